@@ -1,0 +1,182 @@
+// Exact separable Euclidean distance transform of a raw grid (two-phase lower-envelope method
+// along x, then y, then z), in a serial form and an OpenMP form that share one body.
+#include "analysis/distance_transform.h"
+
+#include <math.h>
+#include <omp.h>
+#include <stddef.h>
+
+#include "core/memory.h"
+
+namespace {
+
+typedef long long i64;
+
+// Contiguous block [lo, hi) of thread t among nt over count items, the first (count mod nt)
+// threads taking one item more.
+void staticBlock(i64 count, int nt, int t, i64 *lo, i64 *hi) {
+  i64 q = count / nt, r = count % nt;
+  *lo = t * q + (t < r ? t : r);
+  *hi = *lo + q + (t < r ? 1 : 0);
+}
+
+// Runs body(lo, hi, t) once over the whole range on the calling thread.
+struct SerialSplit {
+  template <class Body> void operator()(i64 count, Body body) const { body(0, count, 0); }
+};
+
+// Runs body(lo, hi, t) in one parallel region of nth threads, one contiguous block each.
+struct OmpSplit {
+  int nth;
+  template <class Body> void operator()(i64 count, Body body) const {
+#pragma omp parallel num_threads(nth)
+    {
+      i64 lo, hi;
+      int nt = omp_get_num_threads(), t = omp_get_thread_num();
+      staticBlock(count, nt, t, &lo, &hi);
+      body(lo, hi, t);
+    }
+  }
+};
+
+// Scratch of the lower envelope, one slice per thread.
+struct Scratch {
+  int *start = nullptr;
+  int *site = nullptr;
+  real *value = nullptr;
+  ~Scratch() {
+    ZARNFree(start);
+    ZARNFree(site);
+    ZARNFree(value);
+  }
+};
+
+// Whole-cell distance along one row to the nearest source of the row; rows without a source
+// end with values above nx.
+void rowPass(const int *mask, bool zeroIsSource, int nx, real *d) {
+  if (nx < 1) return;
+  d[0] = ((mask[0] == 0) == zeroIsSource) ? 0.0 : (real)nx + 1.0;
+  for (int x = 1; x < nx; x++) d[x] = ((mask[x] == 0) == zeroIsSource) ? 0.0 : d[x - 1] + 1.0;
+  for (int x = nx - 2; x >= 0; x--)
+    if (d[x + 1] < d[x]) d[x] = d[x + 1] + 1.0;
+}
+
+// Truncation toward zero of the intersection abscissa, kept inside the int range; a value at
+// or beyond m (or NaN) means the new parabola starts past the line and is discarded anyway.
+int truncIntersection(real x, int m) {
+  if (!(x < (real)m)) return m;
+  if (x < -1073741824.0) return -1073741824;
+  return (int)x;
+}
+
+// Lower envelope of the parabolas ((p - i)^2) w + G[i] over one line of m values read and
+// written with the given stride.
+void linePass(real *g, ptrdiff_t stride, int m, real w, real halfInvW, int *start, int *site,
+              real *value) {
+  if (m < 2) return;
+  auto G = [&](int i) -> real & { return g[(ptrdiff_t)i * stride]; };
+  auto f = [&](int p, int i) -> real {
+    real dp = (real)(p - i);
+    return (dp * dp) * w + G(i);
+  };
+  int q = 0;
+  site[0] = 0;
+  start[0] = 0;
+  for (int u = 1; u < m; u++) {
+    if (f(m - 1, u) >= f(m - 1, site[q])) continue;
+    int r = q;
+    while (r >= 0 && f(start[r], u) < f(start[r], site[r])) r--;
+    if (r < 0) {
+      q = 0;
+      site[0] = u;
+      start[0] = 0;
+      continue;
+    }
+    int s = site[r];
+    real x = ((G(u) - G(s)) * halfInvW) / (real)(u - s) + (real)(s + u) * 0.5;
+    int k = truncIntersection(x, m);
+    int first = (k + 1 == start[r]) ? k + 2 : k + 1;
+    if (first < m) {
+      q = r + 1;
+      site[q] = u;
+      start[q] = first;
+    }
+  }
+  for (int j = 0; j <= q; j++) value[j] = G(site[j]);
+  for (int p = m - 1; p >= 0; p--) {
+    real dp = (real)(p - site[q]);
+    G(p) = (dp * dp) * w + value[q];
+    if (p == start[q]) q--;
+  }
+}
+
+template <class Split>
+int distanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
+                      const int *mask, real *dist, int nslice, Split split) {
+  const i64 maxLine = ny > nz ? ny : nz;
+  const size_t nscratch = (nslice > 0 && maxLine > 0) ? (size_t)nslice * (size_t)maxLine : 0;
+  Scratch sc;
+  int err;
+  sc.start = (int *)ZARNMalloc(nscratch, sizeof(int), &err);
+  if (err) return err;
+  sc.site = (int *)ZARNMalloc(nscratch, sizeof(int), &err);
+  if (err) return err;
+  sc.value = (real *)ZARNMalloc(nscratch, sizeof(real), &err);
+  if (err) return err;
+
+  const bool zeroIsSource = flag != 0;
+  const i64 nxy = (i64)nx * ny, nxyz = nxy * nz;
+
+  split((i64)ny * nz, [&](i64 lo, i64 hi, int) {
+    for (i64 row = lo; row < hi; row++) rowPass(mask + row * nx, zeroIsSource, nx, dist + row * nx);
+  });
+
+  const real noSource = (((real)ny * (real)ny) * (sy * sy) + ((real)nx * (real)nx) * (sx * sx)) +
+                        ((real)nz * (real)nz) * (sz * sz);
+  const real wx = sx * sx;
+  split(nxyz, [&](i64 lo, i64 hi, int) {
+    for (i64 c = lo; c < hi; c++) {
+      real d = dist[c];
+      dist[c] = (d <= (real)nx) ? (d * d) * wx : noSource;
+    }
+  });
+
+  const real wy = sy * sy, halfInvWy = 0.5 / wy;
+  split((i64)nx * nz, [&](i64 lo, i64 hi, int t) {
+    int *start = sc.start + (i64)t * maxLine, *site = sc.site + (i64)t * maxLine;
+    real *value = sc.value + (i64)t * maxLine;
+    for (i64 line = lo; line < hi; line++) {
+      i64 x = line % nx, z = line / nx;
+      linePass(dist + x + nxy * z, nx, ny, wy, halfInvWy, start, site, value);
+    }
+  });
+
+  const real wz = sz * sz, halfInvWz = 0.5 / wz;
+  split(nxy, [&](i64 lo, i64 hi, int t) {
+    int *start = sc.start + (i64)t * maxLine, *site = sc.site + (i64)t * maxLine;
+    real *value = sc.value + (i64)t * maxLine;
+    for (i64 line = lo; line < hi; line++) linePass(dist + line, (ptrdiff_t)nxy, nz, wz, halfInvWz, start, site, value);
+  });
+
+  split(nxyz, [&](i64 lo, i64 hi, int) {
+    for (i64 c = lo; c < hi; c++) dist[c] = sqrt(dist[c]);
+  });
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
+                          int *mask, real *dist) {
+  return distanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, 1, SerialSplit());
+}
+
+int ZARNOMPDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
+                             int *mask, real *dist, int nth) {
+  // A thread count below 1 gets an empty scratch request, which the allocator refuses.
+  return distanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, nth, OmpSplit{nth});
+}
+
+}  // extern "C"

@@ -1,0 +1,9 @@
+/* Chief header of the analysis library: image statistics, numerical tools, connectivity and
+   distance analysis. */
+#ifndef ZARN_ANALYSIS_H
+#define ZARN_ANALYSIS_H
+
+#include "core/zarn_core.h"
+#include "analysis/distance_transform.h"
+
+#endif
