@@ -1,0 +1,106 @@
+// The grid record: init, copy, compare, index conversions, print, read and validate.
+#include "core/grid.h"
+
+#include <limits.h>
+#include <math.h>
+#include <stdint.h>
+
+#include "core/textio.h"
+#include "core/zarn_constants.h"
+
+namespace {
+
+template <typename T>
+int order(T a, T b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  return 0;  // equal, or a NaN on either side
+}
+
+bool fitsInt(int64_t v) { return v >= INT_MIN && v <= INT_MAX; }
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitGrid(ZARN_GRID *g) {
+  g->nx = g->ny = g->nz = 0;
+  g->sx = g->sy = g->sz = 0.0;
+  g->ox = g->oy = g->oz = 0.0;
+  g->nxy = g->nxyz = 0;
+}
+
+int ZARNCopyGrid(ZARN_GRID *dst, ZARN_GRID *src) {
+  *dst = *src;
+  return 0;
+}
+
+int ZARNCmpGrid(ZARN_GRID *g1, ZARN_GRID *g2) {
+  if (g1 == g2) return 0;
+  const int c[11] = {order(g1->nx, g2->nx), order(g1->ny, g2->ny), order(g1->nz, g2->nz),
+                     order(g1->sx, g2->sx), order(g1->sy, g2->sy), order(g1->sz, g2->sz),
+                     order(g1->ox, g2->ox), order(g1->oy, g2->oy), order(g1->oz, g2->oz),
+                     order(g1->nxy, g2->nxy), order(g1->nxyz, g2->nxyz)};
+  for (int k = 0; k < 11; k++)
+    if (c[k] != 0) return c[k] * (k + 1);
+  return 0;
+}
+
+void ZARNGridCoordToId(ZARN_GRID *g, int ix, int iy, int iz, int iv, int *index) {
+  *index = ix + iy * g->nx + iz * g->nxy + iv * g->nxyz;
+}
+
+void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *iv) {
+  *iv = index / g->nxyz;
+  *iz = (index % g->nxyz) / g->nxy;
+  int r = index % g->nxy;
+  *iy = r / g->nx;
+  *ix = r % g->nx;
+}
+
+int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f) {
+  fprintf(f, "%sSize   : %7d %14d %14d\n", prefix, g->nx, g->ny, g->nz);
+  fprintf(f, "%sSpacing: %14.6f %14.6f %14.6f\n", prefix, g->sx, g->sy, g->sz);
+  fprintf(f, "%sOrigin : %14.6f %14.6f %14.6f\n", prefix, g->ox, g->oy, g->oz);
+  fprintf(f, "%sNumber of nodes in a xy-section: %8d\n", prefix, g->nxy);
+  fprintf(f, "%sTotal number of nodes          : %8d\n", prefix, g->nxyz);
+  return 0;
+}
+
+int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
+  int *ints[3] = {&g->nx, &g->ny, &g->nz};
+  real *reals[6] = {&g->sx, &g->sy, &g->sz, &g->ox, &g->oy, &g->oz};
+  for (int k = 0; k < 3; k++) {
+    int v;
+    if (ZARNSkipComments(f) != 0 || fscanf(f, "%d", &v) != 1) return -711 - k;
+    *ints[k] = v;
+  }
+  for (int k = 0; k < 6; k++) {
+    double v;
+    if (ZARNSkipComments(f) != 0 || fscanf(f, "%lf", &v) != 1) return -714 - k;
+    *reals[k] = v;
+  }
+  // Sizes whose product does not fit the record are refused with the code of the
+  // size that makes it overflow.
+  int64_t nxy = (int64_t)g->nx * g->ny;
+  if (!fitsInt(nxy)) return -712;
+  int64_t nxyz = nxy * g->nz;
+  if (!fitsInt(nxyz)) return -713;
+  g->nxy = (int)nxy;
+  g->nxyz = (int)nxyz;
+  return 0;
+}
+
+int ZARNValidateGrid(ZARN_GRID *g, int *err) {
+  *err = 0;
+  if (g->nx <= 0) { *err = -601; return 0; }
+  if (g->ny <= 0 || (int64_t)g->nx * g->ny > INT_MAX) { *err = -602; return 0; }
+  if (g->nz <= 0 || (int64_t)g->nx * g->ny * g->nz > INT_MAX) { *err = -603; return 0; }
+  // Written so that a NaN cell size fails too.
+  if (!(g->sx >= ZARN_MIN_SPACING)) { *err = -604; return 0; }
+  if (!(g->sy >= ZARN_MIN_SPACING)) { *err = -605; return 0; }
+  if (!(g->sz >= ZARN_MIN_SPACING)) { *err = -606; return 0; }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,160 @@
+// The image record: allocation, copy, print, validation and value transforms.
+#include "core/image.h"
+
+#include <limits.h>
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "core/memory.h"
+#include "core/parallel.hpp"
+#include "core/zarn_constants.h"
+
+namespace {
+
+using zarn::detail::parallelBlocks;
+
+real interpolate(real v, int n, const real *x, const real *y) {
+  int lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    int mid = (lo + hi) / 2;
+    if (v < x[mid]) hi = mid - 1;
+    else if (v > x[mid]) lo = mid + 1;
+    else return y[mid];
+  }
+  if (hi == -1) return y[0];
+  if (lo == n) return y[n - 1];
+  real t = (v - x[hi]) / (x[lo] - x[hi]);
+  return (1.0 - t) * y[hi] + t * y[lo];
+}
+
+// Applies f to the informed values of nodes [lo, hi) of variable iv.
+template <class F>
+void transformRange(ZARN_IMAGE *img, int iv, int64_t lo, int64_t hi, F f) {
+  real *v = img->var + (int64_t)iv * img->grid->nxyz;
+  for (int64_t i = lo; i < hi; i++)
+    if (v[i] != ZARN_MISSING_VALUE) v[i] = f(v[i]);
+}
+
+bool badVarIndex(const ZARN_IMAGE *img, int iv) { return iv < 0 || iv >= img->nvar; }
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitImage(ZARN_IMAGE *img) {
+  img->grid = NULL;
+  img->nvar = 0;
+  img->nxyzv = 0;
+  img->varName = NULL;
+  img->var = NULL;
+}
+
+int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar) {
+  int err;
+  img->grid = (ZARN_GRID *)ZARNMalloc(1, sizeof(ZARN_GRID), &err);
+  if (err) return err;
+  ZARNInitGrid(img->grid);
+  if (nvar <= 0) return 0;
+  img->varName = (char **)ZARNMallocArray2D((size_t)nvar, ZARN_VARNAME_LENGTH, 1, &err);
+  if (err) return err;
+  int64_t n = (int64_t)nxyz * nvar;
+  if (n <= 0) return -3;
+  if (n > INT_MAX) return -1;  // the record counts its values in an int
+  img->var = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
+  return err;
+}
+
+void ZARNFreeImage(ZARN_IMAGE *img) {
+  if (img == NULL) return;
+  ZARNFree(img->grid);
+  ZARNFreeArray2D((void **)img->varName);
+  ZARNFree(img->var);
+}
+
+int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
+  int err = ZARNMallocImage(dst, src->grid->nxyz, src->nvar);
+  if (err) return err;
+  ZARNCopyGrid(dst->grid, src->grid);
+  dst->nvar = src->nvar;
+  dst->nxyzv = src->nxyzv;
+  if (src->nvar <= 0) return 0;
+  memcpy(dst->varName[0], src->varName[0], (size_t)src->nvar * ZARN_VARNAME_LENGTH);
+  memcpy(dst->var, src->var, (size_t)src->nxyzv * sizeof(real));
+  return 0;
+}
+
+int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
+  int err;
+  size_t len = strlen(prefix);
+  char *indent = (char *)ZARNMalloc(len + 4, 1, &err);
+  if (err) return err;
+  memcpy(indent, prefix, len);
+  memcpy(indent + len, "   ", 4);
+  fprintf(f, "%sgrid:\n", prefix);
+  ZARNPrintGrid(img->grid, indent, f);
+  fprintf(f, "%snvar:  %8d\n", prefix, img->nvar);
+  fprintf(f, "%snxyzv: %8d\n", prefix, img->nxyzv);
+  fprintf(f, "%svarName:\n", prefix);
+  for (int iv = 0; iv < img->nvar; iv++) fprintf(f, "%s%s\n", indent, img->varName[iv]);
+  ZARNFree(indent);
+  return 0;
+}
+
+int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
+  *err = 0;
+  if (img->grid == NULL) { *err = -611; return 0; }
+  int gerr;
+  ZARNValidateGrid(img->grid, &gerr);
+  if (gerr) { *err = gerr - 10; return 0; }
+  if (img->nvar < 1) { *err = -621; return 0; }
+  if (img->nvar > ZARN_MAX_NVAR) { *err = -622; return 0; }
+  // The values must be exactly nxyz per variable and present.
+  if (img->nxyzv <= 0 || (int64_t)img->nxyzv != (int64_t)img->grid->nxyz * img->nvar ||
+      img->var == NULL || img->varName == NULL) {
+    *err = -625;
+    return 0;
+  }
+  for (int iv = 0; iv < img->nvar; iv++) {
+    size_t len = strnlen(img->varName[iv], ZARN_VARNAME_LENGTH);
+    if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1) { *err = -623; return 0; }
+  }
+  for (int i = 0; i < img->nvar; i++)
+    for (int j = i + 1; j < img->nvar; j++)
+      if (strcmp(img->varName[i], img->varName[j]) == 0) { *err = -624; return 0; }
+  for (int64_t i = 0; i < img->nxyzv; i++) {
+    if (isnan(img->var[i])) { *err = -627; return 0; }
+    if (isinf(img->var[i])) { *err = -628; return 0; }
+  }
+  return 0;
+}
+
+int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b) {
+  if (badVarIndex(img, iv)) return -1100;
+  transformRange(img, iv, 0, img->grid->nxyz, [=](real v) { return a * v + b; });
+  return 0;
+}
+
+int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) {
+  if (badVarIndex(img, iv)) return -1100;
+  transformRange(img, iv, 0, img->grid->nxyz, [=](real v) { return interpolate(v, n, x, y); });
+  return 0;
+}
+
+int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
+  if (badVarIndex(img, iv)) return -1100;
+  parallelBlocks(img->grid->nxyz, nth, [=](int64_t lo, int64_t hi, int) {
+    transformRange(img, iv, lo, hi, [=](real v) { return a * v + b; });
+  });
+  return 0;
+}
+
+int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
+  if (badVarIndex(img, iv)) return -1100;
+  parallelBlocks(img->grid->nxyz, nth, [=](int64_t lo, int64_t hi, int) {
+    transformRange(img, iv, lo, hi, [=](real v) { return interpolate(v, n, x, y); });
+  });
+  return 0;
+}
+
+}  // extern "C"

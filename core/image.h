@@ -1,0 +1,34 @@
+/* The image record: a grid with named variables, values stored variable-major. */
+#ifndef ZARN_IMAGE_H
+#define ZARN_IMAGE_H
+
+#include <stdio.h>
+#include "core/zarn_types.h"
+#include "core/grid.h"
+
+ZARN_EXTERN_C_BEGIN
+
+struct zarn_image {
+  ZARN_GRID *grid;
+  int nvar;
+  int nxyzv;
+  char **varName;
+  real *var;
+};
+typedef struct zarn_image ZARN_IMAGE;
+
+void ZARNInitImage(ZARN_IMAGE *img);
+int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar);
+void ZARNFreeImage(ZARN_IMAGE *img);
+int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src);
+int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f);
+int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err);
+
+int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b);
+int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y);
+int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth);
+int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth);
+
+ZARN_EXTERN_C_END
+
+#endif

@@ -1,0 +1,120 @@
+// Allocation helpers that report failures through an error code instead of crashing.
+#include "core/memory.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+namespace {
+
+// n * size without wrapping; false when the product does not fit in size_t.
+bool byteCount(size_t n, size_t size, size_t *bytes) {
+  if (n > SIZE_MAX / size) return false;
+  *bytes = n * size;
+  return true;
+}
+
+bool elemCount(size_t a, size_t b, size_t *out) { return byteCount(a, b, out); }
+
+}  // namespace
+
+extern "C" {
+
+void *ZARNMalloc(size_t n, size_t size, int *err) {
+  *err = 0;
+  if (n == 0) { *err = -3; return NULL; }
+  if (size == 0) { *err = -4; return NULL; }
+  size_t bytes;
+  if (!byteCount(n, size, &bytes)) { *err = -1; return NULL; }
+  void *p = malloc(bytes);
+  if (p == NULL) *err = -1;
+  return p;
+}
+
+void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err) {
+  if (n == 0) { *err = -5; return ptr; }
+  if (size == 0) { *err = -6; return ptr; }
+  size_t bytes;
+  if (!byteCount(n, size, &bytes)) { *err = -2; return ptr; }
+  void *p = realloc(ptr, bytes);
+  if (p == NULL) { *err = -2; return ptr; }
+  return p;
+}
+
+void ZARNFree(void *ptr) { free(ptr); }
+
+void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err) {
+  *err = 0;
+  if (d1 == 0 || d2 == 0) { *err = -7; return NULL; }
+  if (size == 0) { *err = -8; return NULL; }
+  size_t n;
+  if (!elemCount(d1, d2, &n)) { *err = -1; return NULL; }
+  char *data = (char *)ZARNMalloc(n, size, err);
+  if (data == NULL) return NULL;
+  void **rows = (void **)ZARNMalloc(d1, sizeof(void *), err);
+  if (rows == NULL) { ZARNFree(data); return NULL; }
+  for (size_t i = 0; i < d1; i++) rows[i] = data + i * d2 * size;
+  return rows;
+}
+
+void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err) {
+  *err = 0;
+  if (d1 == 0 || d2 == 0 || d3 == 0) { *err = -9; return NULL; }
+  if (size == 0) { *err = -10; return NULL; }
+  size_t nrow, n;
+  if (!elemCount(d1, d2, &nrow) || !elemCount(nrow, d3, &n)) { *err = -1; return NULL; }
+  char *data = (char *)ZARNMalloc(n, size, err);
+  if (data == NULL) return NULL;
+  void **rows = (void **)ZARNMalloc(nrow, sizeof(void *), err);
+  if (rows == NULL) { ZARNFree(data); return NULL; }
+  void ***planes = (void ***)ZARNMalloc(d1, sizeof(void **), err);
+  if (planes == NULL) { ZARNFree(data); ZARNFree(rows); return NULL; }
+  for (size_t r = 0; r < nrow; r++) rows[r] = data + r * d3 * size;
+  for (size_t i = 0; i < d1; i++) planes[i] = rows + i * d2;
+  return planes;
+}
+
+void ****ZARNMallocArray4D(size_t d1, size_t d2, size_t d3, size_t d4, size_t size, int *err) {
+  *err = 0;
+  if (d1 == 0 || d2 == 0 || d3 == 0 || d4 == 0) { *err = -11; return NULL; }
+  if (size == 0) { *err = -12; return NULL; }
+  size_t n12, n123, n;
+  if (!elemCount(d1, d2, &n12) || !elemCount(n12, d3, &n123) || !elemCount(n123, d4, &n)) {
+    *err = -1;
+    return NULL;
+  }
+  char *data = (char *)ZARNMalloc(n, size, err);
+  if (data == NULL) return NULL;
+  void **p3 = (void **)ZARNMalloc(n123, sizeof(void *), err);
+  if (p3 == NULL) { ZARNFree(data); return NULL; }
+  void ***p2 = (void ***)ZARNMalloc(n12, sizeof(void **), err);
+  if (p2 == NULL) { ZARNFree(data); ZARNFree(p3); return NULL; }
+  void ****top = (void ****)ZARNMalloc(d1, sizeof(void ***), err);
+  if (top == NULL) { ZARNFree(data); ZARNFree(p3); ZARNFree(p2); return NULL; }
+  for (size_t q = 0; q < n123; q++) p3[q] = data + q * d4 * size;
+  for (size_t p = 0; p < n12; p++) p2[p] = p3 + p * d3;
+  for (size_t i = 0; i < d1; i++) top[i] = p2 + i * d2;
+  return top;
+}
+
+void ZARNFreeArray2D(void **a) {
+  if (a == NULL) return;
+  ZARNFree(a[0]);
+  ZARNFree(a);
+}
+
+void ZARNFreeArray3D(void ***a) {
+  if (a == NULL) return;
+  ZARNFree(a[0][0]);
+  ZARNFree(a[0]);
+  ZARNFree(a);
+}
+
+void ZARNFreeArray4D(void ****a) {
+  if (a == NULL) return;
+  ZARNFree(a[0][0][0]);
+  ZARNFree(a[0][0]);
+  ZARNFree(a[0]);
+  ZARNFree(a);
+}
+
+}  // extern "C"

@@ -1,0 +1,14 @@
+/* Fixed texts of the error and warning codes. */
+#ifndef ZARN_MESSAGES_H
+#define ZARN_MESSAGES_H
+
+#include "core/zarn_types.h"
+
+ZARN_EXTERN_C_BEGIN
+
+const char *ZARNGetErrorMessage(int code);
+const char *ZARNGetWarningMessage(int code);
+
+ZARN_EXTERN_C_END
+
+#endif

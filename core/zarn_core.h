@@ -1,0 +1,16 @@
+/* Chief header of the core library: records, memory, messages, progress and random numbers. */
+#ifndef ZARN_CORE_H
+#define ZARN_CORE_H
+
+#include "core/zarn_types.h"
+#include "core/zarn_constants.h"
+#include "core/memory.h"
+#include "core/textio.h"
+#include "core/compare.h"
+#include "core/grid.h"
+#include "core/image.h"
+#include "core/messages.h"
+#include "core/progress.h"
+#include "core/random.h"
+
+#endif

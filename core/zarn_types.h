@@ -1,0 +1,26 @@
+/* Basic scalar types shared by every part of the library. */
+#ifndef ZARN_TYPES_H
+#define ZARN_TYPES_H
+
+#include <stddef.h>
+
+typedef double real;
+typedef char BOOLEAN;
+typedef char classIdType;
+
+#ifndef FALSE
+#define FALSE 0
+#endif
+#ifndef TRUE
+#define TRUE 1
+#endif
+
+#ifdef __cplusplus
+#define ZARN_EXTERN_C_BEGIN extern "C" {
+#define ZARN_EXTERN_C_END }
+#else
+#define ZARN_EXTERN_C_BEGIN
+#define ZARN_EXTERN_C_END
+#endif
+
+#endif

@@ -1,0 +1,3 @@
+/* Module constants: published straight from the library headers. */
+%include "core/zarn_types.h"
+%include "core/zarn_constants.h"

@@ -1,0 +1,17 @@
+/* The _tovrik module: multiple-point simulation and image analysis. */
+%module tovrik
+
+%{
+#define SWIG_FILE_WITH_INIT
+#include "core/zarn_core.h"
+%}
+
+%include "numpy.i"
+%init %{
+  import_array();
+%}
+
+%include "typemaps.i"
+%include "constants.i"
+%include "core.i"
+%include "helpers.i"

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# From nothing to the example: dependencies, build, then run it.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+bash scripts/install_deps.sh
+bash scripts/build.sh "$root/build"
+./build/examples/example_image
+PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/example_image.py

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# From nothing to every test: dependencies, build, GoogleTest (ctest), pytest,
+# then the C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+bash scripts/install_deps.sh
+
+bash scripts/build.sh "$root/build"
+(cd build && ctest --output-on-failure -j"$(nproc)")
+PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python
+
+bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=Debug
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")

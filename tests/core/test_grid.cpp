@@ -1,0 +1,134 @@
+// Grid record: comparison, index conversion, text reading, printing and validation.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+
+#include <string>
+
+#include "core/zarn_core.h"
+
+namespace {
+
+ZARN_GRID makeGrid(int nx, int ny, int nz) {
+  ZARN_GRID g;
+  ZARNInitGrid(&g);
+  g.nx = nx; g.ny = ny; g.nz = nz;
+  g.sx = g.sy = g.sz = 1.0;
+  g.nxy = nx * ny;
+  g.nxyz = nx * ny * nz;
+  return g;
+}
+
+FILE *streamOf(const char *text) {
+  FILE *f = tmpfile();
+  fputs(text, f);
+  rewind(f);
+  return f;
+}
+
+TEST(Grid, CompareReportsFirstDifferingField) {
+  ZARN_GRID g1 = makeGrid(2, 3, 1), g2 = makeGrid(2, 4, 1);
+  g2.nxy = g1.nxy;
+  g2.nxyz = g1.nxyz;
+  EXPECT_EQ(ZARNCmpGrid(&g1, &g1), 0);
+  EXPECT_EQ(ZARNCmpGrid(&g1, &g2), -2);
+  EXPECT_EQ(ZARNCmpGrid(&g2, &g1), 2);
+  g2 = g1;
+  g2.sx += 1e-12;
+  EXPECT_EQ(ZARNCmpGrid(&g1, &g2), -4);
+  g2 = g1;
+  g2.sx = NAN;  // a NaN counts as equal, the walk goes on
+  g2.oz = 5.0;
+  EXPECT_EQ(ZARNCmpGrid(&g1, &g2), -9);
+}
+
+TEST(Grid, IndexConversions) {
+  ZARN_GRID g = makeGrid(4, 3, 2);
+  int ix, iy, iz, iv, index;
+  ZARNGridIdToCoord(&g, 23, &ix, &iy, &iz, &iv);
+  EXPECT_EQ(ix, 3); EXPECT_EQ(iy, 2); EXPECT_EQ(iz, 1); EXPECT_EQ(iv, 0);
+  ZARNGridCoordToId(&g, ix, iy, iz, iv, &index);
+  EXPECT_EQ(index, 23);
+  ZARNGridIdToCoord(&g, 24, &ix, &iy, &iz, &iv);
+  EXPECT_EQ(ix, 0); EXPECT_EQ(iy, 0); EXPECT_EQ(iz, 0); EXPECT_EQ(iv, 1);
+  ZARNGridCoordToId(&g, ix, iy, iz, iv, &index);
+  EXPECT_EQ(index, 24);
+}
+
+TEST(Grid, ReadWithCommentsAndErrors) {
+  FILE *f = streamOf("10 /* ny */ 20 // nz next\n 1\n1.0 1.0 1.0 0.0 0.0 0.0");
+  ZARN_GRID g;
+  ZARNInitGrid(&g);
+  EXPECT_EQ(ZARNReadGrid(&g, f), 0);
+  fclose(f);
+  EXPECT_EQ(g.nx, 10); EXPECT_EQ(g.ny, 20); EXPECT_EQ(g.nz, 1);
+  EXPECT_EQ(g.nxy, 200); EXPECT_EQ(g.nxyz, 200);
+
+  struct {
+    const char *text;
+    int code;
+  } cases[] = {
+      {"", -711},
+      {"10 word", -712},
+      {"1 2", -713},
+      {"1 2 3 x", -714},
+      {"1 2 3 1 1 1 0 0", -719},
+      {"1 2 3 1 1 1 0 y", -718},
+      {"100000 100000 1 1 1 1 0 0 0", -712},
+      {"2000 2000 1000 1 1 1 0 0 0", -713},
+  };
+  for (const auto &c : cases) {
+    ZARNInitGrid(&g);
+    f = streamOf(c.text);
+    EXPECT_EQ(ZARNReadGrid(&g, f), c.code) << c.text;
+    fclose(f);
+  }
+  ZARNInitGrid(&g);
+  f = streamOf("10 word");
+  ZARNReadGrid(&g, f);
+  fclose(f);
+  EXPECT_EQ(g.nx, 10);  // fields read before the bad one keep their values
+}
+
+TEST(Grid, ValidationOrder) {
+  struct {
+    int nx, ny, nz;
+    real sx, sy, sz;
+    int code;
+  } cases[] = {
+      {0, 1, 1, 0.0, 0.0, 0.0, -601}, {1, 0, 1, 1, 1, 1, -602}, {1, 1, -2, 1, 1, 1, -603},
+      {1, 1, 1, 1e-16, 1, 1, -604},   {1, 1, 1, 1e-15, 1, 1, 0},  {1, 1, 1, 1, 0, 1, -605},
+      {1, 1, 1, 1, 1, -1, -606},      {1, 1, 1, NAN, 1, 1, -604}, {1, 1, 1, 1, NAN, 1, -605},
+      {70000, 70000, 1, 1, 1, 1, -602}, {2000, 2000, 1000, 1, 1, 1, -603},
+  };
+  for (const auto &c : cases) {
+    ZARN_GRID g;
+    ZARNInitGrid(&g);
+    g.nx = c.nx; g.ny = c.ny; g.nz = c.nz;
+    g.sx = c.sx; g.sy = c.sy; g.sz = c.sz;
+    int err = 1;
+    EXPECT_EQ(ZARNValidateGrid(&g, &err), 0);
+    EXPECT_EQ(err, c.code) << c.nx << " " << c.sx;
+  }
+}
+
+TEST(Grid, PrintLines) {
+  ZARN_GRID g = makeGrid(10, 20, 1);
+  g.ox = 0.5;
+  FILE *f = tmpfile();
+  char prefix[] = "> ";
+  ZARNPrintGrid(&g, prefix, f);
+  rewind(f);
+  std::string s;
+  for (int c; (c = fgetc(f)) != EOF;) s += (char)c;
+  fclose(f);
+  EXPECT_EQ(s,
+            "> Size   :      10             20              1\n"
+            "> Spacing:       1.000000       1.000000       1.000000\n"
+            "> Origin :       0.500000       0.000000       0.000000\n"
+            "> Number of nodes in a xy-section:      200\n"
+            "> Total number of nodes          :      200\n");
+}
+
+}  // namespace

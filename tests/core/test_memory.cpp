@@ -1,0 +1,182 @@
+// Allocators, text-input helpers and comparators.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "core/zarn_core.h"
+
+namespace {
+
+struct AllocCase {
+  const char *what;
+  int expected;
+  void *(*call)(int *err);
+};
+
+TEST(Memory, RefusedRequestsGiveTheirCodes) {
+  const AllocCase cases[] = {
+      {"malloc n=0", -3, [](int *e) { return ZARNMalloc(0, 8, e); }},
+      {"malloc size=0", -4, [](int *e) { return ZARNMalloc(4, 0, e); }},
+      {"malloc both 0", -3, [](int *e) { return ZARNMalloc(0, 0, e); }},
+      {"malloc overflow", -1, [](int *e) { return ZARNMalloc(SIZE_MAX / 2, 16, e); }},
+      {"2D zero dim", -7, [](int *e) { return (void *)ZARNMallocArray2D(3, 0, 8, e); }},
+      {"2D zero size", -8, [](int *e) { return (void *)ZARNMallocArray2D(3, 2, 0, e); }},
+      {"2D zero dim and size", -7, [](int *e) { return (void *)ZARNMallocArray2D(0, 2, 0, e); }},
+      {"3D zero size", -10, [](int *e) { return (void *)ZARNMallocArray3D(2, 3, 4, 0, e); }},
+      {"3D zero dim", -9, [](int *e) { return (void *)ZARNMallocArray3D(2, 0, 4, 8, e); }},
+      {"4D zero dim", -11, [](int *e) { return (void *)ZARNMallocArray4D(2, 3, 4, 0, 8, e); }},
+      {"4D zero size", -12, [](int *e) { return (void *)ZARNMallocArray4D(2, 3, 4, 5, 0, e); }},
+      {"2D overflow", -1, [](int *e) { return (void *)ZARNMallocArray2D(SIZE_MAX / 4, 8, 8, e); }},
+  };
+  for (const AllocCase &c : cases) {
+    int err = 12345;
+    EXPECT_EQ(c.call(&err), nullptr) << c.what;
+    EXPECT_EQ(err, c.expected) << c.what;
+  }
+}
+
+TEST(Memory, ReallocKeepsOldBlockOnFailureAndErrOnSuccess) {
+  int err = 0;
+  int *p = (int *)ZARNMalloc(4, sizeof(int), &err);
+  ASSERT_EQ(err, 0);
+  p[3] = 7;
+  EXPECT_EQ(ZARNRealloc(p, 0, 8, &err), p);
+  EXPECT_EQ(err, -5);
+  EXPECT_EQ(ZARNRealloc(p, 4, 0, &err), p);
+  EXPECT_EQ(err, -6);
+  EXPECT_EQ(ZARNRealloc(p, SIZE_MAX / 2, 16, &err), p);
+  EXPECT_EQ(err, -2);
+  err = 99;  // success leaves the code as it was
+  p = (int *)ZARNRealloc(p, 100, sizeof(int), &err);
+  EXPECT_EQ(err, 99);
+  EXPECT_EQ(p[3], 7);
+  ZARNFree(p);
+}
+
+TEST(Memory, ContiguousArraysAreOneBlockRowByRow) {
+  int err;
+  double **a = (double **)ZARNMallocArray2D(3, 4, sizeof(double), &err);
+  ASSERT_EQ(err, 0);
+  EXPECT_EQ(a[1], a[0] + 4);
+  for (int i = 0; i < 12; i++) a[0][i] = i;
+  EXPECT_EQ(a[2][1], 9.0);
+  ZARNFreeArray2D((void **)a);
+
+  int ***b = (int ***)ZARNMallocArray3D(2, 3, 4, sizeof(int), &err);
+  ASSERT_EQ(err, 0);
+  for (int i = 0; i < 24; i++) b[0][0][i] = i;
+  EXPECT_EQ(b[1][2][3], (1 * 3 + 2) * 4 + 3);
+  ZARNFreeArray3D((void ***)b);
+
+  int ****c = (int ****)ZARNMallocArray4D(2, 3, 4, 5, sizeof(int), &err);
+  ASSERT_EQ(err, 0);
+  for (int i = 0; i < 120; i++) c[0][0][0][i] = i;
+  EXPECT_EQ(c[1][2][3][4], ((1 * 3 + 2) * 4 + 3) * 5 + 4);
+  ZARNFreeArray4D((void ****)c);
+
+  ZARNFreeArray2D(nullptr);
+  ZARNFreeArray3D(nullptr);
+  ZARNFreeArray4D(nullptr);
+  ZARNFree(nullptr);
+}
+
+// Writes text to a temporary stream, runs ZARNSkipComments, returns (code, rest of stream).
+std::pair<int, std::string> skip(const char *text) {
+  FILE *f = tmpfile();
+  fputs(text, f);
+  rewind(f);
+  int code = ZARNSkipComments(f);
+  std::string rest;
+  for (int c; (c = fgetc(f)) != EOF;) rest += (char)c;
+  fclose(f);
+  return {code, rest};
+}
+
+TEST(TextInput, SkipComments) {
+  struct {
+    const char *in;
+    int code;
+    const char *rest;
+  } cases[] = {
+      {"  // line\n/* block **/12", 0, "12"},
+      {"\t\r\n 7", 0, "7"},
+      {"/x", 0, "/x"},
+      {"/", 0, "/"},
+      {"/* never closed", -999, ""},
+      {"", -999, ""},
+      {"   ", -999, ""},
+      {"// comment without newline", -999, ""},
+      {"\f5", 0, "\f5"},
+      {"/* a * b */ /**/x", 0, "x"},
+  };
+  for (const auto &c : cases) {
+    auto r = skip(c.in);
+    EXPECT_EQ(r.first, c.code) << c.in;
+    if (c.code == 0) EXPECT_EQ(r.second, c.rest) << c.in;
+  }
+}
+
+TEST(TextInput, IntToString) {
+  char buf[8];
+  struct {
+    int value, width;
+    const char *out;
+  } cases[] = {{7, 3, "007"}, {-1, 2, "xx"}, {5, 0, ""}, {12345, 3, "345"}, {0, 5, "00000"}};
+  for (const auto &c : cases) {
+    memset(buf, '#', sizeof buf);
+    ZARNIntToString(c.value, buf, c.width);
+    EXPECT_STREQ(buf, c.out);
+  }
+  memset(buf, '#', sizeof buf);
+  ZARNIntToString(5, buf, -1);
+  EXPECT_EQ(buf[0], '#');
+  EXPECT_EQ(ZARNDigitToChar(10), 'x');
+  EXPECT_EQ(ZARNDigitToChar(-1), 'x');
+  EXPECT_EQ(ZARNDigitToChar(4), '4');
+}
+
+TEST(Compare, ScalarAndPairComparators) {
+  int i1 = 1, i2 = 2;
+  EXPECT_EQ(ZARNCmpInt(&i1, &i2), -1);
+  EXPECT_EQ(ZARNCmpInt(&i2, &i1), 1);
+  real a = 1.0, n = NAN;
+  EXPECT_EQ(ZARNCmpReal(&a, &n), 0);
+  EXPECT_EQ(ZARNCmpReal(&n, &a), 0);
+
+  ZARN_INFOINTVALUE p[3] = {{2, 5}, {1, 9}, {2, 1}};
+  qsort(p, 3, sizeof p[0], ZARNCmpInfoIntValueAll);
+  EXPECT_TRUE(p[0].info == 1 && p[0].value == 9);
+  EXPECT_TRUE(p[1].info == 2 && p[1].value == 1);
+  EXPECT_TRUE(p[2].info == 2 && p[2].value == 5);
+
+  ZARN_INFOREALVALUE r[3] = {{0, 3.0}, {1, -1.0}, {2, 2.0}};
+  qsort(r, 3, sizeof r[0], ZARNCmpInfoDouValue);
+  EXPECT_EQ(r[0].info, 1);
+  EXPECT_EQ(r[2].info, 0);
+}
+
+TEST(Compare, SortingWithNaNStaysInBounds) {
+  real v[64];
+  for (int i = 0; i < 64; i++) v[i] = (i % 3 == 0) ? NAN : (real)(64 - i);
+  qsort(v, 64, sizeof(real), ZARNCmpReal);
+  int nans = 0;
+  for (real x : v) nans += isnan(x) ? 1 : 0;
+  EXPECT_EQ(nans, 22);
+}
+
+TEST(Compare, VectorComparisons) {
+  classIdType c1[3] = {0, -1, 2}, c2[3] = {0, 0, 1};
+  EXPECT_EQ(ZARNCmpVectorOfClassId(c1, c2, 3), -1);  // -1 sorts before 0
+  EXPECT_EQ(ZARNCmpVectorOfClassId(c1, c2, 1), 0);
+  EXPECT_EQ(ZARNCmpVectorOfClassId(c1, c2, 0), 0);
+  real r1[3] = {1.0, NAN, 3.0}, r2[3] = {1.0, 5.0, 2.0};
+  EXPECT_EQ(ZARNCmpVectorOfReal(r1, r2, 3), 1);  // NaN counts as equal, then 3 > 2
+  EXPECT_EQ(ZARNCmpVectorOfReal(r2, r1, 3), -1);
+}
+
+}  // namespace
