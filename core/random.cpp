@@ -1,0 +1,173 @@
+// Random-number generator (Wichmann-Hill seeding, lagged-Fibonacci table plus a
+// congruential part) and the draws built on it.
+#include "core/random.h"
+
+#include <math.h>
+#include <stdint.h>
+
+#include "core/parallel.hpp"
+
+namespace zarn::detail {
+namespace {
+
+constexpr int kLagSize = 101;
+constexpr int kLagShift = 37;
+constexpr int64_t kModulus = 1000009711;
+constexpr double kModulusReal = 1000009711.0;
+constexpr double kCongruentialScale = 33554432.0;       // 2^25
+constexpr double kCongruentialIncrement = 1.0 / 33554432.0;  // 2^-25
+constexpr int64_t kCongruentialMask = (int64_t(1) << 25) - 1;
+constexpr int kWarmUpSteps = 10;
+
+// Two's-complement reinterpretation of a 32-bit pattern, without relying on
+// signed overflow.
+inline int32_t wrap32(uint32_t u) {
+  return u <= uint32_t(INT32_MAX) ? int32_t(u) : -int32_t(~u) - 1;
+}
+
+void reseed(int seed, ZARN_RANDCONTEXT *rc) {
+  rc->reseedFlag = 0;
+  rc->congruentialIncrement = kCongruentialIncrement;
+  rc->twiceModulus = 2.0 * kModulusReal;
+  rc->fourTimesModulus = 4.0 * kModulusReal;
+
+  // |seed| in 32-bit arithmetic: the most negative seed keeps its value.
+  uint32_t useed = uint32_t(seed);
+  int32_t a = wrap32(seed < 0 ? 0u - useed : useed);
+  int32_t g = wrap32(uint32_t(a) + 1u);
+  int32_t l = wrap32(2u * uint32_t(g) + 1u);
+  int32_t h = wrap32(3u * uint32_t(a) + 4u);
+
+  auto next = [&]() {
+    g = wrap32(171u * uint32_t(g)) % 30269;
+    l = wrap32(172u * uint32_t(l)) % 30307;
+    h = wrap32(170u * uint32_t(h)) % 30323;
+    double w = (g / 30269.0 + l / 30307.0) + h / 30323.0;
+    return w - floor(w);
+  };
+  for (int k = 0; k < kWarmUpSteps; ++k) next();
+  for (int i = 0; i < kLagSize; ++i) rc->lagTable[i] = floor(kModulusReal * next());
+  rc->congruentialState = floor(kCongruentialScale * next()) * kCongruentialIncrement;
+  rc->lagIndex = 0;
+}
+
+real draw(ZARN_RANDCONTEXT *rc) {
+  int i = rc->lagIndex;
+  int j = i < kLagSize - kLagShift ? i + kLagShift : i - (kLagSize - kLagShift);
+  // Non-negative remainder of -(T[j] + 5 T[i]) modulo M; all operands are exact.
+  int64_t t = 4 * kModulus - int64_t(rc->lagTable[j]) - 5 * int64_t(rc->lagTable[i]);
+  t %= kModulus;
+  if (t < 0) t += kModulus;
+  rc->lagTable[i] = double(t);
+  rc->lagIndex = (i + 1 == kLagSize) ? 0 : i + 1;
+
+  int64_t k = int64_t(rc->congruentialState * kCongruentialScale);
+  do {
+    k = (37 * k + 1) & kCongruentialMask;
+  } while (k == 0);
+  rc->congruentialState = double(k) * kCongruentialIncrement;
+
+  double u = rc->congruentialState + double(t) / kModulusReal;
+  if (u >= 1.0) u -= 1.0;
+  return u + 1e-17;
+}
+
+// One weighted shuffle; `subtract(from, to, w)` removes w from C[from..to-1]
+// and is the only part that differs between the serial and OpenMP forms.
+template <class Subtract>
+void weightedShuffle(int n, int *list, real *C, ZARN_RANDCONTEXT *rc, Subtract subtract) {
+  if (n <= 1) return;
+  real total = C[n];
+  for (int i = 0; i < n - 1; ++i) {
+    real x = ZARNDoubleRand(0, rc) * total;
+    int lo = i, hi = n;
+    while (hi - lo > 1) {
+      int mid = (lo + hi) / 2;
+      if (x < C[mid])
+        hi = mid;
+      else
+        lo = mid;
+    }
+    real wi = C[i + 1] - C[i];
+    real wlo = C[lo + 1] - C[lo];
+    int tmp = list[i];
+    list[i] = list[lo];
+    list[lo] = tmp;
+    subtract(i + 1, lo + 1, wi);
+    subtract(lo + 1, n + 1, wlo);
+    total = total - wlo;
+  }
+}
+
+inline void subtractRange(real *C, int64_t from, int64_t to, real w) {
+  for (int64_t k = from; k < to; ++k) C[k] -= w;
+}
+
+}  // namespace
+}  // namespace zarn::detail
+
+using namespace zarn::detail;
+
+extern "C" {
+
+void ZARNInitRandContext(ZARN_RANDCONTEXT *randContext) {
+  randContext->congruentialState = 0.0;
+  randContext->congruentialIncrement = 0.0;
+  randContext->twiceModulus = 0.0;
+  randContext->fourTimesModulus = 0.0;
+  for (int i = 0; i < kLagSize; ++i) randContext->lagTable[i] = 0.0;
+  randContext->reseedFlag = 1;
+  randContext->lagIndex = 0;
+}
+
+real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext) {
+  if (seed != 0 || randContext->reseedFlag != 0) reseed(seed, randContext);
+  return draw(randContext);
+}
+
+int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext) {
+  return int(double(n) * ZARNDoubleRand(seed, randContext));
+}
+
+int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext) {
+  *index = 0;
+  real u = ZARNDoubleRand(0, randContext);
+  real s = 0.0;
+  for (int i = 0; i < n - 1; ++i) {
+    s += pdf[i];
+    if (s > u) {
+      *index = i;
+      return 0;
+    }
+  }
+  *index = n - 1;
+  return 0;
+}
+
+int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
+  for (int i = n - 1; i >= 1; --i) {
+    int j = ZARNIntRand(0, i + 1, randContext);
+    int tmp = list[i];
+    list[i] = list[j];
+    list[j] = tmp;
+  }
+  return 0;
+}
+
+int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext) {
+  weightedShuffle(n, list, cumulativeWeight, randContext,
+                  [cumulativeWeight](int from, int to, real w) { subtractRange(cumulativeWeight, from, to, w); });
+  return 0;
+}
+
+int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
+                                      int nth) {
+  weightedShuffle(n, list, cumulativeWeight, randContext, [cumulativeWeight, nth](int from, int to, real w) {
+    parallelBlocks(int64_t(to) - from, nth, [&](int64_t lo, int64_t hi, int) {
+      subtractRange(cumulativeWeight, from + lo, from + hi, w);
+    });
+  });
+  return 0;
+}
+
+}  // extern "C"
