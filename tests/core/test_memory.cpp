@@ -117,7 +117,9 @@ TEST(TextInput, SkipComments) {
   for (const auto &c : cases) {
     auto r = skip(c.in);
     EXPECT_EQ(r.first, c.code) << c.in;
-    if (c.code == 0) EXPECT_EQ(r.second, c.rest) << c.in;
+    if (c.code == 0) {
+      EXPECT_EQ(r.second, c.rest) << c.in;
+    }
   }
 }
 
