@@ -10,6 +10,7 @@
 #include "core/grid.h"
 #include "core/image.h"
 #include "core/messages.h"
+#include "core/zarn_warning_texts.h"
 #include "core/progress.h"
 #include "core/random.h"
 
