@@ -3,22 +3,14 @@
 #include "analysis/distance_transform.h"
 
 #include <math.h>
-#include <omp.h>
 #include <stddef.h>
 
 #include "core/memory.h"
+#include "core/parallel.hpp"
 
 namespace {
 
 typedef long long i64;
-
-// Contiguous block [lo, hi) of thread t among nt over count items, the first (count mod nt)
-// threads taking one item more.
-void staticBlock(i64 count, int nt, int t, i64 *lo, i64 *hi) {
-  i64 q = count / nt, r = count % nt;
-  *lo = t * q + (t < r ? t : r);
-  *hi = *lo + q + (t < r ? 1 : 0);
-}
 
 // Runs body(lo, hi, t) once over the whole range on the calling thread.
 struct SerialSplit {
@@ -29,13 +21,7 @@ struct SerialSplit {
 struct OmpSplit {
   int nth;
   template <class Body> void operator()(i64 count, Body body) const {
-#pragma omp parallel num_threads(nth)
-    {
-      i64 lo, hi;
-      int nt = omp_get_num_threads(), t = omp_get_thread_num();
-      staticBlock(count, nt, t, &lo, &hi);
-      body(lo, hi, t);
-    }
+    zarn::detail::parallelBlocks(count, nth, [&](int64_t lo, int64_t hi, int t) { body(lo, hi, t); });
   }
 };
 
