@@ -13,5 +13,8 @@
 #include "core/zarn_warning_texts.h"
 #include "core/progress.h"
 #include "core/random.h"
+#include "core/image_io.h"
+#include "core/pointset.h"
+#include "core/image_stats.h"
 
 #endif
