@@ -5,5 +5,6 @@
 
 #include "core/zarn_core.h"
 #include "analysis/distance_transform.h"
+#include "analysis/numeric.h"
 
 #endif
