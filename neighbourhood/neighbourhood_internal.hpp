@@ -130,6 +130,40 @@ struct Rotation {
   }
 };
 
+// Work arrays of an ordering by keys: the index-key pairs, their sort scratch and the
+// done-flags of the in-place reordering. All are allocated before any key is drawn, so a
+// failed allocation leaves the path and the random stream untouched.
+struct KeyOrder {
+  WorkArray<ZARN_INFOREALVALUE> pairs, tmp;
+  WorkArray<char> done;
+  int allocate(int n) {
+    int err;
+    if ((err = pairs.allocate((size_t)n)) != 0 || (err = tmp.allocate((size_t)n)) != 0) return err;
+    return done.allocate((size_t)n);
+  }
+  void setKey(int k, double key) {
+    pairs[k].info = k;
+    pairs[k].value = key;
+  }
+  // Reorders the path so that position p holds the entry of the p-th smallest key.
+  void apply(int n, int *path) {
+    sortPairsByValue(pairs.p, tmp.p, (size_t)n);
+    permuteInPlace(n, pairs.p, done.p, path);
+  }
+};
+
+// Argument check shared by the path builders of a non-empty path: a missing array, a grid
+// without nodes or a variable count below 1 would make every entry meaningless.
+inline int checkPathArguments(const int *path, int nx, int ny, int nz, int nvar) {
+  if (path == nullptr) return -20;
+  if (nx < 1) return -601;
+  if (ny < 1) return -602;
+  if (nz < 1) return -603;
+  if (nvar < 0) return -50;
+  if (nvar == 0) return -51;
+  return 0;
+}
+
 }  // namespace zarn::detail
 
 #endif

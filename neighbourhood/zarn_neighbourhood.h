@@ -4,5 +4,7 @@
 
 #include "core/zarn_core.h"
 #include "neighbourhood/search_neighborhood.h"
+#include "neighbourhood/sim_and_path_parameters.h"
+#include "neighbourhood/paths.h"
 
 #endif

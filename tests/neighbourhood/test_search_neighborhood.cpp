@@ -177,7 +177,9 @@ TEST(SearchNeighborhoodParameters, ReadKeywordForm) {
     p.radiusMode = 99;
     p.anisotropyRatioMode = 99;
     EXPECT_EQ(ZARNReadSearchNeighborhoodParameters(&p, TRUE, t.f), c.code) << c.text;
-    if (c.code == -875) EXPECT_EQ(p.radiusMode, 99);
+    if (c.code == -875) {
+      EXPECT_EQ(p.radiusMode, 99);
+    }
     if (c.code == -885) {
       EXPECT_EQ(p.radiusMode, 0);
       EXPECT_EQ(p.anisotropyRatioMode, 0);

@@ -1,0 +1,426 @@
+// Simulation paths guided by the distance to the conditioning data: nearest-distance and
+// summed-distance forms, for one variable per entry or all variables per node, each in a
+// serial and an OpenMP form sharing one body.
+#include <math.h>
+#include <omp.h>
+
+#include "analysis/distance_transform.h"
+#include "core/parallel.hpp"
+#include "core/zarn_constants.h"
+#include "neighbourhood/neighbourhood_internal.hpp"
+#include "neighbourhood/paths.h"
+
+namespace {
+
+typedef long long i64;
+using zarn::detail::KeyOrder;
+using zarn::detail::WorkArray;
+
+// Everything runs on the calling thread.
+struct SerialExec {
+  int nslices() const { return 1; }
+  int transform(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag, int *mask, real *dist) const {
+    return ZARNDistanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist);
+  }
+  template <class Body> void blocks(i64 count, Body body) const { body((i64)0, count, 0); }
+  template <class Body> void cyclic(Body body) const { body(0, 1); }
+  int weightedShuffle(int n, int *path, real *cum, ZARN_RANDCONTEXT *ctx) const {
+    return ZARNRandomizeWeightedListOfInt(n, path, cum, ctx);
+  }
+};
+
+// Grid- and path-sized loops split over nth threads; draws, sorts and tables stay on the
+// calling thread.
+struct OmpExec {
+  int nth;
+  int nslices() const { return nth; }
+  int transform(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag, int *mask, real *dist) const {
+    return ZARNOMPDistanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, nth);
+  }
+  template <class Body> void blocks(i64 count, Body body) const {
+    zarn::detail::parallelBlocks(count, nth, [&](int64_t lo, int64_t hi, int t) { body((i64)lo, (i64)hi, t); });
+  }
+  // body(t, nt): thread t of nt takes the items t, t + nt, t + 2 nt, ...
+  template <class Body> void cyclic(Body body) const {
+#pragma omp parallel num_threads(nth < 1 ? 1 : nth)
+    body(omp_get_thread_num(), omp_get_num_threads());
+  }
+  int weightedShuffle(int n, int *path, real *cum, ZARN_RANDCONTEXT *ctx) const {
+    return ZARNOMPRandomizeWeightedListOfInt(n, path, cum, ctx, nth);
+  }
+};
+
+// Smallest (from 1e25) and largest (from 0) of the values of the n path positions.
+template <class Exec, class Value>
+void minMaxOverPath(const Exec &ex, int n, Value value, real *vmin, real *vmax) {
+  real sharedMin = ZARN_INFINITY, sharedMax = 0.0;
+  ex.blocks(n, [&](i64 lo, i64 hi, int) {
+    real lmin = ZARN_INFINITY, lmax = 0.0;
+    for (i64 i = lo; i < hi; i++) {
+      real v = value(i);
+      if (v < lmin) lmin = v;
+      if (v > lmax) lmax = v;
+    }
+#pragma omp critical(UpdateMin)
+    {
+      if (lmin < sharedMin) sharedMin = lmin;
+    }
+#pragma omp critical(UpdateMax)
+    {
+      if (lmax > sharedMax) sharedMax = lmax;
+    }
+  });
+  *vmin = sharedMin;
+  *vmax = sharedMax;
+}
+
+// Orders the path from the distances of its positions, ref(i) giving the (writable) distance
+// of position i: a plain shuffle when they are flat, else successive weighted draws (pdf) or
+// a sort on normalised distance mixed with chance.
+template <class Exec, class Ref>
+int orderByDistance(const Exec &ex, int n, int *path, Ref ref, bool pdf, real strength, ZARN_RANDCONTEXT *ctx) {
+  real dmin, dmax;
+  minMaxOverPath(ex, n, [&](i64 i) { return ref(i); }, &dmin, &dmax);
+  if (dmax - dmin < ZARN_EPSILON) return ZARNRandomizeListOfInt(n, path, ctx);
+  const real range = dmax - dmin;
+  int err;
+  if (pdf) {
+    WorkArray<real> cum;
+    if ((err = cum.allocate((size_t)n + 1)) != 0) return err;
+    ex.blocks(n, [&](i64 lo, i64 hi, int) {
+      for (i64 i = lo; i < hi; i++) ref(i) -= dmin;
+    });
+    real a0 = pow(ZARN_NODEPATH_WEIGHT_MIN, 1.0 / range);
+    if (a0 < ZARN_NODEPATH_A0_MIN) a0 = ZARN_NODEPATH_A0_MIN;
+    if (a0 > ZARN_NODEPATH_A0_MAX) a0 = ZARN_NODEPATH_A0_MAX;
+    const real a = 1.0 + strength * (a0 - 1.0);
+    cum[0] = 0.0;
+    for (int k = 0; k < n; k++) cum[k + 1] = cum[k] + pow(a, ref(k));
+    return ex.weightedShuffle(n, path, cum.p, ctx);
+  }
+  KeyOrder order;
+  if ((err = order.allocate(n)) != 0) return err;
+  const real scale = strength / range;
+  for (int k = 0; k < n; k++) order.setKey(k, (ref(k) - dmin) * scale + ZARNDoubleRand(0, ctx) * (1.0 - strength));
+  order.apply(n, path);
+  return 0;
+}
+
+// Whether a block of status values holds a conditioning datum.
+bool hasDatum(const int *status, i64 count) {
+  for (i64 k = 0; k < count; k++)
+    if (status[k] == 0) return true;
+  return false;
+}
+
+// Variables that still have something to simulate on the path: those whose status is not 0 at
+// the node of some path entry. Stops as soon as every variable is marked.
+void markVariables(int n, const int *path, const int *status, int nvar, i64 nxyz, char *marked) {
+  for (int v = 0; v < nvar; v++) marked[v] = 0;
+  int nmarked = 0;
+  for (int i = 0; i < n && nmarked < nvar; i++) {
+    const i64 node = (i64)path[i] % nxyz;
+    for (int v = 0; v < nvar; v++)
+      if (!marked[v] && status[v * nxyz + node] != 0) {
+        marked[v] = 1;
+        nmarked++;
+      }
+  }
+}
+
+struct GridArgs {
+  int nx, ny, nz, nvar;
+  real sx, sy, sz;
+  i64 nxy() const { return (i64)nx * ny; }
+  i64 nxyz() const { return nxy() * nz; }
+};
+
+// Nearest-distance forms, one variable per entry.
+template <class Exec>
+int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const GridArgs &g, real strength, bool pdf,
+                        ZARN_RANDCONTEXT *ctx) {
+  if (n < 1) return 0;
+  int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
+  if (err) return err;
+  if (status == nullptr) return -20;
+  const i64 nxyz = g.nxyz();
+  WorkArray<real> d, scratch;
+  if ((err = d.allocate((size_t)(g.nvar * nxyz))) != 0) return err;
+  if (g.nvar > 1 && (err = scratch.allocate(ex.nslices() > 0 ? (size_t)ex.nslices() * g.nvar : 0)) != 0) return err;
+  for (i64 c = 0; c < g.nvar * nxyz; c++) d[c] = 0.0;
+
+  bool anyDatum = false;
+  for (int v = 0; v < g.nvar; v++) {
+    if (!hasDatum(status + v * nxyz, nxyz)) continue;
+    anyDatum = true;
+    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.p + v * nxyz);
+    if (err) return err;
+  }
+  if (!anyDatum) {
+    // One random path entry stands in for the missing conditioning data.
+    const i64 e = path[ZARNIntRand(0, n, ctx)];
+    const i64 v = e / nxyz;
+    const int saved = status[e];
+    status[e] = 0;
+    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.p + v * nxyz);
+    status[e] = saved;
+    if (err) return err;
+  }
+
+  if (g.nvar > 1) {
+    const int nvar = g.nvar;
+    const real inv = 1.0 / nvar;
+    ex.cyclic([&](int t, int nt) {
+      real *vals = scratch.p + (i64)t * nvar;
+      for (i64 k = t; k < nxyz; k += nt) {
+        for (int v = 0; v < nvar; v++) vals[v] = d[v * nxyz + k];
+        for (int v = 0; v < nvar; v++) {
+          real s = 0.0;
+          for (int w = 0; w < nvar; w++)
+            if (w != v) s += vals[w];
+          d[v * nxyz + k] = vals[v] + inv * s;
+        }
+      }
+    });
+  }
+  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return d[path[i]]; }, pdf, strength, ctx);
+}
+
+// Nearest-distance forms, all variables per node.
+template <class Exec>
+int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, const GridArgs &g, real strength,
+                              bool pdf, ZARN_RANDCONTEXT *ctx) {
+  if (n < 1) return 0;
+  int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
+  if (err) return err;
+  if (status == nullptr) return -20;
+  const i64 nxyz = g.nxyz();
+  WorkArray<char> marked;
+  WorkArray<int> mask;
+  WorkArray<real> map;
+  if ((err = marked.allocate((size_t)g.nvar)) != 0 || (err = mask.allocate((size_t)nxyz)) != 0 ||
+      (err = map.allocate((size_t)nxyz)) != 0)
+    return err;
+  markVariables(n, path, status, g.nvar, nxyz, marked.p);
+  for (i64 k = 0; k < nxyz; k++) mask[k] = 0;
+  char found = 0;
+  for (int v = 0; v < g.nvar; v++) {
+    if (!marked[v]) continue;
+    const int *sv = status + v * nxyz;
+    ex.blocks(nxyz, [&](i64 lo, i64 hi, int) {
+      bool any = false;
+      for (i64 k = lo; k < hi; k++)
+        if (sv[k] == 0) {
+          mask[k] = 1;
+          any = true;
+        }
+      if (any) {
+#pragma omp atomic write
+        found = 1;
+      }
+    });
+  }
+  if (!found) mask[path[ZARNIntRand(0, n, ctx)]] = 1;
+  err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, FALSE, mask.p, map.p);
+  if (err) return err;
+  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return map[path[i]]; }, pdf, strength, ctx);
+}
+
+// Coordinates of entries, one int array per axis (the fourth is the variable).
+struct Coords {
+  WorkArray<int> x, y, z, v;
+  int allocate(size_t n, bool withVar) {
+    int err;
+    if ((err = x.allocate(n)) != 0 || (err = y.allocate(n)) != 0 || (err = z.allocate(n)) != 0) return err;
+    return withVar ? v.allocate(n) : 0;
+  }
+  void set(size_t k, i64 e, const GridArgs &g) {
+    const i64 nxy = g.nxy(), nxyz = g.nxyz(), r = e % nxyz;
+    x[k] = (int)(r % nxy % g.nx);
+    y[k] = (int)(r % nxy / g.nx);
+    z[k] = (int)(r / nxy);
+    if (v.p) v[k] = (int)(e / nxyz);
+  }
+};
+
+// Adds to S[i], for the path positions of [lo, hi), the terms of the j conditioning entries in
+// list order, each multiplied by 1/j before it is added. Positions are taken in tiles so that a
+// tile of sums stays in cache while the list streams past; every sum still receives its terms
+// in list order, so the result does not depend on the split.
+template <bool withVar, bool usePow>
+void addTerms(i64 lo, i64 hi, const Coords &pc, const Coords &lc, int j, real sx, real sy, real sz, real smax2,
+              real halfPow, real invj, real *S) {
+  const i64 tile = 512;
+  for (i64 a = lo; a < hi; a += tile) {
+    const i64 b = a + tile < hi ? a + tile : hi;
+    for (int c = 0; c < j; c++) {
+      const int cx = lc.x[c], cy = lc.y[c], cz = lc.z[c], cv = withVar ? lc.v[c] : 0;
+      for (i64 i = a; i < b; i++) {
+        const real tx = (real)(pc.x[i] - cx) * sx, ty = (real)(pc.y[i] - cy) * sy, tz = (real)(pc.z[i] - cz) * sz;
+        real d2 = tx * tx + ty * ty + tz * tz;
+        if (withVar) {
+          const real dv = (real)(pc.v[i] - cv);
+          d2 = d2 + (dv * dv) * smax2;
+        }
+        const real t = usePow ? pow(d2, halfPow) : d2;
+        S[i] += t * invj;
+      }
+    }
+  }
+}
+
+// Summed-distance forms; withVar selects the entries v*nxyz + node with the variable as a
+// fourth axis, otherwise the entries are nodes.
+template <class Exec>
+int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status, const GridArgs &g, real p,
+                    real strength, bool pdf, ZARN_RANDCONTEXT *ctx) {
+  if (n < 1) return 0;
+  int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
+  if (err) return err;
+  if (status == nullptr) return -20;
+  const i64 nxyz = g.nxyz();
+  WorkArray<char> marked;
+  if ((err = marked.allocate((size_t)g.nvar)) != 0) return err;
+  markVariables(n, path, status, g.nvar, nxyz, marked.p);
+
+  // Conditioning list: entries of the marked variables in variable then node order, or the
+  // nodes where some marked variable is informed.
+  auto isListed = [&](i64 v, i64 k) { return marked[v] && status[v * nxyz + k] == 0; };
+  i64 j = 0;
+  if (withVar) {
+    for (int v = 0; v < g.nvar; v++)
+      for (i64 k = 0; k < nxyz; k++) j += isListed(v, k);
+  } else {
+    for (i64 k = 0; k < nxyz; k++)
+      for (int v = 0; v < g.nvar; v++)
+        if (isListed(v, k)) { j++; break; }
+  }
+  if (j == 0) return ZARNRandomizeListOfInt(n, path, ctx);
+  if (j > INT_MAX) return -1;
+
+  Coords lc, pc;
+  WorkArray<real> S;
+  if ((err = lc.allocate((size_t)j, withVar)) != 0 || (err = pc.allocate((size_t)n, withVar)) != 0 ||
+      (err = S.allocate((size_t)n)) != 0)
+    return err;
+  i64 c = 0;
+  if (withVar) {
+    for (int v = 0; v < g.nvar; v++)
+      for (i64 k = 0; k < nxyz; k++)
+        if (isListed(v, k)) lc.set(c++, v * nxyz + k, g);
+  } else {
+    for (i64 k = 0; k < nxyz; k++)
+      for (int v = 0; v < g.nvar; v++)
+        if (isListed(v, k)) { lc.set(c++, k, g); break; }
+  }
+  for (int i = 0; i < n; i++) {
+    pc.set(i, path[i], g);
+    S[i] = 0.0;
+  }
+
+  const real halfPow = p / 2.0;
+  const bool usePow = !(fabs(halfPow - 1.0) < ZARN_EPSILON);
+  const real invj = 1.0 / (real)j;
+  real smax2 = g.sx * g.sx;
+  if (g.sy * g.sy > smax2) smax2 = g.sy * g.sy;
+  if (g.sz * g.sz > smax2) smax2 = g.sz * g.sz;
+  auto add = withVar ? (usePow ? addTerms<true, true> : addTerms<true, false>)
+                     : (usePow ? addTerms<false, true> : addTerms<false, false>);
+  ex.blocks(n, [&](i64 lo, i64 hi, int) { add(lo, hi, pc, lc, (int)j, g.sx, g.sy, g.sz, smax2, halfPow, invj, S.p); });
+
+  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return S[i]; }, pdf, strength, ctx);
+}
+
+}  // namespace
+
+extern "C" {
+
+#define ZARN_GRID_ARGS GridArgs{nx, ny, nz, nvar, sx, sy, sz}
+
+int ZARNPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
+                              real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  return pathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+}
+
+int ZARNPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
+                               real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  return pathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+}
+
+int ZARNPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
+                                 real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  return pathDistanceSum(SerialExec(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+}
+
+int ZARNPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
+                                  real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  return pathDistanceSum(SerialExec(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+}
+
+int ZARNVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                    real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  return vectorPathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+}
+
+int ZARNVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                     real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  return vectorPathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+}
+
+int ZARNVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                       real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  return pathDistanceSum(SerialExec(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+}
+
+int ZARNVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                        real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  return pathDistanceSum(SerialExec(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+}
+
+int ZARNOMPPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
+                                 real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  return pathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+}
+
+int ZARNOMPPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
+                                  real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  return pathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+}
+
+int ZARNOMPPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                    real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
+                                    int nth) {
+  return pathDistanceSum(OmpExec{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+}
+
+int ZARNOMPPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                     real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
+                                     int nth) {
+  return pathDistanceSum(OmpExec{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+}
+
+int ZARNOMPVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                       real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  return vectorPathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+}
+
+int ZARNOMPVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                        real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  return vectorPathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+}
+
+int ZARNOMPVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
+                                          real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
+                                          int nth) {
+  return pathDistanceSum(OmpExec{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+}
+
+int ZARNOMPVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar,
+                                           real sx, real sy, real sz, real pow, real strength,
+                                           ZARN_RANDCONTEXT *randContext, int nth) {
+  return pathDistanceSum(OmpExec{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+}
+
+#undef ZARN_GRID_ARGS
+
+}  // extern "C"

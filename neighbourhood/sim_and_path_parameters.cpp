@@ -1,0 +1,237 @@
+// Simulation-and-path parameters: init, free, copy, print, read and validation.
+#include <string.h>
+
+#include "core/textio.h"
+#include "core/zarn_constants.h"
+#include "neighbourhood/neighbourhood_internal.hpp"
+#include "neighbourhood/sim_and_path_parameters.h"
+
+namespace {
+
+using zarn::detail::WorkArray;
+
+bool readWord(FILE *f, char *word) {
+  if (ZARNSkipComments(f) != 0) return false;
+  return fscanf(f, "%127s", word) == 1;
+}
+
+bool readDouble(FILE *f, double *x) {
+  if (ZARNSkipComments(f) != 0) return false;
+  return fscanf(f, "%lf", x) == 1;
+}
+
+bool readInt(FILE *f, int *x) {
+  if (ZARNSkipComments(f) != 0) return false;
+  return fscanf(f, "%d", x) == 1;
+}
+
+// Magnitude of an order component, without overflow for INT_MIN.
+long long magnitude(int u) { return u < 0 ? -(long long)u : (long long)u; }
+
+// Unilateral order length that goes with a simulation type, 0 for an unknown type.
+int orderLengthFor(int simType) {
+  return simType == SIM_ONE_BY_ONE ? 4 : simType == SIM_VARIABLE_VECTOR ? 3 : 0;
+}
+
+// The unilateral order in words: " random " and the coordinates visited at random, then the
+// others from the fastest to the slowest with their direction.
+int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
+  const int n = spp->unilateralOrderLength;
+  if (n <= 0) return 0;
+  if (spp->unilateralOrder == NULL) {
+    fprintf(f, " NOT ALLOCATED");
+    return 0;
+  }
+  WorkArray<ZARN_INFOINTVALUE> pairs, tmp;
+  int err;
+  if ((err = pairs.allocate(n)) != 0 || (err = tmp.allocate(n)) != 0) return err;
+  for (int k = 0; k < n; k++) {
+    pairs[k].info = k;
+    pairs[k].value = spp->unilateralOrder[k];
+  }
+  zarn::detail::stableSort(pairs.p, tmp.p, (size_t)n, [](const ZARN_INFOINTVALUE &a, const ZARN_INFOINTVALUE &b) {
+    return magnitude(a.value) < magnitude(b.value);
+  });
+  auto letter = [n](int k) -> const char * {
+    static const char *const xyz[] = {"X", "Y", "Z"};
+    if (k >= 0 && k < 3) return xyz[k];
+    if (k == 3 && n == 4) return "V";
+    return "?";
+  };
+  int k = 0;
+  if (pairs[0].value == 0) {
+    fprintf(f, " random ");
+    for (; k < n && pairs[k].value == 0; k++) fprintf(f, "%s", letter(pairs[k].info));
+    fprintf(f, ", ");
+  }
+  for (; k < n; k++) fprintf(f, "%s%s", pairs[k].value < 0 ? " -" : " +", letter(pairs[k].info));
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
+  spp->simType = SIM_ONE_BY_ONE;
+  spp->pathType = PATH_RANDOM;
+  spp->unilateralOrderLength = 0;
+  spp->unilateralOrder = NULL;
+  spp->strength = 0.0;
+  spp->pow = 0.0;
+}
+
+void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
+  if (spp == NULL) return;
+  ZARNFree(spp->unilateralOrder);
+  // Cleared so that a second Free never meets a freed block.
+  spp->unilateralOrder = NULL;
+}
+
+int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src) {
+  dst->simType = src->simType;
+  dst->pathType = src->pathType;
+  dst->unilateralOrderLength = src->unilateralOrderLength;
+  if (src->unilateralOrderLength > 0) {
+    if (src->unilateralOrder == NULL) {
+      dst->unilateralOrder = NULL;  // nothing to copy: the copy lacks the order as the source does
+    } else {
+      int err;
+      int *order = (int *)ZARNMalloc((size_t)src->unilateralOrderLength, sizeof(int), &err);
+      if (err) return err;
+      memcpy(order, src->unilateralOrder, (size_t)src->unilateralOrderLength * sizeof(int));
+      dst->unilateralOrder = order;
+    }
+  }
+  dst->strength = src->strength;
+  dst->pow = src->pow;
+  return 0;
+}
+
+int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f) {
+  fprintf(f, "%sSimulation type: %s", prefix,
+          spp->simType == SIM_ONE_BY_ONE        ? "SIM_ONE_BY_ONE\n"
+          : spp->simType == SIM_VARIABLE_VECTOR ? "SIM_VARIABLE_VECTOR\n"
+                                                : "UNKNOWN\n");
+  switch (spp->pathType) {
+    case PATH_RANDOM:
+      fprintf(f, "%sPath type: PATH_RANDOM\n", prefix);
+      break;
+    case PATH_RANDOM_HD_DISTANCE_PDF:
+      fprintf(f, "%sPath type: PATH_RANDOM_HD_DISTANCE_PDF", prefix);
+      fprintf(f, " strength: %.10g\n", spp->strength);
+      break;
+    case PATH_RANDOM_HD_DISTANCE_SORT:
+      fprintf(f, "%sPath type: PATH_RANDOM_HD_DISTANCE_SORT", prefix);
+      fprintf(f, " strength: %.10g\n", spp->strength);
+      break;
+    case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
+      fprintf(f, "%sPath type: PATH_RANDOM_HD_DISTANCE_SUM_PDF", prefix);
+      fprintf(f, " pow: %.10g", spp->pow);
+      fprintf(f, " strength: %.10g\n", spp->strength);
+      break;
+    case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
+      fprintf(f, "%sPath type: PATH_RANDOM_HD_DISTANCE_SUM_SORT", prefix);
+      fprintf(f, " pow: %.10g", spp->pow);
+      fprintf(f, " strength: %.10g\n", spp->strength);
+      break;
+    case PATH_UNILATERAL: {
+      fprintf(f, "%sPath type: PATH_UNILATERAL", prefix);
+      int err = printUnilateralOrder(spp, f);
+      if (err) return err;
+      fprintf(f, "\n");
+      break;
+    }
+    default:
+      fprintf(f, "UNKNOWN\n");
+  }
+  return 0;
+}
+
+int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
+  char word[ZARN_WORD_LENGTH];
+  if (!readWord(f, word)) return -890;
+  if (strcmp(word, "SIM_ONE_BY_ONE") == 0)
+    spp->simType = SIM_ONE_BY_ONE;
+  else if (strcmp(word, "SIM_VARIABLE_VECTOR") == 0)
+    spp->simType = SIM_VARIABLE_VECTOR;
+  else
+    return -890;
+
+  if (!readWord(f, word)) return -891;
+  static const char *const pathName[] = {"PATH_RANDOM",
+                                         "PATH_RANDOM_HD_DISTANCE_PDF",
+                                         "PATH_RANDOM_HD_DISTANCE_SORT",
+                                         "PATH_RANDOM_HD_DISTANCE_SUM_PDF",
+                                         "PATH_RANDOM_HD_DISTANCE_SUM_SORT",
+                                         "PATH_UNILATERAL"};
+  int type = -1;
+  for (int k = 0; k < 6; k++)
+    if (strcmp(word, pathName[k]) == 0) type = k;
+  if (type < 0) return -891;
+  spp->pathType = type;
+  spp->unilateralOrderLength = 0;
+  switch (type) {
+    case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
+    case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
+      if (!readDouble(f, &spp->pow)) return -894;
+      /* fall through */
+    case PATH_RANDOM_HD_DISTANCE_PDF:
+    case PATH_RANDOM_HD_DISTANCE_SORT:
+      if (!readDouble(f, &spp->strength)) return -893;
+      break;
+    case PATH_UNILATERAL: {
+      const int n = orderLengthFor(spp->simType);
+      int err;
+      int *order = (int *)ZARNMalloc((size_t)n, sizeof(int), &err);
+      if (err) return err;
+      for (int k = 0; k < n; k++) order[k] = 0;
+      spp->unilateralOrder = order;
+      spp->unilateralOrderLength = n;
+      for (int k = 0; k < n; k++)
+        if (!readInt(f, &order[k])) return -892;
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
+  *err = 0;
+  if ((unsigned)spp->simType > 1) { *err = -705; return 0; }
+  if ((unsigned)spp->pathType > 5) { *err = -706; return 0; }
+  if (spp->pathType == PATH_RANDOM) return 0;
+  // Written so that NaN is refused like an out-of-range value.
+  if ((spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF || spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_SORT) &&
+      !(spp->pow > 0.0 && spp->pow <= ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM)) {
+    *err = -709;
+    return 0;
+  }
+  if (spp->pathType != PATH_UNILATERAL) {
+    if (!(spp->strength >= 0.0 && spp->strength <= 1.0)) *err = -708;
+    return 0;
+  }
+  // The path builders read exactly 3 or 4 entries: an order that does not fit the simulation
+  // type, or a missing one, is refused here.
+  const int n = spp->unilateralOrderLength;
+  if (n != orderLengthFor(spp->simType) || spp->unilateralOrder == NULL) {
+    *err = -707;
+    return 0;
+  }
+  WorkArray<long long> seen;
+  int rc = seen.allocate((size_t)n);
+  if (rc) return rc;
+  int j = 0;
+  for (int k = 0; k < n; k++)
+    if (spp->unilateralOrder[k] != 0) seen[j++] = magnitude(spp->unilateralOrder[k]);
+  for (int k = 0; k < j; k++) {
+    if (seen[k] > j) { *err = -707; return 0; }
+    for (int q = 0; q < k; q++)
+      if (seen[q] == seen[k]) { *err = -707; return 0; }
+  }
+  return 0;
+}
+
+}  // extern "C"
