@@ -6,5 +6,6 @@
 #include "core/zarn_core.h"
 #include "analysis/distance_transform.h"
 #include "analysis/numeric.h"
+#include "analysis/lag_statistics.h"
 
 #endif
