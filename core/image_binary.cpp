@@ -1,0 +1,102 @@
+// The binary image format: size bytes, grid, names and values in native byte order.
+#include "core/image_io.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "core/text_stream.hpp"
+#include "core/zarn_constants.h"
+
+namespace {
+
+using zarn::detail::sizeProductFits;
+
+template <class T>
+bool writeOne(const T &v, FILE *f) {
+  return fwrite(&v, sizeof v, 1, f) == 1;
+}
+
+template <class T>
+bool readOne(T *v, FILE *f) {
+  return fread(v, sizeof *v, 1, f) == 1;
+}
+
+int writeBinary(ZARN_IMAGE *img, FILE *f) {
+  const ZARN_GRID *g = img->grid;
+  if (!writeOne((unsigned char)sizeof(int), f)) return -1025;
+  if (!writeOne((unsigned char)sizeof(real), f)) return -1026;
+  const int sizes[3] = {g->nx, g->ny, g->nz};
+  for (int k = 0; k < 3; ++k)
+    if (!writeOne(sizes[k], f)) return -1028 - k;
+  const real reals[6] = {g->sx, g->sy, g->sz, g->ox, g->oy, g->oz};
+  for (int k = 0; k < 6; ++k)
+    if (!writeOne(reals[k], f)) return -1031 - k;
+  if (!writeOne(img->nvar, f)) return -1037;
+  for (int iv = 0; iv < img->nvar; ++iv) {
+    size_t len = strlen(img->varName[iv]) + 1;
+    if (fwrite(img->varName[iv], 1, len, f) != len) return -1038;
+  }
+  size_t n = img->nxyzv > 0 ? (size_t)img->nxyzv : 0;
+  if (n > 0 && fwrite(img->var, sizeof(real), n, f) != n) return -1039;
+  // Bytes still in the stream buffer must reach the system too.
+  if (fflush(f) != 0 || ferror(f)) return -1039;
+  return 0;
+}
+
+int readBinary(ZARN_IMAGE *img, FILE *f) {
+  unsigned char sizeOfInt, sizeOfReal;
+  if (!readOne(&sizeOfInt, f) || sizeOfInt != sizeof(int)) return -1045;
+  if (!readOne(&sizeOfReal, f) || sizeOfReal != sizeof(real)) return -1046;
+  int nx, ny, nz;
+  if (!readOne(&nx, f) || nx <= 0) return -1048;
+  if (!readOne(&ny, f) || ny <= 0 || !sizeProductFits(nx, ny)) return -1049;
+  if (!readOne(&nz, f) || nz <= 0 || !sizeProductFits((int64_t)nx * ny, nz)) return -1050;
+  int64_t nxyz = (int64_t)nx * ny * nz;
+  real reals[6];
+  for (int k = 0; k < 6; ++k)
+    if (!readOne(&reals[k], f)) return -1051 - k;
+  int nvar;
+  if (!readOne(&nvar, f) || nvar < 0 || nvar > ZARN_MAX_NVAR || !sizeProductFits(nxyz, nvar)) return -1057;
+
+  int err = ZARNMallocImage(img, (int)nxyz, nvar);
+  if (err) return err;
+  ZARN_GRID *g = img->grid;
+  g->nx = nx;
+  g->ny = ny;
+  g->nz = nz;
+  g->sx = reals[0];
+  g->sy = reals[1];
+  g->sz = reals[2];
+  g->ox = reals[3];
+  g->oy = reals[4];
+  g->oz = reals[5];
+  g->nxy = nx * ny;
+  g->nxyz = (int)nxyz;
+  img->nvar = nvar;
+  img->nxyzv = (int)(nxyz * nvar);
+
+  for (int iv = 0; iv < nvar; ++iv) {
+    char *name = img->varName[iv];
+    int k = 0;
+    for (;;) {
+      int c = getc(f);
+      if (c == EOF) return -1058;
+      if (k == ZARN_VARNAME_LENGTH - 1 && c != '\0') return -726;
+      name[k++] = (char)c;
+      if (c == '\0') break;
+    }
+  }
+  size_t n = (size_t)img->nxyzv;
+  if (n > 0 && fread(img->var, sizeof(real), n, f) != n) return -1059;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNWriteImageGslibBinary(ZARN_IMAGE *img, FILE *f) { return writeBinary(img, f); }
+
+int ZARNReadImageGslibBinary(ZARN_IMAGE *img, FILE *f) { return readBinary(img, f); }
+
+}  // extern "C"

@@ -1,0 +1,20 @@
+/* Image files: grid text, VTK legacy ASCII, PGM P2 and PPM P3 (chosen by a
+   file type), and the binary format. Every function works on a stream that
+   the caller opened and closes. */
+#ifndef ZARN_IMAGE_IO_H
+#define ZARN_IMAGE_IO_H
+
+#include <stdio.h>
+#include "core/zarn_types.h"
+#include "core/image.h"
+
+ZARN_EXTERN_C_BEGIN
+
+int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f);
+int ZARNWriteImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f);
+int ZARNReadImageGslibBinary(ZARN_IMAGE *img, FILE *f);
+int ZARNWriteImageGslibBinary(ZARN_IMAGE *img, FILE *f);
+
+ZARN_EXTERN_C_END
+
+#endif

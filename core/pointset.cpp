@@ -1,0 +1,351 @@
+// The point-set record: allocation, copy, print, validation, location in a
+// grid and summary statistics.
+#include "core/pointset.h"
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "core/memory.h"
+#include "core/zarn_constants.h"
+
+namespace {
+
+// Owner of one block from ZARNMalloc or one contiguous 2-D array, freed on every exit path.
+template <class T>
+struct Block {
+  T *p = nullptr;
+  ~Block() { ZARNFree(p); }
+};
+template <class T>
+struct Array2D {
+  T **p = nullptr;
+  ~Array2D() { ZARNFreeArray2D((void **)p); }
+};
+
+// Node index of coordinate c along one axis, or false when c lies outside
+// [o, o + n·s]. A point on a face between two cells goes to the lower cell.
+bool locateOnAxis(real c, int n, real s, real o, int *k) {
+  real centre0 = o + s / 2.0;
+  if (!(centre0 - s / 2.0 <= c && c <= centre0 + (n - 0.5) * s)) return false;
+  real t = (c - centre0) / s;
+  int i = (int)t;
+  real frac = t - i;
+  if (frac > 0.5)
+    ++i;
+  else if (frac < -0.5)
+    --i;
+  if (i < 0) i = 0;
+  if (i > n - 1) i = n - 1;
+  *k = i;
+  return true;
+}
+
+// Walks the points; store(ip, ix, iy, iz) receives -1 three times for an
+// outside point when the location mode lets the scan go on.
+template <class Store>
+int locatePoints(const ZARN_POINTSET *ps, const ZARN_GRID *g, int locationMode, Store store) {
+  for (int ip = 0; ip < ps->npoint; ++ip) {
+    int ix, iy, iz;
+    if (locateOnAxis(ps->x[ip], g->nx, g->sx, g->ox, &ix) && locateOnAxis(ps->y[ip], g->ny, g->sy, g->oy, &iy) &&
+        locateOnAxis(ps->z[ip], g->nz, g->sz, g->oz, &iz)) {
+      store(ip, ix, iy, iz);
+    } else {
+      if (locationMode == 0) return -161;
+      store(ip, -1, -1, -1);
+    }
+  }
+  return 0;
+}
+
+// Minimum, maximum, mean and variance of one coordinate over all points.
+void coordinateStats(const real *c, int npoint, double *min, double *max, double *mean, double *var) {
+  *min = ZARN_INFINITY;
+  *max = -ZARN_INFINITY;
+  *mean = 0.0;
+  *var = 0.0;
+  if (npoint <= 0) return;
+  double w = 1.0 / npoint;
+  for (int ip = 0; ip < npoint; ++ip) {
+    if (c[ip] < *min) *min = c[ip];
+    if (c[ip] > *max) *max = c[ip];
+    *mean += c[ip] * w;
+  }
+  for (int ip = 0; ip < npoint; ++ip) {
+    double d = c[ip] - *mean;
+    *var += d * d;
+  }
+  *var = *var / (npoint - 1 > 1 ? npoint - 1 : 1);
+}
+
+inline bool informed(real v) { return v != ZARN_MISSING_VALUE; }
+
+void printColumnHeader(const char *prefix, int nvar, FILE *f) {
+  fprintf(f, "%s        ", prefix);
+  for (int j = 0; j < nvar; ++j) fprintf(f, "            #%3d", j);
+  fprintf(f, "\n");
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitPointSet(ZARN_POINTSET *ps) {
+  ps->npoint = 0;
+  ps->x = NULL;
+  ps->y = NULL;
+  ps->z = NULL;
+  ps->nvar = 0;
+  ps->varName = NULL;
+  ps->var = NULL;
+}
+
+int ZARNMallocPointSet(ZARN_POINTSET *ps, int npoint, int nvar) {
+  int err = 0;
+  if (npoint > 0) {
+    ps->x = (real *)ZARNMalloc((size_t)npoint, sizeof(real), &err);
+    if (err) return err;
+    ps->y = (real *)ZARNMalloc((size_t)npoint, sizeof(real), &err);
+    if (err) return err;
+    ps->z = (real *)ZARNMalloc((size_t)npoint, sizeof(real), &err);
+    if (err) return err;
+  }
+  if (nvar <= 0) return 0;
+  ps->varName = (char **)ZARNMallocArray2D((size_t)nvar, ZARN_VARNAME_LENGTH, 1, &err);
+  if (err) return err;
+  if (npoint <= 0) return 0;
+  ps->var = (real *)ZARNMalloc((size_t)npoint * (size_t)nvar, sizeof(real), &err);
+  return err;
+}
+
+void ZARNFreePointSet(ZARN_POINTSET *ps) {
+  if (ps == NULL) return;
+  ZARNFree(ps->x);
+  ZARNFree(ps->y);
+  ZARNFree(ps->z);
+  ZARNFreeArray2D((void **)ps->varName);
+  ZARNFree(ps->var);
+}
+
+int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
+  int err = ZARNMallocPointSet(dst, src->npoint, src->nvar);
+  if (err) return err;
+  dst->npoint = src->npoint;
+  dst->nvar = src->nvar;
+  if (src->npoint > 0) {
+    size_t bytes = (size_t)src->npoint * sizeof(real);
+    memcpy(dst->x, src->x, bytes);
+    memcpy(dst->y, src->y, bytes);
+    memcpy(dst->z, src->z, bytes);
+  }
+  // A point set without variables copies its points only.
+  if (src->nvar > 0) {
+    memcpy(dst->varName[0], src->varName[0], (size_t)src->nvar * ZARN_VARNAME_LENGTH);
+    if (src->npoint > 0) memcpy(dst->var, src->var, (size_t)src->npoint * (size_t)src->nvar * sizeof(real));
+  }
+  return 0;
+}
+
+int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
+  int err;
+  size_t len = strlen(prefix);
+  Block<char> indent;
+  indent.p = (char *)ZARNMalloc(len + 4, 1, &err);
+  if (err) return err;
+  memcpy(indent.p, prefix, len);
+  memcpy(indent.p + len, "   ", 4);
+  fprintf(f, "%snpoint: %8d\n", prefix, ps->npoint);
+  fprintf(f, "%snvar:   %8d\n", prefix, ps->nvar);
+  fprintf(f, "%svarName\n", prefix);
+  for (int iv = 0; iv < ps->nvar; ++iv) fprintf(f, "%s%s\n", indent.p, ps->varName[iv]);
+  return 0;
+}
+
+int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
+  *err = 0;
+  if (ps->nvar < 1) {
+    *err = -641;
+    return 0;
+  }
+  if (ps->nvar > ZARN_MAX_NVAR) {
+    *err = -642;
+    return 0;
+  }
+  for (int iv = 0; iv < ps->nvar; ++iv) {
+    if (strnlen(ps->varName[iv], ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
+      *err = -643;
+      return 0;
+    }
+  }
+  for (int i = 0; i < ps->nvar; ++i) {
+    for (int j = i + 1; j < ps->nvar; ++j) {
+      if (strncmp(ps->varName[i], ps->varName[j], ZARN_VARNAME_LENGTH) == 0) {
+        *err = -644;
+        return 0;
+      }
+    }
+  }
+  return 0;
+}
+
+int ZARNGetIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *index, int locationMode) {
+  return locatePoints(ps, grid, locationMode, [&](int ip, int ix, int iy, int iz) {
+    index[ip] = ix < 0 ? -1 : ix + grid->nx * iy + grid->nxy * iz;
+  });
+}
+
+int ZARNGetXYZIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *ix, int *iy, int *iz,
+                                     int locationMode) {
+  return locatePoints(ps, grid, locationMode, [&](int ip, int kx, int ky, int kz) {
+    ix[ip] = kx;
+    iy[ip] = ky;
+    iz[ip] = kz;
+  });
+}
+
+int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *zmin, double *xmax, double *ymax,
+                        double *zmax, double *xmean, double *ymean, double *zmean, double *xvar, double *yvar,
+                        double *zvar, int **n, double *min, double *max, double *mean, double **cov) {
+  if (!xmin || !ymin || !zmin || !xmax || !ymax || !zmax || !xmean || !ymean || !zmean || !xvar || !yvar || !zvar ||
+      !n || !min || !max || !mean || !cov)
+    return -20;
+  const int np = ps->npoint, nvar = ps->nvar;
+  coordinateStats(ps->x, np, xmin, xmax, xmean, xvar);
+  coordinateStats(ps->y, np, ymin, ymax, ymean, yvar);
+  coordinateStats(ps->z, np, zmin, zmax, zmean, zvar);
+
+  for (int i = 0; i < nvar; ++i) {
+    min[i] = ZARN_INFINITY;
+    max[i] = -ZARN_INFINITY;
+    mean[i] = 0.0;
+    for (int j = 0; j < nvar; ++j) {
+      n[i][j] = 0;
+      cov[i][j] = 0.0;
+    }
+  }
+  auto value = [ps, np](int iv, int ip) { return ps->var[(int64_t)iv * np + ip]; };
+
+  for (int i = 0; i < nvar; ++i)
+    for (int j = i; j < nvar; ++j)
+      for (int ip = 0; ip < np; ++ip)
+        if (informed(value(i, ip)) && informed(value(j, ip))) ++n[i][j];
+  for (int i = 0; i < nvar; ++i)
+    for (int j = 0; j < i; ++j) n[i][j] = n[j][i];
+
+  for (int i = 0; i < nvar; ++i) {
+    if (n[i][i] <= 0) continue;
+    double w = 1.0 / n[i][i];
+    for (int ip = 0; ip < np; ++ip) {
+      double v = value(i, ip);
+      if (!informed(v)) continue;
+      if (v < min[i]) min[i] = v;
+      if (v > max[i]) max[i] = v;
+      mean[i] += v * w;
+    }
+    double s = 0.0;
+    for (int ip = 0; ip < np; ++ip) {
+      double v = value(i, ip);
+      if (!informed(v)) continue;
+      double d = v - mean[i];
+      s += d * d;
+    }
+    cov[i][i] = s / (n[i][i] - 1 > 1 ? n[i][i] - 1 : 1);
+  }
+
+  for (int i = 0; i < nvar; ++i) {
+    for (int j = i + 1; j < nvar; ++j) {
+      if (n[i][j] <= 0) continue;
+      double w = 1.0 / n[i][j];
+      double mi = 0.0, mj = 0.0;
+      for (int ip = 0; ip < np; ++ip) {
+        double vi = value(i, ip), vj = value(j, ip);
+        if (!informed(vi) || !informed(vj)) continue;
+        mi += vi * w;
+        mj += vj * w;
+      }
+      double s = 0.0;
+      for (int ip = 0; ip < np; ++ip) {
+        double vi = value(i, ip), vj = value(j, ip);
+        if (!informed(vi) || !informed(vj)) continue;
+        s += (vi - mi) * (vj - mj);
+      }
+      cov[i][j] = s / (n[i][j] - 1 > 1 ? n[i][j] - 1 : 1);
+    }
+  }
+  for (int i = 0; i < nvar; ++i)
+    for (int j = 0; j < i; ++j) cov[i][j] = cov[j][i];
+  return 0;
+}
+
+int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
+  const int nvar = ps->nvar;
+  int err;
+  const size_t nv = nvar > 0 ? (size_t)nvar : 0;
+  Array2D<int> n;
+  n.p = (int **)ZARNMallocArray2D(nv, nv, sizeof(int), &err);
+  if (err) return err;
+  Block<double> min, max, mean;
+  min.p = (double *)ZARNMalloc(nv, sizeof(double), &err);
+  if (err) return err;
+  max.p = (double *)ZARNMalloc(nv, sizeof(double), &err);
+  if (err) return err;
+  mean.p = (double *)ZARNMalloc(nv, sizeof(double), &err);
+  if (err) return err;
+  Array2D<double> cov;
+  cov.p = (double **)ZARNMallocArray2D(nv, nv, sizeof(double), &err);
+  if (err) return err;
+
+  double cmin[3], cmax[3], cmean[3], cvar[3];
+  err = ZARNGetPointSetInfo(ps, &cmin[0], &cmin[1], &cmin[2], &cmax[0], &cmax[1], &cmax[2], &cmean[0], &cmean[1],
+                            &cmean[2], &cvar[0], &cvar[1], &cvar[2], n.p, min.p, max.p, mean.p, cov.p);
+  if (err) return err;
+
+  fprintf(f, "%sNumber of points: %6d\n", prefix, ps->npoint);
+  fprintf(f, "%sCoord             min             max            mean             var             std\n", prefix);
+  const char axis[3] = {'x', 'y', 'z'};
+  for (int k = 0; k < 3; ++k)
+    fprintf(f, "%s    %c %15.8E %15.8E %15.8E %15.8E %15.8E\n", prefix, axis[k], cmin[k], cmax[k], cmean[k], cvar[k],
+            sqrt(cvar[k]));
+  fprintf(f, "%s\n", prefix);
+
+  fprintf(f, "%sNumber of variables: %3d\n", prefix, nvar);
+  for (int i = 0; i < nvar; ++i) fprintf(f, "%sVariable #%3d: %s\n", prefix, i, ps->varName[i]);
+  fprintf(f, "%s\n", prefix);
+
+  fprintf(f, "%sNumber of informed nodes for each pair of variables,\n", prefix);
+  fprintf(f, "%sn(i,j) = number of nodes in point set where both i-th and j-th variables are informed:\n", prefix);
+  printColumnHeader(prefix, nvar, f);
+  for (int i = 0; i < nvar; ++i) {
+    fprintf(f, "%s    #%3d", prefix, i);
+    for (int j = 0; j < nvar; ++j) fprintf(f, " %15d", n.p[i][j]);
+    fprintf(f, "\n");
+  }
+  fprintf(f, "%s\n", prefix);
+
+  fprintf(f, "%sVariable             min             max            mean             var             std\n", prefix);
+  for (int i = 0; i < nvar; ++i)
+    fprintf(f, "%s    #%3d %15.8E %15.8E %15.8E %15.8E %15.8E\n", prefix, i, min.p[i], max.p[i], mean.p[i],
+            cov.p[i][i], sqrt(cov.p[i][i]));
+  fprintf(f, "%s\n", prefix);
+
+  fprintf(f, "%sCovariance Matrix\n", prefix);
+  printColumnHeader(prefix, nvar, f);
+  for (int i = 0; i < nvar; ++i) {
+    fprintf(f, "%s    #%3d", prefix, i);
+    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov.p[i][j]);
+    fprintf(f, "\n");
+  }
+  fprintf(f, "%s\n", prefix);
+
+  fprintf(f, "%sCorrelation Matrix\n", prefix);
+  fprintf(f, "%s(warning: cor(i,j) exact if n(i,j) = n(i,i) = n(j,j)\n", prefix);
+  printColumnHeader(prefix, nvar, f);
+  for (int i = 0; i < nvar; ++i) {
+    fprintf(f, "%s    #%3d", prefix, i);
+    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov.p[i][j] / sqrt(cov.p[j][j] * cov.p[i][i]));
+    fprintf(f, "\n");
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,107 @@
+// The point-set text file: counts, column names, then one row per point.
+#include "core/pointset.h"
+
+#include <ctype.h>
+#include <stdint.h>
+
+#include <new>
+#include <vector>
+
+#include "core/text_stream.hpp"
+#include "core/zarn_constants.h"
+
+namespace {
+
+using zarn::detail::finishTextWrite;
+using zarn::detail::kTextStreamWriteError;
+using zarn::detail::parseFormatList;
+using zarn::detail::printValue;
+using zarn::detail::sizeProductFits;
+using zarn::detail::TokenReader;
+using zarn::detail::ValueFormat;
+
+int readPointSet(ZARN_POINTSET *ps, FILE *f) {
+  TokenReader in(f);
+  int npoint, ncolumn;
+  if (!in.readInt(&npoint) || npoint < 0) return -771;
+  if (!in.readInt(&ncolumn)) return -772;
+  if (ncolumn < 3) return -630;
+  const int nvar = ncolumn - 3;
+  if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -772;
+
+  int err = ZARNMallocPointSet(ps, npoint, nvar);
+  if (err) return err;
+  ps->npoint = npoint;
+  ps->nvar = nvar;
+
+  // Only the first letter of a coordinate name matters; the rest may be long.
+  const char axis[3] = {'x', 'y', 'z'};
+  for (int k = 0; k < 3; ++k) {
+    char first;
+    if (!in.readWordFirstChar(&first)) return -773 - k;
+    if (tolower((unsigned char)first) != axis[k]) return -631 - k;
+  }
+  for (int iv = 0; iv < nvar; ++iv) {
+    TokenReader::WordStatus w = in.readWord(ps->varName[iv], ZARN_VARNAME_LENGTH - 1);
+    if (w == TokenReader::WordStatus::missing) return -776;
+    if (w == TokenReader::WordStatus::tooLong) return -777;
+  }
+  for (int ip = 0; ip < npoint; ++ip) {
+    if (!in.readReal(&ps->x[ip]) || !in.readReal(&ps->y[ip]) || !in.readReal(&ps->z[ip])) return -731;
+    for (int iv = 0; iv < nvar; ++iv)
+      if (!in.readReal(&ps->var[(int64_t)iv * npoint + ip])) return -731;
+  }
+  return 0;
+}
+
+int writePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList, FILE *f) {
+  std::vector<ValueFormat> coordFormats, varFormats;
+  int err = parseFormatList(coordFormatList, 3, &coordFormats);
+  if (err) return err;
+  if (ps->nvar >= 1) {
+    err = parseFormatList(varFormatList, ps->nvar, &varFormats);
+    if (err) return err;
+  }
+  int r = 0;
+  r |= fprintf(f, "%d\n", ps->npoint);
+  r |= fprintf(f, "%d\n", ps->nvar + 3);
+  r |= fprintf(f, "x\ny\nz\n");
+  for (int iv = 0; iv < ps->nvar; ++iv) r |= fprintf(f, "%s\n", ps->varName[iv]);
+  if (r < 0) return kTextStreamWriteError;
+  for (int ip = 0; ip < ps->npoint; ++ip) {
+    r |= printValue(f, coordFormats[0], ps->x[ip]);
+    r |= putc(' ', f) == EOF ? -1 : 0;
+    r |= printValue(f, coordFormats[1], ps->y[ip]);
+    r |= putc(' ', f) == EOF ? -1 : 0;
+    r |= printValue(f, coordFormats[2], ps->z[ip]);
+    for (int iv = 0; iv < ps->nvar; ++iv) {
+      r |= putc(' ', f) == EOF ? -1 : 0;
+      r |= printValue(f, varFormats[iv], ps->var[(int64_t)iv * ps->npoint + ip]);
+    }
+    r |= putc('\n', f) == EOF ? -1 : 0;
+    if (r < 0) return kTextStreamWriteError;
+  }
+  return finishTextWrite(f);
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNReadPointSet(ZARN_POINTSET *ps, FILE *f) {
+  try {
+    return readPointSet(ps, f);
+  } catch (...) {
+    return -1;
+  }
+}
+
+int ZARNWritePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList, FILE *f) {
+  try {
+    return writePointSet(ps, coordFormatList, varFormatList, f);
+  } catch (...) {
+    return -1;
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,206 @@
+// Format lists, header lines and tokens of the image and point-set text files.
+#include "core/text_stream.hpp"
+
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifdef _WIN32
+#define ZARN_GETC_NOLOCK _getc_nolock
+#define ZARN_LOCK_FILE _lock_file
+#define ZARN_UNLOCK_FILE _unlock_file
+#else
+#define ZARN_GETC_NOLOCK getc_unlocked
+#define ZARN_LOCK_FILE flockfile
+#define ZARN_UNLOCK_FILE funlockfile
+#endif
+
+namespace zarn::detail {
+
+namespace {
+
+bool isFlag(char c) { return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Skips at most three digits; a longer field (a width or precision of a
+// thousand or more) is refused.
+bool skipField(const std::string &s, size_t *i) {
+  size_t start = *i;
+  while (*i < s.size() && isDigit(s[*i])) ++*i;
+  return *i - start <= 3;
+}
+
+// A format prints one real: literal text, "%%", and exactly one conversion
+// made of '%', flags, width, precision and one of d i e E f F g G. Nothing
+// that reads a further argument, a string, or writes memory is accepted.
+bool checkFormat(const std::string &s, bool *integer) {
+  if (s.size() > kMaxFormatLength) return false;
+  int conversions = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != '%') {
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i < s.size() && s[i] == '%') {
+      ++i;
+      continue;
+    }
+    while (i < s.size() && isFlag(s[i])) ++i;
+    if (!skipField(s, &i)) return false;
+    if (i < s.size() && s[i] == '.') {
+      ++i;
+      if (!skipField(s, &i)) return false;
+    }
+    if (i >= s.size()) return false;
+    char c = s[i++];
+    switch (c) {
+      case 'd':
+      case 'i':
+        *integer = true;
+        break;
+      case 'e':
+      case 'E':
+      case 'f':
+      case 'F':
+      case 'g':
+      case 'G':
+        *integer = false;
+        break;
+      default:
+        return false;
+    }
+    ++conversions;
+  }
+  return conversions == 1;
+}
+
+// Truncation toward zero, saturated at the int range (NaN gives 0), so that
+// no value makes the conversion undefined.
+int truncateToInt(real v) {
+  if (isnan(v)) return 0;
+  if (v >= 2147483647.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return (int)v;
+}
+
+}  // namespace
+
+int parseFormatList(const char *list, int count, std::vector<ValueFormat> *formats) {
+  formats->clear();
+  if (list == nullptr) return kNoValidFormat;
+  std::vector<ValueFormat> pieces;
+  const char *p = list;
+  while (*p != '\0' && (int)pieces.size() < count) {
+    if (*p == ';') {
+      ++p;
+      continue;
+    }
+    const char *end = strchr(p, ';');
+    if (end == nullptr) end = p + strlen(p);
+    ValueFormat fmt;
+    fmt.text.assign(p, end);
+    if (!checkFormat(fmt.text, &fmt.integer)) return kNoValidFormat;
+    pieces.push_back(std::move(fmt));
+    p = end;
+  }
+  if (pieces.empty()) return kNoValidFormat;
+  formats->reserve(count);
+  for (int k = 0; k < count; ++k) formats->push_back(pieces[k % pieces.size()]);
+  return 0;
+}
+
+int printValue(FILE *f, const ValueFormat &format, real v) {
+  if (format.integer) return fprintf(f, format.text.c_str(), truncateToInt(v));
+  return fprintf(f, format.text.c_str(), v);
+}
+
+int finishTextWrite(FILE *f) {
+  int flushed = fflush(f);
+  if (flushed != 0 || ferror(f)) return kTextStreamWriteError;
+  return 0;
+}
+
+LineStatus readHeaderLine(FILE *f, char *buf, int size) {
+  if (fgets(buf, size, f) == nullptr) return LineStatus::missing;
+  size_t len = strlen(buf);
+  if (len == 0 || buf[len - 1] != '\n') return LineStatus::tooLong;
+  buf[len - 1] = '\0';
+  return LineStatus::ok;
+}
+
+bool sizeProductFits(int64_t a, int64_t b) { return a >= 0 && b >= 0 && (a == 0 || b <= INT_MAX / a); }
+
+TokenReader::TokenReader(FILE *f) : f_(f) { ZARN_LOCK_FILE(f_); }
+
+TokenReader::~TokenReader() { ZARN_UNLOCK_FILE(f_); }
+
+bool TokenReader::nextToken() {
+  if (pos_ < token_.size()) return true;
+  token_.clear();
+  pos_ = 0;
+  int c;
+  do c = ZARN_GETC_NOLOCK(f_);
+  while (c != EOF && isspace(c));
+  while (c != EOF && !isspace(c)) {
+    token_.push_back((char)c);
+    c = ZARN_GETC_NOLOCK(f_);
+  }
+  // Leave the separator in the stream, as the standard conversions do.
+  if (c != EOF) ungetc(c, f_);
+  return !token_.empty();
+}
+
+void TokenReader::consume(size_t n) {
+  pos_ += n;
+  if (pos_ >= token_.size()) {
+    token_.clear();
+    pos_ = 0;
+  }
+}
+
+bool TokenReader::readReal(real *v) {
+  if (!nextToken()) return false;
+  const char *start = token_.c_str() + pos_;
+  char *end;
+  double x = strtod(start, &end);
+  if (end == start) return false;
+  *v = x;
+  consume((size_t)(end - start));
+  return true;
+}
+
+bool TokenReader::readInt(int *v) {
+  if (!nextToken()) return false;
+  const char *start = token_.c_str() + pos_;
+  char *end;
+  errno = 0;
+  long x = strtol(start, &end, 10);
+  if (end == start || errno == ERANGE || x > INT_MAX || x < INT_MIN) return false;
+  *v = (int)x;
+  consume((size_t)(end - start));
+  return true;
+}
+
+TokenReader::WordStatus TokenReader::readWord(char *out, size_t maxLength) {
+  if (!nextToken()) return WordStatus::missing;
+  size_t len = token_.size() - pos_;
+  if (len > maxLength) return WordStatus::tooLong;
+  memcpy(out, token_.c_str() + pos_, len);
+  out[len] = '\0';
+  consume(len);
+  return WordStatus::ok;
+}
+
+bool TokenReader::readWordFirstChar(char *first) {
+  if (!nextToken()) return false;
+  *first = token_[pos_];
+  consume(token_.size() - pos_);
+  return true;
+}
+
+}  // namespace zarn::detail

@@ -1,0 +1,77 @@
+// Internal C++ helpers of the image and point-set text files: format lists of
+// the writers, header lines and whitespace-separated tokens of the readers.
+#ifndef ZARN_TEXT_STREAM_HPP
+#define ZARN_TEXT_STREAM_HPP
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "core/zarn_types.h"
+
+namespace zarn::detail {
+
+// Code returned by a text writer whose stream failed (full disk, closed pipe).
+constexpr int kTextStreamWriteError = -1039;
+// Code of a format list that is empty or holds a format we refuse to print.
+constexpr int kNoValidFormat = -1021;
+// Longest accepted format, in characters.
+constexpr size_t kMaxFormatLength = 127;
+
+// One printf format for one value: exactly one numeric conversion, and
+// `integer` when that conversion is d or i (the value is then truncated to int).
+struct ValueFormat {
+  std::string text;
+  bool integer = false;
+};
+
+// Splits `list` at ';' (runs of ';' skipped) and takes the first `count`
+// pieces, cycling over them when there are fewer. Returns 0 or -1021.
+int parseFormatList(const char *list, int count, std::vector<ValueFormat> *formats);
+
+// Prints v with its format; a negative result means the stream failed.
+int printValue(FILE *f, const ValueFormat &format, real v);
+
+// 0 when every write on f went through and the buffered bytes were handed
+// over to the system, -1039 otherwise.
+int finishTextWrite(FILE *f);
+
+// Reads one header line of at most 255 characters including its line feed.
+enum class LineStatus { ok, missing, tooLong };
+LineStatus readHeaderLine(FILE *f, char *buf, int size);
+
+// Sizes read from a header, checked so that their products stay within an int.
+bool sizeProductFits(int64_t a, int64_t b);
+
+// Reads whitespace-separated tokens from a stream the way fscanf's %d, %lf and
+// %s read them: a conversion takes the longest prefix of the token it can
+// use, and the rest of the token is read by the next conversion.
+class TokenReader {
+ public:
+  explicit TokenReader(FILE *f);
+  ~TokenReader();
+  TokenReader(const TokenReader &) = delete;
+  TokenReader &operator=(const TokenReader &) = delete;
+
+  bool readReal(real *v);
+  bool readInt(int *v);
+  enum class WordStatus { ok, missing, tooLong };
+  // Copies a token of at most `maxLength` characters into `out` (NUL-terminated).
+  WordStatus readWord(char *out, size_t maxLength);
+  // Reads a whole token of any length and gives its first character.
+  bool readWordFirstChar(char *first);
+
+ private:
+  bool nextToken();
+  void consume(size_t n);
+
+  FILE *f_;
+  std::string token_;
+  size_t pos_ = 0;  // first unread character of token_
+};
+
+}  // namespace zarn::detail
+
+#endif
