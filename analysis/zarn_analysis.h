@@ -6,6 +6,8 @@
 #include "core/zarn_core.h"
 #include "analysis/distance_transform.h"
 #include "analysis/numeric.h"
+#include "analysis/variogram_range.h"
+#include "analysis/extract_resize.h"
 #include "analysis/lag_statistics.h"
 
 #endif
