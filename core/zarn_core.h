@@ -16,5 +16,6 @@
 #include "core/image_io.h"
 #include "core/pointset.h"
 #include "core/image_stats.h"
+#include "core/stored_picture.h"
 
 #endif
