@@ -1,0 +1,190 @@
+// Block data: init, release, print, the block data file (reader and writer), the text-file
+// entry that names it, and validation.
+#include "siminput/block_data.h"
+
+#include "core/zarn_constants.h"
+#include "siminput/siminput_io.hpp"
+
+using namespace zarn::detail;
+
+namespace {
+
+const char *usageText(int usage) {
+  switch (usage) {
+    case 0: return " (none)";
+    case 1: return " (block mean)";
+    default: return " (unknown)";
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitBlockData(ZARN_BLOCKDATA *b) {
+  b->blockDataUsage = 0;
+  b->nblock = 0;
+  b->nnode = NULL;
+  b->ix = b->iy = b->iz = NULL;
+  b->value = NULL;
+  b->tolerance = NULL;
+  b->activatePropMin = NULL;
+  b->activatePropMax = NULL;
+}
+
+void ZARNInitBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
+  b->blockDataUsage = 0;
+  b->blockDataFileName = NULL;
+}
+
+void ZARNFreeBlockData(ZARN_BLOCKDATA *b) {
+  if (b == NULL) return;
+  ZARNFree(b->nnode);
+  for (int **nodes : {b->ix, b->iy, b->iz}) {
+    if (nodes == NULL) continue;
+    for (int k = 0; k < b->nblock; k++) ZARNFree(nodes[k]);
+    ZARNFree(nodes);
+  }
+  ZARNFree(b->value);
+  ZARNFree(b->tolerance);
+  ZARNFree(b->activatePropMin);
+  ZARNFree(b->activatePropMax);
+}
+
+void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
+  if (b == NULL) return;
+  ZARNFree(b->blockDataFileName);
+}
+
+int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
+                            real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f) {
+  const int readError = -2980;
+  int n;
+  if (!readIntToken(f, &n)) return readError;
+  *nblock = n;
+  if (n < 0) return 0;
+
+  // Every array is cleared when made, so that what a failure leaves can be printed and freed.
+  int err;
+  *nnode = allocClearedArray<int>(n, &err);
+  if (err) return err;
+  int ***nodes[3] = {ix, iy, iz};
+  for (int k = 0; k < 3; k++) {
+    *nodes[k] = allocClearedArray<int *>(n, &err);
+    if (err) return err;
+  }
+  real **reals[4] = {value, tolerance, activatePropMin, activatePropMax};
+  for (int k = 0; k < 4; k++) {
+    *reals[k] = allocClearedArray<real>(n, &err);
+    if (err) return err;
+  }
+
+  for (int b = 0; b < n; b++) {
+    if (!readIntToken(f, &(*nnode)[b])) return readError;
+    for (int k = 0; k < 4; k++)
+      if (fscanf(f, "%lf", &(*reals[k])[b]) != 1) return readError;
+    const int m = (*nnode)[b];
+    for (int k = 0; k < 3; k++) {
+      (*nodes[k])[b] = allocArray<int>(m, &err);
+      if (err) return err;
+    }
+    for (int j = 0; j < m; j++)
+      for (int k = 0; k < 3; k++)
+        if (!readIntToken(f, &(*nodes[k])[b][j])) return readError;
+  }
+  return 0;
+}
+
+int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
+  if (b->blockDataUsage == 0) return 0;
+  fprintf(f, "%d\n", b->nblock);
+  if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
+      b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL)
+    return 0;
+  for (int k = 0; k < b->nblock; k++) {
+    fprintf(f, "%d %14.6lf %14.6lf %14.6lf %14.6lf\n", b->nnode[k], b->value[k], b->tolerance[k],
+            b->activatePropMin[k], b->activatePropMax[k]);
+    if (b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) continue;
+    for (int j = 0; j < b->nnode[k]; j++) fprintf(f, "%d %d %d\n", b->ix[k][j], b->iy[k][j], b->iz[k][j]);
+  }
+  return 0;
+}
+
+int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
+  if (!readIntItem(f, &b->blockDataUsage)) return -3001;
+  if (b->blockDataUsage == 0) return 0;
+  int err;
+  b->blockDataFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
+  if (err) return err;
+  b->blockDataFileName[0] = '\0';
+  if (readWordItem(f, b->blockDataFileName, ZARN_FILENAME_LENGTH) != WordStatus::ok) return -3006;
+  return 0;
+}
+
+int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
+  b->blockDataUsage = a->blockDataUsage;
+  if (a->blockDataFileName == NULL) return 0;
+  InputFile in(a->blockDataFileName);
+  if (in.get() == NULL) return -2960;
+  return ZARNReadBlockDataIntern(&b->nblock, &b->nnode, &b->ix, &b->iy, &b->iz, &b->value, &b->tolerance,
+                                 &b->activatePropMin, &b->activatePropMax, in.get());
+}
+
+int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  prefix = safePrefix(prefix);
+  const char *s = sub.get();
+  fprintf(f, "%sblockDataUsage: %d%s\n", prefix, b->blockDataUsage, usageText(b->blockDataUsage));
+  if (b->blockDataUsage == 0) return 0;
+  fprintf(f, "\n%snblock: %3d\n", prefix, b->nblock);
+  if (b->nnode == NULL || b->value == NULL || b->tolerance == NULL || b->activatePropMin == NULL ||
+      b->activatePropMax == NULL)
+    return 0;
+  const int w = ZARN_FORMAT_WIDTH, p = ZARN_FORMAT_PRECISION;
+  for (int k = 0; k < b->nblock; k++)
+    fprintf(f,
+            "%sblock %3d: nnode = %5d, value = %*.*E, tolerance = %*.*E, activatePropMin = %*.*E, "
+            "activatePropMax = %*.*E\n",
+            s, k, b->nnode[k], w, p, b->value[k], w, p, b->tolerance[k], w, p, b->activatePropMin[k], w, p,
+            b->activatePropMax[k]);
+  return 0;
+}
+
+int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f) {
+  prefix = safePrefix(prefix);
+  fprintf(f, "%sblockDataUsage: %d%s\n\n", prefix, b->blockDataUsage, usageText(b->blockDataUsage));
+  if (b->blockDataFileName == NULL)
+    fprintf(f, "%sblockDataFileName: NOT ALLOCATED\n", prefix);
+  else
+    fprintf(f, "%sblockDataFileName: %s\n", prefix, b->blockDataFileName);
+  return 0;
+}
+
+int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
+                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  *error = 0;
+  if (b->blockDataUsage == 0) return 0;
+  if (b->blockDataUsage != 1) { *error = -2920; return 0; }
+  if (b->nblock <= 0) { *error = -2941; return 0; }
+  // Arrays that do not hold the nblock blocks are refused like a wrong block count, and a
+  // block without its node lists like a block without nodes, so that later steps can rely on
+  // every block having its nodes and bounds.
+  if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
+      b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL) {
+    *error = -2941;
+    return 0;
+  }
+  for (int k = 0; k < b->nblock; k++) {
+    if (b->nnode[k] < 1 || b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) { *error = -2942; return 0; }
+    // Comparisons written so that NaN bounds are refused.
+    if (!(b->tolerance[k] >= 0.0)) { *error = -2954; return 0; }
+    if (!(b->activatePropMin[k] >= 0.0)) { *error = -2951; return 0; }
+    if (!(b->activatePropMax[k] <= 1.0)) { *error = -2952; return 0; }
+    if (b->activatePropMin[k] > b->activatePropMax[k]) { *error = -2953; return 0; }
+  }
+  return 0;
+}
+
+}  // extern "C"

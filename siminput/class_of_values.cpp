@@ -1,0 +1,155 @@
+// Classes of values: init, release, copy, print, reading from a text input file, linear
+// transform of the bounds and validation.
+#include "siminput/class_of_values.h"
+
+#include "core/zarn_constants.h"
+#include "siminput/siminput_io.hpp"
+
+using namespace zarn::detail;
+
+extern "C" {
+
+void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
+  c->nclass = 0;
+  c->ninterval = NULL;
+  c->intervalInf = NULL;
+  c->intervalSup = NULL;
+}
+
+void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
+  if (c == NULL) return;
+  ZARNFree(c->ninterval);
+  for (real **bounds : {c->intervalInf, c->intervalSup}) {
+    if (bounds == NULL) continue;
+    for (int i = 0; i < c->nclass; i++) ZARNFree(bounds[i]);
+    ZARNFree(bounds);
+  }
+}
+
+int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
+  dst->nclass = src->nclass;
+  const int n = src->nclass;
+  if (n <= 0 || src->ninterval == NULL) return 0;
+  int err = copyArray(&dst->ninterval, src->ninterval, n);
+  if (err) return err;
+  // Both pointer arrays exist, cleared, before any class is copied, so a copy stopped by an
+  // allocation failure can still be released.
+  if (src->intervalInf != NULL) {
+    dst->intervalInf = allocClearedArray<real *>(n, &err);
+    if (err) return err;
+  }
+  if (src->intervalSup != NULL) {
+    dst->intervalSup = allocClearedArray<real *>(n, &err);
+    if (err) return err;
+  }
+  for (int pass = 0; pass < 2; pass++) {
+    real **from = pass == 0 ? src->intervalInf : src->intervalSup;
+    real **to = pass == 0 ? dst->intervalInf : dst->intervalSup;
+    if (from == NULL) continue;
+    for (int i = 0; i < n; i++) {
+      if (from[i] == NULL) continue;
+      err = copyArray(&to[i], from[i], src->ninterval[i]);
+      if (err) return err;
+    }
+  }
+  return 0;
+}
+
+int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  prefix = safePrefix(prefix);
+  const char *s = sub.get();
+  fprintf(f, "%snclass: %3d\n", prefix, c->nclass);
+  if (c->nclass < 1 || c->ninterval == NULL || c->intervalInf == NULL || c->intervalSup == NULL) {
+    if (c->nclass < 1 || c->ninterval == NULL) fprintf(f, "%sninterval: NOT ALLOCATED\n", s);
+    if (c->nclass < 1 || c->intervalInf == NULL) fprintf(f, "%sintervalInf: NOT ALLOCATED\n", s);
+    if (c->nclass < 1 || c->intervalSup == NULL) fprintf(f, "%sintervalSup: NOT ALLOCATED\n", s);
+    return 0;
+  }
+  for (int i = 0; i < c->nclass; i++) {
+    fprintf(f, "%sclass %3d: ninterval = %3d, class = ", s, i, c->ninterval[i]);
+    if (c->intervalInf[i] != NULL && c->intervalSup[i] != NULL) {
+      for (int j = 0; j < c->ninterval[i]; j++) {
+        if (j > 0) fputs(" U ", f);
+        fprintf(f, "[%10.6f, %10.6f[", c->intervalInf[i][j], c->intervalSup[i][j]);
+      }
+    }
+    fputc('\n', f);
+  }
+  return 0;
+}
+
+int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
+  int n;
+  if (!readIntItem(f, &n)) return -4035;
+  c->nclass = n;
+  if (n <= 0) return -4035;
+  int err;
+  c->ninterval = allocClearedArray<int>(n, &err);
+  if (err) return err;
+  c->intervalInf = allocClearedArray<real *>(n, &err);
+  if (err) return err;
+  c->intervalSup = allocClearedArray<real *>(n, &err);
+  if (err) return err;
+  for (int i = 0; i < n; i++) {
+    int m;
+    if (!readIntItem(f, &m)) return -4036;
+    c->ninterval[i] = m;
+    if (m <= 0) return -4036;
+    c->intervalInf[i] = allocArray<real>(m, &err);
+    if (err) return err;
+    c->intervalSup[i] = allocArray<real>(m, &err);
+    if (err) return err;
+    for (int j = 0; j < m; j++) {
+      if (!readRealItem(f, &c->intervalInf[i][j])) return -4037;
+      if (!readRealItem(f, &c->intervalSup[i][j])) return -4038;
+    }
+  }
+  return 0;
+}
+
+int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
+  if (c->ninterval == NULL) return 0;
+  for (real **bounds : {c->intervalInf, c->intervalSup}) {
+    if (bounds == NULL) continue;
+    for (int i = 0; i < c->nclass; i++) {
+      if (bounds[i] == NULL) continue;
+      for (int j = 0; j < c->ninterval[i]; j++) bounds[i][j] = a * bounds[i][j] + b;
+    }
+  }
+  return 0;
+}
+
+int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
+  *error = 0;
+  if (c->nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS) { *error = -4041; return 0; }
+  if (c->nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS) { *error = -4042; return 0; }
+  if (c->ninterval == NULL) { *error = -4047; return 0; }
+  if (c->intervalInf == NULL) { *error = -4048; return 0; }
+  if (c->intervalSup == NULL) { *error = -4049; return 0; }
+  for (int i = 0; i < c->nclass; i++) {
+    const int m = c->ninterval[i];
+    if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) { *error = -4043; return 0; }
+    if (m > ZARN_MAX_CLASS_OF_VALUES_NINTERVAL) { *error = -4044; return 0; }
+    // A class without its bound arrays counts as a null bound pointer.
+    if (c->intervalInf[i] == NULL) { *error = -4048; return 0; }
+    if (c->intervalSup[i] == NULL) { *error = -4049; return 0; }
+    for (int j = 0; j < m; j++) {
+      const real a = c->intervalInf[i][j], b = c->intervalSup[i][j];
+      // Written so that a NaN bound is refused too.
+      if (!(a < b)) { *error = -4045; return 0; }
+      for (int k = 0; k < i; k++) {
+        for (int l = 0; l < c->ninterval[k]; l++) {
+          const real lo = a > c->intervalInf[k][l] ? a : c->intervalInf[k][l];
+          const real hi = b < c->intervalSup[k][l] ? b : c->intervalSup[k][l];
+          if (lo < hi) { *error = -4046; return 0; }
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,493 @@
+// Pyramid parameter records: init, release, copy, print, reading of the text-file blocks,
+// conversion of the general text form with its default factors, and validation.
+#include "siminput/pyramid_parameters.h"
+
+#include "siminput/siminput_io.hpp"
+
+using namespace zarn::detail;
+
+namespace {
+
+const char *const simModeKeyword[] = {"PYRAMID_SIM_NONE", "PYRAMID_SIM_HIERARCHICAL",
+                                      "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION",
+                                      "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"};
+
+const char *const typeKeyword[] = {"PYRAMID_NONE", "PYRAMID_CONTINUOUS", "PYRAMID_CATEGORICAL_AUTO",
+                                   "PYRAMID_CATEGORICAL_CUSTOM", "PYRAMID_CATEGORICAL_TO_CONTINUOUS"};
+
+// One factor array of the general record: its setting keywords in the text form (default,
+// manual), its name and print heading, and its reading codes.
+struct FactorKind {
+  const char *keyword[2];
+  const char *settingName;
+  const char *heading;
+  int keywordError;
+  int valueError;
+};
+
+const FactorKind neighborKind = {
+    {"PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_DEFAULT", "PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL"},
+    "factorNneighboringNodeSettingMode",
+    "Pyramid factor for maximal number of neighboring nodes (factorNneighboringNode):",
+    -3590,
+    -3595};
+const FactorKind thresholdKind = {
+    {"PYRAMID_THRESHOLD_ADAPTING_FACTOR_DEFAULT", "PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL"},
+    "factorDistanceThresholdSettingMode",
+    "Pyramid factor for distance threshold (factorDistanceThreshold):",
+    -3591,
+    -3596};
+const FactorKind scanKind = {
+    {"PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_DEFAULT", "PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_MANUAL"},
+    "factorMaxScanFractionSettingMode",
+    "Pyramid factor for maximal scan fraction (factorMaxScanFraction):",
+    -3592,
+    -3597};
+
+bool isSimMode(int mode) { return mode >= 1 && mode <= 3; }
+
+// Entries of the neighbour-count and distance-threshold factor arrays for n levels.
+int64_t factorCount(int n, int mode) { return mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE ? (int64_t)n + 1 : 4 * (int64_t)n + 1; }
+
+// The general record and its text form seen alike by the print.
+struct GeneralView {
+  int n;
+  const int *kx, *ky, *kz;
+  int mode;
+  const real *factor[3];  // neighbour count, distance threshold, scan fraction
+  const int *settingMode;  // text form only: the three setting modes
+};
+
+// Factor lines of one array: per pair of levels for the hierarchical modes, per level otherwise.
+void printFactorLines(const real *a, int n, bool perLevel, const char *s, FILE *f) {
+  if (n < 1) return;
+  if (perLevel) {
+    for (int j = 0; j <= n; j++) fprintf(f, "%sfactor for pyramid level %10d: %5.3lf\n", s, j, a[j]);
+    return;
+  }
+  for (int j = 0; j < n; j++)
+    fprintf(f, "%s...for level %2d: %5.3lf, %5.3lf (a - cond / sim), %5.3lf, %5.3lf (b - cond / sim)\n", s, j,
+            a[4 * j], a[4 * j + 1], a[4 * j + 2], a[4 * j + 3]);
+  fprintf(f, "%s...for coarsest level (%2d): %5.3lf (b)\n", s, n, a[4 * n]);
+}
+
+void printFactorBlock(const GeneralView &v, int which, const FactorKind &kind, bool perLevel, const char *p,
+                      const char *s, FILE *f) {
+  const real *a = v.factor[which];
+  if (v.settingMode != NULL) {
+    const int sm = v.settingMode[which];
+    fprintf(f, "%sSetting mode for factor (%s): %s\n", p, kind.settingName,
+            sm == 0 || sm == 1 ? kind.keyword[sm] : "unknown");
+    if (sm != 1) return;
+  }
+  if (a == NULL) return;
+  fprintf(f, "%s%s\n", p, kind.heading);
+  printFactorLines(a, v.n, perLevel, s, f);
+}
+
+int printGeneral(const GeneralView &v, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  const char *p = safePrefix(prefix), *s = sub.get();
+  if (v.n == 0) {
+    fprintf(f, "%snpyramidLevel: %d (no use of pyramid)\n", p, v.n);
+  } else {
+    fprintf(f, "%snpyramidLevel: %d\n", p, v.n);
+    fprintf(f, "%sReduction factors (kx, ky, kz):\n", p);
+    if (v.kx != NULL && v.ky != NULL && v.kz != NULL)
+      for (int i = 0; i < v.n; i++) fprintf(f, "%sfor level %2d: %2d, %2d, %2d\n", s, i, v.kx[i], v.ky[i], v.kz[i]);
+  }
+  fprintf(f, "%sPyramid simulation mode (pyramidSimulationMode): %s\n", p,
+          v.mode >= 0 && v.mode <= 3 ? simModeKeyword[v.mode] : "unknown");
+  if (isSimMode(v.mode)) {
+    const bool perLevel = v.mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
+    printFactorBlock(v, 0, neighborKind, perLevel, p, s, f);
+    printFactorBlock(v, 1, thresholdKind, perLevel, p, s, f);
+  }
+  printFactorBlock(v, 2, scanKind, true, p, s, f);
+  fputc('\n', f);
+  return 0;
+}
+
+// Reads a setting keyword and, after the manual one, the m factors of a new array.
+int readFactorBlock(FILE *f, const FactorKind &kind, int64_t m, int *settingMode, real **factor) {
+  char word[ZARN_WORD_LENGTH];
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return kind.keywordError;
+  const int sm = findKeyword(word, kind.keyword, 2);
+  if (sm < 0) return kind.keywordError;
+  *settingMode = sm;
+  if (sm == 0) return 0;
+  int err;
+  *factor = allocArray<real>(m, &err);
+  if (err) return err;
+  for (int64_t i = 0; i < m; i++)
+    if (!readRealItem(f, &(*factor)[i])) return kind.valueError;
+  return 0;
+}
+
+// The default factors of the general record for n levels in a simulation mode.
+void defaultNeighborFactors(real *a, int n, int mode) {
+  if (mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
+    for (int j = 0; j <= n; j++) a[j] = 1.0 / (n + 1);
+    return;
+  }
+  for (int j = 0; j < n; j++) {
+    const real fbSim = n - j >= 2 ? 0.25 : 0.5;
+    a[4 * j] = 0.5;
+    a[4 * j + 1] = 0.5;
+    a[4 * j + 2] = fbSim / 3.0;
+    a[4 * j + 3] = fbSim;
+  }
+  a[4 * n] = 1.0;
+}
+
+void defaultScanFactors(real *a, int n, const int *kx, const int *ky, const int *kz) {
+  real product = 1.0;
+  a[0] = 1.0;
+  for (int j = 1; j <= n; j++) {
+    if (kx != NULL && ky != NULL && kz != NULL) {
+      for (int k : {kx[j - 1], ky[j - 1], kz[j - 1]})
+        if (k > 1) product *= k;
+    }
+    a[j] = product < 5.0 ? product : 5.0;
+  }
+}
+
+// Copies the three reduction-step arrays of n levels, those present.
+int copySteps(int n, int *const src[3], int **dst[3]) {
+  for (int k = 0; k < 3; k++) {
+    if (src[k] == NULL) continue;
+    int err = copyArray(dst[k], src[k], n);
+    if (err) return err;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  p->npyramidLevel = 0;
+  p->kx = p->ky = p->kz = NULL;
+  p->pyramidSimulationMode = PYRAMID_SIM_NONE;
+  p->factorNneighboringNode = NULL;
+  p->factorDistanceThreshold = NULL;
+  p->factorMaxScanFraction = NULL;
+}
+
+void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
+  p->npyramidLevel = 0;
+  p->kx = p->ky = p->kz = NULL;
+  p->pyramidSimulationMode = PYRAMID_SIM_NONE;
+  p->factorNneighboringNodeSettingMode = 0;
+  p->factorNneighboringNode = NULL;
+  p->factorDistanceThresholdSettingMode = 0;
+  p->factorDistanceThreshold = NULL;
+  p->factorMaxScanFractionSettingMode = 0;
+  p->factorMaxScanFraction = NULL;
+}
+
+void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
+  p->nlevel = 0;
+  p->pyramidType = PYRAMID_NONE;
+  p->classOfValues = NULL;
+  p->outputLevelFlag = NULL;
+}
+
+void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  if (p == NULL) return;
+  ZARNFree(p->kx);
+  ZARNFree(p->ky);
+  ZARNFree(p->kz);
+  ZARNFree(p->factorNneighboringNode);
+  ZARNFree(p->factorDistanceThreshold);
+  ZARNFree(p->factorMaxScanFraction);
+}
+
+void ZARNFreePyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
+  if (p == NULL) return;
+  ZARNFree(p->kx);
+  ZARNFree(p->ky);
+  ZARNFree(p->kz);
+  ZARNFree(p->factorNneighboringNode);
+  ZARNFree(p->factorDistanceThreshold);
+  ZARNFree(p->factorMaxScanFraction);
+}
+
+void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
+  if (p == NULL) return;
+  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
+  ZARNFree(p->outputLevelFlag);
+}
+
+int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {
+  dst->npyramidLevel = src->npyramidLevel;
+  dst->pyramidSimulationMode = src->pyramidSimulationMode;
+  const int n = src->npyramidLevel;
+  if (n <= 0) return 0;
+  int *const steps[3] = {src->kx, src->ky, src->kz};
+  int **dsteps[3] = {&dst->kx, &dst->ky, &dst->kz};
+  int err = copySteps(n, steps, dsteps);
+  if (err) return err;
+  if (!isSimMode(src->pyramidSimulationMode)) return 0;
+  const int64_t m = factorCount(n, src->pyramidSimulationMode);
+  if (src->factorNneighboringNode != NULL) {
+    err = copyArray(&dst->factorNneighboringNode, src->factorNneighboringNode, m);
+    if (err) return err;
+  }
+  if (src->factorDistanceThreshold != NULL) {
+    err = copyArray(&dst->factorDistanceThreshold, src->factorDistanceThreshold, m);
+    if (err) return err;
+  }
+  if (src->factorMaxScanFraction != NULL) {
+    err = copyArray(&dst->factorMaxScanFraction, src->factorMaxScanFraction, (int64_t)n + 1);
+    if (err) return err;
+  }
+  return 0;
+}
+
+int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src) {
+  dst->nlevel = src->nlevel;
+  dst->pyramidType = src->pyramidType;
+  int err;
+  if (src->classOfValues != NULL) {
+    err = newRecord(&dst->classOfValues, ZARNInitClassOfValues);
+    if (err) return err;
+    err = ZARNCopyClassOfValues(dst->classOfValues, src->classOfValues);
+    if (err) return err;
+  }
+  if (src->outputLevelFlag != NULL && src->nlevel > 0) {
+    err = copyArray(&dst->outputLevelFlag, src->outputLevelFlag, src->nlevel);
+    if (err) return err;
+  }
+  return 0;
+}
+
+int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f) {
+  GeneralView v = {p->npyramidLevel,
+                   p->kx,
+                   p->ky,
+                   p->kz,
+                   (int)p->pyramidSimulationMode,
+                   {p->factorNneighboringNode, p->factorDistanceThreshold, p->factorMaxScanFraction},
+                   NULL};
+  return printGeneral(v, prefix, f);
+}
+
+int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f) {
+  const int settingMode[3] = {p->factorNneighboringNodeSettingMode, p->factorDistanceThresholdSettingMode,
+                              p->factorMaxScanFractionSettingMode};
+  GeneralView v = {p->npyramidLevel,
+                   p->kx,
+                   p->ky,
+                   p->kz,
+                   (int)p->pyramidSimulationMode,
+                   {p->factorNneighboringNode, p->factorDistanceThreshold, p->factorMaxScanFraction},
+                   settingMode};
+  return printGeneral(v, prefix, f);
+}
+
+int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  const char *pre = safePrefix(prefix), *s = sub.get();
+  if (p->nlevel == 0) {
+    fprintf(f, "%snlevel: %d (no use of pyramid)\n", pre, p->nlevel);
+  } else {
+    const int t = (int)p->pyramidType;
+    fprintf(f, "%snlevel: %d\n\n", pre, p->nlevel);
+    fprintf(f, "%sPyramid type: %s\n\n", pre, t >= 0 && t <= 4 ? typeKeyword[t] : "UNKNOWN");
+  }
+  if (p->classOfValues != NULL) {
+    fprintf(f, "%sclassOfValues:\n", pre);
+    ZARNPrintClassOfValues(p->classOfValues, s, f);
+    fputc('\n', f);
+  }
+  if (p->outputLevelFlag != NULL) {
+    fprintf(f, "%soutputLevelFlag:\n", pre);
+    for (int k = 1; k <= p->nlevel; k++)
+      fprintf(f, "%soutputLevelFlag for level of index %3d: %d\n", s, k, (int)p->outputLevelFlag[k - 1]);
+    fputc('\n', f);
+  }
+  return 0;
+}
+
+int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f) {
+  int n;
+  if (!readIntItem(f, &n)) return -3600;
+  p->npyramidLevel = n;
+  if (n < 1) return 0;
+
+  int err;
+  int **steps[3] = {&p->kx, &p->ky, &p->kz};
+  for (int k = 0; k < 3; k++) {
+    *steps[k] = allocClearedArray<int>(n, &err);
+    if (err) return err;
+  }
+  for (int i = 0; i < n; i++) {
+    if (!readIntItem(f, &p->kx[i])) return -3602;
+    if (!readIntItem(f, &p->ky[i])) return -3603;
+    if (!readIntItem(f, &p->kz[i])) return -3604;
+  }
+
+  char word[ZARN_WORD_LENGTH];
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -3601;
+  const int mode = findKeyword(word, simModeKeyword, 4);
+  if (mode < 0) return -3601;
+  p->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)mode;
+
+  if (isSimMode(mode)) {
+    const int64_t m = factorCount(n, mode);
+    err = readFactorBlock(f, neighborKind, m, &p->factorNneighboringNodeSettingMode, &p->factorNneighboringNode);
+    if (err) return err;
+    err = readFactorBlock(f, thresholdKind, m, &p->factorDistanceThresholdSettingMode, &p->factorDistanceThreshold);
+    if (err) return err;
+  }
+  return readFactorBlock(f, scanKind, (int64_t)n + 1, &p->factorMaxScanFractionSettingMode,
+                         &p->factorMaxScanFraction);
+}
+
+int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
+  int n;
+  if (!readIntItem(f, &n)) return -3610;
+  p->nlevel = n;
+  if (n <= 0) return 0;
+
+  char word[ZARN_WORD_LENGTH];
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -3611;
+  const int type = findKeyword(word, typeKeyword, 5);
+  if (type < 0) return -3611;
+  p->pyramidType = (ZARN_PYRAMIDTYPE)type;
+
+  int err;
+  if (type == PYRAMID_CATEGORICAL_CUSTOM) {
+    err = newRecord(&p->classOfValues, ZARNInitClassOfValues);
+    if (err) return err;
+    err = ZARNReadClassOfValues(p->classOfValues, f);
+    switch (err) {
+      case 0: break;
+      case -4035: return -3613;
+      case -4036: return -3614;
+      case -4037: return -3615;
+      case -4038: return -3616;
+      default: return -3612;
+    }
+  }
+
+  p->outputLevelFlag = allocClearedArray<BOOLEAN>(n, &err);
+  if (err) return err;
+  for (int k = 0; k < n; k++) {
+    int flag;
+    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) return -3609;
+    p->outputLevelFlag[k] = (BOOLEAN)flag;
+  }
+  return 0;
+}
+
+int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
+                                                                ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  const int n = a->npyramidLevel;
+  const int mode = (int)a->pyramidSimulationMode;
+  p->npyramidLevel = n;
+  p->pyramidSimulationMode = a->pyramidSimulationMode;
+  if (n < 1) return 0;
+  int *const steps[3] = {a->kx, a->ky, a->kz};
+  int **dsteps[3] = {&p->kx, &p->ky, &p->kz};
+  int err = copySteps(n, steps, dsteps);
+  if (err) return err;
+  if (!isSimMode(mode)) return 0;
+
+  const int64_t m = factorCount(n, mode);
+  // Cleared arrays: a factor left unset (setting mode unknown, or manual without values)
+  // stays 0 and is refused by validation.
+  p->factorNneighboringNode = allocClearedArray<real>(m, &err);
+  if (err) return err;
+  p->factorDistanceThreshold = allocClearedArray<real>(m, &err);
+  if (err) return err;
+  p->factorMaxScanFraction = allocClearedArray<real>((int64_t)n + 1, &err);
+  if (err) return err;
+
+  if (a->factorNneighboringNodeSettingMode == 1) {
+    if (a->factorNneighboringNode != NULL) memcpy(p->factorNneighboringNode, a->factorNneighboringNode, (size_t)m * sizeof(real));
+  } else if (a->factorNneighboringNodeSettingMode == 0) {
+    defaultNeighborFactors(p->factorNneighboringNode, n, mode);
+  }
+  if (a->factorDistanceThresholdSettingMode == 1) {
+    if (a->factorDistanceThreshold != NULL) memcpy(p->factorDistanceThreshold, a->factorDistanceThreshold, (size_t)m * sizeof(real));
+  } else if (a->factorDistanceThresholdSettingMode == 0) {
+    for (int64_t i = 0; i < m; i++) p->factorDistanceThreshold[i] = 1.0;
+  }
+  if (a->factorMaxScanFractionSettingMode == 1) {
+    if (a->factorMaxScanFraction != NULL) memcpy(p->factorMaxScanFraction, a->factorMaxScanFraction, ((size_t)n + 1) * sizeof(real));
+  } else if (a->factorMaxScanFractionSettingMode == 0) {
+    defaultScanFactors(p->factorMaxScanFraction, n, a->kx, a->ky, a->kz);
+  }
+  return 0;
+}
+
+int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
+                                         int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  *error = 0;
+  const int n = p->npyramidLevel;
+  if (n < 0) { *error = -3621; return 0; }
+  if (n > ZARN_PYRAMID_NLEVEL_MAX) { *error = -3622; return 0; }
+  if (n == 0) return 0;
+  // Absent arrays are refused with the code of their first entry.
+  const int *steps[3] = {p->kx, p->ky, p->kz};
+  for (int k = 0; k < 3; k++)
+    if (steps[k] == NULL) { *error = -3624 - 2 * k; return 0; }
+  for (int i = 0; i < n; i++) {
+    for (int k = 0; k < 3; k++) {
+      if (steps[k][i] < 0) { *error = -3624 - 2 * k; return 0; }
+      if (steps[k][i] > ZARN_PYRAMID_REDUCTION_FACTOR_MAX) { *error = -3625 - 2 * k; return 0; }
+    }
+  }
+  const int mode = (int)p->pyramidSimulationMode;
+  if (!isSimMode(mode)) { *error = -3623; return 0; }
+
+  const real *fn = p->factorNneighboringNode, *fd = p->factorDistanceThreshold, *fs = p->factorMaxScanFraction;
+  if (fn == NULL) { *error = -3617; return 0; }
+  if (fd == NULL) { *error = -3619; return 0; }
+  const int64_t m = factorCount(n, mode);
+  // Comparisons written so that a NaN factor is refused as too small.
+  for (int64_t i = 0; i < m; i++) {
+    if (!(fn[i] >= ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN)) { *error = -3617; return 0; }
+    if (fn[i] > ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX) { *error = -3618; return 0; }
+    if (!(fd[i] >= ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN)) { *error = -3619; return 0; }
+    if (fd[i] > ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX) { *error = -3620; return 0; }
+  }
+  if (fs == NULL) { *error = -3651; return 0; }
+  for (int j = 0; j <= n; j++) {
+    if (!(fs[j] >= ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN)) { *error = -3651; return 0; }
+    if (fs[j] > ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX) { *error = -3652; return 0; }
+  }
+  return 0;
+}
+
+int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
+                                  int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  *error = 0;
+  if (p->nlevel < 0) { *error = -3630; return 0; }
+  if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) { *error = -3631; return 0; }
+  if (p->nlevel == 0) return 0;
+  const int type = (int)p->pyramidType;
+  if (type < 0 || type > 4) { *error = -3632; return 0; }
+  if (type == PYRAMID_NONE) { *error = -3633; return 0; }
+  if (type != PYRAMID_CATEGORICAL_CUSTOM) return 0;
+
+  if (p->classOfValues == NULL) { *error = -3635; return 0; }
+  int classError;
+  ZARNValidateClassOfValues(p->classOfValues, &classError);
+  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
+  if (classError) {
+    *error = classError <= -4041 && classError >= -4049 ? classError + 400 : -3640;
+    return 0;
+  }
+  if (p->classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX) *error = -3650;
+  return 0;
+}
+
+}  // extern "C"

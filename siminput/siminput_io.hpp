@@ -1,0 +1,130 @@
+// Internal C++ helpers of the input sub-records: tokens of a text input file, owned
+// allocations that a half-filled record can still release, sub-prefixes of the prints and
+// files closed on every exit path.
+#ifndef ZARN_SIMINPUT_IO_HPP
+#define ZARN_SIMINPUT_IO_HPP
+
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "core/memory.h"
+#include "core/textio.h"
+#include "core/zarn_types.h"
+
+namespace zarn::detail {
+
+// Reads one int the way fscanf's %d does (blanks skipped, longest prefix of sign and digits),
+// but refuses a number outside the int range instead of storing a wrapped value.
+bool readIntToken(FILE *f, int *v);
+
+// Reads one int after the comments; false at the end of the file, when nothing converts or
+// when the number does not fit in an int.
+inline bool readIntItem(FILE *f, int *v) {
+  if (ZARNSkipComments(f) != 0) return false;
+  return readIntToken(f, v);
+}
+
+// Reads one real after the comments; false at the end of the file or when nothing converts.
+inline bool readRealItem(FILE *f, real *v) {
+  if (ZARNSkipComments(f) != 0) return false;
+  return fscanf(f, "%lf", v) == 1;
+}
+
+enum class WordStatus { ok, missing, tooLong };
+
+// Reads one blank-free token after the comments into buf (size bytes, terminator included),
+// never writing past it. A token that does not fit is refused as tooLong.
+WordStatus readWordItem(FILE *f, char *buf, size_t size);
+
+// Index of word in the list of n keywords (compared whole), or -1.
+int findKeyword(const char *word, const char *const *keywords, int n);
+
+// Allocates n elements; a count of 0 or less gives the zero-count code of ZARNMalloc.
+template <class T>
+T *allocArray(int64_t n, int *err) {
+  return (T *)ZARNMalloc(n > 0 ? (size_t)n : 0, sizeof(T), err);
+}
+
+// Allocates n elements set to zero (pointer elements to NULL), so that a record left half
+// filled by a failure can be printed and released.
+template <class T>
+T *allocClearedArray(int64_t n, int *err) {
+  T *p = allocArray<T>(n, err);
+  if (p != nullptr)
+    for (int64_t i = 0; i < n; i++) p[i] = T();
+  return p;
+}
+
+// *dst = a new copy of the n elements of src; returns the allocation code.
+template <class T>
+int copyArray(T **dst, const T *src, int64_t n) {
+  int err;
+  T *p = allocArray<T>(n, &err);
+  if (err) return err;
+  memcpy(p, src, (size_t)n * sizeof(T));
+  *dst = p;
+  return 0;
+}
+
+// Allocates one record and runs its Init function; returns the allocation code.
+template <class R>
+int newRecord(R **out, void (*init)(R *)) {
+  int err;
+  R *r = (R *)ZARNMalloc(1, sizeof(R), &err);
+  if (err) return err;
+  init(r);
+  *out = r;
+  return 0;
+}
+
+// Releases a record owned through a pointer: its members with its Free function, then the
+// record itself.
+template <class R>
+void deleteRecord(R *r, void (*release)(R *)) {
+  if (r == nullptr) return;
+  release(r);
+  ZARNFree(r);
+}
+
+// Copies text into a new buffer of `size` bytes, cut to size - 1 characters.
+int copyTextBuffer(char **dst, const char *src, size_t size);
+
+// The prefix of a print followed by three blanks.
+class SubPrefix {
+ public:
+  SubPrefix() = default;
+  SubPrefix(const SubPrefix &) = delete;
+  SubPrefix &operator=(const SubPrefix &) = delete;
+  ~SubPrefix() { ZARNFree(text_); }
+  // Builds it; returns the allocation code.
+  int make(const char *prefix);
+  char *get() const { return text_; }
+
+ private:
+  char *text_ = nullptr;
+};
+
+// A stream opened for reading and closed on every exit path.
+class InputFile {
+ public:
+  explicit InputFile(const char *name) : f_(fopen(name, "r")) {}
+  InputFile(const InputFile &) = delete;
+  InputFile &operator=(const InputFile &) = delete;
+  ~InputFile() {
+    if (f_ != nullptr) fclose(f_);
+  }
+  FILE *get() const { return f_; }
+
+ private:
+  FILE *f_;
+};
+
+// A print prefix given as NULL prints like an empty one.
+inline const char *safePrefix(const char *prefix) { return prefix != nullptr ? prefix : ""; }
+
+}  // namespace zarn::detail
+
+#endif

@@ -1,0 +1,423 @@
+// Probability constraint: init, release, print, reading of the text-file block, conversion
+// from the text form and validation.
+#include "siminput/soft_probability.h"
+
+#include <math.h>
+
+#include "core/image_io.h"
+#include "core/warn.hpp"
+#include "core/zarn_constants.h"
+#include "siminput/siminput_io.hpp"
+
+using namespace zarn::detail;
+
+namespace {
+
+const char *usageText(int usage) {
+  switch (usage) {
+    case 0: return " (none)";
+    case 1: return " (global)";
+    case 2: return " (local, using support)";
+    case 3: return " (local, based on rejection)";
+    default: return " (unknown)";
+  }
+}
+
+const char *currentPdfText(int mode) {
+  switch (mode) {
+    case 0: return " (\"COMPLETE\" mode)";
+    case 1: return " (\"APPROXIMATE\" mode)";
+    default: return " (unknown)";
+  }
+}
+
+const char *methodText(int method) {
+  switch (method) {
+    case 0: return " (MAE (Mean Absolute Error))";
+    case 1: return " (RMSE (Root Mean Squared Error))";
+    case 2: return " (KLD (Kullback Leibler Divergence))";
+    case 3: return " (JSD (Jensen-Shannon Divergence))";
+    case 4: return " MLikRsym (Mean Likelihood Ratio (over each class indicator, symmetric target interval))";
+    case 5: return " MLikRopt (Mean Likelihood Ratio (over each class indicator, optimal target interval))";
+    default: return " (unknown)";
+  }
+}
+
+const char *rejectionText(int mode) {
+  switch (mode) {
+    case 0: return " (rejection applied first)";
+    case 1: return " (rejection applied last)";
+    default: return " (unknown)";
+  }
+}
+
+const char *thresholdTypeText(int type) {
+  switch (type) {
+    case 0: return " (constant threshold)";
+    case 1: return " (dynamic threshold)";
+    default: return " (unknown)";
+  }
+}
+
+bool usesComparison(int usage) { return usage == 1 || usage == 2; }
+
+// The class list behind its heading, or the not-allocated line; a failing class print does
+// not stop the record's print.
+void printClasses(ZARN_CLASSOFVALUES *c, const char *prefix, const char *sub, FILE *f) {
+  if (c == NULL) {
+    fprintf(f, "%sclassOfValues: NOT ALLOCATED\n", prefix);
+    return;
+  }
+  fprintf(f, "%sclassOfValues:\n", prefix);
+  ZARNPrintClassOfValues(c, sub, f);
+}
+
+// The global pdf values behind "globalPdf:", one per class, without the final newline.
+void printGlobalPdfValues(ZARN_CLASSOFVALUES *c, const real *pdf, FILE *f) {
+  if (c == NULL) {
+    fputs(" NUMBER OF CLASSES NOT DEFINED", f);
+    return;
+  }
+  for (int k = 0; k < c->nclass; k++) fprintf(f, " %10.6f", pdf[k]);
+}
+
+void printDynamicParameters(const real *dyn, const char *prefix, FILE *f) {
+  if (dyn == NULL) {
+    fprintf(f, "%sdynamicThresholdParameters: NOT ALLOCATED\n", prefix);
+    return;
+  }
+  fprintf(f, "%sdynamicThresholdParameters: ", prefix);
+  for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++) fprintf(f, " %10.6f", dyn[k]);
+  fputc('\n', f);
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
+  p->probabilityConstraintUsage = 0;
+  p->classOfValues = NULL;
+  p->globalPdf = NULL;
+  p->localPdfImage = NULL;
+  p->localPdfSupportRadius = NULL;
+  p->localCurrentPdfComputation = 0;
+  p->comparingPdfMethod = 0;
+  p->rejectionMode = 0;
+  p->deactivationDistance = 0.0;
+  p->probabilityConstraintThresholdType = 0;
+  p->constantThreshold = 0.0;
+  p->dynamicThresholdParameters = NULL;
+}
+
+void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
+  p->probabilityConstraintUsage = 0;
+  p->classOfValues = NULL;
+  p->globalPdf = NULL;
+  p->localPdfImageFileName = NULL;
+  p->localPdfSupportRadius = NULL;
+  p->localCurrentPdfComputation = 0;
+  p->comparingPdfMethod = 0;
+  p->rejectionMode = 0;
+  p->deactivationDistance = 0.0;
+  p->probabilityConstraintThresholdType = 0;
+  p->constantThreshold = 0.0;
+  p->dynamicThresholdParameters = NULL;
+}
+
+void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p) {
+  if (p == NULL) return;
+  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
+  ZARNFree(p->globalPdf);
+  deleteRecord(p->localPdfImage, ZARNFreeImage);
+  ZARNFree(p->localPdfSupportRadius);
+  ZARNFree(p->dynamicThresholdParameters);
+}
+
+void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
+  if (p == NULL) return;
+  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
+  ZARNFree(p->globalPdf);
+  ZARNFree(p->localPdfImageFileName);
+  ZARNFree(p->localPdfSupportRadius);
+  ZARNFree(p->dynamicThresholdParameters);
+}
+
+int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  prefix = safePrefix(prefix);
+  const char *s = sub.get();
+  const int usage = p->probabilityConstraintUsage;
+
+  fprintf(f, "%sprobabilityConstraintUsage: %d%s\n", prefix, usage, usageText(usage));
+  if (usage == 0) return 0;
+  fputc('\n', f);
+  printClasses(p->classOfValues, prefix, s, f);
+  fputc('\n', f);
+
+  if (usage == 2 || usage == 3) {
+    if (p->localPdfImage == NULL) {
+      fprintf(f, "%slocalPdfImage: NOT ALLOCATED\n", prefix);
+    } else {
+      fprintf(f, "%slocalPdfImage:\n", prefix);
+      err = ZARNPrintImage(p->localPdfImage, sub.get(), f);
+      if (err) return err;
+    }
+    fputc('\n', f);
+    if (usage == 2) {
+      if (p->localPdfSupportRadius == NULL)
+        fprintf(f, "%slocalPdfSupportRadius: NOT ALLOCATED\n", prefix);
+      else
+        fprintf(f, "%slocalPdfSupportRadius: %10.6f\n", prefix, p->localPdfSupportRadius[0]);
+      fprintf(f, "%slocalCurrentPdfComputation: %1d%s\n", prefix, p->localCurrentPdfComputation,
+              currentPdfText(p->localCurrentPdfComputation));
+    }
+  } else if (usage == 1) {
+    fprintf(f, "%sglobalPdf:", prefix);
+    if (p->globalPdf == NULL)
+      fputs(" NOT ALLOCATED", f);
+    else
+      printGlobalPdfValues(p->classOfValues, p->globalPdf, f);
+  }
+  fputc('\n', f);
+
+  if (usesComparison(usage)) {
+    fprintf(f, "%scomparingPdfMethod: %1d%s\n", prefix, p->comparingPdfMethod, methodText(p->comparingPdfMethod));
+    fputc('\n', f);
+  }
+  if (usage == 3) {
+    fprintf(f, "%srejectionMode: %1d%s\n", prefix, p->rejectionMode, rejectionText(p->rejectionMode));
+    fputc('\n', f);
+  }
+  fprintf(f, "%sdeactivationDistance: %10.6f\n", prefix, p->deactivationDistance);
+  fputc('\n', f);
+  if (usesComparison(usage)) {
+    const int type = p->probabilityConstraintThresholdType;
+    fprintf(f, "%sprobabilityConstraintThresholdType: %1d%s\n", prefix, type, thresholdTypeText(type));
+    // The constant threshold line is ended by the caller's newline.
+    if (type == 0)
+      fprintf(f, "%sconstantThreshold: %10.6f", prefix, p->constantThreshold);
+    else if (type == 1)
+      printDynamicParameters(p->dynamicThresholdParameters, prefix, f);
+  }
+  return 0;
+}
+
+int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  prefix = safePrefix(prefix);
+  const int usage = p->probabilityConstraintUsage;
+  const char *unused = " (UNUSED)";
+
+  fprintf(f, "%sprobabilityConstraintUsage: %d%s\n\n", prefix, usage, usageText(usage));
+  printClasses(p->classOfValues, prefix, sub.get(), f);
+  fputc('\n', f);
+  if (p->globalPdf == NULL) {
+    fprintf(f, "%sglobalPdf: NOT ALLOCATED\n\n", prefix);
+  } else {
+    fprintf(f, "%sglobalPdf:", prefix);
+    printGlobalPdfValues(p->classOfValues, p->globalPdf, f);
+    fputs("\n\n", f);
+  }
+  if (p->localPdfImageFileName == NULL)
+    fprintf(f, "%slocalPdfImageFileName: NOT ALLOCATED\n\n", prefix);
+  else
+    fprintf(f, "%slocalPdfImageFileName: %s\n\n", prefix, p->localPdfImageFileName);
+  if (p->localPdfSupportRadius == NULL)
+    fprintf(f, "%slocalPdfSupportRadius: NOT ALLOCATED\n\n", prefix);
+  else
+    fprintf(f, "%slocalPdfSupportRadius: %10.6f\n\n", prefix, p->localPdfSupportRadius[0]);
+  fprintf(f, "%slocalCurrentPdfComputation: %1d%s\n\n", prefix, p->localCurrentPdfComputation,
+          usage == 2 ? currentPdfText(p->localCurrentPdfComputation) : unused);
+  fprintf(f, "%scomparingPdfMethod: %1d%s\n\n", prefix, p->comparingPdfMethod,
+          usesComparison(usage) ? methodText(p->comparingPdfMethod) : unused);
+  fprintf(f, "%srejectionMode: %1d%s\n\n", prefix, p->rejectionMode,
+          usage == 3 ? rejectionText(p->rejectionMode) : unused);
+  fprintf(f, "%sdeactivationDistance: %10.6f%s\n\n", prefix, p->deactivationDistance, usage < 1 ? unused : "");
+  const int type = p->probabilityConstraintThresholdType;
+  fprintf(f, "%sprobabilityConstraintThresholdType: %1d%s\n", prefix, type,
+          usesComparison(usage) ? thresholdTypeText(type) : unused);
+  fprintf(f, "%sconstantThreshold: %10.6f%s\n", prefix, p->constantThreshold,
+          usesComparison(usage) && type == 0 ? "" : unused);
+  printDynamicParameters(p->dynamicThresholdParameters, prefix, f);
+  return 0;
+}
+
+int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
+  int usage;
+  if (!readIntItem(f, &usage)) return -920;
+  p->probabilityConstraintUsage = usage;
+  if (usage == 0) return 0;
+
+  int err = newRecord(&p->classOfValues, ZARNInitClassOfValues);
+  if (err) return err;
+  err = ZARNReadClassOfValues(p->classOfValues, f);
+  if (err) return err;
+
+  if (usage == 1) {
+    const int n = p->classOfValues->nclass;
+    p->globalPdf = allocArray<real>(n, &err);
+    if (err) return err;
+    for (int k = 0; k < n; k++)
+      if (!readRealItem(f, &p->globalPdf[k])) return -930;
+  } else if (usage == 2 || usage == 3) {
+    p->localPdfImageFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
+    if (err) return err;
+    p->localPdfImageFileName[0] = '\0';
+    WordStatus st = readWordItem(f, p->localPdfImageFileName, ZARN_FILENAME_LENGTH);
+    if (st == WordStatus::missing) return -935;
+    if (st == WordStatus::tooLong) return -936;
+  } else {
+    return -950;
+  }
+
+  if (usage == 2) {
+    p->localPdfSupportRadius = allocArray<real>(1, &err);
+    if (err) return err;
+    if (!readRealItem(f, p->localPdfSupportRadius)) return -940;
+    if (!readIntItem(f, &p->localCurrentPdfComputation)) return -945;
+  }
+  if (usesComparison(usage) && !readIntItem(f, &p->comparingPdfMethod)) return -955;
+  if (usage == 3 && !readIntItem(f, &p->rejectionMode)) return -957;
+  if (!readRealItem(f, &p->deactivationDistance)) return -960;
+  if (!usesComparison(usage)) return 0;
+
+  if (!readIntItem(f, &p->probabilityConstraintThresholdType)) return -965;
+  if (p->probabilityConstraintThresholdType == 0) {
+    if (!readRealItem(f, &p->constantThreshold)) return -966;
+  } else if (p->probabilityConstraintThresholdType == 1) {
+    p->dynamicThresholdParameters = allocArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
+    if (err) return err;
+    for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++)
+      if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -967;
+  } else {
+    return -970;
+  }
+  return 0;
+}
+
+int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p) {
+  int err;
+  p->probabilityConstraintUsage = a->probabilityConstraintUsage;
+  if (a->classOfValues != NULL) {
+    err = newRecord(&p->classOfValues, ZARNInitClassOfValues);
+    if (err) return err;
+    err = ZARNCopyClassOfValues(p->classOfValues, a->classOfValues);
+    if (err) return err;
+  }
+  if (a->globalPdf != NULL) {
+    const int n = p->classOfValues != NULL ? p->classOfValues->nclass : 0;
+    if (n <= 0) return -4041;
+    err = copyArray(&p->globalPdf, a->globalPdf, n);
+    if (err) return err;
+  }
+  if (a->localPdfImageFileName != NULL) {
+    err = newRecord(&p->localPdfImage, ZARNInitImage);
+    if (err) return err;
+    InputFile in(a->localPdfImageFileName);
+    if (in.get() == NULL) return -120;
+    err = ZARNReadImage(p->localPdfImage, 0, in.get());
+    if (err) return err;
+  }
+  if (a->localPdfSupportRadius != NULL) {
+    err = copyArray(&p->localPdfSupportRadius, a->localPdfSupportRadius, 1);
+    if (err) return err;
+  }
+  p->localCurrentPdfComputation = a->localCurrentPdfComputation;
+  p->comparingPdfMethod = a->comparingPdfMethod;
+  p->rejectionMode = a->rejectionMode;
+  p->deactivationDistance = a->deactivationDistance;
+  p->probabilityConstraintThresholdType = a->probabilityConstraintThresholdType;
+  p->constantThreshold = a->constantThreshold;
+  if (a->dynamicThresholdParameters != NULL) {
+    err = copyArray(&p->dynamicThresholdParameters, a->dynamicThresholdParameters, ZARN_NDYNAMICTHRESHOLDPARAMETERS);
+    if (err) return err;
+  }
+  return 0;
+}
+
+int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
+                                int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  *error = 0;
+  const int usage = p->probabilityConstraintUsage;
+  if (usage == 0) return 0;
+  if (usage < 1 || usage > 3) { *error = -1920; return 0; }
+
+  ZARN_CLASSOFVALUES *c = p->classOfValues;
+  if (c == NULL) { *error = -1991; return 0; }
+  ZARNValidateClassOfValues(c, error);
+  if (*error) return 0;
+  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
+  if (c->nclass < ZARN_MIN_SOFT_PROBABILITY_NCLASS) { *error = -1921; return 0; }
+  if (c->nclass > ZARN_MAX_SOFT_PROBABILITY_NCLASS) { *error = -1922; return 0; }
+  const int nclass = c->nclass;
+
+  if (usage == 1) {
+    real *pdf = p->globalPdf;
+    if (pdf == NULL) { *error = -1995; return 0; }
+    // Comparisons written so that a NaN probability is refused.
+    for (int k = 0; k < nclass; k++) {
+      if (!(pdf[k] >= 0.0)) { *error = -1931; return 0; }
+      if (pdf[k] > 1.0) { *error = -1932; return 0; }
+    }
+    real s = 0.0;
+    for (int k = 0; k < nclass; k++) s += pdf[k];
+    const real gap = fabs(s - 1.0);
+    if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY) { *error = -1933; return 0; }
+    if (gap > ZARN_EPSILON_SOFT) {
+      const real r = 1.0 / s;
+      for (int k = 0; k < nclass; k++) pdf[k] *= r;
+    }
+  } else {
+    if (p->localPdfImage == NULL) { *error = -1996; return 0; }
+    int ret = ZARNValidateImage(p->localPdfImage, 0, error);
+    if (ret) return ret;
+    if (*error) return 0;
+    if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
+    if (p->localPdfImage->nvar != nclass) { *error = -1941; return 0; }
+    if (usage == 2) {
+      if (p->localPdfSupportRadius == NULL) { *error = -1997; return 0; }
+      if (!(p->localPdfSupportRadius[0] > 0.0)) { *error = -1951; return 0; }
+      if (p->localCurrentPdfComputation != 0 && p->localCurrentPdfComputation != 1) { *error = -1961; return 0; }
+    } else {
+      if (p->rejectionMode != 0 && p->rejectionMode != 1) { *error = -1973; return 0; }
+      if (!(p->deactivationDistance >= 0.0)) { *error = -1975; return 0; }
+      return 0;
+    }
+  }
+
+  const int method = p->comparingPdfMethod;
+  const int type = p->probabilityConstraintThresholdType;
+  if (method < 0 || method > 5) { *error = -1971; return 0; }
+  if (method == 4 || method == 5) {
+    if (type != 0) { *error = -1977; return 0; }
+    if (!(p->constantThreshold >= 0.0)) { *error = -1981; return 0; }
+  } else if (type == 0) {
+    if (!(p->constantThreshold >= ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD)) { *error = -1981; return 0; }
+    if (p->constantThreshold > ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD) { *error = -1982; return 0; }
+  } else if (type == 1) {
+    const real *d = p->dynamicThresholdParameters;
+    if (d == NULL) { *error = -1999; return 0; }
+    const real m1 = d[0], m2 = d[1], m3 = d[2], t1 = d[3], t2 = d[4], t3 = d[5], w = d[6];
+    if (!(m1 >= 0.0) || !(m1 <= m2) || !(m2 < m3) || !(fabs(w) >= 1e-10)) { *error = -1985; return 0; }
+    // The kernel divides by the threshold reached at a node, which lies between T1, T2 and
+    // T3: a threshold of 0 or below is refused.
+    if (!(t1 > 0.0) || !(t2 > 0.0) || !(t3 > 0.0)) { *error = -1985; return 0; }
+  } else {
+    *error = -1980;
+    return 0;
+  }
+
+  if (!(p->deactivationDistance >= 0.0)) { *error = -1975; return 0; }
+  if (usage == 2 && p->deactivationDistance >= p->localPdfSupportRadius[0]) {
+    int ret = issueWarning(progressMonitor, callback, 120);
+    if (ret) return ret;
+  }
+  return 0;
+}
+
+}  // extern "C"
