@@ -5,6 +5,8 @@
 
 #include "core/zarn_core.h"
 #include "analysis/distance_transform.h"
+#include "analysis/morphology.h"
+#include "analysis/distance_map.h"
 #include "analysis/numeric.h"
 #include "analysis/variogram_range.h"
 #include "analysis/extract_resize.h"
