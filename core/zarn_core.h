@@ -17,5 +17,6 @@
 #include "core/pointset.h"
 #include "core/image_stats.h"
 #include "core/stored_picture.h"
+#include "core/data_integration.h"
 
 #endif
