@@ -1,0 +1,396 @@
+// Connectivity, Euler-number and largest-geobody curves over thresholds. The serial and
+// OpenMP forms share the set-up and the per-threshold measure; the OpenMP form deals the
+// thresholds cyclically, each thread labelling into its own buffers.
+#include "analysis/connectivity_curves.h"
+
+#include <omp.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "analysis/connectivity_indicator.h"
+#include "analysis/geobody.h"
+#include "analysis/neighbours.hpp"
+#include "core/memory.h"
+#include "core/zarn_constants.h"
+
+namespace {
+
+using zarn::detail::geobody::Buffer;
+using zarn::detail::geobody::IntBuffer;
+
+enum class Family { Gamma, Euler, MaxSize };
+
+typedef int (*VectorLabelling)(ZARN_IMAGE *, int *, int, BOOLEAN, int, real *, real *, BOOLEAN,
+                               BOOLEAN, int *);
+
+VectorLabelling labellingOf(int connectivity) {
+  return connectivity == 6 ? ZARNImageGeobody6Vector
+                           : (connectivity == 18 ? ZARNImageGeobody18Vector
+                                                 : ZARNImageGeobody26Vector);
+}
+
+const char *progressLine(Family f) {
+  switch (f) {
+    case Family::Gamma: return "Computing Gamma curves: %3d %%\n";
+    case Family::Euler: return "Computing Euler-number curves: %3d %%\n";
+    default: return "Computing max geobody size curves: %3d %%\n";
+  }
+}
+
+struct Outputs {
+  real *threshold;
+  real *gammaClass, *gammaComplement;
+  int *eulerClass, *eulerComplement;
+  int *maxSize, *maxExtentX, *maxExtentY, *maxExtentZ;
+};
+
+// Work memory of nth labellers, allocated once per call and reused for every threshold.
+struct Workspace {
+  Family family;
+  int64_t nxyz = 0, nwork = 0;  // nwork bounds the number of geobodies in nxyz nodes
+  int nth = 0;
+  IntBuffer label, size, low[3], high[3];
+  Buffer<ZARN_IMAGE> image;
+
+  ~Workspace() {
+    if (image.p != nullptr)
+      for (int t = 0; t < nth; t++) ZARNFreeImage(&image[t]);
+  }
+
+  int alloc(Family f, int64_t n, int threads) {
+    family = f;
+    nxyz = n;
+    nwork = n / 2 + 1;
+    if (threads < 1) return -3;
+    int err;
+    if (f == Family::Euler) {
+      if ((err = image.alloc(threads))) return err;
+      nth = threads;
+      for (int t = 0; t < nth; t++) ZARNInitImage(&image[t]);
+      return n <= 0 ? -3 : 0;
+    }
+    nth = threads;
+    if ((err = label.alloc((int64_t)threads * n)) || (err = size.alloc((int64_t)threads * nwork)))
+      return err;
+    if (f == Family::MaxSize)
+      for (int a = 0; a < 3; a++)
+        if ((err = low[a].alloc((int64_t)threads * nwork)) ||
+            (err = high[a].alloc((int64_t)threads * nwork)))
+          return err;
+    return 0;
+  }
+};
+
+// Per-threshold measures of thread t's labeller.
+struct Measure {
+  ZARN_IMAGE *in;
+  Family family;
+  VectorLabelling labelling;
+  const Workspace *ws;
+  Outputs out;
+
+  // Gamma of the labels in `label` (ng geobodies).
+  real gamma(const int *label, int *size, int ng) const {
+    if (ng == 0) return 1.0;
+    for (int j = 0; j < ng; j++) size[j] = 0;
+    int64_t ncell = 0;
+    for (int64_t i = 0; i < ws->nxyz; i++)
+      if (label[i] >= 1) {
+        size[label[i] - 1]++;
+        ncell++;
+      }
+    real sum = 0.0;
+    for (int j = 0; j < ng; j++) sum += (real)size[j] * (real)size[j];
+    const real c = (real)ncell;
+    return sum / (c * c);
+  }
+
+  int labelVector(int *label, real inf, real t, BOOLEAN complement, int *ng) const {
+    int err = labelling(in, label, 0, complement, 1, &inf, &t, FALSE, FALSE, ng);
+    if (err) return err;
+    return *ng > ws->nwork ? -1 : 0;  // cannot happen: the work arrays bound every labelling
+  }
+
+  int euler(ZARN_IMAGE *img, real inf, real t, BOOLEAN complement, int *e) const {
+    ZARNFreeImage(img);
+    ZARNInitImage(img);
+    int ng;
+    int err = ZARNImageGeobody6(in, img, 0, complement, 1, &inf, &t, FALSE, FALSE, &ng);
+    if (err) return err;
+    *e = 0;
+    return ng >= 1 ? ZARNImageConnectivityEulerNumber(img, 0, e) : 0;
+  }
+
+  int maxGeobody(int *label, int64_t off, real inf, real t, int k) const {
+    int ng, err;
+    if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
+    if (ng == 0) return 0;
+    int *size = ws->size.p + off;
+    int *low[3], *high[3];
+    for (int a = 0; a < 3; a++) {
+      low[a] = ws->low[a].p + off;
+      high[a] = ws->high[a].p + off;
+    }
+    const ZARN_GRID *g = in->grid;
+    const int n3[3] = {g->nx, g->ny, g->nz};
+    for (int j = 0; j < ng; j++) {
+      size[j] = 0;
+      for (int a = 0; a < 3; a++) {
+        low[a][j] = n3[a];
+        high[a][j] = -1;
+      }
+    }
+    int64_t i = 0;
+    int c[3];
+    for (c[2] = 0; c[2] < g->nz; c[2]++)
+      for (c[1] = 0; c[1] < g->ny; c[1]++)
+        for (c[0] = 0; c[0] < g->nx; c[0]++, i++) {
+          if (label[i] < 1) continue;
+          const int j = label[i] - 1;
+          size[j]++;
+          for (int a = 0; a < 3; a++) {
+            if (c[a] < low[a][j]) low[a][j] = c[a];
+            if (c[a] > high[a][j]) high[a][j] = c[a];
+          }
+        }
+    int best[4] = {0, 0, 0, 0};
+    for (int j = 0; j < ng; j++) {
+      if (size[j] > best[0]) best[0] = size[j];
+      for (int a = 0; a < 3; a++)
+        if (high[a][j] - low[a][j] + 1 > best[a + 1]) best[a + 1] = high[a][j] - low[a][j] + 1;
+    }
+    out.maxSize[k] = best[0];
+    out.maxExtentX[k] = best[1];
+    out.maxExtentY[k] = best[2];
+    out.maxExtentZ[k] = best[3];
+    return 0;
+  }
+
+  // Measures of threshold k (value t) with the buffers of thread slot.
+  int operator()(int k, real inf, real t, int slot) const {
+    out.threshold[k] = t;
+    int err;
+    if (family == Family::Euler) {
+      ZARN_IMAGE *img = &ws->image[slot];
+      int e;
+      if ((err = euler(img, inf, t, FALSE, &e))) return err;
+      out.eulerClass[k] = e;
+      if ((err = euler(img, inf, t, TRUE, &e))) return err;
+      out.eulerComplement[k] = e;
+      return 0;
+    }
+    int *label = ws->label.p + (int64_t)slot * ws->nxyz;
+    const int64_t off = (int64_t)slot * ws->nwork;
+    if (family == Family::MaxSize) return maxGeobody(label, off, inf, t, k);
+    int ng;
+    if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
+    out.gammaClass[k] = gamma(label, ws->size.p + off, ng);
+    if ((err = labelVector(label, inf, t, TRUE, &ng))) return err;
+    out.gammaComplement[k] = gamma(label, ws->size.p + off, ng);
+    return 0;
+  }
+};
+
+// Progress line with the percentage of threshold k when it exceeds the last one printed.
+void progress(Family f, int n, int k, int *last) {
+  int p = (int)((100.0 * (1.0 / n)) * k);
+  if (p > *last) {
+    printf(progressLine(f), p);
+    *last = p;
+  }
+}
+
+// Lower bound of the class: the smallest informed value minus 1.
+real lowerBound(const ZARN_IMAGE *in) {
+  real low = ZARN_INFINITY;
+  bool informed = false;
+  for (int64_t i = 0; i < in->grid->nxyz; i++) {
+    const real v = in->var[i];
+    if (v == ZARN_MISSING_VALUE) continue;
+    informed = true;
+    if (v < low) low = v;
+  }
+  return informed ? low - 1.0 : ZARN_INFINITY;
+}
+
+// nth = 0 runs the serial form.
+int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbose, Family f,
+           int connectivity, bool parallel, int nth) {
+  if (in->nvar != 1) return -52;
+  const real inf = lowerBound(in);
+  Workspace ws;
+  int err = ws.alloc(f, in->grid->nxyz, parallel ? nth : 1);
+  if (err) return err;
+  if (verbose) printf(progressLine(f), 0);
+  if (f == Family::MaxSize && n >= 1)
+    for (int k = 0; k < n; k++)
+      out.maxSize[k] = out.maxExtentX[k] = out.maxExtentY[k] = out.maxExtentZ[k] = 0;
+  if (n < 1) {
+    if (verbose) printf(progressLine(f), 100);
+    return 0;
+  }
+  const Measure measure{in, f, labellingOf(connectivity), &ws, out};
+  int last = 0;
+  if (!parallel) {
+    real t = t0;
+    for (int k = 0; k < n; k++) {
+      if (verbose) progress(f, n, k, &last);
+      if ((err = measure(k, inf, t, 0))) return err;
+      t += step;
+    }
+  } else {
+    IntBuffer error;
+    if ((err = error.alloc(nth))) return err;
+    for (int t = 0; t < nth; t++) error[t] = 0;
+#pragma omp parallel num_threads(nth)
+    {
+      const int tid = omp_get_thread_num(), nt = omp_get_num_threads();
+      // Each thread advances the threshold by the serial additions, so threshold k has the
+      // serial value bit for bit.
+      real t = t0;
+      int kt = 0;
+      for (int k = tid; k < n; k += nt) {
+        for (; kt < k; kt++) t += step;
+        if (verbose && tid == 0) progress(f, n, k, &last);
+        if ((error[tid] = measure(k, inf, t, tid))) break;
+      }
+    }
+    for (int t = 0; t < nth; t++)
+      if (error[t] < err) err = error[t];
+    if (err) return err;
+  }
+  if (verbose && last < 100) printf(progressLine(f), 100);
+  return 0;
+}
+
+Outputs gammaOutputs(real *threshold, real *gammaClass, real *gammaComplement) {
+  return Outputs{threshold, gammaClass, gammaComplement, nullptr, nullptr,
+                 nullptr,   nullptr,    nullptr,         nullptr};
+}
+
+Outputs eulerOutputs(real *threshold, int *eulerClass, int *eulerComplement) {
+  return Outputs{threshold, nullptr, nullptr, eulerClass, eulerComplement,
+                 nullptr,   nullptr, nullptr, nullptr};
+}
+
+Outputs sizeOutputs(real *threshold, int *maxSize, int *maxExtentX, int *maxExtentY,
+                    int *maxExtentZ) {
+  return Outputs{threshold, nullptr,    nullptr,    nullptr,   nullptr,
+                 maxSize,   maxExtentX, maxExtentY, maxExtentZ};
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                               real *threshold, real *gammaClass,
+                                               real *gammaComplement, BOOLEAN verbose) {
+  return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
+                Family::Gamma, 6, false, 1);
+}
+
+int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                real *threshold, real *gammaClass,
+                                                real *gammaComplement, BOOLEAN verbose) {
+  return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
+                Family::Gamma, 18, false, 1);
+}
+
+int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                real *threshold, real *gammaClass,
+                                                real *gammaComplement, BOOLEAN verbose) {
+  return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
+                Family::Gamma, 26, false, 1);
+}
+
+int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                  real *threshold, real *gammaClass,
+                                                  real *gammaComplement, BOOLEAN verbose,
+                                                  int nth) {
+  return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
+                Family::Gamma, 6, true, nth);
+}
+
+int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                   real *threshold, real *gammaClass,
+                                                   real *gammaComplement, BOOLEAN verbose,
+                                                   int nth) {
+  return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
+                Family::Gamma, 18, true, nth);
+}
+
+int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                   real *threshold, real *gammaClass,
+                                                   real *gammaComplement, BOOLEAN verbose,
+                                                   int nth) {
+  return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
+                Family::Gamma, 26, true, nth);
+}
+
+int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                           real *threshold, int *eulerClass,
+                                           int *eulerComplement, BOOLEAN verbose) {
+  return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
+                Family::Euler, 6, false, 1);
+}
+
+int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                              real *threshold, int *eulerClass,
+                                              int *eulerComplement, BOOLEAN verbose, int nth) {
+  return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
+                Family::Euler, 6, true, nth);
+}
+
+int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
+                                  int *maxSize, int *maxExtentX, int *maxExtentY,
+                                  int *maxExtentZ, BOOLEAN verbose) {
+  return curves(in, n, t0, step,
+                sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
+                Family::MaxSize, 6, false, 1);
+}
+
+int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
+                                   int *maxSize, int *maxExtentX, int *maxExtentY,
+                                   int *maxExtentZ, BOOLEAN verbose) {
+  return curves(in, n, t0, step,
+                sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
+                Family::MaxSize, 18, false, 1);
+}
+
+int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
+                                   int *maxSize, int *maxExtentX, int *maxExtentY,
+                                   int *maxExtentZ, BOOLEAN verbose) {
+  return curves(in, n, t0, step,
+                sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
+                Family::MaxSize, 26, false, 1);
+}
+
+int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                     real *threshold, int *maxSize, int *maxExtentX,
+                                     int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
+                                     int nth) {
+  return curves(in, n, t0, step,
+                sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
+                Family::MaxSize, 6, true, nth);
+}
+
+int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                      real *threshold, int *maxSize, int *maxExtentX,
+                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
+                                      int nth) {
+  return curves(in, n, t0, step,
+                sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
+                Family::MaxSize, 18, true, nth);
+}
+
+int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                      real *threshold, int *maxSize, int *maxExtentX,
+                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
+                                      int nth) {
+  return curves(in, n, t0, step,
+                sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
+                Family::MaxSize, 26, true, nth);
+}
+
+}  // extern "C"

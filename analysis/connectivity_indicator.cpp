@@ -1,0 +1,279 @@
+// Global connectivity indicator and Euler number of a label image, serial and OpenMP forms
+// over shared node-range bodies.
+#include "analysis/connectivity_indicator.h"
+
+#include <omp.h>
+#include <stdint.h>
+
+#include "analysis/neighbours.hpp"
+#include "core/memory.h"
+#include "core/parallel.hpp"
+
+namespace {
+
+using zarn::detail::blockRange;
+using zarn::detail::geobody::Buffer;
+using zarn::detail::geobody::IntBuffer;
+using zarn::detail::geobody::kBackward26;
+using zarn::detail::geobody::NeighbourTable;
+
+// ---------------------------------------------------------------------------------------
+// Global indicator
+
+// Count of labelled nodes and largest label over nodes start, start + stride, ... below end.
+struct LabelScan {
+  int64_t count = 0;
+  int top = 0;
+  bool bad = false;  // a value whose truncation does not fit an int
+};
+
+void scanLabels(const real *v, int64_t start, int64_t end, int64_t stride, LabelScan *s) {
+  for (int64_t i = start; i < end; i += stride) {
+    const real x = v[i];
+    if (!(x > -2147483649.0 && x < 2147483648.0)) {
+      s->bad = true;
+      continue;
+    }
+    const int label = (int)x;
+    if (label != 0) s->count++;
+    if (label > s->top) s->top = label;
+  }
+}
+
+// Adds 1 to size[label - 1] for the nodes of [lo, hi) with a label of at least 1.
+void countSizes(const real *v, int64_t lo, int64_t hi, int *size) {
+  for (int64_t i = lo; i < hi; i++) {
+    const int label = (int)v[i];
+    if (label >= 1) size[label - 1]++;
+  }
+}
+
+struct SerialIndicator {
+  int prepare() { return 0; }
+  LabelScan scan(const real *v, int64_t n) {
+    LabelScan s;
+    scanLabels(v, 0, n, 1, &s);
+    return s;
+  }
+  int sizes(const real *v, int64_t n, int ng, int *size) {
+    countSizes(v, 0, n, size);
+    return 0;
+  }
+};
+
+// Cyclic scan of the nodes, then contiguous blocks with per-thread size counts added in
+// thread order (integer counts: same result as a shared count).
+struct OmpIndicator {
+  int nth;
+  Buffer<LabelScan> part;
+  int prepare() { return part.alloc(nth); }
+  LabelScan scan(const real *v, int64_t n) {
+    for (int t = 0; t < nth; t++) part[t] = LabelScan();
+#pragma omp parallel num_threads(nth)
+    {
+      int t = omp_get_thread_num();
+      scanLabels(v, t, n, omp_get_num_threads(), &part[t]);
+    }
+    LabelScan total;
+    for (int t = 0; t < nth; t++) {
+      total.count += part[t].count;
+      if (part[t].top > total.top) total.top = part[t].top;
+      total.bad = total.bad || part[t].bad;
+    }
+    return total;
+  }
+  int sizes(const real *v, int64_t n, int ng, int *size) {
+    IntBuffer part;
+    int err = part.alloc((int64_t)nth * ng);
+    if (err) return err;
+    for (int64_t j = 0; j < (int64_t)nth * ng; j++) part[j] = 0;
+#pragma omp parallel num_threads(nth)
+    {
+      int t = omp_get_thread_num();
+      int64_t lo, hi;
+      blockRange(n, omp_get_num_threads(), t, &lo, &hi);
+      countSizes(v, lo, hi, part.p + (int64_t)t * ng);
+    }
+    for (int t = 0; t < nth; t++)
+      for (int j = 0; j < ng; j++) size[j] += part[(int64_t)t * ng + j];
+    return 0;
+  }
+};
+
+template <class Form>
+int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geobodySize,
+                    double *gamma, Form &form) {
+  if (iv < 0 || iv >= in->nvar) return -1100;
+  const int64_t nxyz = in->grid->nxyz;
+  if (nxyz <= 0) {
+    *ncell = 0;
+    *ngeobody = 0;
+    *gamma = 1.0;
+    return 0;
+  }
+  int err = form.prepare();
+  if (err) return err;
+  const real *v = in->var + (int64_t)iv * nxyz;
+  LabelScan s = form.scan(v, nxyz);
+  // A label that is no int, or more geobodies than nodes, is refused before any allocation.
+  if (s.bad || s.top > nxyz) return -1;
+  *ncell = (int)s.count;
+  *ngeobody = s.top;
+  if (s.top == 0) {
+    *gamma = 1.0;
+    return 0;
+  }
+  const int ng = s.top;
+  int *size = (int *)ZARNMalloc((size_t)ng, sizeof(int), &err);
+  *geobodySize = size;
+  if (err) return err;
+  for (int j = 0; j < ng; j++) size[j] = 0;
+  err = form.sizes(v, nxyz, ng, size);
+  if (err) {
+    ZARNFree(size);
+    *geobodySize = nullptr;
+    return err;
+  }
+  real sum = 0.0;
+  for (int j = 0; j < ng; j++) sum += (real)size[j] * (real)size[j];
+  const real c = (real)s.count;
+  *gamma = sum / (c * c);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Euler number
+
+// Bit masks of the backward neighbours (bit k = neighbour k) that touch each vertex and each
+// edge of a node's unit cube; the vertex, edges and faces on the + sides touched by none are
+// always new.
+constexpr uint16_t kVertexTouch[8] = {
+    (1 << 0) | (1 << 1) | (1 << 3) | (1 << 4) | (1 << 9) | (1 << 10) | (1 << 12),
+    (1 << 1) | (1 << 2) | (1 << 4) | (1 << 5) | (1 << 10) | (1 << 11),
+    (1 << 3) | (1 << 4) | (1 << 6) | (1 << 7) | (1 << 12),
+    (1 << 4) | (1 << 5) | (1 << 7) | (1 << 8),
+    (1 << 9) | (1 << 10) | (1 << 12),
+    (1 << 10) | (1 << 11),
+    (1 << 12),
+    0};
+constexpr uint16_t kEdgeTouch[12] = {
+    (1 << 1) | (1 << 4) | (1 << 10), (1 << 4) | (1 << 7), (1 << 10),
+    (1 << 3) | (1 << 4) | (1 << 12), (1 << 4) | (1 << 5), (1 << 12),
+    (1 << 9) | (1 << 10) | (1 << 12), (1 << 10) | (1 << 11), (1 << 12),
+    0, 0, 0};
+
+// Contribution of a node, (new vertices) - (new edges) + (new faces) - 1, for every set of
+// flags of its 13 backward neighbours.
+struct EulerTable {
+  int8_t value[1 << 13];
+  constexpr EulerTable() : value() {
+    for (int f = 0; f < (1 << 13); f++) {
+      int c = -1;
+      for (uint16_t m : kVertexTouch) c += (f & m) == 0;
+      for (uint16_t m : kEdgeTouch) c -= (f & m) == 0;
+      c += 6 - ((f >> 12) & 1) - ((f >> 10) & 1) - ((f >> 4) & 1);
+      value[f] = (int8_t)c;
+    }
+  }
+};
+constexpr EulerTable kEuler{};
+
+// Sum of the contributions of nodes [lo, hi).
+int64_t eulerRange(const real *v, int nx, int ny, int nz, const NeighbourTable &tab, int64_t lo,
+                   int64_t hi) {
+  if (lo >= hi) return 0;
+  const int64_t nxy = (int64_t)nx * ny;
+  int ix = (int)((lo % nxy) % nx), iy = (int)((lo % nxy) / nx), iz = (int)(lo / nxy);
+  uint32_t row = tab.rowMask(iy, iz, ny, nz);
+  int64_t sum = 0;
+  for (int64_t i = lo; i < hi; i++) {
+    const real x = v[i];
+    if (x != 0.0) {
+      unsigned f = 0;
+      for (uint32_t m = row & tab.colMask(ix, nx); m; m &= m - 1) {
+        const int k = __builtin_ctz(m);
+        if (v[i + tab.shift[k]] == x) f |= 1u << k;
+      }
+      sum += kEuler.value[f];
+    }
+    if (++ix == nx) {
+      ix = 0;
+      if (++iy == ny) {
+        iy = 0;
+        iz++;
+      }
+      if (iz < nz) row = tab.rowMask(iy, iz, ny, nz);
+    }
+  }
+  return sum;
+}
+
+// body(lo, hi) over all nodes on the calling thread.
+struct SerialEuler {
+  int prepare() { return 0; }
+  template <class Body> int64_t run(int64_t n, Body body) { return body(0, n); }
+};
+
+// Contiguous blocks, partial sums added in thread order.
+struct OmpEuler {
+  int nth;
+  Buffer<int64_t> sums;
+  int prepare() { return sums.alloc(nth); }
+  template <class Body> int64_t run(int64_t n, Body body) {
+    for (int t = 0; t < nth; t++) sums[t] = 0;
+#pragma omp parallel num_threads(nth)
+    {
+      int t = omp_get_thread_num();
+      int64_t lo, hi;
+      blockRange(n, omp_get_num_threads(), t, &lo, &hi);
+      sums[t] = body(lo, hi);
+    }
+    int64_t total = 0;
+    for (int t = 0; t < nth; t++) total += sums[t];
+    return total;
+  }
+};
+
+template <class Form>
+int eulerNumber(ZARN_IMAGE *in, int iv, int *euler, Form &form) {
+  if (iv < 0 || iv >= in->nvar) return -1100;
+  int err = form.prepare();
+  if (err) return err;
+  const ZARN_GRID *g = in->grid;
+  const int64_t nxyz = g->nxyz;
+  const real *v = in->var + (int64_t)iv * nxyz;
+  const NeighbourTable tab(kBackward26, 13, 3, g->nx, (int64_t)g->nx * g->ny);
+  int64_t sum = form.run(nxyz, [&](int64_t lo, int64_t hi) {
+    return eulerRange(v, g->nx, g->ny, g->nz, tab, lo, hi);
+  });
+  *euler = (int)sum;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
+                                         int **geobodySize, double *gamma) {
+  SerialIndicator form;
+  return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, form);
+}
+
+int ZARNOMPImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
+                                            int **geobodySize, double *gamma, int nth) {
+  OmpIndicator form{nth, {}};
+  return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, form);
+}
+
+int ZARNImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler) {
+  SerialEuler form;
+  return eulerNumber(in, iv, euler, form);
+}
+
+int ZARNOMPImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler, int nth) {
+  OmpEuler form{nth, {}};
+  return eulerNumber(in, iv, euler, form);
+}
+
+}  // extern "C"

@@ -1,0 +1,151 @@
+// Interval indicators in image, vector and OpenMP forms, over one node loop whose interval
+// tests are fixed at compile time for each combination of the three flags.
+#include "analysis/indicator.h"
+
+#include <omp.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "core/memory.h"
+#include "core/parallel.hpp"
+#include "core/zarn_constants.h"
+
+namespace {
+
+// Class test with the strictness of the bounds and the complement flag fixed.
+template <bool StrictInf, bool StrictSup, bool Complement>
+struct IntervalClass {
+  int nint;
+  const real *inf, *sup;
+  bool operator()(real v) const {
+    bool in = false;
+    for (int j = 0; j < nint; j++) {
+      bool lo = StrictInf ? v > inf[j] : v >= inf[j];
+      bool hi = StrictSup ? v < sup[j] : v <= sup[j];
+      if (lo && hi) { in = true; break; }
+    }
+    return in != Complement;
+  }
+};
+
+// A negative number of intervals selects nothing, with or without the complement flag.
+struct EmptyClass {
+  bool operator()(real) const { return false; }
+};
+
+// Writes the indicator of nodes [lo, hi) and returns the number of nodes set to 1.
+template <class T, class Class>
+int64_t indicatorRange(const real *v, T *out, int64_t lo, int64_t hi, Class inClass) {
+  int64_t count = 0;
+  for (int64_t i = lo; i < hi; i++) {
+    real x = v[i];
+    if (x == ZARN_MISSING_VALUE) {
+      out[i] = (T)ZARN_MISSING_VALUE;
+    } else if (inClass(x)) {
+      out[i] = (T)1;
+      count++;
+    } else {
+      out[i] = (T)0;
+    }
+  }
+  return count;
+}
+
+// Calls run(class) with the class test of the given flags.
+template <class Run>
+int64_t withClass(BOOLEAN complementFlag, int nint, const real *inf, const real *sup,
+                  BOOLEAN strictInf, BOOLEAN strictSup, Run run) {
+  if (nint < 0) return run(EmptyClass{});
+  int mode = (strictInf ? 4 : 0) | (strictSup ? 2 : 0) | (complementFlag ? 1 : 0);
+  switch (mode) {
+    case 0: return run(IntervalClass<false, false, false>{nint, inf, sup});
+    case 1: return run(IntervalClass<false, false, true>{nint, inf, sup});
+    case 2: return run(IntervalClass<false, true, false>{nint, inf, sup});
+    case 3: return run(IntervalClass<false, true, true>{nint, inf, sup});
+    case 4: return run(IntervalClass<true, false, false>{nint, inf, sup});
+    case 5: return run(IntervalClass<true, false, true>{nint, inf, sup});
+    case 6: return run(IntervalClass<true, true, false>{nint, inf, sup});
+    default: return run(IntervalClass<true, true, true>{nint, inf, sup});
+  }
+}
+
+// Allocates the one-variable output image named after variable iv with the indicator suffix.
+int prepareOutput(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv) {
+  int err = ZARNMallocImage(out, in->grid->nxyz, 1);
+  if (err) return err;
+  ZARNCopyGrid(out->grid, in->grid);
+  out->nvar = 1;
+  out->nxyzv = in->grid->nxyz;
+  snprintf(out->varName[0], ZARN_VARNAME_LENGTH, "%s%s", in->varName[iv],
+           ZARN_SUFFIX_FOR_INDICATOR);
+  return 0;
+}
+
+// Indicator of the whole variable; split(n, body) runs body(lo, hi, t) over blocks of nodes
+// and returns the sum of the counts in thread order.
+template <class T, class Split>
+int indicatorAll(ZARN_IMAGE *in, T *out, int iv, BOOLEAN complementFlag, int nint, real *inf,
+                 real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int *ncell, Split split) {
+  const int64_t nxyz = in->grid->nxyz;
+  const real *v = in->var + (int64_t)iv * nxyz;
+  int64_t count = withClass(complementFlag, nint, inf, sup, strictInf, strictSup, [&](auto cls) {
+    return split(nxyz, [&](int64_t lo, int64_t hi) { return indicatorRange(v, out, lo, hi, cls); });
+  });
+  *ncell = (int)count;
+  return 0;
+}
+
+struct SerialSplit {
+  template <class Body> int64_t operator()(int64_t n, Body body) const { return body(0, n); }
+};
+
+struct OmpSplit {
+  int nth;
+  template <class Body> int64_t operator()(int64_t n, Body body) const {
+    int64_t total = 0;
+    int nt = nth < 1 ? 1 : nth;
+#pragma omp parallel num_threads(nt) reduction(+ : total)
+    {
+      int64_t lo, hi;
+      zarn::detail::blockRange(n, omp_get_num_threads(), omp_get_thread_num(), &lo, &hi);
+      total += body(lo, hi);
+    }
+    return total;
+  }
+};
+
+bool badVarIndex(const ZARN_IMAGE *in, int iv) { return iv < 0 || iv >= in->nvar; }
+
+}  // namespace
+
+extern "C" {
+
+int ZARNImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
+                       int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
+                       int *ncell) {
+  if (badVarIndex(in, iv)) return -1100;
+  int err = prepareOutput(in, out, iv);
+  if (err) return err;
+  return indicatorAll(in, out->var, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
+                      ncell, SerialSplit{});
+}
+
+int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN complementFlag,
+                             int nint, real *inf, real *sup, BOOLEAN strictInf,
+                             BOOLEAN strictSup, int *ncell) {
+  if (badVarIndex(in, iv)) return -1100;
+  return indicatorAll(in, indicator, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
+                      ncell, SerialSplit{});
+}
+
+int ZARNOMPImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
+                          int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
+                          int *ncell, int nth) {
+  if (badVarIndex(in, iv)) return -1100;
+  int err = prepareOutput(in, out, iv);
+  if (err) return err;
+  return indicatorAll(in, out->var, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
+                      ncell, OmpSplit{nth});
+}
+
+}  // extern "C"
