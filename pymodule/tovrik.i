@@ -15,3 +15,4 @@
 %include "constants.i"
 %include "core.i"
 %include "helpers.i"
+%include "analysis_distance.i"
