@@ -224,15 +224,16 @@ void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
 
 int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {
   dst->npyramidLevel = src->npyramidLevel;
-  dst->pyramidSimulationMode = src->pyramidSimulationMode;
+  const int mode = enumValue(src->pyramidSimulationMode);
+  setEnumValue(&dst->pyramidSimulationMode, mode);
   const int n = src->npyramidLevel;
   if (n <= 0) return 0;
   int *const steps[3] = {src->kx, src->ky, src->kz};
   int **dsteps[3] = {&dst->kx, &dst->ky, &dst->kz};
   int err = copySteps(n, steps, dsteps);
   if (err) return err;
-  if (!isSimMode(src->pyramidSimulationMode)) return 0;
-  const int64_t m = factorCount(n, src->pyramidSimulationMode);
+  if (!isSimMode(mode)) return 0;
+  const int64_t m = factorCount(n, mode);
   if (src->factorNneighboringNode != NULL) {
     err = copyArray(&dst->factorNneighboringNode, src->factorNneighboringNode, m);
     if (err) return err;
@@ -250,7 +251,7 @@ int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PY
 
 int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src) {
   dst->nlevel = src->nlevel;
-  dst->pyramidType = src->pyramidType;
+  setEnumValue(&dst->pyramidType, enumValue(src->pyramidType));
   int err;
   if (src->classOfValues != NULL) {
     err = newRecord(&dst->classOfValues, ZARNInitClassOfValues);
@@ -270,7 +271,7 @@ int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const ch
                    p->kx,
                    p->ky,
                    p->kz,
-                   (int)p->pyramidSimulationMode,
+                   enumValue(p->pyramidSimulationMode),
                    {p->factorNneighboringNode, p->factorDistanceThreshold, p->factorMaxScanFraction},
                    NULL};
   return printGeneral(v, prefix, f);
@@ -283,7 +284,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
                    p->kx,
                    p->ky,
                    p->kz,
-                   (int)p->pyramidSimulationMode,
+                   enumValue(p->pyramidSimulationMode),
                    {p->factorNneighboringNode, p->factorDistanceThreshold, p->factorMaxScanFraction},
                    settingMode};
   return printGeneral(v, prefix, f);
@@ -297,7 +298,7 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
   if (p->nlevel == 0) {
     fprintf(f, "%snlevel: %d (no use of pyramid)\n", pre, p->nlevel);
   } else {
-    const int t = (int)p->pyramidType;
+    const int t = enumValue(p->pyramidType);
     fprintf(f, "%snlevel: %d\n\n", pre, p->nlevel);
     fprintf(f, "%sPyramid type: %s\n\n", pre, t >= 0 && t <= 4 ? typeKeyword[t] : "UNKNOWN");
   }
@@ -390,9 +391,9 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
 int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
                                                                 ZARN_PYRAMIDGENERALPARAMETERS *p) {
   const int n = a->npyramidLevel;
-  const int mode = (int)a->pyramidSimulationMode;
+  const int mode = enumValue(a->pyramidSimulationMode);
   p->npyramidLevel = n;
-  p->pyramidSimulationMode = a->pyramidSimulationMode;
+  setEnumValue(&p->pyramidSimulationMode, mode);
   if (n < 1) return 0;
   int *const steps[3] = {a->kx, a->ky, a->kz};
   int **dsteps[3] = {&p->kx, &p->ky, &p->kz};
@@ -445,7 +446,7 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
       if (steps[k][i] > ZARN_PYRAMID_REDUCTION_FACTOR_MAX) { *error = -3625 - 2 * k; return 0; }
     }
   }
-  const int mode = (int)p->pyramidSimulationMode;
+  const int mode = enumValue(p->pyramidSimulationMode);
   if (!isSimMode(mode)) { *error = -3623; return 0; }
 
   const real *fn = p->factorNneighboringNode, *fd = p->factorDistanceThreshold, *fs = p->factorMaxScanFraction;
@@ -473,7 +474,7 @@ int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITO
   if (p->nlevel < 0) { *error = -3630; return 0; }
   if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) { *error = -3631; return 0; }
   if (p->nlevel == 0) return 0;
-  const int type = (int)p->pyramidType;
+  const int type = enumValue(p->pyramidType);
   if (type < 0 || type > 4) { *error = -3632; return 0; }
   if (type == PYRAMID_NONE) { *error = -3633; return 0; }
   if (type != PYRAMID_CATEGORICAL_CUSTOM) return 0;

@@ -122,6 +122,22 @@ class InputFile {
   FILE *f_;
 };
 
+// Reads or writes an enumeration field as the int it holds. A caller (the Python module
+// among them) may store any int there, and loading a value outside the enumerators through
+// the enumeration type is not defined in C++.
+template <class E>
+int enumValue(const E &field) {
+  static_assert(sizeof(E) == sizeof(int), "enumerations are stored as int");
+  int v;
+  memcpy(&v, &field, sizeof(int));
+  return v;
+}
+template <class E>
+void setEnumValue(E *field, int v) {
+  static_assert(sizeof(E) == sizeof(int), "enumerations are stored as int");
+  memcpy(field, &v, sizeof(int));
+}
+
 // A print prefix given as NULL prints like an empty one.
 inline const char *safePrefix(const char *prefix) { return prefix != nullptr ? prefix : ""; }
 
