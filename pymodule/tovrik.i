@@ -16,3 +16,4 @@
 %include "core.i"
 %include "helpers.i"
 %include "analysis_distance.i"
+%include "stats_numeric.i"

@@ -1,0 +1,29 @@
+/* Image statistics, the stored picture, data integration, and the numerical tools that Python
+   reaches in their OpenMP forms; the serial numerical tools and the engine-only parallel value
+   index stay C-only. */
+%{
+#include "core/image_stats.h"
+#include "core/stored_picture.h"
+#include "core/data_integration.h"
+#include "analysis/numeric.h"
+#include "analysis/variogram_range.h"
+%}
+
+%ignore ZARNOMPGetImageOneVarValueIndex;
+%include "core/image_stats.h"
+%include "core/stored_picture.h"
+%include "core/data_integration.h"
+
+%ignore ZARNComputeIQRofReal;
+%ignore ZARNComputeNewVarValueNormal;
+%ignore ZARNComputeNewVarValueUniform;
+%ignore ZARNConfidenceNormal;
+%ignore ZARNComputeRotationMatrix;
+%ignore ZARNPdfToCdf;
+%ignore ZARNQuantileFromCdf;
+%ignore ZARNTransformLinearVector;
+%ignore ZARNTransformExplicitVector;
+%include "analysis/numeric.h"
+
+%ignore ZARNComputeVariogramRangeApprox;
+%include "analysis/variogram_range.h"
