@@ -11,5 +11,5 @@ bash scripts/build.sh "$root/build"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python
 
-bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=Debug
+bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")
