@@ -99,6 +99,7 @@ void linePass(real *g, ptrdiff_t stride, int m, real w, real halfInvW, int *star
 template <class Split>
 int distanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
                       const int *mask, real *dist, int nslice, Split split) {
+  if (mask == NULL || dist == NULL) return -20;
   const i64 maxLine = ny > nz ? ny : nz;
   const size_t nscratch = (nslice > 0 && maxLine > 0) ? (size_t)nslice * (size_t)maxLine : 0;
   Scratch sc;

@@ -142,7 +142,7 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -20;
   const i64 nxyz = g.nxyz();
   WorkArray<real> d, scratch;
   if ((err = d.allocate((size_t)(g.nvar * nxyz))) != 0) return err;
@@ -193,7 +193,7 @@ int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, con
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -20;
   const i64 nxyz = g.nxyz();
   WorkArray<char> marked;
   WorkArray<int> mask;
@@ -277,7 +277,7 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -20;
   const i64 nxyz = g.nxyz();
   WorkArray<char> marked;
   if ((err = marked.allocate((size_t)g.nvar)) != 0) return err;

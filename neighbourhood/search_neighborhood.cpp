@@ -185,6 +185,7 @@ void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 
 int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,
                                 ZARN_RANDCONTEXT *randContext) {
+  if (snp == NULL || sn == NULL || randContext == NULL) return -20;
   const bool rotated = snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0;
   const long long ncandidate = candidateCount(snp->rx, snp->ry, snp->rz, rotated);
   if (ncandidate < 0) return -688;

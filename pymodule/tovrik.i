@@ -17,3 +17,4 @@
 %include "helpers.i"
 %include "analysis_distance.i"
 %include "stats_numeric.i"
+%include "neighbourhood.i"

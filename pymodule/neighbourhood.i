@@ -1,0 +1,30 @@
+/* Search neighbourhoods, simulation-and-path parameters and the serial path builders, with the
+   OpenMP raw-grid distance transform. The OpenMP path builders and the serial distance
+   transform are used only inside the engine and stay C-only. */
+%{
+#include "analysis/distance_transform.h"
+#include "neighbourhood/zarn_neighbourhood.h"
+%}
+
+%include "cmalloc.i"
+%include "carrays.i"
+
+%ignore ZARNDistanceEuclidean;
+%include "analysis/distance_transform.h"
+
+%include "neighbourhood/search_neighborhood.h"
+%allocators(ZARN_SEARCHNEIGHBORHOODPARAMETERS);
+%array_functions(ZARN_SEARCHNEIGHBORHOODPARAMETERS, ZARN_SEARCHNEIGHBORHOODPARAMETERS_array);
+
+%include "neighbourhood/sim_and_path_parameters.h"
+%allocators(ZARN_SIMANDPATHPARAMETERS);
+
+%ignore ZARNOMPPathDistancePdfRandom;
+%ignore ZARNOMPPathDistanceSortRandom;
+%ignore ZARNOMPPathDistanceSumPdfRandom;
+%ignore ZARNOMPPathDistanceSumSortRandom;
+%ignore ZARNOMPVectorPathDistancePdfRandom;
+%ignore ZARNOMPVectorPathDistanceSortRandom;
+%ignore ZARNOMPVectorPathDistanceSumPdfRandom;
+%ignore ZARNOMPVectorPathDistanceSumSortRandom;
+%include "neighbourhood/paths.h"
