@@ -16,5 +16,6 @@
 #include "analysis/variogram_range.h"
 #include "analysis/extract_resize.h"
 #include "analysis/lag_statistics.h"
+#include "analysis/moving_average.h"
 
 #endif

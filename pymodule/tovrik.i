@@ -16,5 +16,6 @@
 %include "core.i"
 %include "helpers.i"
 %include "analysis_distance.i"
+%include "analysis_stats.i"
 %include "stats_numeric.i"
 %include "neighbourhood.i"

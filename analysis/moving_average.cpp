@@ -1,0 +1,532 @@
+// Moving box sums and averages and the moving search-neighbourhood average, each in a serial
+// form and an OpenMP form over one shared body.
+#include "analysis/moving_average.h"
+
+#include <math.h>
+#include <omp.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "core/memory.h"
+#include "core/parallel.hpp"
+#include "core/work_array.hpp"
+#include "core/zarn_constants.h"
+
+namespace {
+
+typedef int64_t i64;
+using zarn::detail::WorkArray;
+
+const real kMissing = ZARN_MISSING_VALUE;
+
+// Runs body(lo, hi) once over [0, n) on the calling thread.
+struct SerialSplit {
+  template <class Body> void operator()(i64 n, Body body) const { body(0, n); }
+};
+
+// Runs body(lo, hi) in one parallel region of nth threads, contiguous blocks in thread order.
+struct OmpSplit {
+  int nth;
+  template <class Body> void operator()(i64 n, Body body) const {
+    zarn::detail::parallelBlocks(n, nth, [&](int64_t lo, int64_t hi, int) { body(lo, hi); });
+  }
+};
+
+bool anyMissing(const real *v, i64 n) {
+  for (i64 i = 0; i < n; i++)
+    if (v[i] == kMissing) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box sum.
+
+// The box as a flat list of weights and index offsets (z slowest, x fastest), with the sum S
+// of its weights and the informed weight a window with missing values needs.
+struct BoxList {
+  WorkArray<real> weight;
+  WorkArray<i64> offset;
+  i64 size = 0;
+  real sum = 0.0;
+  real threshold = 0.0;
+};
+
+int buildBoxList(int nx, int ny, int bx, int by, int bz, const real *wx, const real *wy,
+                 const real *wz, real minWeightFraction, BoxList *b) {
+  const i64 size = (i64)bx * by * bz;
+  if (bx < 1 || by < 1 || bz < 1) return -3;
+  int err = b->weight.alloc((size_t)size);
+  if (err) return err;
+  err = b->offset.alloc((size_t)size);
+  if (err) return err;
+  const i64 hx = (bx - 1) / 2, hy = (by - 1) / 2, hz = (bz - 1) / 2, nxy = (i64)nx * ny;
+  i64 m = 0;
+  real s = 0.0;
+  for (int pz = 0; pz < bz; pz++)
+    for (int py = 0; py < by; py++)
+      for (int px = 0; px < bx; px++, m++) {
+        b->weight[m] = (wy[py] * wz[pz]) * wx[px];
+        b->offset[m] = (pz - hz) * nxy + (py - hy) * nx + (px - hx);
+        s += b->weight[m];
+      }
+  b->size = size;
+  b->sum = s;
+  b->threshold = minWeightFraction * s;
+  return 0;
+}
+
+// Lanes. The box sums of consecutive nodes of a row are carried side by side, one lane per
+// node: every lane runs over the list in order on its own sums, so the nodes share loads but
+// never mix their values, and a node gets the same bits in any lane width. A lane group is a
+// single real, or with GCC-compatible compilers a pack of 8 reals.
+#if defined(__GNUC__)
+// Packs never cross a call boundary (everything here is inlined), so their ABI is irrelevant.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define ZARN_BOX_PACKS 1
+#define ZARN_INLINE inline __attribute__((always_inline))
+typedef real Pack __attribute__((vector_size(8 * sizeof(real))));
+#else
+#define ZARN_INLINE inline
+#endif
+
+template <class V> struct Lanes;
+
+template <> struct Lanes<real> {
+  static constexpr int kWidth = 1;
+  static ZARN_INLINE real load(const real *p) { return *p; }
+  static ZARN_INLINE void store(real *p, real v) { *p = v; }
+  static ZARN_INLINE real splat(real x) { return x; }
+  static ZARN_INLINE real get(real v, int) { return v; }
+  // x where v is informed, +0 where it is missing.
+  static ZARN_INLINE real ifInformed(real v, real x) { return v != kMissing ? x : 0.0; }
+  static ZARN_INLINE real ifMissing(real v, real x) { return v != kMissing ? 0.0 : x; }
+};
+
+#ifdef ZARN_BOX_PACKS
+template <> struct Lanes<Pack> {
+  static constexpr int kWidth = 8;
+  static ZARN_INLINE Pack load(const real *p) {
+    Pack v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static ZARN_INLINE void store(real *p, Pack v) { __builtin_memcpy(p, &v, sizeof v); }
+  static ZARN_INLINE Pack splat(real x) {
+    Pack v;
+    for (int i = 0; i < 8; i++) v[i] = x;
+    return v;
+  }
+  static ZARN_INLINE real get(Pack v, int i) { return v[i]; }
+  static ZARN_INLINE Pack ifInformed(Pack v, Pack x) { return v != splat(kMissing) ? x : Pack{}; }
+  static ZARN_INLINE Pack ifMissing(Pack v, Pack x) { return v != splat(kMissing) ? Pack{} : x; }
+};
+#endif
+
+// Box sums of U lane groups of consecutive nodes (src and dst at the first node). With
+// Premultiplied, src holds value times the weight shared by every entry, so only the adds
+// remain; the products are the same bits either way. Adding +0 for a missing entry leaves the
+// sums unchanged bit for bit: they start at +0 and so never become -0.
+template <class V, int U, bool Missing, bool Premultiplied>
+ZARN_INLINE void boxChunk(const BoxList &b, const real *src, real *dst) {
+  typedef Lanes<V> L;
+  const int W = L::kWidth;
+  const real *w = b.weight.get();
+  const i64 *off = b.offset.get();
+  V total[U], informed[U], nmissing[U];
+  for (int u = 0; u < U; u++) total[u] = informed[u] = nmissing[u] = L::splat(0.0);
+  for (i64 e = 0; e < b.size; e++) {
+    const real *p = src + off[e];
+    if (Premultiplied) {
+      for (int u = 0; u < U; u++) total[u] += L::load(p + u * W);
+      continue;
+    }
+    const V we = L::splat(w[e]);
+    for (int u = 0; u < U; u++) {
+      const V v = L::load(p + u * W);
+      if (Missing) {
+        total[u] += L::ifInformed(v, v * we);
+        informed[u] += L::ifInformed(v, we);
+        nmissing[u] += L::ifMissing(v, L::splat(1.0));
+      } else {
+        total[u] += v * we;
+      }
+    }
+  }
+  for (int u = 0; u < U; u++) {
+    if (!Missing) {
+      L::store(dst + u * W, total[u]);
+      continue;
+    }
+    for (int i = 0; i < W; i++) {
+      const real t = L::get(total[u], i), ws = L::get(informed[u], i);
+      real r = t;
+      if (L::get(nmissing[u], i) != 0.0) r = b.threshold <= ws ? t * b.sum / ws : kMissing;
+      dst[u * W + i] = r;
+    }
+  }
+}
+
+// Box sums of the nodes whose box fits, numbered lo .. hi-1 in node order among them.
+struct BoxRun {
+  const BoxList *b;
+  i64 nx, nxy;
+  i64 mx, my;      // fitting nodes along x and y
+  i64 hx, hy, hz;  // box reach below the centre
+};
+
+template <bool Missing, bool Premultiplied>
+ZARN_INLINE void boxRange(const BoxRun &r, const real *in, real *out, i64 lo, i64 hi) {
+  const BoxList &b = *r.b;
+  for (i64 k = lo; k < hi;) {
+    const i64 fx = k % r.mx, fy = (k / r.mx) % r.my, fz = k / (r.mx * r.my);
+    const i64 run = (r.mx - fx < hi - k) ? r.mx - fx : hi - k;
+    const i64 node = (fx + r.hx) + r.nx * (fy + r.hy) + r.nxy * (fz + r.hz);
+    const real *src = in + node;
+    real *dst = out + node;
+    i64 i = 0;
+#ifdef ZARN_BOX_PACKS
+    const int U = Missing ? 2 : 4;
+    for (; i + 8 * U <= run; i += 8 * U) boxChunk<Pack, U, Missing, Premultiplied>(b, src + i, dst + i);
+    for (; i + 8 <= run; i += 8) boxChunk<Pack, 1, Missing, Premultiplied>(b, src + i, dst + i);
+    // The last nodes of a long enough segment: one more group ending at the segment's end,
+    // recomputing a few nodes of this segment to the same bits.
+    if (i < run && run >= 8) {
+      boxChunk<Pack, 1, Missing, Premultiplied>(b, src + run - 8, dst + run - 8);
+      i = run;
+    }
+#endif
+    for (; i < run; i++) boxChunk<real, 1, Missing, Premultiplied>(b, src + i, dst + i);
+    k += run;
+  }
+}
+
+// The same range compiled for the widest vector unit the processor has; the operations, and
+// so the results, are the same on every path.
+typedef void (*BoxRangeFn)(const BoxRun &, const real *, real *, i64, i64);
+
+template <bool Missing, bool Premultiplied>
+void boxRangeBase(const BoxRun &r, const real *in, real *out, i64 lo, i64 hi) {
+  boxRange<Missing, Premultiplied>(r, in, out, lo, hi);
+}
+
+#if defined(ZARN_BOX_PACKS) && defined(__x86_64__)
+#define ZARN_BOX_TARGETS 1
+template <bool Missing, bool Premultiplied>
+__attribute__((target("avx2"))) void boxRangeAvx2(const BoxRun &r, const real *in, real *out,
+                                                  i64 lo, i64 hi) {
+  boxRange<Missing, Premultiplied>(r, in, out, lo, hi);
+}
+template <bool Missing, bool Premultiplied>
+__attribute__((target("avx512f"))) void boxRangeAvx512(const BoxRun &r, const real *in,
+                                                       real *out, i64 lo, i64 hi) {
+  boxRange<Missing, Premultiplied>(r, in, out, lo, hi);
+}
+#endif
+
+template <bool Missing, bool Premultiplied>
+BoxRangeFn pickBoxRange() {
+#ifdef ZARN_BOX_TARGETS
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return boxRangeAvx512<Missing, Premultiplied>;
+  if (__builtin_cpu_supports("avx2")) return boxRangeAvx2<Missing, Premultiplied>;
+#endif
+  return boxRangeBase<Missing, Premultiplied>;
+}
+
+// The weight shared by every entry of the box, when there is one (compared bit for bit).
+bool uniformWeight(const BoxList &b, real *w) {
+  for (i64 e = 1; e < b.size; e++)
+    if (memcmp(&b.weight[e], &b.weight[0], sizeof(real)) != 0) return false;
+  *w = b.weight[0];
+  return true;
+}
+
+template <class Split>
+int boxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, const real *wx,
+           const real *wy, const real *wz, const real *in, real *out, real minWeightFraction,
+           Split split) {
+  if (wx == NULL || wy == NULL || wz == NULL || in == NULL || out == NULL || in == out) return -20;
+  BoxList b;
+  int err = buildBoxList(nx, ny, bx, by, bz, wx, wy, wz, minWeightFraction, &b);
+  if (err) return err;
+  const i64 nxyz = (nx < 0 || ny < 0 || nz < 0) ? 0 : (i64)nx * ny * nz;
+  const i64 nall = nvar < 0 ? 0 : nxyz * nvar;
+  split(nall, [&](i64 lo, i64 hi) {
+    for (i64 i = lo; i < hi; i++) out[i] = kMissing;
+  });
+  if (nx < bx || ny < by || nz < bz) return 0;
+  const BoxRun run{&b, nx, (i64)nx * ny, (i64)nx - bx + 1, (i64)ny - by + 1,
+                   (bx - 1) / 2, (by - 1) / 2, (bz - 1) / 2};
+  const i64 nfit = run.mx * run.my * ((i64)nz - bz + 1);
+  // With one weight for the whole box, the products are formed once per node beforehand (when
+  // memory allows; the result is the same without).
+  real shared = 0.0;
+  WorkArray<real> products;
+  const bool premultiply = uniformWeight(b, &shared) && products.alloc((size_t)nxyz) == 0;
+  const BoxRangeFn withMissing = pickBoxRange<true, false>();
+  const BoxRangeFn plain = pickBoxRange<false, false>();
+  const BoxRangeFn summed = pickBoxRange<false, true>();
+  for (int v = 0; v < nvar; v++) {
+    const real *vin = in + v * nxyz;
+    real *vout = out + v * nxyz;
+    if (anyMissing(vin, nxyz)) {
+      split(nfit, [&](i64 lo, i64 hi) { withMissing(run, vin, vout, lo, hi); });
+    } else if (premultiply) {
+      real *pv = products.get();
+      split(nxyz, [&](i64 lo, i64 hi) {
+        for (i64 i = lo; i < hi; i++) pv[i] = vin[i] * shared;
+      });
+      split(nfit, [&](i64 lo, i64 hi) { summed(run, pv, vout, lo, hi); });
+    } else {
+      split(nfit, [&](i64 lo, i64 hi) { plain(run, vin, vout, lo, hi); });
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box average of an image.
+
+// Per-axis weights of a box of length l over cells of size s: whole half-extents give equal
+// weights; otherwise the end cells count by the part of them that the box covers.
+int boxAxisWeights(real l, real s, int n, int axis, BOOLEAN verbose, WorkArray<real> *w,
+                   int *count) {
+  static const char *const kAxis[3] = {"x", "y", "z"};
+  const int tooLarge = -3703 - axis;
+  const real q = l / s;
+  const real L = (q - 1.0) * 0.5;
+  // A box wider than twice the grid can never fit; NaN lengths cannot either.
+  if (!(L <= (real)n)) return tooLarge;
+  const real tr = trunc(L);
+  const int t = (int)tr;
+  const int e = (L - tr > 0.5) ? t + 1 : ((L - tr < -0.5) ? t - 1 : t);
+  const real J = L - (real)e;
+  int err;
+  if (fabs(J) < 1e-5 && e >= 0) {
+    *count = 2 * e + 1;
+    if (*count > n) return tooLarge;
+    if ((err = w->alloc((size_t)*count))) return err;
+    for (int i = 0; i < *count; i++) (*w)[i] = 1.0 / (real)(2 * e + 1);
+  } else if (L < 0.0) {
+    if (verbose) printf("Warning: box size in %s direction less than image grid node size!\n", kAxis[axis]);
+    *count = 1;
+    if (1 > n) return tooLarge;
+    if ((err = w->alloc(1))) return err;
+    (*w)[0] = 1.0;
+  } else {
+    *count = 2 * t + 3;
+    if (*count > n) return tooLarge;
+    if ((err = w->alloc((size_t)*count))) return err;
+    const real inner = 1.0 / q;
+    const real end = (L - tr) * inner;
+    (*w)[0] = end;
+    for (int i = 1; i <= 2 * t + 1; i++) (*w)[i] = inner;
+    (*w)[2 * t + 2] = end;
+  }
+  return 0;
+}
+
+bool badImage(const ZARN_IMAGE *in, const ZARN_IMAGE *out) {
+  return in == NULL || out == NULL || in == out || in->grid == NULL || in->var == NULL ||
+         in->varName == NULL || in->nvar < 1;
+}
+
+// Allocates out with the grid and variables of in, names carrying the suffix.
+int prepareSameGrid(ZARN_IMAGE *in, ZARN_IMAGE *out, const char *suffix) {
+  int err = ZARNMallocImage(out, in->grid->nxyz, in->nvar);
+  if (err) return err;
+  ZARNCopyGrid(out->grid, in->grid);
+  out->nvar = in->nvar;
+  out->nxyzv = in->nxyzv;
+  for (int v = 0; v < in->nvar; v++)
+    snprintf(out->varName[v], ZARN_VARNAME_LENGTH, "%s%s", in->varName[v], suffix);
+  return 0;
+}
+
+template <class Split>
+int boxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
+                    ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
+                    BOOLEAN verbose, Split split) {
+  if (badImage(in, out)) return -20;
+  const ZARN_GRID *g = in->grid;
+  const real size[3] = {boxSizeX, boxSizeY, boxSizeZ};
+  const real cell[3] = {g->sx, g->sy, g->sz};
+  const int n[3] = {g->nx, g->ny, g->nz};
+  WorkArray<real> w[3];
+  int count[3];
+  for (int a = 0; a < 3; a++) {
+    int err = boxAxisWeights(size[a], cell[a], n[a], a, verbose, &w[a], &count[a]);
+    if (err) return err;
+  }
+  int err = prepareSameGrid(in, out, ZARN_SUFFIX_FOR_MOVING_BOX_AVERAGE);
+  if (err) return err;
+  const i64 nall = (i64)g->nxyz * in->nvar;
+  const real *values = in->var;
+  WorkArray<real> indicator;
+  if (indicatorFlag) {
+    if ((err = indicator.alloc((size_t)nall))) return err;
+    real *ind = indicator.get();
+    split(nall, [&](i64 lo, i64 hi) {
+      for (i64 i = lo; i < hi; i++) ind[i] = in->var[i] == indicatorValue ? 1.0 : 0.0;
+    });
+    values = ind;
+  }
+  return boxSum(n[0], n[1], n[2], in->nvar, count[0], count[1], count[2], w[0].get(), w[1].get(),
+                w[2].get(), values, out->var, 0.8, split);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search-neighbourhood average.
+
+struct SnAverage {
+  const ZARN_SEARCHNEIGHBORHOOD *sn;
+  const i64 *offset;
+  int nx, ny, nz;
+  BOOLEAN indicatorFlag;
+  real indicatorValue;
+
+  // Average at node i of the variable whose values start at v.
+  real node(const real *v, i64 i) const {
+    if (v[i] == kMissing) return kMissing;
+    const i64 nxy = (i64)nx * ny;
+    const i64 ix = i % nx, iy = (i / nx) % ny, iz = i / nxy;
+    real total = 0.0, wsum = 0.0;
+    for (int m = 0; m < sn->size; m++) {
+      const i64 jx = ix + sn->ix[m], jy = iy + sn->iy[m], jz = iz + sn->iz[m];
+      if (jx < 0 || jx >= nx || jy < 0 || jy >= ny || jz < 0 || jz >= nz) continue;
+      const real val = v[i + offset[m]];
+      if (val == kMissing) continue;
+      const real w = sn->weight[m];
+      wsum += w;
+      if (indicatorFlag) {
+        if (val == indicatorValue) total += w;
+      } else {
+        total += val * w;
+      }
+    }
+    // No informed neighbour with weight: nothing to average.
+    if (wsum == 0.0) return kMissing;
+    return total / wsum;
+  }
+};
+
+struct Progress {
+  bool on;
+  real factor;  // 1 / nxyzv
+  int last = 0;
+  void open() {
+    if (on) printf("Computing moving average: %3d %%\n", 0);
+  }
+  void at(i64 k) {
+    if (!on) return;
+    int p = (int)((real)k * factor * 100.0);
+    if (p > last) {
+      printf("Computing moving average: %3d %%\n", p);
+      last = p;
+    }
+  }
+  void close() {
+    if (on && last < 100) printf("Computing moving average: %3d %%\n", 100);
+  }
+};
+
+// nth = 0 runs serially; otherwise the nodes go round robin to the threads of one region per
+// variable, and only thread 0 reports progress.
+int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
+                   BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose, int nth) {
+  if (sn == NULL || badImage(in, out)) return -20;
+  const int size = sn->size > 0 ? sn->size : 0;
+  if (size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL || sn->weight == NULL))
+    return -20;
+  int err = prepareSameGrid(in, out, ZARN_SUFFIX_FOR_MOVING_SN_AVERAGE);
+  if (err) return err;
+  const ZARN_GRID *g = in->grid;
+  const i64 nxyz = g->nxyz, nxy = (i64)g->nx * g->ny;
+  WorkArray<i64> offset;
+  if (size > 0 && (err = offset.alloc((size_t)size))) return err;
+  auto fillOffsets = [&](i64 lo, i64 hi) {
+    for (i64 m = lo; m < hi; m++)
+      offset[m] = (i64)sn->iy[m] * g->nx + sn->ix[m] + (i64)sn->iz[m] * nxy;
+  };
+  if (nth == 0)
+    SerialSplit{}(size, fillOffsets);
+  else
+    OmpSplit{nth}(size, fillOffsets);
+
+  ZARN_SEARCHNEIGHBORHOOD view = *sn;
+  view.size = size;
+  const SnAverage avg{&view, offset.get(), g->nx, g->ny, g->nz, indicatorFlag, indicatorValue};
+  Progress progress{verbose != 0, 1.0 / (real)(nxyz * in->nvar)};
+  progress.open();
+  for (int v = 0; v < in->nvar; v++) {
+    const real *vin = in->var + v * nxyz;
+    real *vout = out->var + v * nxyz;
+    const i64 base = v * nxyz;
+    if (nth == 0) {
+      for (i64 i = 0; i < nxyz; i++) {
+        progress.at(base + i);
+        vout[i] = avg.node(vin, i);
+      }
+      continue;
+    }
+#pragma omp parallel num_threads(nth)
+    {
+      const int t = omp_get_thread_num(), team = omp_get_num_threads();
+      for (i64 i = t; i < nxyz; i += team) {
+        if (t == 0) progress.at(base + i);
+        vout[i] = avg.node(vin, i);
+      }
+    }
+  }
+  progress.close();
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
+                     real *wy, real *wz, real *in, real *out, real minWeightFraction) {
+  return boxSum(nx, ny, nz, nvar, bx, by, bz, wx, wy, wz, in, out, minWeightFraction,
+                SerialSplit{});
+}
+
+int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
+                        real *wy, real *wz, real *in, real *out, real minWeightFraction,
+                        int nth) {
+  if (nth < 1) return -99;
+  return boxSum(nx, ny, nz, nvar, bx, by, bz, wx, wy, wz, in, out, minWeightFraction,
+                OmpSplit{nth});
+}
+
+int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
+                              ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
+                              BOOLEAN verbose) {
+  return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
+                         verbose, SerialSplit{});
+}
+
+int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
+                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
+                                 BOOLEAN verbose, int nth) {
+  if (nth < 1) return -99;
+  return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
+                         verbose, OmpSplit{nth});
+}
+
+int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
+                                             ZARN_IMAGE *out, BOOLEAN indicatorFlag,
+                                             real indicatorValue, BOOLEAN verbose) {
+  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, 0);
+}
+
+int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
+                                                ZARN_IMAGE *out, BOOLEAN indicatorFlag,
+                                                real indicatorValue, BOOLEAN verbose, int nth) {
+  if (nth < 1) return -99;
+  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, nth);
+}
+
+}  // extern "C"

@@ -1,0 +1,375 @@
+// Moving box sums and averages and the search-neighbourhood average: fixed windows, box
+// weights, the minimum informed weight, indicator modes, a naive box sum on random grids,
+// and the OpenMP forms against the serial ones bit for bit.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/moving_average.h"
+#include "core/zarn_core.h"
+
+namespace {
+
+const real MISS = ZARN_MISSING_VALUE;
+
+struct Image {
+  ZARN_IMAGE img;
+  Image() { ZARNInitImage(&img); }
+  ~Image() { ZARNFreeImage(&img); }
+  ZARN_IMAGE *operator&() { return &img; }
+  ZARN_IMAGE *operator->() { return &img; }
+};
+
+void makeImage(ZARN_IMAGE *im, int nx, int ny, int nz, const std::vector<real> &values,
+               int nvar = 1, real sx = 1.0, real sy = 1.0, real sz = 1.0) {
+  ASSERT_EQ(ZARNMallocImage(im, nx * ny * nz, nvar), 0);
+  ZARN_GRID *g = im->grid;
+  g->nx = nx;
+  g->ny = ny;
+  g->nz = nz;
+  g->sx = sx;
+  g->sy = sy;
+  g->sz = sz;
+  g->ox = 1.0;
+  g->oy = 2.0;
+  g->oz = 3.0;
+  g->nxy = nx * ny;
+  g->nxyz = nx * ny * nz;
+  im->nvar = nvar;
+  im->nxyzv = nx * ny * nz * nvar;
+  for (int v = 0; v < nvar; v++) snprintf(im->varName[v], ZARN_VARNAME_LENGTH, "var%d", v);
+  ASSERT_EQ(values.size(), (size_t)im->nxyzv);
+  memcpy(im->var, values.data(), values.size() * sizeof(real));
+}
+
+std::vector<real> values(ZARN_IMAGE *im) { return std::vector<real>(im->var, im->var + im->nxyzv); }
+
+void expectSameBits(const std::vector<real> &a, const std::vector<real> &b, const std::string &what) {
+  ASSERT_EQ(a.size(), b.size()) << what;
+  for (size_t i = 0; i < a.size(); i++)
+    ASSERT_EQ(0, memcmp(&a[i], &b[i], sizeof(real))) << what << " at " << i << ": " << a[i] << " vs " << b[i];
+}
+
+void expectValues(const std::vector<real> &got, const std::vector<real> &want, const std::string &what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  for (size_t i = 0; i < got.size(); i++) {
+    if (want[i] == MISS)
+      EXPECT_EQ(got[i], MISS) << what << " node " << i;
+    else
+      EXPECT_NEAR(got[i], want[i], 1e-12) << what << " node " << i;
+  }
+}
+
+std::vector<real> boxAverage1D(const std::vector<real> &v, real box, real spacing = 1.0) {
+  Image in, out;
+  makeImage(&in, (int)v.size(), 1, 1, v, 1, spacing);
+  EXPECT_EQ(ZARNMovingBoxAverageImage(box, 1.0, 1.0, &in, &out, FALSE, 0.0, FALSE), 0);
+  return out->var ? values(&out) : std::vector<real>();
+}
+
+TEST(MovingBoxAverage, NineNodeWindows) {
+  std::vector<real> v = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  expectValues(boxAverage1D(v, 5.0), {MISS, MISS, 3, 4, 5, 6, 7, MISS, MISS}, "box 5");
+
+  // Node 4 missing: four of five weights informed, exactly the 80 % needed.
+  v[4] = MISS;
+  expectValues(boxAverage1D(v, 5.0), {MISS, MISS, 2.5, 3.75, 5, 6.25, 7.5, MISS, MISS},
+               "box 5, node 4 missing");
+  // Box 3: two thirds informed is not enough.
+  expectValues(boxAverage1D(v, 3.0), {MISS, 2, 3, MISS, MISS, MISS, 7, 8, MISS},
+               "box 3, node 4 missing");
+  // Within 1e-5 of a whole half-extent the box is the whole one.
+  expectSameBits(boxAverage1D(v, 2.9999999), boxAverage1D(v, 3.0), "box 2.9999999");
+}
+
+TEST(MovingBoxAverage, BoxWeightsFromLengths) {
+  // The average of an impulse at node 7 shows the weights of the box around each node.
+  struct Case {
+    real box, spacing;
+    std::vector<real> weights;
+  } cases[] = {
+      {0.5, 1.0, {1.0}},
+      {1.0, 1.0, {1.0}},
+      {2.0, 1.0, {0.25, 0.5, 0.25}},
+      {2.5, 1.0, {0.3, 0.4, 0.3}},
+      {3.0, 1.0, {1.0 / 3, 1.0 / 3, 1.0 / 3}},
+      {4.0, 1.0, {0.125, 0.25, 0.25, 0.25, 0.125}},
+      {5.0, 1.0, {0.2, 0.2, 0.2, 0.2, 0.2}},
+      {5.0, 2.5, {0.25, 0.5, 0.25}},
+      {7.0, 1.0, {1.0 / 7, 1.0 / 7, 1.0 / 7, 1.0 / 7, 1.0 / 7, 1.0 / 7, 1.0 / 7}},
+  };
+  for (const Case &c : cases) {
+    std::vector<real> v(15, 0.0);
+    v[7] = 1.0;
+    std::vector<real> out = boxAverage1D(v, c.box, c.spacing);
+    ASSERT_EQ(out.size(), 15u);
+    const int half = (int)c.weights.size() / 2;
+    real sum = 0.0;
+    for (int d = -half; d <= half; d++) {
+      EXPECT_NEAR(out[7 + d], c.weights[half - d], 1e-15) << "box " << c.box << " offset " << d;
+      sum += out[7 + d];
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-15) << "box " << c.box;
+  }
+}
+
+TEST(MovingBoxAverage, CodesWarningsAndOutputRecord) {
+  Image in;
+  std::vector<real> v(4 * 3 * 2);
+  for (size_t i = 0; i < v.size(); i++) v[i] = (real)i;
+  makeImage(&in, 4, 3, 2, v);
+  struct Case {
+    real bx, by, bz;
+    int code;
+  } cases[] = {{5, 1, 1, -3703}, {1, 4, 1, -3704}, {1, 1, 3, -3705}, {5, 4, 3, -3703},
+               {1e30, 1, 1, -3703}, {NAN, 1, 1, -3703}, {3, 3, 1, 0}};
+  for (const Case &c : cases)
+    for (int nth : {0, 2}) {
+      Image out;
+      int rc = nth ? ZARNOMPMovingBoxAverageImage(c.bx, c.by, c.bz, &in, &out, FALSE, 0, FALSE, nth)
+                   : ZARNMovingBoxAverageImage(c.bx, c.by, c.bz, &in, &out, FALSE, 0, FALSE);
+      EXPECT_EQ(rc, c.code) << c.bx << " " << c.by << " " << c.bz;
+      if (c.code) {
+        EXPECT_EQ(out->grid, nullptr);
+      }
+    }
+
+  // Short boxes: one warning per axis with verbose, none without.
+  Image out;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(ZARNMovingBoxAverageImage(0.5, 3.0, 0.2, &in, &out, FALSE, 0, TRUE), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Warning: box size in x direction less than image grid node size!\n"
+            "Warning: box size in z direction less than image grid node size!\n");
+  Image quiet;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(ZARNMovingBoxAverageImage(0.5, 3.0, 0.2, &in, &quiet, FALSE, 0, FALSE), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(ZARNCmpGrid(out->grid, in->grid), 0);
+  EXPECT_EQ(out->grid->ox, 1.0);
+  EXPECT_EQ(out->nvar, 1);
+  EXPECT_EQ(out->nxyzv, 24);
+  EXPECT_STREQ(out->varName[0], "var0_moving_box_avg");
+  // Box 1 x 3 x 1: rows y = 0 and y = 2 are missing, row y = 1 is the mean of its column.
+  for (int i = 0; i < 24; i++) {
+    int iy = (i / 4) % 3;
+    if (iy == 1)
+      EXPECT_NEAR(out->var[i], v[i], 1e-12);
+    else
+      EXPECT_EQ(out->var[i], MISS);
+  }
+
+  Image bad;
+  EXPECT_EQ(ZARNMovingBoxAverageImage(1, 1, 1, &in, nullptr, FALSE, 0, FALSE), -20);
+  EXPECT_EQ(ZARNMovingBoxAverageImage(1, 1, 1, nullptr, &bad, FALSE, 0, FALSE), -20);
+  EXPECT_EQ(ZARNMovingBoxAverageImage(1, 1, 1, &in, &in, FALSE, 0, FALSE), -20);
+  EXPECT_EQ(ZARNOMPMovingBoxAverageImage(1, 1, 1, &in, &bad, FALSE, 0, FALSE, 0), -99);
+  EXPECT_EQ(bad->grid, nullptr);
+}
+
+TEST(MovingBoxAverage, IndicatorModeCountsMissingAsZero) {
+  std::vector<real> v = {0, 1, 2, 1, MISS, 1, 1, 0, 2, 1};
+  Image in;
+  makeImage(&in, 10, 1, 1, v);
+  for (int nth : {0, 3}) {
+    Image out;
+    ASSERT_EQ(nth ? ZARNOMPMovingBoxAverageImage(3, 1, 1, &in, &out, TRUE, 1.0, FALSE, nth)
+                  : ZARNMovingBoxAverageImage(3, 1, 1, &in, &out, TRUE, 1.0, FALSE),
+              0);
+    expectValues(values(&out), {MISS, 1.0 / 3, 2.0 / 3, 1.0 / 3, 2.0 / 3, 2.0 / 3, 2.0 / 3, 1.0 / 3, 1.0 / 3, MISS},
+                 "indicator of 1");
+  }
+  // The indicator of the missing value itself is the share of missing nodes.
+  Image miss;
+  ASSERT_EQ(ZARNMovingBoxAverageImage(3, 1, 1, &in, &miss, TRUE, MISS, FALSE), 0);
+  EXPECT_NEAR(miss->var[4], 1.0 / 3, 1e-15);
+  EXPECT_EQ(miss->var[1], 0.0);
+}
+
+// Box sum written directly from its rule: every node whose box fits runs over the box in
+// z, y, x order, skipping missing entries.
+std::vector<real> naiveBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz,
+                              const std::vector<real> &wx, const std::vector<real> &wy,
+                              const std::vector<real> &wz, const std::vector<real> &in, real frac) {
+  const int hx = (bx - 1) / 2, hy = (by - 1) / 2, hz = (bz - 1) / 2;
+  real S = 0.0;
+  for (int pz = 0; pz < bz; pz++)
+    for (int py = 0; py < by; py++)
+      for (int px = 0; px < bx; px++) S += (wy[py] * wz[pz]) * wx[px];
+  std::vector<real> out(in.size(), MISS);
+  const int64_t nxyz = (int64_t)nx * ny * nz;
+  for (int v = 0; v < nvar; v++)
+    for (int iz = hz; iz <= nz - bz + hz; iz++)
+      for (int iy = hy; iy <= ny - by + hy; iy++)
+        for (int ix = hx; ix <= nx - bx + hx; ix++) {
+          real total = 0.0, informed = 0.0;
+          bool missing = false;
+          for (int pz = 0; pz < bz; pz++)
+            for (int py = 0; py < by; py++)
+              for (int px = 0; px < bx; px++) {
+                real w = (wy[py] * wz[pz]) * wx[px];
+                real x = in[v * nxyz + (ix + px - hx) + nx * ((iy + py - hy) + (int64_t)ny * (iz + pz - hz))];
+                if (x == MISS) {
+                  missing = true;
+                  continue;
+                }
+                total += x * w;
+                informed += w;
+              }
+          real &o = out[v * nxyz + ix + nx * (iy + (int64_t)ny * iz)];
+          if (!missing)
+            o = total;
+          else if (frac * S <= informed)
+            o = total * S / informed;
+        }
+  return out;
+}
+
+TEST(MovingBoxSum, EqualsNaiveSumAndOpenMPFormsBitForBit) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<real> u(-1.0, 2.0);
+  const int nx = 29, ny = 7, nz = 5, nvar = 3;
+  std::vector<real> in((size_t)nx * ny * nz * nvar);
+  for (size_t i = 0; i < in.size(); i++) {
+    real r = u(gen);
+    // Variable 0 without missing values, variable 1 with some, variable 2 with many.
+    int v = (int)(i / (nx * ny * nz));
+    in[i] = (v == 1 && r > 1.8) || (v == 2 && r > 1.2) ? MISS : u(gen);
+  }
+  in[3] = -0.0;
+  struct Box {
+    int bx, by, bz;
+    real frac;
+    bool sameWeights;
+  } boxes[] = {{5, 3, 1, 0.8, false}, {4, 2, 3, 0.5, false}, {1, 1, 1, 1.0, false},
+               {12, 7, 2, 0.0, false}, {29, 1, 5, 0.9, false}, {30, 1, 1, 0.8, false},
+               {3, 3, 3, 0.8, true}, {11, 5, 2, 0.8, true}};
+  for (const Box &b : boxes) {
+    std::vector<real> wx(b.bx), wy(b.by), wz(b.bz);
+    for (real &w : wx) w = b.sameWeights ? 1.0 / b.bx : u(gen) + 1.0;
+    for (real &w : wy) w = b.sameWeights ? 1.0 / b.by : u(gen) + 1.0;
+    for (real &w : wz) w = b.sameWeights ? 1.0 / b.bz : u(gen) + 1.0;
+    std::string what = std::to_string(b.bx) + "x" + std::to_string(b.by) + "x" + std::to_string(b.bz);
+    std::vector<real> ref(in.size(), 42.0);
+    ASSERT_EQ(ZARNMovingBoxSum(nx, ny, nz, nvar, b.bx, b.by, b.bz, wx.data(), wy.data(), wz.data(),
+                               in.data(), ref.data(), b.frac),
+              0);
+    expectSameBits(ref, naiveBoxSum(nx, ny, nz, nvar, b.bx, b.by, b.bz, wx, wy, wz, in, b.frac), what);
+    for (int nth : {1, 2, 7}) {
+      std::vector<real> par(in.size(), 42.0);
+      ASSERT_EQ(ZARNOMPMovingBoxSum(nx, ny, nz, nvar, b.bx, b.by, b.bz, wx.data(), wy.data(),
+                                    wz.data(), in.data(), par.data(), b.frac, nth),
+                0);
+      expectSameBits(par, ref, what + " nth " + std::to_string(nth));
+    }
+  }
+  std::vector<real> w(3, 1.0), out(in.size());
+  EXPECT_EQ(ZARNMovingBoxSum(nx, ny, nz, nvar, 0, 1, 1, w.data(), w.data(), w.data(), in.data(), out.data(), 0.8), -3);
+  EXPECT_EQ(ZARNMovingBoxSum(nx, ny, nz, nvar, 1, 1, 1, w.data(), nullptr, w.data(), in.data(), out.data(), 0.8), -20);
+  EXPECT_EQ(ZARNMovingBoxSum(nx, ny, nz, nvar, 1, 1, 1, w.data(), w.data(), w.data(), in.data(), in.data(), 0.8), -20);
+  EXPECT_EQ(ZARNOMPMovingBoxSum(nx, ny, nz, nvar, 1, 1, 1, w.data(), w.data(), w.data(), in.data(), out.data(), 0.8, 0), -99);
+}
+
+// A hand-built neighbourhood owning its arrays.
+struct Neighbourhood {
+  std::vector<int> ix, iy, iz;
+  std::vector<real> weight;
+  ZARN_SEARCHNEIGHBORHOOD sn;
+  Neighbourhood(std::vector<int> x, std::vector<int> y, std::vector<int> z, std::vector<real> w)
+      : ix(x), iy(y), iz(z), weight(w) {
+    memset(&sn, 0, sizeof sn);
+    sn.size = (int)ix.size();
+    sn.ix = ix.data();
+    sn.iy = iy.data();
+    sn.iz = iz.data();
+    sn.weight = weight.data();
+  }
+};
+
+TEST(MovingSearchNeighborhoodAverage, ThreeNodeNeighbourhood) {
+  Neighbourhood nb({0, -1, 1}, {0, 0, 0}, {0, 0, 0}, {1, 1, 1});
+  Image in, out;
+  makeImage(&in, 6, 1, 1, {3, 6, 9, MISS, 1, 2});
+  ASSERT_EQ(ZARNMovingSearchNeighborhoodAverageImage(&nb.sn, &in, &out, FALSE, 0, FALSE), 0);
+  expectValues(values(&out), {4.5, 6, 7.5, MISS, 1.5, 1.5}, "mean of three");
+  EXPECT_STREQ(out->varName[0], "var0_moving_sn_avg");
+  EXPECT_EQ(ZARNCmpGrid(out->grid, in->grid), 0);
+
+  // Indicator of 1: a missing neighbour is left out of both sums.
+  Image ind;
+  makeImage(&in, 6, 1, 1, {1, 0, 1, MISS, 1, 2});
+  ASSERT_EQ(ZARNMovingSearchNeighborhoodAverageImage(&nb.sn, &in, &ind, TRUE, 1.0, FALSE), 0);
+  expectValues(values(&ind), {0.5, 2.0 / 3, 0.5, MISS, 0.5, 0.5}, "indicator");
+}
+
+TEST(MovingSearchNeighborhoodAverage, NoWeightGivesMissing) {
+  Image in;
+  makeImage(&in, 4, 1, 1, {1, 2, MISS, 4});
+  Neighbourhood empty({}, {}, {}, {});
+  Neighbourhood zeroOwn({0, 2}, {0, 0}, {0, 0}, {0.0, 1.0});
+  for (int nth : {0, 2}) {
+    Image a, b;
+    ASSERT_EQ(nth ? ZARNOMPMovingSearchNeighborhoodAverageImage(&empty.sn, &in, &a, FALSE, 0, FALSE, nth)
+                  : ZARNMovingSearchNeighborhoodAverageImage(&empty.sn, &in, &a, FALSE, 0, FALSE),
+              0);
+    expectValues(values(&a), {MISS, MISS, MISS, MISS}, "empty neighbourhood");
+    // Own weight 0, the other entry outside the grid or on a missing node: no weight left.
+    ASSERT_EQ(nth ? ZARNOMPMovingSearchNeighborhoodAverageImage(&zeroOwn.sn, &in, &b, FALSE, 0, FALSE, nth)
+                  : ZARNMovingSearchNeighborhoodAverageImage(&zeroOwn.sn, &in, &b, FALSE, 0, FALSE),
+              0);
+    expectValues(values(&b), {MISS, 4, MISS, MISS}, "zero weights");
+  }
+  Image bad;
+  EXPECT_EQ(ZARNMovingSearchNeighborhoodAverageImage(nullptr, &in, &bad, FALSE, 0, FALSE), -20);
+  EXPECT_EQ(ZARNOMPMovingSearchNeighborhoodAverageImage(&empty.sn, &in, &bad, FALSE, 0, FALSE, 0), -99);
+  EXPECT_EQ(bad->grid, nullptr);
+}
+
+TEST(MovingSearchNeighborhoodAverage, OpenMPFormEqualsSerialAndProgressLines) {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<real> u(0.0, 3.0);
+  const int nx = 9, ny = 7, nz = 4, nvar = 2;
+  std::vector<real> v((size_t)nx * ny * nz * nvar);
+  for (real &x : v) x = u(gen) < 0.4 ? MISS : floor(u(gen));
+  std::vector<int> ix, iy, iz;
+  std::vector<real> w;
+  for (int dz = -1; dz <= 1; dz++)
+    for (int dy = -2; dy <= 2; dy++)
+      for (int dx = -3; dx <= 3; dx++) {
+        ix.push_back(dx);
+        iy.push_back(dy);
+        iz.push_back(dz);
+        w.push_back(1.0 / (1.0 + dx * dx + dy * dy + dz * dz));
+      }
+  Neighbourhood nb(ix, iy, iz, w);
+  Image in;
+  makeImage(&in, nx, ny, nz, v, nvar, 1.0, 0.5, 2.0);
+  for (BOOLEAN indicator : {FALSE, TRUE}) {
+    Image ref;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(ZARNMovingSearchNeighborhoodAverageImage(&nb.sn, &in, &ref, indicator, 1.0, TRUE), 0);
+    std::string serialText = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(serialText.substr(0, 32), "Computing moving average:   0 %\n");
+    EXPECT_EQ(serialText.substr(serialText.size() - 32), "Computing moving average: 100 %\n");
+    EXPECT_EQ(serialText.size() % 32, 0u);
+    // Never the same percentage twice.
+    for (size_t a = 0; a + 32 < serialText.size(); a += 32)
+      EXPECT_LT(serialText.substr(a, 32), serialText.substr(a + 32, 32));
+    for (int nth : {1, 2, 7}) {
+      Image par;
+      testing::internal::CaptureStdout();
+      ASSERT_EQ(ZARNOMPMovingSearchNeighborhoodAverageImage(&nb.sn, &in, &par, indicator, 1.0, TRUE, nth), 0);
+      std::string text = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(text.substr(text.size() - 32), "Computing moving average: 100 %\n");
+      expectSameBits(values(&par), values(&ref), "sn average nth " + std::to_string(nth));
+    }
+  }
+}
+
+}  // namespace
