@@ -52,12 +52,11 @@ int findKeyword(const char *word, const char *const *keywords, int n) {
 }
 
 int copyTextBuffer(char **dst, const char *src, size_t size) {
+  const size_t len = strlen(src);
   int err;
-  char *p = allocArray<char>((int64_t)size, &err);
+  char *p = allocArray<char>((int64_t)(len < size ? size : len + 1), &err);
   if (err) return err;
-  size_t len = strnlen(src, size - 1);
-  memcpy(p, src, len);
-  p[len] = '\0';
+  memcpy(p, src, len + 1);
   *dst = p;
   return 0;
 }

@@ -89,7 +89,31 @@ void deleteRecord(R *r, void (*release)(R *)) {
   ZARNFree(r);
 }
 
-// Copies text into a new buffer of `size` bytes, cut to size - 1 characters.
+// A record allocated and initialised here, released (members, then record) on every exit
+// path unless handed over with release().
+template <class R, void (*Init)(R *), void (*Release)(R *)>
+class OwnedRecord {
+ public:
+  OwnedRecord() = default;
+  OwnedRecord(const OwnedRecord &) = delete;
+  OwnedRecord &operator=(const OwnedRecord &) = delete;
+  ~OwnedRecord() { deleteRecord(r_, Release); }
+  // Allocates the record; returns the allocation code.
+  int make() { return newRecord(&r_, Init); }
+  R *get() const { return r_; }
+  R *operator->() const { return r_; }
+  R *release() {
+    R *r = r_;
+    r_ = nullptr;
+    return r;
+  }
+
+ private:
+  R *r_ = nullptr;
+};
+
+// Copies text into a new buffer of `size` bytes, or more when the text needs more, so that a
+// name too long for its field stays whole and is refused by validation.
 int copyTextBuffer(char **dst, const char *src, size_t size);
 
 // The prefix of a print followed by three blanks.

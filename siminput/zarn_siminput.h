@@ -7,5 +7,6 @@
 #include "siminput/soft_probability.h"
 #include "siminput/pyramid_parameters.h"
 #include "siminput/block_data.h"
+#include "siminput/connectivity.h"
 
 #endif

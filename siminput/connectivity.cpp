@@ -1,0 +1,288 @@
+// Connectivity constraint: init, release, print, reading of the text-file block, conversion
+// from the text form (loading the reference image) and validation.
+#include "siminput/connectivity.h"
+
+#include <string.h>
+
+#include "analysis/extract_resize.h"
+#include "core/image_io.h"
+#include "siminput/siminput_io.hpp"
+
+using namespace zarn::detail;
+
+namespace {
+
+const char *const typeKeyword[] = {"CONNECT_FACE", "CONNECT_FACE_EDGE", "CONNECT_FACE_EDGE_CORNER"};
+
+const char *usageText(int usage) {
+  switch (usage) {
+    case 0: return " (none)";
+    case 1:
+      return " (set connecting path before simulation by successively binding the nodes to be connected in a "
+             "random order)";
+    case 2:
+      return " (set connecting path before simulation by successively binding the nodes to be connected "
+             "beginning with the pair of nodes with the smallest distance and then the remaining nodes in "
+             "increasing order according to their distance to the set of nodes already connected)";
+    case 3: return " (check connectivity pattern during simulation)";
+    default: return " (unknown)";
+  }
+}
+
+const char *typeText(int type) {
+  switch (type) {
+    case 0: return "CONNECT_FACE (6-neighbors connected by face)";
+    case 1: return "CONNECT_FACE_EDGE (18-neighbors connected by face or edge)";
+    case 2: return "CONNECT_FACE_EDGE_CORNER (26-neighbors connected by face, edge or corner)";
+    default: return "unknown";
+  }
+}
+
+bool usesPaths(int usage) { return usage == 1 || usage == 2; }
+
+// The lines shared by both prints: usage, type, classes and label name.
+void printHead(int usage, int type, ZARN_CLASSOFVALUES *c, const char *varName, const char *p, const char *s,
+               FILE *f) {
+  fprintf(f, "%sconnectivityType: %s\n", p, typeText(type));
+  if (c == NULL) {
+    fprintf(f, "%sclassOfValues: NOT ALLOCATED\n", p);
+  } else {
+    fprintf(f, "%sclassOfValues:\n", p);
+    ZARNPrintClassOfValues(c, s, f);
+  }
+  if (varName == NULL)
+    fprintf(f, "%svarName: NOT ALLOCATED\n", p);
+  else
+    fprintf(f, "%svarName: %s\n", p, varName);
+}
+
+// Reads one word into a new buffer of `size` bytes stored in *out.
+int readNameItem(FILE *f, char **out, size_t size, int missingCode, int tooLongCode) {
+  int err;
+  *out = allocArray<char>((int64_t)size, &err);
+  if (err) return err;
+  (*out)[0] = '\0';
+  switch (readWordItem(f, *out, size)) {
+    case WordStatus::ok: return 0;
+    case WordStatus::missing: return missingCode;
+    default: return tooLongCode;
+  }
+}
+
+using ImageRecord = OwnedRecord<ZARN_IMAGE, ZARNInitImage, ZARNFreeImage>;
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
+  c->connectivityConstraintUsage = 0;
+  c->connectivityType = CONNECT_FACE;
+  c->classOfValues = NULL;
+  c->varName = NULL;
+  c->tiAsRefFlag = FALSE;
+  c->refConnectivityImage = NULL;
+  c->deactivationDistance = 0.0;
+  c->threshold = 0.0;
+}
+
+void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
+  c->connectivityConstraintUsage = 0;
+  c->connectivityType = CONNECT_FACE;
+  c->classOfValues = NULL;
+  c->varName = NULL;
+  c->refConnectivityImageFileName = NULL;
+  c->refConnectivityVarName = NULL;
+  c->deactivationDistance = 0.0;
+  c->threshold = 0.0;
+}
+
+void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c) {
+  if (c == NULL) return;
+  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
+  ZARNFree(c->varName);
+  deleteRecord(c->refConnectivityImage, ZARNFreeImage);
+}
+
+void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
+  if (c == NULL) return;
+  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
+  ZARNFree(c->varName);
+  ZARNFree(c->refConnectivityImageFileName);
+  ZARNFree(c->refConnectivityVarName);
+}
+
+int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  const char *p = safePrefix(prefix);
+  const int usage = c->connectivityConstraintUsage;
+  fprintf(f, "%sconnectivityConstraintUsage: %d%s\n", p, usage, usageText(usage));
+  if (usage != 0) {
+    printHead(usage, enumValue(c->connectivityType), c->classOfValues, c->varName, p, sub.get(), f);
+    if (usage == 3) {
+      fprintf(f, "%sdeactivationDistance: %.10g\n", p, c->deactivationDistance);
+      fprintf(f, "%sthreshold: %.10g\n", p, c->threshold);
+    }
+    if (usesPaths(usage)) {
+      fprintf(f, "%stiAsRefFlag: %d\n", p, (int)c->tiAsRefFlag);
+      if (c->refConnectivityImage != NULL) {
+        fprintf(f, "%srefConnectivityImage:\n", p);
+        err = ZARNPrintImage(c->refConnectivityImage, sub.get(), f);
+        if (err) return err;
+      }
+    }
+  }
+  fputc('\n', f);
+  return 0;
+}
+
+int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
+  SubPrefix sub;
+  int err = sub.make(prefix);
+  if (err) return err;
+  const char *p = safePrefix(prefix);
+  const int usage = c->connectivityConstraintUsage;
+  fprintf(f, "%sconnectivityConstraintUsage: %d%s\n", p, usage, usageText(usage));
+  printHead(usage, enumValue(c->connectivityType), c->classOfValues, c->varName, p, sub.get(), f);
+  if (c->refConnectivityImageFileName == NULL)
+    fprintf(f, "%srefConnectivityImageFileName: NOT ALLOCATED\n", p);
+  else
+    fprintf(f, "%srefConnectivityImageFileName: %s\n", p, c->refConnectivityImageFileName);
+  if (c->refConnectivityVarName == NULL)
+    fprintf(f, "%srefConnectivityVarName: NOT ALLOCATED\n", p);
+  else
+    fprintf(f, "%srefConnectivityVarName: %s\n", p, c->refConnectivityVarName);
+  fprintf(f, "%sdeactivationDistance: %.10g\n", p, c->deactivationDistance);
+  fprintf(f, "%sthreshold: %.10g\n", p, c->threshold);
+  fputc('\n', f);
+  return 0;
+}
+
+int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
+  int usage;
+  if (!readIntItem(f, &usage)) return -2110;
+  c->connectivityConstraintUsage = usage;
+  if (usage == 0) return 0;
+
+  char word[ZARN_WORD_LENGTH];
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -2111;
+  const int type = findKeyword(word, typeKeyword, 3);
+  if (type < 0) return -2111;
+  setEnumValue(&c->connectivityType, type);
+
+  int err = newRecord(&c->classOfValues, ZARNInitClassOfValues);
+  if (err) return err;
+  err = ZARNReadClassOfValues(c->classOfValues, f);
+  if (err) return err;
+  err = readNameItem(f, &c->varName, ZARN_VARNAME_LENGTH, -2112, -2113);
+  if (err) return err;
+
+  if (usesPaths(usage)) {
+    err = readNameItem(f, &c->refConnectivityImageFileName, ZARN_FILENAME_LENGTH, -2114, -2115);
+    if (err) return err;
+    if (strcmp(c->refConnectivityImageFileName, ZARN_USE_TRAINING_IMAGE_FOR_CONNECTIVITY) != 0) {
+      err = readNameItem(f, &c->refConnectivityVarName, ZARN_VARNAME_LENGTH, -2116, -2117);
+      if (err) return err;
+    }
+  } else if (usage == 3) {
+    if (!readRealItem(f, &c->deactivationDistance)) return -2118;
+    if (!readRealItem(f, &c->threshold)) return -2119;
+  }
+  return 0;
+}
+
+int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c) {
+  int err;
+  c->connectivityConstraintUsage = a->connectivityConstraintUsage;
+  setEnumValue(&c->connectivityType, enumValue(a->connectivityType));
+  if (a->classOfValues != NULL) {
+    err = newRecord(&c->classOfValues, ZARNInitClassOfValues);
+    if (err) return err;
+    err = ZARNCopyClassOfValues(c->classOfValues, a->classOfValues);
+    if (err) return err;
+  }
+  if (a->varName != NULL) {
+    err = copyTextBuffer(&c->varName, a->varName, ZARN_VARNAME_LENGTH);
+    if (err) return err;
+  }
+
+  int nameError = 0;
+  const char *file = a->refConnectivityImageFileName;
+  if (file == NULL || strcmp(file, ZARN_USE_TRAINING_IMAGE_FOR_CONNECTIVITY) == 0) {
+    c->tiAsRefFlag = TRUE;
+  } else {
+    const char *refName = a->refConnectivityVarName;
+    if (refName == NULL) return -135;
+    ImageRecord loaded;
+    err = loaded.make();
+    if (err) return err;
+    {
+      InputFile in(file);
+      if (in.get() == NULL) return -121;
+      err = ZARNReadImage(loaded.get(), 0, in.get());
+    }
+    if (err) return err;
+
+    int found = -1, count = 0;
+    for (int iv = 0; iv < loaded->nvar; iv++) {
+      if (strncmp(loaded->varName[iv], refName, ZARN_VARNAME_LENGTH) != 0) continue;
+      if (count++ == 0) found = iv;
+    }
+    nameError = count == 0 ? -137 : count > 1 ? -136 : 0;
+
+    if (loaded->nvar == 1) {
+      // A one-variable image is kept whatever its name; the name check is still reported.
+      c->refConnectivityImage = loaded.release();
+    } else {
+      if (nameError) return nameError;
+      ImageRecord one;
+      err = one.make();
+      if (err) return err;
+      const ZARN_GRID *g = loaded->grid;
+      err = ZARNResizeImage(loaded.get(), one.get(), 0, g->nx - 1, 0, g->ny - 1, 0, g->nz - 1, found, found);
+      if (err) return err;
+      c->refConnectivityImage = one.release();
+    }
+    c->tiAsRefFlag = FALSE;
+  }
+  c->deactivationDistance = a->deactivationDistance;
+  c->threshold = a->threshold;
+  return nameError;
+}
+
+int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
+  *error = 0;
+  const int usage = c->connectivityConstraintUsage;
+  if (usage == 0) return 0;
+  if (usage < 0 || usage > 3) { *error = -2091; return 0; }
+  const int type = enumValue(c->connectivityType);
+  if (type < 0 || type > 2) { *error = -2092; return 0; }
+  if (c->classOfValues == NULL) { *error = -2093; return 0; }
+  ZARNValidateClassOfValues(c->classOfValues, error);
+  if (*error) return 0;
+  // An active constraint needs the name of its label variable.
+  if (c->varName == NULL || strnlen(c->varName, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
+    *error = -2094;
+    return 0;
+  }
+  if (c->tiAsRefFlag) {
+    if (c->refConnectivityImage != NULL) { *error = -2098; return 0; }
+    if (usage == 3) {
+      // Comparisons written so that NaN values are refused.
+      if (!(c->deactivationDistance >= 0.0)) { *error = -2100; return 0; }
+      if (!(c->threshold >= ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD)) { *error = -2101; return 0; }
+      if (c->threshold > ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD) { *error = -2102; return 0; }
+    }
+    return 0;
+  }
+  if (c->refConnectivityImage == NULL) { *error = -2099; return 0; }
+  if (usage == 3) { *error = -2097; return 0; }
+  int ret = ZARNValidateImage(c->refConnectivityImage, 0, error);
+  if (ret || *error) return ret;
+  if (c->refConnectivityImage->nvar != 1) *error = -2096;
+  return 0;
+}
+
+}  // extern "C"
