@@ -7,6 +7,7 @@
 #include "analysis/distance_transform.h"
 #include "analysis/morphology.h"
 #include "analysis/distance_map.h"
+#include "analysis/distance_curves.h"
 #include "analysis/indicator.h"
 #include "analysis/geobody.h"
 #include "analysis/geobody_path.h"

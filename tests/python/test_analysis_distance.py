@@ -70,3 +70,32 @@ def test_serial_forms_stay_c_only():
     for name in ("ZARNImageDilate", "ZARNImageErode", "ZARNImageDistanceEuclidean",
                  "ZARNImageDistanceL1BruteForce", "ZARNImageDistanceByDilation"):
         assert not hasattr(t, name)
+
+
+def test_distance_curves():
+    img = make_image(9, 1, [1, 1, 1, 0, 0, 0, 1, 1, 1])
+    two = make_image(3, 1, [1, 0, 0])
+    t.zarn_image_nvar_set(two, 2)  # a second variable is refused before any output is touched
+    n = t.new_int_array(1)
+    for metric in ("Euclidean", "L1"):
+        for c in (6, 18, 26):
+            fn = getattr(t, "ZARNOMPImageDistance%sConnectivity%dGlobalIndicatorCurve" % (metric, c))
+            assert fn(two, 1.0, n, None, None, None, 0, 2) == -52
+            assert not hasattr(t, "ZARNImageDistance%sConnectivity%dGlobalIndicatorCurve" % (metric, c))
+            if not hasattr(t, "new_realp_array"):
+                continue
+            cells = [t.new_realp_array(1) for _ in range(3)]
+            assert fn(img, 1.0, n, *cells, 0, 3) == 0
+            assert t.int_array_getitem(n, 0) == 6
+            arrays = [t.realp_array_getitem(c, 0) for c in cells]
+            gamma = [t.real_array_getitem(arrays[1], i) for i in range(6)]
+            assert gamma == [1, 0.5, 0.5, 0.5, 0.5, 1]
+            for a in arrays:  # allocated with malloc; released with free
+                t.delete_real_array(a)
+            for c in cells:
+                t.delete_realp_array(c)
+    t.delete_int_array(n)
+    t.zarn_image_nvar_set(two, 1)
+    for i in (img, two):
+        t.ZARNFreeImage(i)
+        t.delete_zarn_image(i)

@@ -1,0 +1,253 @@
+// Distance-based connectivity curves: the signed distance map of the image, then for each
+// threshold two labellings (the class up to the threshold and its complement) and their global
+// connectivity indicators. The serial form is the OpenMP form's cyclic loop with one thread.
+#include "analysis/distance_curves.h"
+
+#include <limits.h>
+#include <math.h>
+#include <omp.h>
+#include <stdint.h>
+#include <stdio.h>
+
+#include "analysis/distance_map.h"
+#include "analysis/geobody.h"
+#include "core/memory.h"
+#include "core/work_array.hpp"
+#include "core/zarn_constants.h"
+
+namespace {
+
+using zarn::detail::WorkArray;
+
+typedef int (*Labelling)(ZARN_IMAGE *, int *, int, BOOLEAN, int, real *, real *, BOOLEAN,
+                         BOOLEAN, int *);
+
+enum Metric { kL2, kL1 };
+
+const char kProgressLine[] = "Computing Gamma curves: %3d %%\n";
+
+// Largest distance of the metric inside the grid box, the starting extremes of the map.
+real distanceBound(const ZARN_GRID &g, Metric metric) {
+  if (metric == kL1) return ((real)g.nx * g.sx + (real)g.ny * g.sy) + (real)g.nz * g.sz;
+  return sqrt(((((real)g.nx * (real)g.nx) * g.sx) * g.sx +
+               (((real)g.ny * (real)g.ny) * g.sy) * g.sy) +
+              (((real)g.nz * (real)g.nz) * g.sz) * g.sz);
+}
+
+// Global connectivity indicator of a label array with ng geobodies: the sum of the squared
+// sizes over the squared number of labelled nodes, 1 without geobody.
+real globalIndicator(const int *label, int64_t nxyz, int *size, int ng) {
+  if (ng == 0) return 1.0;
+  for (int k = 0; k < ng; k++) size[k] = 0;
+  int64_t ncell = 0;
+  for (int64_t i = 0; i < nxyz; i++)
+    if (label[i] >= 1) {
+      size[label[i] - 1]++;
+      ncell++;
+    }
+  real sum = 0.0;
+  for (int k = 0; k < ng; k++) sum += (real)size[k] * (real)size[k];
+  const real c = (real)ncell;
+  return sum / (c * c);
+}
+
+// Signed distance map of in computed into a temporary image released on every exit path.
+struct SignedImage {
+  ZARN_IMAGE img;
+  SignedImage() { ZARNInitImage(&img); }
+  SignedImage(const SignedImage &) = delete;
+  SignedImage &operator=(const SignedImage &) = delete;
+  ~SignedImage() { ZARNFreeImage(&img); }
+};
+
+// The serial form uses one slot, the serial signed map and no parallel region; the OpenMP form
+// one slot per thread (none for nth < 1, which the allocator refuses with -3).
+int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+                  real **gammaComplement, BOOLEAN verbose, Metric metric, Labelling labelling,
+                  bool parallel, int nth) {
+  if (in->nvar != 1) return -52;
+  // The number of thresholds is derived by dividing by step: a step that is not positive
+  // gives no usable count.
+  if (!(step > 0.0)) return -3;
+  const int nslot = parallel ? nth : 1;
+  const ZARN_GRID &g = *in->grid;
+  const int64_t nxyz = g.nxyz;
+  const int64_t nsize = nxyz / 2 + 1;
+
+  int err;
+  WorkArray<int> label, size, code;
+  WorkArray<real> upper;
+  const int64_t slots = nslot > 0 ? nslot : 0;
+  if ((err = label.alloc((size_t)(slots * nxyz)))) return err;
+  if ((err = size.alloc((size_t)(slots * nsize)))) return err;
+  if (parallel) {
+    if ((err = upper.alloc((size_t)slots))) return err;
+    if ((err = code.alloc((size_t)slots))) return err;
+  }
+  SignedImage sign;
+  if (metric == kL2)
+    err = parallel ? ZARNOMPImageDistanceEuclideanSign(in, &sign.img, nth)
+                   : ZARNImageDistanceEuclideanSign(in, &sign.img);
+  else
+    err = parallel ? ZARNOMPImageDistanceL1Sign(in, &sign.img, nth)
+                   : ZARNImageDistanceL1Sign(in, &sign.img);
+  if (err) return err;
+
+  const real bound = distanceBound(g, metric);
+  real lo = bound, hi = -bound;
+  for (int64_t i = 0; i < nxyz; i++) {
+    const real v = sign.img.var[i];
+    if (v == ZARN_MISSING_VALUE) continue;
+    if (v < lo) lo = v;
+    if (v > hi) hi = v;
+  }
+  const real qMax = trunc(hi / step), qMin = trunc(-lo / step);
+  const real count = qMin + qMax + (hi > qMax * step ? 1.0 : 0.0) + 2.0;
+  if (!(count <= (real)INT_MAX)) return -1;  // more thresholds than an int can count
+  const int kMin = (int)qMin, kMax = (int)qMax + (hi > qMax * step ? 1 : 0);
+  const int n = kMin + kMax + 2;
+  *nthreshold = n;
+  *threshold = (real *)ZARNMalloc((size_t)(int64_t)n, sizeof(real), &err);
+  if (err) return err;
+  *gamma = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
+  if (err) return err;
+  *gammaComplement = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
+  if (err) return err;
+
+  int last = 0;
+  if (verbose) printf(kProgressLine, 0);
+  real low = -((real)(kMin + 2) * step);
+  const real pct = 100.0 * (1.0 / (real)n);
+  real *thr = *threshold, *gam = *gamma, *gamC = *gammaComplement;
+
+  // Thresholds t, t + stride, ... of slot t; returns 0 or the first failure.
+  auto run = [&](int t, int stride, real *tUpper) -> int {
+    int *lab = label.get() + (int64_t)t * nxyz, *sz = size.get() + (int64_t)t * nsize;
+    for (int i = t; i < n; i += stride) {
+      if (verbose && t == 0) {
+        const int p = (int)(pct * (real)i);
+        if (p > last) {
+          printf(kProgressLine, p);
+          last = p;
+        }
+      }
+      *tUpper = (real)(i - kMin - 1) * step;
+      thr[i] = *tUpper;
+      int ng, e;
+      if ((e = labelling(&sign.img, lab, 0, FALSE, 1, &low, tUpper, FALSE, FALSE, &ng))) return e;
+      if (ng > nsize) return -1;  // cannot happen: no grid holds more geobodies
+      gam[i] = globalIndicator(lab, nxyz, sz, ng);
+      if ((e = labelling(&sign.img, lab, 0, TRUE, 1, &low, tUpper, FALSE, FALSE, &ng))) return e;
+      if (ng > nsize) return -1;
+      gamC[i] = globalIndicator(lab, nxyz, sz, ng);
+    }
+    return 0;
+  };
+
+  if (!parallel) {
+    real tUpper;
+    if ((err = run(0, 1, &tUpper))) return err;
+  } else {
+    for (int t = 0; t < nth; t++) code[t] = 0;
+#pragma omp parallel num_threads(nth)
+    {
+      const int t = omp_get_thread_num();
+      code[t] = run(t, omp_get_num_threads(), &upper[t]);
+    }
+    for (int t = 0; t < nth; t++)
+      if (code[t] < err) err = code[t];
+    if (err) return err;
+  }
+  if (verbose && last <= 99) printf(kProgressLine, 100);
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
+                       ZARNImageGeobody6Vector, false, 1);
+}
+
+int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
+                       ZARNImageGeobody18Vector, false, 1);
+}
+
+int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
+                       ZARNImageGeobody26Vector, false, 1);
+}
+
+int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
+                       ZARNImageGeobody6Vector, false, 1);
+}
+
+int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
+                       ZARNImageGeobody18Vector, false, 1);
+}
+
+int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
+                       ZARNImageGeobody26Vector, false, 1);
+}
+
+int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose, int nth) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
+                       ZARNImageGeobody6Vector, true, nth);
+}
+
+int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose, int nth) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
+                       ZARNImageGeobody18Vector, true, nth);
+}
+
+int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose, int nth) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
+                       ZARNImageGeobody26Vector, true, nth);
+}
+
+int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose, int nth) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
+                       ZARNImageGeobody6Vector, true, nth);
+}
+
+int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose, int nth) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
+                       ZARNImageGeobody18Vector, true, nth);
+}
+
+int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
+    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+    real **gammaComplement, BOOLEAN verbose, int nth) {
+  return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
+                       ZARNImageGeobody26Vector, true, nth);
+}
+
+}  // extern "C"
