@@ -22,6 +22,7 @@ bool readOne(T *v, FILE *f) {
 }
 
 int writeBinary(ZARN_IMAGE *img, FILE *f) {
+  if (f == nullptr) return -1025;
   const ZARN_GRID *g = img->grid;
   if (!writeOne((unsigned char)sizeof(int), f)) return -1025;
   if (!writeOne((unsigned char)sizeof(real), f)) return -1026;
@@ -44,6 +45,7 @@ int writeBinary(ZARN_IMAGE *img, FILE *f) {
 }
 
 int readBinary(ZARN_IMAGE *img, FILE *f) {
+  if (f == nullptr) return -1045;
   unsigned char sizeOfInt, sizeOfReal;
   if (!readOne(&sizeOfInt, f) || sizeOfInt != sizeof(int)) return -1045;
   if (!readOne(&sizeOfReal, f) || sizeOfReal != sizeof(real)) return -1046;

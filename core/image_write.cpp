@@ -90,6 +90,7 @@ int writeImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
     int err = parseFormatList(formatList, img->nvar, &formats);
     if (err) return err;
   }
+  if (f == nullptr) return kTextStreamWriteError;
   int err = writeHeader(img, fileType, f);
   if (err) return err;
   err = writeValues(img, formats, f);

@@ -21,6 +21,7 @@ using zarn::detail::TokenReader;
 using zarn::detail::ValueFormat;
 
 int readPointSet(ZARN_POINTSET *ps, FILE *f) {
+  if (f == nullptr) return -771;
   TokenReader in(f);
   int npoint, ncolumn;
   if (!in.readInt(&npoint) || npoint < 0) return -771;
@@ -62,6 +63,7 @@ int writePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList,
     err = parseFormatList(varFormatList, ps->nvar, &varFormats);
     if (err) return err;
   }
+  if (f == nullptr) return kTextStreamWriteError;
   int r = 0;
   r |= fprintf(f, "%d\n", ps->npoint);
   r |= fprintf(f, "%d\n", ps->nvar + 3);

@@ -126,7 +126,7 @@ int finishTextWrite(FILE *f) {
 }
 
 LineStatus readHeaderLine(FILE *f, char *buf, int size) {
-  if (fgets(buf, size, f) == nullptr) return LineStatus::missing;
+  if (f == nullptr || fgets(buf, size, f) == nullptr) return LineStatus::missing;
   size_t len = strlen(buf);
   if (len == 0 || buf[len - 1] != '\n') return LineStatus::tooLong;
   buf[len - 1] = '\0';

@@ -14,6 +14,7 @@
 %include "typemaps.i"
 %include "constants.i"
 %include "core.i"
+%include "core_io.i"
 %include "helpers.i"
 %include "analysis_distance.i"
 %include "analysis_stats.i"

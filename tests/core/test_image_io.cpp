@@ -524,4 +524,18 @@ TEST(ImageIO, FailedStreamIsReported) {
   fclose(f);
 }
 
+// A stream that could not be opened (NULL) is an empty file, never a crash.
+TEST(ImageIO, NullStream) {
+  const int firstCode[4] = {-721, -741, -763, -767};
+  for (int type = 0; type < 4; ++type) {
+    OwnedImage img;
+    EXPECT_EQ(ZARNReadImage(&img.img, type, nullptr), firstCode[type]);
+  }
+  OwnedImage img;
+  EXPECT_EQ(ZARNReadImageGslibBinary(&img.img, nullptr), -1045);
+  OwnedImage src(2, 1, 1, 1);
+  EXPECT_EQ(ZARNWriteImage(&src.img, (char *)"%g", 0, nullptr), -1039);
+  EXPECT_EQ(ZARNWriteImageGslibBinary(&src.img, nullptr), -1025);
+}
+
 }  // namespace

@@ -425,6 +425,9 @@ TEST(PointSet, ReadingErrors) {
     OwnedPointSet ps;
     EXPECT_EQ(readFrom(c.content, &ps.ps), c.code);
   }
+  OwnedPointSet ps(1, 1);
+  EXPECT_EQ(ZARNReadPointSet(&ps.ps, nullptr), -771);
+  EXPECT_EQ(ZARNWritePointSet(&ps.ps, (char *)"%g", (char *)"%g", nullptr), -1039);
 }
 
 }  // namespace

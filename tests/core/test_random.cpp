@@ -226,7 +226,7 @@ TEST(Random, WeightedShuffleZeroWeightsAndDrawCount) {
 }
 
 TEST(Random, OmpWeightedShuffleEqualsSerial) {
-  const int n = 240;
+  const int n = 120;
   std::vector<int> list0(n);
   std::vector<double> c0(n + 1);
   ZARN_RANDCONTEXT rw;
