@@ -18,5 +18,10 @@
 #include "analysis/extract_resize.h"
 #include "analysis/lag_statistics.h"
 #include "analysis/moving_average.h"
+#include "analysis/pyramid_kernels.h"
+#include "analysis/image_pyramid.h"
+#include "analysis/kmeans.h"
+#include "analysis/category_order.h"
+#include "analysis/thresholding.h"
 
 #endif

@@ -1,0 +1,161 @@
+// Image forms of the Gaussian-pyramid reduce and expand: the kernel applied variable by
+// variable on the image's grid.
+#include "analysis/image_pyramid.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "analysis/pyramid_kernels.h"
+#include "core/memory.h"
+#include "core/zarn_constants.h"
+
+namespace {
+
+// A real work array obtained with ZARNMalloc and released on every exit path.
+struct Buffer {
+  real *p = nullptr;
+  Buffer() = default;
+  Buffer(const Buffer &) = delete;
+  Buffer &operator=(const Buffer &) = delete;
+  ~Buffer() { ZARNFree(p); }
+  int alloc(size_t n) {
+    int err;
+    p = (real *)ZARNMalloc(n, sizeof(real), &err);
+    return err;
+  }
+};
+
+enum class Mode { Reduce, Expand };
+
+// Dimension code of one axis turned into its per-axis code: step codes -1 -2 -3 past the base
+// code, dimension codes likewise (reduce: -3501 -> -3502.., -3505 -> -3506..; expand alike).
+int axisCode(int err, int axis) { return err - 1 - axis; }
+
+// Source name followed by the suffix; a source name too long to take the suffix within the
+// name length is shortened so that the suffix is kept.
+void deriveName(char *dst, const char *src, const char *suffix) {
+  const size_t cap = ZARN_VARNAME_LENGTH - 1, ls = strlen(suffix);
+  size_t ln = strnlen(src, cap);
+  if (ln + ls > cap) ln = cap - ls;
+  memcpy(dst, src, ln);
+  memcpy(dst + ln, suffix, ls);
+  dst[ln + ls] = '\0';
+}
+
+// Runs one pyramid step over every variable with the given kernel call.
+template <class Kernel>
+int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], const real (&a)[3],
+                 real minWeight, Kernel kernel) {
+  if (in == NULL || out == NULL || in->grid == NULL) return -20;
+  const ZARN_GRID *g = in->grid;
+  const int n[3] = {g->nx, g->ny, g->nz};
+  int nOut[3], off[3] = {0, 0, 0};
+  for (int d = 0; d < 3; d++) {
+    int err = mode == Mode::Reduce ? ZARNPyramidReduceDimension(n[d], k[d], &nOut[d], &off[d])
+                                   : ZARNPyramidExpandDimension(n[d], k[d], &nOut[d]);
+    if (err) return axisCode(err, d);
+  }
+  if (in->nvar > 0 && in->var == NULL) return -20;
+
+  Buffer w[3];
+  for (int d = 0; d < 3; d++) {
+    if (k[d] < 1) continue;
+    int err = w[d].alloc((size_t)k[d] + 1);
+    if (err) return err;
+    ZARNPyramidWeight(k[d], w[d].p, a[d]);
+  }
+
+  const int64_t nxyzIn = (int64_t)n[0] * n[1] * n[2];
+  const int64_t nxyzOut = (int64_t)nOut[0] * nOut[1] * nOut[2];
+  // The image record counts its values in an int.
+  if (nxyzOut > INT32_MAX || nxyzOut * (in->nvar > 0 ? in->nvar : 1) > INT32_MAX) return -1;
+  int err = ZARNMallocImage(out, (int)nxyzOut, in->nvar);
+  if (err) return err;
+  ZARN_GRID *go = out->grid;
+  go->nx = nOut[0];
+  go->ny = nOut[1];
+  go->nz = nOut[2];
+  go->sx = ((real)n[0] * g->sx) / (real)nOut[0];
+  go->sy = ((real)n[1] * g->sy) / (real)nOut[1];
+  go->sz = ((real)n[2] * g->sz) / (real)nOut[2];
+  go->ox = g->ox;
+  go->oy = g->oy;
+  go->oz = g->oz;
+  go->nxy = nOut[0] * nOut[1];
+  go->nxyz = (int)nxyzOut;
+  out->nvar = in->nvar;
+  out->nxyzv = (int)(nxyzOut * in->nvar);
+  const char *suffix = mode == Mode::Reduce ? ZARN_SUFFIX_FOR_GAUSSIAN_PYRAMID_RED
+                                            : ZARN_SUFFIX_FOR_GAUSSIAN_PYRAMID_EXP;
+  for (int iv = 0; iv < in->nvar; iv++) deriveName(out->varName[iv], in->varName[iv], suffix);
+
+  Buffer weight;
+  if ((err = weight.alloc((size_t)nxyzOut)) != 0) return err;
+  if (minWeight < 0.0)
+    minWeight = mode == Mode::Reduce ? ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN
+                                     : ZARN_GAUSSIAN_PYRAMID_EXP_TOTAL_WEIGHT_MIN;
+  for (int iv = 0; iv < in->nvar; iv++) {
+    err = kernel(in->var + iv * nxyzIn, n, k, w, off, nOut, out->var + iv * nxyzOut, weight.p,
+                 minWeight);
+    if (err) return err;
+  }
+  return 0;
+}
+
+// Kernel calls of the four forms over the arguments gathered per axis.
+struct ReduceCall {
+  int nth;  // 0: serial form
+  int operator()(real *in, const int *n, const int *k, Buffer *w, const int *off, const int *nOut,
+                 real *out, real *weight, real minWeight) const {
+    if (nth == 0)
+      return ZARNPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
+                               off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out, weight,
+                               minWeight);
+    return ZARNOMPPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
+                                off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out, weight,
+                                minWeight, nth);
+  }
+};
+
+struct ExpandCall {
+  int nth;  // 0: serial form
+  int operator()(real *in, const int *n, const int *k, Buffer *w, const int *, const int *nOut,
+                 real *out, real *weight, real minWeight) const {
+    if (nth == 0)
+      return ZARNPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
+                               nOut[0], nOut[1], nOut[2], out, weight, minWeight);
+    return ZARNOMPPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
+                                nOut[0], nOut[1], nOut[2], out, weight, minWeight, nth);
+  }
+};
+
+// The OpenMP forms pass a count below 1 on as 1 so that it never selects the serial call.
+int ompCount(int nth) { return nth < 1 ? 1 : nth; }
+
+}  // namespace
+
+extern "C" {
+
+int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                           real ax, real ay, real az, real minWeight) {
+  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ReduceCall{0});
+}
+
+int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                           real ax, real ay, real az, real minWeight) {
+  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ExpandCall{0});
+}
+
+int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                              real ax, real ay, real az, real minWeight, int nth) {
+  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
+                      ReduceCall{ompCount(nth)});
+}
+
+int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                              real ax, real ay, real az, real minWeight, int nth) {
+  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
+                      ExpandCall{ompCount(nth)});
+}
+
+}  // extern "C"

@@ -1,0 +1,400 @@
+// k-means clustering by Lloyd's iterations, in a serial form and an OpenMP form that share one
+// body: the point loops (seeding distances, index pool, assignment, inertia) run over ranges of
+// points split into contiguous blocks per thread; counting, centre sums, draws and the choice
+// of the best restart stay serial.
+#include "analysis/kmeans.h"
+
+#include <math.h>
+#include <stdint.h>
+#include <string.h>
+
+#include "core/memory.h"
+#include "core/parallel.hpp"
+
+namespace {
+
+typedef int64_t i64;
+
+// Runs body(lo, hi, t) once over the whole range on the calling thread.
+struct SerialSplit {
+  int threads() const { return 1; }
+  template <class Body> void operator()(i64 count, Body body) const { body(0, count, 0); }
+};
+
+// Runs body(lo, hi, t) in one parallel region of nth threads, one contiguous block each.
+struct OmpSplit {
+  int nth;
+  int threads() const { return nth; }
+  template <class Body> void operator()(i64 count, Body body) const {
+    zarn::detail::parallelBlocks(count, nth, body);
+  }
+};
+
+// Work arrays obtained with ZARNMalloc or ZARNMallocArray2D, released on every exit path.
+template <class T>
+struct Vec {
+  T *p = nullptr;
+  Vec() = default;
+  Vec(const Vec &) = delete;
+  Vec &operator=(const Vec &) = delete;
+  ~Vec() { ZARNFree(p); }
+  int alloc(i64 n) {
+    int err;
+    p = (T *)ZARNMalloc((size_t)n, sizeof(T), &err);
+    return err;
+  }
+};
+
+struct Mat {
+  real **p = nullptr;
+  Mat() = default;
+  Mat(const Mat &) = delete;
+  Mat &operator=(const Mat &) = delete;
+  ~Mat() { ZARNFreeArray2D((void **)p); }
+  int alloc(i64 d1, i64 d2) {
+    int err;
+    p = (real **)ZARNMallocArray2D((size_t)d1, (size_t)d2, sizeof(real), &err);
+    return err;
+  }
+};
+
+// The arrays one run works on: the outputs themselves, or private copies with restarts.
+struct RunArrays {
+  real **centre;
+  int *label;
+  int *size;
+  real *clusterWeight;
+};
+
+struct Problem {
+  i64 npoint;
+  int nfeature, k, kFixed;
+  real **x;
+  const BOOLEAN *active;
+  const real *weight;
+  bool isActive(i64 i) const { return active == NULL || active[i] != 0; }
+};
+
+template <class Split>
+class KMeans {
+ public:
+  KMeans(const Problem &pb, Split split, real *partial) : pb_(pb), split_(split), partial_(partial) {}
+
+  // D-squared seeding of centres kFixed .. k-1 (centre 0 drawn uniformly when kFixed = 0).
+  // D receives the distances and their cumulative sums, Dmin keeps the running minimum.
+  // Returns TRUE when the total distance vanished, after which no further run is made.
+  bool seedD2(real **c, real *D, real *Dmin, ZARN_RANDCONTEXT *rc) {
+    const i64 n = pb_.npoint;
+    int j0 = pb_.kFixed;
+    if (j0 == 0) {
+      i64 p;
+      do p = ZARNIntRand(0, (int)n, rc);
+      while (!pb_.isActive(p));
+      copyPoint(c, 0, p);
+      j0 = 1;
+    }
+    if (j0 >= pb_.k) return false;
+    // Smallest distance of each active point to centres 0 .. j0-1, then folded with each new
+    // centre: the minimum does not depend on the order in which the centres are visited.
+    split_(n, [&](i64 lo, i64 hi, int) {
+      for (i64 i = lo; i < hi; i++) {
+        if (!pb_.isActive(i)) {
+          Dmin[i] = 0.0;
+          continue;
+        }
+        real m = INFINITY;
+        for (int j = 0; j < j0; j++) m = foldDistance(c, i, j, m);
+        Dmin[i] = m;
+      }
+    });
+    for (int j = j0; j < pb_.k; j++) {
+      if (j > j0) {
+        split_(n, [&](i64 lo, i64 hi, int) {
+          for (i64 i = lo; i < hi; i++)
+            if (pb_.isActive(i)) Dmin[i] = foldDistance(c, i, j - 1, Dmin[i]);
+        });
+      }
+      D[0] = Dmin[0];
+      for (i64 i = 1; i < n; i++) D[i] = Dmin[i] + D[i - 1];
+      const real total = D[n - 1];
+      if (total == 0.0) {
+        // Every active point sits on a chosen centre: the remaining centres repeat a point.
+        const i64 p = firstActive();
+        for (int jj = j; jj < pb_.k; jj++) copyPoint(c, jj, p);
+        return true;
+      }
+      const real t = ZARNDoubleRand(0, rc) * total;
+      i64 chosen;
+      if (D[0] > t) {
+        chosen = 0;
+      } else {
+        i64 lo = 0, hi = n;
+        while (hi - lo > 1) {
+          i64 mid = (lo + hi) / 2;
+          if (t < D[mid])
+            hi = mid;
+          else
+            lo = mid;
+        }
+        chosen = hi;
+      }
+      // Only a non-finite total can leave the search without a point.
+      if (chosen >= n || !pb_.isActive(chosen)) chosen = firstActive();
+      copyPoint(c, j, chosen);
+    }
+    return false;
+  }
+
+  // Distinct random active points as centres kFixed .. k-1, drawn from a pool of indices.
+  void seedRandom(real **c, int *pool, ZARN_RANDCONTEXT *rc) {
+    const i64 n = pb_.npoint;
+    split_(n, [&](i64 lo, i64 hi, int) {
+      for (i64 i = lo; i < hi; i++) pool[i] = (int)i;
+    });
+    i64 top = n - 1;
+    for (int j = pb_.kFixed; j < pb_.k; j++) {
+      for (;;) {
+        i64 r = ZARNIntRand(0, (int)(top + 1), rc);
+        i64 p = pool[r];
+        if (!pb_.isActive(p)) {
+          pool[r] = pool[top];
+          top--;
+          p = pool[r];
+          if (!pb_.isActive(p)) continue;
+        }
+        copyPoint(c, j, p);
+        pool[r] = pool[top];
+        top--;
+        break;
+      }
+    }
+  }
+
+  // Lloyd steps from the centres in a; returns the inertia of the last step.
+  real lloyd(const RunArrays &a, real tol, int itMax) {
+    real prev = 0.0, I = 0.0;
+    for (int s = 0;; s++) {
+      assign(a);
+      update(a);
+      I = inertia(a);
+      if (s >= 1 && tol > fabs((prev - I) / prev)) break;
+      if (s + 1 == itMax) break;
+      prev = I;
+    }
+    return I;
+  }
+
+ private:
+  // Squared distance of point i to centre j folded into the running minimum m: the partial
+  // sum is abandoned once it exceeds m, and a complete sum replaces m only when smaller.
+  real foldDistance(real **c, i64 i, int j, real m) const {
+    real s = 0.0;
+    for (int f = 0; f < pb_.nfeature; f++) {
+      real d = pb_.x[f][i] - c[f][j];
+      s += d * d;
+      if (s > m) return m;
+    }
+    return s < m ? s : m;
+  }
+
+  void copyPoint(real **c, int j, i64 p) const {
+    for (int f = 0; f < pb_.nfeature; f++) c[f][j] = pb_.x[f][p];
+  }
+
+  i64 firstActive() const {
+    i64 i = 0;
+    while (i < pb_.npoint - 1 && !pb_.isActive(i)) i++;
+    return i;
+  }
+
+  // Nearest centre of every active point, ties to the lowest index; a point at no finite
+  // distance from any centre goes to cluster 0. Sizes are counted serially afterwards.
+  void assign(const RunArrays &a) {
+    real **c = a.centre;
+    int *label = a.label;
+    split_(pb_.npoint, [&](i64 lo, i64 hi, int) {
+      for (i64 i = lo; i < hi; i++) {
+        if (!pb_.isActive(i)) continue;
+        real best = INFINITY;
+        int lab = 0;
+        for (int j = 0; j < pb_.k; j++) {
+          real s = 0.0;
+          int f = 0;
+          for (; f < pb_.nfeature; f++) {
+            real d = pb_.x[f][i] - c[f][j];
+            s += d * d;
+            if (s >= best) break;
+          }
+          if (f == pb_.nfeature && s < best) {
+            lab = j;
+            best = s;
+          }
+        }
+        label[i] = lab;
+      }
+    });
+    for (int j = 0; j < pb_.k; j++) a.size[j] = 0;
+    for (i64 i = 0; i < pb_.npoint; i++)
+      if (pb_.isActive(i)) a.size[label[i]]++;
+  }
+
+  // Non-fixed centres become the (weighted) means of their points; empty ones the origin.
+  // Each centre sum takes its points in index order.
+  void update(const RunArrays &a) {
+    real **c = a.centre;
+    const int *label = a.label;
+    const int k = pb_.k, kFixed = pb_.kFixed, nf = pb_.nfeature;
+    const real *w = pb_.weight;
+    for (int f = 0; f < nf; f++)
+      for (int j = kFixed; j < k; j++) c[f][j] = 0.0;
+    if (w != NULL) {
+      for (int j = 0; j < k; j++) a.clusterWeight[j] = 0.0;
+      for (i64 i = 0; i < pb_.npoint; i++)
+        if (pb_.isActive(i)) a.clusterWeight[label[i]] += w[i];
+    }
+    for (int f = 0; f < nf; f++) {
+      const real *xf = pb_.x[f];
+      real *cf = c[f];
+      for (i64 i = 0; i < pb_.npoint; i++) {
+        if (!pb_.isActive(i) || label[i] < kFixed) continue;
+        cf[label[i]] += w != NULL ? xf[i] * w[i] : xf[i];
+      }
+    }
+    for (int j = kFixed; j < k; j++) {
+      if (a.size[j] <= 0) continue;
+      const real inv = w != NULL ? 1.0 / a.clusterWeight[j] : 1.0 / (real)a.size[j];
+      for (int f = 0; f < nf; f++) c[f][j] = c[f][j] * inv;
+    }
+  }
+
+  // Sum of the (weighted) squared distances to the centres; each thread sums its own block
+  // and the partial sums are added in thread order.
+  real inertia(const RunArrays &a) {
+    real **c = a.centre;
+    const int *label = a.label;
+    const real *w = pb_.weight;
+    const int nth = split_.threads();
+    for (int t = 0; t < nth; t++) partial_[t] = 0.0;
+    split_(pb_.npoint, [&](i64 lo, i64 hi, int t) {
+      real s = 0.0;
+      for (i64 i = lo; i < hi; i++) {
+        if (!pb_.isActive(i)) continue;
+        const int j = label[i];
+        for (int f = 0; f < pb_.nfeature; f++) {
+          real d = pb_.x[f][i] - c[f][j];
+          s += w != NULL ? (d * w[i]) * d : d * d;
+        }
+      }
+      partial_[t] = s;
+    });
+    real I = 0.0;
+    for (int t = 0; t < nth; t++) I += partial_[t];
+    return I;
+  }
+
+  const Problem &pb_;
+  Split split_;
+  real *partial_;
+};
+
+template <class Split>
+int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active, real *weight,
+           real **centre, real *clusterWeight, int *label, int *size, real *inertia, real tol,
+           int itMax, int nInit, int initMode, ZARN_RANDCONTEXT *randContext, Split split) {
+  if (nfeature < 1) return -5200;
+  if (k < 1 || npoint < k) return -5201;
+  if (kFixed < 0 || kFixed > k) return -5202;
+  if (itMax < 1) return -5203;
+  if (x == NULL || centre == NULL || label == NULL || size == NULL || inertia == NULL) return -20;
+  if (weight != NULL && clusterWeight == NULL) return -20;
+  for (int f = 0; f < nfeature; f++)
+    if (x[f] == NULL || centre[f] == NULL) return -20;
+
+  const bool seeding = nInit >= 1 && kFixed < k;
+  const bool d2 = initMode == 1;
+  if (seeding) {
+    if (randContext == NULL) return -20;
+    // Seeding needs one active point (D-squared) or one per centre to draw (random points).
+    i64 nActive = 0;
+    for (i64 i = 0; i < npoint; i++)
+      if (active == NULL || active[i] != 0) nActive++;
+    if (nActive < (d2 ? 1 : (i64)(k - kFixed))) return -5201;
+  }
+
+  const int nth = split.threads();
+  if (nth < 1) return -3;
+  Vec<real> partial, D, Dmin, runClusterWeight;
+  Vec<int> runLabel, runSize;
+  Mat runCentre;
+  int err;
+  if ((err = partial.alloc(nth)) != 0) return err;
+  if (nInit >= 1 && d2) {
+    if ((err = D.alloc(npoint)) != 0) return err;
+    if ((err = Dmin.alloc(npoint)) != 0) return err;
+  }
+  RunArrays out{centre, label, size, clusterWeight};
+  RunArrays run = out;
+  if (nInit >= 2) {
+    if ((err = runCentre.alloc(nfeature, k)) != 0) return err;
+    if ((err = runLabel.alloc(npoint)) != 0) return err;
+    if ((err = runSize.alloc(k)) != 0) return err;
+    if (weight != NULL && (err = runClusterWeight.alloc(k)) != 0) return err;
+    for (int f = 0; f < nfeature; f++)
+      for (int j = 0; j < kFixed; j++) runCentre.p[f][j] = centre[f][j];
+    run = RunArrays{runCentre.p, runLabel.p, runSize.p, runClusterWeight.p};
+  }
+
+  const Problem pb{npoint, nfeature, k, kFixed, x, active, weight};
+  KMeans<Split> km(pb, split, partial.p);
+  const int nRun = nInit > 1 ? nInit : 1;
+  bool kept = false;
+  real best = 0.0;
+  for (int r = 0; r < nRun; r++) {
+    bool last = false;
+    if (seeding) {
+      if (d2)
+        last = km.seedD2(run.centre, D.p, Dmin.p, randContext);
+      else
+        km.seedRandom(run.centre, run.label, randContext);
+    }
+    const real I = km.lloyd(run, tol, itMax);
+    if (nInit >= 2) {
+      // The first run is always kept, later ones only when strictly better.
+      if (!kept || I < best) {
+        for (int f = 0; f < nfeature; f++) memcpy(centre[f], run.centre[f], (size_t)k * sizeof(real));
+        memcpy(label, run.label, (size_t)npoint * sizeof(int));
+        memcpy(size, run.size, (size_t)k * sizeof(int));
+        if (weight != NULL) memcpy(clusterWeight, run.clusterWeight, (size_t)k * sizeof(real));
+        best = I;
+        kept = true;
+      }
+    } else {
+      best = I;
+    }
+    if (last) break;
+  }
+  *inertia = best;
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
+               real *weight, real **centre, real *clusterWeight, int *label, int *size,
+               real *inertia, real tol, int itMax, int nInit, int initMode,
+               ZARN_RANDCONTEXT *randContext) {
+  return kmeans(npoint, nfeature, k, kFixed, x, active, weight, centre, clusterWeight, label, size,
+                inertia, tol, itMax, nInit, initMode, randContext, SerialSplit());
+}
+
+int ZARNOMPKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
+                  real *weight, real **centre, real *clusterWeight, int *label, int *size,
+                  real *inertia, real tol, int itMax, int nInit, int initMode,
+                  ZARN_RANDCONTEXT *randContext, int nth) {
+  return kmeans(npoint, nfeature, k, kFixed, x, active, weight, centre, clusterWeight, label, size,
+                inertia, tol, itMax, nInit, initMode, randContext, OmpSplit{nth});
+}
+
+}  // extern "C"

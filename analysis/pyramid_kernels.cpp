@@ -1,0 +1,357 @@
+// Gaussian-pyramid reduce and expand kernels over raw value arrays, in a serial form and an
+// OpenMP form that share one body: every step runs over a range of grid lines or nodes, split
+// into contiguous blocks per thread in the OpenMP form.
+#include "analysis/pyramid_kernels.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "core/memory.h"
+#include "core/parallel.hpp"
+#include "core/zarn_constants.h"
+
+namespace {
+
+typedef int64_t i64;
+
+// A real work array obtained with ZARNMalloc and released on every exit path.
+struct Buffer {
+  real *p = nullptr;
+  Buffer() = default;
+  Buffer(const Buffer &) = delete;
+  Buffer &operator=(const Buffer &) = delete;
+  ~Buffer() { ZARNFree(p); }
+  int alloc(i64 n) {
+    reset();
+    int err;
+    p = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
+    return err;
+  }
+  void reset() {
+    ZARNFree(p);
+    p = nullptr;
+  }
+};
+
+const real kMissing = ZARN_MISSING_VALUE;
+
+// Runs body(lo, hi) once over the whole range on the calling thread.
+struct SerialSplit {
+  template <class Body> void operator()(i64 count, Body body) const { body(0, count); }
+};
+
+// Runs body(lo, hi) in one parallel region of nth threads, one contiguous block each.
+struct OmpSplit {
+  int nth;
+  template <class Body> void operator()(i64 count, Body body) const {
+    zarn::detail::parallelBlocks(count, nth, [&](int64_t lo, int64_t hi, int) { body(lo, hi); });
+  }
+};
+
+// One axis of a kernel call: input length, factor, half-kernel, offset and output length.
+struct Axis {
+  int n, k;
+  const real *w;
+  int off, nOut;
+};
+
+// Checks the lengths and offsets handed to a kernel against what the dimension functions give
+// for the input grid, so that no line is read or written beyond its end.
+int checkReduceAxis(const Axis &a) {
+  if (a.k < 0) return -3501;
+  if (a.n < 1) return -3505;
+  if (a.k == 0) return (a.nOut == a.n && a.off == 0) ? 0 : -3505;
+  int nOut, off;
+  int err = ZARNPyramidReduceDimension(a.n, a.k, &nOut, &off);
+  if (err) return err;
+  if (a.nOut != nOut || a.off != off) return -3505;
+  return a.w == NULL ? -20 : 0;
+}
+
+int checkExpandAxis(const Axis &a) {
+  if (a.k < 0) return -3511;
+  if (a.n < 1) return -3515;
+  if (a.k == 0) return a.nOut == a.n ? 0 : -3515;
+  int nOut;
+  int err = ZARNPyramidExpandDimension(a.n, a.k, &nOut);
+  if (err) return err;
+  if (a.nOut != nOut) return -3515;
+  return a.w == NULL ? -20 : 0;
+}
+
+// Weighted sums of one output node: s over the informed values, t over their incoming weights.
+struct Acc {
+  const real *v, *W;
+  i64 stride;
+  real s = 0.0, t = 0.0;
+  bool any = false;
+  void tap(real wj, i64 p) {
+    real x = v[p * stride];
+    if (x != kMissing) {
+      s += wj * x;
+      t += wj * W[p * stride];
+      any = true;
+    }
+  }
+};
+
+// Reduces one grid line of a.n values (stride sIn) into a.nOut values (stride sOut). The taps
+// are accumulated in a fixed order: centre, then +j before -j; at the first and last node the
+// taps clamped onto the end node come before the remaining inner taps.
+void reduceLine(const Axis &a, const real *v, const real *W, i64 sIn, real *ov, real *oW, i64 sOut) {
+  const int k = a.k, n = a.n, nOut = a.nOut;
+  const real *w = a.w;
+  for (int i = 0; i < nOut; i++) {
+    const i64 c = a.off + (i64)i * k;
+    Acc acc{v, W, sIn};
+    acc.tap(w[0], c);
+    if (i > 0 && i < nOut - 1) {
+      for (int j = 1; j <= k; j++) {
+        acc.tap(w[j], c + j);
+        acc.tap(w[j], c - j);
+      }
+    } else if (i == 0) {
+      const int off = a.off;
+      for (int j = 1; j <= off; j++) {
+        acc.tap(w[j], c + j);
+        acc.tap(w[j], c - j);
+      }
+      for (int j = off + 1; j <= k; j++) acc.tap(w[j], 0);
+      for (int j = off + 1; j <= k; j++) acc.tap(w[j], c + j);
+    } else {
+      const int r = (int)(n - 1 - c);
+      for (int j = 1; j <= r; j++) {
+        acc.tap(w[j], c + j);
+        acc.tap(w[j], c - j);
+      }
+      for (int j = r + 1; j <= k; j++) acc.tap(w[j], n - 1);
+      for (int j = r + 1; j <= k; j++) acc.tap(w[j], c - j);
+    }
+    oW[i * sOut] = acc.t;
+    ov[i * sOut] = acc.t == 0.0 ? kMissing : acc.s;
+  }
+}
+
+// Expands one grid line of a.n values into k (n - 1) + 1 values; output k i + q takes input i
+// and its neighbours (clamped at the ends) with the taps of offset q.
+void expandLine(const Axis &a, const real *v, const real *W, i64 sIn, real *ov, real *oW, i64 sOut) {
+  const int k = a.k, n = a.n;
+  const real *w = a.w;
+  const real rk = (real)k;
+  i64 o = 0;
+  for (int i = 0; i < n; i++) {
+    for (int q = 0; q < k; q++, o++) {
+      if (q > 0 && i == n - 1) break;
+      Acc acc{v, W, sIn};
+      if (q == 0) {
+        acc.tap(w[0], i);
+        acc.tap(w[k], i > 0 ? i - 1 : 0);
+        acc.tap(w[k], i < n - 1 ? i + 1 : n - 1);
+      } else {
+        acc.tap(w[q], i);
+        acc.tap(w[k - q], i + 1);
+      }
+      if (acc.any) {
+        ov[o * sOut] = rk * acc.s;
+        oW[o * sOut] = rk * acc.t;
+      } else {
+        ov[o * sOut] = kMissing;
+        oW[o * sOut] = 0.0;
+      }
+    }
+  }
+}
+
+enum class Mode { Reduce, Expand };
+
+// The common frame of both kernels: checks, the all-factors-0 copy, the axis passes x, y, z
+// over intermediate arrays, and the final normalisation.
+template <class Split>
+int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *weight,
+                  real minWeight, Split split) {
+  for (int d = 0; d < 3; d++) {
+    int err = mode == Mode::Reduce ? checkReduceAxis(ax[d]) : checkExpandAxis(ax[d]);
+    if (err) return err;
+  }
+  if (in == NULL || out == NULL || weight == NULL) return -20;
+
+  const i64 nIn = (i64)ax[0].n * ax[1].n * ax[2].n;
+  if (ax[0].k == 0 && ax[1].k == 0 && ax[2].k == 0) {
+    memcpy(out, in, (size_t)nIn * sizeof(real));
+    split(nIn, [&](i64 lo, i64 hi) {
+      for (i64 i = lo; i < hi; i++) weight[i] = in[i] != kMissing ? 1.0 : 0.0;
+    });
+    return 0;
+  }
+  if (minWeight < ZARN_EPSILON) return mode == Mode::Reduce ? -3509 : -3519;
+
+  Buffer W;
+  int err = W.alloc(nIn);
+  if (err) return err;
+  split(nIn, [&](i64 lo, i64 hi) {
+    for (i64 i = lo; i < hi; i++) W.p[i] = 1.0;
+  });
+
+  int last = 2;
+  while (ax[last].k == 0) last--;
+
+  // Values and weights of the grid read by the next pass; the holders own the temporaries.
+  const real *v = in, *vw = W.p;
+  Buffer held[2][2];
+  int dims[3] = {ax[0].n, ax[1].n, ax[2].n};
+  for (int d = 0, slot = 0; d < 3; d++) {
+    if (ax[d].k == 0) continue;
+    const Axis &a = ax[d];
+    const i64 before = (d >= 1 ? (i64)dims[0] : 1) * (d >= 2 ? dims[1] : 1);
+    const i64 after = (d <= 0 ? (i64)dims[1] : 1) * (d <= 1 ? dims[2] : 1);
+    real *ov, *oW;
+    if (d == last) {
+      ov = out;
+      oW = weight;
+    } else {
+      const i64 nNext = before * a.nOut * after;
+      if ((err = held[slot][0].alloc(nNext)) != 0) return err;
+      if ((err = held[slot][1].alloc(nNext)) != 0) return err;
+      ov = held[slot][0].p;
+      oW = held[slot][1].p;
+    }
+    // Line l = p + before * q starts at p + q * before * n in the input and at
+    // p + q * before * nOut in the output; along the line the stride is `before`.
+    split(before * after, [&](i64 lo, i64 hi) {
+      for (i64 l = lo; l < hi; l++) {
+        const i64 p = l % before, q = l / before;
+        const i64 s0 = p + q * before * a.n, o0 = p + q * before * a.nOut;
+        if (mode == Mode::Reduce)
+          reduceLine(a, v + s0, vw + s0, before, ov + o0, oW + o0, before);
+        else
+          expandLine(a, v + s0, vw + s0, before, ov + o0, oW + o0, before);
+      }
+    });
+    // The arrays just read are no longer needed (never the caller's input).
+    held[1 - slot][0].reset();
+    held[1 - slot][1].reset();
+    W.reset();
+    v = ov;
+    vw = oW;
+    dims[d] = a.nOut;
+    slot = 1 - slot;
+  }
+
+  const i64 nOut = (i64)dims[0] * dims[1] * dims[2];
+  split(nOut, [&](i64 lo, i64 hi) {
+    for (i64 i = lo; i < hi; i++) {
+      if (out[i] == kMissing) continue;
+      if (weight[i] < minWeight)
+        out[i] = kMissing;
+      else
+        out[i] = out[i] / weight[i];
+    }
+  });
+  return 0;
+}
+
+template <class Split>
+int reduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz, real *wx, real *wy, real *wz,
+           int offx, int offy, int offz, int nxo, int nyo, int nzo, real *out, real *weight,
+           real minWeight, Split split) {
+  const Axis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
+  return pyramidKernel(Mode::Reduce, in, ax, out, weight, minWeight, split);
+}
+
+template <class Split>
+int expand(real *in, int nx, int ny, int nz, int kx, int ky, int kz, real *wx, real *wy, real *wz,
+           int nxo, int nyo, int nzo, real *out, real *weight, real minWeight, Split split) {
+  const Axis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
+  return pyramidKernel(Mode::Expand, in, ax, out, weight, minWeight, split);
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
+  if (k < 0) return -3501;
+  if (k == 0) {
+    *nOut = n;
+    *off = 0;
+    return 0;
+  }
+  if (k >= n) return -3505;
+  *nOut = (n - 1) / k + 1;
+  *off = ((n - 1) % k) / 2;
+  return 0;
+}
+
+int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
+  if (k < 0) return -3511;
+  if (k == 0) {
+    *nOut = n;
+    return 0;
+  }
+  if (n < 2) return -3515;
+  // The expanded length must stay within an int.
+  if ((int64_t)k * (n - 1) + 1 > INT32_MAX) return -3515;
+  *nOut = k * (n - 1) + 1;
+  return 0;
+}
+
+int ZARNPyramidWeight(int k, real *w, real a) {
+  if (k <= 0) return 0;
+  real c = 1.0;
+  w[k] = c;
+  for (int t = 1; t <= k; t++) {
+    c = c * (real)(2 * k - t + 1) / (real)t;
+    w[k - t] = c;
+  }
+  const real invK = 1.0 / (real)k;
+  for (int j = 1; j <= k / 2; j++) {
+    if (2 * j == k) {
+      w[j] = 1.0 / (real)(2 * k);
+    } else {
+      real g = invK / (w[j] + w[k - j]);
+      w[j] = w[j] * g;
+      w[k - j] = w[k - j] * g;
+    }
+  }
+  if (a >= 0.0) {
+    w[0] = a;
+    w[k] = (invK - a) * 0.5;
+  } else {
+    real g = invK / (w[0] + 2.0 * w[k]);
+    w[0] = w[0] * g;
+    w[k] = w[k] * g;
+  }
+  return 0;
+}
+
+int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                      real *wx, real *wy, real *wz, int offx, int offy, int offz,
+                      int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
+  return reduce(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo, nzo, out,
+                weight, minWeight, SerialSplit());
+}
+
+int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                      real *wx, real *wy, real *wz,
+                      int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
+  return expand(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight, minWeight,
+                SerialSplit());
+}
+
+int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                         real *wx, real *wy, real *wz, int offx, int offy, int offz,
+                         int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
+                         int nth) {
+  return reduce(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo, nzo, out,
+                weight, minWeight, OmpSplit{nth});
+}
+
+int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                         real *wx, real *wy, real *wz,
+                         int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
+                         int nth) {
+  return expand(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight, minWeight,
+                OmpSplit{nth});
+}
+
+}  // extern "C"
