@@ -29,7 +29,8 @@ bool locateOnAxis(real c, int n, real s, real o, int *k) {
   real centre0 = o + s / 2.0;
   if (!(centre0 - s / 2.0 <= c && c <= centre0 + (n - 0.5) * s)) return false;
   real t = (c - centre0) / s;
-  int i = (int)t;
+  // Within the bounds |t| <= n, except on a zero cell size where t is NaN.
+  int i = isnan(t) ? 0 : (int)t;
   real frac = t - i;
   if (frac > 0.5)
     ++i;
