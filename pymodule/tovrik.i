@@ -19,4 +19,5 @@
 %include "analysis_distance.i"
 %include "analysis_stats.i"
 %include "stats_numeric.i"
+%include "analysis_pyramid.i"
 %include "neighbourhood.i"
