@@ -21,3 +21,4 @@
 %include "stats_numeric.i"
 %include "analysis_pyramid.i"
 %include "neighbourhood.i"
+%include "siminput_records.i"
