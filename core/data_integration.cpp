@@ -86,7 +86,7 @@ struct Writer {
   // Bound array of map entry k (k >= nvar) at node i: a node with a bound keeps the tighter one.
   int bound(int k, int64_t i, real s) const {
     const bool isLower = k < 2 * nvar();
-    real &b = (isLower ? lower : upper)[k % nvar()][i];
+    real &b = boundArray(k)[i];
     if (!informed(b)) {
       b = s;
       return 0;
@@ -96,7 +96,11 @@ struct Writer {
     return 0;
   }
 
-  real *&boundArray(int k) const { return (k < 2 * nvar() ? lower : upper)[k % nvar()]; }
+  // Bound array of map entry k: lower bounds for nvar <= k < 2 nvar, upper bounds above.
+  real *&boundArray(int k) const {
+    const int nv = nvar();
+    return k < 2 * nv ? lower[k - nv] : upper[k - 2 * nv];
+  }
 };
 
 bool sameGridSizes(const ZARN_GRID *a, const ZARN_GRID *b) {
