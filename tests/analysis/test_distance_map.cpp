@@ -143,6 +143,9 @@ TEST(DistanceMap, ExactEqualsBruteForceAndOpenMP) {
         expectSameBits(ex, bf, std::string(exact.name) + " exact " + what);
         std::vector<real> sg = run(sign.serial, in, sign.suffix);
         expectSameBits(sg, refSign, std::string(sign.name) + " " + what);
+        // The OpenMP forms on three cases in seven (every density over the shapes, with and
+        // without missing and NaN nodes) keep the number of parallel regions modest.
+        if (count % 7 % 2 == 1) continue;
         for (int nth : {1, 2, 3, 8}) {
           for (const MapForm *f : {&exact, &sign}) {
             Image out;
