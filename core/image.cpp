@@ -6,35 +6,11 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "analysis/numeric.h"
 #include "core/memory.h"
-#include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
-
-using zarn::detail::parallelBlocks;
-
-real interpolate(real v, int n, const real *x, const real *y) {
-  int lo = 0, hi = n - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    if (v < x[mid]) hi = mid - 1;
-    else if (v > x[mid]) lo = mid + 1;
-    else return y[mid];
-  }
-  if (hi == -1) return y[0];
-  if (lo == n) return y[n - 1];
-  real t = (v - x[hi]) / (x[lo] - x[hi]);
-  return (1.0 - t) * y[hi] + t * y[lo];
-}
-
-// Applies f to the informed values of nodes [lo, hi) of variable iv.
-template <class F>
-void transformRange(ZARN_IMAGE *img, int iv, int64_t lo, int64_t hi, F f) {
-  real *v = img->var + (int64_t)iv * img->grid->nxyz;
-  for (int64_t i = lo; i < hi; i++)
-    if (v[i] != ZARN_MISSING_VALUE) v[i] = f(v[i]);
-}
 
 bool badVarIndex(const ZARN_IMAGE *img, int iv) { return iv < 0 || iv >= img->nvar; }
 
@@ -129,32 +105,27 @@ int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
   return 0;
 }
 
+// The variable's values are one contiguous stretch: the vector transforms do the work.
+static real *varValues(ZARN_IMAGE *img, int iv) { return img->var + (int64_t)iv * img->grid->nxyz; }
+
 int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b) {
   if (badVarIndex(img, iv)) return -1100;
-  transformRange(img, iv, 0, img->grid->nxyz, [=](real v) { return a * v + b; });
-  return 0;
+  return ZARNTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b);
 }
 
 int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) {
   if (badVarIndex(img, iv)) return -1100;
-  transformRange(img, iv, 0, img->grid->nxyz, [=](real v) { return interpolate(v, n, x, y); });
-  return 0;
+  return ZARNTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y);
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
   if (badVarIndex(img, iv)) return -1100;
-  parallelBlocks(img->grid->nxyz, nth, [=](int64_t lo, int64_t hi, int) {
-    transformRange(img, iv, lo, hi, [=](real v) { return a * v + b; });
-  });
-  return 0;
+  return ZARNOMPTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b, nth);
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
   if (badVarIndex(img, iv)) return -1100;
-  parallelBlocks(img->grid->nxyz, nth, [=](int64_t lo, int64_t hi, int) {
-    transformRange(img, iv, lo, hi, [=](real v) { return interpolate(v, n, x, y); });
-  });
-  return 0;
+  return ZARNOMPTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y, nth);
 }
 
 }  // extern "C"
