@@ -1,5 +1,7 @@
 // Two-point statistics and connectivity functions over a lag grid: one lag loop, one small
-// policy per statistic, run serially or with the lags dealt cyclically to the threads.
+// policy per statistic, run serially or with the lags dealt cyclically to the threads. Lags of
+// one lag-grid row are swept together so that their independent sums overlap in time; every
+// lag still adds its own pairs in its own order.
 #include "analysis/lag_statistics.h"
 
 #include <limits.h>
@@ -142,36 +144,83 @@ struct Field {
   int n[3];       // nx, ny, nz
 };
 
-// Statistic of lag h over its pairs, tails in increasing node index. With SkipMissing, pairs
+// Largest number of lags of one lag-grid row swept together.
+const int kMaxGroup = 8;
+
+// Loops over the lags of a group are unrolled so that each lag's sums stay in registers.
+#if defined(__GNUC__) && !defined(__clang__)
+#define ZARN_UNROLL_GROUP _Pragma("GCC unroll 8")
+#else
+#define ZARN_UNROLL_GROUP
+#endif
+
+// Statistics of the G lags (hx[q], hy, hz), q < G, in one sweep over the tail rows they share.
+// Each lag keeps its own sums and visits its pairs with the tail in increasing node index, as
+// if alone: per row, first the low tails that only some lags have, then the x range common to
+// all of them (each tail once, for every lag), then the high tails. With SkipMissing, pairs
 // with a missing end are left out and a lag without pairs gets the missing value.
-template <class Stat, bool SkipMissing>
-real lagValue(const Field &f, const int h[3]) {
+template <class Stat, bool SkipMissing, int G>
+void lagGroup(const Field &f, const int *hx, int hy, int hz, real *value) {
   const i64 nx = f.n[0], nxy = nx * f.n[1];
-  i64 start[3], len[3];
-  for (int a = 0; a < 3; a++) {
-    start[a] = h[a] < 0 ? -(i64)h[a] : 0;
-    len[a] = f.n[a] - (h[a] < 0 ? -(i64)h[a] : (i64)h[a]);
+  const i64 y0 = hy < 0 ? -(i64)hy : 0, y1 = y0 + f.n[1] - (hy < 0 ? -(i64)hy : (i64)hy);
+  const i64 z0 = hz < 0 ? -(i64)hz : 0, z1 = z0 + f.n[2] - (hz < 0 ? -(i64)hz : (i64)hz);
+  i64 x0[G], x1[G], off[G];
+  i64 common0 = 0, common1 = nx;
+  for (int q = 0; q < G; q++) {
+    x0[q] = hx[q] < 0 ? -(i64)hx[q] : 0;
+    x1[q] = nx - (hx[q] > 0 ? (i64)hx[q] : 0);
+    off[q] = hx[q] + nx * hy + nxy * hz;
+    if (x0[q] > common0) common0 = x0[q];
+    if (x1[q] < common1) common1 = x1[q];
   }
-  const i64 headOffset = h[0] + nx * h[1] + nxy * h[2];
-  typename Stat::Acc acc;
-  i64 used = 0;
-  for (i64 z = start[2]; z < start[2] + len[2]; z++) {
-    for (i64 y = start[1]; y < start[1] + len[1]; y++) {
-      const real *tail = f.v + start[0] + nx * y + nxy * z;
-      const real *head = tail + headOffset;
-      for (i64 x = 0; x < len[0]; x++) {
-        real a = tail[x], b = head[x];
-        if (SkipMissing) {
-          if (a == kMissing || b == kMissing) continue;
-          used++;
-        }
-        acc.add(a, b);
+  // Without a common range every lag runs its whole row in the low part.
+  if (common0 >= common1) common0 = common1 = nx;
+  typename Stat::Acc acc[G];
+  i64 used[G] = {};
+  auto pair = [&](int q, real a, real b) {
+    if (SkipMissing) {
+      if (a == kMissing || b == kMissing) return;
+      used[q]++;
+    }
+    acc[q].add(a, b);
+  };
+  for (i64 z = z0; z < z1; z++) {
+    for (i64 y = y0; y < y1; y++) {
+      const real *row = f.v + nx * y + nxy * z;
+      for (int q = 0; q < G; q++) {
+        const i64 end = x1[q] < common0 ? x1[q] : common0;
+        for (i64 x = x0[q]; x < end; x++) pair(q, row[x], row[x + off[q]]);
+      }
+      for (i64 x = common0; x < common1; x++) {
+        const real a = row[x];
+        ZARN_UNROLL_GROUP
+        for (int q = 0; q < G; q++) pair(q, a, row[x + off[q]]);
+      }
+      for (int q = 0; q < G; q++) {
+        for (i64 x = x0[q] > common1 ? x0[q] : common1; x < x1[q]; x++) pair(q, row[x], row[x + off[q]]);
       }
     }
   }
-  if (!SkipMissing) return Stat::value(acc, len[0] * len[1] * len[2]);
-  if (used == 0) return kMissing;
-  return Stat::value(acc, used);
+  for (int q = 0; q < G; q++) {
+    if (!SkipMissing)
+      value[q] = Stat::value(acc[q], (x1[q] - x0[q]) * (y1 - y0) * (z1 - z0));
+    else
+      value[q] = used[q] == 0 ? kMissing : Stat::value(acc[q], used[q]);
+  }
+}
+
+template <class Stat, bool SkipMissing>
+void lagGroupOf(int g, const Field &f, const int *hx, int hy, int hz, real *value) {
+  switch (g) {
+    case 1: return lagGroup<Stat, SkipMissing, 1>(f, hx, hy, hz, value);
+    case 2: return lagGroup<Stat, SkipMissing, 2>(f, hx, hy, hz, value);
+    case 3: return lagGroup<Stat, SkipMissing, 3>(f, hx, hy, hz, value);
+    case 4: return lagGroup<Stat, SkipMissing, 4>(f, hx, hy, hz, value);
+    case 5: return lagGroup<Stat, SkipMissing, 5>(f, hx, hy, hz, value);
+    case 6: return lagGroup<Stat, SkipMissing, 6>(f, hx, hy, hz, value);
+    case 7: return lagGroup<Stat, SkipMissing, 7>(f, hx, hy, hz, value);
+    default: return lagGroup<Stat, SkipMissing, kMaxGroup>(f, hx, hy, hz, value);
+  }
 }
 
 struct LagRequest {
@@ -254,19 +303,32 @@ int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
 
   const i64 nlag = count[0] * count[1] * count[2];
   real *res = r.out->var;
-  auto compute = [&](i64 k) {
-    int h[3] = {r.hMin[0] + (int)(k % count[0]) * r.hStep[0],
-                r.hMin[1] + (int)((k / count[0]) % count[1]) * r.hStep[1],
-                r.hMin[2] + (int)(k / (count[0] * count[1])) * r.hStep[2]};
-    res[k] = anyMissing ? lagValue<Stat, true>(f, h) : lagValue<Stat, false>(f, h);
+  // Computes the lags k, k + stride, ... (g of them, all on one row of the lag grid) and
+  // returns g; a group stops at the end of the row, of the lags, or at kMaxGroup.
+  auto computeGroup = [&](i64 k, i64 stride) -> int {
+    const i64 row = k / count[0];
+    int g = 0;
+    int hx[kMaxGroup];
+    real value[kMaxGroup];
+    for (i64 j = k; g < kMaxGroup && j < nlag && j / count[0] == row; j += stride)
+      hx[g++] = r.hMin[0] + (int)(j % count[0]) * r.hStep[0];
+    const int hy = r.hMin[1] + (int)(row % count[1]) * r.hStep[1];
+    const int hz = r.hMin[2] + (int)(row / count[1]) * r.hStep[2];
+    if (anyMissing)
+      lagGroupOf<Stat, true>(g, f, hx, hy, hz, value);
+    else
+      lagGroupOf<Stat, false>(g, f, hx, hy, hz, value);
+    for (int q = 0; q < g; q++) res[k + q * stride] = value[q];
+    return g;
   };
   const real factor = 100.0 / (real)nlag;
 
   if (!parallel) {
     int last = 0;
-    for (i64 k = 0; k < nlag; k++) {
-      compute(k);
-      if (r.verbose) {
+    for (i64 k = 0; k < nlag;) {
+      const int g = computeGroup(k, 1);
+      for (int q = 0; q < g; q++, k++) {
+        if (!r.verbose) continue;
         int p = (int)((real)(k + 1) * factor);
         if (p > last) {
           printProgress(p);
@@ -282,9 +344,10 @@ int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
     // The stride is the team size, which is nth unless the runtime grants fewer threads.
     const int t = omp_get_thread_num(), team = omp_get_num_threads();
     int last = 0;
-    for (i64 k = t; k < nlag; k += team) {
-      compute(k);
-      if (r.verbose && t == 0) {
+    for (i64 k = t; k < nlag;) {
+      const int g = computeGroup(k, team);
+      for (int q = 0; q < g; q++, k += team) {
+        if (!r.verbose || t != 0) continue;
         int p = (int)((real)k * factor);
         if (p > last) {
           printProgress(p);

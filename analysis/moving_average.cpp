@@ -78,72 +78,86 @@ int buildBoxList(int nx, int ny, int bx, int by, int bz, const real *wx, const r
 
 // Lanes. The box sums of consecutive nodes of a row are carried side by side, one lane per
 // node: every lane runs over the list in order on its own sums, so the nodes share loads but
-// never mix their values, and a node gets the same bits in any lane width. A lane group is a
-// single real, or with GCC-compatible compilers a pack of 8 reals.
+// never mix their values, and a node gets the same bits in any lane width. A lane pack holds
+// N nodes: N = 1 is a plain real; with GCC-compatible compilers N = 2, 4 or 8 is a vector.
 #if defined(__GNUC__)
 // Packs never cross a call boundary (everything here is inlined), so their ABI is irrelevant.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define ZARN_BOX_PACKS 1
 #define ZARN_INLINE inline __attribute__((always_inline))
-typedef real Pack __attribute__((vector_size(8 * sizeof(real))));
+// The packs of a chunk are unrolled so that their sums stay in registers.
+#if !defined(__clang__)
+#define ZARN_UNROLL_LANES _Pragma("GCC unroll 8")
+#endif
 #else
 #define ZARN_INLINE inline
 #endif
+#ifndef ZARN_UNROLL_LANES
+#define ZARN_UNROLL_LANES
+#endif
 
-template <class V> struct Lanes;
+template <int N> struct Lanes;
 
-template <> struct Lanes<real> {
-  static constexpr int kWidth = 1;
+#ifdef ZARN_BOX_PACKS
+template <int N> struct PackOf;
+template <> struct PackOf<2> { typedef real type __attribute__((vector_size(2 * sizeof(real)))); };
+template <> struct PackOf<4> { typedef real type __attribute__((vector_size(4 * sizeof(real)))); };
+template <> struct PackOf<8> { typedef real type __attribute__((vector_size(8 * sizeof(real)))); };
+
+template <int N> struct Lanes {
+  typedef typename PackOf<N>::type V;
+  static ZARN_INLINE V load(const real *p) {
+    V v;
+    __builtin_memcpy(&v, p, sizeof v);
+    return v;
+  }
+  static ZARN_INLINE void store(real *p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+  static ZARN_INLINE V splat(real x) {
+    V v;
+    for (int i = 0; i < N; i++) v[i] = x;
+    return v;
+  }
+  static ZARN_INLINE real get(V v, int i) { return v[i]; }
+  // x where v is informed, +0 where it is missing, and the reverse.
+  static ZARN_INLINE V ifInformed(V v, V x) { return v != splat(kMissing) ? x : V{}; }
+  static ZARN_INLINE V ifMissing(V v, V x) { return v != splat(kMissing) ? V{} : x; }
+};
+#endif
+
+template <> struct Lanes<1> {
+  typedef real V;
   static ZARN_INLINE real load(const real *p) { return *p; }
   static ZARN_INLINE void store(real *p, real v) { *p = v; }
   static ZARN_INLINE real splat(real x) { return x; }
   static ZARN_INLINE real get(real v, int) { return v; }
-  // x where v is informed, +0 where it is missing.
   static ZARN_INLINE real ifInformed(real v, real x) { return v != kMissing ? x : 0.0; }
   static ZARN_INLINE real ifMissing(real v, real x) { return v != kMissing ? 0.0 : x; }
 };
 
-#ifdef ZARN_BOX_PACKS
-template <> struct Lanes<Pack> {
-  static constexpr int kWidth = 8;
-  static ZARN_INLINE Pack load(const real *p) {
-    Pack v;
-    __builtin_memcpy(&v, p, sizeof v);
-    return v;
-  }
-  static ZARN_INLINE void store(real *p, Pack v) { __builtin_memcpy(p, &v, sizeof v); }
-  static ZARN_INLINE Pack splat(real x) {
-    Pack v;
-    for (int i = 0; i < 8; i++) v[i] = x;
-    return v;
-  }
-  static ZARN_INLINE real get(Pack v, int i) { return v[i]; }
-  static ZARN_INLINE Pack ifInformed(Pack v, Pack x) { return v != splat(kMissing) ? x : Pack{}; }
-  static ZARN_INLINE Pack ifMissing(Pack v, Pack x) { return v != splat(kMissing) ? Pack{} : x; }
-};
-#endif
-
-// Box sums of U lane groups of consecutive nodes (src and dst at the first node). With
+// Box sums of U packs of N consecutive nodes (src and dst at the first node). With
 // Premultiplied, src holds value times the weight shared by every entry, so only the adds
 // remain; the products are the same bits either way. Adding +0 for a missing entry leaves the
 // sums unchanged bit for bit: they start at +0 and so never become -0.
-template <class V, int U, bool Missing, bool Premultiplied>
+template <int N, int U, bool Missing, bool Premultiplied>
 ZARN_INLINE void boxChunk(const BoxList &b, const real *src, real *dst) {
-  typedef Lanes<V> L;
-  const int W = L::kWidth;
+  typedef Lanes<N> L;
+  typedef typename L::V V;
   const real *w = b.weight.get();
   const i64 *off = b.offset.get();
   V total[U], informed[U], nmissing[U];
+  ZARN_UNROLL_LANES
   for (int u = 0; u < U; u++) total[u] = informed[u] = nmissing[u] = L::splat(0.0);
   for (i64 e = 0; e < b.size; e++) {
     const real *p = src + off[e];
     if (Premultiplied) {
-      for (int u = 0; u < U; u++) total[u] += L::load(p + u * W);
+      ZARN_UNROLL_LANES
+      for (int u = 0; u < U; u++) total[u] += L::load(p + u * N);
       continue;
     }
     const V we = L::splat(w[e]);
+    ZARN_UNROLL_LANES
     for (int u = 0; u < U; u++) {
-      const V v = L::load(p + u * W);
+      const V v = L::load(p + u * N);
       if (Missing) {
         total[u] += L::ifInformed(v, v * we);
         informed[u] += L::ifInformed(v, we);
@@ -155,14 +169,14 @@ ZARN_INLINE void boxChunk(const BoxList &b, const real *src, real *dst) {
   }
   for (int u = 0; u < U; u++) {
     if (!Missing) {
-      L::store(dst + u * W, total[u]);
+      L::store(dst + u * N, total[u]);
       continue;
     }
-    for (int i = 0; i < W; i++) {
+    for (int i = 0; i < N; i++) {
       const real t = L::get(total[u], i), ws = L::get(informed[u], i);
       real r = t;
       if (L::get(nmissing[u], i) != 0.0) r = b.threshold <= ws ? t * b.sum / ws : kMissing;
-      dst[u * W + i] = r;
+      dst[u * N + i] = r;
     }
   }
 }
@@ -175,7 +189,9 @@ struct BoxRun {
   i64 hx, hy, hz;  // box reach below the centre
 };
 
-template <bool Missing, bool Premultiplied>
+// Packs of N nodes, U of them carried together (how many independent sums are in flight),
+// both chosen to fit the vector registers of the target.
+template <bool Missing, bool Premultiplied, int N, int U>
 ZARN_INLINE void boxRange(const BoxRun &r, const real *in, real *out, i64 lo, i64 hi) {
   const BoxList &b = *r.b;
   for (i64 k = lo; k < hi;) {
@@ -185,18 +201,17 @@ ZARN_INLINE void boxRange(const BoxRun &r, const real *in, real *out, i64 lo, i6
     const real *src = in + node;
     real *dst = out + node;
     i64 i = 0;
-#ifdef ZARN_BOX_PACKS
-    const int U = Missing ? 2 : 4;
-    for (; i + 8 * U <= run; i += 8 * U) boxChunk<Pack, U, Missing, Premultiplied>(b, src + i, dst + i);
-    for (; i + 8 <= run; i += 8) boxChunk<Pack, 1, Missing, Premultiplied>(b, src + i, dst + i);
-    // The last nodes of a long enough segment: one more group ending at the segment's end,
-    // recomputing a few nodes of this segment to the same bits.
-    if (i < run && run >= 8) {
-      boxChunk<Pack, 1, Missing, Premultiplied>(b, src + run - 8, dst + run - 8);
-      i = run;
+    if (N > 1) {
+      for (; i + N * U <= run; i += N * U) boxChunk<N, U, Missing, Premultiplied>(b, src + i, dst + i);
+      for (; i + N <= run; i += N) boxChunk<N, 1, Missing, Premultiplied>(b, src + i, dst + i);
+      // The last nodes of a long enough segment: one more pack ending at the segment's end,
+      // recomputing a few nodes of this segment to the same bits.
+      if (i < run && run >= N) {
+        boxChunk<N, 1, Missing, Premultiplied>(b, src + run - N, dst + run - N);
+        i = run;
+      }
     }
-#endif
-    for (; i < run; i++) boxChunk<real, 1, Missing, Premultiplied>(b, src + i, dst + i);
+    for (; i < run; i++) boxChunk<1, 1, Missing, Premultiplied>(b, src + i, dst + i);
     k += run;
   }
 }
@@ -207,7 +222,11 @@ typedef void (*BoxRangeFn)(const BoxRun &, const real *, real *, i64, i64);
 
 template <bool Missing, bool Premultiplied>
 void boxRangeBase(const BoxRun &r, const real *in, real *out, i64 lo, i64 hi) {
-  boxRange<Missing, Premultiplied>(r, in, out, lo, hi);
+#ifdef ZARN_BOX_PACKS
+  boxRange<Missing, Premultiplied, 2, Missing ? 2 : 4>(r, in, out, lo, hi);
+#else
+  boxRange<Missing, Premultiplied, 1, 1>(r, in, out, lo, hi);
+#endif
 }
 
 #if defined(ZARN_BOX_PACKS) && defined(__x86_64__)
@@ -215,12 +234,12 @@ void boxRangeBase(const BoxRun &r, const real *in, real *out, i64 lo, i64 hi) {
 template <bool Missing, bool Premultiplied>
 __attribute__((target("avx2"))) void boxRangeAvx2(const BoxRun &r, const real *in, real *out,
                                                   i64 lo, i64 hi) {
-  boxRange<Missing, Premultiplied>(r, in, out, lo, hi);
+  boxRange<Missing, Premultiplied, 4, Missing ? 2 : 4>(r, in, out, lo, hi);
 }
 template <bool Missing, bool Premultiplied>
 __attribute__((target("avx512f"))) void boxRangeAvx512(const BoxRun &r, const real *in,
                                                        real *out, i64 lo, i64 hi) {
-  boxRange<Missing, Premultiplied>(r, in, out, lo, hi);
+  boxRange<Missing, Premultiplied, 8, Missing ? 4 : 8>(r, in, out, lo, hi);
 }
 #endif
 
