@@ -362,7 +362,8 @@ int ZARNImageDistanceByDilation(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx,
   auto grow = [&](real *cur, real value, real step) {
     for (;;) {
       memcpy(snapshot.get(), cur, (size_t)nxyz * sizeof(real));
-      if (morphPass(g, el, snapshot.get(), cur, 0, nxyz, DilateRule{value}, NoProgress()) == 0) break;
+      if (morphPass(g, el, snapshot.get(), cur, cur, 0, nxyz, DilateRule{value}, NoProgress()) == 0)
+        break;
       value += step;
     }
   };

@@ -17,10 +17,10 @@ using namespace zarn::detail;
 struct PassProgress {
   const char *line;
   real factor;  // 100 / (max(niter, 1) * nxyzv)
-  int64_t base = 0;  // (iv * niter + it) * nxyz
+  int64_t offset = 0;  // (iv * niter + it) * nxyz
   int *last;
   void operator()(int64_t j) const {
-    int p = (int)((real)(base + j) * factor);
+    int p = (int)((real)(offset + j) * factor);
     if (p > *last) {
       printf(line, p);
       *last = p;
@@ -45,9 +45,11 @@ int morphImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz
 
   int last = 0;
   if (verbose) printf(line, 0);
-  split((int64_t)in->nvar * nxyz, [&](int64_t lo, int64_t hi, int) {
-    if (hi > lo) memcpy(out->var + lo, in->var + lo, (size_t)(hi - lo) * sizeof(real));
-  });
+  // With at least one pass the first pass copies the input values as it goes.
+  if (niter < 1)
+    split((int64_t)in->nvar * nxyz, [&](int64_t lo, int64_t hi, int) {
+      if (hi > lo) memcpy(out->var + lo, in->var + lo, (size_t)(hi - lo) * sizeof(real));
+    });
 
   const int64_t passes = niter > 1 ? niter : 1;
   PassProgress progress{line, 100.0 * (1.0 / ((real)passes * (real)in->nxyzv)), 0, &last};
@@ -55,12 +57,13 @@ int morphImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz
     const real *src = in->var + iv * nxyz;
     real *cur = out->var + iv * nxyz;
     for (int it = 0; it < niter; it++) {
-      progress.base = ((int64_t)iv * niter + it) * nxyz;
+      progress.offset = ((int64_t)iv * niter + it) * nxyz;
+      const real *base = it == 0 ? src : cur;
       split(nxyz, [&](int64_t lo, int64_t hi, int t) {
         if (verbose && t == 0)
-          morphPass(g, el, src, cur, lo, hi, rule, progress);
+          morphPass(g, el, src, base, cur, lo, hi, rule, progress);
         else
-          morphPass(g, el, src, cur, lo, hi, rule, NoProgress());
+          morphPass(g, el, src, base, cur, lo, hi, rule, NoProgress());
       });
       if (it < niter - 1) {
         memcpy(work.get(), cur, (size_t)nxyz * sizeof(real));

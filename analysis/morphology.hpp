@@ -87,57 +87,112 @@ void fillShifts(int n, const int *dx, const int *dy, const int *dz, const ZARN_G
   });
 }
 
+// Bit pattern of a value. Comparing patterns keeps the exact comparisons with 0 and with the
+// missing value (a value equals 0 when all bits but the sign are 0, and only one pattern equals
+// the missing value) in integer form, cheap and branch-free; a NaN is neither.
+inline uint64_t bitsOf(real v) {
+  uint64_t b;
+  memcpy(&b, &v, sizeof b);
+  return b;
+}
+inline bool isZeroBits(uint64_t b) { return (b << 1) == 0; }
+
 // Dilation rule: a node holding exactly 0 takes `value` when it sees an informed non-zero value.
 struct DilateRule {
   real value;
-  bool eligible(real v) const { return v == 0.0; }
-  bool hit(real s) const { return s != ZARN_MISSING_VALUE && s != 0.0; }
+  uint64_t missing = bitsOf(ZARN_MISSING_VALUE);
+  bool eligible(uint64_t v) const { return isZeroBits(v); }
+  bool hit(uint64_t s) const { return !isZeroBits(s) & (s != missing); }
 };
 
 // Erosion rule: an informed non-zero node becomes 0 when it sees an exact 0.
 struct ErodeRule {
   real value = 0.0;
-  bool eligible(real v) const { return v != ZARN_MISSING_VALUE && v != 0.0; }
-  bool hit(real s) const { return s == 0.0; }
+  uint64_t missing = bitsOf(ZARN_MISSING_VALUE);
+  bool eligible(uint64_t v) const { return !isZeroBits(v) & (v != missing); }
+  bool hit(uint64_t s) const { return isZeroBits(s); }
 };
 
 struct NoProgress {
   void operator()(int64_t) const {}
 };
 
-// One synchronous pass over nodes [lo, hi) of one variable: every eligible node of cur that sees
-// a hit in src through the element (offsets in list order, the first one decides) takes the
-// rule's value. progress(j) is called before node j. Returns the number of nodes changed.
+// Nodes [a, b) of one row seen through the element with a bound test per offset.
 template <class Rule, class Progress>
-int64_t morphPass(const ZARN_GRID &g, const Element &el, const real *src, real *cur, int64_t lo,
-                  int64_t hi, Rule rule, Progress progress) {
-  const int64_t nx = g.nx, ny = g.ny, nz = g.nz, nxy = g.nxy;
+int64_t morphChecked(const ZARN_GRID &g, const Element &el, const real *src, const real *base,
+                     real *cur, int64_t a, int64_t b, int64_t ix, int64_t iy, int64_t iz,
+                     Rule rule, Progress &progress) {
+  int64_t changed = 0;
+  for (int64_t i = a; i < b; i++, ix++) {
+    progress(i);
+    cur[i] = base[i];
+    if (!rule.eligible(bitsOf(base[i]))) continue;
+    for (int k = 0; k < el.n; k++) {
+      const int64_t x = ix + el.dx[k], y = iy + el.dy[k], z = iz + el.dz[k];
+      if (x < 0 || x >= g.nx || y < 0 || y >= g.ny || z < 0 || z >= g.nz) continue;
+      if (rule.hit(bitsOf(src[i + el.shift[k]]))) {
+        cur[i] = rule.value;
+        changed++;
+        break;
+      }
+    }
+  }
+  return changed;
+}
+
+// Nodes [a, b) of one row from which every offset stays inside the grid: the offsets are
+// tested one after the other over chunks of the row, a form the compiler turns into vector
+// code; a node changes when some offset sees a hit, whichever offset it is.
+template <class Rule, class Progress>
+int64_t morphInterior(const Element &el, const real *src, const real *base, real *cur, int64_t a,
+                      int64_t b, Rule rule, Progress &progress) {
+  constexpr int64_t kChunk = 256;
+  unsigned char seen[kChunk];
+  int64_t changed = 0;
+  for (int64_t c0 = a; c0 < b; c0 += kChunk) {
+    const int m = (int)(b - c0 < kChunk ? b - c0 : kChunk);
+    for (int j = 0; j < m; j++) seen[j] = 0;
+    for (int k = 0; k < el.n; k++) {
+      const real *s = src + c0 + el.shift[k];
+      for (int j = 0; j < m; j++) seen[j] |= (unsigned char)rule.hit(bitsOf(s[j]));
+    }
+    const real *from = base + c0;
+    real *to = cur + c0;
+    for (int j = 0; j < m; j++) {
+      progress(c0 + j);
+      const bool set = rule.eligible(bitsOf(from[j])) & (seen[j] != 0);
+      to[j] = set ? rule.value : from[j];
+      changed += set;
+    }
+  }
+  return changed;
+}
+
+// One synchronous pass over nodes [lo, hi) of one variable: cur receives the values of base,
+// where every eligible node that sees a hit in src through the element takes the rule's value
+// (base is cur itself for a pass in place, or the values to copy from). progress(j) is called
+// before node j is written. Returns the number of nodes changed.
+template <class Rule, class Progress>
+int64_t morphPass(const ZARN_GRID &g, const Element &el, const real *src, const real *base,
+                  real *cur, int64_t lo, int64_t hi, Rule rule, Progress progress) {
+  const int64_t nx = g.nx, nxy = g.nxy;
   int64_t changed = 0;
   int64_t i = lo;
   while (i < hi) {
-    const int64_t iz = i / nxy, rem = i - iz * nxy, iy = rem / nx;
-    int64_t ix = rem - iy * nx;
-    const int64_t rowEnd = (i - ix + nx < hi) ? i - ix + nx : hi;
-    const bool rowInside = iy >= el.y0 && iy < el.y1 && iz >= el.z0 && iz < el.z1;
-    for (; i < rowEnd; i++, ix++) {
-      progress(i);
-      if (!rule.eligible(cur[i])) continue;
-      bool seen = false;
-      if (rowInside && ix >= el.x0 && ix < el.x1) {
-        for (int k = 0; k < el.n; k++)
-          if (rule.hit(src[i + el.shift[k]])) { seen = true; break; }
-      } else {
-        for (int k = 0; k < el.n; k++) {
-          const int64_t x = ix + el.dx[k], y = iy + el.dy[k], z = iz + el.dz[k];
-          if (x < 0 || x >= nx || y < 0 || y >= ny || z < 0 || z >= nz) continue;
-          if (rule.hit(src[i + el.shift[k]])) { seen = true; break; }
-        }
-      }
-      if (seen) {
-        cur[i] = rule.value;
-        changed++;
-      }
+    const int64_t iz = i / nxy, rem = i - iz * nxy, iy = rem / nx, ix = rem - iy * nx;
+    const int64_t rowStart = i - ix;
+    const int64_t rowEnd = rowStart + nx < hi ? rowStart + nx : hi;
+    int64_t ib = rowEnd, ie = rowEnd;  // interior part of the row segment
+    if (iy >= el.y0 && iy < el.y1 && iz >= el.z0 && iz < el.z1 && el.x0 < el.x1) {
+      ib = rowStart + el.x0 > i ? rowStart + el.x0 : i;
+      ie = rowStart + el.x1 < rowEnd ? rowStart + el.x1 : rowEnd;
+      if (ib > ie) ib = ie = rowEnd;
     }
+    changed += morphChecked(g, el, src, base, cur, i, ib, ix, iy, iz, rule, progress);
+    changed += morphInterior(el, src, base, cur, ib, ie, rule, progress);
+    changed += morphChecked(g, el, src, base, cur, ie, rowEnd, ie - rowStart, iy, iz, rule,
+                            progress);
+    i = rowEnd;
   }
   return changed;
 }
