@@ -302,9 +302,9 @@ TEST(MovingSearchNeighborhoodAverage, ThreeNodeNeighbourhood) {
   EXPECT_EQ(ZARNCmpGrid(out->grid, in->grid), 0);
 
   // Indicator of 1: a missing neighbour is left out of both sums.
-  Image ind;
-  makeImage(&in, 6, 1, 1, {1, 0, 1, MISS, 1, 2});
-  ASSERT_EQ(ZARNMovingSearchNeighborhoodAverageImage(&nb.sn, &in, &ind, TRUE, 1.0, FALSE), 0);
+  Image cat, ind;
+  makeImage(&cat, 6, 1, 1, {1, 0, 1, MISS, 1, 2});
+  ASSERT_EQ(ZARNMovingSearchNeighborhoodAverageImage(&nb.sn, &cat, &ind, TRUE, 1.0, FALSE), 0);
   expectValues(values(&ind), {0.5, 2.0 / 3, 0.5, MISS, 0.5, 0.5}, "indicator");
 }
 
