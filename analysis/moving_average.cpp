@@ -111,16 +111,16 @@ template <int N> struct Lanes {
     __builtin_memcpy(&v, p, sizeof v);
     return v;
   }
-  static ZARN_INLINE void store(real *p, V v) { __builtin_memcpy(p, &v, sizeof v); }
+  static ZARN_INLINE void store(real *p, const V &v) { __builtin_memcpy(p, &v, sizeof v); }
   static ZARN_INLINE V splat(real x) {
     V v;
     for (int i = 0; i < N; i++) v[i] = x;
     return v;
   }
-  static ZARN_INLINE real get(V v, int i) { return v[i]; }
+  static ZARN_INLINE real get(const V &v, int i) { return v[i]; }
   // x where v is informed, +0 where it is missing, and the reverse.
-  static ZARN_INLINE V ifInformed(V v, V x) { return v != splat(kMissing) ? x : V{}; }
-  static ZARN_INLINE V ifMissing(V v, V x) { return v != splat(kMissing) ? V{} : x; }
+  static ZARN_INLINE V ifInformed(const V &v, const V &x) { return v != splat(kMissing) ? x : V{}; }
+  static ZARN_INLINE V ifMissing(const V &v, const V &x) { return v != splat(kMissing) ? V{} : x; }
 };
 #endif
 
