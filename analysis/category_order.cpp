@@ -64,14 +64,24 @@ int checkEntries(int nx, int ny, int nz, const int *catIndex, const Flags &fl, i
 // Adds into M the pairs (p, p + d) along one axis for the cells p in [lo, hi) that are not
 // the last of their line.
 void countRange(int axis, int nx, int ny, int nz, const int *catIndex, int **M, i64 lo, i64 hi) {
+  if (lo >= hi) return;
   const i64 nxy = (i64)nx * ny;
   const i64 d = axis == 0 ? 1 : axis == 1 ? nx : nxy;
-  const int nAxis = axis == 0 ? nx : axis == 1 ? ny : nz;
+  // Coordinates of the cell, carried along instead of divided out at every cell.
+  int x = (int)(lo % nx), y = (int)((lo / nx) % ny), z = (int)(lo / nxy);
   for (i64 p = lo; p < hi; p++) {
-    const i64 pos = axis == 0 ? p % nx : axis == 1 ? (p / nx) % ny : p / nxy;
-    if (pos == nAxis - 1) continue;
-    const int a = catIndex[p], b = catIndex[p + d];
-    if (a != -1 && b != -1) M[a][b]++;
+    const bool last = axis == 0 ? x == nx - 1 : axis == 1 ? y == ny - 1 : z == nz - 1;
+    if (!last) {
+      const int a = catIndex[p], b = catIndex[p + d];
+      if (a != -1 && b != -1) M[a][b]++;
+    }
+    if (++x == nx) {
+      x = 0;
+      if (++y == ny) {
+        y = 0;
+        z++;
+      }
+    }
   }
 }
 

@@ -78,7 +78,16 @@ struct Problem {
 template <class Split>
 class KMeans {
  public:
-  KMeans(const Problem &pb, Split split, real *partial) : pb_(pb), split_(split), partial_(partial) {}
+  // Up to this many features the assignment sums every centre completely.
+  static constexpr int kFewFeatures = 16;
+  // Length of the per-thread scratch row of the assignment.
+  static i64 rowLength(int nfeature, int k) { return nfeature > k ? nfeature : k; }
+  i64 rowLength() const { return rowLength(pb_.nfeature, pb_.k); }
+
+  // partial: one real per thread; centreRows: k * nfeature reals; pointRows: one row of
+  // rowLength() reals per thread.
+  KMeans(const Problem &pb, Split split, real *partial, real *centreRows, real *pointRows)
+      : pb_(pb), split_(split), partial_(partial), centreRows_(centreRows), pointRows_(pointRows) {}
 
   // D-squared seeding of centres kFixed .. k-1 (centre 0 drawn uniformly when kFixed = 0).
   // D receives the distances and their cumulative sums, Dmin keeps the running minimum.
@@ -210,22 +219,40 @@ class KMeans {
   // Nearest centre of every active point, ties to the lowest index; a point at no finite
   // distance from any centre goes to cluster 0. Sizes are counted serially afterwards.
   void assign(const RunArrays &a) {
-    real **c = a.centre;
+    if (pb_.nfeature <= kFewFeatures)
+      assignAllSums(a);
+    else
+      assignAbandoning(a);
+    for (int j = 0; j < pb_.k; j++) a.size[j] = 0;
+    for (i64 i = 0; i < pb_.npoint; i++)
+      if (pb_.isActive(i)) a.size[a.label[i]]++;
+  }
+
+  // Many features: a centre is abandoned as soon as its partial sum reaches the best so far.
+  // The centres are read from a copy with one row per centre, each point from a row of its own.
+  void assignAbandoning(const RunArrays &a) {
+    const int k = pb_.k, nf = pb_.nfeature;
+    for (int j = 0; j < k; j++)
+      for (int f = 0; f < nf; f++) centreRows_[(i64)j * nf + f] = a.centre[f][j];
     int *label = a.label;
-    split_(pb_.npoint, [&](i64 lo, i64 hi, int) {
+    split_(pb_.npoint, [&](i64 lo, i64 hi, int t) {
+      real *xi = pointRows_ + (i64)t * rowLength();
+      const real *ct = centreRows_;
       for (i64 i = lo; i < hi; i++) {
         if (!pb_.isActive(i)) continue;
+        for (int f = 0; f < nf; f++) xi[f] = pb_.x[f][i];
         real best = INFINITY;
         int lab = 0;
-        for (int j = 0; j < pb_.k; j++) {
+        for (int j = 0; j < k; j++) {
+          const real *cj = ct + (i64)j * nf;
           real s = 0.0;
           int f = 0;
-          for (; f < pb_.nfeature; f++) {
-            real d = pb_.x[f][i] - c[f][j];
+          for (; f < nf; f++) {
+            real d = xi[f] - cj[f];
             s += d * d;
             if (s >= best) break;
           }
-          if (f == pb_.nfeature && s < best) {
+          if (f == nf && s < best) {
             lab = j;
             best = s;
           }
@@ -233,9 +260,43 @@ class KMeans {
         label[i] = lab;
       }
     });
-    for (int j = 0; j < pb_.k; j++) a.size[j] = 0;
-    for (i64 i = 0; i < pb_.npoint; i++)
-      if (pb_.isActive(i)) a.size[label[i]]++;
+  }
+
+  // Few features: the complete sums of all centres, feature by feature, then the first strict
+  // minimum. Partial sums never decrease, so an abandoned centre could not have won: the labels
+  // are those of the abandoning form, with loops the compiler can vectorise over the centres.
+  void assignAllSums(const RunArrays &a) {
+    const int k = pb_.k, nf = pb_.nfeature;
+    for (int f = 0; f < nf; f++)
+      for (int j = 0; j < k; j++) centreRows_[(i64)f * k + j] = a.centre[f][j];
+    int *label = a.label;
+    split_(pb_.npoint, [&](i64 lo, i64 hi, int t) {
+      real *sum = pointRows_ + (i64)t * rowLength();
+      for (i64 i = lo; i < hi; i++) {
+        if (!pb_.isActive(i)) continue;
+        for (int j = 0; j < k; j++) sum[j] = 0.0;
+        for (int f = 0; f < nf; f++) {
+          const real xf = pb_.x[f][i];
+          const real *__restrict cf = centreRows_ + (i64)f * k;
+          real *__restrict sf = sum;
+          // Each centre keeps its own sum in feature order: vector lanes change no result.
+#pragma omp simd
+          for (int j = 0; j < k; j++) {
+            const real d = xf - cf[j];
+            sf[j] += d * d;
+          }
+        }
+        real best = INFINITY;
+        int lab = 0;
+        for (int j = 0; j < k; j++) {
+          if (sum[j] < best) {
+            best = sum[j];
+            lab = j;
+          }
+        }
+        label[i] = lab;
+      }
+    });
   }
 
   // Non-fixed centres become the (weighted) means of their points; empty ones the origin.
@@ -294,7 +355,7 @@ class KMeans {
 
   const Problem &pb_;
   Split split_;
-  real *partial_;
+  real *partial_, *centreRows_, *pointRows_;
 };
 
 template <class Split>
@@ -323,11 +384,13 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
 
   const int nth = split.threads();
   if (nth < 1) return -3;
-  Vec<real> partial, D, Dmin, runClusterWeight;
+  Vec<real> partial, centreRows, pointRows, D, Dmin, runClusterWeight;
   Vec<int> runLabel, runSize;
   Mat runCentre;
   int err;
   if ((err = partial.alloc(nth)) != 0) return err;
+  if ((err = centreRows.alloc((i64)k * nfeature)) != 0) return err;
+  if ((err = pointRows.alloc((i64)nth * KMeans<Split>::rowLength(nfeature, k))) != 0) return err;
   if (nInit >= 1 && d2) {
     if ((err = D.alloc(npoint)) != 0) return err;
     if ((err = Dmin.alloc(npoint)) != 0) return err;
@@ -345,7 +408,7 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
   }
 
   const Problem pb{npoint, nfeature, k, kFixed, x, active, weight};
-  KMeans<Split> km(pb, split, partial.p);
+  KMeans<Split> km(pb, split, partial.p, centreRows.p, pointRows.p);
   const int nRun = nInit > 1 ? nInit : 1;
   bool kept = false;
   real best = 0.0;

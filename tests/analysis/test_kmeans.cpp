@@ -226,9 +226,13 @@ Out naiveLloyd(const Data &d, std::vector<Vec> c, int kFixed, real tol, int itMa
   return r;
 }
 
+// Both assignment loops (complete sums for few features, abandoned partial sums for many)
+// give the reference labels.
 TEST(KMeans, MatchesNaiveLloydFromGivenCentres) {
-  for (int kFixed : {0, 2}) {
-    Data d = blobs(500, 3, 6, 5, 21 + kFixed, 3.0);
+  const int cases[][2] = {{0, 3}, {2, 3}, {0, 24}, {2, 24}};  // fixed centres, features
+  for (const auto &c : cases) {
+    const int kFixed = c[0];
+    Data d = blobs(500, c[1], 6, 5, 21 + kFixed, 3.0);
     for (int j = 0; j < d.k; j++)
       for (int f = 0; f < d.nfeature; f++) d.c[f][j] = d.x[f][7 * j + f];
     Options o;
@@ -244,6 +248,13 @@ TEST(KMeans, MatchesNaiveLloydFromGivenCentres) {
     EXPECT_EQ(r.size, ref.size);
     EXPECT_EQ(r.centre, ref.centre);
     EXPECT_EQ(r.inertia, ref.inertia);
+    for (int nth : {2, 3}) {
+      o.nth = nth;
+      Out p = run(d, o, &rc);
+      EXPECT_EQ(p.label, ref.label);
+      EXPECT_EQ(p.centre, ref.centre);
+      o.nth = 0;
+    }
   }
 }
 
