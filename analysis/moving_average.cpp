@@ -6,7 +6,6 @@
 #include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <string.h>
 
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -134,11 +133,9 @@ template <> struct Lanes<1> {
   static ZARN_INLINE real ifMissing(real v, real x) { return v != kMissing ? 0.0 : x; }
 };
 
-// Box sums of U packs of N consecutive nodes (src and dst at the first node). With
-// Premultiplied, src holds value times the weight shared by every entry, so only the adds
-// remain; the products are the same bits either way. Adding +0 for a missing entry leaves the
-// sums unchanged bit for bit: they start at +0 and so never become -0.
-template <int N, int U, bool Missing, bool Premultiplied>
+// Box sums of U packs of N consecutive nodes (src and dst at the first node). Adding +0 for a
+// missing entry leaves the sums unchanged bit for bit: they start at +0 and so never become -0.
+template <int N, int U, bool Missing>
 ZARN_INLINE void boxChunk(const BoxList &b, const real *src, real *dst) {
   typedef Lanes<N> L;
   typedef typename L::V V;
@@ -149,11 +146,6 @@ ZARN_INLINE void boxChunk(const BoxList &b, const real *src, real *dst) {
   for (int u = 0; u < U; u++) total[u] = informed[u] = nmissing[u] = L::splat(0.0);
   for (i64 e = 0; e < b.size; e++) {
     const real *p = src + off[e];
-    if (Premultiplied) {
-      ZARN_UNROLL_LANES
-      for (int u = 0; u < U; u++) total[u] += L::load(p + u * N);
-      continue;
-    }
     const V we = L::splat(w[e]);
     ZARN_UNROLL_LANES
     for (int u = 0; u < U; u++) {
@@ -191,7 +183,7 @@ struct BoxRun {
 
 // Packs of N nodes, U of them carried together (how many independent sums are in flight),
 // both chosen to fit the vector registers of the target.
-template <bool Missing, bool Premultiplied, int N, int U>
+template <bool Missing, int N, int U>
 ZARN_INLINE void boxRange(const BoxRun &r, const real *in, real *out, i64 lo, i64 hi) {
   const BoxList &b = *r.b;
   for (i64 k = lo; k < hi;) {
@@ -202,16 +194,16 @@ ZARN_INLINE void boxRange(const BoxRun &r, const real *in, real *out, i64 lo, i6
     real *dst = out + node;
     i64 i = 0;
     if (N > 1) {
-      for (; i + N * U <= run; i += N * U) boxChunk<N, U, Missing, Premultiplied>(b, src + i, dst + i);
-      for (; i + N <= run; i += N) boxChunk<N, 1, Missing, Premultiplied>(b, src + i, dst + i);
+      for (; i + N * U <= run; i += N * U) boxChunk<N, U, Missing>(b, src + i, dst + i);
+      for (; i + N <= run; i += N) boxChunk<N, 1, Missing>(b, src + i, dst + i);
       // The last nodes of a long enough segment: one more pack ending at the segment's end,
       // recomputing a few nodes of this segment to the same bits.
       if (i < run && run >= N) {
-        boxChunk<N, 1, Missing, Premultiplied>(b, src + run - N, dst + run - N);
+        boxChunk<N, 1, Missing>(b, src + run - N, dst + run - N);
         i = run;
       }
     }
-    for (; i < run; i++) boxChunk<1, 1, Missing, Premultiplied>(b, src + i, dst + i);
+    for (; i < run; i++) boxChunk<1, 1, Missing>(b, src + i, dst + i);
     k += run;
   }
 }
@@ -220,45 +212,37 @@ ZARN_INLINE void boxRange(const BoxRun &r, const real *in, real *out, i64 lo, i6
 // so the results, are the same on every path.
 typedef void (*BoxRangeFn)(const BoxRun &, const real *, real *, i64, i64);
 
-template <bool Missing, bool Premultiplied>
+template <bool Missing>
 void boxRangeBase(const BoxRun &r, const real *in, real *out, i64 lo, i64 hi) {
 #ifdef ZARN_BOX_PACKS
-  boxRange<Missing, Premultiplied, 2, Missing ? 2 : 4>(r, in, out, lo, hi);
+  boxRange<Missing, 2, Missing ? 2 : 4>(r, in, out, lo, hi);
 #else
-  boxRange<Missing, Premultiplied, 1, 1>(r, in, out, lo, hi);
+  boxRange<Missing, 1, 1>(r, in, out, lo, hi);
 #endif
 }
 
 #if defined(ZARN_BOX_PACKS) && defined(__x86_64__)
 #define ZARN_BOX_TARGETS 1
-template <bool Missing, bool Premultiplied>
+template <bool Missing>
 __attribute__((target("avx2"))) void boxRangeAvx2(const BoxRun &r, const real *in, real *out,
                                                   i64 lo, i64 hi) {
-  boxRange<Missing, Premultiplied, 4, Missing ? 2 : 4>(r, in, out, lo, hi);
+  boxRange<Missing, 4, Missing ? 2 : 4>(r, in, out, lo, hi);
 }
-template <bool Missing, bool Premultiplied>
+template <bool Missing>
 __attribute__((target("avx512f"))) void boxRangeAvx512(const BoxRun &r, const real *in,
                                                        real *out, i64 lo, i64 hi) {
-  boxRange<Missing, Premultiplied, 8, Missing ? 4 : 8>(r, in, out, lo, hi);
+  boxRange<Missing, 8, Missing ? 4 : 8>(r, in, out, lo, hi);
 }
 #endif
 
-template <bool Missing, bool Premultiplied>
+template <bool Missing>
 BoxRangeFn pickBoxRange() {
 #ifdef ZARN_BOX_TARGETS
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return boxRangeAvx512<Missing, Premultiplied>;
-  if (__builtin_cpu_supports("avx2")) return boxRangeAvx2<Missing, Premultiplied>;
+  if (__builtin_cpu_supports("avx512f")) return boxRangeAvx512<Missing>;
+  if (__builtin_cpu_supports("avx2")) return boxRangeAvx2<Missing>;
 #endif
-  return boxRangeBase<Missing, Premultiplied>;
-}
-
-// The weight shared by every entry of the box, when there is one (compared bit for bit).
-bool uniformWeight(const BoxList &b, real *w) {
-  for (i64 e = 1; e < b.size; e++)
-    if (memcmp(&b.weight[e], &b.weight[0], sizeof(real)) != 0) return false;
-  *w = b.weight[0];
-  return true;
+  return boxRangeBase<Missing>;
 }
 
 template <class Split>
@@ -278,25 +262,13 @@ int boxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, const real 
   const BoxRun run{&b, nx, (i64)nx * ny, (i64)nx - bx + 1, (i64)ny - by + 1,
                    (bx - 1) / 2, (by - 1) / 2, (bz - 1) / 2};
   const i64 nfit = run.mx * run.my * ((i64)nz - bz + 1);
-  // With one weight for the whole box, the products are formed once per node beforehand (when
-  // memory allows; the result is the same without).
-  real shared = 0.0;
-  WorkArray<real> products;
-  const bool premultiply = uniformWeight(b, &shared) && products.alloc((size_t)nxyz) == 0;
-  const BoxRangeFn withMissing = pickBoxRange<true, false>();
-  const BoxRangeFn plain = pickBoxRange<false, false>();
-  const BoxRangeFn summed = pickBoxRange<false, true>();
+  const BoxRangeFn withMissing = pickBoxRange<true>();
+  const BoxRangeFn plain = pickBoxRange<false>();
   for (int v = 0; v < nvar; v++) {
     const real *vin = in + v * nxyz;
     real *vout = out + v * nxyz;
     if (anyMissing(vin, nxyz)) {
       split(nfit, [&](i64 lo, i64 hi) { withMissing(run, vin, vout, lo, hi); });
-    } else if (premultiply) {
-      real *pv = products.get();
-      split(nxyz, [&](i64 lo, i64 hi) {
-        for (i64 i = lo; i < hi; i++) pv[i] = vin[i] * shared;
-      });
-      split(nfit, [&](i64 lo, i64 hi) { summed(run, pv, vout, lo, hi); });
     } else {
       split(nfit, [&](i64 lo, i64 hi) { plain(run, vin, vout, lo, hi); });
     }

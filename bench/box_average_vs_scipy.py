@@ -103,8 +103,9 @@ def main():
     print("max |difference| inside: %.3g; 1 and 8 threads identical: %s"
           % (np.abs(inner - ref["v"][2:-2, 5:-5, 5:-5]).max(),
              np.array_equal(results[1].view(np.int64), results[8].view(np.int64))))
-    t.ZARNFreeImage(vimg)
-    t.ZARNFreeImage(bimg)
+    for img in (vimg, bimg):
+        t.ZARNFreeImage(img)
+        t.delete_zarn_image(img)
     return 0
 
 
