@@ -140,30 +140,22 @@ int64_t morphChecked(const ZARN_GRID &g, const Element &el, const real *src, con
   return changed;
 }
 
-// Nodes [a, b) of one row from which every offset stays inside the grid: the offsets are
-// tested one after the other over chunks of the row, a form the compiler turns into vector
-// code; a node changes when some offset sees a hit, whichever offset it is.
+// Nodes [a, b) of one row from which every offset stays inside the grid: no bound test, and
+// every offset is tested without a branch; a node changes when some offset sees a hit,
+// whichever offset it is.
 template <class Rule, class Progress>
 int64_t morphInterior(const Element &el, const real *src, const real *base, real *cur, int64_t a,
                       int64_t b, Rule rule, Progress &progress) {
-  constexpr int64_t kChunk = 256;
-  unsigned char seen[kChunk];
   int64_t changed = 0;
-  for (int64_t c0 = a; c0 < b; c0 += kChunk) {
-    const int m = (int)(b - c0 < kChunk ? b - c0 : kChunk);
-    for (int j = 0; j < m; j++) seen[j] = 0;
-    for (int k = 0; k < el.n; k++) {
-      const real *s = src + c0 + el.shift[k];
-      for (int j = 0; j < m; j++) seen[j] |= (unsigned char)rule.hit(bitsOf(s[j]));
-    }
-    const real *from = base + c0;
-    real *to = cur + c0;
-    for (int j = 0; j < m; j++) {
-      progress(c0 + j);
-      const bool set = rule.eligible(bitsOf(from[j])) & (seen[j] != 0);
-      to[j] = set ? rule.value : from[j];
-      changed += set;
-    }
+  const int64_t *shift = el.shift;
+  const int n = el.n;
+  for (int64_t i = a; i < b; i++) {
+    progress(i);
+    bool seen = false;
+    for (int k = 0; k < n; k++) seen |= rule.hit(bitsOf(src[i + shift[k]]));
+    const bool set = rule.eligible(bitsOf(base[i])) & seen;
+    cur[i] = set ? rule.value : base[i];
+    changed += set;
   }
   return changed;
 }
