@@ -42,6 +42,18 @@ struct Outputs {
   real *gammaClass, *gammaComplement;
   int *eulerClass, *eulerComplement;
   int *maxSize, *maxExtentX, *maxExtentY, *maxExtentZ;
+
+  // True when every array the family writes is given.
+  bool complete(Family f) const {
+    if (threshold == nullptr) return false;
+    switch (f) {
+      case Family::Gamma: return gammaClass != nullptr && gammaComplement != nullptr;
+      case Family::Euler: return eulerClass != nullptr && eulerComplement != nullptr;
+      default:
+        return maxSize != nullptr && maxExtentX != nullptr && maxExtentY != nullptr &&
+               maxExtentZ != nullptr;
+    }
+  }
 };
 
 // Work memory of nth labellers, allocated once per call and reused for every threshold.
@@ -216,7 +228,9 @@ real lowerBound(const ZARN_IMAGE *in) {
 // nth = 0 runs the serial form.
 int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbose, Family f,
            int connectivity, bool parallel, int nth) {
+  if (zarn::detail::geobody::unreadable(in)) return -20;
   if (in->nvar != 1) return -52;
+  if (n >= 1 && !out.complete(f)) return -20;
   const real inf = lowerBound(in);
   Workspace ws;
   int err = ws.alloc(f, in->grid->nxyz, parallel ? nth : 1);

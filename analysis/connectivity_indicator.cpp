@@ -103,6 +103,9 @@ struct OmpIndicator {
 template <class Form>
 int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geobodySize,
                     double *gamma, Form &form) {
+  if (zarn::detail::geobody::unreadable(in) || ncell == nullptr || ngeobody == nullptr ||
+      geobodySize == nullptr || gamma == nullptr)
+    return -20;
   if (iv < 0 || iv >= in->nvar) return -1100;
   const int64_t nxyz = in->grid->nxyz;
   if (nxyz <= 0) {
@@ -178,31 +181,39 @@ struct EulerTable {
 };
 constexpr EulerTable kEuler{};
 
-// Sum of the contributions of nodes [lo, hi).
+// Flags of the 13 backward neighbours of node i (value x) that hold the same value, for a
+// node whose neighbours all lie inside the grid.
+inline unsigned interiorFlags(const real *v, int64_t i, real x, const int64_t *shift) {
+  const real *p = v + i;
+  unsigned f = 0;
+  for (int k = 0; k < 13; k++) f |= (unsigned)(p[shift[k]] == x) << k;
+  return f;
+}
+
+// Sum of the contributions of nodes [lo, hi), row by row.
 int64_t eulerRange(const real *v, int nx, int ny, int nz, const NeighbourTable &tab, int64_t lo,
                    int64_t hi) {
-  if (lo >= hi) return 0;
   const int64_t nxy = (int64_t)nx * ny;
-  int ix = (int)((lo % nxy) % nx), iy = (int)((lo % nxy) / nx), iz = (int)(lo / nxy);
-  uint32_t row = tab.rowMask(iy, iz, ny, nz);
   int64_t sum = 0;
-  for (int64_t i = lo; i < hi; i++) {
-    const real x = v[i];
-    if (x != 0.0) {
+  for (int64_t i = lo; i < hi;) {
+    int ix = (int)((i % nxy) % nx);
+    const int iy = (int)((i % nxy) / nx), iz = (int)(i / nxy);
+    const int64_t rowEnd = i - ix + nx < hi ? i - ix + nx : hi;
+    const uint32_t row = tab.rowMask(iy, iz, ny, nz);
+    const bool fullRow = row == tab.all;
+    for (; i < rowEnd; i++, ix++) {
+      const real x = v[i];
+      if (x == 0.0) continue;
       unsigned f = 0;
-      for (uint32_t m = row & tab.colMask(ix, nx); m; m &= m - 1) {
-        const int k = __builtin_ctz(m);
-        if (v[i + tab.shift[k]] == x) f |= 1u << k;
+      if (fullRow && ix > 0 && ix < nx - 1) {
+        f = interiorFlags(v, i, x, tab.shift);
+      } else {
+        for (uint32_t m = row & tab.colMask(ix, nx); m; m &= m - 1) {
+          const int k = __builtin_ctz(m);
+          if (v[i + tab.shift[k]] == x) f |= 1u << k;
+        }
       }
       sum += kEuler.value[f];
-    }
-    if (++ix == nx) {
-      ix = 0;
-      if (++iy == ny) {
-        iy = 0;
-        iz++;
-      }
-      if (iz < nz) row = tab.rowMask(iy, iz, ny, nz);
     }
   }
   return sum;
@@ -236,6 +247,7 @@ struct OmpEuler {
 
 template <class Form>
 int eulerNumber(ZARN_IMAGE *in, int iv, int *euler, Form &form) {
+  if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -20;
   if (iv < 0 || iv >= in->nvar) return -1100;
   int err = form.prepare();
   if (err) return err;

@@ -5,6 +5,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <utility>
+
 #include "analysis/indicator.h"
 #include "analysis/neighbours.hpp"
 #include "core/memory.h"
@@ -12,80 +14,173 @@
 
 namespace {
 
+using zarn::detail::geobody::Buffer;
 using zarn::detail::geobody::IntBuffer;
 using zarn::detail::geobody::kBackward26;
 using zarn::detail::geobody::maxAxesOf;
-using zarn::detail::geobody::NeighbourTable;
 
 inline int findRoot(int label, const int *link) {
   while (link[label] != label) label = link[label];
   return label;
 }
 
-// Labels in place the n class nodes (entries 1; every other entry 0) of an nx*ny*nz grid.
+// A previous row holding backward neighbours of a row: its shift (dy, dz) and how far along
+// x the neighbours of a node reach (0 or 1).
+struct PreviousRow {
+  int dy, dz, reach;
+};
+
+// The previous rows of the backward neighbours of one connectivity; the neighbour (-1, 0, 0)
+// is the link between consecutive class nodes of a row.
+int previousRows(int connectivity, PreviousRow *rows) {
+  int nrow = 0;
+  for (const auto &o : kBackward26) {
+    if (zarn::detail::geobody::movingAxes(o) > maxAxesOf(connectivity)) continue;
+    if (o.dy == 0 && o.dz == 0) continue;
+    int r = 0;
+    while (r < nrow && (rows[r].dy != o.dy || rows[r].dz != o.dz)) r++;
+    if (r == nrow) rows[nrow++] = PreviousRow{o.dy, o.dz, 0};
+    if (o.dx != 0) rows[r].reach = 1;
+  }
+  return nrow;
+}
+
+// First position at or after x whose bit is set (set true) or clear (set false) in a row
+// mask of nword words; nword * 64 when there is none.
+inline int nextBit(const uint64_t *bits, int nword, int x, bool set) {
+  int w = x >> 6;
+  if (w >= nword) return nword * 64;
+  uint64_t word = (set ? bits[w] : ~bits[w]) & (~(uint64_t)0 << (x & 63));
+  while (word == 0) {
+    if (++w == nword) return nword * 64;
+    word = set ? bits[w] : ~bits[w];
+  }
+  return w * 64 + __builtin_ctzll(word);
+}
+
+// Runs of consecutive class nodes of the rows of one layer: first and last ix and the label
+// given to the run, rows stored one after the other from rowBegin[iy].
+struct LayerRuns {
+  IntBuffer first, last, label, rowBegin;
+  int alloc(int64_t capacity, int ny) {
+    int err;
+    if ((err = first.alloc(capacity)) || (err = last.alloc(capacity)) ||
+        (err = label.alloc(capacity)) || (err = rowBegin.alloc((int64_t)ny + 1)))
+      return err;
+    return 0;
+  }
+  void swap(LayerRuns &o) {
+    std::swap(first.p, o.first.p);
+    std::swap(last.p, o.last.p);
+    std::swap(label.p, o.label.p);
+    std::swap(rowBegin.p, o.rowBegin.p);
+  }
+};
+
+// Labels in place the n class nodes (entries 1; other entries 0, or negative for missing
+// nodes, which are set to 0) of an nx*ny*nz grid.
+//
+// Each run of consecutive class nodes of a row is one set; it is merged with the sets of the
+// runs of the previous rows that hold backward neighbours of its nodes. Provisional labels
+// are issued in index order and a set keeps its smallest label as root, which gives the same
+// sets and roots as a node-by-node pass over the backward neighbours, hence the same
+// numbering.
 int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectivity,
                     int *ngeobody) {
   const int64_t nxy = (int64_t)nx * ny, nxyz = nxy * nz;
   if (n <= 1 || n == nxyz) {
+    for (int64_t i = 0; i < nxyz; i++)
+      if (label[i] < 0) label[i] = 0;
     *ngeobody = n <= 1 ? (int)n : 1;
     return 0;
   }
   IntBuffer link;
-  int err = link.alloc(n + 1);
-  if (err) return err;
+  LayerRuns cur, prev;
+  Buffer<uint64_t> bits;
+  const int64_t capacity = (int64_t)ny * ((nx + 1) / 2);
+  const int nword = (nx + 63) / 64;
+  int err;
+  if ((err = link.alloc(n + 1)) || (err = cur.alloc(capacity, ny)) ||
+      (err = prev.alloc(capacity, ny)) || (err = bits.alloc(nword)))
+    return err;
   link[0] = 0;
-  const NeighbourTable tab(kBackward26, 13, maxAxesOf(connectivity), nx, nxy);
+  PreviousRow rows[4];
+  const int nrow = previousRows(connectivity, rows);
 
-  // First pass: provisional labels in index order, sets merged under their smallest root.
+  // Runs of a previous row still to compare with the runs of the current row.
+  struct Source {
+    const LayerRuns *layer;
+    int j, end, reach;
+  } src[4];
+
   int count = 0;
-  int64_t i = 0;
   for (int iz = 0; iz < nz; iz++) {
+    int nrun = 0;
     for (int iy = 0; iy < ny; iy++) {
-      const uint32_t row = tab.rowMask(iy, iz, ny, nz);
-      const uint32_t first = row & tab.colMask(0, nx), middle = row & tab.colMask(1, nx),
-                     last = row & tab.colMask(nx - 1, nx);
-      for (int ix = 0; ix < nx; ix++, i++) {
-        if (label[i] == 0) continue;
-        uint32_t m = ix == 0 ? first : (ix == nx - 1 ? last : middle);
-        int entry[13], nentry = 0;
-        bool same = true;
-        for (; m; m &= m - 1) {
-          int e = label[i + tab.shift[__builtin_ctz(m)]];
-          if (e == 0) continue;
-          if (nentry > 0 && e != entry[0]) same = false;
-          entry[nentry++] = e;
-        }
-        if (nentry == 0) {
-          count++;
-          link[count] = count;
-          label[i] = count;
-        } else if (same) {
-          // One provisional label among the neighbours: its root is the node's root too.
-          label[i] = entry[0];
-        } else {
-          int root[13], low = INT32_MAX;
-          for (int k = 0; k < nentry; k++) {
-            root[k] = findRoot(entry[k], link.p);
-            if (root[k] < low) low = root[k];
+      cur.rowBegin[iy] = nrun;
+      int nsrc = 0;
+      for (int r = 0; r < nrow; r++) {
+        const int y = iy + rows[r].dy, z = iz + rows[r].dz;
+        if (y < 0 || y >= ny || z < 0) continue;
+        const LayerRuns *layer = rows[r].dz == 0 ? &cur : &prev;
+        src[nsrc++] = Source{layer, layer->rowBegin[y], layer->rowBegin[y + 1], rows[r].reach};
+      }
+      int *row = label + iy * (int64_t)nx + iz * nxy;
+      // Bit mask of the class nodes of the row, so runs are found a word at a time.
+      for (int w = 0; w < nword; w++) bits[w] = 0;
+      for (int x = 0; x < nx; x++) {
+        const bool on = row[x] > 0;
+        row[x] = on;
+        bits[x >> 6] |= (uint64_t)on << (x & 63);
+      }
+      for (int ix = nextBit(bits.p, nword, 0, true); ix < nx;) {
+        const int a = ix;
+        ix = nextBit(bits.p, nword, a, false);
+        const int b = (ix < nx ? ix : nx) - 1;
+        int root = 0;
+        for (int k = 0; k < nsrc; k++) {
+          Source &s = src[k];
+          const int lo = a - s.reach, hi = b + s.reach;
+          while (s.j < s.end && s.layer->last[s.j] < lo) s.j++;
+          for (int j = s.j; j < s.end && s.layer->first[j] <= hi; j++) {
+            const int e = s.layer->label[j];
+            if (e == root) continue;
+            const int q = findRoot(e, link.p);
+            if (root == 0) {
+              root = q;
+            } else if (q < root) {
+              link[root] = q;
+              root = q;
+            } else if (q > root) {
+              link[q] = root;
+            }
           }
-          for (int k = 0; k < nentry; k++) link[root[k]] = low;
-          label[i] = low;
         }
+        if (root == 0) {
+          root = ++count;
+          link[root] = root;
+        }
+        for (int x = a; x <= b; x++) row[x] = root;
+        cur.first[nrun] = a;
+        cur.last[nrun] = b;
+        cur.label[nrun] = root;
+        nrun++;
+        if (ix < nx) ix = nextBit(bits.p, nword, ix, true);
       }
     }
+    cur.rowBegin[ny] = nrun;
+    cur.swap(prev);
   }
 
   // Renumbering: a root is the smallest label of its set, so the roots come in the order of
-  // the geobodies' first nodes, and every other label finds its root already numbered.
+  // the geobodies' first nodes. Every link points to a smaller label, already numbered with
+  // the number of its root.
   IntBuffer map;
   err = map.alloc((int64_t)count + 1);
   if (err) return err;
   map[0] = 0;
   int ng = 0;
-  for (int p = 1; p <= count; p++) {
-    int r = findRoot(p, link.p);
-    map[p] = r == p ? ++ng : map[r];
-  }
+  for (int p = 1; p <= count; p++) map[p] = link[p] == p ? ++ng : map[link[p]];
   for (int64_t j = 0; j < nxyz; j++) label[j] = map[label[j]];
   *ngeobody = ng;
   return 0;
@@ -95,14 +190,12 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
 int labelVector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag, int nint,
                 real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int connectivity,
                 int *ngeobody) {
+  if (ngeobody == nullptr) return -20;
   int n;
   int err = ZARNImageIndicatorVector(in, label, iv, complementFlag, nint, inf, sup, strictInf,
                                      strictSup, &n);
   if (err) return err;
   const ZARN_GRID *g = in->grid;
-  const int64_t nxyz = g->nxyz;
-  for (int64_t i = 0; i < nxyz; i++)
-    if (label[i] == ZARN_MISSING_VALUE) label[i] = 0;
   return labelClassNodes(g->nx, g->ny, g->nz, label, n, connectivity, ngeobody);
 }
 
@@ -110,7 +203,9 @@ int labelVector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag, int 
 int labelImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag, int nint,
                real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int connectivity,
                int *ngeobody) {
+  if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr) return -20;
   if (iv < 0 || iv >= in->nvar) return -1100;
+  if (out == nullptr || in->varName == nullptr) return -20;
   const int64_t nxyz = in->grid->nxyz;
   int err = ZARNMallocImage(out, in->grid->nxyz, 1);
   if (err) return err;
@@ -191,10 +286,13 @@ int ZARNImageGeobody26Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complem
                      ngeobody);
 }
 
-int ZARNFindLink(int label, int *link) { return findRoot(label, link); }
+int ZARNFindLink(int label, int *link) { return link == nullptr ? label : findRoot(label, link); }
 
 int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extentX,
                          int **extentY, int **extentZ) {
+  if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr || size == nullptr ||
+      extentX == nullptr || extentY == nullptr || extentZ == nullptr)
+    return -20;
   if (in->nvar != 1) return -52;
   const ZARN_GRID *g = in->grid;
   const int nx = g->nx, ny = g->ny, nz = g->nz;

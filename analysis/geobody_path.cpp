@@ -68,6 +68,8 @@ struct Front {
 int distanceInGeobody(int nx, int ny, int nz, const int *inGeobody, int ncell, int nsrc,
                       const int *srcIndex, int *dist, int connectivity) {
   const int64_t nxy = (int64_t)nx * ny, nxyz = nodeCount(nx, ny, nz);
+  if ((nxyz > 0 && (inGeobody == nullptr || dist == nullptr)) || (nsrc > 0 && srcIndex == nullptr))
+    return -20;
   if (ncell <= 0) return -3;
   for (int k = 0; k < nsrc; k++)
     if (srcIndex[k] < 0 || srcIndex[k] >= nxyz) return pathCode(connectivity);
@@ -111,6 +113,8 @@ int distanceInGeobody(int nx, int ny, int nz, const int *inGeobody, int ncell, i
 int pathInDistanceMap(int nx, int ny, int nz, const int *dist, int target, int *path,
                       int *pathLength, ZARN_RANDCONTEXT *randContext, int connectivity) {
   const int64_t nxy = (int64_t)nx * ny, nxyz = nodeCount(nx, ny, nz);
+  if (dist == nullptr || path == nullptr || pathLength == nullptr || randContext == nullptr)
+    return -20;
   if (target < 0 || target >= nxyz) return pathCode(connectivity);
   path[0] = target;
   int d = dist[target];
@@ -158,6 +162,9 @@ int joinTwoPath(int nx, int ny, const int *path1, const int *path2, int len1, in
                 int *i1, int *i2, int connectivity) {
   const int64_t nxy = (int64_t)nx * ny;
   const int maxAxes = maxAxesOf(connectivity);
+  if (i1 == nullptr || i2 == nullptr) return -20;
+  if (path1 == nullptr) len1 = 0;
+  if (path2 == nullptr) len2 = 0;
   for (int i = len1 - 1; i >= 0; i--)
     for (int j = len2 - 1; j >= 0; j--)
       if (sameOrNeighbours(path1[i], path2[j], nx, nxy, maxAxes)) {

@@ -9,10 +9,12 @@
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
+#include "analysis/neighbours.hpp"
 
 namespace {
 
-// Class test with the strictness of the bounds and the complement flag fixed.
+// Class test with the strictness of the bounds and the complement flag fixed. A value counts
+// once however many intervals hold it, so the intervals are or-ed without branches.
 template <bool StrictInf, bool StrictSup, bool Complement>
 struct IntervalClass {
   int nint;
@@ -22,7 +24,7 @@ struct IntervalClass {
     for (int j = 0; j < nint; j++) {
       bool lo = StrictInf ? v > inf[j] : v >= inf[j];
       bool hi = StrictSup ? v < sup[j] : v <= sup[j];
-      if (lo && hi) { in = true; break; }
+      in |= lo & hi;
     }
     return in != Complement;
   }
@@ -38,15 +40,11 @@ template <class T, class Class>
 int64_t indicatorRange(const real *v, T *out, int64_t lo, int64_t hi, Class inClass) {
   int64_t count = 0;
   for (int64_t i = lo; i < hi; i++) {
-    real x = v[i];
-    if (x == ZARN_MISSING_VALUE) {
-      out[i] = (T)ZARN_MISSING_VALUE;
-    } else if (inClass(x)) {
-      out[i] = (T)1;
-      count++;
-    } else {
-      out[i] = (T)0;
-    }
+    const real x = v[i];
+    const bool missing = x == ZARN_MISSING_VALUE;
+    const bool selected = !missing & inClass(x);
+    out[i] = missing ? (T)ZARN_MISSING_VALUE : (T)selected;
+    count += selected;
   }
   return count;
 }
@@ -116,6 +114,18 @@ struct OmpSplit {
 
 bool badVarIndex(const ZARN_IMAGE *in, int iv) { return iv < 0 || iv >= in->nvar; }
 
+// -20 when a record or array the call reads or writes is missing.
+int missingArgument(const ZARN_IMAGE *in, int nint, const real *inf, const real *sup,
+                    const int *ncell) {
+  bool bad = zarn::detail::geobody::unreadable(in) || ncell == nullptr ||
+             (nint > 0 && (inf == nullptr || sup == nullptr));
+  return bad ? -20 : 0;
+}
+
+int missingOutput(const ZARN_IMAGE *in, const ZARN_IMAGE *out) {
+  return out == nullptr || in->varName == nullptr ? -20 : 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -123,8 +133,11 @@ extern "C" {
 int ZARNImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ncell) {
+  int err = missingArgument(in, nint, inf, sup, ncell);
+  if (err) return err;
   if (badVarIndex(in, iv)) return -1100;
-  int err = prepareOutput(in, out, iv);
+  if ((err = missingOutput(in, out))) return err;
+  err = prepareOutput(in, out, iv);
   if (err) return err;
   return indicatorAll(in, out->var, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
                       ncell, SerialSplit{});
@@ -133,6 +146,9 @@ int ZARNImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ncell) {
+  int err = missingArgument(in, nint, inf, sup, ncell);
+  if (err) return err;
+  if (indicator == nullptr) return -20;
   if (badVarIndex(in, iv)) return -1100;
   return indicatorAll(in, indicator, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
                       ncell, SerialSplit{});
@@ -141,8 +157,11 @@ int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN com
 int ZARNOMPImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                           int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                           int *ncell, int nth) {
+  int err = missingArgument(in, nint, inf, sup, ncell);
+  if (err) return err;
   if (badVarIndex(in, iv)) return -1100;
-  int err = prepareOutput(in, out, iv);
+  if ((err = missingOutput(in, out))) return err;
+  err = prepareOutput(in, out, iv);
   if (err) return err;
   return indicatorAll(in, out->var, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
                       ncell, OmpSplit{nth});

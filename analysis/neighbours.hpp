@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "core/image.h"
 #include "core/memory.h"
 
 namespace zarn::detail::geobody {
@@ -71,6 +72,11 @@ struct NeighbourTable {
     return m;
   }
 };
+
+// True when an input image cannot be read: no record, no grid or no values.
+inline bool unreadable(const ZARN_IMAGE *in) {
+  return in == nullptr || in->grid == nullptr || in->var == nullptr;
+}
 
 // Work array released on every exit path.
 template <class T>

@@ -252,8 +252,9 @@ TEST(ConnectivityCurves, ArgumentsAndProgressLines) {
       }
     }
   // A thread count of 0 and a grid without nodes are memory codes.
-  EXPECT_EQ(ZARNOMPImageConnectivity6GlobalIndicatorCurve(&one.img, 2, 0, 1, nullptr, nullptr,
-                                                          nullptr, FALSE, 0), -3);
+  real t[2], g[2], h[2];
+  EXPECT_EQ(ZARNOMPImageConnectivity6GlobalIndicatorCurve(&one.img, 2, 0, 1, t, g, h, FALSE, 0),
+            -3);
   TestImage empty(1, 1, 1);
   empty.img.grid->nx = 0;
   empty.img.grid->nxyz = 0;
