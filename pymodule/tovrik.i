@@ -17,6 +17,7 @@
 %include "core_io.i"
 %include "helpers.i"
 %include "analysis_distance.i"
+%include "analysis_connectivity.i"
 %include "analysis_stats.i"
 %include "stats_numeric.i"
 %include "analysis_pyramid.i"
