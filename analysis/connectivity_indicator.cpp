@@ -107,6 +107,8 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
       geobodySize == nullptr || gamma == nullptr)
     return -20;
   if (iv < 0 || iv >= in->nvar) return -1100;
+  int err = form.prepare();
+  if (err) return err;
   const int64_t nxyz = in->grid->nxyz;
   if (nxyz <= 0) {
     *ncell = 0;
@@ -114,8 +116,6 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
     *gamma = 1.0;
     return 0;
   }
-  int err = form.prepare();
-  if (err) return err;
   const real *v = in->var + (int64_t)iv * nxyz;
   LabelScan s = form.scan(v, nxyz);
   // A label that is no int, or more geobodies than nodes, is refused before any allocation.

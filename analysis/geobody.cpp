@@ -1,5 +1,5 @@
-// Geobody labelling in 6-, 18- and 26-connectivity (one pass with a link array over the
-// backward neighbours, then a renumbering pass), and the sizes of labelled geobodies.
+// Geobody labelling in 6-, 18- and 26-connectivity (one pass over the runs of class nodes of
+// each row with a link array, then a renumbering pass), and the sizes of labelled geobodies.
 #include "analysis/geobody.h"
 
 #include <stdint.h>
