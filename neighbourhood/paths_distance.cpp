@@ -250,20 +250,27 @@ struct Coords {
 template <bool withVar, bool usePow>
 void addTerms(i64 lo, i64 hi, const Coords &pc, const Coords &lc, int j, real sx, real sy, real sz, real smax2,
               real halfPow, real invj, real *S) {
+  const int *px = pc.x.p, *py = pc.y.p, *pz = pc.z.p, *pv = pc.v.p;
   const i64 tile = 512;
   for (i64 a = lo; a < hi; a += tile) {
     const i64 b = a + tile < hi ? a + tile : hi;
     for (int c = 0; c < j; c++) {
       const int cx = lc.x[c], cy = lc.y[c], cz = lc.z[c], cv = withVar ? lc.v[c] : 0;
-      for (i64 i = a; i < b; i++) {
-        const real tx = (real)(pc.x[i] - cx) * sx, ty = (real)(pc.y[i] - cy) * sy, tz = (real)(pc.z[i] - cz) * sz;
+      auto squared = [&](i64 i) {
+        const real tx = (real)(px[i] - cx) * sx, ty = (real)(py[i] - cy) * sy, tz = (real)(pz[i] - cz) * sz;
         real d2 = tx * tx + ty * ty + tz * tz;
         if (withVar) {
-          const real dv = (real)(pc.v[i] - cv);
+          const real dv = (real)(pv[i] - cv);
           d2 = d2 + (dv * dv) * smax2;
         }
-        const real t = usePow ? pow(d2, halfPow) : d2;
-        S[i] += t * invj;
+        return d2;
+      };
+      if (usePow) {
+        for (i64 i = a; i < b; i++) S[i] += pow(squared(i), halfPow) * invj;
+      } else {
+        // Each lane is one position with its own sum: vectorising reorders no addition.
+#pragma omp simd
+        for (i64 i = a; i < b; i++) S[i] += squared(i) * invj;
       }
     }
   }
