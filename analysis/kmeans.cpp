@@ -80,6 +80,8 @@ class KMeans {
  public:
   // Up to this many features the assignment sums every centre completely.
   static constexpr int kFewFeatures = 16;
+  // Centres summed together in registers by the complete-sum assignment.
+  static constexpr int kBlock = 8;
   // Length of the per-thread scratch row of the assignment.
   static i64 rowLength(int nfeature, int k) { return nfeature > k ? nfeature : k; }
   i64 rowLength() const { return rowLength(pb_.nfeature, pb_.k); }
@@ -274,17 +276,29 @@ class KMeans {
       real *sum = pointRows_ + (i64)t * rowLength();
       for (i64 i = lo; i < hi; i++) {
         if (!pb_.isActive(i)) continue;
-        for (int j = 0; j < k; j++) sum[j] = 0.0;
-        for (int f = 0; f < nf; f++) {
-          const real xf = pb_.x[f][i];
-          const real *__restrict cf = centreRows_ + (i64)f * k;
-          real *__restrict sf = sum;
-          // Each centre keeps its own sum in feature order: vector lanes change no result.
-#pragma omp simd
-          for (int j = 0; j < k; j++) {
-            const real d = xf - cf[j];
-            sf[j] += d * d;
+        // Each centre keeps its own sum in feature order; blocks of centres are summed in
+        // registers, which changes no result.
+        int j0 = 0;
+        for (; j0 + kBlock <= k; j0 += kBlock) {
+          real acc[kBlock] = {};
+          for (int f = 0; f < nf; f++) {
+            const real xf = pb_.x[f][i];
+            const real *cf = centreRows_ + (i64)f * k + j0;
+#pragma GCC unroll 8
+            for (int b = 0; b < kBlock; b++) {
+              const real d = xf - cf[b];
+              acc[b] += d * d;
+            }
           }
+          for (int b = 0; b < kBlock; b++) sum[j0 + b] = acc[b];
+        }
+        for (int j = j0; j < k; j++) {
+          real s = 0.0;
+          for (int f = 0; f < nf; f++) {
+            const real d = pb_.x[f][i] - centreRows_[(i64)f * k + j];
+            s += d * d;
+          }
+          sum[j] = s;
         }
         real best = INFINITY;
         int lab = 0;
