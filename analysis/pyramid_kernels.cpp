@@ -95,13 +95,17 @@ struct Acc {
   }
 };
 
-// Reduces one grid line of a.n values (stride sIn) into a.nOut values (stride sOut). The taps
-// are accumulated in a fixed order: centre, then +j before -j; at the first and last node the
-// taps clamped onto the end node come before the remaining inner taps.
-void reduceLine(const Axis &a, const real *v, const real *W, i64 sIn, real *ov, real *oW, i64 sOut) {
-  const int k = a.k, n = a.n, nOut = a.nOut;
-  const real *w = a.w;
-  for (int i = 0; i < nOut; i++) {
+// Output node i of the grid lines reduced along an axis (input stride sIn). The taps are
+// accumulated in a fixed order: centre, then +j before -j; at the first and last node the taps
+// clamped onto the end node come before the remaining inner taps.
+struct ReduceNode {
+  const Axis &a;
+  i64 sIn;
+  int i = 0;
+  void select(int i_) { i = i_; }
+  void operator()(const real *v, const real *W, real *ov, real *oW) const {
+    const int k = a.k, n = a.n, nOut = a.nOut;
+    const real *w = a.w;
     const i64 c = a.off + (i64)i * k;
     Acc acc{v, W, sIn};
     acc.tap(w[0], c);
@@ -127,38 +131,61 @@ void reduceLine(const Axis &a, const real *v, const real *W, i64 sIn, real *ov, 
       for (int j = r + 1; j <= k; j++) acc.tap(w[j], n - 1);
       for (int j = r + 1; j <= k; j++) acc.tap(w[j], c - j);
     }
-    oW[i * sOut] = acc.t;
-    ov[i * sOut] = acc.t == 0.0 ? kMissing : acc.s;
+    *oW = acc.t;
+    *ov = acc.t == 0.0 ? kMissing : acc.s;
   }
-}
+};
 
-// Expands one grid line of a.n values into k (n - 1) + 1 values; output k i + q takes input i
-// and its neighbours (clamped at the ends) with the taps of offset q.
-void expandLine(const Axis &a, const real *v, const real *W, i64 sIn, real *ov, real *oW, i64 sOut) {
-  const int k = a.k, n = a.n;
-  const real *w = a.w;
-  const real rk = (real)k;
-  i64 o = 0;
-  for (int i = 0; i < n; i++) {
-    for (int q = 0; q < k; q++, o++) {
-      if (q > 0 && i == n - 1) break;
-      Acc acc{v, W, sIn};
-      if (q == 0) {
-        acc.tap(w[0], i);
-        acc.tap(w[k], i > 0 ? i - 1 : 0);
-        acc.tap(w[k], i < n - 1 ? i + 1 : n - 1);
-      } else {
-        acc.tap(w[q], i);
-        acc.tap(w[k - q], i + 1);
-      }
-      if (acc.any) {
-        ov[o * sOut] = rk * acc.s;
-        oW[o * sOut] = rk * acc.t;
-      } else {
-        ov[o * sOut] = kMissing;
-        oW[o * sOut] = 0.0;
-      }
+// Output node o = k i + q of the grid lines expanded along an axis: input i and its
+// neighbours (clamped at the ends) with the taps of offset q.
+struct ExpandNode {
+  const Axis &a;
+  i64 sIn;
+  int i = 0, q = 0;
+  void select(int o) {
+    i = o / a.k;
+    q = o % a.k;
+  }
+  void operator()(const real *v, const real *W, real *ov, real *oW) const {
+    const int k = a.k, n = a.n;
+    const real *w = a.w;
+    Acc acc{v, W, sIn};
+    if (q == 0) {
+      acc.tap(w[0], i);
+      acc.tap(w[k], i > 0 ? i - 1 : 0);
+      acc.tap(w[k], i < n - 1 ? i + 1 : n - 1);
+    } else {
+      acc.tap(w[q], i);
+      acc.tap(w[k - q], i + 1);
     }
+    if (acc.any) {
+      *ov = (real)k * acc.s;
+      *oW = (real)k * acc.t;
+    } else {
+      *ov = kMissing;
+      *oW = 0.0;
+    }
+  }
+};
+
+// One pass over the grid lines [lo, hi) along an axis whose lines are `before` values apart
+// (line l = p + before * q). Lines of the same q lie side by side in memory, so each output
+// index is computed across a run of them before the next: every node still takes its own
+// taps in its own order.
+template <class Node>
+void passLines(const Axis &a, i64 before, i64 lo, i64 hi, const real *v, const real *vw, real *ov,
+               real *oW) {
+  Node node{a, before};
+  for (i64 l = lo; l < hi;) {
+    const i64 q = l / before, p0 = l % before;
+    const i64 p1 = (hi - q * before < before) ? hi - q * before : before;
+    const i64 s0 = q * before * a.n, o0 = q * before * a.nOut;
+    for (int i = 0; i < a.nOut; i++) {
+      node.select(i);
+      real *ovi = ov + o0 + (i64)i * before, *oWi = oW + o0 + (i64)i * before;
+      for (i64 p = p0; p < p1; p++) node(v + s0 + p, vw + s0 + p, ovi + p, oWi + p);
+    }
+    l = q * before + p1;
   }
 }
 
@@ -215,17 +242,11 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
       ov = held[slot][0].p;
       oW = held[slot][1].p;
     }
-    // Line l = p + before * q starts at p + q * before * n in the input and at
-    // p + q * before * nOut in the output; along the line the stride is `before`.
     split(before * after, [&](i64 lo, i64 hi) {
-      for (i64 l = lo; l < hi; l++) {
-        const i64 p = l % before, q = l / before;
-        const i64 s0 = p + q * before * a.n, o0 = p + q * before * a.nOut;
-        if (mode == Mode::Reduce)
-          reduceLine(a, v + s0, vw + s0, before, ov + o0, oW + o0, before);
-        else
-          expandLine(a, v + s0, vw + s0, before, ov + o0, oW + o0, before);
-      }
+      if (mode == Mode::Reduce)
+        passLines<ReduceNode>(a, before, lo, hi, v, vw, ov, oW);
+      else
+        passLines<ExpandNode>(a, before, lo, hi, v, vw, ov, oW);
     });
     // The arrays just read are no longer needed (never the caller's input).
     held[1 - slot][0].reset();
