@@ -1,7 +1,7 @@
 // Times the path builders on 10^5 and 10^6 nodes and the raw-grid distance transform on 256^3.
-// Usage: paths_bench [maxNodes] [pdfSerialMax] [pdfOmpMax]; the pdf builders cost n^2/2
-// subtractions in their weighted shuffle (and the OpenMP form two parallel regions per drawn
-// position), so they can be left out above a path length.
+// Usage: paths_bench [maxNodes] [pdfSerialMax] [pdfOmpMax] (the serial limit also covers one
+// thread); the pdf builders cost n^2/2 subtractions in their weighted shuffle (and the OpenMP
+// form two parallel regions per drawn position), so they can be left out above a path length.
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>
@@ -89,7 +89,7 @@ void benchPaths(Grid g, long pdfSerialMax, long pdfOmpMax) {
     run("PATH_RANDOM_HD_DISTANCE_SORT (vector)", nth, sortCall(true, false));
     run("PATH_RANDOM_HD_DISTANCE_SUM_SORT", nth, sortCall(false, true));
     run("PATH_RANDOM_HD_DISTANCE_SUM_SORT (vector)", nth, sortCall(true, true));
-    if (n > (nth == 0 ? pdfSerialMax : pdfOmpMax)) continue;
+    if (n > (nth <= 1 ? pdfSerialMax : pdfOmpMax)) continue;
     run("PATH_RANDOM_HD_DISTANCE_PDF", nth, [&](int *p) {
       return nth == 0 ? ZARNPathDistancePdfRandom(n, p, s, g.nx, g.ny, g.nz, 1, sx, sy, sz, strength, &ctx)
                       : ZARNOMPPathDistancePdfRandom(n, p, s, g.nx, g.ny, g.nz, 1, sx, sy, sz, strength, &ctx, nth);
