@@ -11,12 +11,12 @@
 #include "analysis/geobody.h"
 #include "analysis/neighbours.hpp"
 #include "core/memory.h"
+#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
-using zarn::detail::geobody::Buffer;
-using zarn::detail::geobody::IntBuffer;
+using zarn::detail::WorkArray;
 
 enum class Family { Gamma, Euler, MaxSize };
 
@@ -61,11 +61,11 @@ struct Workspace {
   Family family;
   int64_t nxyz = 0, nwork = 0;  // nwork bounds the number of geobodies in nxyz nodes
   int nth = 0;
-  IntBuffer label, size, low[3], high[3];
-  Buffer<ZARN_IMAGE> image;
+  WorkArray<int> label, size, low[3], high[3];
+  WorkArray<ZARN_IMAGE> image;
 
   ~Workspace() {
-    if (image.p != nullptr)
+    if (image.get() != nullptr)
       for (int t = 0; t < nth; t++) ZARNFreeImage(&image[t]);
   }
 
@@ -76,18 +76,19 @@ struct Workspace {
     if (threads < 1) return -3;
     int err;
     if (f == Family::Euler) {
-      if ((err = image.alloc(threads))) return err;
+      if ((err = image.allocCount(threads))) return err;
       nth = threads;
       for (int t = 0; t < nth; t++) ZARNInitImage(&image[t]);
       return n <= 0 ? -3 : 0;
     }
     nth = threads;
-    if ((err = label.alloc((int64_t)threads * n)) || (err = size.alloc((int64_t)threads * nwork)))
+    if ((err = label.allocCount((int64_t)threads * n)) ||
+        (err = size.allocCount((int64_t)threads * nwork)))
       return err;
     if (f == Family::MaxSize)
       for (int a = 0; a < 3; a++)
-        if ((err = low[a].alloc((int64_t)threads * nwork)) ||
-            (err = high[a].alloc((int64_t)threads * nwork)))
+        if ((err = low[a].allocCount((int64_t)threads * nwork)) ||
+            (err = high[a].allocCount((int64_t)threads * nwork)))
           return err;
     return 0;
   }
@@ -137,11 +138,11 @@ struct Measure {
     int ng, err;
     if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
     if (ng == 0) return 0;
-    int *size = ws->size.p + off;
+    int *size = ws->size.get() + off;
     int *low[3], *high[3];
     for (int a = 0; a < 3; a++) {
-      low[a] = ws->low[a].p + off;
-      high[a] = ws->high[a].p + off;
+      low[a] = ws->low[a].get() + off;
+      high[a] = ws->high[a].get() + off;
     }
     const ZARN_GRID *g = in->grid;
     const int n3[3] = {g->nx, g->ny, g->nz};
@@ -191,14 +192,14 @@ struct Measure {
       out.eulerComplement[k] = e;
       return 0;
     }
-    int *label = ws->label.p + (int64_t)slot * ws->nxyz;
+    int *label = ws->label.get() + (int64_t)slot * ws->nxyz;
     const int64_t off = (int64_t)slot * ws->nwork;
     if (family == Family::MaxSize) return maxGeobody(label, off, inf, t, k);
     int ng;
     if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
-    out.gammaClass[k] = gamma(label, ws->size.p + off, ng);
+    out.gammaClass[k] = gamma(label, ws->size.get() + off, ng);
     if ((err = labelVector(label, inf, t, TRUE, &ng))) return err;
-    out.gammaComplement[k] = gamma(label, ws->size.p + off, ng);
+    out.gammaComplement[k] = gamma(label, ws->size.get() + off, ng);
     return 0;
   }
 };
@@ -253,8 +254,8 @@ int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbo
       t += step;
     }
   } else {
-    IntBuffer error;
-    if ((err = error.alloc(nth))) return err;
+    WorkArray<int> error;
+    if ((err = error.allocCount(nth))) return err;
     for (int t = 0; t < nth; t++) error[t] = 0;
 #pragma omp parallel num_threads(nth)
     {

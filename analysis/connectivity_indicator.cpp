@@ -8,12 +8,12 @@
 #include "analysis/neighbours.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/work_array.hpp"
 
 namespace {
 
+using zarn::detail::WorkArray;
 using zarn::detail::blockRange;
-using zarn::detail::geobody::Buffer;
-using zarn::detail::geobody::IntBuffer;
 using zarn::detail::geobody::kBackward26;
 using zarn::detail::geobody::NeighbourTable;
 
@@ -65,8 +65,8 @@ struct SerialIndicator {
 // thread order (integer counts: same result as a shared count).
 struct OmpIndicator {
   int nth;
-  Buffer<LabelScan> part;
-  int prepare() { return part.alloc(nth); }
+  WorkArray<LabelScan> part;
+  int prepare() { return part.allocCount(nth); }
   LabelScan scan(const real *v, int64_t n) {
     for (int t = 0; t < nth; t++) part[t] = LabelScan();
 #pragma omp parallel num_threads(nth)
@@ -83,8 +83,8 @@ struct OmpIndicator {
     return total;
   }
   int sizes(const real *v, int64_t n, int ng, int *size) {
-    IntBuffer part;
-    int err = part.alloc((int64_t)nth * ng);
+    WorkArray<int> part;
+    int err = part.allocCount((int64_t)nth * ng);
     if (err) return err;
     for (int64_t j = 0; j < (int64_t)nth * ng; j++) part[j] = 0;
 #pragma omp parallel num_threads(nth)
@@ -92,7 +92,7 @@ struct OmpIndicator {
       int t = omp_get_thread_num();
       int64_t lo, hi;
       blockRange(n, omp_get_num_threads(), t, &lo, &hi);
-      countSizes(v, lo, hi, part.p + (int64_t)t * ng);
+      countSizes(v, lo, hi, part.get() + (int64_t)t * ng);
     }
     for (int t = 0; t < nth; t++)
       for (int j = 0; j < ng; j++) size[j] += part[(int64_t)t * ng + j];
@@ -228,8 +228,8 @@ struct SerialEuler {
 // Contiguous blocks, partial sums added in thread order.
 struct OmpEuler {
   int nth;
-  Buffer<int64_t> sums;
-  int prepare() { return sums.alloc(nth); }
+  WorkArray<int64_t> sums;
+  int prepare() { return sums.allocCount(nth); }
   template <class Body> int64_t run(int64_t n, Body body) {
     for (int t = 0; t < nth; t++) sums[t] = 0;
 #pragma omp parallel num_threads(nth)

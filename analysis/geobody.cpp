@@ -10,12 +10,12 @@
 #include "analysis/indicator.h"
 #include "analysis/neighbours.hpp"
 #include "core/memory.h"
+#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
-using zarn::detail::geobody::Buffer;
-using zarn::detail::geobody::IntBuffer;
+using zarn::detail::WorkArray;
 using zarn::detail::geobody::kBackward26;
 using zarn::detail::geobody::maxAxesOf;
 
@@ -61,19 +61,19 @@ inline int nextBit(const uint64_t *bits, int nword, int x, bool set) {
 // Runs of consecutive class nodes of the rows of one layer: first and last ix and the label
 // given to the run, rows stored one after the other from rowBegin[iy].
 struct LayerRuns {
-  IntBuffer first, last, label, rowBegin;
+  WorkArray<int> first, last, label, rowBegin;
   int alloc(int64_t capacity, int ny) {
     int err;
-    if ((err = first.alloc(capacity)) || (err = last.alloc(capacity)) ||
-        (err = label.alloc(capacity)) || (err = rowBegin.alloc((int64_t)ny + 1)))
+    if ((err = first.allocCount(capacity)) || (err = last.allocCount(capacity)) ||
+        (err = label.allocCount(capacity)) || (err = rowBegin.allocCount((int64_t)ny + 1)))
       return err;
     return 0;
   }
   void swap(LayerRuns &o) {
-    std::swap(first.p, o.first.p);
-    std::swap(last.p, o.last.p);
-    std::swap(label.p, o.label.p);
-    std::swap(rowBegin.p, o.rowBegin.p);
+    first.swap(o.first);
+    last.swap(o.last);
+    label.swap(o.label);
+    rowBegin.swap(o.rowBegin);
   }
 };
 
@@ -94,14 +94,14 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
     *ngeobody = n <= 1 ? (int)n : 1;
     return 0;
   }
-  IntBuffer link;
+  WorkArray<int> link;
   LayerRuns cur, prev;
-  Buffer<uint64_t> bits;
+  WorkArray<uint64_t> bits;
   const int64_t capacity = (int64_t)ny * ((nx + 1) / 2);
   const int nword = (nx + 63) / 64;
   int err;
-  if ((err = link.alloc(n + 1)) || (err = cur.alloc(capacity, ny)) ||
-      (err = prev.alloc(capacity, ny)) || (err = bits.alloc(nword)))
+  if ((err = link.allocCount(n + 1)) || (err = cur.alloc(capacity, ny)) ||
+      (err = prev.alloc(capacity, ny)) || (err = bits.allocCount(nword)))
     return err;
   link[0] = 0;
   PreviousRow rows[4];
@@ -133,9 +133,9 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
         row[x] = on;
         bits[x >> 6] |= (uint64_t)on << (x & 63);
       }
-      for (int ix = nextBit(bits.p, nword, 0, true); ix < nx;) {
+      for (int ix = nextBit(bits.get(), nword, 0, true); ix < nx;) {
         const int a = ix;
-        ix = nextBit(bits.p, nword, a, false);
+        ix = nextBit(bits.get(), nword, a, false);
         const int b = (ix < nx ? ix : nx) - 1;
         int root = 0;
         for (int k = 0; k < nsrc; k++) {
@@ -145,7 +145,7 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
           for (int j = s.j; j < s.end && s.layer->first[j] <= hi; j++) {
             const int e = s.layer->label[j];
             if (e == root) continue;
-            const int q = findRoot(e, link.p);
+            const int q = findRoot(e, link.get());
             if (root == 0) {
               root = q;
             } else if (q < root) {
@@ -165,7 +165,7 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
         cur.last[nrun] = b;
         cur.label[nrun] = root;
         nrun++;
-        if (ix < nx) ix = nextBit(bits.p, nword, ix, true);
+        if (ix < nx) ix = nextBit(bits.get(), nword, ix, true);
       }
     }
     cur.rowBegin[ny] = nrun;
@@ -175,8 +175,8 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
   // Renumbering: a root is the smallest label of its set, so the roots come in the order of
   // the geobodies' first nodes. Every link points to a smaller label, already numbered with
   // the number of its root.
-  IntBuffer map;
-  err = map.alloc((int64_t)count + 1);
+  WorkArray<int> map;
+  err = map.allocCount((int64_t)count + 1);
   if (err) return err;
   map[0] = 0;
   int ng = 0;
@@ -214,11 +214,11 @@ int labelImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag, 
   out->nxyzv = in->grid->nxyz;
   snprintf(out->varName[0], ZARN_VARNAME_LENGTH, "%s%s", in->varName[iv],
            ZARN_SUFFIX_FOR_GEOBODY);
-  IntBuffer label;
-  err = label.alloc(nxyz);
+  WorkArray<int> label;
+  err = label.allocCount(nxyz);
   if (err) return err;
   int ng;
-  err = labelVector(in, label.p, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
+  err = labelVector(in, label.get(), iv, complementFlag, nint, inf, sup, strictInf, strictSup,
                     connectivity, &ng);
   if (err) return err;
   for (int64_t i = 0; i < nxyz; i++) out->var[i] = (real)label[i];
@@ -315,9 +315,10 @@ int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extent
     if (err) return err;
     handed.filled = k + 1;
   }
-  IntBuffer lowX, lowY, lowZ;
+  WorkArray<int> lowX, lowY, lowZ;
   int err;
-  if ((err = lowX.alloc(ng)) || (err = lowY.alloc(ng)) || (err = lowZ.alloc(ng))) return err;
+  if ((err = lowX.allocCount(ng)) || (err = lowY.allocCount(ng)) || (err = lowZ.allocCount(ng)))
+    return err;
 
   int *sz = *size, *hx = *extentX, *hy = *extentY, *hz = *extentZ;
   for (int j = 0; j < ng; j++) {

@@ -9,10 +9,11 @@
 
 #include "analysis/neighbours.hpp"
 #include "core/memory.h"
+#include "core/work_array.hpp"
 
 namespace {
 
-using zarn::detail::geobody::IntBuffer;
+using zarn::detail::WorkArray;
 using zarn::detail::geobody::kCandidate26;
 using zarn::detail::geobody::maxAxesOf;
 using zarn::detail::geobody::movingAxes;
@@ -41,11 +42,12 @@ int64_t nodeCount(int nx, int ny, int nz) {
 
 // One front of the sweep: node indices with their coordinates.
 struct Front {
-  IntBuffer index, x, y, z;
+  WorkArray<int> index, x, y, z;
   int64_t size = 0;
   int alloc(int64_t n) {
     int err;
-    if ((err = index.alloc(n)) || (err = x.alloc(n)) || (err = y.alloc(n)) || (err = z.alloc(n)))
+    if ((err = index.allocCount(n)) || (err = x.allocCount(n)) || (err = y.allocCount(n)) ||
+        (err = z.allocCount(n)))
       return err;
     return 0;
   }
@@ -57,10 +59,10 @@ struct Front {
     size++;
   }
   void swap(Front &o) {
-    std::swap(index.p, o.index.p);
-    std::swap(x.p, o.x.p);
-    std::swap(y.p, o.y.p);
-    std::swap(z.p, o.z.p);
+    index.swap(o.index);
+    x.swap(o.x);
+    y.swap(o.y);
+    z.swap(o.z);
     std::swap(size, o.size);
   }
 };

@@ -7,23 +7,12 @@
 
 #include "analysis/pyramid_kernels.h"
 #include "core/memory.h"
+#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
-// A real work array obtained with ZARNMalloc and released on every exit path.
-struct Buffer {
-  real *p = nullptr;
-  Buffer() = default;
-  Buffer(const Buffer &) = delete;
-  Buffer &operator=(const Buffer &) = delete;
-  ~Buffer() { ZARNFree(p); }
-  int alloc(size_t n) {
-    int err;
-    p = (real *)ZARNMalloc(n, sizeof(real), &err);
-    return err;
-  }
-};
+using zarn::detail::WorkArray;
 
 enum class Mode { Reduce, Expand };
 
@@ -57,12 +46,12 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
   }
   if (in->nvar > 0 && in->var == NULL) return -20;
 
-  Buffer w[3];
+  WorkArray<real> w[3];
   for (int d = 0; d < 3; d++) {
     if (k[d] < 1) continue;
     int err = w[d].alloc((size_t)k[d] + 1);
     if (err) return err;
-    ZARNPyramidWeight(k[d], w[d].p, a[d]);
+    ZARNPyramidWeight(k[d], w[d].get(), a[d]);
   }
 
   const int64_t nxyzIn = (int64_t)n[0] * n[1] * n[2];
@@ -89,13 +78,13 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
                                             : ZARN_SUFFIX_FOR_GAUSSIAN_PYRAMID_EXP;
   for (int iv = 0; iv < in->nvar; iv++) deriveName(out->varName[iv], in->varName[iv], suffix);
 
-  Buffer weight;
+  WorkArray<real> weight;
   if ((err = weight.alloc((size_t)nxyzOut)) != 0) return err;
   if (minWeight < 0.0)
     minWeight = mode == Mode::Reduce ? ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN
                                      : ZARN_GAUSSIAN_PYRAMID_EXP_TOTAL_WEIGHT_MIN;
   for (int iv = 0; iv < in->nvar; iv++) {
-    err = kernel(in->var + iv * nxyzIn, n, k, w, off, nOut, out->var + iv * nxyzOut, weight.p,
+    err = kernel(in->var + iv * nxyzIn, n, k, w, off, nOut, out->var + iv * nxyzOut, weight.get(),
                  minWeight);
     if (err) return err;
   }
@@ -105,27 +94,27 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
 // Kernel calls of the four forms over the arguments gathered per axis.
 struct ReduceCall {
   int nth;  // 0: serial form
-  int operator()(real *in, const int *n, const int *k, Buffer *w, const int *off, const int *nOut,
-                 real *out, real *weight, real minWeight) const {
+  int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *off,
+                 const int *nOut, real *out, real *weight, real minWeight) const {
     if (nth == 0)
-      return ZARNPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
-                               off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out, weight,
-                               minWeight);
-    return ZARNOMPPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
-                                off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out, weight,
-                                minWeight, nth);
+      return ZARNPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
+                               w[2].get(), off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out,
+                               weight, minWeight);
+    return ZARNOMPPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
+                                w[2].get(), off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out,
+                                weight, minWeight, nth);
   }
 };
 
 struct ExpandCall {
   int nth;  // 0: serial form
-  int operator()(real *in, const int *n, const int *k, Buffer *w, const int *, const int *nOut,
-                 real *out, real *weight, real minWeight) const {
+  int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *,
+                 const int *nOut, real *out, real *weight, real minWeight) const {
     if (nth == 0)
-      return ZARNPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
-                               nOut[0], nOut[1], nOut[2], out, weight, minWeight);
-    return ZARNOMPPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].p, w[1].p, w[2].p,
-                                nOut[0], nOut[1], nOut[2], out, weight, minWeight, nth);
+      return ZARNPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
+                               w[2].get(), nOut[0], nOut[1], nOut[2], out, weight, minWeight);
+    return ZARNOMPPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
+                                w[2].get(), nOut[0], nOut[1], nOut[2], out, weight, minWeight, nth);
   }
 };
 

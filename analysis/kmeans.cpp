@@ -10,10 +10,13 @@
 
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/work_array.hpp"
 
 namespace {
 
 typedef int64_t i64;
+using zarn::detail::WorkArray;
+using zarn::detail::WorkArray2D;
 
 // Runs body(lo, hi, t) once over the whole range on the calling thread.
 struct SerialSplit {
@@ -27,34 +30,6 @@ struct OmpSplit {
   int threads() const { return nth; }
   template <class Body> void operator()(i64 count, Body body) const {
     zarn::detail::parallelBlocks(count, nth, body);
-  }
-};
-
-// Work arrays obtained with ZARNMalloc or ZARNMallocArray2D, released on every exit path.
-template <class T>
-struct Vec {
-  T *p = nullptr;
-  Vec() = default;
-  Vec(const Vec &) = delete;
-  Vec &operator=(const Vec &) = delete;
-  ~Vec() { ZARNFree(p); }
-  int alloc(i64 n) {
-    int err;
-    p = (T *)ZARNMalloc((size_t)n, sizeof(T), &err);
-    return err;
-  }
-};
-
-struct Mat {
-  real **p = nullptr;
-  Mat() = default;
-  Mat(const Mat &) = delete;
-  Mat &operator=(const Mat &) = delete;
-  ~Mat() { ZARNFreeArray2D((void **)p); }
-  int alloc(i64 d1, i64 d2) {
-    int err;
-    p = (real **)ZARNMallocArray2D((size_t)d1, (size_t)d2, sizeof(real), &err);
-    return err;
   }
 };
 
@@ -398,9 +373,9 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
 
   const int nth = split.threads();
   if (nth < 1) return -3;
-  Vec<real> partial, centreRows, pointRows, D, Dmin, runClusterWeight;
-  Vec<int> runLabel, runSize;
-  Mat runCentre;
+  WorkArray<real> partial, centreRows, pointRows, D, Dmin, runClusterWeight;
+  WorkArray<int> runLabel, runSize;
+  WorkArray2D<real> runCentre;
   int err;
   if ((err = partial.alloc(nth)) != 0) return err;
   if ((err = centreRows.alloc((i64)k * nfeature)) != 0) return err;
@@ -417,12 +392,12 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
     if ((err = runSize.alloc(k)) != 0) return err;
     if (weight != NULL && (err = runClusterWeight.alloc(k)) != 0) return err;
     for (int f = 0; f < nfeature; f++)
-      for (int j = 0; j < kFixed; j++) runCentre.p[f][j] = centre[f][j];
-    run = RunArrays{runCentre.p, runLabel.p, runSize.p, runClusterWeight.p};
+      for (int j = 0; j < kFixed; j++) runCentre[f][j] = centre[f][j];
+    run = RunArrays{runCentre.get(), runLabel.get(), runSize.get(), runClusterWeight.get()};
   }
 
   const Problem pb{npoint, nfeature, k, kFixed, x, active, weight};
-  KMeans<Split> km(pb, split, partial.p, centreRows.p, pointRows.p);
+  KMeans<Split> km(pb, split, partial.get(), centreRows.get(), pointRows.get());
   const int nRun = nInit > 1 ? nInit : 1;
   bool kept = false;
   real best = 0.0;
@@ -430,7 +405,7 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
     bool last = false;
     if (seeding) {
       if (d2)
-        last = km.seedD2(run.centre, D.p, Dmin.p, randContext);
+        last = km.seedD2(run.centre, D.get(), Dmin.get(), randContext);
       else
         km.seedRandom(run.centre, run.label, randContext);
     }

@@ -6,7 +6,6 @@
 #include <stdint.h>
 
 #include "core/image.h"
-#include "core/memory.h"
 
 namespace zarn::detail::geobody {
 
@@ -77,25 +76,6 @@ struct NeighbourTable {
 inline bool unreadable(const ZARN_IMAGE *in) {
   return in == nullptr || in->grid == nullptr || in->var == nullptr;
 }
-
-// Work array released on every exit path.
-template <class T>
-struct Buffer {
-  T *p = nullptr;
-  Buffer() = default;
-  Buffer(const Buffer &) = delete;
-  Buffer &operator=(const Buffer &) = delete;
-  ~Buffer() { ZARNFree(p); }
-  // Allocates n entries; -3 when n is not positive, as ZARNMalloc reports it.
-  int alloc(int64_t n) {
-    int err;
-    if (n <= 0) return -3;
-    p = (T *)ZARNMalloc((size_t)n, sizeof(T), &err);
-    return err;
-  }
-  T &operator[](int64_t i) const { return p[i]; }
-};
-typedef Buffer<int> IntBuffer;
 
 }  // namespace zarn::detail::geobody
 

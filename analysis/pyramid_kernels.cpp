@@ -8,30 +8,13 @@
 
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
 typedef int64_t i64;
-
-// A real work array obtained with ZARNMalloc and released on every exit path.
-struct Buffer {
-  real *p = nullptr;
-  Buffer() = default;
-  Buffer(const Buffer &) = delete;
-  Buffer &operator=(const Buffer &) = delete;
-  ~Buffer() { ZARNFree(p); }
-  int alloc(i64 n) {
-    reset();
-    int err;
-    p = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
-    return err;
-  }
-  void reset() {
-    ZARNFree(p);
-    p = nullptr;
-  }
-};
+using zarn::detail::WorkArray;
 
 const real kMissing = ZARN_MISSING_VALUE;
 
@@ -212,19 +195,19 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   }
   if (minWeight < ZARN_EPSILON) return mode == Mode::Reduce ? -3509 : -3519;
 
-  Buffer W;
-  int err = W.alloc(nIn);
+  WorkArray<real> W;
+  int err = W.alloc((size_t)nIn);
   if (err) return err;
   split(nIn, [&](i64 lo, i64 hi) {
-    for (i64 i = lo; i < hi; i++) W.p[i] = 1.0;
+    for (i64 i = lo; i < hi; i++) W[i] = 1.0;
   });
 
   int last = 2;
   while (ax[last].k == 0) last--;
 
   // Values and weights of the grid read by the next pass; the holders own the temporaries.
-  const real *v = in, *vw = W.p;
-  Buffer held[2][2];
+  const real *v = in, *vw = W.get();
+  WorkArray<real> held[2][2];
   int dims[3] = {ax[0].n, ax[1].n, ax[2].n};
   for (int d = 0, slot = 0; d < 3; d++) {
     if (ax[d].k == 0) continue;
@@ -237,10 +220,10 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
       oW = weight;
     } else {
       const i64 nNext = before * a.nOut * after;
-      if ((err = held[slot][0].alloc(nNext)) != 0) return err;
-      if ((err = held[slot][1].alloc(nNext)) != 0) return err;
-      ov = held[slot][0].p;
-      oW = held[slot][1].p;
+      if ((err = held[slot][0].alloc((size_t)nNext)) != 0) return err;
+      if ((err = held[slot][1].alloc((size_t)nNext)) != 0) return err;
+      ov = held[slot][0].get();
+      oW = held[slot][1].get();
     }
     split(before * after, [&](i64 lo, i64 hi) {
       if (mode == Mode::Reduce)

@@ -13,27 +13,14 @@
 #include "analysis/numeric.h"
 #include "core/compare.h"
 #include "core/memory.h"
+#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
-const real kMissing = ZARN_MISSING_VALUE;
+using zarn::detail::WorkArray;
 
-// A work array obtained with ZARNMalloc and released on every exit path.
-template <class T>
-struct Vec {
-  T *p = nullptr;
-  Vec() = default;
-  Vec(const Vec &) = delete;
-  Vec &operator=(const Vec &) = delete;
-  ~Vec() { ZARNFree(p); }
-  int alloc(int64_t n) {
-    int err;
-    p = (T *)ZARNMalloc((size_t)n, sizeof(T), &err);
-    return err;
-  }
-  T &operator[](int64_t i) const { return p[i]; }
-};
+const real kMissing = ZARN_MISSING_VALUE;
 
 // Progress line of the two Otsu forms, printed when the percentage passes the last one shown.
 struct Progress {
@@ -47,7 +34,7 @@ struct Progress {
 };
 
 // The informed values of x, sorted ascending; returns their number through m.
-int sortedInformed(int n, const real *x, Vec<real> &sorted, int *m) {
+int sortedInformed(int n, const real *x, WorkArray<real> &sorted, int *m) {
   int count = 0;
   for (int i = 0; i < n; i++)
     if (x[i] != kMissing) count++;
@@ -57,12 +44,13 @@ int sortedInformed(int n, const real *x, Vec<real> &sorted, int *m) {
   if (err) return err;
   for (int i = 0, j = 0; i < n; i++)
     if (x[i] != kMissing) sorted[j++] = x[i];
-  qsort(sorted.p, (size_t)count, sizeof(real), ZARNCmpReal);
+  qsort(sorted.get(), (size_t)count, sizeof(real), ZARNCmpReal);
   return 0;
 }
 
 // Distinct values of a sorted sample with their proportions multiplicity / m.
-int distinctValues(const real *sorted, int m, Vec<real> &value, Vec<real> &prop, int *nd) {
+int distinctValues(const real *sorted, int m, WorkArray<real> &value, WorkArray<real> &prop,
+                   int *nd) {
   int err;
   if ((err = value.alloc(m)) != 0) return err;
   if ((err = prop.alloc(m)) != 0) return err;
@@ -123,7 +111,7 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
     if (k == 0) threshold[0] = kMissing;
     return 0;
   }
-  Vec<real> sorted;
+  WorkArray<real> sorted;
   int m, err;
   if ((err = sortedInformed(n, x, sorted, &m)) != 0) return err;
   if (m == 0) {
@@ -138,25 +126,25 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
     threshold[0] = sorted[0];
     threshold[1] = sorted[m - 1];
   } else {
-    Vec<real> value, prop;
+    WorkArray<real> value, prop;
     int nd;
-    if ((err = distinctValues(sorted.p, m, value, prop, &nd)) != 0) return err;
+    if ((err = distinctValues(sorted.get(), m, value, prop, &nd)) != 0) return err;
     if (nd <= k) {
       for (int j = 0; j < nd; j++) threshold[j] = value[j];
       for (int j = nd; j <= k; j++) threshold[j] = value[nd - 1];
     } else {
       // Starting thresholds: the quantiles of equal probability steps.
-      Vec<real> prob, cur, sq, S;
-      Vec<int> start;
+      WorkArray<real> prob, cur, sq, S;
+      WorkArray<int> start;
       if ((err = prob.alloc(k + 1)) != 0) return err;
       if ((err = cur.alloc(k + 1)) != 0) return err;
       if ((err = start.alloc(k + 1)) != 0) return err;
       if ((err = S.alloc(k)) != 0) return err;
       if ((err = sq.alloc(m)) != 0) return err;
-      ZARNPdfToCdf(nd, prop.p, prop.p);
+      ZARNPdfToCdf(nd, prop.get(), prop.get());
       const real step = 1.0 / (real)k;
       for (int j = 0; j <= k; j++) prob[j] = (real)j * step;
-      ZARNQuantileFromCdf(nd, value.p, prop.p, k + 1, prob.p, threshold);
+      ZARNQuantileFromCdf(nd, value.get(), prop.get(), k + 1, prob.get(), threshold);
 
       for (int j = 0; j <= k; j++) cur[j] = threshold[j];
       const real R = threshold[k] - threshold[0];
@@ -170,7 +158,7 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
       }
       real J = 0.0;
       for (int c = 0; c < k; c++) {
-        S[c] = meanOf(sq.p, start[c], start[c + 1]);
+        S[c] = meanOf(sq.get(), start[c], start[c + 1]);
         J += S[c];
       }
       real Jbest = J;
@@ -189,8 +177,8 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
         const real nw = cur[j - 1] + u2 * (cur[j + 1] - cur[j - 1]);
         int b = start[j - 1];
         while (b < start[j + 1] && nw > sorted[b]) b++;
-        const real s1 = meanOf(sq.p, start[j - 1], b);
-        const real s2 = meanOf(sq.p, b, start[j + 1]);
+        const real s1 = meanOf(sq.get(), start[j - 1], b);
+        const real s2 = meanOf(sq.get(), b, start[j + 1]);
         const real Jn = J - S[j - 1] - S[j] + s1 + s2;
         real T;
         if (coolingType == 0)
@@ -247,7 +235,7 @@ int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real
     classifyBelow(n, x, k, threshold, classIndex);
     return 0;
   }
-  Vec<real> sorted;
+  WorkArray<real> sorted;
   int nInf, err;
   if ((err = sortedInformed(n, x, sorted, &nInf)) != 0) return err;
   if (nInf == 0) {
@@ -261,8 +249,8 @@ int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real
     classifyBelow(n, x, k, threshold, classIndex);
     return 0;
   }
-  Vec<real> e, p, q;
-  Vec<int64_t> count;
+  WorkArray<real> e, p, q;
+  WorkArray<int64_t> count;
   if ((err = e.alloc(m - 1)) != 0) return err;
   if ((err = p.alloc(m)) != 0) return err;
   if ((err = q.alloc(m)) != 0) return err;
@@ -273,7 +261,9 @@ int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real
     e[b] = edge;
   }
   for (int b = 0; b < m; b++) count[b] = 0;
-  for (int i = 0; i < nInf; i++) count[std::upper_bound(e.p, e.p + (m - 1), sorted[i]) - e.p]++;
+  const real *edges = e.get();
+  for (int i = 0; i < nInf; i++)
+    count[std::upper_bound(edges, edges + (m - 1), sorted[i]) - edges]++;
   for (int b = 0; b < m; b++) {
     p[b] = (real)count[b] / (real)nInf;
     q[b] = (real)b * p[b];
@@ -288,8 +278,8 @@ int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real
 
   // Exhaustive search over the cut vectors c[0] < ... < c[k-2] in lexicographic order; class a
   // holds the bins after c[a-1] up to c[a], the last class the bins after c[k-2].
-  Vec<int> cut, best;
-  Vec<real> W, M, term;
+  WorkArray<int> cut, best;
+  WorkArray<real> W, M, term;
   if ((err = cut.alloc(k - 1)) != 0) return err;
   if ((err = best.alloc(k - 1)) != 0) return err;
   if ((err = W.alloc(k)) != 0) return err;
@@ -378,14 +368,14 @@ int ZARNPdfThresholding(int n, real *x, int nclass, real *pdf, real *threshold, 
     classifyBelow(n, x, k, threshold, classIndex);
     return 0;
   }
-  Vec<real> sorted, val, s;
+  WorkArray<real> sorted, val, s;
   int nInf, nd, err;
   if ((err = sortedInformed(n, x, sorted, &nInf)) != 0) return err;
   if (nInf == 0) {
     setMissing(n, classIndex);
     return 0;
   }
-  if ((err = distinctValues(sorted.p, nInf, val, s, &nd)) != 0) return err;
+  if ((err = distinctValues(sorted.get(), nInf, val, s, &nd)) != 0) return err;
   int h = 0;
   for (int t = 0; t < k - 1; t++) {
     real total = 0.0;
