@@ -9,10 +9,12 @@
 
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/work_array.hpp"
 
 namespace {
 
 typedef int64_t i64;
+using zarn::detail::WorkArray2D;
 
 // Refusal of an index entry outside [-1, number of categories).
 const int kIndexOutOfRange = -1100;
@@ -160,11 +162,7 @@ void buildChain(int **M, int nvalue, int *order, int *newIndex) {
   for (int q = 0; q < nvalue; q++) newIndex[order[q]] = q;
 }
 
-// Holders of the count matrices, released on every exit path.
-struct Matrix2D {
-  int **p = nullptr;
-  ~Matrix2D() { ZARNFreeArray2D((void **)p); }
-};
+// Holder of the per-thread count matrices, released on every exit path.
 struct Matrix3D {
   int ***p = nullptr;
   ~Matrix3D() { ZARNFreeArray3D((void ***)p); }
@@ -182,18 +180,17 @@ struct GridList {
 int orderSerial(const GridList &g, int nvalue, int *newIndex, int *order, const Flags &fl) {
   if (newIndex == NULL || order == NULL) return -20;
   int err;
-  Matrix2D M;
-  M.p = (int **)ZARNMallocArray2D((size_t)(nvalue > 0 ? nvalue : 0), (size_t)(nvalue > 0 ? nvalue : 0),
-                                  sizeof(int), &err);
+  WorkArray2D<int> M;
+  err = M.alloc((size_t)(nvalue > 0 ? nvalue : 0), (size_t)(nvalue > 0 ? nvalue : 0));
   if (err) return err;
-  memset(M.p[0], 0, (size_t)nvalue * nvalue * sizeof(int));
+  memset(M[0], 0, (size_t)nvalue * nvalue * sizeof(int));
   for (int i = 0; i < g.n; i++) {
     if (g.nx[i] <= 0 || g.ny[i] <= 0 || g.nz[i] <= 0) continue;
     err = updateCounts(g.nx[i], g.ny[i], g.nz[i], g.catIndex[i], fl, nvalue, SerialSplit(),
-                       [&](int) { return M.p; });
+                       [&](int) { return M.get(); });
     if (err) return err;
   }
-  buildChain(M.p, nvalue, order, newIndex);
+  buildChain(M.get(), nvalue, order, newIndex);
   return 0;
 }
 

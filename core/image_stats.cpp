@@ -17,6 +17,7 @@
 namespace {
 
 using zarn::detail::WorkArray;
+using zarn::detail::WorkArray2D;
 
 inline bool informed(real v) { return v != ZARN_MISSING_VALUE; }
 
@@ -162,12 +163,6 @@ struct PdfArrays {
       if (prop) ZARNFree(prop[i]);
     }
   }
-};
-
-template <class T>
-struct Array2D {
-  T **p = nullptr;
-  ~Array2D() { ZARNFreeArray2D((void **)p); }
 };
 
 void printColumnHeader(FILE *f, const char *prefix, int nvar) {
@@ -456,24 +451,21 @@ int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
   if (img == NULL || prefix == NULL || f == NULL || img->grid == NULL) return -20;
   const int nvar = img->nvar;
   int err;
-  Array2D<int> n;
-  Array2D<double> cov;
+  WorkArray2D<int> n;
+  WorkArray2D<double> cov;
   WorkArray<double> vmin, vmax, vmean;
   WorkArray<int> nvalue, nmissing;
   WorkArray<real *> value;
   WorkArray<double *> prop;
-  n.p = (int **)ZARNMallocArray2D((size_t)(nvar < 0 ? 0 : nvar), (size_t)(nvar < 0 ? 0 : nvar),
-                                  sizeof(int), &err);
-  if (err) return err;
-  cov.p = (double **)ZARNMallocArray2D((size_t)nvar, (size_t)nvar, sizeof(double), &err);
-  if (err) return err;
+  if ((err = n.alloc((size_t)(nvar < 0 ? 0 : nvar), (size_t)(nvar < 0 ? 0 : nvar)))) return err;
+  if ((err = cov.alloc((size_t)nvar, (size_t)nvar))) return err;
   if ((err = vmin.alloc(nvar)) || (err = vmax.alloc(nvar)) || (err = vmean.alloc(nvar)) ||
       (err = nvalue.alloc(nvar)) || (err = nmissing.alloc(nvar)) || (err = value.alloc(nvar)) ||
       (err = prop.alloc(nvar)))
     return err;
   for (int i = 0; i < nvar; i++) value[i] = NULL, prop[i] = NULL;
   PdfArrays pdfs{nvar, value.get(), prop.get()};
-  err = ZARNGetImageVarStats(img, n.p, vmin.get(), vmax.get(), vmean.get(), cov.p);
+  err = ZARNGetImageVarStats(img, n.get(), vmin.get(), vmax.get(), vmean.get(), cov.get());
   if (err) return err;
   err = ZARNGetImageVarValuePdf(img, nvalue.get(), value.get(), prop.get(), nmissing.get());
   if (err) return err;
@@ -493,7 +485,7 @@ int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
   printColumnHeader(f, p, nvar);
   for (int i = 0; i < nvar; i++) {
     fprintf(f, "%s    #%3d", p, i);
-    for (int j = 0; j < nvar; j++) fprintf(f, " %15d", n.p[i][j]);
+    for (int j = 0; j < nvar; j++) fprintf(f, " %15d", n[i][j]);
     fprintf(f, "\n");
   }
   fprintf(f, "%s\n", p);
@@ -502,14 +494,14 @@ int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
           p);
   for (int i = 0; i < nvar; i++)
     fprintf(f, "%s    #%3d %15.8E %15.8E %15.8E %15.8E %15.8E\n", p, i, vmin[i], vmax[i], vmean[i],
-            cov.p[i][i], sqrt(cov.p[i][i]));
+            cov[i][i], sqrt(cov[i][i]));
   fprintf(f, "%s\n", p);
 
   fprintf(f, "%sCovariance Matrix\n", p);
   printColumnHeader(f, p, nvar);
   for (int i = 0; i < nvar; i++) {
     fprintf(f, "%s    #%3d", p, i);
-    for (int j = 0; j < nvar; j++) fprintf(f, " %15.8E", cov.p[i][j]);
+    for (int j = 0; j < nvar; j++) fprintf(f, " %15.8E", cov[i][j]);
     fprintf(f, "\n");
   }
   fprintf(f, "%s\n", p);
@@ -520,7 +512,7 @@ int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
   for (int i = 0; i < nvar; i++) {
     fprintf(f, "%s    #%3d", p, i);
     for (int j = 0; j < nvar; j++)
-      fprintf(f, " %15.8E", cov.p[i][j] / sqrt(cov.p[j][j] * cov.p[i][i]));
+      fprintf(f, " %15.8E", cov[i][j] / sqrt(cov[j][j] * cov[i][i]));
     fprintf(f, "\n");
   }
   fprintf(f, "%s\n", p);

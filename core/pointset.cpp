@@ -7,21 +7,13 @@
 #include <string.h>
 
 #include "core/memory.h"
+#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
-// Owner of one block from ZARNMalloc or one contiguous 2-D array, freed on every exit path.
-template <class T>
-struct Block {
-  T *p = nullptr;
-  ~Block() { ZARNFree(p); }
-};
-template <class T>
-struct Array2D {
-  T **p = nullptr;
-  ~Array2D() { ZARNFreeArray2D((void **)p); }
-};
+using zarn::detail::WorkArray;
+using zarn::detail::WorkArray2D;
 
 // Node index of coordinate c along one axis, or false when c lies outside
 // [o, o + n·s]. A point on a face between two cells goes to the lower cell.
@@ -150,15 +142,14 @@ int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
 int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
   int err;
   size_t len = strlen(prefix);
-  Block<char> indent;
-  indent.p = (char *)ZARNMalloc(len + 4, 1, &err);
-  if (err) return err;
-  memcpy(indent.p, prefix, len);
-  memcpy(indent.p + len, "   ", 4);
+  WorkArray<char> indent;
+  if ((err = indent.alloc(len + 4))) return err;
+  memcpy(indent.get(), prefix, len);
+  memcpy(indent.get() + len, "   ", 4);
   fprintf(f, "%snpoint: %8d\n", prefix, ps->npoint);
   fprintf(f, "%snvar:   %8d\n", prefix, ps->nvar);
   fprintf(f, "%svarName\n", prefix);
-  for (int iv = 0; iv < ps->nvar; ++iv) fprintf(f, "%s%s\n", indent.p, ps->varName[iv]);
+  for (int iv = 0; iv < ps->nvar; ++iv) fprintf(f, "%s%s\n", indent.get(), ps->varName[iv]);
   return 0;
 }
 
@@ -282,23 +273,17 @@ int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
   const int nvar = ps->nvar;
   int err;
   const size_t nv = nvar > 0 ? (size_t)nvar : 0;
-  Array2D<int> n;
-  n.p = (int **)ZARNMallocArray2D(nv, nv, sizeof(int), &err);
-  if (err) return err;
-  Block<double> min, max, mean;
-  min.p = (double *)ZARNMalloc(nv, sizeof(double), &err);
-  if (err) return err;
-  max.p = (double *)ZARNMalloc(nv, sizeof(double), &err);
-  if (err) return err;
-  mean.p = (double *)ZARNMalloc(nv, sizeof(double), &err);
-  if (err) return err;
-  Array2D<double> cov;
-  cov.p = (double **)ZARNMallocArray2D(nv, nv, sizeof(double), &err);
-  if (err) return err;
+  WorkArray2D<int> n;
+  if ((err = n.alloc(nv, nv))) return err;
+  WorkArray<double> min, max, mean;
+  if ((err = min.alloc(nv)) || (err = max.alloc(nv)) || (err = mean.alloc(nv))) return err;
+  WorkArray2D<double> cov;
+  if ((err = cov.alloc(nv, nv))) return err;
 
   double cmin[3], cmax[3], cmean[3], cvar[3];
   err = ZARNGetPointSetInfo(ps, &cmin[0], &cmin[1], &cmin[2], &cmax[0], &cmax[1], &cmax[2], &cmean[0], &cmean[1],
-                            &cmean[2], &cvar[0], &cvar[1], &cvar[2], n.p, min.p, max.p, mean.p, cov.p);
+                            &cmean[2], &cvar[0], &cvar[1], &cvar[2], n.get(), min.get(), max.get(), mean.get(),
+                            cov.get());
   if (err) return err;
 
   fprintf(f, "%sNumber of points: %6d\n", prefix, ps->npoint);
@@ -318,22 +303,22 @@ int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
   printColumnHeader(prefix, nvar, f);
   for (int i = 0; i < nvar; ++i) {
     fprintf(f, "%s    #%3d", prefix, i);
-    for (int j = 0; j < nvar; ++j) fprintf(f, " %15d", n.p[i][j]);
+    for (int j = 0; j < nvar; ++j) fprintf(f, " %15d", n[i][j]);
     fprintf(f, "\n");
   }
   fprintf(f, "%s\n", prefix);
 
   fprintf(f, "%sVariable             min             max            mean             var             std\n", prefix);
   for (int i = 0; i < nvar; ++i)
-    fprintf(f, "%s    #%3d %15.8E %15.8E %15.8E %15.8E %15.8E\n", prefix, i, min.p[i], max.p[i], mean.p[i],
-            cov.p[i][i], sqrt(cov.p[i][i]));
+    fprintf(f, "%s    #%3d %15.8E %15.8E %15.8E %15.8E %15.8E\n", prefix, i, min[i], max[i], mean[i],
+            cov[i][i], sqrt(cov[i][i]));
   fprintf(f, "%s\n", prefix);
 
   fprintf(f, "%sCovariance Matrix\n", prefix);
   printColumnHeader(prefix, nvar, f);
   for (int i = 0; i < nvar; ++i) {
     fprintf(f, "%s    #%3d", prefix, i);
-    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov.p[i][j]);
+    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov[i][j]);
     fprintf(f, "\n");
   }
   fprintf(f, "%s\n", prefix);
@@ -343,7 +328,7 @@ int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
   printColumnHeader(prefix, nvar, f);
   for (int i = 0; i < nvar; ++i) {
     fprintf(f, "%s    #%3d", prefix, i);
-    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov.p[i][j] / sqrt(cov.p[j][j] * cov.p[i][i]));
+    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov[i][j] / sqrt(cov[j][j] * cov[i][i]));
     fprintf(f, "\n");
   }
   return 0;
