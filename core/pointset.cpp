@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "core/memory.h"
+#include "core/pairwise_stats.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -70,8 +71,6 @@ void coordinateStats(const real *c, int npoint, double *min, double *max, double
   }
   *var = *var / (npoint - 1 > 1 ? npoint - 1 : 1);
 }
-
-inline bool informed(real v) { return v != ZARN_MISSING_VALUE; }
 
 void printColumnHeader(const char *prefix, int nvar, FILE *f) {
   fprintf(f, "%s        ", prefix);
@@ -206,66 +205,7 @@ int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *z
   coordinateStats(ps->y, np, ymin, ymax, ymean, yvar);
   coordinateStats(ps->z, np, zmin, zmax, zmean, zvar);
 
-  for (int i = 0; i < nvar; ++i) {
-    min[i] = ZARN_INFINITY;
-    max[i] = -ZARN_INFINITY;
-    mean[i] = 0.0;
-    for (int j = 0; j < nvar; ++j) {
-      n[i][j] = 0;
-      cov[i][j] = 0.0;
-    }
-  }
-  auto value = [ps, np](int iv, int ip) { return ps->var[(int64_t)iv * np + ip]; };
-
-  for (int i = 0; i < nvar; ++i)
-    for (int j = i; j < nvar; ++j)
-      for (int ip = 0; ip < np; ++ip)
-        if (informed(value(i, ip)) && informed(value(j, ip))) ++n[i][j];
-  for (int i = 0; i < nvar; ++i)
-    for (int j = 0; j < i; ++j) n[i][j] = n[j][i];
-
-  for (int i = 0; i < nvar; ++i) {
-    if (n[i][i] <= 0) continue;
-    double w = 1.0 / n[i][i];
-    for (int ip = 0; ip < np; ++ip) {
-      double v = value(i, ip);
-      if (!informed(v)) continue;
-      if (v < min[i]) min[i] = v;
-      if (v > max[i]) max[i] = v;
-      mean[i] += v * w;
-    }
-    double s = 0.0;
-    for (int ip = 0; ip < np; ++ip) {
-      double v = value(i, ip);
-      if (!informed(v)) continue;
-      double d = v - mean[i];
-      s += d * d;
-    }
-    cov[i][i] = s / (n[i][i] - 1 > 1 ? n[i][i] - 1 : 1);
-  }
-
-  for (int i = 0; i < nvar; ++i) {
-    for (int j = i + 1; j < nvar; ++j) {
-      if (n[i][j] <= 0) continue;
-      double w = 1.0 / n[i][j];
-      double mi = 0.0, mj = 0.0;
-      for (int ip = 0; ip < np; ++ip) {
-        double vi = value(i, ip), vj = value(j, ip);
-        if (!informed(vi) || !informed(vj)) continue;
-        mi += vi * w;
-        mj += vj * w;
-      }
-      double s = 0.0;
-      for (int ip = 0; ip < np; ++ip) {
-        double vi = value(i, ip), vj = value(j, ip);
-        if (!informed(vi) || !informed(vj)) continue;
-        s += (vi - mi) * (vj - mj);
-      }
-      cov[i][j] = s / (n[i][j] - 1 > 1 ? n[i][j] - 1 : 1);
-    }
-  }
-  for (int i = 0; i < nvar; ++i)
-    for (int j = 0; j < i; ++j) cov[i][j] = cov[j][i];
+  zarn::detail::pairwiseStats(nvar, np, ps->var, n, min, max, mean, cov);
   return 0;
 }
 
