@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/memory.h"
+#include "core/point_placement.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -178,33 +179,13 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
   const int np = source->npoint;
   if (!any || np <= 0) return 0;
 
-  ZARN_GRID *g = target->grid;
-  WorkArray<int> ix, iy, iz;
-  if ((err = ix.alloc((size_t)np)) || (err = iy.alloc((size_t)np)) || (err = iz.alloc((size_t)np)))
-    return err;
-  // Outside points get index -1 here; the walk below applies the location mode in point order.
-  err = ZARNGetXYZIndexInGridForPointSet(source, g, ix.get(), iy.get(), iz.get(), 1);
-  if (err) return err;
-
   const Writer w{target, lowerBound, upperBound, conflictMode, -162, nconflict};
   const int64_t n = w.n();
   const int nvar = target->nvar;
-  for (int ip = 0; ip < np; ip++) {
-    if (ix[ip] < 0) {
-      if (locationMode == 0) return -161;
-      (*nskipped)++;
-      continue;
-    }
-    if (locationMode == 2) {
-      const real dx = source->x[ip] - (g->ox + (ix[ip] + 0.5) * g->sx);
-      const real dy = source->y[ip] - (g->oy + (iy[ip] + 0.5) * g->sy);
-      const real dz = source->z[ip] - (g->oz + (iz[ip] + 0.5) * g->sz);
-      if (dx * dx + dy * dy + dz * dz > ZARN_EPSILON) {
-        (*nskipped)++;
-        continue;
-      }
-    }
-    const int64_t node = ix[ip] + (int64_t)g->nx * iy[ip] + (int64_t)g->nxy * iz[ip];
+  // Location mode 2 keeps a point whose squared distance to its node centre is at most
+  // ZARN_EPSILON.
+  auto offCentre = [](real d2) { return d2 > ZARN_EPSILON; };
+  auto place = [&](int ip, int64_t node) {
     for (int iv = 0; iv < source->nvar; iv++) {
       const int k = map[iv];
       const real s = source->var[(int64_t)iv * np + ip];
@@ -221,8 +202,9 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
       }
       if ((err = w.bound(k, node, s))) return err;
     }
-  }
-  return 0;
+    return 0;
+  };
+  return zarn::detail::placePoints(source, target->grid, locationMode, nskipped, offCentre, place);
 }
 
 int ZARNImageToPointSet(ZARN_IMAGE *img, ZARN_POINTSET *ps) {

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/data_integration.h"
+#include "core/point_placement.hpp"
 #include "core/work_array.hpp"
 #include "siminput/connectivity.h"
 
@@ -136,30 +137,10 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
   for (int iv = 0; iv < ps->nvar; iv++)
     if (map[iv] >= nvar && labelArray(label, map[iv], nvar) == NULL) return -20;
 
-  ZARN_GRID *g = sim->grid;
-  WorkArray<int> ix, iy, iz;
-  if ((err = ix.alloc((size_t)np)) || (err = iy.alloc((size_t)np)) || (err = iz.alloc((size_t)np))) return err;
-  // Outside points get index -1; the location mode is applied below, point by point.
-  err = ZARNGetXYZIndexInGridForPointSet(ps, g, ix.get(), iy.get(), iz.get(), 1);
-  if (err) return err;
-
-  const int64_t n = g->nxyz;
-  for (int ip = 0; ip < np; ip++) {
-    if (ix[ip] < 0) {
-      if (locationMode == 0) return -161;
-      (*nskipped)++;
-      continue;
-    }
-    if (locationMode == 2) {
-      const real dx = ps->x[ip] - ((g->ox + 0.5 * g->sx) + ix[ip] * g->sx);
-      const real dy = ps->y[ip] - ((g->oy + 0.5 * g->sy) + iy[ip] * g->sy);
-      const real dz = ps->z[ip] - ((g->oz + 0.5 * g->sz) + iz[ip] * g->sz);
-      if (dx * dx + dy * dy + dz * dz >= 1e-5 * 1e-5) {
-        (*nskipped)++;
-        continue;
-      }
-    }
-    const int64_t node = ix[ip] + (int64_t)g->nx * iy[ip] + (int64_t)g->nxy * iz[ip];
+  const int64_t n = sim->grid->nxyz;
+  // Location mode 2 keeps only the points within 1e-5 of their node centre.
+  auto offCentre = [](real d2) { return d2 >= 1e-5 * 1e-5; };
+  auto place = [&](int ip, int64_t node) {
     for (int iv = 0; iv < ps->nvar; iv++) {
       const int k = map[iv];
       const real v = ps->var[(int64_t)iv * np + ip];
@@ -171,8 +152,9 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
         err = writeNodeByNode(&labelArray(label, k, nvar)[node], labelOf(v), -1, conflictMode, -180, nconflict);
       if (err) return err;
     }
-  }
-  return 0;
+    return 0;
+  };
+  return zarn::detail::placePoints(ps, sim->grid, locationMode, nskipped, offCentre, place);
 }
 
 }  // extern "C"
