@@ -99,7 +99,9 @@ void weightedShuffle(int n, int *list, real *C, ZARN_RANDCONTEXT *rc, Subtract s
   }
 }
 
+// Each entry gets its own single subtraction, so vector lanes change no rounding.
 inline void subtractRange(real *C, int64_t from, int64_t to, real w) {
+#pragma omp simd
   for (int64_t k = from; k < to; ++k) C[k] -= w;
 }
 
