@@ -447,12 +447,18 @@ TEST(KMeans, OpenMPFormGivesTheSerialClustering) {
       Out p = run(d, o, &rp);
       ASSERT_EQ(p.rc, 0);
       for (int i = 0; i < d.npoint; i++)
-        if (!o.active || act[i]) ASSERT_EQ(p.label[i], s.label[i]) << "variant " << variant << " threads " << nth;
+        if (!o.active || act[i]) {
+          ASSERT_EQ(p.label[i], s.label[i]) << "variant " << variant << " threads " << nth;
+        }
       EXPECT_EQ(p.size, s.size);
       EXPECT_EQ(p.centre, s.centre);
       EXPECT_NEAR(p.inertia, s.inertia, 1e-10 * s.inertia);
-      if (nth == 1) EXPECT_EQ(p.inertia, s.inertia);
-      if (o.weight) EXPECT_EQ(p.clusterWeight, s.clusterWeight);
+      if (nth == 1) {
+        EXPECT_EQ(p.inertia, s.inertia);
+      }
+      if (o.weight) {
+        EXPECT_EQ(p.clusterWeight, s.clusterWeight);
+      }
       EXPECT_TRUE(sameState(rp, rs));
     }
   }

@@ -92,8 +92,8 @@ TEST(PyramidDimension, ReduceAndExpandTable) {
   struct Case {
     int n, k, rc, nOut, off;
   } reduce[] = {{5, 2, 0, 3, 0},   {6, 2, 0, 3, 0},  {11, 4, 0, 3, 1}, {2, 1, 0, 2, 0},  {17, 1, 0, 17, 0},
-                {9, 0, 0, 9, 0},   {1, 0, 0, 1, 0},  {2, 2, -3505},    {1, 1, -3505},    {3, 5, -3505},
-                {5, -1, -3501},    {0, -1, -3501}};
+                {9, 0, 0, 9, 0},   {1, 0, 0, 1, 0},  {2, 2, -3505, 0, 0},    {1, 1, -3505, 0, 0},    {3, 5, -3505, 0, 0},
+                {5, -1, -3501, 0, 0},    {0, -1, -3501, 0, 0}};
   for (const Case &c : reduce) {
     int nOut = -77, off = -77;
     EXPECT_EQ(ZARNPyramidReduceDimension(c.n, c.k, &nOut, &off), c.rc) << c.n << " " << c.k;
@@ -113,7 +113,7 @@ TEST(PyramidDimension, ReduceAndExpandTable) {
   }
   struct ECase {
     int n, k, rc, nOut;
-  } expand[] = {{3, 2, 0, 5}, {1, 0, 0, 1}, {4, 3, 0, 10}, {2, 1, 0, 2}, {1, 2, -3515}, {0, 1, -3515}, {3, -1, -3511}};
+  } expand[] = {{3, 2, 0, 5}, {1, 0, 0, 1}, {4, 3, 0, 10}, {2, 1, 0, 2}, {1, 2, -3515, 0}, {0, 1, -3515, 0}, {3, -1, -3511, 0}};
   for (const ECase &c : expand) {
     int nOut = -77;
     EXPECT_EQ(ZARNPyramidExpandDimension(c.n, c.k, &nOut), c.rc) << c.n << " " << c.k;
