@@ -17,28 +17,16 @@
 #include <vector>
 
 #include "analysis/zarn_analysis.h"
+#include "test_images.hpp"
 
 namespace testref {
 
 // An owned image on an nx x ny x nz grid with nvar variables, all values 0.
-struct TestImage {
-  ZARN_IMAGE img;
+struct TestImage : ztest::OwnedImage {
   TestImage(int nx, int ny, int nz, int nvar = 1) {
-    ZARNInitImage(&img);
-    EXPECT_EQ(ZARNMallocImage(&img, nx * ny * nz, nvar), 0);
-    ZARN_GRID *g = img.grid;
-    g->nx = nx; g->ny = ny; g->nz = nz;
-    g->sx = g->sy = g->sz = 1.0;
-    g->ox = g->oy = g->oz = 0.0;
-    g->nxy = nx * ny;
-    g->nxyz = nx * ny * nz;
-    img.nvar = nvar;
-    img.nxyzv = g->nxyz * nvar;
-    for (int iv = 0; iv < nvar; iv++) snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
+    EXPECT_EQ(ztest::allocImage(&img, {nx, ny, nz}, nvar), 0);
     for (int i = 0; i < img.nxyzv; i++) img.var[i] = 0.0;
   }
-  TestImage(const TestImage &) = delete;
-  ~TestImage() { ZARNFreeImage(&img); }
   int nxyz() const { return img.grid->nxyz; }
   real &at(int ix, int iy, int iz, int iv = 0) {
     const ZARN_GRID *g = img.grid;
@@ -50,12 +38,7 @@ struct TestImage {
 };
 
 // An output image record that owns nothing until a tool fills it.
-struct OutImage {
-  ZARN_IMAGE img;
-  OutImage() { ZARNInitImage(&img); }
-  OutImage(const OutImage &) = delete;
-  ~OutImage() { ZARNFreeImage(&img); }
-};
+using OutImage = ztest::OwnedImage;
 
 struct Shape {
   int nx, ny, nz;

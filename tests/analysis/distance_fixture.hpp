@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/zarn_core.h"
+#include "test_images.hpp"
 
 namespace distance_fixture {
 
@@ -24,36 +25,16 @@ struct GridSpec {
 };
 
 // An image record that frees its members when it goes out of scope.
-struct Image {
-  ZARN_IMAGE img;
-  Image() { ZARNInitImage(&img); }
+struct Image : ztest::OwnedImage {
+  Image() = default;
   // nvar variables of nx*ny*nz values each, taken in order from values; variable i is named
   // "v<i>".
   Image(const GridSpec &g, int nvar, const std::vector<real> &values) {
-    ZARNInitImage(&img);
-    const int nxyz = g.nx * g.ny * g.nz;
-    EXPECT_EQ(ZARNMallocImage(&img, nxyz, nvar), 0);
-    ZARNInitGrid(img.grid);
-    img.grid->nx = g.nx;
-    img.grid->ny = g.ny;
-    img.grid->nz = g.nz;
-    img.grid->sx = g.sx;
-    img.grid->sy = g.sy;
-    img.grid->sz = g.sz;
-    img.grid->ox = 0.5;
-    img.grid->oy = -2.0;
-    img.grid->oz = 10.0;
-    img.grid->nxy = g.nx * g.ny;
-    img.grid->nxyz = nxyz;
-    img.nvar = nvar;
-    img.nxyzv = nxyz * nvar;
+    const ztest::GridShape shape{g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, 0.5, -2.0, 10.0};
+    EXPECT_EQ(ztest::allocImage(&img, shape, nvar), 0);
     EXPECT_EQ(values.size(), (size_t)img.nxyzv);
-    for (int iv = 0; iv < nvar; iv++) snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
     for (int i = 0; i < img.nxyzv; i++) img.var[i] = values[i];
   }
-  Image(const Image &) = delete;
-  Image &operator=(const Image &) = delete;
-  ~Image() { ZARNFreeImage(&img); }
   ZARN_IMAGE *get() { return &img; }
   std::vector<real> values() const { return std::vector<real>(img.var, img.var + img.nxyzv); }
   real at(int iv, int ix, int iy, int iz) const {

@@ -7,34 +7,21 @@
 #include <vector>
 
 #include "analysis/zarn_analysis.h"
+#include "test_images.hpp"
 
 namespace {
 
 const real M = ZARN_MISSING_VALUE;
 
 // An owned image with unit cells at origin 0; value of node i of variable iv = i + 1000 iv.
-struct Img {
-  ZARN_IMAGE img;
+struct Img : ztest::OwnedImage {
   Img(int nx, int ny, int nz, int nvar) {
-    ZARNInitImage(&img);
-    EXPECT_EQ(ZARNMallocImage(&img, nx * ny * nz, nvar), 0);
-    ZARN_GRID *g = img.grid;
-    g->nx = nx; g->ny = ny; g->nz = nz;
-    g->sx = g->sy = g->sz = 1.0;
-    g->nxy = nx * ny;
-    g->nxyz = nx * ny * nz;
-    img.nvar = nvar;
-    img.nxyzv = g->nxyz * nvar;
-    for (int iv = 0; iv < nvar; iv++) snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "name%d", iv);
-    for (int i = 0; i < img.nxyzv; i++) img.var[i] = i % g->nxyz + 1000.0 * (i / g->nxyz);
+    EXPECT_EQ(ztest::allocImage(&img, {nx, ny, nz}, nvar, "name%d"), 0);
+    ztest::fillIndexValues(&img);
   }
-  ~Img() { ZARNFreeImage(&img); }
 };
 
-struct Out {
-  ZARN_IMAGE img;
-  Out() { ZARNInitImage(&img); }
-  ~Out() { ZARNFreeImage(&img); }
+struct Out : ztest::OwnedImage {
   real at(int i, int iv = 0) const { return img.var[iv * img.grid->nxyz + i]; }
 };
 

@@ -8,37 +8,20 @@
 #include <vector>
 
 #include "analysis/zarn_analysis.h"
+#include "test_images.hpp"
 
 namespace {
 
 const real M = ZARN_MISSING_VALUE;
 
 // An image of nvar variables on an nx*ny*nz grid with spacing s and origin o.
-struct Image {
-  ZARN_IMAGE img;
+struct Image : ztest::OwnedImage {
   Image(int nx, int ny, int nz, int nvar, real s = 1.0, real o = 0.0) {
-    ZARNInitImage(&img);
-    EXPECT_EQ(ZARNMallocImage(&img, nx * ny * nz, nvar), 0);
-    ZARN_GRID *g = img.grid;
-    g->nx = nx;
-    g->ny = ny;
-    g->nz = nz;
-    g->sx = g->sy = g->sz = s;
-    g->ox = g->oy = g->oz = o;
-    g->nxy = nx * ny;
-    g->nxyz = nx * ny * nz;
-    img.nvar = nvar;
-    img.nxyzv = nx * ny * nz * nvar;
-    for (int iv = 0; iv < nvar; iv++) snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
+    EXPECT_EQ(ztest::allocImage(&img, {nx, ny, nz, s, s, s, o, o, o}, nvar), 0);
   }
-  ~Image() { ZARNFreeImage(&img); }
 };
 
-struct Out {
-  ZARN_IMAGE img;
-  Out() { ZARNInitImage(&img); }
-  ~Out() { ZARNFreeImage(&img); }
-};
+using Out = ztest::OwnedImage;
 
 typedef int (*Form)(ZARN_IMAGE *, ZARN_IMAGE *, int, int, int, real, real, real, real);
 

@@ -13,6 +13,7 @@
 
 #include "analysis/lag_statistics.h"
 #include "core/zarn_core.h"
+#include "test_images.hpp"
 
 namespace {
 
@@ -49,10 +50,7 @@ const Member kMembers[] = {
 };
 
 // An image owning its members, released on scope exit.
-struct Image {
-  ZARN_IMAGE img;
-  Image() { ZARNInitImage(&img); }
-  ~Image() { ZARNFreeImage(&img); }
+struct Image : ztest::OwnedImage {
   ZARN_IMAGE *operator&() { return &img; }
   ZARN_IMAGE *operator->() { return &img; }
 };
@@ -60,20 +58,7 @@ struct Image {
 // nvar variables on an nx*ny*nz grid of cell sizes (sx, sy, sz), origin 0.
 void makeImage(ZARN_IMAGE *im, int nx, int ny, int nz, const std::vector<real> &values,
                int nvar = 1, real sx = 1.0, real sy = 1.0, real sz = 1.0) {
-  ASSERT_EQ(ZARNMallocImage(im, nx * ny * nz, nvar), 0);
-  ZARN_GRID *g = im->grid;
-  g->nx = nx;
-  g->ny = ny;
-  g->nz = nz;
-  g->sx = sx;
-  g->sy = sy;
-  g->sz = sz;
-  g->ox = g->oy = g->oz = 0.0;
-  g->nxy = nx * ny;
-  g->nxyz = nx * ny * nz;
-  im->nvar = nvar;
-  im->nxyzv = nx * ny * nz * nvar;
-  for (int v = 0; v < nvar; v++) snprintf(im->varName[v], ZARN_VARNAME_LENGTH, "v%d", v);
+  ASSERT_EQ(ztest::allocImage(im, {nx, ny, nz, sx, sy, sz}, nvar), 0);
   ASSERT_EQ(values.size(), (size_t)im->nxyzv);
   memcpy(im->var, values.data(), values.size() * sizeof(real));
 }

@@ -10,30 +10,20 @@
 
 #include "core/zarn_core.h"
 #include "core/data_integration.h"
+#include "test_images.hpp"
 
 namespace {
 
 const real M = ZARN_MISSING_VALUE;
 
 // An owned image on an nx x ny x 1 grid of unit cells at origin 0.
-struct Img {
-  ZARN_IMAGE img;
+struct Img : ztest::OwnedImage {
   Img(int nx, int ny, const std::vector<std::string> &names, const std::vector<std::vector<real>> &vals) {
-    ZARNInitImage(&img);
     const int nvar = (int)names.size(), n = nx * ny;
-    EXPECT_EQ(ZARNMallocImage(&img, n, nvar), 0);
-    ZARN_GRID *g = img.grid;
-    g->nx = nx; g->ny = ny; g->nz = 1;
-    g->sx = g->sy = g->sz = 1.0;
-    g->nxy = g->nxyz = n;
-    img.nvar = nvar;
-    img.nxyzv = n * nvar;
-    for (int iv = 0; iv < nvar; iv++) {
-      snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "%s", names[iv].c_str());
+    EXPECT_EQ(ztest::allocImage(&img, {nx, ny, 1}, names), 0);
+    for (int iv = 0; iv < nvar; iv++)
       for (int i = 0; i < n; i++) img.var[iv * n + i] = vals.empty() ? M : vals[iv][i];
-    }
   }
-  ~Img() { ZARNFreeImage(&img); }
   std::vector<real> var(int iv) const {
     int n = img.grid->nxyz;
     return std::vector<real>(img.var + iv * n, img.var + (iv + 1) * n);
@@ -46,10 +36,7 @@ struct Points {
          const std::vector<std::vector<real>> &vals) {
     ZARNInitPointSet(&ps);
     const int np = (int)xyz.size(), nvar = (int)names.size();
-    EXPECT_EQ(ZARNMallocPointSet(&ps, np, nvar), 0);
-    ps.npoint = np;
-    ps.nvar = nvar;
-    for (int iv = 0; iv < nvar; iv++) snprintf(ps.varName[iv], ZARN_VARNAME_LENGTH, "%s", names[iv].c_str());
+    EXPECT_EQ(ztest::allocPointSet(&ps, np, names), 0);
     for (int ip = 0; ip < np; ip++) {
       ps.x[ip] = xyz[ip][0]; ps.y[ip] = xyz[ip][1]; ps.z[ip] = xyz[ip][2];
       for (int iv = 0; iv < nvar; iv++) ps.var[iv * np + ip] = vals[iv][ip];

@@ -9,26 +9,16 @@
 #include <vector>
 
 #include "core/zarn_core.h"
+#include "test_images.hpp"
 
 namespace {
 
 // An owned image with nvar variables on an nx x ny x nz grid, values i + 1000 iv.
-struct TestImage {
-  ZARN_IMAGE img;
+struct TestImage : ztest::OwnedImage {
   TestImage(int nx, int ny, int nz, int nvar) {
-    ZARNInitImage(&img);
-    EXPECT_EQ(ZARNMallocImage(&img, nx * ny * nz, nvar), 0);
-    ZARN_GRID *g = img.grid;
-    g->nx = nx; g->ny = ny; g->nz = nz;
-    g->sx = g->sy = g->sz = 1.0;
-    g->nxy = nx * ny;
-    g->nxyz = nx * ny * nz;
-    img.nvar = nvar;
-    img.nxyzv = g->nxyz * nvar;
-    for (int iv = 0; iv < nvar; iv++) snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
-    for (int i = 0; i < img.nxyzv; i++) img.var[i] = i % g->nxyz + 1000.0 * (i / g->nxyz);
+    EXPECT_EQ(ztest::allocImage(&img, {nx, ny, nz}, nvar), 0);
+    ztest::fillIndexValues(&img);
   }
-  ~TestImage() { ZARNFreeImage(&img); }
   int validate(int extra = 0) {
     int err = 1;
     EXPECT_EQ(ZARNValidateImage(&img, extra, &err), 0);

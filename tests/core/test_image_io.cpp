@@ -12,55 +12,22 @@
 #include <vector>
 
 #include "core/zarn_core.h"
+#include "test_images.hpp"
 
 namespace {
 
-// A stream holding `content`, for the readers.
-FILE *streamOf(const std::string &content) {
-  FILE *f = tmpfile();
-  if (f == nullptr) return nullptr;
-  if (!content.empty()) fwrite(content.data(), 1, content.size(), f);
-  rewind(f);
-  return f;
-}
+using ztest::bitsOf;
+using ztest::contentOf;
+using ztest::streamOf;
 
-std::string contentOf(FILE *f) {
-  std::string s;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  memcpy(&b, &v, sizeof b);
-  return b;
-}
-
-// An owned image on an nx x ny x nz grid; values and names are filled by the test.
-struct OwnedImage {
-  ZARN_IMAGE img;
-  OwnedImage() { ZARNInitImage(&img); }
+// An owned image on an nx x ny x nz grid of unit cells, values 0, 1, 2, ... in storage order;
+// the tests change values and names as they need.
+struct OwnedImage : ztest::OwnedImage {
+  OwnedImage() = default;
   OwnedImage(int nx, int ny, int nz, int nvar) {
-    ZARNInitImage(&img);
-    EXPECT_EQ(ZARNMallocImage(&img, nx * ny * nz, nvar), 0);
-    ZARN_GRID *g = img.grid;
-    g->nx = nx;
-    g->ny = ny;
-    g->nz = nz;
-    g->sx = g->sy = g->sz = 1.0;
-    g->nxy = nx * ny;
-    g->nxyz = nx * ny * nz;
-    img.nvar = nvar;
-    img.nxyzv = g->nxyz * nvar;
-    for (int iv = 0; iv < nvar; ++iv) snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
+    EXPECT_EQ(ztest::allocImage(&img, {nx, ny, nz}, nvar), 0);
     for (int i = 0; i < img.nxyzv; ++i) img.var[i] = i;
   }
-  ~OwnedImage() { ZARNFreeImage(&img); }
-  OwnedImage(const OwnedImage &) = delete;
-  OwnedImage &operator=(const OwnedImage &) = delete;
 };
 
 // Stands for the binary reader in place of a file type.

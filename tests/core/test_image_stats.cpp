@@ -11,33 +11,22 @@
 #include <vector>
 
 #include "core/zarn_core.h"
+#include "test_images.hpp"
 
 namespace {
 
 const real M = ZARN_MISSING_VALUE;
 
 // An owned image on an n x 1 x 1 grid (or nx x ny x nz) with the given variables.
-struct Img {
-  ZARN_IMAGE img;
+struct Img : ztest::OwnedImage {
   Img(const std::vector<std::vector<real>> &vars, int nx = -1, int ny = 1, int nz = 1) {
-    ZARNInitImage(&img);
     int nvar = (int)vars.size();
     int nxyz = nvar ? (int)vars[0].size() : 1;
     if (nx < 0) nx = nxyz / (ny * nz);
-    EXPECT_EQ(ZARNMallocImage(&img, nxyz, nvar), 0);
-    ZARN_GRID *g = img.grid;
-    g->nx = nx; g->ny = ny; g->nz = nz;
-    g->sx = g->sy = g->sz = 1.0;
-    g->nxy = nx * ny;
-    g->nxyz = nxyz;
-    img.nvar = nvar;
-    img.nxyzv = nxyz * nvar;
-    for (int iv = 0; iv < nvar; iv++) {
-      snprintf(img.varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
+    EXPECT_EQ(ztest::allocImage(&img, {nx, ny, nz}, nvar), 0);
+    for (int iv = 0; iv < nvar; iv++)
       for (int i = 0; i < nxyz; i++) img.var[iv * nxyz + i] = vars[iv][i];
-    }
   }
-  ~Img() { ZARNFreeImage(&img); }
 };
 
 struct Pdf {

@@ -11,41 +11,21 @@
 #include <vector>
 
 #include "core/zarn_core.h"
+#include "test_images.hpp"
 
 namespace {
 
-FILE *streamOf(const std::string &content) {
-  FILE *f = tmpfile();
-  if (f == nullptr) return nullptr;
-  if (!content.empty()) fwrite(content.data(), 1, content.size(), f);
-  rewind(f);
-  return f;
-}
+using ztest::bitsOf;
+using ztest::contentOf;
+using ztest::streamOf;
 
-std::string contentOf(FILE *f) {
-  std::string s;
-  rewind(f);
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  return s;
-}
-
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  memcpy(&b, &v, sizeof b);
-  return b;
-}
-
+// An owned point set: point ip at (ip, 10 + ip, 20 + ip), value 100 + i at storage index i.
 struct OwnedPointSet {
   ZARN_POINTSET ps;
   OwnedPointSet() { ZARNInitPointSet(&ps); }
   OwnedPointSet(int npoint, int nvar) {
     ZARNInitPointSet(&ps);
-    EXPECT_EQ(ZARNMallocPointSet(&ps, npoint, nvar), 0);
-    ps.npoint = npoint;
-    ps.nvar = nvar;
-    for (int iv = 0; iv < nvar; ++iv) snprintf(ps.varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
+    EXPECT_EQ(ztest::allocPointSet(&ps, npoint, nvar), 0);
     for (int ip = 0; ip < npoint; ++ip) {
       ps.x[ip] = ip;
       ps.y[ip] = 10.0 + ip;

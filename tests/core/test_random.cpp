@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "core/random.h"
+#include "test_images.hpp"
 
 namespace {
 
-uint64_t bitsOf(double v) {
-  uint64_t b;
-  memcpy(&b, &v, sizeof b);
-  return b;
-}
+using ztest::bitsOf;
 
 #define EXPECT_BITEQ(expected, actual) EXPECT_EQ(bitsOf(expected), bitsOf(actual)) << (expected) << " vs " << (actual)
 #define ASSERT_BITEQ(expected, actual) ASSERT_EQ(bitsOf(expected), bitsOf(actual)) << (expected) << " vs " << (actual)

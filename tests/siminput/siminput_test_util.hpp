@@ -10,16 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "test_images.hpp"
+
 namespace ztest {
 
 // A read stream holding the given text.
 struct TextFile {
   FILE *f;
-  explicit TextFile(const std::string &text) {
-    f = tmpfile();
-    fputs(text.c_str(), f);
-    rewind(f);
-  }
+  explicit TextFile(const std::string &text) : f(streamOf(text)) {}
   ~TextFile() { fclose(f); }
   TextFile(const TextFile &) = delete;
   TextFile &operator=(const TextFile &) = delete;
@@ -30,9 +28,7 @@ template <class Print>
 std::string printed(Print print) {
   FILE *f = tmpfile();
   print(f);
-  std::string s;
-  rewind(f);
-  for (int c; (c = fgetc(f)) != EOF;) s.push_back((char)c);
+  std::string s = contentOf(f);
   fclose(f);
   return s;
 }

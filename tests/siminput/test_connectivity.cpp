@@ -11,6 +11,7 @@
 
 #include "siminput/zarn_siminput.h"
 #include "siminput_test_util.hpp"
+#include "test_images.hpp"
 
 using ztest::printed;
 using ztest::TextFile;
@@ -206,15 +207,7 @@ TEST(Connectivity, ConversionFailuresReleaseTheLoadedImage) {
 ZARN_IMAGE *newImage(int nvar) {
   ZARN_IMAGE *img = (ZARN_IMAGE *)malloc(sizeof(ZARN_IMAGE));
   ZARNInitImage(img);
-  EXPECT_EQ(ZARNMallocImage(img, 3, nvar), 0);
-  ZARN_GRID *g = img->grid;
-  g->nx = 3;
-  g->ny = g->nz = 1;
-  g->sx = g->sy = g->sz = 1.0;
-  g->nxy = g->nxyz = 3;
-  img->nvar = nvar;
-  img->nxyzv = 3 * nvar;
-  for (int iv = 0; iv < nvar; iv++) snprintf(img->varName[iv], ZARN_VARNAME_LENGTH, "v%d", iv);
+  EXPECT_EQ(ztest::allocImage(img, {3, 1, 1}, nvar), 0);
   for (int i = 0; i < 3 * nvar; i++) img->var[i] = 1.0;
   return img;
 }
@@ -336,14 +329,7 @@ struct SimSetup {
   SimSetup(int nx, const std::vector<std::string> &names, const std::vector<std::string> &labelNames) {
     ZARNInitImage(&sim);
     const int nvar = (int)names.size();
-    EXPECT_EQ(ZARNMallocImage(&sim, nx, nvar), 0);
-    sim.grid->nx = nx;
-    sim.grid->ny = sim.grid->nz = 1;
-    sim.grid->sx = sim.grid->sy = sim.grid->sz = 1.0;
-    sim.grid->nxy = sim.grid->nxyz = nx;
-    sim.nvar = nvar;
-    sim.nxyzv = nx * nvar;
-    for (int iv = 0; iv < nvar; iv++) snprintf(sim.varName[iv], ZARN_VARNAME_LENGTH, "%s", names[iv].c_str());
+    EXPECT_EQ(ztest::allocImage(&sim, {nx, 1, 1}, names), 0);
     for (int i = 0; i < nx * nvar; i++) sim.var[i] = M;
     conn.resize(nvar);
     labels.assign(nvar, std::vector<int>(nx, -1));
@@ -365,15 +351,7 @@ struct SimSetup {
 // A data image on nx x 1 x 1 nodes (origin moved) with variable-major values.
 void makeData(ZARN_IMAGE *img, int nx, const std::vector<std::string> &names, const std::vector<real> &values) {
   const int nvar = (int)names.size();
-  ASSERT_EQ(ZARNMallocImage(img, nx, nvar), 0);
-  img->grid->nx = nx;
-  img->grid->ny = img->grid->nz = 1;
-  img->grid->sx = img->grid->sy = img->grid->sz = 2.0;
-  img->grid->ox = 100.0;
-  img->grid->nxy = img->grid->nxyz = nx;
-  img->nvar = nvar;
-  img->nxyzv = nx * nvar;
-  for (int iv = 0; iv < nvar; iv++) snprintf(img->varName[iv], ZARN_VARNAME_LENGTH, "%s", names[iv].c_str());
+  ASSERT_EQ(ztest::allocImage(img, {nx, 1, 1, 2.0, 2.0, 2.0, 100.0}, names), 0);
   for (int i = 0; i < nx * nvar; i++) img->var[i] = values[i];
 }
 
@@ -472,15 +450,12 @@ TEST(ConnectivityIntegration, ImageNamesAndGrids) {
 void makePoints(ZARN_POINTSET *ps, const std::vector<real> &x, const std::vector<std::string> &names,
                 const std::vector<real> &values) {
   const int np = (int)x.size(), nvar = (int)names.size();
-  ASSERT_EQ(ZARNMallocPointSet(ps, np, nvar), 0);
-  ps->npoint = np;
-  ps->nvar = nvar;
+  ASSERT_EQ(ztest::allocPointSet(ps, np, names), 0);
   for (int ip = 0; ip < np; ip++) {
     ps->x[ip] = x[ip];
     ps->y[ip] = 0.5;
     ps->z[ip] = 0.5;
   }
-  for (int iv = 0; iv < nvar; iv++) snprintf(ps->varName[iv], ZARN_VARNAME_LENGTH, "%s", names[iv].c_str());
   for (int i = 0; i < np * nvar; i++) ps->var[i] = values[i];
 }
 

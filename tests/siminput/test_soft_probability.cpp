@@ -10,6 +10,7 @@
 
 #include "siminput/zarn_siminput.h"
 #include "siminput_test_util.hpp"
+#include "test_images.hpp"
 
 using ztest::printed;
 using ztest::TextFile;
@@ -262,14 +263,7 @@ TEST(SoftProbability, AbortFlagStopsAfterTheClassCheck) {
 void makeLocalPdfImage(ZARN_IMAGE **out, int nvar) {
   ZARN_IMAGE *img = (ZARN_IMAGE *)malloc(sizeof(ZARN_IMAGE));
   ZARNInitImage(img);
-  ASSERT_EQ(ZARNMallocImage(img, 2, nvar), 0);
-  img->grid->nx = 2;
-  img->grid->ny = img->grid->nz = 1;
-  img->grid->sx = img->grid->sy = img->grid->sz = 1.0;
-  img->grid->nxy = img->grid->nxyz = 2;
-  img->nvar = nvar;
-  img->nxyzv = 2 * nvar;
-  for (int iv = 0; iv < nvar; iv++) snprintf(img->varName[iv], ZARN_VARNAME_LENGTH, "p%d", iv);
+  ASSERT_EQ(ztest::allocImage(img, {2, 1, 1}, nvar, "p%d"), 0);
   for (int i = 0; i < 2 * nvar; i++) img->var[i] = 1.0 / nvar;
   *out = img;
 }
