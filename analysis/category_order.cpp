@@ -14,23 +14,12 @@
 namespace {
 
 typedef int64_t i64;
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
 using zarn::detail::WorkArray2D;
 
 // Refusal of an index entry outside [-1, number of categories).
 const int kIndexOutOfRange = -1100;
-
-// Runs body(lo, hi, t) once over the whole range on the calling thread.
-struct SerialSplit {
-  template <class Body> void operator()(i64 count, Body body) const { body(0, count, 0); }
-};
-
-// Runs body(lo, hi, t) in one parallel region of nth threads, one contiguous block each.
-struct OmpSplit {
-  int nth;
-  template <class Body> void operator()(i64 count, Body body) const {
-    zarn::detail::parallelBlocks(count, nth, body);
-  }
-};
 
 struct Flags {
   bool check[3];

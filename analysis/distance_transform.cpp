@@ -11,19 +11,8 @@
 namespace {
 
 typedef long long i64;
-
-// Runs body(lo, hi, t) once over the whole range on the calling thread.
-struct SerialSplit {
-  template <class Body> void operator()(i64 count, Body body) const { body(0, count, 0); }
-};
-
-// Runs body(lo, hi, t) in one parallel region of nth threads, one contiguous block each.
-struct OmpSplit {
-  int nth;
-  template <class Body> void operator()(i64 count, Body body) const {
-    zarn::detail::parallelBlocks(count, nth, [&](int64_t lo, int64_t hi, int t) { body(lo, hi, t); });
-  }
-};
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
 
 // Scratch of the lower envelope, one slice per thread.
 struct Scratch {

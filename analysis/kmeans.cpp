@@ -15,23 +15,10 @@
 namespace {
 
 typedef int64_t i64;
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
 using zarn::detail::WorkArray;
 using zarn::detail::WorkArray2D;
-
-// Runs body(lo, hi, t) once over the whole range on the calling thread.
-struct SerialSplit {
-  int threads() const { return 1; }
-  template <class Body> void operator()(i64 count, Body body) const { body(0, count, 0); }
-};
-
-// Runs body(lo, hi, t) in one parallel region of nth threads, one contiguous block each.
-struct OmpSplit {
-  int nth;
-  int threads() const { return nth; }
-  template <class Body> void operator()(i64 count, Body body) const {
-    zarn::detail::parallelBlocks(count, nth, body);
-  }
-};
 
 // The arrays one run works on: the outputs themselves, or private copies with restarts.
 struct RunArrays {

@@ -37,20 +37,6 @@ inline int mallocNamedOutput(ZARN_IMAGE *in, ZARN_IMAGE *out, const char *suffix
   return 0;
 }
 
-// Runs body(lo, hi, thread) once over the whole range on the calling thread.
-struct SerialSplit {
-  template <class Body> void operator()(int64_t count, Body body) const { body(0, count, 0); }
-};
-
-// Runs body(lo, hi, thread) in one parallel region of nth threads, one contiguous block each,
-// the first (count mod nth) threads taking one item more.
-struct OmpSplit {
-  int nth;
-  template <class Body> void operator()(int64_t count, Body body) const {
-    parallelBlocks(count, nth, body);
-  }
-};
-
 // Structuring element as node offsets with their linear shifts, and the box of nodes from which
 // every offset stays inside the grid (there no bound needs testing).
 struct Element {

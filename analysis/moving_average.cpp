@@ -15,22 +15,11 @@
 namespace {
 
 typedef int64_t i64;
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
 using zarn::detail::WorkArray;
 
 const real kMissing = ZARN_MISSING_VALUE;
-
-// Runs body(lo, hi) once over [0, n) on the calling thread.
-struct SerialSplit {
-  template <class Body> void operator()(i64 n, Body body) const { body(0, n); }
-};
-
-// Runs body(lo, hi) in one parallel region of nth threads, contiguous blocks in thread order.
-struct OmpSplit {
-  int nth;
-  template <class Body> void operator()(i64 n, Body body) const {
-    zarn::detail::parallelBlocks(n, nth, [&](int64_t lo, int64_t hi, int) { body(lo, hi); });
-  }
-};
 
 bool anyMissing(const real *v, i64 n) {
   for (i64 i = 0; i < n; i++)
@@ -255,7 +244,7 @@ int boxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, const real 
   if (err) return err;
   const i64 nxyz = (nx < 0 || ny < 0 || nz < 0) ? 0 : (i64)nx * ny * nz;
   const i64 nall = nvar < 0 ? 0 : nxyz * nvar;
-  split(nall, [&](i64 lo, i64 hi) {
+  split(nall, [&](i64 lo, i64 hi, int) {
     for (i64 i = lo; i < hi; i++) out[i] = kMissing;
   });
   if (nx < bx || ny < by || nz < bz) return 0;
@@ -268,9 +257,9 @@ int boxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, const real 
     const real *vin = in + v * nxyz;
     real *vout = out + v * nxyz;
     if (anyMissing(vin, nxyz)) {
-      split(nfit, [&](i64 lo, i64 hi) { withMissing(run, vin, vout, lo, hi); });
+      split(nfit, [&](i64 lo, i64 hi, int) { withMissing(run, vin, vout, lo, hi); });
     } else {
-      split(nfit, [&](i64 lo, i64 hi) { plain(run, vin, vout, lo, hi); });
+      split(nfit, [&](i64 lo, i64 hi, int) { plain(run, vin, vout, lo, hi); });
     }
   }
   return 0;
@@ -358,7 +347,7 @@ int boxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
   if (indicatorFlag) {
     if ((err = indicator.alloc((size_t)nall))) return err;
     real *ind = indicator.get();
-    split(nall, [&](i64 lo, i64 hi) {
+    split(nall, [&](i64 lo, i64 hi, int) {
       for (i64 i = lo; i < hi; i++) ind[i] = in->var[i] == indicatorValue ? 1.0 : 0.0;
     });
     values = ind;
@@ -436,7 +425,7 @@ int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
   const i64 nxyz = g->nxyz, nxy = (i64)g->nx * g->ny;
   WorkArray<i64> offset;
   if (size > 0 && (err = offset.alloc((size_t)size))) return err;
-  auto fillOffsets = [&](i64 lo, i64 hi) {
+  auto fillOffsets = [&](i64 lo, i64 hi, int) {
     for (i64 m = lo; m < hi; m++)
       offset[m] = (i64)sn->iy[m] * g->nx + sn->ix[m] + (i64)sn->iz[m] * nxy;
   };

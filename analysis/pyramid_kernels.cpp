@@ -14,22 +14,11 @@
 namespace {
 
 typedef int64_t i64;
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
 using zarn::detail::WorkArray;
 
 const real kMissing = ZARN_MISSING_VALUE;
-
-// Runs body(lo, hi) once over the whole range on the calling thread.
-struct SerialSplit {
-  template <class Body> void operator()(i64 count, Body body) const { body(0, count); }
-};
-
-// Runs body(lo, hi) in one parallel region of nth threads, one contiguous block each.
-struct OmpSplit {
-  int nth;
-  template <class Body> void operator()(i64 count, Body body) const {
-    zarn::detail::parallelBlocks(count, nth, [&](int64_t lo, int64_t hi, int) { body(lo, hi); });
-  }
-};
 
 // One axis of a kernel call: input length, factor, half-kernel, offset and output length.
 struct Axis {
@@ -188,7 +177,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   const i64 nIn = (i64)ax[0].n * ax[1].n * ax[2].n;
   if (ax[0].k == 0 && ax[1].k == 0 && ax[2].k == 0) {
     memcpy(out, in, (size_t)nIn * sizeof(real));
-    split(nIn, [&](i64 lo, i64 hi) {
+    split(nIn, [&](i64 lo, i64 hi, int) {
       for (i64 i = lo; i < hi; i++) weight[i] = in[i] != kMissing ? 1.0 : 0.0;
     });
     return 0;
@@ -198,7 +187,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   WorkArray<real> W;
   int err = W.alloc((size_t)nIn);
   if (err) return err;
-  split(nIn, [&](i64 lo, i64 hi) {
+  split(nIn, [&](i64 lo, i64 hi, int) {
     for (i64 i = lo; i < hi; i++) W[i] = 1.0;
   });
 
@@ -225,7 +214,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
       ov = held[slot][0].get();
       oW = held[slot][1].get();
     }
-    split(before * after, [&](i64 lo, i64 hi) {
+    split(before * after, [&](i64 lo, i64 hi, int) {
       if (mode == Mode::Reduce)
         passLines<ReduceNode>(a, before, lo, hi, v, vw, ov, oW);
       else
@@ -242,7 +231,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   }
 
   const i64 nOut = (i64)dims[0] * dims[1] * dims[2];
-  split(nOut, [&](i64 lo, i64 hi) {
+  split(nOut, [&](i64 lo, i64 hi, int) {
     for (i64 i = lo; i < hi; i++) {
       if (out[i] == kMissing) continue;
       if (weight[i] < minWeight)

@@ -28,6 +28,23 @@ void parallelBlocks(int64_t n, int nth, Body body) {
   }
 }
 
+// Work-splitting policies of a serial tool and its OpenMP twin, which share one body over a
+// range. SerialSplit runs body(lo, hi, 0) once over the whole range on the calling thread.
+struct SerialSplit {
+  int threads() const { return 1; }
+  template <class Body> void operator()(int64_t count, Body body) const { body(0, count, 0); }
+};
+
+// OmpSplit runs body(lo, hi, t) in one parallel region of nth threads, one contiguous block
+// each in thread order.
+struct OmpSplit {
+  int nth;
+  int threads() const { return nth; }
+  template <class Body> void operator()(int64_t count, Body body) const {
+    parallelBlocks(count, nth, body);
+  }
+};
+
 }  // namespace zarn::detail
 
 #endif
