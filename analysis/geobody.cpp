@@ -207,13 +207,8 @@ int labelImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag, 
   if (iv < 0 || iv >= in->nvar) return -1100;
   if (out == nullptr || in->varName == nullptr) return -20;
   const int64_t nxyz = in->grid->nxyz;
-  int err = ZARNMallocImage(out, in->grid->nxyz, 1);
+  int err = zarn::detail::geobody::prepareOneVariableOutput(in, out, iv, ZARN_SUFFIX_FOR_GEOBODY);
   if (err) return err;
-  ZARNCopyGrid(out->grid, in->grid);
-  out->nvar = 1;
-  out->nxyzv = in->grid->nxyz;
-  snprintf(out->varName[0], ZARN_VARNAME_LENGTH, "%s%s", in->varName[iv],
-           ZARN_SUFFIX_FOR_GEOBODY);
   WorkArray<int> label;
   err = label.allocCount(nxyz);
   if (err) return err;

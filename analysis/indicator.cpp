@@ -67,18 +67,6 @@ int64_t withClass(BOOLEAN complementFlag, int nint, const real *inf, const real 
   }
 }
 
-// Allocates the one-variable output image named after variable iv with the indicator suffix.
-int prepareOutput(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv) {
-  int err = ZARNMallocImage(out, in->grid->nxyz, 1);
-  if (err) return err;
-  ZARNCopyGrid(out->grid, in->grid);
-  out->nvar = 1;
-  out->nxyzv = in->grid->nxyz;
-  snprintf(out->varName[0], ZARN_VARNAME_LENGTH, "%s%s", in->varName[iv],
-           ZARN_SUFFIX_FOR_INDICATOR);
-  return 0;
-}
-
 // Indicator of the whole variable; split(n, body) runs body(lo, hi, t) over blocks of nodes
 // and returns the sum of the counts in thread order.
 template <class T, class Split>
@@ -126,6 +114,21 @@ int missingOutput(const ZARN_IMAGE *in, const ZARN_IMAGE *out) {
   return out == nullptr || in->varName == nullptr ? -20 : 0;
 }
 
+// Image form of the indicator, serial or OpenMP after the split policy.
+template <class Split>
+int indicatorImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag, int nint,
+                   real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int *ncell,
+                   Split split) {
+  int err = missingArgument(in, nint, inf, sup, ncell);
+  if (err) return err;
+  if (badVarIndex(in, iv)) return -1100;
+  if ((err = missingOutput(in, out))) return err;
+  err = zarn::detail::geobody::prepareOneVariableOutput(in, out, iv, ZARN_SUFFIX_FOR_INDICATOR);
+  if (err) return err;
+  return indicatorAll(in, out->var, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
+                      ncell, split);
+}
+
 }  // namespace
 
 extern "C" {
@@ -133,14 +136,8 @@ extern "C" {
 int ZARNImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ncell) {
-  int err = missingArgument(in, nint, inf, sup, ncell);
-  if (err) return err;
-  if (badVarIndex(in, iv)) return -1100;
-  if ((err = missingOutput(in, out))) return err;
-  err = prepareOutput(in, out, iv);
-  if (err) return err;
-  return indicatorAll(in, out->var, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
-                      ncell, SerialSplit{});
+  return indicatorImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, ncell,
+                        SerialSplit{});
 }
 
 int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN complementFlag,
@@ -157,14 +154,8 @@ int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN com
 int ZARNOMPImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                           int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                           int *ncell, int nth) {
-  int err = missingArgument(in, nint, inf, sup, ncell);
-  if (err) return err;
-  if (badVarIndex(in, iv)) return -1100;
-  if ((err = missingOutput(in, out))) return err;
-  err = prepareOutput(in, out, iv);
-  if (err) return err;
-  return indicatorAll(in, out->var, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
-                      ncell, OmpSplit{nth});
+  return indicatorImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, ncell,
+                        OmpSplit{nth});
 }
 
 }  // extern "C"

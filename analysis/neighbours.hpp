@@ -1,11 +1,15 @@
 // Internal neighbour tables of the connectivity tools: 6-, 18- and 26-connectivity are one
 // table each, obtained by filtering the 26-neighbour tables by the number of axes that move.
+// Also the input check and the output image shared by the indicator and labelling tools.
 #ifndef ZARN_NEIGHBOURS_HPP
 #define ZARN_NEIGHBOURS_HPP
 
 #include <stdint.h>
+#include <stdio.h>
 
+#include "core/grid.h"
 #include "core/image.h"
+#include "core/zarn_constants.h"
 
 namespace zarn::detail::geobody {
 
@@ -75,6 +79,18 @@ struct NeighbourTable {
 // True when an input image cannot be read: no record, no grid or no values.
 inline bool unreadable(const ZARN_IMAGE *in) {
   return in == nullptr || in->grid == nullptr || in->var == nullptr;
+}
+
+// Allocates the one-variable output image on the grid of in, named after variable iv followed
+// by suffix.
+inline int prepareOneVariableOutput(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, const char *suffix) {
+  int err = ZARNMallocImage(out, in->grid->nxyz, 1);
+  if (err) return err;
+  ZARNCopyGrid(out->grid, in->grid);
+  out->nvar = 1;
+  out->nxyzv = in->grid->nxyz;
+  snprintf(out->varName[0], ZARN_VARNAME_LENGTH, "%s%s", in->varName[iv], suffix);
+  return 0;
 }
 
 }  // namespace zarn::detail::geobody
