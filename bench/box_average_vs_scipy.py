@@ -6,60 +6,15 @@ Run with the built module on the path:
     PYTHONPATH=<build>/pymodule /usr/bin/python3 bench/box_average_vs_scipy.py
 Debian's python3-scipy is installed with apt-get when it is missing.
 """
-import ctypes
-import subprocess
 import sys
-import time
 
 import numpy as np
 
-
-def ensure_scipy():
-    try:
-        import scipy.ndimage  # noqa: F401
-    except ImportError:
-        print("python3-scipy missing: installing it with apt-get", flush=True)
-        subprocess.check_call(["apt-get", "install", "-y", "-q", "python3-scipy"],
-                              stdout=subprocess.DEVNULL)
-    import scipy.ndimage
-    return scipy.ndimage
-
-
-def make_image(t, values):
-    """One-variable _tovrik image on a grid of unit cells holding values (shape nz, ny, nx)."""
-    nz, ny, nx = values.shape
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
-    assert t.ZARNMallocImage(img, nx * ny * nz, 1) == 0
-    g = t.zarn_image_grid_get(img)
-    for name, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0),
-                        ("sz", 1.0), ("ox", 0.0), ("oy", 0.0), ("oz", 0.0),
-                        ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, nx * ny * nz)
-    var_of(t, img)[:] = values.ravel()
-    return img
-
-
-def var_of(t, img):
-    """The values of an image as a NumPy view (no copy)."""
-    n = t.zarn_image_nxyzv_get(img)
-    address = int(t.zarn_image_var_get(img))
-    return np.ctypeslib.as_array((ctypes.c_double * n).from_address(address))
-
-
-def best_of(repeat, run):
-    best = float("inf")
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        run()
-        best = min(best, time.perf_counter() - t0)
-    return best
+from bench_common import best_of, ensure, free_image, make_image, new_image, var_of
 
 
 def main():
-    ndimage = ensure_scipy()
+    ndimage = ensure("scipy.ndimage", "python3-scipy")
     import _tovrik as t
 
     rng = np.random.default_rng(7)
@@ -68,13 +23,11 @@ def main():
     vimg = make_image(t, rng.random((64, 128, 128)))
     for nth in (1, 8):
         def run():
-            out = t.new_zarn_image()
-            t.ZARNInitImage(out)
+            out = new_image(t)
             assert t.ZARNOMPImageVariogram(vimg, out, 0, -10, 10, 1, -10, 10, 1, 0, 5, 1, 0, nth) == 0
-            t.ZARNFreeImage(out)
-            t.delete_zarn_image(out)
+            free_image(t, out)
         print("variogram 128x128x64, 21x21x6 lags, %d thread(s): %.3f s"
-              % (nth, best_of(1 if nth == 1 else 3, run)))
+              % (nth, best_of(1 if nth == 1 else 3, run)[0]))
 
     # Box average of a 256 x 256 x 128 image over an 11 x 11 x 5 box.
     data = rng.random((128, 256, 256))
@@ -82,19 +35,17 @@ def main():
     results = {}
     for nth in (1, 8):
         def run():
-            out = t.new_zarn_image()
-            t.ZARNInitImage(out)
+            out = new_image(t)
             assert t.ZARNOMPMovingBoxAverageImage(11.0, 11.0, 5.0, bimg, out, 0, 0.0, 0, nth) == 0
             results[nth] = var_of(t, out).copy()
-            t.ZARNFreeImage(out)
-            t.delete_zarn_image(out)
-        results["t%d" % nth] = best_of(3, run)
+            free_image(t, out)
+        results["t%d" % nth] = best_of(3, run)[0]
         print("box average 256x256x128, box 11x11x5, %d thread(s): %.3f s" % (nth, results["t%d" % nth]))
     ref = {}
 
     def run_scipy():
         ref["v"] = ndimage.uniform_filter(data, size=(5, 11, 11), mode="constant")
-    ts = best_of(3, run_scipy)
+    ts = best_of(3, run_scipy)[0]
     print("scipy.ndimage.uniform_filter, same data and box: %.3f s" % ts)
     print("ratio scipy / _tovrik: 1 thread %.2f, 8 threads %.2f" % (ts / results["t1"], ts / results["t8"]))
 
@@ -104,8 +55,7 @@ def main():
           % (np.abs(inner - ref["v"][2:-2, 5:-5, 5:-5]).max(),
              np.array_equal(results[1].view(np.int64), results[8].view(np.int64))))
     for img in (vimg, bimg):
-        t.ZARNFreeImage(img)
-        t.delete_zarn_image(img)
+        free_image(t, img)
     return 0
 
 

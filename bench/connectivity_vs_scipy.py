@@ -13,37 +13,20 @@ Run with the built module on the path:
 Debian's python3-scipy and python3-skimage are installed with apt-get when they are missing.
 """
 import ctypes
-import os
-import subprocess
-import time
 
 import numpy as np
+
+from bench_common import best_of, ensure, free_image, make_image
+from bench_common import library as shared_library
 
 N = 200
 DENSITIES = (0.31, 0.6)
 REPEAT = 3
 
 
-def ensure_packages():
-    try:
-        import scipy.ndimage  # noqa: F401
-        import skimage.measure  # noqa: F401
-    except ImportError:
-        print("python3-scipy or python3-skimage missing: installing them with apt-get",
-              flush=True)
-        cmd = ["apt-get", "install", "-y", "-q", "python3-scipy", "python3-skimage"]
-        if subprocess.call(cmd, stdout=subprocess.DEVNULL) != 0:
-            subprocess.check_call(["apt-get", "update", "-q"], stdout=subprocess.DEVNULL)
-            subprocess.check_call(cmd, stdout=subprocess.DEVNULL)
-    import scipy.ndimage
-    import skimage.measure
-    return scipy.ndimage, skimage.measure
-
-
 def library(t):
-    """The library the module is linked to, for the C-only functions."""
-    lib = ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(t.__file__)), "..",
-                                   "libzarn.so"))
+    """The library the module is linked to, with the signatures of the C-only functions."""
+    lib = shared_library(t)
     vec = ctypes.POINTER(ctypes.c_int)
     real = ctypes.POINTER(ctypes.c_double)
     for c in (6, 18, 26):
@@ -56,44 +39,15 @@ def library(t):
     return lib
 
 
-def var_of(t, img):
-    """The values of an image as a NumPy view (no copy)."""
-    n = t.zarn_image_nxyzv_get(img)
-    address = int(t.zarn_image_var_get(img))
-    return np.ctypeslib.as_array((ctypes.c_double * n).from_address(address))
-
-
-def make_image(t, values):
-    """One-variable _tovrik image holding values (shape nz, ny, nx), unit cells."""
-    nz, ny, nx = values.shape
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
-    assert t.ZARNMallocImage(img, nx * ny * nz, 1) == 0
-    g = t.zarn_image_grid_get(img)
-    for name, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0),
-                        ("sz", 1.0), ("ox", 0.0), ("oy", 0.0), ("oz", 0.0),
-                        ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, nx * ny * nz)
-    var_of(t, img)[:] = values.ravel()
-    return img
-
-
 def best_time(fn):
     """Best time of REPEAT calls of fn, and its last result."""
-    best, result = None, None
-    for _ in range(REPEAT):
-        start = time.perf_counter()
-        result = fn()
-        elapsed = time.perf_counter() - start
-        best = elapsed if best is None else min(best, elapsed)
-    return best, result
+    return best_of(REPEAT, fn)
 
 
 def main():
     import _tovrik as t
-    ndimage, measure = ensure_packages()
+    ndimage = ensure("scipy.ndimage", "python3-scipy")
+    measure = ensure("skimage.measure", "python3-skimage")
     lib = library(t)
     rng = np.random.default_rng(1)
     print("grid %d^3, best of %d" % (N, REPEAT))
@@ -137,8 +91,7 @@ def main():
                   % (nth, "s" if nth > 1 else "", t_omp, t_sk / t_omp,
                      t.int_array_getitem(cell, 0)))
         t.delete_int_array(cell)
-        t.ZARNFreeImage(img)
-        t.delete_zarn_image(img)
+        free_image(t, img)
 
 
 if __name__ == "__main__":

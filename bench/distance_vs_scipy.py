@@ -8,11 +8,12 @@ Run with the built module on the path:
     PYTHONPATH=<build>/pymodule /usr/bin/python3 bench/distance_vs_scipy.py
 Debian's python3-scipy is installed with apt-get when it is missing.
 """
-import ctypes
-import subprocess
 import time
 
 import numpy as np
+
+from bench_common import (best_of_timed, ensure, free_image, make_image, new_image, timed,
+                          var_of)
 
 N = 256
 CELL = (1.0, 1.5, 2.5)  # sx, sy, sz
@@ -20,61 +21,15 @@ FOREGROUND = 0.3
 REPEAT = 3
 
 
-def ensure_scipy():
-    try:
-        import scipy.ndimage  # noqa: F401
-    except ImportError:
-        print("python3-scipy missing: installing it with apt-get", flush=True)
-        subprocess.check_call(["apt-get", "install", "-y", "-q", "python3-scipy"],
-                              stdout=subprocess.DEVNULL)
-    import scipy.ndimage
-    return scipy.ndimage
-
-
-def var_of(t, img):
-    """The values of an image as a NumPy view (no copy)."""
-    n = t.zarn_image_nxyzv_get(img)
-    address = int(t.zarn_image_var_get(img))
-    return np.ctypeslib.as_array((ctypes.c_double * n).from_address(address))
-
-
-def make_image(t, values, cell):
-    """One-variable _tovrik image holding values (shape nz, ny, nx) with cell sizes cell."""
-    nz, ny, nx = values.shape
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
-    assert t.ZARNMallocImage(img, nx * ny * nz, 1) == 0
-    g = t.zarn_image_grid_get(img)
-    for name, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", cell[0]), ("sy", cell[1]),
-                        ("sz", cell[2]), ("ox", 0.0), ("oy", 0.0), ("oz", 0.0),
-                        ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, nx * ny * nz)
-    var_of(t, img)[:] = values.ravel()
-    return img
-
-
 def best_time(fn):
     """Best time of REPEAT calls of fn, which returns (seconds, result)."""
-    best, result = None, None
-    for _ in range(REPEAT):
-        elapsed, result = fn()
-        best = elapsed if best is None else min(best, elapsed)
-    return best, result
-
-
-def timed(fn):
-    start = time.perf_counter()
-    result = fn()
-    return time.perf_counter() - start, result
+    return best_of_timed(REPEAT, fn)
 
 
 def tovrik_run(t, fn, img, *args):
     """Times fn(img, out, *args) (output allocation included) and returns the time and a copy
     of the output values."""
-    out = t.new_zarn_image()
-    t.ZARNInitImage(out)
+    out = new_image(t)
     try:
         start = time.perf_counter()
         code = fn(img, out, *args)
@@ -82,8 +37,7 @@ def tovrik_run(t, fn, img, *args):
         assert code == 0
         return elapsed, var_of(t, out).copy()
     finally:
-        t.ZARNFreeImage(out)
-        t.delete_zarn_image(out)
+        free_image(t, out)
 
 
 def int_array(t, values):
@@ -95,7 +49,7 @@ def int_array(t, values):
 
 def main():
     import _tovrik as t
-    ndimage = ensure_scipy()
+    ndimage = ensure("scipy.ndimage", "python3-scipy")
     rng = np.random.default_rng(7)
     fore = rng.random((N, N, N)) < FOREGROUND
     values = fore.astype(np.float64)
@@ -132,8 +86,7 @@ def main():
                  t_ours, t_scipy / t_ours, same))
     for a in (dx, dy, dz):
         t.delete_int_array(a)
-    t.ZARNFreeImage(img)
-    t.delete_zarn_image(img)
+    free_image(t, img)
 
 
 if __name__ == "__main__":

@@ -14,46 +14,15 @@ Debian's python3-sklearn and python3-skimage are installed with apt-get when mis
 time sklearn at its best, unset OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE for that command.
 """
 import ctypes
-import importlib
-import os
-import subprocess
-import time
 
 import numpy as np
+
+from bench_common import best_of, ensure, library, view
 
 NPOINT, NFEATURE, K = 1_000_000, 8, 32
 STEPS = 20
 THREADS = 8
 ANNEAL_IT = 1000
-
-
-def ensure(module, package):
-    try:
-        return importlib.import_module(module)
-    except ImportError:
-        print("%s missing: installing it with apt-get" % package, flush=True)
-        subprocess.check_call(["apt-get", "install", "-y", "-q", package], stdout=subprocess.DEVNULL)
-    return importlib.import_module(module)
-
-
-def best_of(repeat, run):
-    best, result = float("inf"), None
-    for _ in range(repeat):
-        t0 = time.perf_counter()
-        result = run()
-        best = min(best, time.perf_counter() - t0)
-    return best, result
-
-
-def view(t, pointer, n, ctype=ctypes.c_double):
-    """A NumPy view (no copy) of n elements at a pointer object of the module."""
-    return np.ctypeslib.as_array((ctype * n).from_address(int(pointer)))
-
-
-def library(t):
-    """The shared library the module is linked against."""
-    lib = os.path.join(os.path.dirname(t.__file__), "..", "libzarn.so")
-    return ctypes.CDLL(os.path.abspath(lib))
 
 
 def make_points():
@@ -71,7 +40,7 @@ class TovrikKMeans:
         self.rows = []
         for f in range(NFEATURE):
             row = t.new_real_array(NPOINT)
-            view(t, row, NPOINT)[:] = points[:, f]
+            view(row, NPOINT)[:] = points[:, f]
             t.realp_array_setitem(self.x, f, row)
             self.rows.append(row)
         self.centre = t.new_realp_array(NFEATURE)
@@ -86,14 +55,14 @@ class TovrikKMeans:
 
     def run_from(self, start, steps, nth):
         for f in range(NFEATURE):
-            view(self.t, self.crows[f], K)[:] = start[:, f]
+            view(self.crows[f], K)[:] = start[:, f]
         rc = self.t.ZARNOMPKMeans(NPOINT, NFEATURE, K, 0, self.x, None, None, self.centre, None,
                                   self.label, self.size, self.inertia, 0.0, steps, 0, 1, None, nth)
         assert rc == 0, rc
         return self.t.real_array_getitem(self.inertia, 0)
 
     def labels(self):
-        return view(self.t, self.label, NPOINT, ctypes.c_int).copy()
+        return view(self.label, NPOINT, ctypes.c_int).copy()
 
     def run_seeded(self, lib, nth, seed):
         ctx = ctypes.create_string_buffer(4096)
