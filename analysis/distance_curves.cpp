@@ -18,6 +18,7 @@
 namespace {
 
 using zarn::detail::WorkArray;
+using zarn::detail::WorkImage;
 
 typedef int (*Labelling)(ZARN_IMAGE *, int *, int, BOOLEAN, int, real *, real *, BOOLEAN,
                          BOOLEAN, int *);
@@ -51,15 +52,6 @@ real globalIndicator(const int *label, int64_t nxyz, int *size, int ng) {
   return sum / (c * c);
 }
 
-// Signed distance map of in computed into a temporary image released on every exit path.
-struct SignedImage {
-  ZARN_IMAGE img;
-  SignedImage() { ZARNInitImage(&img); }
-  SignedImage(const SignedImage &) = delete;
-  SignedImage &operator=(const SignedImage &) = delete;
-  ~SignedImage() { ZARNFreeImage(&img); }
-};
-
 // The serial form uses one slot, the serial signed map and no parallel region; the OpenMP form
 // one slot per thread (none for nth < 1, which the allocator refuses with -3).
 int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
@@ -84,7 +76,7 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
     if ((err = upper.alloc((size_t)slots))) return err;
     if ((err = code.alloc((size_t)slots))) return err;
   }
-  SignedImage sign;
+  WorkImage sign;  // signed distance map of in
   if (metric == kL2)
     err = parallel ? ZARNOMPImageDistanceEuclideanSign(in, &sign.img, nth)
                    : ZARNImageDistanceEuclideanSign(in, &sign.img);

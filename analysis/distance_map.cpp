@@ -234,21 +234,12 @@ int bruteForce(ZARN_IMAGE *in, ZARN_IMAGE *out, BOOLEAN verbose, const char *suf
   return 0;
 }
 
-// Image record released on every exit path.
-struct TempImage {
-  ZARN_IMAGE img;
-  TempImage() { ZARNInitImage(&img); }
-  TempImage(const TempImage &) = delete;
-  TempImage &operator=(const TempImage &) = delete;
-  ~TempImage() { ZARNFreeImage(&img); }
-};
-
 // Signed map: the map of the foreground minus the map of the complement of its erosion by the
 // six face neighbours (background and the foreground nodes that touch it).
 template <class Exact, class Erode, class Split>
 int signedMap(ZARN_IMAGE *in, ZARN_IMAGE *out, const char *suffix, Exact exact, Erode erode,
               Split split) {
-  TempImage d1, e;
+  WorkImage d1, e;
   int err = exact(in, &d1.img);
   if (err) return err;
   int dx[6] = {-1, 1, 0, 0, 0, 0}, dy[6] = {0, 0, -1, 1, 0, 0}, dz[6] = {0, 0, 0, 0, -1, 1};

@@ -7,23 +7,19 @@
 
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/work_array.hpp"
 
 namespace {
 
 typedef long long i64;
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
+using zarn::detail::WorkArray;
 
 // Scratch of the lower envelope, one slice per thread.
 struct Scratch {
-  int *start = nullptr;
-  int *site = nullptr;
-  real *value = nullptr;
-  ~Scratch() {
-    ZARNFree(start);
-    ZARNFree(site);
-    ZARNFree(value);
-  }
+  WorkArray<int> start, site;
+  WorkArray<real> value;
 };
 
 // Whole-cell distance along one row to the nearest source of the row; rows without a source
@@ -93,12 +89,9 @@ int distanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN
   const size_t nscratch = (nslice > 0 && maxLine > 0) ? (size_t)nslice * (size_t)maxLine : 0;
   Scratch sc;
   int err;
-  sc.start = (int *)ZARNMalloc(nscratch, sizeof(int), &err);
-  if (err) return err;
-  sc.site = (int *)ZARNMalloc(nscratch, sizeof(int), &err);
-  if (err) return err;
-  sc.value = (real *)ZARNMalloc(nscratch, sizeof(real), &err);
-  if (err) return err;
+  if ((err = sc.start.alloc(nscratch)) || (err = sc.site.alloc(nscratch)) ||
+      (err = sc.value.alloc(nscratch)))
+    return err;
 
   const bool zeroIsSource = flag != 0;
   const i64 nxy = (i64)nx * ny, nxyz = nxy * nz;
@@ -119,8 +112,8 @@ int distanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN
 
   const real wy = sy * sy, halfInvWy = 0.5 / wy;
   split((i64)nx * nz, [&](i64 lo, i64 hi, int t) {
-    int *start = sc.start + (i64)t * maxLine, *site = sc.site + (i64)t * maxLine;
-    real *value = sc.value + (i64)t * maxLine;
+    int *start = sc.start.get() + (i64)t * maxLine, *site = sc.site.get() + (i64)t * maxLine;
+    real *value = sc.value.get() + (i64)t * maxLine;
     for (i64 line = lo; line < hi; line++) {
       i64 x = line % nx, z = line / nx;
       linePass(dist + x + nxy * z, nx, ny, wy, halfInvWy, start, site, value);
@@ -129,8 +122,8 @@ int distanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN
 
   const real wz = sz * sz, halfInvWz = 0.5 / wz;
   split(nxy, [&](i64 lo, i64 hi, int t) {
-    int *start = sc.start + (i64)t * maxLine, *site = sc.site + (i64)t * maxLine;
-    real *value = sc.value + (i64)t * maxLine;
+    int *start = sc.start.get() + (i64)t * maxLine, *site = sc.site.get() + (i64)t * maxLine;
+    real *value = sc.value.get() + (i64)t * maxLine;
     for (i64 line = lo; line < hi; line++) linePass(dist + line, (ptrdiff_t)nxy, nz, wz, halfInvWz, start, site, value);
   });
 

@@ -8,6 +8,7 @@
 
 #include "analysis/numeric.h"
 #include "core/memory.h"
+#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
@@ -61,19 +62,15 @@ int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
 }
 
 int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
-  int err;
-  size_t len = strlen(prefix);
-  char *indent = (char *)ZARNMalloc(len + 4, 1, &err);
+  zarn::detail::WorkArray<char> indent;
+  int err = zarn::detail::nestedPrefix(prefix, &indent);
   if (err) return err;
-  memcpy(indent, prefix, len);
-  memcpy(indent + len, "   ", 4);
   fprintf(f, "%sgrid:\n", prefix);
-  ZARNPrintGrid(img->grid, indent, f);
+  ZARNPrintGrid(img->grid, indent.get(), f);
   fprintf(f, "%snvar:  %8d\n", prefix, img->nvar);
   fprintf(f, "%snxyzv: %8d\n", prefix, img->nxyzv);
   fprintf(f, "%svarName:\n", prefix);
-  for (int iv = 0; iv < img->nvar; iv++) fprintf(f, "%s%s\n", indent, img->varName[iv]);
-  ZARNFree(indent);
+  for (int iv = 0; iv < img->nvar; iv++) fprintf(f, "%s%s\n", indent.get(), img->varName[iv]);
   return 0;
 }
 

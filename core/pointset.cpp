@@ -139,12 +139,9 @@ int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
 }
 
 int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
-  int err;
-  size_t len = strlen(prefix);
   WorkArray<char> indent;
-  if ((err = indent.alloc(len + 4))) return err;
-  memcpy(indent.get(), prefix, len);
-  memcpy(indent.get() + len, "   ", 4);
+  int err = zarn::detail::nestedPrefix(prefix, &indent);
+  if (err) return err;
   fprintf(f, "%snpoint: %8d\n", prefix, ps->npoint);
   fprintf(f, "%snvar:   %8d\n", prefix, ps->nvar);
   fprintf(f, "%svarName\n", prefix);

@@ -1,11 +1,13 @@
-// Internal C++ helpers: work arrays obtained with ZARNMalloc or ZARNMallocArray2D and released on
-// every exit path.
+// Internal C++ helpers: work arrays obtained with ZARNMalloc or ZARNMallocArray2D, and work
+// image records, released on every exit path.
 #ifndef ZARN_WORK_ARRAY_HPP
 #define ZARN_WORK_ARRAY_HPP
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
+#include "core/image.h"
 #include "core/memory.h"
 
 namespace zarn::detail {
@@ -75,6 +77,26 @@ class WorkArray2D {
 
  private:
   T **p_ = nullptr;
+};
+
+// The prefix of the lines a print nests one level deeper: prefix followed by three blanks.
+// Returns the allocation code.
+inline int nestedPrefix(const char *prefix, WorkArray<char> *out) {
+  const size_t len = strlen(prefix);
+  int err = out->alloc(len + 4);
+  if (err) return err;
+  memcpy(out->get(), prefix, len);
+  memcpy(out->get() + len, "   ", 4);
+  return 0;
+}
+
+// An image record initialised on construction and released with its members on destruction.
+struct WorkImage {
+  ZARN_IMAGE img;
+  WorkImage() { ZARNInitImage(&img); }
+  WorkImage(const WorkImage &) = delete;
+  WorkImage &operator=(const WorkImage &) = delete;
+  ~WorkImage() { ZARNFreeImage(&img); }
 };
 
 }  // namespace zarn::detail

@@ -61,17 +61,6 @@ int copyTextBuffer(char **dst, const char *src, size_t size) {
   return 0;
 }
 
-int SubPrefix::make(const char *prefix) {
-  prefix = safePrefix(prefix);
-  size_t len = strlen(prefix);
-  int err;
-  char *p = (char *)ZARNMalloc(len + 4, 1, &err);
-  if (err) return err;
-  memcpy(p, prefix, len);
-  memcpy(p + len, "   ", 4);
-  ZARNFree(text_);
-  text_ = p;
-  return 0;
-}
+int SubPrefix::make(const char *prefix) { return nestedPrefix(safePrefix(prefix), &text_); }
 
 }  // namespace zarn::detail

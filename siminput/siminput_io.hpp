@@ -12,6 +12,7 @@
 
 #include "core/memory.h"
 #include "core/textio.h"
+#include "core/work_array.hpp"
 #include "core/zarn_types.h"
 
 namespace zarn::detail {
@@ -119,16 +120,12 @@ int copyTextBuffer(char **dst, const char *src, size_t size);
 // The prefix of a print followed by three blanks.
 class SubPrefix {
  public:
-  SubPrefix() = default;
-  SubPrefix(const SubPrefix &) = delete;
-  SubPrefix &operator=(const SubPrefix &) = delete;
-  ~SubPrefix() { ZARNFree(text_); }
   // Builds it; returns the allocation code.
   int make(const char *prefix);
-  char *get() const { return text_; }
+  char *get() const { return text_.get(); }
 
  private:
-  char *text_ = nullptr;
+  WorkArray<char> text_;
 };
 
 // A stream opened for reading and closed on every exit path.
