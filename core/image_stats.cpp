@@ -230,6 +230,48 @@ void pairwiseStats(int nvar, int64_t npos, const real *var, int **n, double *min
     }
 }
 
+void printPairwiseStats(FILE *f, const char *prefix, const char *where, int nvar, int *const *n,
+                        const double *min, const double *max, const double *mean,
+                        double *const *cov) {
+  const char *p = prefix;
+  fprintf(f, "%sNumber of informed nodes for each pair of variables,\n", p);
+  fprintf(f, "%sn(i,j) = number of nodes in %s where both i-th and j-th variables are informed:\n",
+          p, where);
+  printColumnHeader(f, p, nvar);
+  for (int i = 0; i < nvar; i++) {
+    fprintf(f, "%s    #%3d", p, i);
+    for (int j = 0; j < nvar; j++) fprintf(f, " %15d", n[i][j]);
+    fprintf(f, "\n");
+  }
+  fprintf(f, "%s\n", p);
+
+  fprintf(f, "%sVariable             min             max            mean             var             std\n",
+          p);
+  for (int i = 0; i < nvar; i++)
+    fprintf(f, "%s    #%3d %15.8E %15.8E %15.8E %15.8E %15.8E\n", p, i, min[i], max[i], mean[i],
+            cov[i][i], sqrt(cov[i][i]));
+  fprintf(f, "%s\n", p);
+
+  fprintf(f, "%sCovariance Matrix\n", p);
+  printColumnHeader(f, p, nvar);
+  for (int i = 0; i < nvar; i++) {
+    fprintf(f, "%s    #%3d", p, i);
+    for (int j = 0; j < nvar; j++) fprintf(f, " %15.8E", cov[i][j]);
+    fprintf(f, "\n");
+  }
+  fprintf(f, "%s\n", p);
+
+  fprintf(f, "%sCorrelation Matrix\n", p);
+  fprintf(f, "%s(warning: cor(i,j) exact if n(i,j) = n(i,i) = n(j,j)\n", p);
+  printColumnHeader(f, p, nvar);
+  for (int i = 0; i < nvar; i++) {
+    fprintf(f, "%s    #%3d", p, i);
+    for (int j = 0; j < nvar; j++)
+      fprintf(f, " %15.8E", cov[i][j] / sqrt(cov[j][j] * cov[i][i]));
+    fprintf(f, "\n");
+  }
+}
+
 }  // namespace zarn::detail
 
 extern "C" {
@@ -479,42 +521,8 @@ int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
   for (int i = 0; i < nvar; i++) fprintf(f, "%sVariable #%3d: %s\n", p, i, img->varName[i]);
   fprintf(f, "%s\n", p);
 
-  fprintf(f, "%sNumber of informed nodes for each pair of variables,\n", p);
-  fprintf(f, "%sn(i,j) = number of nodes in image where both i-th and j-th variables are informed:\n",
-          p);
-  printColumnHeader(f, p, nvar);
-  for (int i = 0; i < nvar; i++) {
-    fprintf(f, "%s    #%3d", p, i);
-    for (int j = 0; j < nvar; j++) fprintf(f, " %15d", n[i][j]);
-    fprintf(f, "\n");
-  }
-  fprintf(f, "%s\n", p);
-
-  fprintf(f, "%sVariable             min             max            mean             var             std\n",
-          p);
-  for (int i = 0; i < nvar; i++)
-    fprintf(f, "%s    #%3d %15.8E %15.8E %15.8E %15.8E %15.8E\n", p, i, vmin[i], vmax[i], vmean[i],
-            cov[i][i], sqrt(cov[i][i]));
-  fprintf(f, "%s\n", p);
-
-  fprintf(f, "%sCovariance Matrix\n", p);
-  printColumnHeader(f, p, nvar);
-  for (int i = 0; i < nvar; i++) {
-    fprintf(f, "%s    #%3d", p, i);
-    for (int j = 0; j < nvar; j++) fprintf(f, " %15.8E", cov[i][j]);
-    fprintf(f, "\n");
-  }
-  fprintf(f, "%s\n", p);
-
-  fprintf(f, "%sCorrelation Matrix\n", p);
-  fprintf(f, "%s(warning: cor(i,j) exact if n(i,j) = n(i,i) = n(j,j)\n", p);
-  printColumnHeader(f, p, nvar);
-  for (int i = 0; i < nvar; i++) {
-    fprintf(f, "%s    #%3d", p, i);
-    for (int j = 0; j < nvar; j++)
-      fprintf(f, " %15.8E", cov[i][j] / sqrt(cov[j][j] * cov[i][i]));
-    fprintf(f, "\n");
-  }
+  zarn::detail::printPairwiseStats(f, p, "image", nvar, n.get(), vmin.get(), vmax.get(), vmean.get(),
+                                   cov.get());
   fprintf(f, "%s\n", p);
 
   const int nxyz = img->grid->nxyz;

@@ -72,12 +72,6 @@ void coordinateStats(const real *c, int npoint, double *min, double *max, double
   *var = *var / (npoint - 1 > 1 ? npoint - 1 : 1);
 }
 
-void printColumnHeader(const char *prefix, int nvar, FILE *f) {
-  fprintf(f, "%s        ", prefix);
-  for (int j = 0; j < nvar; ++j) fprintf(f, "            #%3d", j);
-  fprintf(f, "\n");
-}
-
 }  // namespace
 
 extern "C" {
@@ -235,39 +229,8 @@ int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
   for (int i = 0; i < nvar; ++i) fprintf(f, "%sVariable #%3d: %s\n", prefix, i, ps->varName[i]);
   fprintf(f, "%s\n", prefix);
 
-  fprintf(f, "%sNumber of informed nodes for each pair of variables,\n", prefix);
-  fprintf(f, "%sn(i,j) = number of nodes in point set where both i-th and j-th variables are informed:\n", prefix);
-  printColumnHeader(prefix, nvar, f);
-  for (int i = 0; i < nvar; ++i) {
-    fprintf(f, "%s    #%3d", prefix, i);
-    for (int j = 0; j < nvar; ++j) fprintf(f, " %15d", n[i][j]);
-    fprintf(f, "\n");
-  }
-  fprintf(f, "%s\n", prefix);
-
-  fprintf(f, "%sVariable             min             max            mean             var             std\n", prefix);
-  for (int i = 0; i < nvar; ++i)
-    fprintf(f, "%s    #%3d %15.8E %15.8E %15.8E %15.8E %15.8E\n", prefix, i, min[i], max[i], mean[i],
-            cov[i][i], sqrt(cov[i][i]));
-  fprintf(f, "%s\n", prefix);
-
-  fprintf(f, "%sCovariance Matrix\n", prefix);
-  printColumnHeader(prefix, nvar, f);
-  for (int i = 0; i < nvar; ++i) {
-    fprintf(f, "%s    #%3d", prefix, i);
-    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov[i][j]);
-    fprintf(f, "\n");
-  }
-  fprintf(f, "%s\n", prefix);
-
-  fprintf(f, "%sCorrelation Matrix\n", prefix);
-  fprintf(f, "%s(warning: cor(i,j) exact if n(i,j) = n(i,i) = n(j,j)\n", prefix);
-  printColumnHeader(prefix, nvar, f);
-  for (int i = 0; i < nvar; ++i) {
-    fprintf(f, "%s    #%3d", prefix, i);
-    for (int j = 0; j < nvar; ++j) fprintf(f, " %15.8E", cov[i][j] / sqrt(cov[j][j] * cov[i][i]));
-    fprintf(f, "\n");
-  }
+  zarn::detail::printPairwiseStats(f, prefix, "point set", nvar, n.get(), min.get(), max.get(),
+                                   mean.get(), cov.get());
   return 0;
 }
 
