@@ -8,9 +8,12 @@
 
 #include "analysis/lag_statistics.h"
 #include "analysis/moving_average.h"
+#include "bench/bench_common.hpp"
 #include "core/zarn_core.h"
 
 namespace {
+
+using bench::best;
 
 void fillImage(ZARN_IMAGE *im, int nx, int ny, int nz, unsigned seed) {
   ZARNInitImage(im);
@@ -27,18 +30,6 @@ void fillImage(ZARN_IMAGE *im, int nx, int ny, int nz, unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<real> u(0.0, 1.0);
   for (int i = 0; i < g->nxyz; i++) im->var[i] = u(gen);
-}
-
-template <class Run>
-double best(int repeat, Run run) {
-  double t = 1e30;
-  for (int r = 0; r < repeat; r++) {
-    double t0 = omp_get_wtime();
-    run();
-    double dt = omp_get_wtime() - t0;
-    if (dt < t) t = dt;
-  }
-  return t;
 }
 
 }  // namespace

@@ -4,24 +4,15 @@
 #include <omp.h>
 #include <stdio.h>
 
-#include <functional>
 #include <random>
 #include <vector>
 
 #include "analysis/zarn_analysis.h"
+#include "bench/bench_common.hpp"
 
 namespace {
 
-double best(int repeat, const std::function<void()> &f) {
-  double b = 1e30;
-  for (int r = 0; r < repeat; r++) {
-    double t0 = omp_get_wtime();
-    f();
-    double t = omp_get_wtime() - t0;
-    if (t < b) b = t;
-  }
-  return b;
-}
+using bench::best;
 
 // A smooth 3-D field with a few missing values.
 std::vector<real> field(int nx, int ny, int nz) {
