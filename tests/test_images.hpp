@@ -1,5 +1,5 @@
 // Shared test fixtures: image and point-set records built by hand on small grids, records that
-// release themselves, and text streams read back as strings.
+// release themselves, text streams read back as strings, and seeded random contexts.
 #ifndef ZARN_TEST_IMAGES_HPP
 #define ZARN_TEST_IMAGES_HPP
 
@@ -118,6 +118,19 @@ inline uint64_t bitsOf(double v) {
   uint64_t b;
   memcpy(&b, &v, sizeof b);
   return b;
+}
+
+// A fresh random context after its first draw, made with the given seed.
+inline ZARN_RANDCONTEXT seeded(int seed) {
+  ZARN_RANDCONTEXT rc;
+  ZARNInitRandContext(&rc);
+  ZARNDoubleRand(seed, &rc);
+  return rc;
+}
+
+// True when two random contexts are in the same state (the same draws lie ahead).
+inline bool sameState(const ZARN_RANDCONTEXT &a, const ZARN_RANDCONTEXT &b) {
+  return memcmp(&a, &b, sizeof(a)) == 0;
 }
 
 }  // namespace ztest

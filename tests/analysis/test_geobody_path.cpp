@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "connectivity_reference.hpp"
+#include "test_images.hpp"
 
 namespace {
 
@@ -109,12 +110,7 @@ int drawsUsed(const ZARN_RANDCONTEXT &after, int seed) {
   return -1;
 }
 
-ZARN_RANDCONTEXT seeded(int seed) {
-  ZARN_RANDCONTEXT c;
-  ZARNInitRandContext(&c);
-  ZARNDoubleRand(seed, &c);
-  return c;
-}
+using ztest::seeded;
 
 TEST(GeobodyPath, RandomShortestPathsStepOneCloser) {
   std::mt19937 rng(5);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/zarn_analysis.h"
+#include "test_images.hpp"
 
 namespace {
 
@@ -72,14 +73,8 @@ Out run(Data &d, const Options &o, ZARN_RANDCONTEXT *rc) {
   return r;
 }
 
-ZARN_RANDCONTEXT seeded(int seed) {
-  ZARN_RANDCONTEXT rc;
-  ZARNInitRandContext(&rc);
-  ZARNDoubleRand(seed, &rc);
-  return rc;
-}
-
-bool sameState(const ZARN_RANDCONTEXT &a, const ZARN_RANDCONTEXT &b) { return memcmp(&a, &b, sizeof(a)) == 0; }
+using ztest::sameState;
+using ztest::seeded;
 
 // Blobs of points around `ncentre` well-separated centres.
 Data blobs(int npoint, int nfeature, int k, int ncentre, unsigned seed, real spread = 0.5) {

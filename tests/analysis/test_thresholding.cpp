@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/zarn_analysis.h"
+#include "test_images.hpp"
 
 namespace {
 
@@ -19,14 +20,8 @@ const real M = ZARN_MISSING_VALUE;
 const real BIG = ZARN_INFINITY;
 typedef std::vector<real> Vec;
 
-ZARN_RANDCONTEXT seeded(int seed) {
-  ZARN_RANDCONTEXT rc;
-  ZARNInitRandContext(&rc);
-  ZARNDoubleRand(seed, &rc);
-  return rc;
-}
-
-bool sameState(const ZARN_RANDCONTEXT &a, const ZARN_RANDCONTEXT &b) { return memcmp(&a, &b, sizeof(a)) == 0; }
+using ztest::sameState;
+using ztest::seeded;
 
 struct Otsu {
   int rc;

@@ -333,19 +333,12 @@ TEST(ImageStats, LocalStatistics) {
   ZARNFreeImage(&out);
 }
 
-std::string readAll(FILE *f) {
-  std::string s;
-  rewind(f);
-  char buf[4096];
-  size_t k;
-  while ((k = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, k);
-  return s;
-}
+using ztest::contentOf;
 
 std::string gridText(ZARN_GRID *g, const char *prefix) {
   FILE *f = tmpfile();
   ZARNPrintGrid(g, (char *)prefix, f);
-  std::string s = readAll(f);
+  std::string s = contentOf(f);
   fclose(f);
   return s;
 }
@@ -355,7 +348,7 @@ TEST(ImageStats, SummaryReport) {
   FILE *f = tmpfile();
   ASSERT_NE(f, nullptr);
   ASSERT_EQ(ZARNPrintImageInfo(&a.img, (char *)"> ", f, 1), 0);
-  std::string got = readAll(f);
+  std::string got = contentOf(f);
   fclose(f);
   // cov(v0, v1) over nodes 0 and 1: means 1.5 and 4, products (-0.5)(0) + (0.5)(0) = 0.
   std::string expect = std::string("> Grid:\n") + gridText(a.img.grid, "> ") + "> \n" +
@@ -399,7 +392,7 @@ TEST(ImageStats, SummaryReport) {
 
   f = tmpfile();
   ASSERT_EQ(ZARNPrintImageInfo(&a.img, (char *)"", f, 2), 0);
-  got = readAll(f);
+  got = contentOf(f);
   fclose(f);
   const char *detail =
       "Variable #  1:\n"
@@ -418,7 +411,7 @@ TEST(ImageStats, SummaryReport) {
   ASSERT_EQ(ZARNMallocImage(&empty, 3, 0), 0);
   f = tmpfile();
   EXPECT_EQ(ZARNPrintImageInfo(&empty, (char *)"", f, 2), -7);
-  EXPECT_EQ(readAll(f), "");
+  EXPECT_EQ(contentOf(f), "");
   fclose(f);
   ZARNFreeImage(&empty);
 }
