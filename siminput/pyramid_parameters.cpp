@@ -164,6 +164,18 @@ int copySteps(int n, int *const src[3], int **dst[3]) {
   return 0;
 }
 
+// Releases the arrays that the general parameters and their text form both hold.
+template <class P>
+void freeGeneralArrays(P *p) {
+  if (p == NULL) return;
+  ZARNFree(p->kx);
+  ZARNFree(p->ky);
+  ZARNFree(p->kz);
+  ZARNFree(p->factorNneighboringNode);
+  ZARNFree(p->factorDistanceThreshold);
+  ZARNFree(p->factorMaxScanFraction);
+}
+
 }  // namespace
 
 extern "C" {
@@ -196,24 +208,10 @@ void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
   p->outputLevelFlag = NULL;
 }
 
-void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
-  if (p == NULL) return;
-  ZARNFree(p->kx);
-  ZARNFree(p->ky);
-  ZARNFree(p->kz);
-  ZARNFree(p->factorNneighboringNode);
-  ZARNFree(p->factorDistanceThreshold);
-  ZARNFree(p->factorMaxScanFraction);
-}
+void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) { freeGeneralArrays(p); }
 
 void ZARNFreePyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
-  if (p == NULL) return;
-  ZARNFree(p->kx);
-  ZARNFree(p->ky);
-  ZARNFree(p->kz);
-  ZARNFree(p->factorNneighboringNode);
-  ZARNFree(p->factorDistanceThreshold);
-  ZARNFree(p->factorMaxScanFraction);
+  freeGeneralArrays(p);
 }
 
 void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
