@@ -2,42 +2,13 @@
 thresholds are reachable from Python through their OpenMP forms only."""
 import _tovrik as t
 
-
-def make_image(nx, ny, nz, values):
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
-    n = nx * ny * nz
-    assert t.ZARNMallocImage(img, n, 1) == 0
-    g = t.zarn_image_grid_get(img)
-    for name, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0),
-                        ("sz", 1.0), ("nxy", nx * ny), ("nxyz", n)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, n)
-    var = t.zarn_image_var_get(img)
-    for i, v in enumerate(values):
-        t.real_array_setitem(var, i, float(v))
-    return img
-
-
-def free_image(img):
-    t.ZARNFreeImage(img)
-    t.delete_zarn_image(img)
-
-
-def ints(a, n):
-    return [t.int_array_getitem(a, i) for i in range(n)]
-
-
-def reals(a, n):
-    return [t.real_array_getitem(a, i) for i in range(n)]
+from tovrik_helpers import free_image, ints, make_image, new_image, reals
 
 
 def test_indicator_gamma_and_euler_number():
     # Values 1 (three nodes), 2 (one node) and a missing node in a 3 x 2 x 1 grid.
     img = make_image(3, 2, 1, [1, 1, 0, 2, 1, -9999999])
-    out = t.new_zarn_image()
-    t.ZARNInitImage(out)
+    out = new_image()
     inf, sup, ncell = t.new_real_array(1), t.new_real_array(1), t.new_int_array(1)
     t.real_array_setitem(inf, 0, 1.0)
     t.real_array_setitem(sup, 0, 1.5)

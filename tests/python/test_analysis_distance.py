@@ -3,47 +3,19 @@ import math
 
 import _tovrik as t
 
-
-def make_image(nx, ny, values, sx=1.0, sy=1.0):
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
-    assert t.ZARNMallocImage(img, nx * ny, 1) == 0
-    g = t.zarn_image_grid_get(img)
-    for name, value in (("nx", nx), ("ny", ny), ("nz", 1), ("sx", sx), ("sy", sy), ("sz", 1.0),
-                        ("nxy", nx * ny), ("nxyz", nx * ny)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, nx * ny)
-    var = t.zarn_image_var_get(img)
-    for i, v in enumerate(values):
-        t.real_array_setitem(var, i, float(v))
-    return img
-
-
-def read_values(img):
-    var = t.zarn_image_var_get(img)
-    return [t.real_array_getitem(var, i) for i in range(t.zarn_image_nxyzv_get(img))]
-
-
-def int_array(values):
-    a = t.new_int_array(len(values))
-    for i, v in enumerate(values):
-        t.int_array_setitem(a, i, v)
-    return a
+from tovrik_helpers import free_image, image_values, int_array, make_image, new_image
 
 
 def run(fn, img, *args):
-    out = t.new_zarn_image()
-    t.ZARNInitImage(out)
+    out = new_image()
     assert fn(img, out, *args) == 0
-    values = read_values(out)
-    t.ZARNFreeImage(out)
-    t.delete_zarn_image(out)
+    values = image_values(out)
+    free_image(out)
     return values
 
 
 def test_morphology_and_distance_maps():
-    img = make_image(5, 1, [1, 0, 0, 0, 1], sx=0.5)
+    img = make_image(5, 1, 1, [1, 0, 0, 0, 1], sx=0.5)
     dx, dy, dz = int_array([-1, 1]), int_array([0, 0]), int_array([0, 0])
     assert run(t.ZARNOMPImageDilate, img, 2, dx, dy, dz, 1, 0, 2) == [1, 1, 0, 1, 1]
     assert run(t.ZARNOMPImageErode, img, 2, dx, dy, dz, 1, 0, 2) == [0, 0, 0, 0, 0]
@@ -51,19 +23,15 @@ def test_morphology_and_distance_maps():
     assert run(t.ZARNOMPImageDistanceL1, img, 3) == [0, 0.5, 1.0, 0.5, 0]
     assert run(t.ZARNOMPImageDistanceEuclideanSign, img, 2) == [0, 0.5, 1.0, 0.5, 0]
     assert run(t.ZARNOMPImageDistanceL1Sign, img, 2) == [0, 0.5, 1.0, 0.5, 0]
-    block = make_image(3, 3, [1] * 9, sx=2.0, sy=0.5)
+    block = make_image(3, 3, 1, [1] * 9, sx=2.0, sy=0.5)
     diag = math.sqrt(6.0 ** 2 + 1.5 ** 2 + 1.0)
     assert run(t.ZARNOMPImageDistanceEuclideanSign, block, 2) == [-diag] * 9
-    out = t.new_zarn_image()
-    t.ZARNInitImage(out)
+    out = new_image()
     assert t.ZARNOMPImageDistanceL1(img, out, 0) == -3
-    t.ZARNFreeImage(out)
-    t.delete_zarn_image(out)
+    free_image(out)
     for a in (dx, dy, dz):
         t.delete_int_array(a)
-    for i in (img, block):
-        t.ZARNFreeImage(i)
-        t.delete_zarn_image(i)
+    free_image(img, block)
 
 
 def test_serial_forms_stay_c_only():
@@ -73,8 +41,8 @@ def test_serial_forms_stay_c_only():
 
 
 def test_distance_curves():
-    img = make_image(9, 1, [1, 1, 1, 0, 0, 0, 1, 1, 1])
-    two = make_image(3, 1, [1, 0, 0])
+    img = make_image(9, 1, 1, [1, 1, 1, 0, 0, 0, 1, 1, 1])
+    two = make_image(3, 1, 1, [1, 0, 0])
     t.zarn_image_nvar_set(two, 2)  # a second variable is refused before any output is touched
     n = t.new_int_array(1)
     for metric in ("Euclidean", "L1"):
@@ -96,6 +64,4 @@ def test_distance_curves():
                 t.delete_realp_array(c)
     t.delete_int_array(n)
     t.zarn_image_nvar_set(two, 1)
-    for i in (img, two):
-        t.ZARNFreeImage(i)
-        t.delete_zarn_image(i)
+    free_image(img, two)

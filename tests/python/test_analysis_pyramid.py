@@ -3,25 +3,9 @@ from Python and work on the module's typed arrays; the serial forms and the thre
 C-only."""
 import _tovrik as t
 
+from tovrik_helpers import free_image, int_array, ints, make_image, new_image, real_array, reals
+
 M = -9999999.0
-
-
-def real_array(values):
-    a = t.new_real_array(len(values))
-    for i, v in enumerate(values):
-        t.real_array_setitem(a, i, float(v))
-    return a
-
-
-def int_array(values):
-    a = t.new_int_array(len(values))
-    for i, v in enumerate(values):
-        t.int_array_setitem(a, i, int(v))
-    return a
-
-
-def read(getitem, a, n):
-    return [getitem(a, i) for i in range(n)]
 
 
 def test_pyramid_kernels_and_image_forms():
@@ -30,39 +14,25 @@ def test_pyramid_kernels_and_image_forms():
     out, weight = t.new_real_array(3), t.new_real_array(3)
     assert t.ZARNOMPPyramidReduce(line, 5, 1, 1, 2, 0, 0, w, None, None, 0, 0, 0, 3, 1, 1,
                                   out, weight, 0.6, 2) == 0
-    assert read(t.real_array_getitem, out, 3) == [19 / 15, 3.0, 71 / 15]
-    assert read(t.real_array_getitem, weight, 3) == [15 / 16, 5 / 8, 15 / 16]
+    assert reals(out, 3) == [19 / 15, 3.0, 71 / 15]
+    assert reals(weight, 3) == [15 / 16, 5 / 8, 15 / 16]
     # A layout that does not match the grid is refused.
     assert t.ZARNOMPPyramidReduce(line, 5, 1, 1, 2, 0, 0, w, None, None, 1, 0, 0, 3, 1, 1,
                                   out, weight, 0.6, 2) == -3505
     big = t.new_real_array(5)
     assert t.ZARNOMPPyramidExpand(real_array([1, 2, 3]), 3, 1, 1, 2, 0, 0, w, None, None,
                                   5, 1, 1, big, t.new_real_array(5), 0.6, 3) == 0
-    assert read(t.real_array_getitem, big, 5) == [1.125, 1.5, 2.0, 2.5, 2.875]
+    assert reals(big, 5) == [1.125, 1.5, 2.0, 2.5, 2.875]
     assert not hasattr(t, "ZARNPyramidReduce") and not hasattr(t, "ZARNPyramidWeight")
 
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
-    assert t.ZARNMallocImage(img, 9, 1) == 0
-    g = t.zarn_image_grid_get(img)
-    for name, value in (("nx", 9), ("ny", 1), ("nz", 1), ("sx", 1.0), ("sy", 1.0), ("sz", 1.0),
-                        ("nxy", 9), ("nxyz", 9)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, 9)
-    for i in range(9):
-        t.real_array_setitem(t.zarn_image_var_get(img), i, float(i))
-    red = t.new_zarn_image()
-    t.ZARNInitImage(red)
+    img = make_image(9, 1, 1, range(9))
+    red = new_image()
     assert t.ZARNOMPImagePyramidReduce(img, red, 2, 0, 0, -1.0, -1.0, -1.0, -1.0, 4) == 0
     assert t.zarn_grid_nx_get(t.zarn_image_grid_get(red)) == 5
     assert t.zarn_grid_sx_get(t.zarn_image_grid_get(red)) == 1.8
-    exp = t.new_zarn_image()
-    t.ZARNInitImage(exp)
+    exp = new_image()
     assert t.ZARNOMPImagePyramidExpand(img, exp, 0, 0, 2, -1.0, -1.0, -1.0, -1.0, 4) == -3518
-    for rec in (img, red, exp):
-        t.ZARNFreeImage(rec)
-        t.delete_zarn_image(rec)
+    free_image(img, red, exp)
 
 
 def test_kmeans_from_given_centres():
@@ -74,8 +44,8 @@ def test_kmeans_from_given_centres():
     label, size, inertia = t.new_int_array(6), t.new_int_array(2), t.new_real_array(1)
     assert t.ZARNOMPKMeans(6, 1, 2, 0, x, None, None, centre, None, label, size, inertia,
                            1e-8, 50, 0, 1, None, 3) == 0
-    assert read(t.int_array_getitem, label, 6) == [0, 0, 0, 1, 1, 1]
-    assert read(t.real_array_getitem, t.realp_array_getitem(centre, 0), 2) == [1.0, 11.0]
+    assert ints(label, 6) == [0, 0, 0, 1, 1, 1]
+    assert reals(t.realp_array_getitem(centre, 0), 2) == [1.0, 11.0]
     assert t.real_array_getitem(inertia, 0) == 4.0
     # Seeding needs a random context.
     assert t.ZARNOMPKMeans(6, 1, 2, 0, x, None, None, centre, None, label, size, inertia,
@@ -89,7 +59,7 @@ def test_category_ordering():
     order, new_index = t.new_int_array(3), t.new_int_array(3)
     assert t.ZARNOMPGetImageOneVarNewValueIndexOrder(3, 1, 1, 3, int_array([0, 2, 1]),
                                                      new_index, order, 1, 0, 0, 2) == 0
-    assert read(t.int_array_getitem, order, 3) == [0, 2, 1]
+    assert ints(order, 3) == [0, 2, 1]
     assert t.ZARNOMPGetImageOneVarNewValueIndexOrder(3, 1, 1, 3, int_array([0, 3, 1]),
                                                      new_index, order, 1, 0, 0, 2) == -1100
     grids = t.new_intp_array(2)
@@ -99,8 +69,8 @@ def test_category_ordering():
     ones = int_array([1, 1])
     assert t.ZARNOMPGetNImageOneVarNewValueIndexOrder(2, dims, ones, ones, 3, grids, new_index,
                                                       order, 1, 0, 0, 3) == 0
-    assert read(t.int_array_getitem, order, 3) == [0, 2, 1]
-    assert read(t.int_array_getitem, new_index, 3) == [0, 2, 1]
+    assert ints(order, 3) == [0, 2, 1]
+    assert ints(new_index, 3) == [0, 2, 1]
     assert t.ZARNOMPGetNImageOneVarNewValueIndexOrder(2, dims, ones, ones, 3, grids, new_index,
                                                       order, 0, 0, 1, 3) == -4402
     assert callable(t.ZARNOMPUpdateTransitionMatrix)

@@ -3,41 +3,9 @@ import pytest
 
 import _tovrik as t
 
+from tovrik_helpers import free_image, image_values, make_image, new_image
+
 MISS = -9999999.0
-
-
-def make_image(nx, ny, nz, values):
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
-    assert t.ZARNMallocImage(img, nx * ny * nz, 1) == 0
-    g = t.zarn_image_grid_get(img)
-    for name, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0),
-                        ("sz", 1.0), ("ox", 0.0), ("oy", 0.0), ("oz", 0.0),
-                        ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, nx * ny * nz)
-    var = t.zarn_image_var_get(img)
-    for i, x in enumerate(values):
-        t.real_array_setitem(var, i, float(x))
-    return img
-
-
-def new_output():
-    out = t.new_zarn_image()
-    t.ZARNInitImage(out)
-    return out
-
-
-def read(img):
-    var = t.zarn_image_var_get(img)
-    return [t.real_array_getitem(var, i) for i in range(t.zarn_image_nxyzv_get(img))]
-
-
-def release(*imgs):
-    for img in imgs:
-        t.ZARNFreeImage(img)
-        t.delete_zarn_image(img)
 
 
 def test_only_openmp_forms_are_offered():
@@ -53,30 +21,30 @@ def test_only_openmp_forms_are_offered():
 
 def test_variogram_and_connectivity_function():
     img = make_image(4, 1, 1, [1.0, 3.0, MISS, 2.0])
-    out = new_output()
+    out = new_image()
     assert t.ZARNOMPImageVariogram(img, out, 0, 0, 3, 1, 0, 0, 1, 0, 0, 1, 0, 2) == 0
     # Lag 1 keeps the pair (1, 3) only, lag 2 the pair (3, 2), lag 3 the pair (1, 2).
-    assert read(out) == [0.0, 2.0, 0.5, 0.5]
+    assert image_values(out) == [0.0, 2.0, 0.5, 0.5]
     assert t.zarn_image_varName_get(out) is not None
     labels = make_image(4, 1, 1, [1.0, 1.0, 0.0, 2.0])
-    cf = new_output()
+    cf = new_image()
     assert t.ZARNOMPImageConnectivityFunction0(labels, cf, 0, 1, 1, 1, 0, 0, 1, 0, 0, 1, 0, 3) == 0
-    assert read(cf) == [1.0 / 3.0]
-    bad = new_output()
+    assert image_values(cf) == [1.0 / 3.0]
+    bad = new_image()
     assert t.ZARNOMPImageVariogram(img, bad, 0, 0, 4, 1, 0, 0, 1, 0, 0, 1, 0, 2) == -2015
-    release(img, out, labels, cf, bad)
+    free_image(img, out, labels, cf, bad)
 
 
 def test_box_average_and_box_sum():
     img = make_image(9, 1, 1, range(1, 10))
-    out = new_output()
+    out = new_image()
     assert t.ZARNOMPMovingBoxAverageImage(5.0, 1.0, 1.0, img, out, 0, 0.0, 0, 4) == 0
-    got = read(out)
+    got = image_values(out)
     assert got[:2] == [MISS, MISS] and got[7:] == [MISS, MISS]
     assert got[2:7] == pytest.approx([3, 4, 5, 6, 7])
-    too_big = new_output()
+    too_big = new_image()
     assert t.ZARNOMPMovingBoxAverageImage(11.0, 1.0, 1.0, img, too_big, 0, 0.0, 0, 2) == -3703
-    release(img, out, too_big)
+    free_image(img, out, too_big)
 
     w, one, src, dst = (t.new_real_array(n) for n in (3, 1, 5, 5))
     for i in range(3):
@@ -103,9 +71,9 @@ def test_search_neighborhood_average():
         t.int_array_setitem(t.zarn_searchNeighborhood_iz_get(sn), m, 0)
         t.real_array_setitem(t.zarn_searchNeighborhood_weight_get(sn), m, 1.0)
     img = make_image(4, 1, 1, [3.0, 6.0, MISS, 1.0])
-    out = new_output()
+    out = new_image()
     assert t.ZARNOMPMovingSearchNeighborhoodAverageImage(sn, img, out, 0, 0.0, 0, 2) == 0
-    assert read(out) == [4.5, 4.5, MISS, 1.0]
+    assert image_values(out) == [4.5, 4.5, MISS, 1.0]
     t.ZARNFreeSearchNeighborhood(sn)
     t.delete_zarn_searchNeighborhood(sn)
-    release(img, out)
+    free_image(img, out)

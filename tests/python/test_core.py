@@ -3,14 +3,7 @@ import pytest
 
 import _tovrik as t
 
-
-def make_grid(nx, ny, nz):
-    g = t.new_zarn_grid()
-    t.ZARNInitGrid(g)
-    for name, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0),
-                        ("sz", 1.0), ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
-        getattr(t, "zarn_grid_%s_set" % name)(g, value)
-    return g
+from tovrik_helpers import new_grid
 
 
 def validation_code(fn, *args):
@@ -23,7 +16,7 @@ def validation_code(fn, *args):
 
 
 def test_grid_and_image_validate():
-    g = make_grid(3, 2, 1)
+    g = new_grid(3, 2, 1)
     assert validation_code(t.ZARNValidateGrid, g) == 0
     t.zarn_grid_sy_set(g, 0.0)
     assert validation_code(t.ZARNValidateGrid, g) == -605
@@ -32,7 +25,7 @@ def test_grid_and_image_validate():
     img = t.new_zarn_image()
     t.ZARNInitImage(img)
     assert t.ZARNMallocImage(img, 6, 1) == 0
-    t.ZARNCopyGrid(t.zarn_image_grid_get(img), make_grid(3, 2, 1))
+    t.ZARNCopyGrid(t.zarn_image_grid_get(img), new_grid(3, 2, 1))
     t.zarn_image_nvar_set(img, 1)
     t.zarn_image_nxyzv_set(img, 6)
     values = t.zarn_image_var_get(img)

@@ -1,19 +1,15 @@
 """Image and point-set files through the module: write, read back, locate."""
 import _tovrik as t
 
+from tovrik_helpers import free_image, new_grid, new_image
+
 
 def read_image(path, file_type):
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
+    img = new_image()
     f = t.fopen(path, "r")
     assert t.ZARNReadImage(img, file_type, f) == 0
     t.fclose(f)
     return img
-
-
-def free_image(img):
-    t.ZARNFreeImage(img)
-    t.delete_zarn_image(img)
 
 
 def test_image_file_round_trip(tmp_path):
@@ -38,8 +34,7 @@ def test_image_file_round_trip(tmp_path):
     f = t.fopen(bin_path, "wb")
     assert t.ZARNWriteImageGslibBinary(img, f) == 0
     t.fclose(f)
-    back = t.new_zarn_image()
-    t.ZARNInitImage(back)
+    back = new_image()
     f = t.fopen(bin_path, "rb")
     assert t.ZARNReadImageGslibBinary(back, f) == 0
     t.fclose(f)
@@ -59,11 +54,7 @@ def test_point_set_file_and_location(tmp_path):
     assert t.zarn_pointSet_npoint_get(ps) == 2
     assert t.zarn_pointSet_nvar_get(ps) == 1
 
-    grid = t.new_zarn_grid()
-    t.ZARNInitGrid(grid)
-    for field, value in (("nx", 2), ("ny", 1), ("nz", 1), ("sx", 1.0), ("sy", 1.0), ("sz", 1.0),
-                         ("nxy", 2), ("nxyz", 2)):
-        getattr(t, "zarn_grid_%s_set" % field)(grid, value)
+    grid = new_grid(2, 1, 1)
     index = t.new_int_array(2)
     assert t.ZARNGetIndexInGridForPointSet(ps, grid, index, 0) == 0
     assert [t.int_array_getitem(index, i) for i in range(2)] == [0, 1]

@@ -1,23 +1,19 @@
 """Image statistics, the stored picture, data integration and the offered numerical tools."""
 import _tovrik as t
 
+from tovrik_helpers import free_image, new_image
+
 M = -9999999.0
 
 
 def make_image(tmp_path, nx, name, vals):
     path = tmp_path / ("%s.txt" % name)
     path.write_text("%d 1 1 1 1 1 0 0 0\n1\n%s\n" % (nx, name) + "".join("%r\n" % v for v in vals))
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
+    img = new_image()
     f = t.fopen(str(path), "r")
     assert t.ZARNReadImage(img, 0, f) == 0
     t.fclose(f)
     return img
-
-
-def free_image(img):
-    t.ZARNFreeImage(img)
-    t.delete_zarn_image(img)
 
 
 def values(img, n, iv=0):
@@ -26,8 +22,7 @@ def values(img, n, iv=0):
 
 
 def test_stored_picture_and_statistics():
-    img = t.new_zarn_image()
-    t.ZARNInitImage(img)
+    img = new_image()
     assert t.ZARNImageEE(img) == 0
     mean = t.new_real_array(1)
     assert t.ZARNGetImageOneVarValueMean(img, 0, mean) == 0
@@ -52,8 +47,7 @@ def test_value_index_and_local_statistics(tmp_path):
     index = t.new_int_array(4)
     assert t.ZARNGetImageOneVarValueIndex(img, 0, 3, sorted_values, index) == 0
     assert [t.int_array_getitem(index, i) for i in range(4)] == [-1, 2, -1, 0]
-    out = t.new_zarn_image()
-    t.ZARNInitImage(out)
+    out = new_image()
     assert t.ZARNGetImageVarStatsLocal(img, out, 0, None) == 0
     assert t.zarn_image_nvar_get(out) == 4
     assert values(out, 4, 2) == [2.5, 3.0, M, 1.0]  # the mean of one variable
@@ -65,8 +59,7 @@ def test_value_index_and_local_statistics(tmp_path):
 
 def test_data_integration(tmp_path):
     target = make_image(tmp_path, 3, "v", [M, 5.0, M])
-    source = t.new_zarn_image()
-    t.ZARNInitImage(source)
+    source = new_image()
     assert t.ZARNCopyImage(source, target) == 0
     var = t.zarn_image_var_get(source)
     for i, v in enumerate((1.0, 2.0, M)):

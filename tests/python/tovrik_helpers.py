@@ -1,0 +1,73 @@
+"""Helpers shared by the Python tests: grids and one-variable images built through the module's
+accessors, the module's typed arrays filled from and read into lists, and release of images."""
+import _tovrik as t
+
+
+def set_grid(g, nx, ny, nz, sx=1.0, sy=1.0, sz=1.0):
+    """Sets the sizes and cell sizes of the grid record g (origin left as it is)."""
+    for name, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", sx), ("sy", sy), ("sz", sz),
+                        ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
+        getattr(t, "zarn_grid_%s_set" % name)(g, value)
+
+
+def new_grid(nx, ny, nz):
+    """A grid record of nx x ny x nz unit cells at origin 0."""
+    g = t.new_zarn_grid()
+    t.ZARNInitGrid(g)
+    set_grid(g, nx, ny, nz)
+    return g
+
+
+def new_image():
+    """An empty image record, as the tools take for their outputs."""
+    img = t.new_zarn_image()
+    t.ZARNInitImage(img)
+    return img
+
+
+def make_image(nx, ny, nz, values, sx=1.0, sy=1.0, sz=1.0):
+    """A one-variable image on an nx x ny x nz grid at origin 0 holding values."""
+    img = new_image()
+    n = nx * ny * nz
+    assert t.ZARNMallocImage(img, n, 1) == 0
+    set_grid(t.zarn_image_grid_get(img), nx, ny, nz, sx, sy, sz)
+    t.zarn_image_nvar_set(img, 1)
+    t.zarn_image_nxyzv_set(img, n)
+    var = t.zarn_image_var_get(img)
+    for i, v in enumerate(values):
+        t.real_array_setitem(var, i, float(v))
+    return img
+
+
+def free_image(*imgs):
+    """Releases image records and their members."""
+    for img in imgs:
+        t.ZARNFreeImage(img)
+        t.delete_zarn_image(img)
+
+
+def image_values(img):
+    """All values of an image, variable after variable."""
+    return reals(t.zarn_image_var_get(img), t.zarn_image_nxyzv_get(img))
+
+
+def real_array(values):
+    a = t.new_real_array(len(values))
+    for i, v in enumerate(values):
+        t.real_array_setitem(a, i, float(v))
+    return a
+
+
+def int_array(values):
+    a = t.new_int_array(len(values))
+    for i, v in enumerate(values):
+        t.int_array_setitem(a, i, int(v))
+    return a
+
+
+def reals(a, n):
+    return [t.real_array_getitem(a, i) for i in range(n)]
+
+
+def ints(a, n):
+    return [t.int_array_getitem(a, i) for i in range(n)]
