@@ -122,7 +122,7 @@ int ZARNImageToImage(ZARN_IMAGE *source, ZARN_IMAGE *target, real **lowerBound,
   *nconflict = 0;
   if (!sameGridSizes(source->grid, target->grid)) return -150;
   WorkArray<int> map;
-  int err = map.alloc((size_t)(source->nvar > 0 ? source->nvar : 0));
+  int err = map.allocCount(source->nvar);
   if (err) return err;
   const bool bounds = lowerBound != NULL && upperBound != NULL;
   err = matchVariables(source->nvar, source->varName, target, bounds, allowUnmatched, -151,
@@ -168,7 +168,7 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
   *nskipped = 0;
   *nconflict = 0;
   WorkArray<int> map;
-  int err = map.alloc((size_t)(source->nvar > 0 ? source->nvar : 0));
+  int err = map.allocCount(source->nvar);
   if (err) return err;
   const bool bounds = lowerBound != NULL && upperBound != NULL;
   err = matchVariables(source->nvar, source->varName, target, bounds, allowUnmatched, -160,

@@ -82,7 +82,7 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
   if (gd->nx != gs->nx || gd->ny != gs->ny || gd->nz != gs->nz) return -150;
 
   WorkArray<int> map;
-  int err = map.alloc((size_t)(data->nvar > 0 ? data->nvar : 0));
+  int err = map.allocCount(data->nvar);
   if (err) return err;
   err = mapVariables(data->nvar, data->varName, conn, sim, allowUnmatched, -151, map.get(), nunmatched);
   if (err) return err;
@@ -124,7 +124,7 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
   *nskipped = 0;
   *nconflict = 0;
   WorkArray<int> map;
-  int err = map.alloc((size_t)(ps->nvar > 0 ? ps->nvar : 0));
+  int err = map.allocCount(ps->nvar);
   if (err) return err;
   err = mapVariables(ps->nvar, ps->varName, conn, sim, allowUnmatched, -160, map.get(), nunmatched);
   if (err) return err;
