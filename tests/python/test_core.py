@@ -67,3 +67,19 @@ def test_constants_and_stdout():
     assert t.cvar.stdout is not None
     with pytest.raises(AttributeError, match="Variable stdout is read-only."):
         t.cvar.stdout = None
+
+
+def test_import_fails_cleanly_without_numpy(tmp_path):
+    import os
+    import subprocess
+    import sys
+
+    fake = tmp_path / "numpy"
+    fake.mkdir()
+    (fake / "__init__.py").write_text("raise ImportError('no numpy here')\n")
+    module_dir = os.path.dirname(t.__file__)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join([str(tmp_path), module_dir]))
+    run = subprocess.run([sys.executable, "-c", "import _tovrik"], env=env,
+                         capture_output=True, text=True)
+    assert run.returncode != 0
+    assert "ImportError: numpy.core.multiarray failed to import" in run.stderr
