@@ -113,6 +113,27 @@ inline std::string contentOf(FILE *f) {
   return s;
 }
 
+// A read stream holding content, closed when it goes out of scope.
+struct TextStream {
+  FILE *f;
+  explicit TextStream(const std::string &content) : f(streamOf(content)) {}
+  TextStream(const TextStream &) = delete;
+  TextStream &operator=(const TextStream &) = delete;
+  ~TextStream() {
+    if (f != nullptr) fclose(f);
+  }
+};
+
+// Everything print(f) writes on a fresh stream, as one string.
+template <class Print>
+std::string printedBy(Print print) {
+  FILE *f = tmpfile();
+  print(f);
+  std::string s = contentOf(f);
+  fclose(f);
+  return s;
+}
+
 // The bit pattern of v, for comparisons that tell -0 from 0 and compare NaNs.
 inline uint64_t bitsOf(double v) {
   uint64_t b;

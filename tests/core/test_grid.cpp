@@ -7,8 +7,11 @@
 #include <string>
 
 #include "core/zarn_core.h"
+#include "test_images.hpp"
 
 namespace {
+
+using ztest::streamOf;
 
 ZARN_GRID makeGrid(int nx, int ny, int nz) {
   ZARN_GRID g;
@@ -18,13 +21,6 @@ ZARN_GRID makeGrid(int nx, int ny, int nz) {
   g.nxy = nx * ny;
   g.nxyz = nx * ny * nz;
   return g;
-}
-
-FILE *streamOf(const char *text) {
-  FILE *f = tmpfile();
-  fputs(text, f);
-  rewind(f);
-  return f;
 }
 
 TEST(Grid, CompareReportsFirstDifferingField) {

@@ -9,31 +9,12 @@
 #include <vector>
 
 #include "neighbourhood/zarn_neighbourhood.h"
+#include "test_images.hpp"
 
 namespace {
 
-// A read stream holding the given text.
-struct TextFile {
-  FILE *f;
-  explicit TextFile(const std::string &text) {
-    f = tmpfile();
-    fputs(text.c_str(), f);
-    rewind(f);
-  }
-  ~TextFile() { fclose(f); }
-};
-
-// Everything a print function writes, as one string.
-template <class Print>
-std::string printed(Print print) {
-  FILE *f = tmpfile();
-  print(f);
-  std::string s;
-  rewind(f);
-  for (int c; (c = fgetc(f)) != EOF;) s.push_back((char)c);
-  fclose(f);
-  return s;
-}
+using ztest::TextStream;
+using ztest::printedBy;
 
 ZARN_SEARCHNEIGHBORHOODPARAMETERS params(real rx, real ry, real rz, real ax = 1, real ay = 1, real az = 1,
                                          real a1 = 0, real a2 = 0, real a3 = 0, real power = 0) {
@@ -126,7 +107,7 @@ TEST(SearchNeighborhoodParameters, ValidateSetsRotationFlag) {
 
 TEST(SearchNeighborhoodParameters, ReadKeywordForm) {
   {
-    TextFile t("// radii\n SEARCHNEIGHBORHOOD_RADIUS_MANUAL 3 2.5 /* z */ 1\n"
+    TextStream t("// radii\n SEARCHNEIGHBORHOOD_RADIUS_MANUAL 3 2.5 /* z */ 1\n"
                "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL 1 2 4\n"
                "SEARCHNEIGHBORHOOD_ROTATION_ON 30 -10 5\n 2.0 NEXT");
     ZARN_SEARCHNEIGHBORHOODPARAMETERS p;
@@ -141,7 +122,7 @@ TEST(SearchNeighborhoodParameters, ReadKeywordForm) {
     EXPECT_EQ(p.power, 2.0);
   }
   {  // automatic modes leave the numbers as they were
-    TextFile t("SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XYZ SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_YZ "
+    TextStream t("SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XYZ SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_YZ "
                "SEARCHNEIGHBORHOOD_ROTATION_OFF -1");
     ZARN_SEARCHNEIGHBORHOODPARAMETERS p = params(4, 5, 6, 7, 8, 9, 10, 11, 12, 13);
     ASSERT_EQ(ZARNReadSearchNeighborhoodParameters(&p, TRUE, t.f), 0);
@@ -171,7 +152,7 @@ TEST(SearchNeighborhoodParameters, ReadKeywordForm) {
        -889},
   };
   for (const Case &c : cases) {
-    TextFile t(c.text);
+    TextStream t(c.text);
     ZARN_SEARCHNEIGHBORHOODPARAMETERS p;
     ZARNInitSearchNeighborhoodParameters(&p);
     p.radiusMode = 99;
@@ -186,13 +167,13 @@ TEST(SearchNeighborhoodParameters, ReadKeywordForm) {
     }
   }
   // A word too long for the keyword buffer matches no keyword.
-  TextFile t(std::string(300, 'S'));
+  TextStream t(std::string(300, 'S'));
   ZARN_SEARCHNEIGHBORHOODPARAMETERS p;
   EXPECT_EQ(ZARNReadSearchNeighborhoodParameters(&p, TRUE, t.f), -875);
 }
 
 TEST(SearchNeighborhoodParameters, ReadNumericForm) {
-  TextFile t("1 2 3 4 5 6 0 0 0 0.5");
+  TextStream t("1 2 3 4 5 6 0 0 0 0.5");
   ZARN_SEARCHNEIGHBORHOODPARAMETERS p;
   ZARNInitSearchNeighborhoodParameters(&p);
   ASSERT_EQ(ZARNReadSearchNeighborhoodParameters(&p, FALSE, t.f), 0);
@@ -203,7 +184,7 @@ TEST(SearchNeighborhoodParameters, ReadNumericForm) {
   const char *truncated[] = {"", "1 2 3", "1 2 3 4 5 6", "1 2 3 4 5 6 7 8 9"};
   const int codes[] = {-876, -881, -886, -889};
   for (int k = 0; k < 4; k++) {
-    TextFile tk(truncated[k]);
+    TextStream tk(truncated[k]);
     ZARNInitSearchNeighborhoodParameters(&p);
     EXPECT_EQ(ZARNReadSearchNeighborhoodParameters(&p, FALSE, tk.f), codes[k]);
   }
@@ -230,7 +211,7 @@ TEST(SearchNeighborhoodParameters, Print) {
   p.radiusMode = 1;
   p.anisotropyRatioMode = 2;
   p.rotationFlag = TRUE;
-  std::string s = printed([&](FILE *f) { ZARNPrintSearchNeighborhoodParameters(&p, (char *)"## ", f); });
+  std::string s = printedBy([&](FILE *f) { ZARNPrintSearchNeighborhoodParameters(&p, (char *)"## ", f); });
   EXPECT_EQ(s,
             "## radiusMode: SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT (according to the TI(s) variogram ranges, "
             "accounting for homthethy/rotation for simulation, automatically computed)\n"
@@ -244,7 +225,7 @@ TEST(SearchNeighborhoodParameters, Print) {
   p.radiusMode = 8;
   p.anisotropyRatioMode = -1;
   p.rotationFlag = FALSE;
-  s = printed([&](FILE *f) { ZARNPrintSearchNeighborhoodParameters(&p, (char *)"", f); });
+  s = printedBy([&](FILE *f) { ZARNPrintSearchNeighborhoodParameters(&p, (char *)"", f); });
   EXPECT_EQ(s.substr(0, s.find("Search radii") + 6), "radiusMode: unknown\nanisotropyRatioMode: unknown\n"
                              "rotationFlag: 0 (SEARCHNEIGHBORHOOD_ROTATION_OFF)\nSearch");
   const char *radiusTexts[] = {
@@ -277,7 +258,7 @@ TEST(SearchNeighborhoodParameters, Print) {
   for (int k = 0; k < 7; k++) {
     p.radiusMode = radiusModes[k];
     p.anisotropyRatioMode = k;
-    s = printed([&](FILE *f) { ZARNPrintSearchNeighborhoodParameters(&p, (char *)"", f); });
+    s = printedBy([&](FILE *f) { ZARNPrintSearchNeighborhoodParameters(&p, (char *)"", f); });
     EXPECT_EQ(s.substr(0, s.find("rotationFlag")),
               std::string("radiusMode: ") + radiusTexts[k] + "anisotropyRatioMode: " + anisotropyTexts[k]);
   }
@@ -330,7 +311,7 @@ TEST(SearchNeighborhood, ThirteenEntryDisc) {
   EXPECT_EQ(b.sn.iyMin, -2); EXPECT_EQ(b.sn.iyMax, 2);
   EXPECT_EQ(b.sn.izMin, 0); EXPECT_EQ(b.sn.izMax, 0);
 
-  std::string s = printed([&](FILE *f) { ZARNPrintSearchNeighborhood(&b.sn, (char *)"> ", f); });
+  std::string s = printedBy([&](FILE *f) { ZARNPrintSearchNeighborhood(&b.sn, (char *)"> ", f); });
   EXPECT_EQ(s, "> size :         13\n> ixMin:         -2\n> iyMin:         -2\n> izMin:          0\n"
                "> ixMax:          2\n> iyMax:          2\n> izMax:          0\n");
 

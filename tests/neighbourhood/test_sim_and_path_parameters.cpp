@@ -7,18 +7,12 @@
 #include <vector>
 
 #include "neighbourhood/zarn_neighbourhood.h"
+#include "test_images.hpp"
 
 namespace {
 
-struct TextFile {
-  FILE *f;
-  explicit TextFile(const std::string &text) {
-    f = tmpfile();
-    fputs(text.c_str(), f);
-    rewind(f);
-  }
-  ~TextFile() { fclose(f); }
-};
+using ztest::TextStream;
+using ztest::printedBy;
 
 // A record that frees its order.
 struct Record {
@@ -44,19 +38,13 @@ struct Record {
     return err;
   }
   std::string print(const char *prefix = "  ") {
-    FILE *f = tmpfile();
-    EXPECT_EQ(ZARNPrintSimAndPathParameters(&p, (char *)prefix, f), 0);
-    std::string s;
-    rewind(f);
-    for (int c; (c = fgetc(f)) != EOF;) s.push_back((char)c);
-    fclose(f);
-    return s;
+    return printedBy([&](FILE *f) { EXPECT_EQ(ZARNPrintSimAndPathParameters(&p, (char *)prefix, f), 0); });
   }
 };
 
 TEST(SimAndPathParameters, Read) {
   {
-    TextFile t("SIM_VARIABLE_VECTOR // type\n PATH_UNILATERAL 0 2 1 NEXT");
+    TextStream t("SIM_VARIABLE_VECTOR // type\n PATH_UNILATERAL 0 2 1 NEXT");
     Record r;
     ASSERT_EQ(ZARNReadSimAndPathParameters(&r.p, t.f), 0);
     EXPECT_EQ(r.p.simType, 1);
@@ -67,14 +55,14 @@ TEST(SimAndPathParameters, Read) {
     EXPECT_EQ(r.p.unilateralOrder[2], 1);
   }
   {
-    TextFile t("SIM_ONE_BY_ONE PATH_RANDOM_HD_DISTANCE_SUM_SORT 2.0");
+    TextStream t("SIM_ONE_BY_ONE PATH_RANDOM_HD_DISTANCE_SUM_SORT 2.0");
     Record r;
     EXPECT_EQ(ZARNReadSimAndPathParameters(&r.p, t.f), -893);
     EXPECT_EQ(r.p.pathType, 4);
     EXPECT_EQ(r.p.pow, 2.0);
   }
   {  // the number after PATH_RANDOM is left for the next reader
-    TextFile t("SIM_ONE_BY_ONE PATH_RANDOM 0.5");
+    TextStream t("SIM_ONE_BY_ONE PATH_RANDOM 0.5");
     Record r;
     EXPECT_EQ(ZARNReadSimAndPathParameters(&r.p, t.f), 0);
     double next = 0;
@@ -82,7 +70,7 @@ TEST(SimAndPathParameters, Read) {
     EXPECT_EQ(next, 0.5);
   }
   {
-    TextFile t("SIM_ONE_BY_ONE PATH_RANDOM_HD_DISTANCE_PDF 0.75");
+    TextStream t("SIM_ONE_BY_ONE PATH_RANDOM_HD_DISTANCE_PDF 0.75");
     Record r;
     EXPECT_EQ(ZARNReadSimAndPathParameters(&r.p, t.f), 0);
     EXPECT_EQ(r.p.pathType, 1);
@@ -102,7 +90,7 @@ TEST(SimAndPathParameters, Read) {
       {"SIM_VARIABLE_VECTOR PATH_UNILATERAL 1 /* */ 2 y", -892},
   };
   for (const Case &c : cases) {
-    TextFile t(c.text);
+    TextStream t(c.text);
     Record r;
     EXPECT_EQ(ZARNReadSimAndPathParameters(&r.p, t.f), c.code) << c.text;
   }
