@@ -23,4 +23,13 @@ typedef char classIdType;
 #define ZARN_EXTERN_C_END
 #endif
 
+/* Marks the functions of the C interface: the only symbols the shared library exports. */
+#if defined(SWIG)
+#define ZARN_API
+#elif defined(_WIN32)
+#define ZARN_API __declspec(dllexport)
+#else
+#define ZARN_API __attribute__((visibility("default")))
+#endif
+
 #endif
