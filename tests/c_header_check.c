@@ -1,8 +1,11 @@
 /* Compiled as C: every public header must stay plain C. */
 #include "core/zarn_core.h"
+#include "xsim/zarn_xsim.h"
 
 int main(void) {
   ZARN_IMAGE img;
+  ZARN_XSECTIONPARAMETERS xsec;
   ZARNInitImage(&img);
-  return img.nvar;
+  ZARNInitXSectionParameters(&xsec);
+  return img.nvar + xsec.nsection;
 }

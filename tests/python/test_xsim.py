@@ -1,0 +1,78 @@
+"""Section parameters and the OpenMP section path builder are reachable from Python."""
+import _tovrik as t
+
+from tovrik_helpers import free_image, ints, make_image
+
+
+def test_section_mode_constants():
+    assert (t.SECTION_XY_XZ_YZ, t.SECTION_X_Y_Z, t.SECTION_Z_Y) == (0, 18, 29)
+    assert (t.SECTION_PATH_RANDOM, t.SECTION_PATH_POW_2, t.SECTION_PATH_SUBDIV, t.SECTION_PATH_MANUAL) == (0, 1, 2, 3)
+
+
+def test_section_parameters_read_validate_print_copy(tmp_path):
+    p = t.malloc_ZARN_XSECTIONPARAMETERS()
+    t.ZARNInitXSectionParameters(p)
+    src = tmp_path / "xsec.txt"
+    src.write_text("SECTION_Z_XY // lines first\nSECTION_PATH_MANUAL 3\n3 0\n0 5 3 11\n")
+    f = t.fopen(str(src), "r")
+    assert t.ZARNReadXSectionParameters(p, f) == 0
+    t.fclose(f)
+    assert t.zarn_XSectionParameters_XSectionMode_get(p) == t.SECTION_Z_XY
+    n = t.zarn_XSectionParameters_nsection_get(p)
+    assert n == 3
+    assert ints(t.zarn_XSectionParameters_sectionType_get(p), n) == [3, 0, 3]
+    assert ints(t.zarn_XSectionParameters_sectionLoc_get(p), n) == [0, 5, 11]
+
+    err = t.new_int_array(1)
+    assert t.ZARNValidateXSectionParameters(p, 4, 2, 6, err) == 0
+    assert t.int_array_getitem(err, 0) == -15023  # z line 11 on a 4 x 2 grid
+    assert t.ZARNValidateXSectionParameters(p, 4, 3, 6, err) == 0
+    assert t.int_array_getitem(err, 0) == 0
+
+    out = str(tmp_path / "print.txt")
+    f = t.fopen(out, "w")
+    assert t.ZARNPrintXSectionParameters(p, 4, 3, "> ", f) == 0
+    t.fclose(f)
+    lines = open(out).read().splitlines()
+    assert lines[0] == "> XSection mode: SECTION_Z_XY"
+    assert lines[2] == "> XSection path mode: SECTION_PATH_MANUAL"
+    assert lines[-1] == ">        2: type: 3 (z section  (1D)) location:    11 (  3,   2)"
+
+    q = t.new_zarn_XSectionParameters()
+    t.ZARNInitXSectionParameters(q)
+    assert t.ZARNCopyXSectionParameters(q, p) == 0
+    assert ints(t.zarn_XSectionParameters_sectionLoc_get(q), 3) == [0, 5, 11]
+    t.ZARNFreeXSectionParameters(q)
+    t.delete_zarn_XSectionParameters(q)
+    t.ZARNFreeXSectionParameters(p)
+    t.free_ZARN_XSECTIONPARAMETERS(p)
+    t.delete_int_array(err)
+
+
+def test_openmp_section_path():
+    assert not hasattr(t, "ZARNXSimComputeXSectionPath")  # the serial builder is C-only
+    sim = make_image(5, 3, 2, [0.0] * 30)
+    xin = t.new_zarn_XSimInput()
+    t.zarn_XSimInput_simImage_set(xin, sim)
+    t.zarn_XSimInput_nvar_set(xin, 1)
+    p = t.new_zarn_XSectionParameters()
+    t.ZARNInitXSectionParameters(p)
+    t.zarn_XSectionParameters_XSectionMode_set(p, t.SECTION_X_Y_Z)
+    t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_POW_2)
+    pm = t.new_zarn_progressMonitor()
+    t.ZARNInitProgressMonitor(pm)
+    assert t.ZARNOMPXSimComputeXSectionPath(p, xin, None, pm, t.ZARNUpdateProgressMonitor0_ptr, 3) == 0
+    n = t.zarn_XSectionParameters_nsection_get(p)
+    assert n == 15
+    assert ints(t.zarn_XSectionParameters_sectionType_get(p), n) == [5, 4, 3, 4, 3, 5, 4, 3, 3, 3, 3, 5, 5, 5, 5]
+    assert ints(t.zarn_XSectionParameters_sectionLoc_get(p), n) == [0, 0, 0, 4, 4, 2, 2, 2, 10, 12, 14, 1, 3, 4, 5]
+    # The random order needs a random context; none is given.
+    t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_RANDOM)
+    assert t.ZARNOMPXSimComputeXSectionPath(p, xin, None, pm, t.ZARNUpdateProgressMonitor0_ptr, 3) == -20
+    assert t.ZARNOMPXSimComputeXSectionPath(p, None, None, pm, t.ZARNUpdateProgressMonitor0_ptr, 3) == -41
+    assert t.ZARNOMPXSimComputeXSectionPath(p, xin, None, pm, t.ZARNUpdateProgressMonitor0_ptr, 0) == -99
+    t.ZARNFreeXSectionParameters(p)
+    t.delete_zarn_XSectionParameters(p)
+    t.delete_zarn_XSimInput(xin)
+    t.delete_zarn_progressMonitor(pm)
+    free_image(sim)

@@ -1,0 +1,44 @@
+// Internal C++ helpers of the cross-section simulation: section types, section modes and their
+// keywords, and the extents of the sections of each type on a grid.
+#ifndef ZARN_XSECTION_INTERNAL_HPP
+#define ZARN_XSECTION_INTERNAL_HPP
+
+#include <stdint.h>
+
+namespace zarn::detail {
+
+constexpr int kNSectionType = 6;
+constexpr int kNSectionMode = 30;
+constexpr int kNSectionPathMode = 4;
+
+// Grid axes along which sections are spread.
+enum Axis { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kNoAxis = -1 };
+
+// Keywords of ZARN_XSECTIONMODE and ZARN_XSECTIONPATHMODE, by value.
+extern const char *const kSectionModeName[kNSectionMode];
+extern const char *const kSectionPathModeName[kNSectionPathMode];
+
+// The section types of a mode in mode order; returns their count (2 or 3), 0 for an unknown mode.
+int sectionModeTypes(int mode, int types[3]);
+
+// Whether section type t takes part in mode.
+bool sectionModeHasType(int mode, int t);
+
+// First axis along which the sections of type t are spread (the only one for a plane), and the
+// second one of a line (kNoAxis for a plane).
+Axis sectionFirstAxis(int t);
+Axis sectionSecondAxis(int t);
+
+// Whether the sections of type t contain the whole of axis a.
+bool sectionSpansAxis(int t, int a);
+
+// Extents of the sections of one type on an nx x ny x nz grid: a location is i + b j with
+// i < b and j < d; n = b d sections in all (d = 1 for a plane).
+struct SectionExtent {
+  int64_t n, b, d;
+};
+SectionExtent sectionExtent(int t, int64_t nx, int64_t ny, int64_t nz);
+
+}  // namespace zarn::detail
+
+#endif

@@ -1,0 +1,233 @@
+// Section parameters: init, free, copy, print, read and validation.
+#include <string.h>
+
+#include "core/memory.h"
+#include "siminput/siminput_io.hpp"
+#include "xsim/xsection_internal.hpp"
+#include "xsim/xsection_parameters.h"
+
+namespace {
+
+using namespace zarn::detail;
+
+// Code of a missing section-parameter record.
+constexpr int kNoSectionParameters = -15015;
+
+// Longest keyword of the block plus room to tell a longer word apart.
+constexpr size_t kKeywordBuffer = 64;
+
+// Pairs of a manual path allocated at once: a larger count grows the lists as pairs arrive, so
+// a short file cannot ask for a huge allocation.
+constexpr int64_t kManualPathChunk = 4096;
+
+const char *sectionLabel(int t) {
+  static const char *const label[kNSectionType] = {"(xy section (2D))", "(xz section (2D))", "(yz section (2D))",
+                                                   "(z section  (1D))", "(y section  (1D))", "(x section  (1D))"};
+  return t >= 0 && t < kNSectionType ? label[t] : "(unknown)";
+}
+
+// Grows the two lists of a manual path to n entries, new entries 0; the record always holds
+// lists of p->nsection entries so that it prints and releases cleanly after a failure.
+int growManualPath(ZARN_XSECTIONPARAMETERS *p, int n) {
+  int err = 0;
+  int *types = (int *)ZARNRealloc(p->sectionType, (size_t)n, sizeof(int), &err);
+  if (err) return err;
+  p->sectionType = types;
+  int *locs = (int *)ZARNRealloc(p->sectionLoc, (size_t)n, sizeof(int), &err);
+  if (err) return err;
+  p->sectionLoc = locs;
+  for (int k = p->nsection; k < n; k++) p->sectionType[k] = p->sectionLoc[k] = 0;
+  p->nsection = n;
+  return 0;
+}
+
+int readManualPath(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
+  int n;
+  if (!readIntItem(f, &n)) return -15122;
+  p->nsection = n;
+  if (n < 1) return 0;
+  const int first = (int)(n < kManualPathChunk ? n : kManualPathChunk);
+  int err;
+  p->nsection = 0;
+  p->sectionType = allocArray<int>(first, &err);
+  if (err) return err;
+  p->sectionLoc = allocArray<int>(first, &err);
+  if (err) return err;
+  for (int k = 0; k < first; k++) p->sectionType[k] = p->sectionLoc[k] = 0;
+  p->nsection = first;
+  for (int k = 0; k < n; k++) {
+    if (k == p->nsection) {
+      const int64_t next = 2 * (int64_t)k < n ? 2 * (int64_t)k : n;
+      if ((err = growManualPath(p, (int)next)) != 0) return err;
+    }
+    // The two numbers of a pair are separated by blanks only: no comment between them.
+    if (ZARNSkipComments(f) != 0 || !readIntToken(f, &p->sectionType[k]) || !readIntToken(f, &p->sectionLoc[k]))
+      return -15123;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+void ZARNInitXSectionParameters(ZARN_XSECTIONPARAMETERS *p) {
+  if (p == NULL) return;
+  setEnumValue(&p->XSectionMode, SECTION_XY_XZ_YZ);
+  setEnumValue(&p->XSectionPathMode, SECTION_PATH_RANDOM);
+  p->minSpaceX = 0.0;
+  p->minSpaceY = 0.0;
+  p->minSpaceZ = 0.0;
+  p->balancedFillingFlag = 0;
+  p->nsection = 0;
+  p->sectionType = NULL;
+  p->sectionLoc = NULL;
+}
+
+void ZARNFreeXSectionParameters(ZARN_XSECTIONPARAMETERS *p) {
+  if (p == NULL) return;
+  ZARNFree(p->sectionType);
+  ZARNFree(p->sectionLoc);
+  // Cleared so that a second Free never meets a freed block.
+  p->sectionType = NULL;
+  p->sectionLoc = NULL;
+}
+
+int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAMETERS *src) {
+  if (dst == NULL || src == NULL) return kNoSectionParameters;
+  setEnumValue(&dst->XSectionMode, enumValue(src->XSectionMode));
+  setEnumValue(&dst->XSectionPathMode, enumValue(src->XSectionPathMode));
+  dst->minSpaceX = src->minSpaceX;
+  dst->minSpaceY = src->minSpaceY;
+  dst->minSpaceZ = src->minSpaceZ;
+  dst->balancedFillingFlag = src->balancedFillingFlag;
+  dst->nsection = src->nsection;
+  if (src->nsection > 0) {
+    // A list the source lacks is lacking in the copy too.
+    dst->sectionType = NULL;
+    dst->sectionLoc = NULL;
+    int err;
+    if (src->sectionType != NULL && (err = copyArray(&dst->sectionType, src->sectionType, src->nsection)) != 0)
+      return err;
+    if (src->sectionLoc != NULL && (err = copyArray(&dst->sectionLoc, src->sectionLoc, src->nsection)) != 0)
+      return err;
+  }
+  return 0;
+}
+
+int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char *prefix, FILE *f) {
+  if (p == NULL) return kNoSectionParameters;
+  if (f == NULL) return -20;
+  const char *pre = safePrefix(prefix);
+  SubPrefix sub;
+  int err = sub.make(pre);
+  if (err) return err;
+
+  const int mode = enumValue(p->XSectionMode);
+  const int pathMode = enumValue(p->XSectionPathMode);
+  fprintf(f, "%sXSection mode: ", pre);
+  fprintf(f, "%s\n", mode >= 0 && mode < kNSectionMode ? kSectionModeName[mode] : "UNKNOWN");
+  fprintf(f, "\n");
+  fprintf(f, "%sXSection path mode: ", pre);
+  fprintf(f, "%s\n", pathMode >= 0 && pathMode < kNSectionPathMode ? kSectionPathModeName[pathMode] : "UNKNOWN");
+  fprintf(f, "\n");
+  fprintf(f, "%sminSpaceX: %10.4lf\n", pre, p->minSpaceX);
+  fprintf(f, "%sminSpaceY: %10.4lf\n", pre, p->minSpaceY);
+  fprintf(f, "%sminSpaceZ: %10.4lf\n", pre, p->minSpaceZ);
+  fprintf(f, "\n");
+  fprintf(f, "%sbalancedFillingFlag: %d\n", pre, (int)p->balancedFillingFlag);
+  fprintf(f, "\n");
+  fprintf(f, "%snsection: %d\n", pre, p->nsection);
+  if (p->nsection > 0) {
+    fprintf(f, "\n");
+    fprintf(f, "%ssectionType and sectionIndexX, sectionIndexY, sectionIndexZ:\n", pre);
+    // A path whose lists are missing has no entries to show.
+    if (p->sectionType != NULL && p->sectionLoc != NULL) {
+      for (int k = 0; k < p->nsection; k++) {
+        const int t = p->sectionType[k], loc = p->sectionLoc[k];
+        const int m = t == 3 || t == 4 ? nx : ny;
+        if (t >= 3 && t <= 5 && m > 0)
+          fprintf(f, "%s%5d: type: %d %s location: %5d (%3d, %3d)\n", sub.get(), k, t, sectionLabel(t), loc,
+                  loc % m, loc / m);
+        else
+          fprintf(f, "%s%5d: type: %d %s location: %5d\n", sub.get(), k, t, sectionLabel(t), loc);
+      }
+    }
+  }
+  return 0;
+}
+
+int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
+  if (p == NULL) return kNoSectionParameters;
+  if (f == NULL) return -20;
+  char word[kKeywordBuffer];
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -15120;
+  const int mode = findKeyword(word, kSectionModeName, kNSectionMode);
+  if (mode < 0) return -15120;
+  setEnumValue(&p->XSectionMode, mode);
+
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -15121;
+  const int pathMode = findKeyword(word, kSectionPathModeName, kNSectionPathMode);
+  if (pathMode < 0) return -15121;
+  setEnumValue(&p->XSectionPathMode, pathMode);
+
+  if (pathMode == SECTION_PATH_SUBDIV) {
+    if (!readRealItem(f, &p->minSpaceX)) return -15124;
+    if (!readRealItem(f, &p->minSpaceY)) return -15125;
+    if (!readRealItem(f, &p->minSpaceZ)) return -15126;
+    int flag;
+    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) return -15127;
+    p->balancedFillingFlag = (BOOLEAN)flag;
+  } else if (pathMode == SECTION_PATH_MANUAL) {
+    return readManualPath(p, f);
+  }
+  return 0;
+}
+
+int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, int nz, int *inputError) {
+  if (inputError == NULL) return -20;
+  *inputError = 0;
+  if (p == NULL) {
+    *inputError = kNoSectionParameters;
+    return 0;
+  }
+  const int mode = enumValue(p->XSectionMode);
+  const int pathMode = enumValue(p->XSectionPathMode);
+  if (mode < 0 || mode >= kNSectionMode) {
+    *inputError = -15010;
+    return 0;
+  }
+  if (pathMode == SECTION_PATH_RANDOM || pathMode == SECTION_PATH_POW_2 || pathMode == SECTION_PATH_SUBDIV) {
+    if (p->nsection != 0 || p->sectionType != NULL || p->sectionLoc != NULL) *inputError = -15012;
+    return 0;
+  }
+  if (pathMode != SECTION_PATH_MANUAL) {
+    *inputError = -15011;
+    return 0;
+  }
+  if (p->nsection <= 0) return 0;
+  // A manual path that announces entries must hold them.
+  if (p->sectionType == NULL || p->sectionLoc == NULL) {
+    *inputError = -15012;
+    return 0;
+  }
+  for (int k = 0; k < p->nsection; k++) {
+    const int t = p->sectionType[k];
+    if (t < 0 || t >= kNSectionType) {
+      *inputError = -15013;
+      return 0;
+    }
+    if (!sectionModeHasType(mode, t)) {
+      *inputError = -15030 - t;
+      return 0;
+    }
+    const int64_t n = sectionExtent(t, nx, ny, nz).n;
+    if (p->sectionLoc[k] < 0 || p->sectionLoc[k] >= n) {
+      *inputError = -15020 - t;
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,10 @@
+/* Chief header of the cross-section simulation. */
+#ifndef ZARN_XSIM_H
+#define ZARN_XSIM_H
+
+#include "core/zarn_core.h"
+#include "xsim/xsection_parameters.h"
+#include "xsim/xsim_input.h"
+#include "xsim/xsection_path.h"
+
+#endif
