@@ -131,7 +131,7 @@ const std::vector<InvalidCase> &invalidCases() {
        0, -1903},
       {"mask on another grid",
        [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 2}, {"m"}, 1.0); }, 0, -1901},
-      {"no training image", [](SimInputFixture &f) { f.in.ntrainImage = 0; }, 0, -656},
+      {"no training image", [](SimInputFixture &f) { f.setTrainImages({}); }, 0, -656},
       {"training image with two variables",
        [](SimInputFixture &f) { f.setTrainImages({newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655},
       {"simulation grid flagged twice",
