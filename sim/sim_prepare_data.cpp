@@ -215,10 +215,11 @@ int normalize(const Context &c, const T &tr, int iv, real **tiNormalizedValue) {
   if (type != NORMALIZING_UNIFORM && type != NORMALIZING_NORMAL) return 0;
   const int n = c.nTiValue[iv];
   int err;
-  real *table = (real *)ZARNMalloc((size_t)(n > 0 ? n : 0), sizeof(real), &err);
-  if (n < 1) err = -3;
-  if ((err = checked(err, c.pm))) return err;
-  tiNormalizedValue[iv] = table;
+  if (n < 1) return -3;  // no training value to build the table from
+  real *table = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
+  if (err) return err;
+  tiNormalizedValue[iv] = table;  // the caller's from here on, also after a failure
+  if ((err = aborted(c.pm))) return err;
   err = type == NORMALIZING_UNIFORM
             ? ZARNComputeNewVarValueUniform(n, c.tiValue[iv], c.tiValueProp[iv], table)
             : ZARNComputeNewVarValueNormal(n, c.tiValue[iv], c.tiValueProp[iv], table);

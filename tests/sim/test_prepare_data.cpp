@@ -254,3 +254,28 @@ TEST(PrepareData, BlockDataDeviations) {
   EXPECT_NEAR(p.tiSD[0][0], sqrt(1.0 / 3.0), 1e-15);
   EXPECT_EQ(p.tiSD[1][0], 0.0);
 }
+
+// An abort raised at a warning ends the preparation with -1000; the normalisation tables
+// already built stay with the caller.
+TEST(PrepareData, AbortAtWarning) {
+  SimInput s({3, 1, 1}, {"U", "V"});
+  s.in.normalizingType = NORMALIZING_UNIFORM;
+  s.in.distanceType[1] = 0;
+  setVar(s.ti(0), 0, {0, 1, 2});
+  setVar(s.ti(0), 1, {0, 1, 2});
+  setVar(s.sim(), 1, {7, kMiss, kMiss});
+  Preparation p(s);
+  ASSERT_EQ(p.measure(), 0);
+  auto abortJob = [](ZARN_PROGRESSMONITOR *m) {
+    m->abortedJobFlag = TRUE;
+    return 0;
+  };
+  BOOLEAN none = FALSE;
+  EXPECT_EQ(ZARNSimPrepareData(&s.in, s.in.trainImage, s.sim(), NULL, NULL, p.range.data(),
+                               p.nvalue.data(), p.value.get(), p.prop.get(), p.normalized.get(),
+                               p.tiMean.data(), p.tiSD.data(), p.dataMean.data(), none, &p.m.pm,
+                               abortJob),
+            -1000);
+  EXPECT_EQ(p.m.pm.warningNumber, 1);
+  EXPECT_EQ(p.normalized[0], nullptr);  // the checks of every variable come first
+}
