@@ -55,12 +55,15 @@ int mergeData(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
   return 0;
 }
 
-// The mask values of a run that uses one, else NULL (through *mask); -20 when it is missing.
-int maskValues(const ZARN_SIMINPUT *in, const real **mask) {
+// The mask values of a run that uses one, else NULL (through *mask); -20 when the mask is
+// missing, -1901 when it does not cover the nodes of the simulation image.
+int maskValues(const ZARN_SIMINPUT *in, const ZARN_IMAGE *sim, const real **mask) {
   *mask = NULL;
   if (!in->maskImageFlag) return 0;
-  if (in->maskImage == NULL || in->maskImage->var == NULL) return -20;
-  *mask = in->maskImage->var;
+  const ZARN_IMAGE *m = in->maskImage;
+  if (m == NULL || m->var == NULL || m->grid == NULL) return -20;
+  if (m->grid->nxyz != sim->grid->nxyz) return -1901;
+  *mask = m->var;
   return 0;
 }
 
@@ -257,7 +260,7 @@ int ZARNSimIntegrateConditioningData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simIma
   const int nvar = simImage->nvar;
   const int64_t nxyz = simImage->grid->nxyz;
   const real *mask;
-  if ((err = maskValues(simInput, &mask))) return err;
+  if ((err = maskValues(simInput, simImage, &mask))) return err;
   if (mask != NULL) {
     bool cleared = clearMaskedValues(simImage, mask);
     for (int iv = 0; iv < nvar && ineqMin != NULL; iv++)
@@ -344,7 +347,7 @@ int ZARNSimIntegrateConditioningDataWithConnectivity(
   }
 
   const real *mask;
-  if ((err = maskValues(simInput, &mask))) return err;
+  if ((err = maskValues(simInput, simImage, &mask))) return err;
   if (mask != NULL) {
     const bool cleared = clearMaskedValues(simImage, mask);
     bool labelCleared = false;

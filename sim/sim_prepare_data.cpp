@@ -297,7 +297,8 @@ int ZARNSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMA
                   tiValue, tiValueProp, monitor, callback, simInput->ntrainImage,
                   simImage->nvar, simImage->grid->nxyz};
   for (int iv = 0; iv < c.nvar; iv++)
-    if (!c.relative(iv) && c.nTiValue[iv] > 0 && tiValue[iv] == NULL) return -20;
+    if (!c.relative(iv) && c.nTiValue[iv] > 0 && (tiValue[iv] == NULL || tiValueProp[iv] == NULL))
+      return -20;
   return prepareData(c, SerialTransforms{}, simGridAsTiUsed, tiNormalizedValue, tiMean, tiSD,
                      dataMean);
 }

@@ -154,7 +154,9 @@ int ZARNSimPrepareSimulationPath(ZARN_SIMINPUT *simInput, int *nodeStatus, int p
   if (nxyz < 1 || pathLength < 0) return -3;
   const real *mask = NULL;
   if (simInput->maskImageFlag) {
-    if (simInput->maskImage == NULL || simInput->maskImage->var == NULL) return -20;
+    const ZARN_IMAGE *m = simInput->maskImage;
+    if (m == NULL || m->var == NULL || m->grid == NULL) return -20;
+    if (m->grid->nxyz != nxyz) return -1901;  // the mask must cover the simulation grid
     mask = simInput->maskImage->var;
   }
 

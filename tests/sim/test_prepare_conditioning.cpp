@@ -147,6 +147,11 @@ TEST(PrepareConditioning, MaskClearsDataAndBounds) {
   EXPECT_EQ(it.status, (std::vector<int>{0, 1, 1}));
   EXPECT_EQ(it.ndata, 1);
   EXPECT_EQ(it.m.warnings(), std::vector<int>{40});
+
+  // A mask that does not cover the simulation grid is refused.
+  s.in.maskImage->grid->nxyz = 2;
+  Integration bad(s);
+  EXPECT_EQ(bad.run(), -1901);
 }
 
 // What the simulation image holds on entry counts as data; a data image must have the grid
