@@ -209,3 +209,20 @@ TEST(PrepareNeighborhood, PathSplitIsAPermutation) {
     }
   }
 }
+
+// A failed build or an abort returns at once; the records and tables made so far belong to
+// the caller, who releases them (the leak check of the sanitizer build shows it).
+TEST(PrepareNeighborhood, FailuresLeaveRecordsToTheOwner) {
+  SimInput s({5, 5, 1}, {"a", "b", "c"});
+  s.in.searchNeighborhoodParameters[2] = params(2e9, 1);
+  Neighborhoods n;
+  EXPECT_EQ(n.run(s), -688);
+  EXPECT_EQ(n.nsn, 3);
+  EXPECT_GT(n.sn[0].size, 0);
+
+  Neighborhoods a;
+  a.m.pm.abortedJobFlag = TRUE;
+  EXPECT_EQ(a.run(s), -1000);
+  EXPECT_NE(a.sn, nullptr);
+  EXPECT_EQ(a.index, nullptr);
+}
