@@ -1,0 +1,1115 @@
+// The node core of the pattern-search simulation kernels: data event, training-image choice,
+// stride, scan, candidate error with early drop, fallback to a random node, paste and flags.
+//
+// Why one core. Every kernel of the library simulates a node the same way; they differ in a
+// few places only, and each of those places is a compile-time policy here rather than a copy:
+//
+//  * Transform: how the event lags map into the training image and which positions the scan
+//    visits. FixedTransform maps the lags once per node and scans the window where the whole
+//    mapped event lies inside the image. A per-candidate transform scans the whole image and
+//    maps the lags anew while it scans; it supplies its own domain (candidateNode returns -1
+//    for a position outside the window of the transform in force) and its onCounted hook.
+//  * Read: how a neighbour's value and status are read while the event is gathered. PlainRead
+//    reads memory; AtomicRead is for the node-parallel kernels, where another thread may paste
+//    a neighbour while this one reads it.
+//  * Stats: when the per-training-image statistics of a node are merged. DirectStats adds
+//    them at once (serial kernels); a parallel kernel adds them under its lock.
+//  * Terms: the constraint terms of the candidate error (probability, block data,
+//    connectivity). Their hooks sit in the order the error adds them: rejection before the
+//    pattern, per variable a term before the distance and one after it, rejection when a
+//    candidate is about to become the best, and bookkeeping at the paste. NoTerms makes them
+//    vanish at compile time, so the scan never pays for an unused term.
+//  * Grid and training-image windows: the core works on views (SimGridView, TiView) rather
+//    than on image records, so a pyramid level or a cross-section hands in its own grid and
+//    images without another code path.
+//
+// The hot loop is the scan. Its work per candidate is: advance a mixed-radix cursor (no
+// division), one qualification test, then per variable a loop over contiguous slot arrays
+// (value, flat offset) with the early drop against the best error. For a categorical
+// variable with uniform weights the floating sum -1 + w + w + ... depends only on the number
+// of mismatches, so the core tabulates it once per node and counts mismatches as integers:
+// the same additions in the same order, hence the same bits, without a floating add per
+// slot. Nothing is allocated per node: every buffer is sized once per kernel call.
+#ifndef ZARN_SIM_NODE_CORE_HPP
+#define ZARN_SIM_NODE_CORE_HPP
+
+#include <math.h>
+#include <stdint.h>
+
+#include "core/random.h"
+#include "core/warn.hpp"
+#include "core/work_array.hpp"
+#include "core/zarn_constants.h"
+#include "neighbourhood/search_neighborhood.h"
+
+namespace zarn::detail::sim {
+
+// The first 10000 primes in increasing order.
+extern const int kPrimeTable[10000];
+constexpr int kPrimeCount = 10000;
+constexpr int kMaxBoundDraws = 10000;
+
+// Seed of a path position: the sum wraps in unsigned arithmetic instead of overflowing.
+inline int seedSum(int seed, int add) { return (int)((uint32_t)seed + (uint32_t)add); }
+
+// ---------------------------------------------------------------------------------------
+// Views of the grids the core works on.
+
+// The simulation grid: values and node status codes, variable-major.
+struct SimGridView {
+  real *val = nullptr;
+  int *status = nullptr;
+  int nx = 0, ny = 0, nz = 0, nxy = 0, nxyz = 0, nvar = 0;
+};
+
+// One training image with the measures the scan reads.
+struct TiView {
+  const real *val = nullptr;
+  int nx = 0, ny = 0, nz = 0, nxy = 0, nxyz = 0;
+  const int *missingCount = nullptr;  // per variable
+  int nodeMissingCount = 0;
+  BOOLEAN *nodeMissingFlag = nullptr;  // per node
+  bool isSimGrid = false;
+};
+
+// The search neighbourhoods with their flat offsets.
+struct NeighbourhoodView {
+  const ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;
+  const int *offset = nullptr;           // flat offsets in the simulation grid
+  int *const *offsetTi = nullptr;        // per training image, or NULL with transforms
+  const int *start = nullptr;            // first entry of each neighbourhood
+  const int *indexOfVar = nullptr;       // neighbourhood of each variable
+  const BOOLEAN *weightUnifFlag = nullptr;
+};
+
+// What differs between the main path and a post-processing path.
+struct PassParams {
+  const int *nneigh = nullptr;
+  const double *density = nullptr;
+  const real *invThreshold = nullptr;  // per variable
+  int *const *scanLimit = nullptr;     // [ti][var]
+  real tolerance = 0.0;
+  bool mainPath = true;      // inequality slots, constraint terms, output maps, marginal counts
+  int warnEmptyWindow = 38;
+  int warnNoCandidate = 20;
+  int warnBounds = 70;
+};
+
+// Per-variable settings of the distance, fixed for the kernel call.
+struct VarSettings {
+  int distanceType = 0;
+  bool relative = false;
+  real powerInv = 1.0;  // 1/p of the L-p distance
+  double power = 1.0;
+  real conditioningWeight = 1.0;
+  double maxPropIneq = 1.0;
+  bool blockData = false;  // the variable has block data (relative-distance paste)
+};
+
+// Block-data arrays the relative-distance paste reads for an empty event.
+struct BlockView {
+  real *const *target = nullptr;     // [var][block]
+  int *const *nodeStart = nullptr;   // [var][node], nxyz + 1 entries
+  int *const *nodeList = nullptr;    // [var][...]
+};
+
+// ---------------------------------------------------------------------------------------
+// The data event: contiguous slot arrays, sized once per kernel call.
+
+struct Event {
+  int capacity = 0;
+  int *varStart = nullptr;  // nvar + 1
+  real *value = nullptr;
+  real *weight = nullptr;
+  real *lo = nullptr;
+  real *hi = nullptr;
+  int *kind = nullptr;
+  int *entry = nullptr;
+  int *offset = nullptr;          // mapped lag as flat offset in the chosen image
+  int *lagX = nullptr, *lagY = nullptr, *lagZ = nullptr;  // mapped lags
+  int xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
+  // per variable
+  real *unifWeight = nullptr;
+  real *mean = nullptr;          // event mean (relative distance)
+  real *candMean = nullptr;      // pattern mean of the current candidate
+  real *bestCandMean = nullptr;  // pattern mean of the retained candidate
+  BOOLEAN *hasBound = nullptr;   // some slot of the variable is a bound
+  // mismatch tables of categorical variables with uniform weights: per variable capacity + 1
+  real *mismatchTable = nullptr;
+  int *mismatchLimit = nullptr;
+  BOOLEAN *useTable = nullptr;
+};
+
+// Buffers of an event for nvar variables and `capacity` slots.
+struct EventBuffers {
+  WorkArray<int> varStart, kind, entry, offset, lagX, lagY, lagZ, mismatchLimit;
+  WorkArray<real> value, weight, lo, hi, unifWeight, mean, candMean, bestCandMean, mismatchTable;
+  WorkArray<BOOLEAN> hasBound, useTable;
+
+  int alloc(int nvar, int capacity, Event *ev) {
+    int err;
+    const int cap = capacity > 0 ? capacity : 1;
+    if ((err = varStart.allocCount(nvar + 1)) || (err = kind.allocCount(cap)) ||
+        (err = entry.allocCount(cap)) || (err = offset.allocCount(cap)) ||
+        (err = lagX.allocCount(cap)) || (err = lagY.allocCount(cap)) || (err = lagZ.allocCount(cap)) ||
+        (err = value.allocCount(cap)) || (err = weight.allocCount(cap)) || (err = lo.allocCount(cap)) ||
+        (err = hi.allocCount(cap)) || (err = unifWeight.allocCount(nvar)) || (err = mean.allocCount(nvar)) ||
+        (err = candMean.allocCount(nvar)) || (err = bestCandMean.allocCount(nvar)) ||
+        (err = hasBound.allocCount(nvar)) || (err = useTable.allocCount(nvar)) ||
+        (err = mismatchLimit.allocCount(nvar)) || (err = mismatchTable.allocCount((int64_t)nvar * (cap + 1))))
+      return err;
+    ev->capacity = cap;
+    ev->varStart = varStart.get();
+    ev->kind = kind.get();
+    ev->entry = entry.get();
+    ev->offset = offset.get();
+    ev->lagX = lagX.get();
+    ev->lagY = lagY.get();
+    ev->lagZ = lagZ.get();
+    ev->value = value.get();
+    ev->weight = weight.get();
+    ev->lo = lo.get();
+    ev->hi = hi.get();
+    ev->unifWeight = unifWeight.get();
+    ev->mean = mean.get();
+    ev->candMean = candMean.get();
+    ev->bestCandMean = bestCandMean.get();
+    ev->hasBound = hasBound.get();
+    ev->useTable = useTable.get();
+    ev->mismatchLimit = mismatchLimit.get();
+    ev->mismatchTable = mismatchTable.get();
+    for (int i = 0; i < cap; i++) ev->kind[i] = 0;
+    return 0;
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// Everything the node core reads during one kernel call.
+
+struct CoreContext {
+  SimGridView grid;
+  const TiView *ti = nullptr;
+  int nti = 0;
+  const ZARN_IMAGE *pdfTrainImage = nullptr;
+  NeighbourhoodView nb;
+  const VarSettings *var = nullptr;
+  BlockView block;
+  const real *dataMean = nullptr;
+  real *const *tiMean = nullptr;
+  bool inequality = false;
+  real *const *ineqMin = nullptr;
+  real *const *ineqMax = nullptr;
+  bool vectorPath = false;  // the main path is the variable-vector path
+  ZARN_RANDCONTEXT *rc = nullptr;
+  ZARN_PROGRESSMONITOR *pm = nullptr;
+  ProgressCallback cb = nullptr;
+  // transform of the lags: mode (homothety != 0) + 2 (rotation != 0) and its sources
+  int transformMode = 0;
+  const ZARN_IMAGE *hImage[3] = {nullptr, nullptr, nullptr};
+  const real *hValue[3] = {nullptr, nullptr, nullptr};
+  const ZARN_IMAGE *angleImage[3] = {nullptr, nullptr, nullptr};
+  const real *angleValue[3] = {nullptr, nullptr, nullptr};
+};
+
+// The node being simulated and what its simulation produced.
+struct Node {
+  int pos = 0;        // path position
+  int entry = 0;      // path entry
+  int v = 0;          // variable (0 for the vector path)
+  int i = 0;          // node index in the grid
+  int ix = 0, iy = 0, iz = 0;
+  int t = 0;          // training image
+  bool vector = false;
+  bool ineq = false;  // the node carries inequality data
+  // outcome
+  int m = 0;          // retained training-image node
+  real error = 0.0;
+  int scanCount = 0;
+  bool fallback = false;
+};
+
+// ---------------------------------------------------------------------------------------
+// Policies.
+
+// Reads a neighbour as plain memory.
+struct PlainRead {
+  static real value(const real *p) { return *p; }
+  static int status(const int *p) { return *p; }
+};
+
+// Reads a neighbour another thread may write at the same time.
+struct AtomicRead {
+  static real value(const real *p) {
+    real x;
+    __atomic_load(p, &x, __ATOMIC_RELAXED);
+    return x;
+  }
+  static int status(const int *p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+};
+
+// Per-training-image statistics of one pass.
+struct PassStats {
+  int *nsim = nullptr, *nmarg = nullptr, *nabove = nullptr, *scanMin = nullptr, *scanMax = nullptr;
+  real *errMin = nullptr, *errMax = nullptr, *errSum = nullptr, *scanSum = nullptr;
+  bool enabled = false;
+};
+
+// Adds a node's statistics at once.
+struct DirectStats {
+  static void record(PassStats &s, const Node &nd, bool countMarginal) {
+    if (!s.enabled) return;
+    const int t = nd.t;
+    s.nsim[t]++;
+    if (countMarginal && nd.fallback) s.nmarg[t]++;
+    int n = nd.scanCount;
+    if (nd.error > 0.0) {
+      s.nabove[t]++;
+      if (nd.error < s.errMin[t]) s.errMin[t] = nd.error;
+      if (nd.error > s.errMax[t]) s.errMax[t] = nd.error;
+      s.errSum[t] += nd.error;
+    } else {
+      n++;
+    }
+    if (n < s.scanMin[t]) s.scanMin[t] = n;
+    if (n > s.scanMax[t]) s.scanMax[t] = n;
+    s.scanSum[t] += n;
+  }
+};
+
+// Constraint terms that are not used: every hook is a no-op the compiler removes.
+struct NoTerms {
+  static constexpr bool kActive = false;
+  // start of the gathering of variable v, and each informed or bound entry that joins it
+  void beginGather(const Node &, int) {}
+  void onSlot(const Node &, int, int, int, int) {}
+  // after the event and the training-image choice, before the stride
+  void prepareNode(const Node &) {}
+  // random test before the pattern of a candidate; true rejects it
+  bool rejectFirst(const Node &, int) { return false; }
+  // term of variable v added before its distance; false drops the candidate
+  bool beforeDistance(const Node &, int, int, real &, real) { return true; }
+  // term of variable v added after its distance
+  void afterDistance(const Node &, int, int, real &) {}
+  // random test of a candidate about to become the best; true rejects it
+  bool rejectLast(const Node &, int) { return false; }
+  // the candidate became the best, or the node took a random training-image node
+  void onRetained(const Node &, int) {}
+  // bookkeeping after the value of variable v was pasted
+  void onPaste(const Node &, int, real) {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Stride.
+
+// Stride of the scan over N positions with at most M candidates on a Wx x Wy x Wz window.
+inline int drawStride(int N, int M, int Wx, int Wy, int Wz, ZARN_RANDCONTEXT *rc) {
+  const real t = (real)N / (real)M;
+  const real s = ((real)Wx > t ? t : 0.0) + ((real)Wy > t ? (real)Wx * t : 0.0) +
+                 ((real)Wz > t ? (real)Wx * (real)Wy * t : 0.0);
+  const real tg = s > t ? s : t;
+  const int64_t target = (int64_t)tg;
+  int k0;
+  if (target >= kPrimeTable[kPrimeCount - 1]) {
+    k0 = kPrimeCount - 1;
+  } else {
+    int lo = 0, hi = kPrimeCount - 1;  // first prime >= target
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (kPrimeTable[mid] >= target) hi = mid; else lo = mid + 1;
+    }
+    k0 = lo;
+  }
+  int lo = k0, hi = k0 + 1, n = 1;
+  int64_t P = kPrimeTable[k0];
+  while (P <= N) {
+    if (lo > 0) {
+      lo--;
+      n++;
+      P *= kPrimeTable[lo];
+      if (P > N) break;
+    }
+    if (hi < kPrimeCount) {
+      n++;
+      P *= kPrimeTable[hi];
+    }
+    hi++;
+  }
+  int p;
+  do {
+    p = kPrimeTable[lo + ZARNIntRand(0, n, rc)];
+  } while (N % p == 0);
+  if (p > N) p %= N;
+  return p;
+}
+
+// ---------------------------------------------------------------------------------------
+// Transform policy: lags mapped once per node, scan over the window of the mapped event.
+
+// Rounds to the nearest integer, exact halves toward zero.
+inline int roundHalfTowardZero(real x) {
+  int t = (int)x;
+  const real f = x - (real)t;
+  if (f > 0.5) t++;
+  else if (f < -0.5) t--;
+  return t;
+}
+
+struct FixedTransform {
+  // scan domain of the node
+  int N = 0, Wx = 0, Wy = 0, Wz = 0;
+  int origin = 0, nx = 0, nxy = 0;
+  // mixed-radix cursor and stride split along the window axes
+  int cx = 0, cy = 0, cz = 0, px = 0, py = 0, pz = 0;
+
+  // Maps the lags of every slot into training image nd.t; false when the window is empty.
+  bool mapNode(const CoreContext &cx_, const Node &nd, Event &ev) {
+    const TiView &T = cx_.ti[nd.t];
+    const int nvar = cx_.grid.nvar;
+    ev.xmin = ev.xmax = ev.ymin = ev.ymax = ev.zmin = ev.zmax = 0;
+    const int mode = cx_.transformMode;
+    real f[3] = {1.0, 1.0, 1.0};
+    real R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    if (mode != 0) {
+      if (mode & 1)
+        for (int a = 0; a < 3; a++)
+          f[a] = cx_.hImage[a] != nullptr ? cx_.hImage[a]->var[nd.i] : cx_.hValue[a][0];
+      if (mode & 2) {
+        real ang[3];
+        for (int a = 0; a < 3; a++)
+          ang[a] = cx_.angleImage[a] != nullptr ? cx_.angleImage[a]->var[nd.i] : cx_.angleValue[a][0];
+        const real ca = cos(ang[0]), sa = sin(ang[0]), cb = cos(ang[1]), sb = sin(ang[1]);
+        const real cc = cos(ang[2]), sc = sin(ang[2]);
+        R[0] = ca * cc + sa * sb * sc; R[1] = -sa * cc + ca * sb * sc; R[2] = cb * sc;
+        R[3] = sa * cb;                R[4] = ca * cb;                 R[5] = -sb;
+        R[6] = -ca * sc + sa * sb * cc; R[7] = sa * sc + ca * sb * cc; R[8] = cb * cc;
+      }
+    }
+    for (int v = 0; v < nvar; v++) {
+      const int nbi = cx_.nb.indexOfVar[v];
+      const ZARN_SEARCHNEIGHBORHOOD &sn = cx_.nb.sn[nbi];
+      const int st = cx_.nb.start[nbi];
+      const int *offTi = mode == 0 ? cx_.nb.offsetTi[nd.t] + st : nullptr;
+      for (int k = ev.varStart[v]; k < ev.varStart[v + 1]; k++) {
+        const int j = ev.entry[k];
+        int X = sn.ix[j], Y = sn.iy[j], Z = sn.iz[j];
+        if (mode == 0) {
+          ev.offset[k] = offTi[j];
+        } else {
+          real x = X, y = Y, z = Z;
+          if (mode & 2) {
+            const real rx = R[0] * x + R[1] * y + R[2] * z;
+            const real ry = R[3] * x + R[4] * y + R[5] * z;
+            const real rz = R[6] * x + R[7] * y + R[8] * z;
+            x = rx; y = ry; z = rz;
+          }
+          if (mode & 1) {
+            x = f[0] * x; y = f[1] * y; z = f[2] * z;
+          }
+          X = roundHalfTowardZero(x);
+          Y = roundHalfTowardZero(y);
+          Z = roundHalfTowardZero(z);
+          ev.offset[k] = X + T.nx * Y + T.nxy * Z;
+        }
+        ev.lagX[k] = X; ev.lagY[k] = Y; ev.lagZ[k] = Z;
+        if (X < ev.xmin) ev.xmin = X;
+        if (X > ev.xmax) ev.xmax = X;
+        if (Y < ev.ymin) ev.ymin = Y;
+        if (Y > ev.ymax) ev.ymax = Y;
+        if (Z < ev.zmin) ev.zmin = Z;
+        if (Z > ev.zmax) ev.zmax = Z;
+      }
+    }
+    Wx = T.nx + ev.xmin - ev.xmax;
+    Wy = T.ny + ev.ymin - ev.ymax;
+    Wz = T.nz + ev.zmin - ev.zmax;
+    if (Wx < 1 || Wy < 1 || Wz < 1) return false;
+    N = Wx * Wy * Wz;
+    nx = T.nx;
+    nxy = T.nxy;
+    origin = -ev.xmin - ev.ymin * T.nx - ev.zmin * T.nxy;
+    return true;
+  }
+  // Places the cursor on window position c and splits the stride along the axes.
+  void start(int c, int stride) {
+    const int wxy = Wx * Wy;
+    cz = c / wxy;
+    cy = (c % wxy) / Wx;
+    cx = (c % wxy) % Wx;
+    pz = stride / wxy;
+    py = (stride % wxy) / Wx;
+    px = (stride % wxy) % Wx;
+  }
+  // Training-image node of the cursor; every window position is a candidate.
+  int candidateNode() const { return origin + cx + cy * nx + cz * nxy; }
+  // Moves the cursor to (c + stride) mod N without dividing.
+  void advance() {
+    cx += px;
+    int carry = cx >= Wx;
+    cx -= carry ? Wx : 0;
+    cy += py + carry;
+    carry = cy >= Wy;
+    cy -= carry ? Wy : 0;
+    cz += pz + carry;
+    cz -= cz >= Wz ? Wz : 0;
+  }
+  void onCounted() {}
+};
+
+// ---------------------------------------------------------------------------------------
+// Data event.
+
+// Gathers the data event of node nd for every variable (main path: with bound slots and
+// their replacement; post-processing: informed neighbours only).
+template <class Read, class Terms>
+void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev, Terms &terms) {
+  const SimGridView &g = cx.grid;
+  const bool allowBounds = pp.mainPath && cx.inequality;
+  ev.varStart[0] = 0;
+  for (int v = 0; v < g.nvar; v++) {
+    const int nbi = cx.nb.indexOfVar[v];
+    const ZARN_SEARCHNEIGHBORHOOD &sn = cx.nb.sn[nbi];
+    const int *off = cx.nb.offset + cx.nb.start[nbi];
+    const bool unif = cx.nb.weightUnifFlag[v] != 0;
+    const VarSettings &vs = cx.var[v];
+    const double d = pp.density[v];
+    const int nmax = pp.nneigh[v];
+    const double pmax = vs.maxPropIneq;
+    const int base = ev.varStart[v];
+    const real *val = g.val + (size_t)v * g.nxyz;
+    const int *status = g.status + (size_t)v * g.nxyz;
+    int c = 0, q = 0, r = -1;
+    bool hasBound = false;
+    if (pp.mainPath) terms.beginGather(nd, v);
+    // Thinning draw of entry j: passes when (j + 1) d - c > u; no draw for j = 0 or d = 1.
+    auto passes = [&](int j) -> bool {
+      if (d == 1.0 || j == 0) return true;
+      const real u = ZARNDoubleRand(0, cx.rc);
+      return (real)(j + 1) * d - (real)c > u;
+    };
+    auto lastBoundBelow = [&](int from) {
+      int s = from;
+      while (s >= 0 && ev.kind[base + s] == 0) s--;
+      return s;
+    };
+    for (int j = 0; j < sn.size; j++) {
+      const int ix = nd.ix + sn.ix[j], iy = nd.iy + sn.iy[j], iz = nd.iz + sn.iz[j];
+      if (ix < 0 || ix >= g.nx || iy < 0 || iy >= g.ny || iz < 0 || iz >= g.nz) continue;
+      const int k = nd.i + off[j];
+      const real x = Read::value(val + k);
+      const int s = allowBounds ? Read::status(status + k) : 0;
+      bool asBound = false;
+      if (x != ZARN_MISSING_VALUE) {
+        if (passes(j)) {
+          real w = 0.0;
+          if (!unif) {
+            w = sn.weight[j];
+            if (Read::status(status + k) <= 0) w = w * vs.conditioningWeight;
+          }
+          if (r < 0) {
+            const int slot = base + c;
+            ev.kind[slot] = 0; ev.value[slot] = x; ev.entry[slot] = j; ev.weight[slot] = w;
+            c++;
+            if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
+            if (c >= nmax) {
+              if ((double)q / (double)c > pmax) { r = lastBoundBelow(c - 1); continue; }
+              break;
+            }
+          } else {
+            const int slot = base + r;
+            ev.kind[slot] = 0; ev.value[slot] = x; ev.entry[slot] = j; ev.weight[slot] = w;
+            q--;
+            if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
+            if ((double)q / (double)c > pmax) { r = lastBoundBelow(r - 1); continue; }
+            break;
+          }
+          continue;
+        }
+        // a simulated bounded node that failed the draw may still enter as a bound
+        if (!(allowBounds && s < 0 && r == -1)) continue;
+        if (!passes(j)) continue;
+        asBound = true;
+      } else {
+        if (!(allowBounds && s < 0 && r == -1)) continue;
+        if (!passes(j)) continue;
+        asBound = true;
+      }
+      if (asBound) {
+        const int slot = base + c;
+        const int kind = (-s) % 4;
+        const int node = k;  // value index within variable v
+        ev.kind[slot] = kind;
+        ev.value[slot] = x;
+        ev.lo[slot] = (kind == 1 || kind == 3) ? cx.ineqMin[v][node] : 0.0;
+        ev.hi[slot] = (kind == 2 || kind == 3) ? cx.ineqMax[v][node] : 0.0;
+        ev.entry[slot] = j;
+        ev.weight[slot] = unif ? 0.0 : sn.weight[j] * vs.conditioningWeight;
+        hasBound = true;
+        q++;
+        c++;
+        if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
+        if (c >= nmax) {
+          if ((double)q / (double)c > pmax) { r = c - 1; continue; }
+          break;
+        }
+      }
+    }
+    // a replaced bound slot leaves the event: recount whether bounds remain
+    if (hasBound) {
+      hasBound = false;
+      for (int s2 = 0; s2 < c; s2++) hasBound = hasBound || ev.kind[base + s2] != 0;
+    }
+    ev.hasBound[v] = hasBound;
+    ev.varStart[v + 1] = base + c;
+  }
+}
+
+// Centres the event values and normalises the weights of every variable.
+inline void normaliseEvent(const CoreContext &cx, const PassParams &pp, Event &ev) {
+  for (int v = 0; v < cx.grid.nvar; v++) {
+    const int b = ev.varStart[v], e = ev.varStart[v + 1], n = e - b;
+    const VarSettings &vs = cx.var[v];
+    ev.useTable[v] = FALSE;
+    ev.mean[v] = 0.0;
+    if (n == 0) continue;
+    const real invThr = pp.invThreshold[v];
+    const real countInv = 1.0 / n;
+    if (vs.relative) {
+      real s = 0.0;
+      for (int k = b; k < e; k++) s += ev.value[k];
+      const real mu = countInv * s;
+      ev.mean[v] = mu;
+      for (int k = b; k < e; k++) ev.value[k] = ev.value[k] - mu;
+    }
+    const bool thrInside = vs.distanceType == 0 || vs.distanceType == 1 || vs.distanceType == 4;
+    if (cx.nb.weightUnifFlag[v]) {
+      ev.unifWeight[v] = thrInside ? invThr * countInv : countInv;
+      if (vs.distanceType == 0 && !ev.hasBound[v]) {
+        // r = -1 + w + ... + w for m mismatches: the sum the slot loop would form
+        real *tab = ev.mismatchTable + (size_t)v * (ev.capacity + 1);
+        real r = 0.0 - 1.0;
+        tab[0] = r;
+        for (int m = 1; m <= n; m++) {
+          r += ev.unifWeight[v] * 1.0;
+          tab[m] = r;
+        }
+        ev.useTable[v] = TRUE;
+        ev.mismatchLimit[v] = n;
+      }
+    } else {
+      real S = 0.0;
+      for (int k = b; k < e; k++) S += ev.weight[k];
+      const real Sinv = 1.0 / S;
+      for (int k = b; k < e; k++)
+        ev.weight[k] = thrInside ? ev.weight[k] * invThr * Sinv : ev.weight[k] * Sinv;
+    }
+  }
+}
+
+// Largest mismatch count whose tabulated error does not exceed best.
+inline void updateMismatchLimits(const Event &ev, int nvar, real best) {
+  for (int v = 0; v < nvar; v++) {
+    if (!ev.useTable[v]) continue;
+    const real *tab = ev.mismatchTable + (size_t)v * (ev.capacity + 1);
+    const int n = ev.varStart[v + 1] - ev.varStart[v];
+    int lim = -1;
+    while (lim < n && tab[lim + 1] <= best) lim++;
+    ev.mismatchLimit[v] = lim;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Candidate error.
+
+// Pattern mean of the candidate for a relative distance.
+inline real candidateMean(const Event &ev, int b, int e, const real *tp, bool tiHasMissing) {
+  if (tiHasMissing) {
+    real s = 0.0;
+    int n = 0;
+    for (int k = b; k < e; k++) {
+      const real x = tp[ev.offset[k]];
+      if (x != ZARN_MISSING_VALUE) { s += x; n++; }
+    }
+    return n > 0 ? s / n : 0.0;
+  }
+  real s = 0.0;
+  for (int k = b; k < e; k++) s += tp[ev.offset[k]];
+  return (1.0 / (e - b)) * s;
+}
+
+// Difference of slot k for a candidate value x: indicator (type 0) or deviation.
+inline real slotDeviation(const Event &ev, int k, real x, real muC, bool relative) {
+  switch (ev.kind[k]) {
+    case 0:
+      return relative ? ev.value[k] - x + muC : ev.value[k] - x;
+    case 1: {
+      const real a = ev.lo[k] - x;
+      return a > 0.0 ? a : 0.0;
+    }
+    case 2: {
+      const real a = x - ev.hi[k];
+      return a > 0.0 ? a : 0.0;
+    }
+    default: {
+      const real a = ev.lo[k] - x, b = x - ev.hi[k];
+      real m = a > b ? a : b;
+      return m > 0.0 ? m : 0.0;
+    }
+  }
+}
+
+inline bool slotMismatch(const Event &ev, int k, real x) {
+  switch (ev.kind[k]) {
+    case 0: return ev.value[k] != x;
+    case 1: return ev.lo[k] > x;
+    case 2: return x > ev.hi[k];
+    default: return x < ev.lo[k] || x > ev.hi[k];
+  }
+}
+
+// Adds the distance term of variable v for the candidate whose values start at tp (variable
+// v of the image, shifted to the candidate node); false when the candidate is dropped.
+inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v,
+                            const real *tp, real muC, real &e, real best) {
+  const int b = ev.varStart[v], end = ev.varStart[v + 1];
+  const int *off = ev.offset;
+  const real *val = ev.value;
+  if (ev.useTable[v] && e == 0.0) {
+    const int lim = ev.mismatchLimit[v];
+    int mm = 0;
+    for (int k = b; k < end; k++) {
+      mm += tp[off[k]] != val[k];
+      if (mm > lim) return false;
+    }
+    const real r = ev.mismatchTable[(size_t)v * (ev.capacity + 1) + mm];
+    if (r > e) e = r;
+    return true;
+  }
+  const real uw = ev.unifWeight[v];
+  switch (vs.distanceType) {
+    case 0: {
+      real r = e - 1.0;
+      for (int k = b; k < end; k++) {
+        const real w = unif ? uw : ev.weight[k];
+        r += w * (slotMismatch(ev, k, tp[off[k]]) ? 1.0 : 0.0);
+        if (r > best) return false;
+      }
+      if (r > e) e = r;
+      return true;
+    }
+    case 1: {
+      real r = e - 1.0;
+      for (int k = b; k < end; k++) {
+        const real w = unif ? uw : ev.weight[k];
+        r += w * fabs(slotDeviation(ev, k, tp[off[k]], muC, vs.relative));
+        if (r > best) return false;
+      }
+      if (r > e) e = r;
+      return true;
+    }
+    case 2: {
+      real S = 0.0;
+      for (int k = b; k < end; k++) {
+        const real w = unif ? uw : ev.weight[k];
+        const real d = slotDeviation(ev, k, tp[off[k]], muC, vs.relative);
+        S += w * (d * d);
+      }
+      const real r = e - 1.0 + sqrt(S) * invThr;
+      if (r > best) return false;
+      if (r > e) e = r;
+      return true;
+    }
+    case 3: {
+      real S = 0.0;
+      for (int k = b; k < end; k++) {
+        const real w = unif ? uw : ev.weight[k];
+        const real d = fabs(slotDeviation(ev, k, tp[off[k]], muC, vs.relative));
+        if (ev.kind[k] != 0 && d == 0.0) continue;
+        S += w * pow(d, vs.power);
+      }
+      const real r = e - 1.0 + pow(S, vs.powerInv) * invThr;
+      if (r > best) return false;
+      if (r > e) e = r;
+      return true;
+    }
+    default: {
+      real D = 0.0;
+      for (int k = b; k < end; k++) {
+        const real w = unif ? uw : ev.weight[k];
+        const real a = w * fabs(slotDeviation(ev, k, tp[off[k]], muC, vs.relative));
+        if (a > D) D = a;
+      }
+      const real r = e - 1.0 + D;
+      if (r > best) return false;
+      if (r > e) e = r;
+      return true;
+    }
+  }
+}
+
+// Error of candidate m over every variable; false when the candidate is dropped.
+template <class Terms>
+inline bool candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev,
+                           Terms &terms, int m, real best, real &e) {
+  const TiView &T = cx.ti[nd.t];
+  e = 0.0;
+  for (int v = 0; v < cx.grid.nvar; v++) {
+    const VarSettings &vs = cx.var[v];
+    const real *tp = T.val + (size_t)v * T.nxyz + m;
+    const int n = ev.varStart[v + 1] - ev.varStart[v];
+    if (pp.mainPath && !terms.beforeDistance(nd, v, m, e, best)) return false;
+    real muC = 0.0;
+    if (vs.relative && n > 0) {
+      muC = candidateMean(ev, ev.varStart[v], ev.varStart[v + 1], tp, T.missingCount[v] > 0);
+      ev.candMean[v] = muC;
+    }
+    if (n > 0 &&
+        !addDistanceTerm(ev, vs, pp.invThreshold[v], cx.nb.weightUnifFlag[v] != 0, v, tp, muC, e, best))
+      return false;
+    if (pp.mainPath) terms.afterDistance(nd, v, m, e);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Qualification of candidates and random nodes.
+
+// Bounds the retained value of the node must honour: the node's own variable (one-by-one)
+// or every uninformed bounded variable of the node (vector). Sized nvar once per call.
+struct NodeBounds {
+  int count = 0;
+  int *var = nullptr;
+  int *kind = nullptr;
+  real *lo = nullptr;
+  real *hi = nullptr;
+};
+
+struct NodeBoundBuffers {
+  WorkArray<int> var, kind;
+  WorkArray<real> lo, hi;
+  int alloc(int nvar, NodeBounds *nb) {
+    int err;
+    if ((err = var.allocCount(nvar)) || (err = kind.allocCount(nvar)) || (err = lo.allocCount(nvar)) ||
+        (err = hi.allocCount(nvar)))
+      return err;
+    nb->var = var.get();
+    nb->kind = kind.get();
+    nb->lo = lo.get();
+    nb->hi = hi.get();
+    return 0;
+  }
+};
+
+// Collects the bounds of node nd.
+inline void collectNodeBounds(const CoreContext &cx, const Node &nd, NodeBounds &b) {
+  b.count = 0;
+  if (!nd.ineq) return;
+  const SimGridView &g = cx.grid;
+  const int v0 = nd.vector ? 0 : nd.v, v1 = nd.vector ? g.nvar : nd.v + 1;
+  for (int v = v0; v < v1; v++) {
+    const size_t k = (size_t)v * g.nxyz + nd.i;
+    const int s = g.status[k];
+    if (s >= 0) continue;
+    if (nd.vector && g.val[k] != ZARN_MISSING_VALUE) continue;
+    const int kind = (-s) % 4;
+    if (kind == 0) continue;
+    b.var[b.count] = v;
+    b.kind[b.count] = kind;
+    b.lo[b.count] = cx.ineqMin[v][nd.i];
+    b.hi[b.count] = cx.ineqMax[v][nd.i];
+    b.count++;
+  }
+}
+
+// True when every bound holds at training-image node m.
+inline bool boundsHold(const TiView &T, const NodeBounds &b, int m) {
+  for (int q = 0; q < b.count; q++) {
+    const real y = T.val[(size_t)b.var[q] * T.nxyz + m];
+    const int kind = b.kind[q];
+    if ((kind == 1 || kind == 3) && b.lo[q] > y) return false;
+    if ((kind == 2 || kind == 3) && y > b.hi[q]) return false;
+  }
+  return true;
+}
+
+// Draws a random training-image node for node nd; the code of a warning that ends the run,
+// or -547/-548 when the image has no informed node to draw.
+inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Node &nd,
+                          const NodeBounds &b, int *out) {
+  const TiView &T = cx.ti[nd.t];
+  const bool bounded = b.count > 0;
+  int m = 0;
+  bool ok = true;
+  // the draws below stop only on an informed node, so one must exist
+  auto informed = [&](int node) {
+    return nd.vector ? !(T.nodeMissingFlag != nullptr && T.nodeMissingFlag[node])
+                     : T.val[(size_t)nd.v * T.nxyz + node] != ZARN_MISSING_VALUE;
+  };
+  const bool hasMissing = nd.vector ? T.nodeMissingCount > 0 : T.missingCount[nd.v] > 0;
+  if (!hasMissing) {
+    m = ZARNIntRand(0, T.nxyz, cx.rc);
+    if (bounded) {
+      int draws = 1;
+      while (!(ok = boundsHold(T, b, m)) && draws < kMaxBoundDraws) {
+        m = ZARNIntRand(0, T.nxyz, cx.rc);
+        draws++;
+      }
+    }
+  } else {
+    if (nd.vector ? T.nodeMissingCount >= T.nxyz : T.missingCount[nd.v] >= T.nxyz)
+      return nd.vector ? -548 : -547;
+    int draws = 0;
+    for (;;) {
+      m = ZARNIntRand(0, T.nxyz, cx.rc);
+      draws++;
+      if (!informed(m)) continue;
+      if (!bounded || (ok = boundsHold(T, b, m))) break;
+      if (draws >= kMaxBoundDraws) break;
+    }
+  }
+  *out = m;
+  if (bounded && !ok) return issueWarning(cx.pm, cx.cb, pp.warnBounds);
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Scan.
+
+// Scans node nd; best is ZARN_INFINITY on return when no candidate was kept.
+template <class Transform, class Terms>
+void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &b,
+              Transform &tr, Terms &terms, int M, real &best, int &bestNode) {
+  const TiView &T = cx.ti[nd.t];
+  const int nvar = cx.grid.nvar;
+  const bool vectorTest = nd.vector && T.nodeMissingCount > 0;
+  const bool varTest = !nd.vector && T.missingCount[nd.v] > 0;
+  const real *varVal = T.val + (size_t)nd.v * T.nxyz;
+  const bool anyRelative = [&] {
+    for (int v = 0; v < nvar; v++)
+      if (cx.var[v].relative) return true;
+    return false;
+  }();
+  best = ZARN_INFINITY;
+  bestNode = 0;
+  int k = 0;
+  for (; k < M; k++, tr.advance()) {
+    const int m = tr.candidateNode();
+    if (vectorTest && T.nodeMissingFlag[m]) continue;
+    if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
+    if (b.count > 0 && !boundsHold(T, b, m)) continue;
+    if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
+    tr.onCounted();
+    real e;
+    if (!candidateError(cx, pp, nd, ev, terms, m, best, e)) continue;
+    if (!(e < best)) continue;
+    if (pp.mainPath && terms.rejectLast(nd, m)) continue;
+    if (pp.mainPath) terms.onRetained(nd, m);
+    if (anyRelative)
+      for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = ev.candMean[v];
+    bestNode = m;
+    best = e;
+    if (e == 0.0) break;
+    updateMismatchLimits(ev, nvar, best);
+  }
+  nd.scanCount = k;
+}
+
+// ---------------------------------------------------------------------------------------
+// Paste and flags.
+
+// Output maps of the main path (NULL when not asked for).
+struct OutputMaps {
+  real *error = nullptr;
+  real *tiNode = nullptr;
+  real *tiIndex = nullptr;
+};
+
+// Weighted mean of the block targets around node nd (inverse squared node distance).
+inline real blockTargetMean(const CoreContext &cx, int v, const Node &nd) {
+  const SimGridView &g = cx.grid;
+  const int *start = cx.block.nodeStart[v];
+  const int *list = cx.block.nodeList[v];
+  const real *target = cx.block.target[v];
+  real sw = 0.0, s = 0.0;
+  for (int j = 0; j < g.nxyz; j++) {
+    if (start[j] == start[j + 1]) continue;
+    const int dz = j / g.nxy - nd.iz, dy = (j % g.nxy) / g.nx - nd.iy, dx = j % g.nxy % g.nx - nd.ix;
+    const real d2 = (real)dx * dx + (real)dy * dy + (real)dz * dz;
+    const real w = j == nd.i ? 1.0 / 0.2 : 1.0 / d2;
+    for (int q = start[j]; q < start[j + 1]; q++) {
+      s += w * target[list[q]];
+      sw += w;
+    }
+  }
+  return sw > 0.0 ? s / sw : 0.0;
+}
+
+// Value of variable v pasted at node nd from training-image node nd.m.
+inline real pasteValue(const CoreContext &cx, const Node &nd, const Event &ev, int v) {
+  const TiView &T = cx.ti[nd.t];
+  const real y = T.val[(size_t)v * T.nxyz + nd.m];
+  const VarSettings &vs = cx.var[v];
+  if (!vs.relative) return y;
+  real muC, muE;
+  if (ev.varStart[v + 1] > ev.varStart[v]) {
+    muE = ev.mean[v];
+    muC = !nd.fallback ? ev.bestCandMean[v] : (vs.blockData ? y : cx.tiMean[nd.t][v]);
+  } else if (vs.blockData) {
+    muC = y;
+    muE = blockTargetMean(cx, v, nd);
+  } else {
+    muC = cx.tiMean[nd.t][v];
+    muE = cx.dataMean[v] == ZARN_MISSING_VALUE ? 0.0 : cx.dataMean[v];
+  }
+  return y - muC + muE;
+}
+
+// Flags entry k for re-simulation; 1 when its status changed.
+inline int flagEntry(int *status, size_t k, bool inequality) {
+  const int s = status[k];
+  if (s == 1) { status[k] = 5; return 1; }
+  if (inequality && s < 0 && s > -4) { status[k] = s - 4; return 1; }
+  return 0;
+}
+
+// Pastes the retained value(s) of node nd, writes the maps and flags a badly matched node.
+template <class Terms>
+int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const Event &ev, Terms &terms,
+              const OutputMaps &maps) {
+  const SimGridView &g = cx.grid;
+  const TiView &T = cx.ti[nd.t];
+  if (!nd.vector) {
+    const size_t e = (size_t)nd.v * g.nxyz + nd.i;
+    const real x = pasteValue(cx, nd, ev, nd.v);
+    g.val[e] = x;
+    if (pp.mainPath) {
+      terms.onPaste(nd, nd.v, x);
+      if (maps.error != nullptr) maps.error[e] = nd.error;
+      if (maps.tiNode != nullptr) maps.tiNode[e] = nd.m;
+    }
+  } else {
+    for (int v = 0; v < g.nvar; v++) {
+      const size_t e = (size_t)v * g.nxyz + nd.i;
+      if (g.status[e] == 0) continue;
+      const real x = pasteValue(cx, nd, ev, v);
+      g.val[e] = x;
+      if (pp.mainPath) terms.onPaste(nd, v, x);
+    }
+    if (T.isSimGrid && T.nodeMissingFlag != nullptr) T.nodeMissingFlag[nd.i] = FALSE;
+    if (pp.mainPath) {
+      if (maps.error != nullptr) maps.error[nd.i] = nd.error;
+      if (maps.tiNode != nullptr) maps.tiNode[nd.i] = nd.m;
+    }
+  }
+  if (!(nd.error > pp.tolerance)) return 0;
+  int flagged = 0;
+  if (!nd.vector) {
+    flagged += flagEntry(g.status, (size_t)nd.v * g.nxyz + nd.i, cx.inequality);
+  } else {
+    for (int v = 0; v < g.nvar; v++) flagged += flagEntry(g.status, (size_t)v * g.nxyz + nd.i, cx.inequality);
+  }
+  for (int v = 0; v < g.nvar; v++) {
+    const int nbi = cx.nb.indexOfVar[v];
+    const int *off = cx.nb.offset + cx.nb.start[nbi];
+    for (int k = ev.varStart[v]; k < ev.varStart[v + 1]; k++)
+      flagged += flagEntry(g.status, (size_t)v * g.nxyz + nd.i + off[ev.entry[k]], cx.inequality);
+  }
+  return flagged;
+}
+
+// ---------------------------------------------------------------------------------------
+// One node, from the training-image choice to the flags.
+
+// Splits path entry `entry` at position pos into variable, node and coordinates.
+inline void decodeNode(const SimGridView &g, bool vector, int pos, int entry, Node &nd) {
+  nd.pos = pos;
+  nd.entry = entry;
+  nd.vector = vector;
+  nd.v = vector ? 0 : entry / g.nxyz;
+  nd.i = vector ? entry : entry % g.nxyz;
+  nd.iz = nd.i / g.nxy;
+  nd.iy = (nd.i % g.nxy) / g.nx;
+  nd.ix = nd.i % g.nxy % g.nx;
+}
+
+// Chooses the training image of node nd from the pdf of the images at the node.
+inline int chooseTrainingImage(const CoreContext &cx, const Node &nd) {
+  if (cx.nti <= 1) return 0;
+  const real u = ZARNDoubleRand(0, cx.rc);
+  const real *pdf = cx.pdfTrainImage->var;
+  const int n = cx.pdfTrainImage->grid->nxyz;
+  real sum = 0.0;
+  for (int t = 0; t < cx.nti - 1; t++) {
+    sum += pdf[(size_t)t * n + nd.i];
+    if (u < sum) return t;
+  }
+  return cx.nti - 1;
+}
+
+// Whether node nd carries inequality data.
+inline bool nodeHasInequality(const CoreContext &cx, const Node &nd) {
+  if (!cx.inequality) return false;
+  const SimGridView &g = cx.grid;
+  if (!nd.vector) return g.status[(size_t)nd.v * g.nxyz + nd.i] < 0;
+  for (int v = 0; v < g.nvar; v++)
+    if (g.status[(size_t)v * g.nxyz + nd.i] < 0) return true;
+  return false;
+}
+
+// Simulates node nd (already decoded and reseeded): training image, event, scan or random
+// node, paste, flags and statistics. Returns 0, a warning's stop code or -547/-548.
+template <class Transform, class Read, class Stats, class Terms>
+int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, NodeBounds &bounds,
+                 Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount) {
+  nd.t = chooseTrainingImage(cx, nd);
+  if (pp.mainPath && maps.tiIndex != nullptr) maps.tiIndex[nd.vector ? nd.i : nd.entry] = nd.t;
+  nd.ineq = nodeHasInequality(cx, nd);
+  gatherEvent<Read>(cx, pp, nd, ev, terms);
+  collectNodeBounds(cx, nd, bounds);
+  // normalised before the window test so that a random node's paste sees this node's means
+  normaliseEvent(cx, pp, ev);
+  Transform tr;
+  nd.fallback = false;
+  nd.scanCount = 0;
+  nd.error = 0.0;
+  int err;
+  if (!tr.mapNode(cx, nd, ev)) {
+    if ((err = issueWarning(cx.pm, cx.cb, pp.warnEmptyWindow)) != 0) return err;
+    nd.fallback = true;
+  } else {
+    const int limit = pp.scanLimit[nd.t][nd.vector ? 0 : nd.v];
+    const int M = limit < tr.N ? limit : tr.N;
+    const int stride = drawStride(tr.N, M, tr.Wx, tr.Wy, tr.Wz, cx.rc);
+    if (pp.mainPath) terms.prepareNode(nd);
+    const int c0 = ZARNIntRand(0, tr.N, cx.rc);
+    tr.start(c0, stride);
+    real best;
+    int bestNode;
+    scanNode(cx, pp, nd, ev, bounds, tr, terms, M, best, bestNode);
+    if (best == ZARN_INFINITY) {
+      if ((err = issueWarning(cx.pm, cx.cb, pp.warnNoCandidate)) != 0) return err;
+      nd.fallback = true;
+    } else {
+      nd.m = bestNode;
+      nd.error = best;
+    }
+  }
+  if (nd.fallback) {
+    if ((err = drawRandomNode(cx, pp, nd, bounds, &nd.m)) != 0) return err;
+    nd.error = 0.0;
+    if (pp.mainPath) terms.onRetained(nd, nd.m);
+  }
+  *flaggedCount += pasteNode(cx, pp, nd, ev, terms, maps);
+  Stats::record(stats, nd, pp.mainPath);
+  return 0;
+}
+
+// The serial kernels' choice of policies.
+struct SerialPolicy {
+  using Transform = FixedTransform;
+  using Read = PlainRead;
+  using Stats = DirectStats;
+  using Terms = NoTerms;
+};
+}  // namespace zarn::detail::sim
+
+#endif

@@ -1,0 +1,302 @@
+// The serial single-grid simulation kernel: set-up, main path, post-processing paths and the
+// statistics report, around the shared node core.
+#include "sim/sim_kernel.h"
+
+#include <string.h>
+#include <time.h>
+
+#include "core/memory.h"
+#include "neighbourhood/paths.h"
+#include "sim/node_core.hpp"
+#include "sim/sim_report.hpp"
+
+namespace zarn::detail::sim {
+
+namespace {
+
+// Work space of one kernel call, released on every exit.
+struct KernelWork {
+  ZARN_RANDCONTEXT rc;
+  Event ev;
+  EventBuffers evBuf;
+  NodeBounds bounds;
+  NodeBoundBuffers boundBuf;
+  WorkArray<TiView> ti;
+  WorkArray<VarSettings> var;
+  WorkArray<real> invThreshold;
+  WorkArray2D<int> scanLimit;
+  WorkArray<int> nsim, nmarg, nabove, scanMin, scanMax;
+  WorkArray<real> errMin, errMax, errSum, scanSum;
+  WorkArray<int> statusCopy;
+  PassStats stats;
+};
+
+// Scan limits of every image and variable for the given fractions.
+void setScanLimits(int **limit, const TiView *ti, int nti, int nvar, const double *fraction) {
+  for (int t = 0; t < nti; t++) {
+    int n = (int)(ti[t].nxyz * fraction[t]);
+    if (n < 1) n = 1;
+    for (int v = 0; v < nvar; v++) limit[t][v] = n;
+  }
+}
+
+// Calls the progress callback when the overall progress grew; its non-zero result ends the run.
+int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double stepInv) {
+  const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;
+  const int q = (int)(((double)done * stepInv + pm->currentRealization) * 100.0 / nreal);
+  if (pm->allRealizationProgress >= q) return 0;
+  pm->allRealizationProgress = q;
+  if (cb != nullptr) {
+    const int r = cb(pm);
+    if (r != 0) return r;
+  }
+  return pm->abortedJobFlag ? -1000 : 0;
+}
+
+}  // namespace
+
+}  // namespace zarn::detail::sim
+
+using namespace zarn::detail;
+using namespace zarn::detail::sim;
+
+extern "C" int ZARNSimOneReal(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *hxImage,
+    ZARN_IMAGE *hyImage, ZARN_IMAGE *hzImage, real *hxValue, real *hyValue, real *hzValue,
+    ZARN_IMAGE *azimuthImage, ZARN_IMAGE *dipImage, ZARN_IMAGE *plungeImage, real *azimuthValue,
+    real *dipValue, real *plungeValue, BOOLEAN probabilityConstraintUsed,
+    int ***softProbTiClassMap, real ***softProbTiPdf, int **softProbSimClassMap,
+    int **softProbSimClassCount, int *softProbSimCount, real ***softProbOptLowerWidth,
+    real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
+    real ***softProbOptUpperWidthMap, BOOLEAN connectivityCheckUsed, int ***tiRefLabel,
+    int ***tiRefClassLabelStart, int *connectSimLabelMax, int **connectSimLabelMap,
+    int **connectSimClassIdMap, BOOLEAN blockDataUsed, real **blockTarget, real ***blockTolLow,
+    real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
+    int **blockNodeList, real ***blockSD, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **ineqMin, real **ineqMax, int pathLength, int *path, int pathStart,
+    int vectorPathLength, int *vectorPath, int vectorPathStart, int nsearchNeighborhood,
+    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int neighborOffsetTotalSize,
+    int *neighborOffset, int **neighborOffsetTI, int *neighborStart, int *neighborhoodIndex,
+    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, real **tiSD,
+    int **tiMissingCount, int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag,
+    BOOLEAN simGridAsTiAnyFlag, ZARN_RANDCONTEXT *randContext, int seedReal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+  if (simInput == nullptr) return -40;
+  if (trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
+      nodeStatus == nullptr || path == nullptr || searchNeighborhood == nullptr || neighborOffset == nullptr ||
+      neighborStart == nullptr || neighborhoodIndex == nullptr || searchNeighborhoodWeightUnifFlag == nullptr ||
+      tiMissingCount == nullptr || tiNodeMissingCount == nullptr || progressMonitor == nullptr ||
+      simInput->simAndPathParameters == nullptr)
+    return -20;
+  const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
+  if ((vectorMain && vectorPath == nullptr) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
+      (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
+    return -20;
+
+  ZARN_PROGRESSMONITOR *pm = progressMonitor;
+  const ProgressCallback cb = progressCallback;
+  const ZARN_GRID *sg = simImage->grid;
+  const int nvar = simImage->nvar;
+  const int nxyz = sg->nxyz;
+  const int nti = simInput->ntrainImage;
+  const bool post = simInput->npostProcessingPathMax != 0;
+  int err;
+
+  KernelWork w;
+  // event capacity: the largest event of the main and the post-processing paths
+  int64_t capacity = 0;
+  for (int v = 0; v < nvar; v++) {
+    int n = simInput->nneighboringNode[v];
+    if (post && simInput->postProcessingNneighboringNode[v] > n) n = simInput->postProcessingNneighboringNode[v];
+    capacity += n;
+  }
+  if ((err = w.evBuf.alloc(nvar, (int)capacity, &w.ev)) != 0) return err;
+  if (pm->abortedJobFlag) return -1000;
+  if ((err = w.boundBuf.alloc(nvar, &w.bounds)) != 0) return err;
+  if ((err = w.ti.allocCount(nti)) != 0 || (err = w.var.allocCount(nvar)) != 0 ||
+      (err = w.invThreshold.allocCount(nvar)) != 0 || (err = w.scanLimit.alloc(nti, nvar)) != 0)
+    return err;
+  if (pm->abortedJobFlag) return -1000;
+  ZARNInitRandContext(&w.rc);
+  if (report != nullptr) {
+    if ((err = w.nsim.allocCount(nti)) || (err = w.nmarg.allocCount(nti)) || (err = w.nabove.allocCount(nti)) ||
+        (err = w.scanMin.allocCount(nti)) || (err = w.scanMax.allocCount(nti)) ||
+        (err = w.errMin.allocCount(nti)) || (err = w.errMax.allocCount(nti)) ||
+        (err = w.errSum.allocCount(nti)) || (err = w.scanSum.allocCount(nti)))
+      return err;
+    w.stats = PassStats{w.nsim.get(), w.nmarg.get(), w.nabove.get(), w.scanMin.get(), w.scanMax.get(),
+                        w.errMin.get(), w.errMax.get(), w.errSum.get(), w.scanSum.get(), true};
+  }
+  if (post && (err = w.statusCopy.allocCount((int64_t)nvar * nxyz)) != 0) return err;
+  if (pm->abortedJobFlag) return -1000;
+
+  // views of the images and the per-variable settings
+  for (int t = 0; t < nti; t++) {
+    const ZARN_IMAGE &T = trainImage[t];
+    if (T.grid == nullptr || T.var == nullptr || tiMissingCount[t] == nullptr) return -20;
+    TiView &tv = w.ti[t];
+    tv = TiView{};
+    tv.val = T.var;
+    tv.nx = T.grid->nx;
+    tv.ny = T.grid->ny;
+    tv.nz = T.grid->nz;
+    tv.nxy = T.grid->nxy;
+    tv.nxyz = T.grid->nxyz;
+    tv.missingCount = tiMissingCount[t];
+    tv.nodeMissingCount = tiNodeMissingCount[t];
+    tv.nodeMissingFlag = tiNodeMissingFlag != nullptr ? tiNodeMissingFlag[t] : nullptr;
+    tv.isSimGrid = simInput->simGridAsTiFlag != nullptr && simInput->simGridAsTiFlag[t];
+    if (vectorMain && tv.nodeMissingCount > 0 && tv.nodeMissingFlag == nullptr) return -20;
+  }
+  for (int v = 0; v < nvar; v++) {
+    VarSettings &vs = w.var[v];
+    vs = VarSettings{};
+    vs.distanceType = simInput->distanceType[v];
+    vs.relative = simInput->relativeDistanceFlag[v] != 0;
+    vs.power = simInput->powerLpDistance[v];
+    vs.powerInv = simInput->powerLpDistanceInv[v];
+    vs.conditioningWeight = simInput->conditioningWeightFactor[v];
+    vs.maxPropIneq = simInput->maxPropInequalityNode[v];
+    vs.blockData = simInput->blockData != nullptr && simInput->blockData[v].blockDataUsage != 0;
+    if (vs.relative && (tiMean == nullptr || dataMean == nullptr)) return -20;
+    if (vs.relative && vs.blockData && (blockTarget == nullptr || blockNodeStart == nullptr || blockNodeList == nullptr))
+      return -20;
+  }
+
+  CoreContext cx;
+  cx.grid = SimGridView{simImage->var, nodeStatus, sg->nx, sg->ny, sg->nz, sg->nxy, nxyz, nvar};
+  cx.ti = w.ti.get();
+  cx.nti = nti;
+  cx.pdfTrainImage = simInput->pdfTrainImage;
+  if (nti > 1 && (cx.pdfTrainImage == nullptr || cx.pdfTrainImage->var == nullptr)) return -20;
+  cx.nb = NeighbourhoodView{searchNeighborhood, neighborOffset, neighborOffsetTI, neighborStart, neighborhoodIndex,
+                            searchNeighborhoodWeightUnifFlag};
+  cx.var = w.var.get();
+  cx.block = BlockView{blockTarget, blockNodeStart, blockNodeList};
+  cx.dataMean = dataMean;
+  cx.tiMean = tiMean;
+  cx.inequality = inequalityDataFlag != 0;
+  cx.ineqMin = ineqMin;
+  cx.ineqMax = ineqMax;
+  cx.vectorPath = vectorMain;
+  cx.rc = &w.rc;
+  cx.pm = pm;
+  cx.cb = cb;
+  cx.transformMode = transformMode;
+  const ZARN_IMAGE *hImg[3] = {hxImage, hyImage, hzImage};
+  const real *hVal[3] = {hxValue, hyValue, hzValue};
+  const BOOLEAN hFlag[3] = {simInput->homothetyXRatioImageFlag, simInput->homothetyYRatioImageFlag,
+                            simInput->homothetyZRatioImageFlag};
+  const ZARN_IMAGE *aImg[3] = {azimuthImage, dipImage, plungeImage};
+  const real *aVal[3] = {azimuthValue, dipValue, plungeValue};
+  const BOOLEAN aFlag[3] = {simInput->rotationAzimuthImageFlag, simInput->rotationDipImageFlag,
+                            simInput->rotationPlungeImageFlag};
+  for (int a = 0; a < 3; a++) {
+    if (transformMode & 1) {
+      if (hFlag[a] ? hImg[a] == nullptr : hVal[a] == nullptr) return -20;
+      cx.hImage[a] = hFlag[a] ? hImg[a] : nullptr;
+      cx.hValue[a] = hVal[a];
+    }
+    if (transformMode & 2) {
+      if (aFlag[a] ? aImg[a] == nullptr : aVal[a] == nullptr) return -20;
+      cx.angleImage[a] = aFlag[a] ? aImg[a] : nullptr;
+      cx.angleValue[a] = aVal[a];
+    }
+  }
+
+  OutputMaps maps;
+  maps.error = errorImage != nullptr ? errorImage->var : nullptr;
+  maps.tiNode = tiGridNodeIndexImage != nullptr ? tiGridNodeIndexImage->var : nullptr;
+  maps.tiIndex = tiIndexImage != nullptr ? tiIndexImage->var : nullptr;
+
+  using P = SerialPolicy;
+  P::Terms terms;
+
+  // main path
+  const clock_t mainStart = clock();
+  for (int v = 0; v < nvar; v++) w.invThreshold[v] = 1.0 / simInput->distanceThreshold[v];
+  setScanLimits(w.scanLimit.get(), w.ti.get(), nti, nvar, simInput->maxScanFraction);
+  const int *mainPath = vectorMain ? vectorPath : path;
+  const int mainLength = vectorMain ? vectorPathLength : pathLength;
+  const int mainStartPos = vectorMain ? vectorPathStart : pathStart;
+  const int nodeCount = mainLength - mainStartPos;
+  const double stepInv = nodeCount > 0 ? 1.0 / nodeCount : 0.0;
+  for (int64_t k = 0; k < (int64_t)nvar * nxyz; k++) nodeStatus[k] = nodeStatus[k] % 4;
+  if (report != nullptr) resetPassStats(w.stats, w.ti.get(), nti);
+  int flagged = 0;
+
+  PassParams pp;
+  pp.nneigh = simInput->nneighboringNode;
+  pp.density = simInput->neighboringNodeDensity;
+  pp.invThreshold = w.invThreshold.get();
+  pp.scanLimit = w.scanLimit.get();
+  pp.tolerance = simInput->tolerance;
+  pp.mainPath = true;
+
+  for (int p = mainStartPos; p < mainLength; p++) {
+    if ((err = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return err;
+    ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
+    Node nd;
+    decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
+    if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, terms, w.stats, maps,
+                                                             &flagged)) != 0)
+      return err;
+  }
+  if (report != nullptr)
+    writePassStats(report, w.stats, w.ti.get(), nti, nodeCount, flagged,
+                   (double)(clock() - mainStart) / CLOCKS_PER_SEC, -1, 0);
+
+  if (!post) return 0;
+
+  // post-processing paths: one-by-one, informed neighbours only, distance terms only
+  for (int v = 0; v < nvar; v++) w.invThreshold[v] = 1.0 / simInput->postProcessingDistanceThreshold[v];
+  setScanLimits(w.scanLimit.get(), w.ti.get(), nti, nvar, simInput->postProcessingMaxScanFraction);
+  PassParams ppp = pp;
+  ppp.nneigh = simInput->postProcessingNneighboringNode;
+  ppp.density = simInput->postProcessingNeighboringNodeDensity;
+  ppp.tolerance = simInput->postProcessingTolerance;
+  ppp.mainPath = false;
+  ppp.warnEmptyWindow = 39;
+  ppp.warnNoCandidate = 21;
+  ppp.warnBounds = 71;
+  const int postCount = pathLength - pathStart;
+  int prev = nvar * nxyz + 1;
+  int npath = 0;
+  OutputMaps noMaps;
+  while (npath < simInput->npostProcessingPathMax && flagged > 0 && flagged < prev) {
+    const clock_t pathClock = clock();
+    const int P0 = seedSum(seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
+    ZARNDoubleRand(P0, &w.rc);
+    if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, &w.rc)) != 0) return err;
+    if (pm->abortedJobFlag) return -1000;
+    int *saved = w.statusCopy.get();
+    memcpy(saved, nodeStatus, sizeof(int) * (size_t)nvar * nxyz);
+    for (int k = pathStart; k < pathLength; k++) nodeStatus[path[k]] = nodeStatus[path[k]] % 4;
+    if (report != nullptr) resetPassStats(w.stats, w.ti.get(), nti);
+    int pathFlagged = 0;
+    for (int k = pathStart; k < pathLength; k++) {
+      const int e = path[k];
+      if (!(saved[e] == 5 || saved[e] < -4)) continue;
+      ZARNDoubleRand(seedSum(P0, k), &w.rc);
+      simImage->var[e] = ZARN_MISSING_VALUE;
+      Node nd;
+      decodeNode(cx.grid, false, k, e, nd);
+      if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, terms, w.stats, noMaps,
+                                                               &pathFlagged)) != 0)
+        return err;
+    }
+    if (report != nullptr)
+      writePassStats(report, w.stats, w.ti.get(), nti, postCount, pathFlagged,
+                     (double)(clock() - pathClock) / CLOCKS_PER_SEC, npath, simInput->npostProcessingPathMax);
+    prev = flagged;
+    flagged = pathFlagged;
+    npath++;
+  }
+  if (report != nullptr) {
+    fprintf(report, "%s", ZARN_SEPARATION_LINE_PLUS);
+    fprintf(report, "#post-processing path(s) done: %3d\n", npath);
+  }
+  return 0;
+}

@@ -1,0 +1,105 @@
+// Training-image measures of a simulation run: uninformed counts and flags, pooled value
+// distributions, means and value ranges.
+#include <stdint.h>
+
+#include "core/image_stats.h"
+#include "core/memory.h"
+#include "core/warn.hpp"
+#include "sim/sim_prepare.h"
+#include "sim/sim_prepare_internal.hpp"
+
+namespace {
+
+using zarn::detail::aborted;
+using zarn::detail::checked;
+using zarn::detail::issueWarning;
+
+// A proportion of uninformed nodes above which a warning is issued.
+inline bool largeProportion(int64_t count, int64_t n) {
+  return (double)count * (1.0 / (double)n) > ZARN_MAX_TRAIN_MISSING_VALUE_PROPORTION_FOR_WARNING;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **tiMissingCount,
+                         int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag,
+                         real *tiValueRange, real *tiValueMean, int *nTiValue, real **tiValue,
+                         real **tiValueProp, ZARN_PROGRESSMONITOR *monitor,
+                         int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  if (simInput == NULL || trainImage == NULL || tiMissingCount == NULL ||
+      tiValueRange == NULL || tiValueMean == NULL || nTiValue == NULL || tiValue == NULL ||
+      tiValueProp == NULL || simInput->simImage == NULL ||
+      simInput->simAndPathParameters == NULL || simInput->relativeDistanceFlag == NULL ||
+      simInput->rescalingMode == NULL)
+    return -20;
+  ZARN_PROGRESSMONITOR *pm = monitor;
+  const int nti = simInput->ntrainImage;
+  const int nvar = simInput->simImage->nvar;
+  const bool vector = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  if (vector && (tiNodeMissingCount == NULL || tiNodeMissingFlag == NULL)) return -20;
+  for (int t = 0; t < nti; t++) {
+    if (trainImage[t].grid == NULL || trainImage[t].var == NULL || trainImage[t].grid->nxyz < 1)
+      return -20;
+    // The per-image tables hold nvar entries: a training image must carry the same variables.
+    if (trainImage[t].nvar != nvar) return -30;
+  }
+  int err;
+  if (vector)
+    for (int t = 0; t < nti; t++) tiNodeMissingCount[t] = 0;
+
+  bool someUninformed = false, largeVar = false, largeVector = false;
+  for (int t = 0; t < nti; t++) {
+    ZARN_IMAGE *ti = &trainImage[t];
+    const int64_t n = ti->grid->nxyz;
+    if ((err = checked(ZARNGetImageNumberVarValueMissing(ti, tiMissingCount[t]), pm))) return err;
+    bool anyMissing = false;
+    for (int iv = 0; iv < nvar; iv++) {
+      const int m = tiMissingCount[t][iv];
+      if (m == 0) continue;
+      if (m == n) return -547;
+      anyMissing = true;
+      someUninformed = true;
+      largeVar = largeVar || largeProportion(m, n);
+    }
+    if (anyMissing && vector) {
+      tiNodeMissingFlag[t] = (BOOLEAN *)ZARNMalloc((size_t)n, sizeof(BOOLEAN), &err);
+      if ((err = checked(err, pm))) return err;
+      err = ZARNGetImageVarVectorMissing(ti, tiNodeMissingFlag[t], &tiNodeMissingCount[t]);
+      if ((err = checked(err, pm))) return err;
+      if (tiNodeMissingCount[t] == n) return -548;
+      largeVector = largeVector || largeProportion(tiNodeMissingCount[t], n);
+    }
+  }
+  if (someUninformed && (err = issueWarning(pm, callback, 10))) return err;
+  if (largeVar && (err = issueWarning(pm, callback, 12))) return err;
+  if (largeVector && (err = issueWarning(pm, callback, 14))) return err;
+
+  for (int iv = 0; iv < nvar; iv++) {
+    if (!simInput->relativeDistanceFlag[iv]) {
+      int nmissing;
+      err = ZARNGetNImageOneVarValuePdf(nti, trainImage, iv, &nTiValue[iv], &tiValue[iv],
+                                        &tiValueProp[iv], &nmissing);
+      if ((err = checked(err, pm))) return err;
+      if (simInput->rescalingMode[iv] == RESCALING_MEAN_LENGTH) {
+        real mean = 0.0;
+        for (int k = 0; k < nTiValue[iv]; k++) mean += tiValue[iv][k] * tiValueProp[iv][k];
+        tiValueMean[iv] = mean;
+      }
+    } else {
+      real largest = 0.0;
+      for (int t = 0; t < nti; t++) {
+        int n;
+        real vmin, vmax, range;
+        err = ZARNGetImageOneVarValueRange(&trainImage[t], iv, &n, &vmin, &vmax, &range);
+        if ((err = checked(err, pm))) return err;
+        if (range != ZARN_MISSING_VALUE && range > largest) largest = range;
+      }
+      tiValueRange[iv] = largest;
+    }
+  }
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,22 @@
+// The per-training-image statistics block the kernels write to the report.
+#ifndef ZARN_SIM_REPORT_HPP
+#define ZARN_SIM_REPORT_HPP
+
+#include <stdio.h>
+
+#include "sim/node_core.hpp"
+
+namespace zarn::detail::sim {
+
+// Starts the statistics of a pass: counters at 0, error minimum at 1e25, scan minimum at the
+// size of each image.
+void resetPassStats(PassStats &s, const TiView *ti, int nti);
+
+// Writes the statistics block of the main path (postPath < 0) or of post-processing path
+// postPath (from 0) out of npostPath; nodeCount is the number of path positions.
+void writePassStats(FILE *f, const PassStats &s, const TiView *ti, int nti, int nodeCount, int flagged,
+                    double cpuSeconds, int postPath, int npostPath);
+
+}  // namespace zarn::detail::sim
+
+#endif

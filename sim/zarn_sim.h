@@ -1,0 +1,9 @@
+/* Chief header of the single-grid simulation: the run preparation and the serial kernel. */
+#ifndef ZARN_SIM_H
+#define ZARN_SIM_H
+
+#include "siminput/zarn_siminput.h"
+#include "sim/sim_prepare.h"
+#include "sim/sim_kernel.h"
+
+#endif

@@ -1,0 +1,197 @@
+// The node core: stride rule, scan cursor, lag rounding and the candidate error.
+#include <gtest/gtest.h>
+#include <math.h>
+
+#include <set>
+#include <vector>
+
+#include "sim/node_core.hpp"
+#include "test_images.hpp"
+
+using namespace zarn::detail::sim;
+
+namespace {
+
+bool isPrime(int p) {
+  if (p < 2) return false;
+  for (int d = 2; (int64_t)d * d <= p; d++)
+    if (p % d == 0) return false;
+  return true;
+}
+
+TEST(Stride, CasesTable) {
+  struct Case {
+    int N, M, Wx, Wy, Wz;
+    int minStride, maxStride;  // range the stride must lie in (prime candidates near the target)
+    std::set<int> exact;       // when not empty, the only strides allowed
+  };
+  const Case cases[] = {
+      // t = 1, target 1: candidates 2, 3, 5, of which only 3 does not divide 10
+      {10, 10, 10, 1, 1, 3, 3, {3}},
+      // t = 5, target 50505: two neighbouring primes already exceed 10^6 (and 2^31 when multiplied)
+      {1000000, 200000, 100, 100, 100, 50400, 50600, {}},
+      // the single position: every prime is reduced to 0
+      {1, 1, 1, 1, 1, 0, 0, {0}},
+      // a target beyond the table: the largest primes
+      {50000000, 100, 500, 500, 200, 104723, 104729, {104723, 104729}},
+  };
+  for (const Case &c : cases) {
+    for (int seed = 1; seed <= 40; seed++) {
+      ZARN_RANDCONTEXT rc = ztest::seeded(seed);
+      const int p = drawStride(c.N, c.M, c.Wx, c.Wy, c.Wz, &rc);
+      SCOPED_TRACE(c.N);
+      ASSERT_GE(p, c.minStride);
+      ASSERT_LE(p, c.maxStride);
+      if (!c.exact.empty()) {
+        ASSERT_TRUE(c.exact.count(p));
+      }
+      if (c.N > 1) {
+        ASSERT_TRUE(isPrime(p));
+        ASSERT_NE(c.N % p, 0);
+      }
+    }
+  }
+}
+
+TEST(Stride, VisitsEveryPositionOnce) {
+  ZARN_RANDCONTEXT rc = ztest::seeded(5);
+  const int p = drawStride(10, 10, 10, 1, 1, &rc);
+  std::set<int> seen;
+  int c = 7;
+  for (int k = 0; k < 10; k++, c = (c + p) % 10) seen.insert(c);
+  EXPECT_EQ(seen.size(), 10u);
+}
+
+// The cursor that steps without dividing lands where (c + p) mod N decodes to.
+TEST(ScanCursor, MatchesModularStep) {
+  struct Win { int tx, ty, tz, xmin, xmax, ymin, ymax, zmin, zmax; };
+  const Win wins[] = {{10, 1, 1, 0, 0, 0, 0, 0, 0}, {7, 5, 3, -1, 2, 0, 1, -1, 0}, {13, 11, 1, -3, 3, -2, 0, 0, 0},
+                      {1, 1, 1, 0, 0, 0, 0, 0, 0}};
+  for (const Win &w : wins) {
+    FixedTransform tr;
+    tr.Wx = w.tx + w.xmin - w.xmax;
+    tr.Wy = w.ty + w.ymin - w.ymax;
+    tr.Wz = w.tz + w.zmin - w.zmax;
+    tr.N = tr.Wx * tr.Wy * tr.Wz;
+    tr.nx = w.tx;
+    tr.nxy = w.tx * w.ty;
+    tr.origin = -w.xmin - w.ymin * w.tx - w.zmin * tr.nxy;
+    for (int seed = 1; seed <= 5; seed++) {
+      ZARN_RANDCONTEXT rc = ztest::seeded(seed);
+      const int M = tr.N > 3 ? tr.N / 3 : 1;
+      const int p = drawStride(tr.N, M, tr.Wx, tr.Wy, tr.Wz, &rc);
+      int c = ZARNIntRand(0, tr.N, &rc);
+      tr.start(c, p);
+      for (int k = 0; k < 2 * tr.N; k++) {
+        const int wxy = tr.Wx * tr.Wy;
+        const int expected = (c / wxy) * tr.nxy + tr.origin + (c % wxy) % tr.Wx + ((c % wxy) / tr.Wx) * tr.nx;
+        ASSERT_EQ(tr.candidateNode(), expected);
+        tr.advance();
+        c = (c + p) % tr.N;
+      }
+    }
+  }
+}
+
+TEST(LagRounding, HalvesTowardZero) {
+  const struct { double x; int r; } cases[] = {{2.5, 2}, {2.51, 3}, {-2.5, -2}, {-2.7, -3}, {0.5, 0},
+                                               {1.5, 1}, {6e-17, 0}, {-0.49, 0}};
+  for (const auto &c : cases) EXPECT_EQ(roundHalfTowardZero(c.x), c.r) << c.x;
+}
+
+// One variable, one event, one candidate pattern: the error through the core's term.
+struct DistanceCase {
+  const char *name;
+  int type;
+  real threshold;
+  bool uniform;
+  bool relative;
+  std::vector<real> event;
+  std::vector<real> candidate;
+  real expected;
+};
+
+real errorOf(const DistanceCase &c, real best = ZARN_INFINITY, bool *dropped = nullptr) {
+  const int n = (int)c.event.size();
+  EventBuffers buf;
+  Event ev;
+  EXPECT_EQ(buf.alloc(1, n, &ev), 0);
+  ev.varStart[0] = 0;
+  ev.varStart[1] = n;
+  for (int k = 0; k < n; k++) {
+    ev.value[k] = c.event[k];
+    ev.weight[k] = 1.0;
+    ev.entry[k] = k;
+    ev.offset[k] = k;
+    ev.kind[k] = 0;
+  }
+  ev.hasBound[0] = FALSE;
+  VarSettings vs;
+  vs.distanceType = c.type;
+  vs.relative = c.relative;
+  const real invThr = 1.0 / c.threshold;
+  SimGridView g;
+  g.nvar = 1;
+  ZARN_SEARCHNEIGHBORHOOD sn{};
+  BOOLEAN unif = c.uniform;
+  int idx = 0;
+  CoreContext cx;
+  cx.grid = g;
+  cx.var = &vs;
+  cx.nb.sn = &sn;
+  cx.nb.indexOfVar = &idx;
+  cx.nb.weightUnifFlag = &unif;
+  PassParams pp;
+  pp.invThreshold = &invThr;
+  normaliseEvent(cx, pp, ev);
+  updateMismatchLimits(ev, 1, best);
+  const real muC = c.relative ? candidateMean(ev, 0, n, c.candidate.data(), false) : 0.0;
+  real e = 0.0;
+  const bool kept = addDistanceTerm(ev, vs, invThr, c.uniform, 0, c.candidate.data(), muC, e, best);
+  if (dropped) *dropped = !kept;
+  return e;
+}
+
+TEST(Distance, CasesTable) {
+  const DistanceCase cases[] = {
+      // four slots weigh (1/0.25)(1/4) = 1 each: one mismatch is within the threshold
+      {"categorical one mismatch", 0, 0.25, true, false, {0, 1, 1, 0}, {0, 1, 1, 1}, 0.0},
+      {"categorical two mismatches", 0, 0.25, true, false, {0, 1, 1, 0}, {1, 1, 1, 1}, 1.0},
+      {"categorical slot weights", 0, 0.25, false, false, {0, 1, 1, 0}, {1, 1, 1, 1}, 1.0},
+      // sqrt((0 + 4)/2)/2 = 0.707 is within; with threshold 0.5 the excess is 2 sqrt 2 - 1
+      {"L-2 within", 2, 2.0, true, false, {1, 3}, {1, 1}, 0.0},
+      {"L-2 above", 2, 0.5, true, false, {1, 3}, {1, 1}, sqrt(2.0) * 2.0 - 1.0},
+      // max |d| / (n s) = 3/4, not 3
+      {"L-infinity", 4, 1.0, true, false, {0, 0, 0, 3}, {0, 0, 0, 0}, 0.0},
+      {"L-infinity above", 4, 0.5, true, false, {0, 0, 0, 3}, {0, 0, 0, 0}, 0.5},
+      {"L-1", 1, 0.5, true, false, {0, 2}, {0, 0}, 1.0},
+      // means 11 and 1: both centred differences are 0
+      {"relative", 1, 0.1, true, true, {10, 12}, {0, 2}, 0.0},
+      {"relative L-2", 2, 0.1, true, true, {10, 12}, {0, 4}, sqrt(1.0) / 0.1 - 1.0},
+  };
+  for (const DistanceCase &c : cases) EXPECT_DOUBLE_EQ(errorOf(c), c.expected) << c.name;
+}
+
+// The tabulated categorical term gives the bits of the slot-by-slot sum and drops alike.
+TEST(Distance, MismatchTableMatchesSlotLoop) {
+  for (int n = 1; n <= 13; n += 3) {
+    for (int mism = 0; mism <= n; mism++) {
+      DistanceCase c{"", 0, 0.07, true, false, std::vector<real>(n, 1.0), std::vector<real>(n, 1.0), 0.0};
+      for (int k = 0; k < mism; k++) c.candidate[k] = 0.0;
+      DistanceCase g = c;
+      g.uniform = false;  // equal slot weights: the slot loop, with (w 1/s) (1/S) = 1/(n s) bits
+      const real tab = errorOf(c);
+      real r = 0.0 - 1.0;
+      for (int k = 0; k < mism; k++) r += (1.0 / 0.07) * (1.0 / n) * 1.0;
+      EXPECT_EQ(ztest::bitsOf(tab), ztest::bitsOf(r > 0.0 ? r : 0.0)) << n << " " << mism;
+      for (real best : {0.0, 0.5, 2.0}) {
+        bool d1, d2;
+        errorOf(c, best, &d1);
+        errorOf(g, best, &d2);
+        EXPECT_EQ(d1, d2) << n << " " << mism << " " << best;
+      }
+    }
+  }
+}
+
+}  // namespace
