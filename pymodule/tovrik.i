@@ -6,16 +6,30 @@
 #include "core/zarn_core.h"
 %}
 
+/* Initialisation: the progress-callback constants (core.i) are installed first, then NumPy's C
+   interface is imported, then cvar is made, then the constants are registered. */
 %include "numpy.i"
 %init %{
   import_array();
 %}
 
 %include "typemaps.i"
+%include "conventions.i"
+%include "class_hooks.i"
+
+/* C standard output, read-only, for the Print and Write functions, and the file functions. */
+%{
+#include <stdio.h>
+%}
+%immutable;
+FILE *stdout;
+%mutable;
+FILE *fopen(const char *filename, const char *mode);
+int fclose(FILE *f);
+
 %include "constants.i"
 %include "core.i"
 %include "core_io.i"
-%include "helpers.i"
 %include "analysis_distance.i"
 %include "analysis_connectivity.i"
 %include "analysis_stats.i"
@@ -23,3 +37,4 @@
 %include "analysis_pyramid.i"
 %include "neighbourhood.i"
 %include "siminput_records.i"
+%include "helpers.i"

@@ -1,0 +1,95 @@
+/* How the module takes its arguments beyond SWIG's defaults: records and typed arrays that must
+   not be None, typed arrays and allocators counted in size_t, and writable byte buffers for the
+   functions that write flags through a BOOLEAN * argument. */
+
+%{
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+%}
+
+/* The record of a field accessor and the array of a typed-array helper: None is refused before
+   the C code would follow it. */
+%typemap(check) SWIGTYPE *self, SWIGTYPE *ary, SWIGTYPE **ary %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}
+
+/* Typed array of TYPE elements: new_NAME(n), delete_NAME(a), NAME_getitem(a, i) and
+   NAME_setitem(a, i, v). The array records no length; new_NAME gives None when calloc fails. */
+%define ZARN_TYPED_ARRAY(TYPE, NAME)
+%{
+static TYPE *new_##NAME(size_t nelements) { return (TYPE *)calloc(nelements, sizeof(TYPE)); }
+static void delete_##NAME(TYPE *ary) { free(ary); }
+static TYPE NAME##_getitem(TYPE *ary, size_t index) { return ary[index]; }
+static void NAME##_setitem(TYPE *ary, size_t index, TYPE value) { ary[index] = value; }
+%}
+TYPE *new_##NAME(size_t nelements);
+void delete_##NAME(TYPE *ary);
+TYPE NAME##_getitem(TYPE *ary, size_t index);
+void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
+%enddef
+
+/* malloc_TYPE(nbytes = sizeof), calloc_TYPE(n = 1, size = sizeof), realloc_TYPE(p, n elements)
+   and free_TYPE(p), with the constant sizeof_TYPE. Each allocating form gives None on failure. */
+%define ZARN_ALLOCATORS(TYPE)
+%{
+static TYPE *malloc_##TYPE(size_t nbytes) { return (TYPE *)malloc(nbytes); }
+static TYPE *calloc_##TYPE(size_t nobj, size_t sz) { return (TYPE *)calloc(nobj, sz); }
+static TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems) {
+  if (nitems > SIZE_MAX / sizeof(TYPE)) return NULL;
+  return (TYPE *)realloc(ptr, nitems * sizeof(TYPE));
+}
+static void free_##TYPE(TYPE *ptr) { free(ptr); }
+%}
+%typemap(default) size_t nbytes "$1 = sizeof(TYPE);"
+%typemap(default) size_t nobj "$1 = 1;"
+%typemap(default) size_t sz "$1 = sizeof(TYPE);"
+TYPE *malloc_##TYPE(size_t nbytes);
+TYPE *calloc_##TYPE(size_t nobj, size_t sz);
+TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems);
+void free_##TYPE(TYPE *ptr);
+%typemap(default) size_t nbytes;
+%typemap(default) size_t nobj;
+%typemap(default) size_t sz;
+%constant int sizeof_##TYPE = sizeof(TYPE);
+%enddef
+
+/* A BOOLEAN * argument that a function writes (or reads as flags): a one-dimensional,
+   C-contiguous, writable NumPy array of one-byte elements (bool, int8 or uint8) used in place,
+   a char * pointer object, or None. A str is refused: its text is a temporary copy. The length
+   of a NumPy array is kept in <name>Length<argnum> for a length check. */
+%{
+static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
+  PyArrayObject *a;
+  if (!PyArray_Check(obj)) return 0;
+  a = (PyArrayObject *)obj;
+  if (PyArray_ITEMSIZE(a) != 1 || !(PyArray_ISBOOL(a) || PyArray_ISINTEGER(a))) return 0;
+  if (PyArray_NDIM(a) != 1 || !PyArray_IS_C_CONTIGUOUS(a) || !PyArray_ISWRITEABLE(a)) return 0;
+  *data = PyArray_DATA(a);
+  *length = PyArray_DIM(a, 0);
+  return 1;
+}
+%}
+%typemap(in) BOOLEAN *ZARN_FLAG_BUFFER (npy_intp flagLength = -1) {
+  void *data = NULL;
+  if ($input != Py_None && !zarn_byte_buffer($input, &data, &flagLength)) {
+    if (!SWIG_IsOK(SWIG_ConvertPtr($input, &data, $descriptor(char *), 0))) {
+      SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+    }
+  }
+  $1 = ($1_ltype)data;
+}
+%typemap(typecheck) BOOLEAN *ZARN_FLAG_BUFFER = char *;
+
+/* A record returned by value (the getitem of a record array) comes back as an owned copy; a
+   failed allocation of the copy raises MemoryError. */
+%typemap(out) SWIGTYPE {
+  $&1_ltype copy = ($&1_ltype)malloc(sizeof($1_ltype));
+  if (!copy) {
+    SWIG_exception_fail(SWIG_MemoryError, "in method '$symname', copy of the result");
+  }
+  memcpy(copy, &$1, sizeof($1_ltype));
+  $result = SWIG_NewPointerObj(copy, $&descriptor, SWIG_POINTER_OWN);
+}
