@@ -31,7 +31,8 @@ char *newNameBuffer(const char *name, size_t size) {
 }
 
 // Replaces *field by n flags taken from a (non-zero: 1); n <= 0 leaves NULL. The old flags are
-// released only once the new ones exist.
+// released only once the new ones exist. A zero byte follows the flags: the generic accessor
+// reads a flag array as text and must find its end inside the allocation.
 void replaceFlags(BOOLEAN **field, const int *a, int n) {
   if (n <= 0 || a == NULL) {
     ZARNFree(*field);
@@ -39,9 +40,10 @@ void replaceFlags(BOOLEAN **field, const int *a, int n) {
     return;
   }
   int err;
-  BOOLEAN *flags = (BOOLEAN *)ZARNMalloc((size_t)n, 1, &err);
+  BOOLEAN *flags = (BOOLEAN *)ZARNMalloc((size_t)n + 1, 1, &err);
   if (flags == NULL) return;
   for (int i = 0; i < n; i++) flags[i] = a[i] != 0 ? 1 : 0;
+  flags[n] = 0;
   ZARNFree(*field);
   *field = flags;
 }

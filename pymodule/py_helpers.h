@@ -27,8 +27,9 @@ ZARN_API void zarn_get_array_from_real_vector(real *v, int offset, real *out, in
 /* v[offset + i] = value for 0 <= i < n. */
 ZARN_API void zarn_set_real_vector_to_cst(real *v, int offset, real value, int n);
 
-/* Gives p->outputLevelFlag n new flags, 1 where a[i] is non-zero, releasing the old ones; n = 0
-   leaves the field NULL. If the allocation fails the field is left as it was. */
+/* Gives p->outputLevelFlag n new flags, 1 where a[i] is non-zero, followed by a zero byte, and
+   releases the old ones; n = 0 leaves the field NULL. If the allocation fails the field is left
+   as it was. */
 ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *p, int *a, int n);
 /* out[i] = 1 where flag i of p->outputLevelFlag is set, 0 elsewhere, for 0 <= i < n. */
 ZARN_API void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *p, int *out, int n);
