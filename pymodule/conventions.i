@@ -93,3 +93,22 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   memcpy(copy, &$1, sizeof($1_ltype));
   $result = SWIG_NewPointerObj(copy, $&descriptor, SWIG_POINTER_OWN);
 }
+
+/* Text fields (char *, and BOOLEAN * read as text): the setter stores a copy of the str made
+   with malloc, releasing the old text with free; a failed copy raises MemoryError and keeps the
+   old text. */
+%typemap(memberin, noblock=1) char * {
+  {
+    char *copy = 0;
+    if ($input) {
+      size_t size = strlen((const char *)($input)) + 1;
+      copy = (char *)malloc(size);
+      if (!copy) {
+        SWIG_exception_fail(SWIG_MemoryError, "in method '$symname', copy of the text");
+      }
+      memcpy(copy, $input, size);
+    }
+    free((char *)$1);
+    $1 = copy;
+  }
+}

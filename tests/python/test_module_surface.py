@@ -109,3 +109,40 @@ def test_owning_object_without_destructor_gives_leak_notice(capfd):
     assert sn.this.own() if hasattr(sn, "this") else sn.own()
     del sn
     assert "memory leak of type 'zarn_searchNeighborhood *'" in capfd.readouterr().out
+
+
+def element(p, i):
+    """The value of nvar in element i of the record array p, read through an owned copy."""
+    copy = t.ZARN_IMAGE_array_getitem(p, i)
+    assert copy.own()
+    nvar = t.zarn_image_nvar_get(copy)
+    t.delete_zarn_image(copy)
+    return nvar
+
+
+def test_allocators_and_record_arrays():
+    p = t.malloc_ZARN_IMAGE()  # sizeof_ZARN_IMAGE bytes, not owned by Python
+    assert "zarn_image *" in repr(p) and not p.own()
+    t.ZARNInitImage(p)
+    p = t.realloc_ZARN_IMAGE(p, 3)  # three records now
+    t.zarn_image_nvar_set(p, 4)
+    copy = t.ZARN_IMAGE_array_getitem(p, 0)  # a copy of element 0
+    t.zarn_image_nvar_set(copy, 5)
+    assert element(p, 0) == 4
+    t.ZARN_IMAGE_array_setitem(p, 2, copy)  # copied field by field into element 2
+    assert element(p, 2) == 5
+    t.delete_zarn_image(copy)
+    assert not copy.own()
+    cells = t.new_ZARN_IMAGEp_array(2)
+    t.ZARN_IMAGEp_array_setitem(cells, 1, p)
+    assert t.zarn_image_nvar_get(t.ZARN_IMAGEp_array_getitem(cells, 1)) == 4
+    assert t.ZARN_IMAGEp_array_getitem(cells, 0) is None  # zero-filled
+    t.delete_ZARN_IMAGEp_array(cells)
+    t.free_ZARN_IMAGE(p)
+    z = t.calloc_ZARN_SEARCHNEIGHBORHOODPARAMETERS(2)  # zero-filled records
+    assert t.zarn_searchNeighborhoodParameters_power_get(z) == 0.0
+    t.free_ZARN_SEARCHNEIGHBORHOODPARAMETERS(z)
+    modes = t.new_ZARN_RESCALINGMODE_array(2)
+    t.ZARN_RESCALINGMODE_array_setitem(modes, 1, t.RESCALING_MEAN_LENGTH)
+    assert t.ZARN_RESCALINGMODE_array_getitem(modes, 1) == 2
+    t.delete_ZARN_RESCALINGMODE_array(modes)
