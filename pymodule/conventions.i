@@ -8,6 +8,9 @@
 #include <string.h>
 %}
 
+/* The typed arrays of row pointers (intp, realp) are made once, in helpers.i. */
+#define ZARN_SWIG_POINTER_ARRAYS
+
 /* The record of a field accessor and the array of a typed-array helper: None is refused before
    the C code would follow it. */
 %typemap(check) SWIGTYPE *self, SWIGTYPE *ary, SWIGTYPE **ary %{
