@@ -29,13 +29,14 @@ def new_image():
 
 
 def make_image(nx, ny, nz, values, sx=1.0, sy=1.0, sz=1.0):
-    """A one-variable image on an nx x ny x nz grid at origin 0 holding values."""
+    """A one-variable image named "v" on an nx x ny x nz grid at origin 0 holding values."""
     img = new_image()
     n = nx * ny * nz
     assert t.ZARNMallocImage(img, n, 1) == 0
     set_grid(t.zarn_image_grid_get(img), nx, ny, nz, sx, sy, sz)
     t.zarn_image_nvar_set(img, 1)
     t.zarn_image_nxyzv_set(img, n)
+    t.zarn_set_varname(t.zarn_image_varName_get(img), 0, "v")
     t.zarn_set_real_vector_from_array(t.zarn_image_var_get(img), 0, list(values))
     return img
 
