@@ -136,3 +136,15 @@ def test_flags_written_into_a_numpy_buffer(rec):
         ro = np.zeros(4, np.int8)
         ro.flags.writeable = False
         t.ZARNGetImageVarVectorMissing(img, ro, rec["err"])
+
+
+def test_failed_allocations_give_none():
+    # calloc refuses the size: None, which every typed-array helper then refuses.
+    assert t.new_int_array(2 ** 62) is None
+    assert t.malloc_ZARN_IMAGE(2 ** 62) is None
+    assert t.calloc_ZARN_IMAGE(2 ** 40, 2 ** 40) is None
+    p = t.malloc_ZARN_IMAGE()
+    assert t.realloc_ZARN_IMAGE(p, 2 ** 62) is None  # p is still valid
+    t.free_ZARN_IMAGE(p)
+    with pytest.raises(ValueError):
+        t.int_array_getitem(t.new_int_array(2 ** 62), 0)

@@ -146,3 +146,22 @@ def test_allocators_and_record_arrays():
     t.ZARN_RESCALINGMODE_array_setitem(modes, 1, t.RESCALING_MEAN_LENGTH)
     assert t.ZARN_RESCALINGMODE_array_getitem(modes, 1) == 2
     t.delete_ZARN_RESCALINGMODE_array(modes)
+
+
+def test_generated_python_classes_use_the_hooks():
+    # The Python layer SWIG generates (tovrik.py) forms its classes through the module's hooks.
+    import os
+    import subprocess
+    import sys
+
+    code = ("import tovrik\n"
+            "g = tovrik.zarn_grid(); g.nx = 3; assert g.nx == 3 and g.this.own()\n"
+            "img = tovrik.zarn_image(); tovrik.ZARNInitImage(img)\n"
+            "assert tovrik.ZARNMallocImage(img, 2, 1) == 0\n"
+            "assert type(img.grid) is tovrik.zarn_grid and not img.grid.this.own()\n"
+            "tovrik.ZARNFreeImage(img)\n"
+            "assert not hasattr(tovrik._tovrik, 'zarn_grid_swigregister')\n")
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(t.__file__))
+    run = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    assert "memory leak" not in run.stdout
