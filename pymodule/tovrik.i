@@ -1,4 +1,9 @@
-/* The _tovrik module: multiple-point simulation and image analysis. */
+/* The _tovrik module: multiple-point simulation and image analysis.
+
+   One .i per subsystem, included below. After the %include of a header that declares records,
+   ZARN_CLASS_HOOKS(tag) gives each record its two class hooks; typed arrays and allocators are
+   made with ZARN_TYPED_ARRAY and ZARN_ALLOCATORS (conventions.i). The build orders the method
+   table as entry_order.txt lays out; an entry not placed there comes last. */
 %module tovrik
 
 %{
@@ -25,7 +30,13 @@
 FILE *stdout;
 %mutable;
 FILE *fopen(const char *filename, const char *mode);
-int fclose(FILE *f);
+/* The C library's fclose does not accept NULL: None is refused before it. */
+%typemap(check) FILE *fileToClose %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}
+int fclose(FILE *fileToClose);
 
 %include "constants.i"
 %include "core.i"

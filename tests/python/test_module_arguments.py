@@ -81,6 +81,8 @@ CASES = [
     ("ZARNGetImageVarVectorMissing", lambda r: (r["img"], np.zeros(3, np.int8), r["err"]),
      ValueError, "in method 'ZARNGetImageVarVectorMissing', argument 2 holds fewer flags than the "
      "grid has nodes"),
+    ("fclose", lambda r: (None,), ValueError,
+     "invalid null reference " + in_method("fclose", 1, "FILE *")),
     ("zarn_set_int_vector_from_array", lambda r: (r["err"], "0", [1]), TypeError,
      in_method("zarn_set_int_vector_from_array", 2, "int")),
 ]
