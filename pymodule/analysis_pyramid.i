@@ -20,12 +20,7 @@
 
 /* The mask of active points is read as flags: a NumPy array of one-byte elements, not a str. */
 %ignore ZARNKMeans;
-%apply BOOLEAN *ZARN_FLAG_BUFFER { BOOLEAN *active };
-%typemap(check) BOOLEAN *active %{
-  if (flagLength$argnum >= 0 && flagLength$argnum < arg1) {
-    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum holds fewer flags than there are points");
-  }
-%}
+%apply BOOLEAN *ZARN_POINT_FLAGS { BOOLEAN *active };
 %include "analysis/kmeans.h"
 %clear BOOLEAN *active;
 

@@ -1,6 +1,7 @@
-/* How the module takes its arguments beyond SWIG's defaults: records and typed arrays that must
-   not be None, typed arrays and allocators counted in size_t, and writable byte buffers for the
-   functions that write flags through a BOOLEAN * argument. */
+/* How the module takes its arguments beyond SWIG's defaults, all typemaps in one place: records
+   and typed arrays that must not be None, typed arrays and allocators counted in size_t, writable
+   byte buffers for the functions that write flags through a BOOLEAN * argument, and the NumPy
+   arrays of the helpers. */
 
 %{
 #include <stdint.h>
@@ -86,6 +87,24 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 }
 %typemap(typecheck) BOOLEAN *ZARN_FLAG_BUFFER = char *;
 
+/* The same buffer holding one flag per grid node of the image that is the first argument
+   (ZARNGetImageVarVectorMissing), or one flag per point, the count being the first argument
+   (the k-means mask): a shorter NumPy array is refused before the function writes past it. */
+%typemap(in) BOOLEAN *ZARN_NODE_FLAGS = BOOLEAN *ZARN_FLAG_BUFFER;
+%typemap(typecheck) BOOLEAN *ZARN_NODE_FLAGS = char *;
+%typemap(check) BOOLEAN *ZARN_NODE_FLAGS %{
+  if (flagLength$argnum >= 0 && arg1 && arg1->grid && flagLength$argnum < arg1->grid->nxyz) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum holds fewer flags than the grid has nodes");
+  }
+%}
+%typemap(in) BOOLEAN *ZARN_POINT_FLAGS = BOOLEAN *ZARN_FLAG_BUFFER;
+%typemap(typecheck) BOOLEAN *ZARN_POINT_FLAGS = char *;
+%typemap(check) BOOLEAN *ZARN_POINT_FLAGS %{
+  if (flagLength$argnum >= 0 && flagLength$argnum < arg1) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum holds fewer flags than there are points");
+  }
+%}
+
 /* A record returned by value (the getitem of a record array) comes back as an owned copy; a
    failed allocation of the copy raises MemoryError. */
 %typemap(out) SWIGTYPE {
@@ -115,3 +134,39 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
     $1 = copy;
   }
 }
+
+/* NumPy arrays of the array, flag and name helpers (py_helpers.h), in place of the C pair of a
+   pointer and a length. arrayIn is a converted input: any object NumPy turns into a 1-D array of
+   the element type, copied for the call when needed. arrayOut is an in-place output: a 1-D,
+   C-contiguous, native-order NumPy array of exactly the element type, written in place. */
+%apply (int *IN_ARRAY1, int DIM1) { (int *arrayIn, int n) };
+%apply (double *IN_ARRAY1, int DIM1) { (double *arrayIn, int n), (real *arrayIn, int n) };
+%apply (int *INPLACE_ARRAY1, int DIM1) { (int *arrayOut, int n) };
+%apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
+
+/* The vector, record or table a helper writes into or reads from: None is refused. */
+%typemap(check) int *vector, double *vector, real *vector, SWIGTYPE *record, char **nameTable %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}
+
+/* The row read by zarn_get_varname comes back as the result, from a 257-byte buffer whose last
+   byte stays zero. */
+%typemap(in, numinputs=0) char *nameOut (char buffer[ZARN_VARNAME_LENGTH + 1]) {
+  buffer[0] = '\0';
+  buffer[ZARN_VARNAME_LENGTH] = '\0';
+  $1 = buffer;
+}
+%typemap(argout) char *nameOut {
+  Py_XDECREF($result);
+  $result = PyUnicode_DecodeUTF8($1, (Py_ssize_t)strlen($1), "surrogateescape");
+  if (!$result) SWIG_fail;
+}
+
+/* The C standard library's fclose does not accept NULL: None is refused before it. */
+%typemap(check) FILE *fileToClose %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}

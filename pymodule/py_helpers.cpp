@@ -61,64 +61,65 @@ const char *zarn_get_error_message(int code) { return ZARNGetErrorMessage(code);
 
 const char *zarn_get_warning_message(int code) { return ZARNGetWarningMessage(code); }
 
-void zarn_set_int_vector_from_array(int *v, int offset, int *a, int n) {
-  if (validStretch(v, offset, a, n)) copyStretch(v + offset, a, n);
+void zarn_set_int_vector_from_array(int *vector, int offset, int *arrayIn, int n) {
+  if (validStretch(vector, offset, arrayIn, n)) copyStretch(vector + offset, arrayIn, n);
 }
 
-void zarn_set_double_vector_from_array(double *v, int offset, double *a, int n) {
-  if (validStretch(v, offset, a, n)) copyStretch(v + offset, a, n);
+void zarn_set_double_vector_from_array(double *vector, int offset, double *arrayIn, int n) {
+  if (validStretch(vector, offset, arrayIn, n)) copyStretch(vector + offset, arrayIn, n);
 }
 
-void zarn_set_real_vector_from_array(real *v, int offset, real *a, int n) {
-  if (validStretch(v, offset, a, n)) copyStretch(v + offset, a, n);
+void zarn_set_real_vector_from_array(real *vector, int offset, real *arrayIn, int n) {
+  if (validStretch(vector, offset, arrayIn, n)) copyStretch(vector + offset, arrayIn, n);
 }
 
-void zarn_get_array_from_int_vector(int *v, int offset, int *out, int n) {
-  if (validStretch(v, offset, out, n)) copyStretch(out, v + offset, n);
+void zarn_get_array_from_int_vector(int *vector, int offset, int *arrayOut, int n) {
+  if (validStretch(vector, offset, arrayOut, n)) copyStretch(arrayOut, vector + offset, n);
 }
 
-void zarn_get_array_from_double_vector(double *v, int offset, double *out, int n) {
-  if (validStretch(v, offset, out, n)) copyStretch(out, v + offset, n);
+void zarn_get_array_from_double_vector(double *vector, int offset, double *arrayOut, int n) {
+  if (validStretch(vector, offset, arrayOut, n)) copyStretch(arrayOut, vector + offset, n);
 }
 
-void zarn_get_array_from_real_vector(real *v, int offset, real *out, int n) {
-  if (validStretch(v, offset, out, n)) copyStretch(out, v + offset, n);
+void zarn_get_array_from_real_vector(real *vector, int offset, real *arrayOut, int n) {
+  if (validStretch(vector, offset, arrayOut, n)) copyStretch(arrayOut, vector + offset, n);
 }
 
-void zarn_set_real_vector_to_cst(real *v, int offset, real value, int n) {
-  if (!validStretch(v, offset, v, n)) return;
-  for (int i = 0; i < n; i++) v[offset + i] = value;
+void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n) {
+  if (!validStretch(vector, offset, vector, n)) return;
+  for (int i = 0; i < n; i++) vector[offset + i] = value;
 }
 
-void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *p, int *a, int n) {
-  if (p != NULL) replaceFlags(&p->outputLevelFlag, a, n);
+void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayIn,
+                                                   int n) {
+  if (record != NULL) replaceFlags(&record->outputLevelFlag, arrayIn, n);
 }
 
-void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *p, int *out, int n) {
-  if (p != NULL) readFlags(p->outputLevelFlag, out, n);
+void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n) {
+  if (record != NULL) readFlags(record->outputLevelFlag, arrayOut, n);
 }
 
-void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *c, char *name) {
-  if (c == NULL || name == NULL) return;
+void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char *name) {
+  if (record == NULL || name == NULL) return;
   char *buf = newNameBuffer(name, ZARN_VARNAME_LENGTH);
   if (buf == NULL) return;
-  ZARNFree(c->varName);
-  c->varName = buf;
+  ZARNFree(record->varName);
+  record->varName = buf;
 }
 
-void zarn_set_varname(char **names, int i, char *s) {
-  if (names == NULL || i < 0 || names[i] == NULL || s == NULL) return;
+void zarn_set_varname(char **nameTable, int i, char *s) {
+  if (nameTable == NULL || i < 0 || nameTable[i] == NULL || s == NULL) return;
   size_t len = strnlen(s, ZARN_VARNAME_LENGTH - 1);
-  memcpy(names[i], s, len);
-  names[i][len] = '\0';
+  memcpy(nameTable[i], s, len);
+  nameTable[i][len] = '\0';
 }
 
-void zarn_get_varname(char **names, int i, char *nameOut) {
+void zarn_get_varname(char **nameTable, int i, char *nameOut) {
   if (nameOut == NULL) return;
   nameOut[0] = '\0';
-  if (names == NULL || i < 0 || names[i] == NULL) return;
-  size_t len = strnlen(names[i], ZARN_VARNAME_LENGTH);
-  memcpy(nameOut, names[i], len);
+  if (nameTable == NULL || i < 0 || nameTable[i] == NULL) return;
+  size_t len = strnlen(nameTable[i], ZARN_VARNAME_LENGTH);
+  memcpy(nameOut, nameTable[i], len);
   nameOut[len] = '\0';
 }
 

@@ -16,34 +16,35 @@ ZARN_API const char *zarn_get_error_message(int code);
 /* Text of warning code code. */
 ZARN_API const char *zarn_get_warning_message(int code);
 
-/* v[offset + i] = a[i] for 0 <= i < n. */
-ZARN_API void zarn_set_int_vector_from_array(int *v, int offset, int *a, int n);
-ZARN_API void zarn_set_double_vector_from_array(double *v, int offset, double *a, int n);
-ZARN_API void zarn_set_real_vector_from_array(real *v, int offset, real *a, int n);
-/* out[i] = v[offset + i] for 0 <= i < n. */
-ZARN_API void zarn_get_array_from_int_vector(int *v, int offset, int *out, int n);
-ZARN_API void zarn_get_array_from_double_vector(double *v, int offset, double *out, int n);
-ZARN_API void zarn_get_array_from_real_vector(real *v, int offset, real *out, int n);
-/* v[offset + i] = value for 0 <= i < n. */
-ZARN_API void zarn_set_real_vector_to_cst(real *v, int offset, real value, int n);
+/* vector[offset + i] = arrayIn[i] for 0 <= i < n. */
+ZARN_API void zarn_set_int_vector_from_array(int *vector, int offset, int *arrayIn, int n);
+ZARN_API void zarn_set_double_vector_from_array(double *vector, int offset, double *arrayIn, int n);
+ZARN_API void zarn_set_real_vector_from_array(real *vector, int offset, real *arrayIn, int n);
+/* arrayOut[i] = vector[offset + i] for 0 <= i < n. */
+ZARN_API void zarn_get_array_from_int_vector(int *vector, int offset, int *arrayOut, int n);
+ZARN_API void zarn_get_array_from_double_vector(double *vector, int offset, double *arrayOut, int n);
+ZARN_API void zarn_get_array_from_real_vector(real *vector, int offset, real *arrayOut, int n);
+/* vector[offset + i] = value for 0 <= i < n. */
+ZARN_API void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n);
 
-/* Gives p->outputLevelFlag n new flags, 1 where a[i] is non-zero, followed by a zero byte, and
+/* Gives record->outputLevelFlag n new flags, 1 where arrayIn[i] is non-zero, followed by a zero byte, and
    releases the old ones; n = 0 leaves the field NULL. If the allocation fails the field is left
    as it was. */
-ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *p, int *a, int n);
-/* out[i] = 1 where flag i of p->outputLevelFlag is set, 0 elsewhere, for 0 <= i < n. */
-ZARN_API void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *p, int *out, int n);
+ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayIn,
+                                                            int n);
+/* arrayOut[i] = 1 where flag i of record->outputLevelFlag is set, 0 elsewhere, for 0 <= i < n. */
+ZARN_API void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n);
 
-/* Gives c->varName a new buffer of ZARN_VARNAME_LENGTH bytes holding name (cut to 255 bytes),
+/* Gives record->varName a new buffer of ZARN_VARNAME_LENGTH bytes holding name (cut to 255 bytes),
    releasing the old one. If the allocation fails the field is left as it was. */
-ZARN_API void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *c, char *name);
+ZARN_API void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char *name);
 
 /* Copies s (cut to ZARN_VARNAME_LENGTH - 1 bytes) and its terminating zero into row i of a table
    of names whose rows hold ZARN_VARNAME_LENGTH bytes. */
-ZARN_API void zarn_set_varname(char **names, int i, char *s);
+ZARN_API void zarn_set_varname(char **nameTable, int i, char *s);
 /* Copies row i (at most ZARN_VARNAME_LENGTH bytes) and a terminating zero into nameOut, which
    holds ZARN_VARNAME_LENGTH + 1 bytes; an empty text when the row does not exist. */
-ZARN_API void zarn_get_varname(char **names, int i, char *nameOut);
+ZARN_API void zarn_get_varname(char **nameTable, int i, char *nameOut);
 
 ZARN_EXTERN_C_END
 

@@ -9,15 +9,9 @@
 #include "analysis/variogram_range.h"
 %}
 
-/* The missing-value flags (one per grid node) are written into a buffer the caller owns (a NumPy
-   array of one-byte elements holding at least nxyz entries), never into the text of a str. */
+/* The missing-value flags (one per grid node) go into a buffer the caller owns. */
 %ignore ZARNOMPGetImageOneVarValueIndex;
-%apply BOOLEAN *ZARN_FLAG_BUFFER { BOOLEAN *flag };
-%typemap(check) BOOLEAN *flag %{
-  if (flagLength$argnum >= 0 && arg1 && arg1->grid && flagLength$argnum < arg1->grid->nxyz) {
-    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum holds fewer flags than the grid has nodes");
-  }
-%}
+%apply BOOLEAN *ZARN_NODE_FLAGS { BOOLEAN *flag };
 %include "core/image_stats.h"
 %clear BOOLEAN *flag;
 %include "core/stored_picture.h"

@@ -30,12 +30,6 @@
 FILE *stdout;
 %mutable;
 FILE *fopen(const char *filename, const char *mode);
-/* The C library's fclose does not accept NULL: None is refused before it. */
-%typemap(check) FILE *fileToClose %{
-  if (!$1) {
-    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
-  }
-%}
 int fclose(FILE *fileToClose);
 
 %include "constants.i"
