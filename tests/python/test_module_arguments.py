@@ -5,7 +5,7 @@ import pytest
 
 import _tovrik as t
 
-from tovrik_helpers import free_image, new_image, set_grid
+from tovrik_helpers import free_image, ints, new_image, real_array, set_grid
 
 
 @pytest.fixture
@@ -150,3 +150,28 @@ def test_failed_allocations_give_none():
     t.free_ZARN_IMAGE(p)
     with pytest.raises(ValueError):
         t.int_array_getitem(t.new_int_array(2 ** 62), 0)
+
+
+def test_kmeans_mask_is_a_flag_buffer():
+    x = t.new_realp_array(1)
+    t.realp_array_setitem(x, 0, real_array([0.0, 1.0, 2.0, 10.0, 11.0, 12.0]))
+    centre = t.new_realp_array(1)
+    t.realp_array_setitem(centre, 0, real_array([0.0, 1.0]))
+    label, size, inertia = t.new_int_array(6), t.new_int_array(2), t.new_real_array(1)
+
+    def kmeans(mask):
+        return t.ZARNOMPKMeans(6, 1, 2, 0, x, mask, None, centre, None, label, size, inertia,
+                               1e-8, 50, 0, 1, None, 2)
+
+    assert kmeans(np.array([1, 1, 1, 1, 1, 0], dtype=np.int8)) == 0
+    assert ints(size, 2) == [3, 2]  # the last point is left out
+    with pytest.raises(ValueError, match="argument 6 holds fewer flags than there are points"):
+        kmeans(np.ones(5, dtype=np.bool_))
+    with pytest.raises(TypeError, match=r"argument 6 of type 'BOOLEAN \*'"):
+        kmeans("\x01" * 6)
+    for a in (t.realp_array_getitem(x, 0), t.realp_array_getitem(centre, 0), inertia):
+        t.delete_real_array(a)
+    for a in (x, centre):
+        t.delete_realp_array(a)
+    t.delete_int_array(label)
+    t.delete_int_array(size)
