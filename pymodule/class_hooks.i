@@ -27,7 +27,7 @@ static PyObject *zarn_attach_pointer(PyObject *instance, PyObject *pointer) {
 /* The two hooks of the record whose struct tag is TAG. */
 %define ZARN_CLASS_HOOKS(TAG)
 %inline %{
-PyObject *TAG##_register(PyObject *cls) { return zarn_register_class(SWIGTYPE_p_##TAG, cls); }
-PyObject *TAG##_attach(PyObject *instance, PyObject *pointer) { return zarn_attach_pointer(instance, pointer); }
+static PyObject *TAG##_register(PyObject *cls) { return zarn_register_class(SWIGTYPE_p_##TAG, cls); }
+static PyObject *TAG##_attach(PyObject *instance, PyObject *pointer) { return zarn_attach_pointer(instance, pointer); }
 %}
 %enddef
