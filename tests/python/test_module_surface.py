@@ -27,6 +27,8 @@ def test_entries_in_table_order():
     assert (missing, unexpected) == ([], [])
     assert entries == expected
     assert not any(re.search(r"_swig(register|init)$|^SWIG_", n) for n in entries)
+    assert t.__name__ == "_tovrik" and t.__doc__ is None
+    assert all(getattr(t, n).__doc__ is None for n in entries)  # no entry carries a docstring
 
 
 def test_constants_names_values_and_types():
