@@ -7,13 +7,6 @@
 #include "analysis/category_order.h"
 %}
 
-/* Arrays of row pointers, for the real ** and int ** arguments. */
-#ifndef ZARN_SWIG_POINTER_ARRAYS
-#define ZARN_SWIG_POINTER_ARRAYS
-%array_functions(int *, intp_array);
-%array_functions(real *, realp_array);
-#endif
-
 %ignore ZARNPyramidReduceDimension;
 %ignore ZARNPyramidExpandDimension;
 %ignore ZARNPyramidWeight;
@@ -25,8 +18,11 @@
 %ignore ZARNImagePyramidExpand;
 %include "analysis/image_pyramid.h"
 
+/* The mask of active points is read as flags: a NumPy array of one-byte elements, not a str. */
 %ignore ZARNKMeans;
+%apply BOOLEAN *ZARN_POINT_FLAGS { BOOLEAN *active };
 %include "analysis/kmeans.h"
+%clear BOOLEAN *active;
 
 %ignore ZARNUpdateTransitionMatrix;
 %ignore ZARNGetImageOneVarNewValueIndexOrder;

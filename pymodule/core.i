@@ -1,20 +1,21 @@
-/* Core records and services. */
+/* Core records and services: grid, image and progress monitor with their class hooks, the
+   warning texts, and the progress callbacks. The parallel image-variable transforms are used only
+   inside the engine and stay C-only. */
 
-/* C standard output, read-only, for the Print and Write functions. */
-%{
-#include <stdio.h>
-%}
-%immutable;
-FILE *stdout;
-%mutable;
-
-FILE *fopen(const char *filename, const char *mode);
-int fclose(FILE *f);
+%ignore ZARNOMPTransformLinearImageVar;
+%ignore ZARNOMPTransformExplicitImageVar;
+%ignore ZARNGetErrorMessage;
 
 %include "core/grid.h"
+ZARN_CLASS_HOOKS(zarn_grid)
 %include "core/image.h"
+ZARN_CLASS_HOOKS(zarn_image)
+ZARN_TYPED_ARRAY(ZARN_IMAGE, ZARN_IMAGE_array)
+ZARN_TYPED_ARRAY(ZARN_IMAGE *, ZARN_IMAGEp_array)
+ZARN_ALLOCATORS(ZARN_IMAGE)
 %include "core/progress.h"
-%ignore ZARNGetErrorMessage;
+ZARN_CLASS_HOOKS(zarn_progressMonitor)
+ZARN_ALLOCATORS(ZARN_PROGRESSMONITOR)
 %include "core/messages.h"
 
 /* Progress callbacks as pointer constants; the callback argument of a run takes only these. */

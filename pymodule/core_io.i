@@ -1,6 +1,4 @@
 /* Image and point-set files and the point-set record. */
-%include "carrays.i"
-%include "cmalloc.i"
 
 /* The random context is known to Python only as an opaque pointer type; the
    generator and its draws are C-only. */
@@ -8,6 +6,6 @@ typedef struct zarn_randContext ZARN_RANDCONTEXT;
 
 %include "core/image_io.h"
 %include "core/pointset.h"
-
-%array_functions(ZARN_POINTSET, ZARN_POINTSET_array);
-%allocators(ZARN_POINTSET);
+ZARN_CLASS_HOOKS(zarn_pointSet)
+ZARN_TYPED_ARRAY(ZARN_POINTSET, ZARN_POINTSET_array)
+ZARN_ALLOCATORS(ZARN_POINTSET)

@@ -1,12 +1,13 @@
-/* Typed-array helpers and the message helpers of the module. */
-%include "carrays.i"
-%array_functions(int, int_array);
-%array_functions(double, double_array);
-%array_functions(real, real_array);
-
-%inline %{
-/* Text of error code c for a function that failed with -c. */
-const char *zarn_get_error_message(int code) { return ZARNGetErrorMessage(code); }
-/* Text of warning code c. */
-const char *zarn_get_warning_message(int code) { return ZARNGetWarningMessage(code); }
+/* Typed arrays of numbers and row pointers, and the array, flag and name helpers, whose NumPy
+   arrays cross in one call (typemaps in conventions.i). */
+%{
+#include "pymodule/py_helpers.h"
 %}
+
+ZARN_TYPED_ARRAY(int, int_array)
+ZARN_TYPED_ARRAY(int *, intp_array)
+ZARN_TYPED_ARRAY(double, double_array)
+ZARN_TYPED_ARRAY(real, real_array)
+ZARN_TYPED_ARRAY(real *, realp_array)
+
+%include "pymodule/py_helpers.h"

@@ -6,18 +6,18 @@
 #include "neighbourhood/zarn_neighbourhood.h"
 %}
 
-%include "cmalloc.i"
-%include "carrays.i"
-
 %ignore ZARNDistanceEuclidean;
 %include "analysis/distance_transform.h"
 
 %include "neighbourhood/search_neighborhood.h"
-%allocators(ZARN_SEARCHNEIGHBORHOODPARAMETERS);
-%array_functions(ZARN_SEARCHNEIGHBORHOODPARAMETERS, ZARN_SEARCHNEIGHBORHOODPARAMETERS_array);
+ZARN_CLASS_HOOKS(zarn_searchNeighborhoodParameters)
+ZARN_CLASS_HOOKS(zarn_searchNeighborhood)
+ZARN_ALLOCATORS(ZARN_SEARCHNEIGHBORHOODPARAMETERS)
+ZARN_TYPED_ARRAY(ZARN_SEARCHNEIGHBORHOODPARAMETERS, ZARN_SEARCHNEIGHBORHOODPARAMETERS_array)
 
 %include "neighbourhood/sim_and_path_parameters.h"
-%allocators(ZARN_SIMANDPATHPARAMETERS);
+ZARN_CLASS_HOOKS(zarn_simAndPathParameters)
+ZARN_ALLOCATORS(ZARN_SIMANDPATHPARAMETERS)
 
 %ignore ZARNOMPPathDistancePdfRandom;
 %ignore ZARNOMPPathDistanceSortRandom;

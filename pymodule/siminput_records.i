@@ -5,11 +5,9 @@
 #include "siminput/zarn_siminput.h"
 %}
 
-%include "cmalloc.i"
-%include "carrays.i"
-
 %include "siminput/class_of_values.h"
-%allocators(ZARN_CLASSOFVALUES);
+ZARN_CLASS_HOOKS(zarn_classOfValues)
+ZARN_ALLOCATORS(ZARN_CLASSOFVALUES)
 
 %ignore zarn_blockDataASCII;
 %ignore ZARNReadBlockDataIntern;
@@ -19,8 +17,9 @@
 %ignore ZARNReadBlockDataASCII;
 %ignore ZARNBlockDataASCIIToBlockData;
 %include "siminput/block_data.h"
-%allocators(ZARN_BLOCKDATA);
-%array_functions(ZARN_BLOCKDATA, ZARN_BLOCKDATA_array);
+ZARN_CLASS_HOOKS(zarn_blockData)
+ZARN_ALLOCATORS(ZARN_BLOCKDATA)
+ZARN_TYPED_ARRAY(ZARN_BLOCKDATA, ZARN_BLOCKDATA_array)
 
 %ignore zarn_connectivityASCII;
 %ignore ZARNInitConnectivityASCII;
@@ -29,8 +28,9 @@
 %ignore ZARNReadConnectivityASCII;
 %ignore ZARNConnectivityASCIIToConnectivity;
 %include "siminput/connectivity.h"
-%allocators(ZARN_CONNECTIVITY);
-%array_functions(ZARN_CONNECTIVITY, ZARN_CONNECTIVITY_array);
+ZARN_CLASS_HOOKS(zarn_connectivity)
+ZARN_ALLOCATORS(ZARN_CONNECTIVITY)
+ZARN_TYPED_ARRAY(ZARN_CONNECTIVITY, ZARN_CONNECTIVITY_array)
 
 %ignore zarn_pyramidGeneralParametersASCII;
 %ignore ZARNInitPyramidGeneralParametersASCII;
@@ -39,9 +39,11 @@
 %ignore ZARNReadPyramidGeneralParametersASCII;
 %ignore ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters;
 %include "siminput/pyramid_parameters.h"
-%allocators(ZARN_PYRAMIDGENERALPARAMETERS);
-%allocators(ZARN_PYRAMIDPARAMETERS);
-%array_functions(ZARN_PYRAMIDPARAMETERS, ZARN_PYRAMIDPARAMETERS_array);
+ZARN_CLASS_HOOKS(zarn_pyramidGeneralParameters)
+ZARN_CLASS_HOOKS(zarn_pyramidParameters)
+ZARN_ALLOCATORS(ZARN_PYRAMIDGENERALPARAMETERS)
+ZARN_ALLOCATORS(ZARN_PYRAMIDPARAMETERS)
+ZARN_TYPED_ARRAY(ZARN_PYRAMIDPARAMETERS, ZARN_PYRAMIDPARAMETERS_array)
 
 %ignore zarn_softProbabilityASCII;
 %ignore ZARNInitSoftProbabilityASCII;
@@ -50,5 +52,6 @@
 %ignore ZARNReadSoftProbabilityASCII;
 %ignore ZARNSoftProbabilityASCIIToSoftProbability;
 %include "siminput/soft_probability.h"
-%allocators(ZARN_SOFTPROBABILITY);
-%array_functions(ZARN_SOFTPROBABILITY, ZARN_SOFTPROBABILITY_array);
+ZARN_CLASS_HOOKS(zarn_softProbability)
+ZARN_ALLOCATORS(ZARN_SOFTPROBABILITY)
+ZARN_TYPED_ARRAY(ZARN_SOFTPROBABILITY, ZARN_SOFTPROBABILITY_array)

@@ -4,16 +4,13 @@
 #include "siminput/zarn_siminput.h"
 %}
 
-%include "cmalloc.i"
-%include "carrays.i"
-
 %include "siminput/sim_input.h"
-%allocators(ZARN_SIMINPUT);
-%allocators(ZARN_RESCALINGMODE);
-%array_functions(ZARN_RESCALINGMODE, ZARN_RESCALINGMODE_array);
+ZARN_CLASS_HOOKS(zarn_simInput)
+ZARN_ALLOCATORS(ZARN_SIMINPUT)
 
 %include "siminput/sim_output.h"
-%allocators(ZARN_SIMOUTPUT);
+ZARN_CLASS_HOOKS(zarn_simOutput)
+ZARN_ALLOCATORS(ZARN_SIMOUTPUT)
 
 %ignore ZARNOMPValidateSimInput;
 %include "siminput/sim_input_validate.h"

@@ -9,8 +9,11 @@
 #include "analysis/variogram_range.h"
 %}
 
+/* The missing-value flags (one per grid node) go into a buffer the caller owns. */
 %ignore ZARNOMPGetImageOneVarValueIndex;
+%apply BOOLEAN *ZARN_NODE_FLAGS { BOOLEAN *flag };
 %include "core/image_stats.h"
+%clear BOOLEAN *flag;
 %include "core/stored_picture.h"
 %include "core/data_integration.h"
 

@@ -5,14 +5,15 @@
 #include "xsim/zarn_xsim.h"
 %}
 
-%include "cmalloc.i"
-
 %include "xsim/xsection_parameters.h"
-%allocators(ZARN_XSECTIONPARAMETERS);
+ZARN_CLASS_HOOKS(zarn_XSectionParameters)
+ZARN_ALLOCATORS(ZARN_XSECTIONPARAMETERS)
 
 %include "xsim/xsim_input.h"
-%allocators(ZARN_XSUBSIMINPUT);
-%allocators(ZARN_XSIMINPUT);
+ZARN_CLASS_HOOKS(zarn_XSubSimInput)
+ZARN_CLASS_HOOKS(zarn_XSimInput)
+ZARN_ALLOCATORS(ZARN_XSUBSIMINPUT)
+ZARN_ALLOCATORS(ZARN_XSIMINPUT)
 
 %ignore ZARNXSimComputeXSectionPath;
 %include "xsim/xsection_path.h"

@@ -1,5 +1,8 @@
 """Helpers shared by the Python tests: grids and one-variable images built through the module's
-accessors, the module's typed arrays filled from and read into lists, and release of images."""
+accessors, the module's typed arrays filled from and read into lists (one call each way), and
+release of images."""
+import numpy as np
+
 import _tovrik as t
 
 
@@ -26,16 +29,15 @@ def new_image():
 
 
 def make_image(nx, ny, nz, values, sx=1.0, sy=1.0, sz=1.0):
-    """A one-variable image on an nx x ny x nz grid at origin 0 holding values."""
+    """A one-variable image named "v" on an nx x ny x nz grid at origin 0 holding values."""
     img = new_image()
     n = nx * ny * nz
     assert t.ZARNMallocImage(img, n, 1) == 0
     set_grid(t.zarn_image_grid_get(img), nx, ny, nz, sx, sy, sz)
     t.zarn_image_nvar_set(img, 1)
     t.zarn_image_nxyzv_set(img, n)
-    var = t.zarn_image_var_get(img)
-    for i, v in enumerate(values):
-        t.real_array_setitem(var, i, float(v))
+    t.zarn_set_varname(t.zarn_image_varName_get(img), 0, "v")
+    t.zarn_set_real_vector_from_array(t.zarn_image_var_get(img), 0, list(values))
     return img
 
 
@@ -53,21 +55,23 @@ def image_values(img):
 
 def real_array(values):
     a = t.new_real_array(len(values))
-    for i, v in enumerate(values):
-        t.real_array_setitem(a, i, float(v))
+    t.zarn_set_real_vector_from_array(a, 0, list(values))
     return a
 
 
 def int_array(values):
     a = t.new_int_array(len(values))
-    for i, v in enumerate(values):
-        t.int_array_setitem(a, i, int(v))
+    t.zarn_set_int_vector_from_array(a, 0, list(values))
     return a
 
 
 def reals(a, n):
-    return [t.real_array_getitem(a, i) for i in range(n)]
+    out = np.empty(n)
+    t.zarn_get_array_from_real_vector(a, 0, out)
+    return out.tolist()
 
 
 def ints(a, n):
-    return [t.int_array_getitem(a, i) for i in range(n)]
+    out = np.empty(n, dtype=np.intc)
+    t.zarn_get_array_from_int_vector(a, 0, out)
+    return out.tolist()

@@ -1,0 +1,172 @@
+/* How the module takes its arguments beyond SWIG's defaults, all typemaps in one place: records
+   and typed arrays that must not be None, typed arrays and allocators counted in size_t, writable
+   byte buffers for the functions that write flags through a BOOLEAN * argument, and the NumPy
+   arrays of the helpers. */
+
+%{
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+%}
+
+/* The typed arrays of row pointers (intp, realp) are made once, in helpers.i. */
+#define ZARN_SWIG_POINTER_ARRAYS
+
+/* The record of a field accessor and the array of a typed-array helper: None is refused before
+   the C code would follow it. */
+%typemap(check) SWIGTYPE *self, SWIGTYPE *ary, SWIGTYPE **ary %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}
+
+/* Typed array of TYPE elements: new_NAME(n), delete_NAME(a), NAME_getitem(a, i) and
+   NAME_setitem(a, i, v). The array records no length; new_NAME gives None when calloc fails. */
+%define ZARN_TYPED_ARRAY(TYPE, NAME)
+%{
+static TYPE *new_##NAME(size_t nelements) { return (TYPE *)calloc(nelements, sizeof(TYPE)); }
+static void delete_##NAME(TYPE *ary) { free(ary); }
+static TYPE NAME##_getitem(TYPE *ary, size_t index) { return ary[index]; }
+static void NAME##_setitem(TYPE *ary, size_t index, TYPE value) { ary[index] = value; }
+%}
+TYPE *new_##NAME(size_t nelements);
+void delete_##NAME(TYPE *ary);
+TYPE NAME##_getitem(TYPE *ary, size_t index);
+void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
+%enddef
+
+/* malloc_TYPE(nbytes = sizeof), calloc_TYPE(n = 1, size = sizeof), realloc_TYPE(p, n elements)
+   and free_TYPE(p), with the constant sizeof_TYPE. Each allocating form gives None on failure. */
+%define ZARN_ALLOCATORS(TYPE)
+%{
+static TYPE *malloc_##TYPE(size_t nbytes) { return (TYPE *)malloc(nbytes); }
+static TYPE *calloc_##TYPE(size_t nobj, size_t sz) { return (TYPE *)calloc(nobj, sz); }
+static TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems) {
+  if (nitems > SIZE_MAX / sizeof(TYPE)) return NULL;
+  return (TYPE *)realloc(ptr, nitems * sizeof(TYPE));
+}
+static void free_##TYPE(TYPE *ptr) { free(ptr); }
+%}
+%typemap(default) size_t nbytes "$1 = sizeof(TYPE);"
+%typemap(default) size_t nobj "$1 = 1;"
+%typemap(default) size_t sz "$1 = sizeof(TYPE);"
+TYPE *malloc_##TYPE(size_t nbytes);
+TYPE *calloc_##TYPE(size_t nobj, size_t sz);
+TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems);
+void free_##TYPE(TYPE *ptr);
+%typemap(default) size_t nbytes;
+%typemap(default) size_t nobj;
+%typemap(default) size_t sz;
+%constant int sizeof_##TYPE = sizeof(TYPE);
+%enddef
+
+/* A BOOLEAN * argument that a function writes (or reads as flags): a one-dimensional,
+   C-contiguous, writable NumPy array of one-byte elements (bool, int8 or uint8) used in place,
+   a char * pointer object, or None. A str is refused: its text is a temporary copy. The length
+   of a NumPy array is kept in <name>Length<argnum> for a length check. */
+%{
+static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
+  PyArrayObject *a;
+  if (!PyArray_Check(obj)) return 0;
+  a = (PyArrayObject *)obj;
+  if (PyArray_ITEMSIZE(a) != 1 || !(PyArray_ISBOOL(a) || PyArray_ISINTEGER(a))) return 0;
+  if (PyArray_NDIM(a) != 1 || !PyArray_IS_C_CONTIGUOUS(a) || !PyArray_ISWRITEABLE(a)) return 0;
+  *data = PyArray_DATA(a);
+  *length = PyArray_DIM(a, 0);
+  return 1;
+}
+%}
+%typemap(in) BOOLEAN *ZARN_FLAG_BUFFER (npy_intp flagLength = -1) {
+  void *data = NULL;
+  if ($input != Py_None && !zarn_byte_buffer($input, &data, &flagLength)) {
+    if (!SWIG_IsOK(SWIG_ConvertPtr($input, &data, $descriptor(char *), 0))) {
+      SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+    }
+  }
+  $1 = ($1_ltype)data;
+}
+%typemap(typecheck) BOOLEAN *ZARN_FLAG_BUFFER = char *;
+
+/* The same buffer holding one flag per grid node of the image that is the first argument
+   (ZARNGetImageVarVectorMissing), or one flag per point, the count being the first argument
+   (the k-means mask): a shorter NumPy array is refused before the function writes past it. */
+%typemap(in) BOOLEAN *ZARN_NODE_FLAGS = BOOLEAN *ZARN_FLAG_BUFFER;
+%typemap(typecheck) BOOLEAN *ZARN_NODE_FLAGS = char *;
+%typemap(check) BOOLEAN *ZARN_NODE_FLAGS %{
+  if (flagLength$argnum >= 0 && arg1 && arg1->grid && flagLength$argnum < arg1->grid->nxyz) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum holds fewer flags than the grid has nodes");
+  }
+%}
+%typemap(in) BOOLEAN *ZARN_POINT_FLAGS = BOOLEAN *ZARN_FLAG_BUFFER;
+%typemap(typecheck) BOOLEAN *ZARN_POINT_FLAGS = char *;
+%typemap(check) BOOLEAN *ZARN_POINT_FLAGS %{
+  if (flagLength$argnum >= 0 && flagLength$argnum < arg1) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum holds fewer flags than there are points");
+  }
+%}
+
+/* A record returned by value (the getitem of a record array) comes back as an owned copy; a
+   failed allocation of the copy raises MemoryError. */
+%typemap(out) SWIGTYPE {
+  $&1_ltype copy = ($&1_ltype)malloc(sizeof($1_ltype));
+  if (!copy) {
+    SWIG_exception_fail(SWIG_MemoryError, "in method '$symname', copy of the result");
+  }
+  memcpy(copy, &$1, sizeof($1_ltype));
+  $result = SWIG_NewPointerObj(copy, $&descriptor, SWIG_POINTER_OWN);
+}
+
+/* Text fields (char *, and BOOLEAN * read as text): the setter stores a copy of the str made
+   with malloc, releasing the old text with free; a failed copy raises MemoryError and keeps the
+   old text. */
+%typemap(memberin, noblock=1) char * {
+  {
+    char *copy = 0;
+    if ($input) {
+      size_t size = strlen((const char *)($input)) + 1;
+      copy = (char *)malloc(size);
+      if (!copy) {
+        SWIG_exception_fail(SWIG_MemoryError, "in method '$symname', copy of the text");
+      }
+      memcpy(copy, $input, size);
+    }
+    free((char *)$1);
+    $1 = copy;
+  }
+}
+
+/* NumPy arrays of the array, flag and name helpers (py_helpers.h), in place of the C pair of a
+   pointer and a length. arrayIn is a converted input: any object NumPy turns into a 1-D array of
+   the element type, copied for the call when needed. arrayOut is an in-place output: a 1-D,
+   C-contiguous, native-order NumPy array of exactly the element type, written in place. */
+%apply (int *IN_ARRAY1, int DIM1) { (int *arrayIn, int n) };
+%apply (double *IN_ARRAY1, int DIM1) { (double *arrayIn, int n), (real *arrayIn, int n) };
+%apply (int *INPLACE_ARRAY1, int DIM1) { (int *arrayOut, int n) };
+%apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
+
+/* The vector, record or table a helper writes into or reads from: None is refused. */
+%typemap(check) int *vector, double *vector, real *vector, SWIGTYPE *record, char **nameTable %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}
+
+/* The row read by zarn_get_varname comes back as the result, from a 257-byte buffer whose last
+   byte stays zero. */
+%typemap(in, numinputs=0) char *nameOut (char buffer[ZARN_VARNAME_LENGTH + 1]) {
+  buffer[0] = '\0';
+  buffer[ZARN_VARNAME_LENGTH] = '\0';
+  $1 = buffer;
+}
+%typemap(argout) char *nameOut {
+  Py_XDECREF($result);
+  $result = PyUnicode_DecodeUTF8($1, (Py_ssize_t)strlen($1), "surrogateescape");
+  if (!$result) SWIG_fail;
+}
+
+/* The C standard library's fclose does not accept NULL: None is refused before it. */
+%typemap(check) FILE *fileToClose %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}

@@ -1,0 +1,51 @@
+/* Array, flag and name helpers of the Python module: the C forms behind the module entries that
+   move NumPy arrays into and out of C vectors, fill flag arrays and name buffers of the records,
+   and return the texts of the codes. None of them returns an error code; a NULL record, vector
+   or table, a negative offset or index, or a count below 1 makes them do nothing. */
+#ifndef ZARN_PY_HELPERS_H
+#define ZARN_PY_HELPERS_H
+
+#include "core/zarn_types.h"
+#include "siminput/connectivity.h"
+#include "siminput/pyramid_parameters.h"
+
+ZARN_EXTERN_C_BEGIN
+
+/* Text of error code code (a function that failed with -c is looked up with c). */
+ZARN_API const char *zarn_get_error_message(int code);
+/* Text of warning code code. */
+ZARN_API const char *zarn_get_warning_message(int code);
+
+/* vector[offset + i] = arrayIn[i] for 0 <= i < n. */
+ZARN_API void zarn_set_int_vector_from_array(int *vector, int offset, int *arrayIn, int n);
+ZARN_API void zarn_set_double_vector_from_array(double *vector, int offset, double *arrayIn, int n);
+ZARN_API void zarn_set_real_vector_from_array(real *vector, int offset, real *arrayIn, int n);
+/* arrayOut[i] = vector[offset + i] for 0 <= i < n. */
+ZARN_API void zarn_get_array_from_int_vector(int *vector, int offset, int *arrayOut, int n);
+ZARN_API void zarn_get_array_from_double_vector(double *vector, int offset, double *arrayOut, int n);
+ZARN_API void zarn_get_array_from_real_vector(real *vector, int offset, real *arrayOut, int n);
+/* vector[offset + i] = value for 0 <= i < n. */
+ZARN_API void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n);
+
+/* Gives record->outputLevelFlag n new flags, 1 where arrayIn[i] is non-zero, followed by a zero byte, and
+   releases the old ones; n = 0 leaves the field NULL. If the allocation fails the field is left
+   as it was. */
+ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayIn,
+                                                            int n);
+/* arrayOut[i] = 1 where flag i of record->outputLevelFlag is set, 0 elsewhere, for 0 <= i < n. */
+ZARN_API void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n);
+
+/* Gives record->varName a new buffer of ZARN_VARNAME_LENGTH bytes holding name (cut to 255 bytes),
+   releasing the old one. If the allocation fails the field is left as it was. */
+ZARN_API void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char *name);
+
+/* Copies s (cut to ZARN_VARNAME_LENGTH - 1 bytes) and its terminating zero into row i of a table
+   of names whose rows hold ZARN_VARNAME_LENGTH bytes. */
+ZARN_API void zarn_set_varname(char **nameTable, int i, char *s);
+/* Copies row i (at most ZARN_VARNAME_LENGTH bytes) and a terminating zero into nameOut, which
+   holds ZARN_VARNAME_LENGTH + 1 bytes; an empty text when the row does not exist. */
+ZARN_API void zarn_get_varname(char **nameTable, int i, char *nameOut);
+
+ZARN_EXTERN_C_END
+
+#endif
