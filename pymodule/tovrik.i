@@ -23,4 +23,5 @@
 %include "analysis_pyramid.i"
 %include "neighbourhood.i"
 %include "siminput_records.i"
+%include "siminput_sim.i"
 %include "xsim.i"

@@ -1,4 +1,5 @@
-/* Chief header of the simulation input model: the input sub-records and their text forms. */
+/* Chief header of the simulation input model: the input record and its sub-records, their text
+   forms, validation, the output record and the version line. */
 #ifndef ZARN_SIMINPUT_H
 #define ZARN_SIMINPUT_H
 
@@ -8,5 +9,9 @@
 #include "siminput/pyramid_parameters.h"
 #include "siminput/block_data.h"
 #include "siminput/connectivity.h"
+#include "siminput/sim_input.h"
+#include "siminput/sim_output.h"
+#include "siminput/sim_input_validate.h"
+#include "siminput/version.h"
 
 #endif
