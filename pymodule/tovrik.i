@@ -24,4 +24,5 @@
 %include "neighbourhood.i"
 %include "siminput_records.i"
 %include "siminput_sim.i"
+%include "siminput_file.i"
 %include "xsim.i"
