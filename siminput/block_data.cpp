@@ -87,6 +87,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
   if (!readIntToken(f, &n)) return readError;
   *nblock = n;
   if (n < 0) return 0;
+  if (!streamCanHold(f, n)) return readError;
 
   // Every array is cleared when made, so that what a failure leaves can be printed and freed.
   int err;
@@ -108,6 +109,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
     for (int k = 0; k < 4; k++)
       if (fscanf(f, "%lf", &(*reals[k])[b]) != 1) return readError;
     const int m = (*nnode)[b];
+    if (!streamCanHold(f, m)) return readError;
     for (int k = 0; k < 3; k++) {
       (*nodes[k])[b] = allocArray<int>(m, &err);
       if (err) return err;

@@ -758,6 +758,9 @@ TEST(SimInputFile, MalformedFilesGiveTheCodeOfTheFailingItem) {
       {"huge variable count", kHugeVariableCount, -788},
       {"huge training image count", edited("1 ti.gslib", "2147483647 ti.gslib"), -795},
       {"huge data image count", edited("1 ti.gslib\n0", "1 ti.gslib\n2000000000 a.gslib"), -800},
+      {"huge class count", edited("0.1\n0\n0\n0\n0.5", "0.1\n1 2000000000 1 0 1\n0\n0\n0.5"), -4036},
+      {"huge interval count", edited("0.1\n0\n0\n0\n0.5", "0.1\n1 1 2000000000 0 1\n0\n0\n0.5"), -4037},
+      {"huge pyramid level count", edited("0.5\n0\n0.0", "0.5\n2000000000 2 2 1\n0.0"), -3602},
       {"unknown post-processing job", edited("0.0\n0\n1 1", "0.0\n1 POST_PROCESSING_PARAMETERS_NONE\n1 1"), -861},
   };
   for (const auto &c : cases) EXPECT_EQ(readText(c.text), c.code) << c.what;
@@ -801,6 +804,12 @@ TEST(SimInputFile, ImportReportsMissingFilesWithTheirCodes) {
     EXPECT_EQ(ZARNImportSimInput("broken.in", &in.p), c.code) << c.name;
     EXPECT_EQ(in.p, nullptr);
   }
+  // A block data file announcing more blocks than it could hold fails before allocating them.
+  d.write("huge_blocks.dat", "2000000000\n2 0.5 0.1 0 1\n0 0 0\n");
+  std::string text = full;
+  text.replace(text.find("blocks.dat"), strlen("blocks.dat"), "huge_blocks.dat");
+  d.write("huge.in", text);
+  EXPECT_EQ(ZARNImportSimInput("huge.in", &in.p), -2980);
   // A reading error is returned as it is, after the partly read record is printed.
   d.write("flag.in", edited("v 1 DEFAULT_FORMAT", "v 2 DEFAULT_FORMAT"));
   testing::internal::CaptureStdout();
