@@ -131,7 +131,7 @@ const std::vector<InvalidCase> &invalidCases() {
        0, -1903},
       {"mask on another grid",
        [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 2}, {"m"}, 1.0); }, 0, -1901},
-      {"no training image", [](SimInputFixture &f) { f.in.ntrainImage = 0; }, 0, -656},
+      {"no training image", [](SimInputFixture &f) { f.setTrainImages({}); }, 0, -656},
       {"training image with two variables",
        [](SimInputFixture &f) { f.setTrainImages({newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655},
       {"simulation grid flagged twice",
@@ -151,6 +151,21 @@ const std::vector<InvalidCase> &invalidCases() {
       {"homothety bounds inverted", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 2.0, 1.0); }, 0, -1715},
       {"homothety NaN ratio", [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, NAN, NAN); }, 0, -1709},
       {"homothety values NULL", [](SimInputFixture &f) { f.in.homothetyUsage = 1; }, 0, -20},
+      {"homothety image missing at a simulated cell",
+       [](SimInputFixture &f) {
+         setHomothetyValues(&f.in, 1, 1.0, 1.0);
+         f.in.homothetyXRatioImageFlag = TRUE;
+         f.in.homothetyXRatioImage = newImage({5, 4, 1}, {"h"}, 2.0);
+         f.in.homothetyXRatioImage->var[7] = ZARN_MISSING_VALUE;
+       },
+       0, -1720},
+      {"homothety image with two variables for usage 1",
+       [](SimInputFixture &f) {
+         setHomothetyValues(&f.in, 1, 1.0, 1.0);
+         f.in.homothetyZRatioImageFlag = TRUE;
+         f.in.homothetyZRatioImage = newImage({5, 4, 1}, {"lo", "hi"}, 2.0);
+       },
+       0, -1708},
       {"rotation usage 3", [](SimInputFixture &f) { f.in.rotationUsage = 3; }, 0, -1801},
       {"rotation azimuth missing",
        [](SimInputFixture &f) {
@@ -178,6 +193,27 @@ const std::vector<InvalidCase> &invalidCases() {
       {"conditioning weight 0", [](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = 0.0; }, 0, -670},
       {"path type 6", [](SimInputFixture &f) { f.in.simAndPathParameters->pathType = 6; }, 0, -706},
       {"distance threshold 2", [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2.0; }, 0, -673},
+      {"local pdf on another grid",
+       [](SimInputFixture &f) {
+         ZARN_SOFTPROBABILITY *sp = &f.in.softProbability[0];
+         sp->probabilityConstraintUsage = 3;
+         ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                                   arrayOf<real *>({arrayOf<real>({3.0})})};
+         sp->classOfValues = filledArray(1, cls);
+         sp->localPdfImage = newImage({5, 4, 2}, {"c0"}, 1.0);
+       },
+       0, -1945},
+      {"connectivity label variable named as a simulated one",
+       [](SimInputFixture &f) {
+         ZARN_CONNECTIVITY *c = &f.in.connectivity[0];
+         c->connectivityConstraintUsage = 1;
+         ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                                   arrayOf<real *>({arrayOf<real>({1.0})})};
+         c->classOfValues = filledArray(1, cls);
+         c->varName = textOf("v0");
+         c->tiAsRefFlag = TRUE;
+       },
+       0, -2105},
       {"probability constraints NULL", [](SimInputFixture &f) { ZARNFree(f.in.softProbability), f.in.softProbability = NULL; }, 0, -20},
       {"block data on a masked node",
        [](SimInputFixture &f) {
@@ -234,6 +270,11 @@ TEST(ValidateSimInput, StopsAtTheFirstFailureInCheckOrder) {
     EXPECT_EQ(o.ret, cases[i].ret) << cases[i].what;
     EXPECT_EQ(o.error, cases[i].error) << cases[i].what;
   }
+}
+
+TEST(ValidateSimInput, VariableCountLimit) {
+  SimInputFixture fx({2, 2, 1}, 101);
+  EXPECT_EQ(validate(&fx.in).error, -646);
 }
 
 TEST(ValidateSimInput, LimitsThatPass) {
@@ -294,9 +335,13 @@ TEST(ValidateSimInput, WarningsLetValidationGoOn) {
     fx.in.dataImage = filledArray(2, ZARN_IMAGE());
     ztest::moveImage(&fx.in.dataImage[0], newImage({5, 4, 1}, {"v1_min", "v0"}, ZARN_MISSING_VALUE));
     ztest::moveImage(&fx.in.dataImage[1], newImage({5, 4, 1}, {"perm", "other"}, ZARN_MISSING_VALUE));
+    fx.in.ndataPointSet = 1;
+    fx.in.dataPointSet = filledArray(1, ZARN_POINTSET());
+    ZARNInitPointSet(&fx.in.dataPointSet[0]);
+    ztest::allocPointSet(&fx.in.dataPointSet[0], 0, {"v0_max", "x_min"});
     Outcome o = validate(&fx.in);
     EXPECT_EQ(o.error, 0);
-    EXPECT_EQ(o.warnings, std::vector<int>({144}));
+    EXPECT_EQ(o.warnings, std::vector<int>({144, 143}));
   }
   {
     // Block data on a categorical variable with a non-linear normalisation: a warning, no refusal.
