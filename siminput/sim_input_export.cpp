@@ -394,7 +394,7 @@ int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
   put("%d", in->nvar);
   note(" // number of variable(s)");
   for (int i = 0; i < in->nvar; i++) {
-    const int flag = in->outputVarFlag != nullptr ? in->outputVarFlag[i] : 1;
+    const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
     put("%s %d%s", sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : "", flag,
         flag ? " DEFAULT_FORMAT" : "");
     note(" // variable name / in output ? [/ format string]");
