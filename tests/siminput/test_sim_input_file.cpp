@@ -766,6 +766,27 @@ TEST(SimInputFile, MalformedFilesGiveTheCodeOfTheFailingItem) {
   for (const auto &c : cases) EXPECT_EQ(readText(c.text), c.code) << c.what;
 }
 
+TEST(SimInputFile, ListsLongerThanTheFirstAllocationKeepEveryEntry) {
+  // The tables grow as entries arrive: 40 data image files and 37 variables.
+  std::string names;
+  for (int i = 0; i < 40; i++) names += " d" + std::to_string(i) + ".gslib";
+  AsciiRecord files;
+  ASSERT_EQ(readText(edited("1 ti.gslib\n0", "1 ti.gslib\n40" + names), &files), 0);
+  ASSERT_EQ(files.r.ndataImageFile, 40);
+  for (int i = 0; i < 40; i++) EXPECT_EQ(files.r.dataImageFileName[i], "d" + std::to_string(i) + ".gslib");
+
+  std::string vars = "s 3 3 1 1 1 1 0 0 0 37\n";
+  for (int i = 0; i < 37; i++) vars += "v" + std::to_string(i) + (i % 2 ? " 0\n" : " 1 %" + std::to_string(i) + "g\n");
+  AsciiRecord rec;
+  EXPECT_EQ(readText(vars, &rec), -791);  // the file stops before the output job
+  ASSERT_EQ(rec.r.nsimVar, 37);
+  for (int i = 0; i < 37; i++) {
+    EXPECT_EQ(rec.r.simVarName[i], "v" + std::to_string(i));
+    EXPECT_EQ(rec.r.outputVarFlag[i], i % 2 ? 0 : 1);
+    EXPECT_EQ(rec.r.formatStringVar[i], i % 2 ? std::string("DEFAULT_FORMAT") : "%" + std::to_string(i) + "g");
+  }
+}
+
 TEST(SimInputFile, PartlyReadRecordsKeepWhatWasReadAndStayInsideTheirTables) {
   AsciiRecord rec;
   EXPECT_EQ(readText(kHugeVariableCount, &rec), -788);
