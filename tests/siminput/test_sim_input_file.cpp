@@ -645,6 +645,38 @@ TEST(SimInputFile, ExportImportExportGivesTheSameFilesAndRecordAtEveryLevel) {
   }
 }
 
+TEST(SimInputFile, OneByOnePyramidAndAVariableWithoutLevelsReadBack) {
+  ScratchDir d;
+  writeDataFiles(d);
+  std::string text = kFullInput;
+  auto replace = [&](const std::string &from, const std::string &to) {
+    text.replace(text.find(from), from.size(), to);
+  };
+  replace("PYRAMID_SIM_HIERARCHICAL", "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE");
+  replace("THRESHOLD_ADAPTING_FACTOR_MANUAL 1 1 1 1 1", "THRESHOLD_ADAPTING_FACTOR_MANUAL 0.75 1.5");
+  replace("1 PYRAMID_CONTINUOUS 0", "0");
+  d.write("onebyone.in", text);
+  SimInputPtr first, second;
+  {
+    WorkingDir here(d.path);
+    ASSERT_EQ(ZARNImportSimInput("onebyone.in", &first.p), 0);
+  }
+  EXPECT_EQ(first.p->pyramidGeneralParameters->factorDistanceThreshold[1], 1.5);
+  EXPECT_EQ(first.p->pyramidParameters[1].nlevel, 0);
+  ScratchDir e;
+  ASSERT_EQ(ZARNExportSimInput(first.p, e.path.c_str(), "q", "\n", 1), 0);
+  adoptFiles(e);
+  const std::string written = fileText(e.path + "/q.in");
+  EXPECT_NE(written.find("0.75 // f[0]\n1.5 // f[1]\n"), std::string::npos);
+  // The variable without levels keeps its flag line, empty but for the note.
+  EXPECT_NE(written.find("0 // nlevel\n // output flags"), std::string::npos);
+  {
+    WorkingDir here(e.path);
+    ASSERT_EQ(ZARNImportSimInput("q.in", &second.p), 0);
+  }
+  expectSameInput(first.p, second.p, false);
+}
+
 TEST(SimInputFile, ExportWritesTheDerivedNamesAndTheLevelsDifferOnlyInComments) {
   ScratchDir d;
   SimInputPtr in;
