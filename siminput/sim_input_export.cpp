@@ -145,7 +145,8 @@ const Lines kSearchNeighborhoodBlock = {
     "   3. rotation key word:",
     "      - SEARCHNEIGHBORHOOD_ROTATION_OFF: no rotation,",
     "      - SEARCHNEIGHBORHOOD_ROTATION_ON azimuth dip plunge: rotation by three angles in degrees;",
-    "   4. power: the weight of a neighbor is its distance to that power (0 for equal weights). */"};
+    "   4. power: the weight of a neighbor is its distance raised to that power (0: equal weights,",
+    "      negative: inverse-distance weights). */"};
 const Lines kRescalingBlock = {
     "/* For each variable, one of:",
     "      - RESCALING_NONE: no rescaling,",
@@ -171,18 +172,16 @@ const Lines kSimTypeBlock = {
 const Lines kPathBlock = {
     "/* Simulation path:",
     "      - PATH_RANDOM: random path,",
-    "      - PATH_RANDOM_HD_DISTANCE_PDF s: random path drawn with probabilities decreasing with the",
-    "        distance to the conditioning data, with strength s,",
-    "      - PATH_RANDOM_HD_DISTANCE_SORT s: nodes sorted by distance to the conditioning data,",
-    "        with a random perturbation of strength s,",
-    "      - PATH_RANDOM_HD_DISTANCE_SUM_PDF p s: as PATH_RANDOM_HD_DISTANCE_PDF, with the sum of",
-    "        the distances to the data to the power p,",
-    "      - PATH_RANDOM_HD_DISTANCE_SUM_SORT p s: as PATH_RANDOM_HD_DISTANCE_SORT, with the sum of",
-    "        the distances to the data to the power p,",
-    "      - PATH_UNILATERAL followed by the unilateral order (4 entries for x, y, z and the variable",
-    "        with SIM_ONE_BY_ONE, 3 entries with SIM_VARIABLE_VECTOR): the nodes are visited in the",
-    "        order of the axes ranked by the absolute entries (0 for a random order), the sign",
-    "        giving the direction. */"};
+    "      - PATH_RANDOM_HD_DISTANCE_PDF s: successive draws weighted by the distance to the",
+    "        conditioning data, s in [0, 1] weighting the distance against chance (0: random),",
+    "      - PATH_RANDOM_HD_DISTANCE_SORT s: nodes sorted on a mix of the normalised distance to",
+    "        the conditioning data and chance, with the same strength s,",
+    "      - PATH_RANDOM_HD_DISTANCE_SUM_PDF p s: as PATH_RANDOM_HD_DISTANCE_PDF, with the mean of",
+    "        the distances to every conditioning datum raised to the power p (0 < p <= 10),",
+    "      - PATH_RANDOM_HD_DISTANCE_SUM_SORT p s: as PATH_RANDOM_HD_DISTANCE_SORT, with that mean,",
+    "      - PATH_UNILATERAL u: raster path; u holds one entry per axis x, y, z (and the variable",
+    "        for SIM_ONE_BY_ONE): the axis with the smallest non-zero |u| varies fastest, in the",
+    "        direction of the sign of u, and the axes with u = 0 are visited in random order. */"};
 const Lines kProbabilityBlock = {
     "/* For each variable, the probability constraint usage:",
     "      - 0: no probability constraint,",
