@@ -43,5 +43,6 @@ int fclose(FILE *fileToClose);
 %include "neighbourhood.i"
 %include "siminput_records.i"
 %include "siminput_sim.i"
+%include "siminput_file.i"
 %include "xsim.i"
 %include "helpers.i"

@@ -3,6 +3,7 @@
 #include "siminput/block_data.h"
 
 #include "core/zarn_constants.h"
+#include "siminput/block_data_write.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -18,6 +19,29 @@ const char *usageText(int usage) {
 }
 
 }  // namespace
+
+namespace zarn::detail {
+
+int writeBlockDataFile(const ZARN_BLOCKDATA *b, const char *realFormat, FILE *f) {
+  if (b->blockDataUsage == 0) return 0;
+  fprintf(f, "%d\n", b->nblock);
+  if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
+      b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL)
+    return 0;
+  for (int k = 0; k < b->nblock; k++) {
+    fprintf(f, "%d", b->nnode[k]);
+    for (real v : {b->value[k], b->tolerance[k], b->activatePropMin[k], b->activatePropMax[k]}) {
+      fputc(' ', f);
+      fprintf(f, realFormat, v);
+    }
+    fputc('\n', f);
+    if (b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) continue;
+    for (int j = 0; j < b->nnode[k]; j++) fprintf(f, "%d %d %d\n", b->ix[k][j], b->iy[k][j], b->iz[k][j]);
+  }
+  return 0;
+}
+
+}  // namespace zarn::detail
 
 extern "C" {
 
@@ -63,6 +87,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
   if (!readIntToken(f, &n)) return readError;
   *nblock = n;
   if (n < 0) return 0;
+  if (!streamCanHold(f, n)) return readError;
 
   // Every array is cleared when made, so that what a failure leaves can be printed and freed.
   int err;
@@ -84,6 +109,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
     for (int k = 0; k < 4; k++)
       if (fscanf(f, "%lf", &(*reals[k])[b]) != 1) return readError;
     const int m = (*nnode)[b];
+    if (!streamCanHold(f, m)) return readError;
     for (int k = 0; k < 3; k++) {
       (*nodes[k])[b] = allocArray<int>(m, &err);
       if (err) return err;
@@ -95,20 +121,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
   return 0;
 }
 
-int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
-  if (b->blockDataUsage == 0) return 0;
-  fprintf(f, "%d\n", b->nblock);
-  if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
-      b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL)
-    return 0;
-  for (int k = 0; k < b->nblock; k++) {
-    fprintf(f, "%d %14.6lf %14.6lf %14.6lf %14.6lf\n", b->nnode[k], b->value[k], b->tolerance[k],
-            b->activatePropMin[k], b->activatePropMax[k]);
-    if (b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) continue;
-    for (int j = 0; j < b->nnode[k]; j++) fprintf(f, "%d %d %d\n", b->ix[k][j], b->iy[k][j], b->iz[k][j]);
-  }
-  return 0;
-}
+int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) { return zarn::detail::writeBlockDataFile(b, "%14.6lf", f); }
 
 int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
   if (!readIntItem(f, &b->blockDataUsage)) return -3001;

@@ -86,6 +86,7 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
   if (!readIntItem(f, &n)) return -4035;
   c->nclass = n;
   if (n <= 0) return -4035;
+  if (!streamCanHold(f, n)) return -4036;
   int err;
   c->ninterval = allocClearedArray<int>(n, &err);
   if (err) return err;
@@ -98,6 +99,7 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
     if (!readIntItem(f, &m)) return -4036;
     c->ninterval[i] = m;
     if (m <= 0) return -4036;
+    if (!streamCanHold(f, m)) return -4037;
     c->intervalInf[i] = allocArray<real>(m, &err);
     if (err) return err;
     c->intervalSup[i] = allocArray<real>(m, &err);

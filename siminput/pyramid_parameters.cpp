@@ -319,6 +319,7 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
   if (!readIntItem(f, &n)) return -3600;
   p->npyramidLevel = n;
   if (n < 1) return 0;
+  if (!streamCanHold(f, n)) return -3602;
 
   int err;
   int **steps[3] = {&p->kx, &p->ky, &p->kz};
@@ -376,6 +377,7 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
     }
   }
 
+  if (!streamCanHold(f, n)) return -3609;
   p->outputLevelFlag = allocClearedArray<BOOLEAN>(n, &err);
   if (err) return err;
   for (int k = 0; k < n; k++) {

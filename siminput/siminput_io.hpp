@@ -34,6 +34,11 @@ inline bool readRealItem(FILE *f, real *v) {
   return fscanf(f, "%lf", v) == 1;
 }
 
+// Whether the rest of the stream can hold n more entries of at least one byte each. A count
+// read from a file is checked with it before its arrays are allocated, so that a small file
+// announcing a huge count fails at once; a stream of unknown size (a pipe) passes.
+bool streamCanHold(FILE *f, int64_t n);
+
 enum class WordStatus { ok, missing, tooLong };
 
 // Reads one blank-free token after the comments into buf (size bytes, terminator included),

@@ -10,6 +10,7 @@
 #include "siminput/block_data.h"
 #include "siminput/connectivity.h"
 #include "siminput/sim_input.h"
+#include "siminput/sim_input_ascii.h"
 #include "siminput/sim_output.h"
 #include "siminput/sim_input_validate.h"
 #include "siminput/version.h"
