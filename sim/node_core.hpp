@@ -33,6 +33,7 @@
 #ifndef ZARN_SIM_NODE_CORE_HPP
 #define ZARN_SIM_NODE_CORE_HPP
 
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 
@@ -48,6 +49,9 @@ namespace zarn::detail::sim {
 extern const int kPrimeTable[10000];
 constexpr int kPrimeCount = 10000;
 constexpr int kMaxBoundDraws = 10000;
+
+// True when x converts to single precision and back without change.
+inline bool fitsFloatExactly(real x) { return fabs(x) <= FLT_MAX && (real)(float)x == x; }
 
 // Seed of a path position: the sum wraps in unsigned arithmetic instead of overflowing.
 inline int seedSum(int seed, int add) { return (int)((uint32_t)seed + (uint32_t)add); }
@@ -70,6 +74,8 @@ struct TiView {
   int nodeMissingCount = 0;
   BOOLEAN *nodeMissingFlag = nullptr;  // per node
   bool isSimGrid = false;
+  // per variable, a single-precision copy of the values when each converts exactly, or NULL
+  const float *const *valFloat = nullptr;
 };
 
 // The search neighbourhoods with their flat offsets.
@@ -138,13 +144,17 @@ struct Event {
   real *mismatchTable = nullptr;
   int *mismatchLimit = nullptr;
   BOOLEAN *useTable = nullptr;
+  // single-precision event values of tabulated variables, and whether each converted exactly
+  float *valueFloat = nullptr;
+  BOOLEAN *valueFloatExact = nullptr;
 };
 
 // Buffers of an event for nvar variables and `capacity` slots.
 struct EventBuffers {
   WorkArray<int> varStart, kind, entry, offset, lagX, lagY, lagZ, mismatchLimit;
   WorkArray<real> value, weight, lo, hi, unifWeight, mean, candMean, bestCandMean, mismatchTable;
-  WorkArray<BOOLEAN> hasBound, useTable;
+  WorkArray<BOOLEAN> hasBound, useTable, valueFloatExact;
+  WorkArray<float> valueFloat;
 
   int alloc(int nvar, int capacity, Event *ev) {
     int err;
@@ -156,6 +166,7 @@ struct EventBuffers {
         (err = hi.allocCount(cap)) || (err = unifWeight.allocCount(nvar)) || (err = mean.allocCount(nvar)) ||
         (err = candMean.allocCount(nvar)) || (err = bestCandMean.allocCount(nvar)) ||
         (err = hasBound.allocCount(nvar)) || (err = useTable.allocCount(nvar)) ||
+        (err = valueFloatExact.allocCount(nvar)) || (err = valueFloat.allocCount(cap)) ||
         (err = mismatchLimit.allocCount(nvar)) || (err = mismatchTable.allocCount((int64_t)nvar * (cap + 1))))
       return err;
     ev->capacity = cap;
@@ -176,6 +187,8 @@ struct EventBuffers {
     ev->bestCandMean = bestCandMean.get();
     ev->hasBound = hasBound.get();
     ev->useTable = useTable.get();
+    ev->valueFloat = valueFloat.get();
+    ev->valueFloatExact = valueFloatExact.get();
     ev->mismatchLimit = mismatchLimit.get();
     ev->mismatchTable = mismatchTable.get();
     for (int i = 0; i < cap; i++) ev->kind[i] = 0;
@@ -453,6 +466,8 @@ struct FixedTransform {
     cz -= cz >= Wz ? Wz : 0;
   }
   void onCounted() {}
+  // no position of the scan lies outside the window, so no candidate is refused for it
+  static constexpr bool kEveryPositionInWindow = true;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -569,6 +584,7 @@ inline void normaliseEvent(const CoreContext &cx, const PassParams &pp, Event &e
     const int b = ev.varStart[v], e = ev.varStart[v + 1], n = e - b;
     const VarSettings &vs = cx.var[v];
     ev.useTable[v] = FALSE;
+    ev.valueFloatExact[v] = FALSE;
     ev.mean[v] = 0.0;
     if (n == 0) continue;
     const real invThr = pp.invThreshold[v];
@@ -594,6 +610,12 @@ inline void normaliseEvent(const CoreContext &cx, const PassParams &pp, Event &e
         }
         ev.useTable[v] = TRUE;
         ev.mismatchLimit[v] = n;
+        bool exact = true;
+        for (int k = b; k < e && exact; k++) {
+          exact = fitsFloatExactly(ev.value[k]);
+          if (exact) ev.valueFloat[k] = (float)ev.value[k];
+        }
+        ev.valueFloatExact[v] = exact;
       }
     } else {
       real S = 0.0;
@@ -666,24 +688,29 @@ inline bool slotMismatch(const Event &ev, int k, real x) {
   }
 }
 
+// Adds the tabulated categorical term of variable v (uniform weights, exact slots, entered
+// with e = 0): mismatches counted as integers, dropped past the count the best allows.
+inline bool addMismatchTerm(const Event &ev, int v, const real *tp, real &e) {
+  const int b = ev.varStart[v], end = ev.varStart[v + 1];
+  const int *off = ev.offset;
+  const real *val = ev.value;
+  const int lim = ev.mismatchLimit[v];
+  int mm = 0;
+  for (int k = b; k < end; k++) {
+    mm += tp[off[k]] != val[k];
+    if (mm > lim) return false;
+  }
+  const real r = ev.mismatchTable[(size_t)v * (ev.capacity + 1) + mm];
+  if (r > e) e = r;
+  return true;
+}
+
 // Adds the distance term of variable v for the candidate whose values start at tp (variable
 // v of the image, shifted to the candidate node); false when the candidate is dropped.
 inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v,
                             const real *tp, real muC, real &e, real best) {
   const int b = ev.varStart[v], end = ev.varStart[v + 1];
   const int *off = ev.offset;
-  const real *val = ev.value;
-  if (ev.useTable[v] && e == 0.0) {
-    const int lim = ev.mismatchLimit[v];
-    int mm = 0;
-    for (int k = b; k < end; k++) {
-      mm += tp[off[k]] != val[k];
-      if (mm > lim) return false;
-    }
-    const real r = ev.mismatchTable[(size_t)v * (ev.capacity + 1) + mm];
-    if (r > e) e = r;
-    return true;
-  }
   const real uw = ev.unifWeight[v];
   switch (vs.distanceType) {
     case 0: {
@@ -746,6 +773,13 @@ inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr,
   }
 }
 
+// Adds the distance term of variable v, tabulated when it can be; false when dropped.
+inline bool addVariableTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v, const real *tp,
+                            real muC, real &e, real best) {
+  if (ev.useTable[v] && e == 0.0) return addMismatchTerm(ev, v, tp, e);
+  return addDistanceTerm(ev, vs, invThr, unif, v, tp, muC, e, best);
+}
+
 // Error of candidate m over every variable; false when the candidate is dropped.
 template <class Terms>
 inline bool candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev,
@@ -762,8 +796,7 @@ inline bool candidateError(const CoreContext &cx, const PassParams &pp, const No
       muC = candidateMean(ev, ev.varStart[v], ev.varStart[v + 1], tp, T.missingCount[v] > 0);
       ev.candMean[v] = muC;
     }
-    if (n > 0 &&
-        !addDistanceTerm(ev, vs, pp.invThreshold[v], cx.nb.weightUnifFlag[v] != 0, v, tp, muC, e, best))
+    if (n > 0 && !addVariableTerm(ev, vs, pp.invThreshold[v], cx.nb.weightUnifFlag[v] != 0, v, tp, muC, e, best))
       return false;
     if (pp.mainPath) terms.afterDistance(nd, v, m, e);
   }
@@ -874,6 +907,33 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
 // ---------------------------------------------------------------------------------------
 // Scan.
 
+// Scan of one tabulated categorical variable with nothing else to test: the decisions of
+// the general scan, with the error's drop bound folded into an integer mismatch limit,
+// tightened to the counts that could still improve on the best (a candidate that cannot
+// changes nothing either way). Returns the number of candidates counted.
+template <class V, class Transform>
+int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr, int M,
+                     real &best, int &bestNode) {
+  int lim = n;
+  int k = 0;
+  for (; k < M; k++, tr.advance()) {
+    const V *tp = tiv + tr.candidateNode();
+    int mm = 0, j = 0;
+    for (; j < n; j++) {
+      mm += tp[off[j]] != val[j];
+      if (mm > lim) break;
+    }
+    if (j < n) continue;
+    const real e = tab[mm] > 0.0 ? tab[mm] : 0.0;
+    if (!(e < best)) continue;
+    best = e;
+    bestNode = (int)(tp - tiv);
+    if (e == 0.0) break;
+    while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
+  }
+  return k;
+}
+
 // Scans node nd; best is ZARN_INFINITY on return when no candidate was kept.
 template <class Transform, class Terms>
 void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &b,
@@ -891,6 +951,19 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
   best = ZARN_INFINITY;
   bestNode = 0;
   int k = 0;
+  if (nvar == 1 && ev.useTable[0] && !Terms::kActive && !vectorTest && !varTest && b.count == 0 &&
+      Transform::kEveryPositionInWindow) {
+    // One tabulated categorical variable and nothing else. Single-precision copies compare
+    // alike when every value they hold converts exactly, and halve the bytes the scan reads.
+    const int n = ev.varStart[1];
+    const float *tivF = T.valFloat != nullptr ? T.valFloat[0] : nullptr;
+    if (tivF != nullptr && ev.valueFloatExact[0])
+      k = scanMismatchOnly(tivF, ev.valueFloat, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
+    else
+      k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
+    nd.scanCount = k;
+    return;
+  }
   for (; k < M; k++, tr.advance()) {
     const int m = tr.candidateNode();
     if (vectorTest && T.nodeMissingFlag[m]) continue;

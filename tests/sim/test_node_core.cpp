@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/node_core.hpp"
-#include "test_images.hpp"
+#include "sim_kernel_fixture.hpp"
 
 using namespace zarn::detail::sim;
 
@@ -147,7 +147,7 @@ real errorOf(const DistanceCase &c, real best = ZARN_INFINITY, bool *dropped = n
   updateMismatchLimits(ev, 1, best);
   const real muC = c.relative ? candidateMean(ev, 0, n, c.candidate.data(), false) : 0.0;
   real e = 0.0;
-  const bool kept = addDistanceTerm(ev, vs, invThr, c.uniform, 0, c.candidate.data(), muC, e, best);
+  const bool kept = addVariableTerm(ev, vs, invThr, c.uniform, 0, c.candidate.data(), muC, e, best);
   if (dropped) *dropped = !kept;
   return e;
 }
@@ -190,6 +190,93 @@ TEST(Distance, MismatchTableMatchesSlotLoop) {
         errorOf(g, best, &d2);
         EXPECT_EQ(d1, d2) << n << " " << mism << " " << best;
       }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The scan keeps the first candidate of the smallest error in scan order and stops at an
+// exact match, as a plain walk over the same positions does.
+TEST(Scan, FirstSmallestErrorInScanOrder) {
+  const int tnx = 17, tny = 13, nxyz = tnx * tny;
+  const std::vector<real> tiVal = ztest::noise(nxyz, 3, 21);
+  const int lx[3] = {1, 0, -2}, ly[3] = {0, 2, -1};
+  const real evVal[3] = {1, 2, 0};
+  std::vector<float> tiFloat(tiVal.begin(), tiVal.end());
+  const float *tiFloatVar[1] = {tiFloat.data()};
+  for (int form = 0; form <= 2; form++) {  // slot weights; uniform weights; single precision
+    const int uniform = form >= 1;
+    for (int seed = 1; seed <= 30; seed++) {
+      EventBuffers buf;
+      Event ev;
+      ASSERT_EQ(buf.alloc(1, 3, &ev), 0);
+      ev.varStart[0] = 0;
+      ev.varStart[1] = 3;
+      for (int k = 0; k < 3; k++) {
+        ev.value[k] = evVal[k];
+        ev.weight[k] = 1.0;
+        ev.offset[k] = lx[k] + tnx * ly[k];
+      }
+      ev.hasBound[0] = FALSE;
+      int missing = 0, idx = 0;
+      TiView T;
+      T.val = tiVal.data();
+      T.nx = tnx; T.ny = tny; T.nz = 1; T.nxy = nxyz; T.nxyz = nxyz;
+      T.missingCount = &missing;
+      T.valFloat = form == 2 ? tiFloatVar : nullptr;
+      VarSettings vs;
+      BOOLEAN unif = (BOOLEAN)uniform;
+      ZARN_SEARCHNEIGHBORHOOD sn{};
+      CoreContext cx;
+      cx.grid.nvar = 1;
+      cx.ti = &T;
+      cx.nti = 1;
+      cx.var = &vs;
+      cx.nb.sn = &sn;
+      cx.nb.indexOfVar = &idx;
+      cx.nb.weightUnifFlag = &unif;
+      const real invThr = 1.0 / 0.2;
+      PassParams pp;
+      pp.invThreshold = &invThr;
+      normaliseEvent(cx, pp, ev);
+      ASSERT_EQ(ev.useTable[0] != 0, uniform == 1);
+      FixedTransform tr;
+      tr.Wx = tnx - 3; tr.Wy = tny - 3; tr.Wz = 1;
+      tr.N = tr.Wx * tr.Wy;
+      tr.nx = tnx; tr.nxy = nxyz;
+      tr.origin = 2 + 1 * tnx;
+      ZARN_RANDCONTEXT rc = ztest::seeded(seed);
+      const int M = 40 + seed;
+      const int p = drawStride(tr.N, M, tr.Wx, tr.Wy, 1, &rc);
+      const int c0 = ZARNIntRand(0, tr.N, &rc);
+      tr.start(c0, p);
+      Node nd;
+      NodeBounds b;
+      NoTerms terms;
+      real best;
+      int bestNode;
+      scanNode(cx, pp, nd, ev, b, tr, terms, M, best, bestNode);
+      // the plain walk
+      const real w = (1.0 / 0.2) * (1.0 / 3);
+      real rBest = ZARN_INFINITY;
+      int rNode = 0, rCount = M;
+      for (int k = 0, c = c0; k < M; k++, c = (c + p) % tr.N) {
+        const int m = tr.origin + c % tr.Wx + (c / tr.Wx) * tnx;
+        real r = 0.0 - 1.0;
+        for (int s = 0; s < 3; s++) r += w * (tiVal[m + ev.offset[s]] != evVal[s] ? 1.0 : 0.0);
+        const real e = r > 0.0 ? r : 0.0;
+        if (e < rBest) {
+          rBest = e;
+          rNode = m;
+          if (e == 0.0) { rCount = k; break; }
+        }
+      }
+      ASSERT_EQ(bestNode, rNode) << seed;
+      ASSERT_EQ(ztest::bitsOf(best), ztest::bitsOf(rBest)) << seed;
+      ASSERT_EQ(nd.scanCount, rCount) << seed;
     }
   }
 }
