@@ -282,3 +282,113 @@ TEST(Scan, FirstSmallestErrorInScanOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A one-variable 9 x 1 x 1 grid with node 4 to simulate and the lags 0, 1, -1, 2, -2, ...
+struct LineEvent {
+  std::vector<real> val = std::vector<real>(9, 3.0);
+  std::vector<int> status = std::vector<int>(9, 0);
+  std::vector<real> lo = std::vector<real>(9, 0.0), hi = std::vector<real>(9, 0.0);
+  std::vector<int> lx{0, 1, -1, 2, -2, 3, -3, 4, -4}, zero = std::vector<int>(9, 0);
+  std::vector<real> w = std::vector<real>(9, 1.0);
+  int idx = 0, start = 0, nmax = 2;
+  double density = 1.0;
+  VarSettings vs;
+  BOOLEAN unif = TRUE;
+  ZARN_SEARCHNEIGHBORHOOD sn{};
+  real *loRow, *hiRow;
+  CoreContext cx;
+  PassParams pp;
+  EventBuffers buf;
+  Event ev;
+  ZARN_RANDCONTEXT rc = ztest::seeded(3);
+
+  LineEvent() {
+    val[4] = ZARN_MISSING_VALUE;
+    status[4] = 1;
+    sn.size = 9;
+    sn.ix = lx.data(); sn.iy = zero.data(); sn.iz = zero.data(); sn.weight = w.data();
+    loRow = lo.data();
+    hiRow = hi.data();
+  }
+  void gather(bool inequality) {
+    EXPECT_EQ(buf.alloc(1, 9, &ev), 0);
+    cx.grid = SimGridView{val.data(), status.data(), 9, 1, 1, 9, 9, 1};
+    cx.nb = NeighbourhoodView{&sn, lx.data(), nullptr, &start, &idx, &unif};
+    cx.var = &vs;
+    cx.inequality = inequality;
+    cx.ineqMin = &loRow;
+    cx.ineqMax = &hiRow;
+    cx.rc = &rc;
+    pp.nneigh = &nmax;
+    pp.density = &density;
+    Node nd;
+    decodeNode(cx.grid, false, 0, 4, nd);
+    NoTerms terms;
+    gatherEvent<PlainRead>(cx, pp, nd, ev, terms);
+  }
+  std::vector<int> entries() const { return std::vector<int>(ev.entry, ev.entry + ev.varStart[1]); }
+  std::vector<int> kinds() const { return std::vector<int>(ev.kind, ev.kind + ev.varStart[1]); }
+};
+
+// Bound slots fill a full event; informed neighbours farther out replace them, the farthest
+// first, while their proportion is above the maximum.
+TEST(DataEvent, BoundSlotsAndTheirReplacement) {
+  struct Case {
+    double pmax;
+    std::vector<int> entries, kinds;
+  };
+  const Case cases[] = {
+      {1.0, {1, 2}, {1, 2}},    // never replaced
+      {0.5, {1, 3}, {1, 0}},    // one replaced: half is not above one half
+      {0.0, {4, 3}, {0, 0}},    // every bound slot replaced, the last filled first
+  };
+  for (const Case &c : cases) {
+    LineEvent le;
+    le.val[5] = le.val[3] = ZARN_MISSING_VALUE;
+    le.status[5] = -1;
+    le.lo[5] = 2.0;
+    le.status[3] = -6;  // a flagged upper bound keeps its kind
+    le.hi[3] = 5.0;
+    le.val[6] = 1.0;
+    le.val[2] = 2.0;
+    le.vs.maxPropIneq = c.pmax;
+    le.gather(true);
+    EXPECT_EQ(le.entries(), c.entries) << c.pmax;
+    EXPECT_EQ(le.kinds(), c.kinds) << c.pmax;
+  }
+  // without inequality data the bounded nodes are plain uninformed neighbours
+  LineEvent le;
+  le.val[5] = ZARN_MISSING_VALUE;
+  le.status[5] = -1;
+  le.gather(false);
+  EXPECT_EQ(le.entries(), (std::vector<int>{2, 3}));
+}
+
+// Density 1 draws nothing; density 0.5 keeps entry 1 always and entry 2 when u < 0.5.
+TEST(DataEvent, ThinningDraws) {
+  LineEvent full;
+  const ZARN_RANDCONTEXT before = full.rc;
+  full.gather(false);
+  EXPECT_TRUE(ztest::sameState(before, full.rc));
+  EXPECT_EQ(full.entries(), (std::vector<int>{1, 2}));
+  for (int seed = 1; seed <= 20; seed++) {
+    LineEvent half;
+    half.density = 0.5;
+    half.rc = ztest::seeded(seed);
+    ZARN_RANDCONTEXT copy = half.rc;
+    ZARNDoubleRand(0, &copy);  // entry 1: (1 + 1) 0.5 - 0 = 1 > u always
+    const real u2 = ZARNDoubleRand(0, &copy);
+    half.gather(false);
+    ASSERT_GE(half.ev.varStart[1], 1);
+    EXPECT_EQ(half.ev.entry[0], 1);
+    if (u2 < 0.5) {
+      EXPECT_EQ(half.ev.entry[1], 2) << seed;
+    } else {
+      EXPECT_NE(half.ev.entry[1], 2) << seed;
+    }
+  }
+}
+
+}  // namespace
