@@ -15,10 +15,13 @@
 //  * Stats: when the per-training-image statistics of a node are merged. DirectStats adds
 //    them at once (serial kernels); a parallel kernel adds them under its lock.
 //  * Terms: the constraint terms of the candidate error (probability, block data,
-//    connectivity). Their hooks sit in the order the error adds them: rejection before the
-//    pattern, per variable a term before the distance and one after it, rejection when a
-//    candidate is about to become the best, and bookkeeping at the paste. NoTerms makes them
-//    vanish at compile time, so the scan never pays for an unused term.
+//    connectivity). Their hooks sit where the error adds them: a random rejection before
+//    the pattern; per variable a term before the candidate mean, one after it and one after
+//    the distance; a random rejection when a candidate is about to become the best; and
+//    bookkeeping while the event is gathered (with an optional counting-only walk after it
+//    is complete), once the node is prepared, when a candidate is retained and at the paste.
+//    NoTerms makes them vanish at compile time, so the scan never pays for an unused term.
+//    A term that reads the image around a random node asks slotInsideImage first.
 //  * Grid and training-image windows: the core works on views (SimGridView, TiView) rather
 //    than on image records, so a pyramid level or a cross-section hands in its own grid and
 //    images without another code path.
@@ -29,7 +32,9 @@
 // variable with uniform weights the floating sum -1 + w + w + ... depends only on the number
 // of mismatches, so the core tabulates it once per node and counts mismatches as integers:
 // the same additions in the same order, hence the same bits, without a floating add per
-// slot. Nothing is allocated per node: every buffer is sized once per kernel call.
+// slot; when that variable is alone, a tight loop scans it, on single-precision copies of
+// the image and the event when every value converts exactly (equal then means equal).
+// Nothing is allocated per node: every buffer is sized once per kernel call.
 #ifndef ZARN_SIM_NODE_CORE_HPP
 #define ZARN_SIM_NODE_CORE_HPP
 
@@ -292,16 +297,26 @@ struct DirectStats {
 // Constraint terms that are not used: every hook is a no-op the compiler removes.
 struct NoTerms {
   static constexpr bool kActive = false;
-  // start of the gathering of variable v, and each informed or bound entry that joins it
+  // Gathering of variable v: its start; every informed neighbour met (entry j, value index
+  // k) before it is used; every slot filled or overwritten; the completion of the event at
+  // entry j (true goes on walking for counting only, each further informed neighbour going
+  // to countOnly until it returns false); the end, where a term prepares v for the node.
   void beginGather(const Node &, int) {}
+  void onInformed(const Node &, int, int, int) {}
   void onSlot(const Node &, int, int, int, int) {}
+  bool onComplete(const Node &, int, int) { return false; }
+  bool countOnly(const Node &, int, int, int) { return false; }
+  void endGather(const Node &, int) {}
   // after the event and the training-image choice, before the stride
   void prepareNode(const Node &) {}
   // random test before the pattern of a candidate; true rejects it
   bool rejectFirst(const Node &, int) { return false; }
-  // term of variable v added before its distance; false drops the candidate
-  bool beforeDistance(const Node &, int, int, real &, real) { return true; }
-  // term of variable v added after its distance
+  // Terms of variable v for candidate m, in the order the error adds them: one before the
+  // pattern mean (probability), one after it (block data, which reads the candidate mean
+  // muC), then the distance, then one after the distance (connectivity). The first two
+  // return false to drop the candidate against best.
+  bool beforeMean(const Node &, int, int, real &, real) { return true; }
+  bool beforeDistance(const Node &, int, int, real, real &, real) { return true; }
   void afterDistance(const Node &, int, int, real &) {}
   // random test of a candidate about to become the best; true rejects it
   bool rejectLast(const Node &, int) { return false; }
@@ -501,6 +516,15 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
       const real u = ZARNDoubleRand(0, cx.rc);
       return (real)(j + 1) * d - (real)c > u;
     };
+    // The event of v is complete at entry j: true ends the walk, unless a term goes on counting.
+    bool countingOnly = false;
+    auto complete = [&](int j) {
+      if (pp.mainPath && terms.onComplete(nd, v, j)) {
+        countingOnly = true;
+        return false;
+      }
+      return true;
+    };
     auto lastBoundBelow = [&](int from) {
       int s = from;
       while (s >= 0 && ev.kind[base + s] == 0) s--;
@@ -511,8 +535,13 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
       if (ix < 0 || ix >= g.nx || iy < 0 || iy >= g.ny || iz < 0 || iz >= g.nz) continue;
       const int k = nd.i + off[j];
       const real x = Read::value(val + k);
+      if (countingOnly) {
+        // after the event is complete, a term may go on counting the informed neighbours
+        if (x != ZARN_MISSING_VALUE && !terms.countOnly(nd, v, j, k)) break;
+        continue;
+      }
+      if (pp.mainPath && x != ZARN_MISSING_VALUE) terms.onInformed(nd, v, j, k);
       const int s = allowBounds ? Read::status(status + k) : 0;
-      bool asBound = false;
       if (x != ZARN_MISSING_VALUE) {
         if (passes(j)) {
           real w = 0.0;
@@ -527,7 +556,8 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
             if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
             if (c >= nmax) {
               if ((double)q / (double)c > pmax) { r = lastBoundBelow(c - 1); continue; }
-              break;
+              if (complete(j)) break;
+              continue;
             }
           } else {
             const int slot = base + r;
@@ -535,20 +565,20 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
             q--;
             if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
             if ((double)q / (double)c > pmax) { r = lastBoundBelow(r - 1); continue; }
-            break;
+            if (complete(j)) break;
+            continue;
           }
           continue;
         }
         // a simulated bounded node that failed the draw may still enter as a bound
         if (!(allowBounds && s < 0 && r == -1)) continue;
         if (!passes(j)) continue;
-        asBound = true;
       } else {
         if (!(allowBounds && s < 0 && r == -1)) continue;
         if (!passes(j)) continue;
-        asBound = true;
       }
-      if (asBound) {
+      {
+        // bound slot
         const int slot = base + c;
         const int kind = (-s) % 4;
         const int node = k;  // value index within variable v
@@ -564,7 +594,8 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
         if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
         if (c >= nmax) {
           if ((double)q / (double)c > pmax) { r = c - 1; continue; }
-          break;
+          if (complete(j)) break;
+          continue;
         }
       }
     }
@@ -575,6 +606,7 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
     }
     ev.hasBound[v] = hasBound;
     ev.varStart[v + 1] = base + c;
+    if (pp.mainPath) terms.endGather(nd, v);
   }
 }
 
@@ -790,12 +822,13 @@ inline bool candidateError(const CoreContext &cx, const PassParams &pp, const No
     const VarSettings &vs = cx.var[v];
     const real *tp = T.val + (size_t)v * T.nxyz + m;
     const int n = ev.varStart[v + 1] - ev.varStart[v];
-    if (pp.mainPath && !terms.beforeDistance(nd, v, m, e, best)) return false;
+    if (pp.mainPath && !terms.beforeMean(nd, v, m, e, best)) return false;
     real muC = 0.0;
     if (vs.relative && n > 0) {
       muC = candidateMean(ev, ev.varStart[v], ev.varStart[v + 1], tp, T.missingCount[v] > 0);
       ev.candMean[v] = muC;
     }
+    if (pp.mainPath && !terms.beforeDistance(nd, v, m, muC, e, best)) return false;
     if (n > 0 && !addVariableTerm(ev, vs, pp.invThreshold[v], cx.nb.weightUnifFlag[v] != 0, v, tp, muC, e, best))
       return false;
     if (pp.mainPath) terms.afterDistance(nd, v, m, e);
@@ -984,6 +1017,15 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     updateMismatchLimits(ev, nvar, best);
   }
   nd.scanCount = k;
+}
+
+// Whether training-image node m shifted by the mapped lag of slot k lies inside image T.
+// Around a random node the event need not fit, so a term that reads the image at a slot's
+// offset from the retained node (connectivity labels at the paste) asks this first and
+// counts a slot outside as unmatched.
+inline bool slotInsideImage(const TiView &T, const Event &ev, int k, int m) {
+  const int x = m % T.nxy % T.nx + ev.lagX[k], y = (m % T.nxy) / T.nx + ev.lagY[k], z = m / T.nxy + ev.lagZ[k];
+  return x >= 0 && x < T.nx && y >= 0 && y < T.ny && z >= 0 && z < T.nz;
 }
 
 // ---------------------------------------------------------------------------------------

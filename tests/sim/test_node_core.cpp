@@ -392,3 +392,29 @@ TEST(DataEvent, ThinningDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// Around a random node the mapped event may leave the image: each slot says whether it fits.
+TEST(RandomNode, SlotsOutsideTheImageAreTold) {
+  EventBuffers buf;
+  Event ev;
+  ASSERT_EQ(buf.alloc(1, 4, &ev), 0);
+  const int lag[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {0, 0, -1}};
+  for (int k = 0; k < 4; k++) {
+    ev.lagX[k] = lag[k][0];
+    ev.lagY[k] = lag[k][1];
+    ev.lagZ[k] = lag[k][2];
+  }
+  TiView T;
+  T.nx = 4; T.ny = 3; T.nz = 2; T.nxy = 12; T.nxyz = 24;
+  const struct { int m; bool inside[4]; } cases[] = {
+      {0, {true, false, true, false}},        // (0, 0, 0)
+      {3 + 4 * 2 + 12, {false, true, false, true}},  // (3, 2, 1)
+      {1 + 4 * 1 + 12, {true, true, false, true}},   // (1, 1, 1)
+  };
+  for (const auto &c : cases)
+    for (int k = 0; k < 4; k++) EXPECT_EQ(slotInsideImage(T, ev, k, c.m), c.inside[k]) << c.m << " " << k;
+}
+
+}  // namespace
