@@ -1,7 +1,8 @@
 // Times the serial simulation kernel on a 200 x 200 unconditional categorical simulation from
 // the Strebelle training image (30 neighbours, threshold 0.05, scan fraction 0.25), beside
 // the minimal reference scan loop, which it compiles and runs in the same run.
-// Usage: sim_kernel_bench [repeats]; skips when the shared data folder is absent.
+// Usage: sim_kernel_bench [repeats] (best of each side); skips when the shared data folder is
+// absent.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -37,8 +38,9 @@ double numberAfter(const std::string &text, const std::string &key) {
   return at == std::string::npos ? -1.0 : atof(text.c_str() + at + key.size());
 }
 
-// Compiles and runs the reference loop; its nanoseconds per candidate, or -1.
-double runReference() {
+// Compiles the reference loop and runs it `repeats` times; its best nanoseconds per
+// candidate, or -1.
+double runReference(int repeats) {
   char dir[] = "/tmp/zarn_refscanXXXXXX";
   if (mkdtemp(dir) == nullptr) return -1.0;
   const std::string exe = std::string(dir) + "/reference_scan";
@@ -48,16 +50,23 @@ double runReference() {
     char args[128];
     snprintf(args, sizeof args, " %d %d %d %.3f %.2f", kGrid, kGrid, kNeighbours, kThreshold, kFraction);
     const std::string run = "'" + exe + "' '" + kTi + "'" + args;
-    FILE *p = popen(run.c_str(), "r");
-    if (p != nullptr) {
+    std::string bestOut;
+    for (int r = 0; r < repeats; r++) {
+      FILE *p = popen(run.c_str(), "r");
+      if (p == nullptr) break;
       char line[512];
       std::string out;
       while (fgets(line, sizeof line, p) != nullptr) out += line;
       pclose(p);
-      printf("reference loop : %s", out.c_str());
       const size_t at = out.rfind("candidates/node, ");
-      if (at != std::string::npos) ns = atof(out.c_str() + at + strlen("candidates/node, "));
+      if (at == std::string::npos) continue;
+      const double t = atof(out.c_str() + at + strlen("candidates/node, "));
+      if (ns < 0.0 || t < ns) {
+        ns = t;
+        bestOut = out;
+      }
     }
+    if (ns > 0.0) printf("reference loop : %s", bestOut.c_str());
   }
   remove(exe.c_str());
   rmdir(dir);
@@ -110,7 +119,7 @@ int main(int argc, char **argv) {
   printf("libzarn kernel : %dx%d neighbours=%d threshold=%.3f fraction=%.2f: %.3f s, %.0f nodes/s, %.1f "
          "candidates/node, %.1f ns/candidate\n",
          kGrid, kGrid, kNeighbours, kThreshold, kFraction, bestSeconds, n / bestSeconds, candidates / n, kernelNs);
-  const double refNs = runReference();
+  const double refNs = runReference(repeats);
   if (refNs > 0.0) printf("ratio kernel / reference ns per candidate: %.2f (goal <= 1.25)\n", kernelNs / refNs);
   return 0;
 }

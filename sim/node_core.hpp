@@ -7,8 +7,9 @@
 //  * Transform: how the event lags map into the training image and which positions the scan
 //    visits. FixedTransform maps the lags once per node and scans the window where the whole
 //    mapped event lies inside the image. A per-candidate transform scans the whole image and
-//    maps the lags anew while it scans; it supplies its own domain (candidateNode returns -1
-//    for a position outside the window of the transform in force) and its onCounted hook.
+//    maps the lags anew while it scans: it supplies its own domain, redraws in onCounted
+//    (each candidate that passed its tests) and refuses in inWindow the candidates outside
+//    the window of the transform in force.
 //  * Read: how a neighbour's value and status are read while the event is gathered. PlainRead
 //    reads memory; AtomicRead is for the node-parallel kernels, where another thread may paste
 //    a neighbour while this one reads it.
@@ -480,8 +481,9 @@ struct FixedTransform {
     cz += pz + carry;
     cz -= cz >= Wz ? Wz : 0;
   }
-  void onCounted() {}
-  // no position of the scan lies outside the window, so no candidate is refused for it
+  // the lags stay as mapped for the whole node, and every position lies in the window
+  void onCounted(const CoreContext &, const Node &, Event &) {}
+  static constexpr bool inWindow(int) { return true; }
   static constexpr bool kEveryPositionInWindow = true;
 };
 
@@ -1003,7 +1005,8 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
     if (b.count > 0 && !boundsHold(T, b, m)) continue;
     if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
-    tr.onCounted();
+    tr.onCounted(cx, nd, ev);
+    if (!tr.inWindow(m)) continue;
     real e;
     if (!candidateError(cx, pp, nd, ev, terms, m, best, e)) continue;
     if (!(e < best)) continue;
