@@ -23,3 +23,4 @@
 %include "analysis_pyramid.i"
 %include "neighbourhood.i"
 %include "siminput_records.i"
+%include "siminput_sim.i"

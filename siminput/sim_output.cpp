@@ -15,6 +15,37 @@ void freeRows(int **rows, int n) {
   ZARNFree(rows);
 }
 
+const char kUnused[] = "UNUSED (NOT ALLOCATED)";
+
+// An image behind prefix q, or the unused line.
+int printImageOrUnused(ZARN_IMAGE *img, char *q, FILE *f) {
+  if (img == NULL) {
+    fprintf(f, "%s%s\n", q, kUnused);
+    return 0;
+  }
+  return ZARNPrintImage(img, q, f);
+}
+
+// One per-level index table: per level its heading behind S and its entries behind T.
+void printLevelTable(FILE *f, const char *p, const char *s, const char *t, const char *name, int **rows,
+                     int nlevel, const int *count) {
+  fprintf(f, "%s%s:\n", p, name);
+  if (rows == NULL) {
+    fprintf(f, "%s%s\n", s, kUnused);
+  } else {
+    for (int l = 0; l < nlevel; l++) {
+      fprintf(f, "%s%s[%2d] (for level of index %3d):\n", s, name, l, l + 1);
+      if (rows[l] == NULL) {
+        fprintf(f, "%s%s\n", t, kUnused);
+        continue;
+      }
+      const int n = count != NULL ? count[l] : 0;
+      for (int j = 0; j < n; j++) fprintf(f, "%s%s[%2d][%2d]: %d\n", t, name, l, j, rows[l][j]);
+    }
+  }
+  fputc('\n', f);
+}
+
 }  // namespace
 
 extern "C" {
@@ -55,6 +86,72 @@ void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out) {
   deleteRecord(out->outputErrorImage, ZARNFreeImage);
   deleteRecord(out->outputTiGridNodeIndexImage, ZARNFreeImage);
   deleteRecord(out->outputTiIndexImage, ZARNFreeImage);
+}
+
+int ZARNPrintSimOutput(ZARN_SIMOUTPUT *out, const char *prefix, FILE *f) {
+  if (out == NULL || f == NULL) return -20;
+  SubPrefix sub, sub2;
+  int err = sub.make(prefix);
+  if (err) return err;
+  if ((err = sub2.make(sub.get())) != 0) return err;
+  const char *p = safePrefix(prefix);
+  char *s = sub.get(), *t = sub2.get();
+  const int nlevel = out->npyramidLevel;
+
+  fprintf(f, "%snreal: %d\n\n", p, out->nreal);
+  fprintf(f, "%snvarSimPerReal: %d\n\n", p, out->nvarSimPerReal);
+  fprintf(f, "%soriginalVarIndex:\n", p);
+  if (out->originalVarIndex == NULL)
+    fprintf(f, "%s%s\n", s, kUnused);
+  else
+    for (int j = 0; j < out->nvarSimPerReal; j++)
+      fprintf(f, "%soriginalVarIndex for output variable %3d: %d\n", s, j, out->originalVarIndex[j]);
+  fputc('\n', f);
+  fprintf(f, "%soutputSimImage:\n", p);
+  if ((err = printImageOrUnused(out->outputSimImage, s, f)) != 0) return err;
+  fputc('\n', f);
+
+  fprintf(f, "%snpyramidLevel: %d\n\n", p, nlevel);
+  fprintf(f, "%snvarSimPerRealPyramidLevel:\n", p);
+  if (out->nvarSimPerRealPyramidLevel == NULL)
+    fprintf(f, "%s%s\n", s, kUnused);
+  else
+    for (int l = 0; l < nlevel; l++)
+      fprintf(f, "%snvarSimPerRealPyramidLevel[%2d] (for level of index %3d): %d\n", s, l, l + 1,
+              out->nvarSimPerRealPyramidLevel[l]);
+  fputc('\n', f);
+  printLevelTable(f, p, s, t, "originalVarIndexPyramidLevel", out->originalVarIndexPyramidLevel, nlevel,
+                  out->nvarSimPerRealPyramidLevel);
+  printLevelTable(f, p, s, t, "pyramidIndexOfOriginalVarPyramidLevel", out->pyramidIndexOfOriginalVarPyramidLevel,
+                  nlevel, out->nvarSimPerRealPyramidLevel);
+
+  fprintf(f, "%soutputSimImagePyramidLevel:\n", p);
+  if (out->outputSimImagePyramidLevel == NULL) {
+    fprintf(f, "%s%s\n", s, kUnused);
+  } else {
+    for (int l = 0; l < nlevel; l++) {
+      fprintf(f, "%soutputSimImagePyramidLevel[%2d] (for level of index %3d):\n", s, l, l + 1);
+      if ((err = printImageOrUnused(out->outputSimImagePyramidLevel[l], t, f)) != 0) return err;
+    }
+  }
+  fputc('\n', f);
+
+  struct Map {
+    const char *name;
+    int count;
+    ZARN_IMAGE *image;
+  };
+  const Map maps[4] = {{"PathIndex", out->nvarPathIndexPerReal, out->outputPathIndexImage},
+                       {"Error", out->nvarErrorPerReal, out->outputErrorImage},
+                       {"TiGridNodeIndex", out->nvarTiGridNodeIndexPerReal, out->outputTiGridNodeIndexImage},
+                       {"TiIndex", out->nvarTiIndexPerReal, out->outputTiIndexImage}};
+  for (int m = 0; m < 4; m++) {
+    fprintf(f, "%snvar%sPerReal: %d\n\n", p, maps[m].name, maps[m].count);
+    fprintf(f, "%soutput%sImage:\n", p, maps[m].name);
+    if ((err = printImageOrUnused(maps[m].image, s, f)) != 0) return err;
+    if (m < 3) fputc('\n', f);
+  }
+  return 0;
 }
 
 }  // extern "C"

@@ -1,0 +1,445 @@
+// Validation of the simulation input: refusals in the order of the checks and on their channel,
+// warnings, and what validation completes in the input.
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <string.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim_input_fixture.hpp"
+#include "siminput/zarn_siminput.h"
+
+using ztest::arrayOf;
+using ztest::filledArray;
+using ztest::GridShape;
+using ztest::nameTable;
+using ztest::newImage;
+using ztest::SimInputFixture;
+using ztest::textOf;
+
+namespace {
+
+struct Outcome {
+  int ret;
+  int error;
+  std::vector<int> warnings;
+};
+
+// Validates with a monitor that records the warnings (serial form, or OpenMP with nth threads).
+Outcome validate(ZARN_SIMINPUT *in, int nth = 0) {
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  Outcome o;
+  o.error = 12345;
+  o.ret = nth == 0 ? ZARNValidateSimInput(in, &pm, ZARNUpdateProgressMonitor0, &o.error)
+                   : ZARNOMPValidateSimInput(in, &pm, ZARNUpdateProgressMonitor0, &o.error, nth);
+  o.warnings.assign(pm.warningNumberList, pm.warningNumberList + pm.nwarningNumber);
+  return o;
+}
+
+void replaceText(char **field, const std::string &s) {
+  ZARNFree(*field);
+  *field = textOf(s);
+}
+
+void setHomothetyValues(ZARN_SIMINPUT *in, int usage, real lo, real hi) {
+  in->homothetyUsage = usage;
+  real **values[3] = {&in->homothetyXRatioValue, &in->homothetyYRatioValue, &in->homothetyZRatioValue};
+  for (real **v : values) {
+    ZARNFree(*v);
+    *v = arrayOf<real>({lo, hi});
+  }
+}
+
+// A second training image on the simulation grid flagged as the grid itself.
+void addSimGridAsTi(SimInputFixture &fx) {
+  ZARN_IMAGE *ti = newImage({8, 6, 1}, {"v0"}, 1.0);
+  fx.setTrainImages({ti, nullptr});
+  fx.in.pdfTrainImage = newImage({5, 4, 1}, {"p0", "p1"}, 0.5);
+}
+
+TEST(ValidateSimInput, AcceptsTheFixtureAndCompletesItsRadii) {
+  SimInputFixture fx;
+  fx.in.searchNeighborhoodParameters[0].anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS;
+  Outcome o = validate(&fx.in);
+  EXPECT_EQ(o.ret, 0);
+  EXPECT_EQ(o.error, 0);
+  EXPECT_TRUE(o.warnings.empty());
+  const ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = fx.in.searchNeighborhoodParameters[0];
+  EXPECT_EQ(p.rx, 2.0);
+  EXPECT_EQ(p.az, 1e-6);
+  EXPECT_EQ(p.rotationFlag, FALSE);
+}
+
+TEST(ValidateSimInput, ArgumentsMissing) {
+  int error = 1;
+  EXPECT_EQ(ZARNValidateSimInput(NULL, NULL, NULL, &error), 0);
+  EXPECT_EQ(error, -40);
+  SimInputFixture fx;
+  EXPECT_EQ(ZARNValidateSimInput(&fx.in, NULL, NULL, NULL), -20);
+  // Without a monitor the checks still run, warnings are skipped.
+  fx.in.outputVarFlag[0] = FALSE;
+  EXPECT_EQ(ZARNValidateSimInput(&fx.in, NULL, NULL, &error), 0);
+  EXPECT_EQ(error, 0);
+}
+
+struct InvalidCase {
+  const char *what;
+  std::function<void(SimInputFixture &)> mutate;
+  int ret;    // system failure channel
+  int error;  // input error channel
+};
+
+// One broken field per case, in the order validation checks them.
+const std::vector<InvalidCase> &invalidCases() {
+  static const std::vector<InvalidCase> cases = {
+      {"simName NULL", [](SimInputFixture &f) { ZARNFree(f.in.simName), f.in.simName = NULL; }, 0, -1839},
+      {"simName of 256 characters", [](SimInputFixture &f) { replaceText(&f.in.simName, std::string(256, 'a')); }, 0, -1840},
+      {"simName with a slash", [](SimInputFixture &f) { replaceText(&f.in.simName, "a/b"); }, -1841, 0},
+      {"simName with a backslash", [](SimInputFixture &f) { replaceText(&f.in.simName, "a\\b"); }, -1841, 0},
+      {"simImage NULL", [](SimInputFixture &f) { ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage), f.in.simImage = NULL; }, 0, -20},
+      {"simImage without variable", [](SimInputFixture &f) { f.in.simImage->nvar = 0; }, 0, -629},
+      {"simImage name leaving no room for the suffix",
+       [](SimInputFixture &f) { memset(f.in.simImage->varName[0], 'a', 246), f.in.simImage->varName[0][246] = '\0'; }, 0, -623},
+      {"image with more variables than nvar",
+       [](SimInputFixture &f) {
+         ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage);
+         f.in.simImage = newImage({5, 4, 1}, {"v0", "v1"}, ZARN_MISSING_VALUE);
+       },
+       0, -645},
+      {"outputVarFlag NULL", [](SimInputFixture &f) { ZARNFree(f.in.outputVarFlag), f.in.outputVarFlag = NULL; }, 0, -20},
+      {"format without %", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"abc"}, 32); }, 0, -648},
+      {"format of a string", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%s"}, 32); }, 0, -648},
+      {"format list", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%g;%s"}, 32); }, 0, -648},
+      {"outputSimJob 4", [](SimInputFixture &f) { f.in.outputSimJob = (ZARN_OUTPUTSIMJOB)4; }, 0, -651},
+      {"job file names NULL", [](SimInputFixture &f) { f.in.outputSimJob = OUTPUT_SIM_ALL_IN_ONE_FILE; }, 0, -20},
+      {"per-realization name of 496 characters",
+       [](SimInputFixture &f) {
+         f.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_REALIZATION;
+         f.in.outputSimImageFileName = nameTable({std::string(496, 'n')}, ZARN_FILENAME_LENGTH);
+       },
+       0, -652},
+      {"error map name of 496 characters",
+       [](SimInputFixture &f) { f.in.outputErrorFlag = TRUE, f.in.outputErrorFileName = textOf(std::string(496, 'e')); }, 0, -596},
+      {"report name of 512 characters",
+       [](SimInputFixture &f) { f.in.outputReportFlag = TRUE, f.in.outputReportFileName = textOf(std::string(512, 'r')); }, 0, -653},
+      {"mask value 0.5",
+       [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 1}, {"m"}, 1.0), f.in.maskImage->var[3] = 0.5; },
+       0, -1903},
+      {"mask on another grid",
+       [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 2}, {"m"}, 1.0); }, 0, -1901},
+      {"no training image", [](SimInputFixture &f) { f.setTrainImages({}); }, 0, -656},
+      {"training image with two variables",
+       [](SimInputFixture &f) { f.setTrainImages({newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655},
+      {"simulation grid flagged twice",
+       [](SimInputFixture &f) { f.setTrainImages({nullptr, nullptr}), f.in.pdfTrainImage = newImage({5, 4, 1}, {"p0", "p1"}, 0.5); }, 0,
+       -654},
+      {"two grid flags, then an invalid image",
+       [](SimInputFixture &f) { f.setTrainImages({nullptr, nullptr, newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655},
+      {"pdf of training images summing to 1.0001",
+       [](SimInputFixture &f) {
+         addSimGridAsTi(f);
+         f.in.pdfTrainImage->var[20 + 7] = 0.5001;
+       },
+       0, -1654},
+      {"data image NULL", [](SimInputFixture &f) { f.in.ndataImage = 1; }, 0, -20},
+      {"homothety usage 3", [](SimInputFixture &f) { f.in.homothetyUsage = 3; }, 0, -1701},
+      {"homothety lower bound 0.05", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 0.05, 2.0); }, 0, -1709},
+      {"homothety bounds inverted", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 2.0, 1.0); }, 0, -1715},
+      {"homothety NaN ratio", [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, NAN, NAN); }, 0, -1709},
+      {"homothety values NULL", [](SimInputFixture &f) { f.in.homothetyUsage = 1; }, 0, -20},
+      {"homothety image missing at a simulated cell",
+       [](SimInputFixture &f) {
+         setHomothetyValues(&f.in, 1, 1.0, 1.0);
+         f.in.homothetyXRatioImageFlag = TRUE;
+         f.in.homothetyXRatioImage = newImage({5, 4, 1}, {"h"}, 2.0);
+         f.in.homothetyXRatioImage->var[7] = ZARN_MISSING_VALUE;
+       },
+       0, -1720},
+      {"homothety image with two variables for usage 1",
+       [](SimInputFixture &f) {
+         setHomothetyValues(&f.in, 1, 1.0, 1.0);
+         f.in.homothetyZRatioImageFlag = TRUE;
+         f.in.homothetyZRatioImage = newImage({5, 4, 1}, {"lo", "hi"}, 2.0);
+       },
+       0, -1708},
+      {"rotation usage 3", [](SimInputFixture &f) { f.in.rotationUsage = 3; }, 0, -1801},
+      {"rotation azimuth missing",
+       [](SimInputFixture &f) {
+         f.in.rotationUsage = 1;
+         f.in.rotationAzimuthValue = arrayOf<real>({ZARN_MISSING_VALUE});
+         f.in.rotationDipValue = arrayOf<real>({0.0});
+         f.in.rotationPlungeValue = arrayOf<real>({0.0});
+       },
+       0, -1825},
+      {"normalizingType 3", [](SimInputFixture &f) { f.in.normalizingType = (ZARN_NORMALIZINGTYPE)3; }, 0, -1155},
+      {"distance type 5", [](SimInputFixture &f) { f.in.distanceType[0] = 5; }, 0, -667},
+      {"L-p inverse not filled",
+       [](SimInputFixture &f) { f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = 2.0, f.in.powerLpDistanceInv[0] = 0.0; }, 0, -669},
+      {"training-image range with the grid as training image",
+       [](SimInputFixture &f) {
+         addSimGridAsTi(f);
+         f.in.searchNeighborhoodParameters[0].radiusMode = SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT;
+       },
+       0, -689},
+      {"radius mode 8", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].radiusMode = 8; }, 0, -686},
+      {"nneighboringNode 0", [](SimInputFixture &f) { f.in.nneighboringNode[0] = 0; }, 0, -663},
+      {"neighboringNodeDensity NaN", [](SimInputFixture &f) { f.in.neighboringNodeDensity[0] = NAN; }, 0, -665},
+      {"min-max rescaling of a categorical variable",
+       [](SimInputFixture &f) { f.in.rescalingMode[0] = RESCALING_MIN_MAX; }, 0, -2131},
+      {"conditioning weight 0", [](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = 0.0; }, 0, -670},
+      {"path type 6", [](SimInputFixture &f) { f.in.simAndPathParameters->pathType = 6; }, 0, -706},
+      {"distance threshold 2", [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2.0; }, 0, -673},
+      {"local pdf on another grid",
+       [](SimInputFixture &f) {
+         ZARN_SOFTPROBABILITY *sp = &f.in.softProbability[0];
+         sp->probabilityConstraintUsage = 3;
+         ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                                   arrayOf<real *>({arrayOf<real>({3.0})})};
+         sp->classOfValues = filledArray(1, cls);
+         sp->localPdfImage = newImage({5, 4, 2}, {"c0"}, 1.0);
+       },
+       0, -1945},
+      {"connectivity label variable named as a simulated one",
+       [](SimInputFixture &f) {
+         ZARN_CONNECTIVITY *c = &f.in.connectivity[0];
+         c->connectivityConstraintUsage = 1;
+         ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                                   arrayOf<real *>({arrayOf<real>({1.0})})};
+         c->classOfValues = filledArray(1, cls);
+         c->varName = textOf("v0");
+         c->tiAsRefFlag = TRUE;
+       },
+       0, -2105},
+      {"probability constraints NULL", [](SimInputFixture &f) { ZARNFree(f.in.softProbability), f.in.softProbability = NULL; }, 0, -20},
+      {"block data on a masked node",
+       [](SimInputFixture &f) {
+         f.in.maskImageFlag = TRUE;
+         f.in.maskImage = newImage({5, 4, 1}, {"m"}, 1.0);
+         f.in.maskImage->var[6] = 0.0;
+         f.in.distanceType[0] = 1;
+         ZARN_BLOCKDATA *b = &f.in.blockData[0];
+         b->blockDataUsage = 1;
+         b->nblock = 1;
+         b->nnode = arrayOf<int>({1});
+         b->ix = arrayOf<int *>({arrayOf<int>({1})});
+         b->iy = arrayOf<int *>({arrayOf<int>({1})});
+         b->iz = arrayOf<int *>({arrayOf<int>({0})});
+         b->value = arrayOf<real>({0.5});
+         b->tolerance = arrayOf<real>({0.0});
+         b->activatePropMin = arrayOf<real>({0.0});
+         b->activatePropMax = arrayOf<real>({1.0});
+       },
+       0, -3067},
+      {"scan fraction 5 without per-node transform",
+       [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, 1.0, 1.0), f.in.maxScanFraction[0] = 5.0; }, 0, -675},
+      {"tolerance 101", [](SimInputFixture &f) { f.in.tolerance = 101.0; }, 0, -677},
+      {"101 post-processing paths", [](SimInputFixture &f) { f.in.npostProcessingPathMax = 101; }, 0, -1662},
+      {"post-processing arrays NULL", [](SimInputFixture &f) { f.in.npostProcessingPathMax = 1; }, 0, -20},
+      {"pyramid levels of the variables and the run differ",
+       [](SimInputFixture &f) { f.in.pyramidParameters[0].nlevel = 1, f.in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO; },
+       0, -3655},
+      {"data in the pyramid without pyramid", [](SimInputFixture &f) { f.in.ndataImageInPyramid = 1; }, 0, -3668},
+      {"1000001 realizations", [](SimInputFixture &f) { f.in.nrealization = 1000001; }, 0, -678},
+  };
+  return cases;
+}
+
+TEST(ValidateSimInput, RefusesEachInvalidInputWithItsCodeAndChannel) {
+  for (const InvalidCase &c : invalidCases()) {
+    SimInputFixture fx;
+    c.mutate(fx);
+    Outcome o = validate(&fx.in);
+    EXPECT_EQ(o.ret, c.ret) << c.what;
+    EXPECT_EQ(o.error, c.error) << c.what;
+  }
+}
+
+TEST(ValidateSimInput, StopsAtTheFirstFailureInCheckOrder) {
+  // With the realization count, checked last, broken too, every case still reports its own code.
+  const auto &cases = invalidCases();
+  const InvalidCase &last = cases.back();
+  for (size_t i = 0; i + 1 < cases.size(); i++) {
+    SimInputFixture fx;
+    last.mutate(fx);
+    cases[i].mutate(fx);
+    Outcome o = validate(&fx.in);
+    EXPECT_EQ(o.ret, cases[i].ret) << cases[i].what;
+    EXPECT_EQ(o.error, cases[i].error) << cases[i].what;
+  }
+}
+
+TEST(ValidateSimInput, VariableCountLimit) {
+  SimInputFixture fx({2, 2, 1}, 101);
+  EXPECT_EQ(validate(&fx.in).error, -646);
+}
+
+TEST(ValidateSimInput, LimitsThatPass) {
+  const std::vector<std::function<void(SimInputFixture &)>> accepted = {
+      [](SimInputFixture &f) { replaceText(&f.in.simName, std::string(255, 'a')); },
+      [](SimInputFixture &f) {
+        f.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_REALIZATION;
+        f.in.outputSimImageFileName = nameTable({std::string(495, 'n')}, ZARN_FILENAME_LENGTH);
+      },
+      [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%.3f"}, 32); },
+      [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%5d"}, 32); },
+      [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, 10.0, 10.0); },
+      [](SimInputFixture &f) {
+        f.in.rotationUsage = 1;
+        f.in.rotationAzimuthValue = arrayOf<real>({720.0});
+        f.in.rotationDipValue = arrayOf<real>({0.0});
+        f.in.rotationPlungeValue = arrayOf<real>({0.0});
+      },
+      [](SimInputFixture &f) { f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = 2.0, f.in.powerLpDistanceInv[0] = 0.5; },
+      [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 1.0, 1.0), f.in.maxScanFraction[0] = 5.0; },
+      [](SimInputFixture &f) {
+        addSimGridAsTi(f);
+        f.in.pdfTrainImage->var[20 + 7] = 0.500005;
+      },
+      [](SimInputFixture &f) { f.in.nrealization = 1000000; },
+      [](SimInputFixture &f) { f.in.nrealization = 0; },
+  };
+  for (size_t i = 0; i < accepted.size(); i++) {
+    SimInputFixture fx;
+    accepted[i](fx);
+    Outcome o = validate(&fx.in);
+    EXPECT_EQ(o.ret, 0) << "case " << i;
+    EXPECT_EQ(o.error, 0) << "case " << i;
+  }
+}
+
+TEST(ValidateSimInput, WarningsLetValidationGoOn) {
+  {
+    SimInputFixture fx;
+    fx.in.outputVarFlag[0] = FALSE;
+    fx.in.nneighboringNode[0] = 0;  // checked long after the warning
+    Outcome o = validate(&fx.in);
+    EXPECT_EQ(o.error, -663);
+    EXPECT_EQ(o.warnings, std::vector<int>({85}));
+  }
+  {
+    SimInputFixture fx;
+    fx.in.maskImageFlag = TRUE;
+    fx.in.maskImage = newImage({5, 4, 1}, {"m"}, 0.0);
+    Outcome o = validate(&fx.in);
+    EXPECT_EQ(o.error, 0);
+    EXPECT_EQ(o.warnings, std::vector<int>({90}));
+  }
+  {
+    // Data variables: a bound of a simulated variable is matched, an unknown name warns once.
+    SimInputFixture fx({5, 4, 1}, 2);
+    fx.in.ndataImage = 2;
+    fx.in.dataImage = filledArray(2, ZARN_IMAGE());
+    ztest::moveImage(&fx.in.dataImage[0], newImage({5, 4, 1}, {"v1_min", "v0"}, ZARN_MISSING_VALUE));
+    ztest::moveImage(&fx.in.dataImage[1], newImage({5, 4, 1}, {"perm", "other"}, ZARN_MISSING_VALUE));
+    fx.in.ndataPointSet = 1;
+    fx.in.dataPointSet = filledArray(1, ZARN_POINTSET());
+    ZARNInitPointSet(&fx.in.dataPointSet[0]);
+    ztest::allocPointSet(&fx.in.dataPointSet[0], 0, {"v0_max", "x_min"});
+    Outcome o = validate(&fx.in);
+    EXPECT_EQ(o.error, 0);
+    EXPECT_EQ(o.warnings, std::vector<int>({144, 143}));
+  }
+  {
+    // Block data on a categorical variable with a non-linear normalisation: a warning, no refusal.
+    SimInputFixture fx;
+    fx.in.normalizingType = NORMALIZING_NORMAL;
+    ZARN_BLOCKDATA *b = &fx.in.blockData[0];
+    b->blockDataUsage = 1;
+    b->nblock = 1;
+    b->nnode = arrayOf<int>({1});
+    b->ix = arrayOf<int *>({arrayOf<int>({0})});
+    b->iy = arrayOf<int *>({arrayOf<int>({0})});
+    b->iz = arrayOf<int *>({arrayOf<int>({0})});
+    b->value = arrayOf<real>({1.0});
+    b->tolerance = arrayOf<real>({0.0});
+    b->activatePropMin = arrayOf<real>({0.0});
+    b->activatePropMax = arrayOf<real>({1.0});
+    Outcome o = validate(&fx.in);
+    EXPECT_EQ(o.error, 0);
+    EXPECT_EQ(o.warnings, std::vector<int>({150}));
+  }
+}
+
+// Callback that stops the run at its first call.
+int stopAtWarning(ZARN_PROGRESSMONITOR *) { return -77; }
+
+TEST(ValidateSimInput, SystemFailuresComeBackAsTheReturnValue) {
+  {
+    SimInputFixture fx;
+    fx.in.outputVarFlag[0] = FALSE;
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateSimInput(&fx.in, &pm, stopAtWarning, &error), -77);
+    EXPECT_EQ(error, 0);
+  }
+  {
+    SimInputFixture fx;
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    pm.abortedJobFlag = TRUE;
+    int error = 1;
+    EXPECT_EQ(ZARNValidateSimInput(&fx.in, &pm, ZARNUpdateProgressMonitor0, &error), -1000);
+    EXPECT_EQ(error, 0);
+  }
+}
+
+TEST(ValidateSimInput, CompletesMaskedTransformCellsAndLocalPdfs) {
+  SimInputFixture fx({5, 4, 1}, 1);
+  fx.in.maskImageFlag = TRUE;
+  fx.in.maskImage = newImage({5, 4, 1}, {"m"}, 1.0);
+  fx.in.maskImage->var[2] = 0.0;
+  fx.in.homothetyUsage = 2;
+  fx.in.homothetyXRatioImageFlag = TRUE;
+  fx.in.homothetyXRatioImage = newImage({5, 4, 1}, {"lo", "hi"}, 1.0);
+  fx.in.homothetyXRatioImage->var[2] = 50.0;  // masked: not checked, made missing
+  fx.in.homothetyYRatioValue = arrayOf<real>({1.0, 1.0});
+  fx.in.homothetyZRatioValue = arrayOf<real>({1.0, 1.0});
+  fx.in.maxScanFraction[0] = 1.0;
+  ZARN_SOFTPROBABILITY *sp = &fx.in.softProbability[0];
+  sp->probabilityConstraintUsage = 3;
+  ZARN_CLASSOFVALUES cls = {2, arrayOf<int>({1, 1}), arrayOf<real *>({arrayOf<real>({0.0}), arrayOf<real>({1.0})}),
+                            arrayOf<real *>({arrayOf<real>({1.0}), arrayOf<real>({2.0})})};
+  sp->classOfValues = filledArray(1, cls);
+  sp->localPdfImage = newImage({5, 4, 1}, {"c0", "c1"}, 0.5);
+  real *pdf = sp->localPdfImage->var;
+  pdf[20 + 0] = 0.5049;
+  Outcome o = validate(&fx.in);
+  ASSERT_EQ(o.ret, 0);
+  ASSERT_EQ(o.error, 0);
+  EXPECT_EQ(fx.in.homothetyXRatioImage->var[2], ZARN_MISSING_VALUE);
+  EXPECT_EQ(fx.in.homothetyXRatioImage->var[20 + 2], ZARN_MISSING_VALUE);
+  EXPECT_EQ(pdf[0], 0.5 * (1.0 / (0.5 + 0.5049)));
+  EXPECT_EQ(pdf[20], 0.5049 * (1.0 / (0.5 + 0.5049)));
+  EXPECT_EQ(pdf[1], 0.5);
+
+  // Far from 1, or partly missing, or negative: refused and left as it was.
+  const std::vector<std::pair<std::pair<real, real>, int>> cells = {
+      {{0.5, 0.52}, -1948}, {{ZARN_MISSING_VALUE, 0.3}, -1942}, {{0.5, -0.1}, -1946}, {{0.5, ZARN_MISSING_VALUE}, -1942}};
+  for (const auto &c : cells) {
+    pdf[4] = c.first.first;
+    pdf[20 + 4] = c.first.second;
+    o = validate(&fx.in);
+    EXPECT_EQ(o.error, c.second);
+    EXPECT_EQ(pdf[4], c.first.first);
+  }
+}
+
+TEST(ValidateSimInput, RevalidationKeepsTheCompletedValues) {
+  // Validating a validated input again leaves its completed values as they are.
+  SimInputFixture fx({100, 100, 1}, 1, {300, 300, 1});
+  fx.in.searchNeighborhoodParameters[0].radiusMode = SEARCHNEIGHBORHOOD_RADIUS_MANUAL;
+  fx.in.searchNeighborhoodParameters[0].rx = 500.0;
+  Outcome first = validate(&fx.in);
+  const ZARN_SEARCHNEIGHBORHOODPARAMETERS once = fx.in.searchNeighborhoodParameters[0];
+  Outcome second = validate(&fx.in);
+  EXPECT_EQ(first.warnings, std::vector<int>({25}));
+  EXPECT_TRUE(second.warnings.empty());
+  EXPECT_EQ(memcmp(&once, &fx.in.searchNeighborhoodParameters[0], sizeof(once)), 0);
+}
+
+}  // namespace
