@@ -418,3 +418,143 @@ TEST(RandomNode, SlotsOutsideTheImageAreTold) {
 }
 
 }  // namespace
+
+namespace {
+
+// Lags (1, 0, 0), (3, 0, 0), (5, 0, 0) mapped at node 0 of a 1-variable 6 x 6 grid into a
+// 10 x 10 image under the transform of mode m.
+struct MappedLags {
+  std::vector<int> lx{0, 1, 3, 5}, zero = std::vector<int>(4, 0), off{0, 1, 3, 5};
+  ZARN_SEARCHNEIGHBORHOOD sn{};
+  int idx = 0, start = 0;
+  real h[3] = {0.5, 0.5, 0.5};
+  real ang[3] = {0.0, 0.0, 0.0};
+  TiView T;
+  CoreContext cx;
+  EventBuffers buf;
+  Event ev;
+  FixedTransform tr;
+  bool fits = false;
+
+  MappedLags(int mode, real azimuth) {
+    ang[0] = azimuth;
+    sn.size = 4;
+    sn.ix = lx.data(); sn.iy = zero.data(); sn.iz = zero.data();
+    T.nx = 10; T.ny = 10; T.nz = 1; T.nxy = 100; T.nxyz = 100;
+    cx.grid.nvar = 1;
+    cx.ti = &T;
+    cx.nb.sn = &sn;
+    cx.nb.offset = off.data();
+    cx.nb.start = &start;
+    cx.nb.indexOfVar = &idx;
+    cx.transformMode = mode;
+    for (int a = 0; a < 3; a++) {
+      cx.hValue[a] = &h[a];
+      cx.angleValue[a] = &ang[a];
+    }
+    EXPECT_EQ(buf.alloc(1, 3, &ev), 0);
+    ev.varStart[0] = 0;
+    ev.varStart[1] = 3;
+    for (int k = 0; k < 3; k++) ev.entry[k] = k + 1;
+    Node nd;
+    fits = tr.mapNode(cx, nd, ev);
+  }
+};
+
+TEST(LagMapping, HomothetyAndRotation) {
+  MappedLags half(1, 0.0);  // factor 0.5: 0.5, 1.5, 2.5 round to 0, 1, 2
+  ASSERT_TRUE(half.fits);
+  EXPECT_EQ(std::vector<int>(half.ev.offset, half.ev.offset + 3), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(half.tr.Wx, 10 - 2);
+  MappedLags quarter(2, M_PI / 2);  // azimuth pi/2 turns x into y (cos a ~ 6e-17 rounds to 0)
+  ASSERT_TRUE(quarter.fits);
+  EXPECT_EQ(std::vector<int>(quarter.ev.lagY, quarter.ev.lagY + 3), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(std::vector<int>(quarter.ev.lagX, quarter.ev.lagX + 3), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(quarter.ev.offset, quarter.ev.offset + 3), (std::vector<int>{10, 30, 50}));
+  EXPECT_EQ(quarter.tr.Wx, 10);
+  EXPECT_EQ(quarter.tr.Wy, 5);
+}
+
+// A one-variable 5 x 1 x 1 grid whose node 2 was matched with error e, with its event made
+// of the neighbours at lags -2, -1, 1 and 2 of the given statuses.
+struct PastedNode {
+  std::vector<real> val{1, 1, ZARN_MISSING_VALUE, 1, 1}, tiVal{7, 8, 9};
+  std::vector<int> status;
+  std::vector<int> lx{0, -2, -1, 1, 2}, zero = std::vector<int>(5, 0);
+  int idx = 0, start = 0, missing = 0;
+  TiView T;
+  VarSettings vs;
+  CoreContext cx;
+  EventBuffers buf;
+  Event ev;
+  Node nd;
+  int flagged = 0;
+
+  PastedNode(std::vector<int> st, real e, real tolerance, bool inequality) : status(st) {
+    T.val = tiVal.data();
+    T.nx = 3; T.ny = 1; T.nz = 1; T.nxy = 3; T.nxyz = 3;
+    T.missingCount = &missing;
+    cx.grid = SimGridView{val.data(), status.data(), 5, 1, 1, 5, 5, 1};
+    cx.ti = &T;
+    cx.nb.offset = lx.data();
+    cx.nb.start = &start;
+    cx.nb.indexOfVar = &idx;
+    cx.var = &vs;
+    cx.inequality = inequality;
+    EXPECT_EQ(buf.alloc(1, 4, &ev), 0);
+    ev.varStart[0] = 0;
+    ev.varStart[1] = 4;
+    for (int k = 0; k < 4; k++) ev.entry[k] = k + 1;
+    decodeNode(cx.grid, false, 0, 2, nd);
+    nd.m = 1;
+    nd.error = e;
+    PassParams pp;
+    pp.tolerance = tolerance;
+    NoTerms terms;
+    flagged = pasteNode(cx, pp, nd, ev, terms, OutputMaps{});
+  }
+};
+
+TEST(Paste, FlagsTheNodeAndItsSimulatedOrBoundedNeighbours) {
+  const struct {
+    real error, tolerance;
+    bool inequality;
+    std::vector<int> before, after;
+    int flagged;
+  } cases[] = {
+      {0.5, 0.4, true, {1, 0, 1, -2, 5}, {5, 0, 5, -6, 5}, 3},   // datum and flagged entry stay
+      {0.4, 0.4, true, {1, 0, 1, -2, 5}, {1, 0, 1, -2, 5}, 0},   // equal to the tolerance
+      {0.0, -1.0, true, {-3, 1, -1, 0, 1}, {-7, 5, -5, 0, 5}, 4},  // negative tolerance flags all
+      {0.5, 0.0, false, {1, 1, 1, 1, 0}, {5, 5, 5, 5, 0}, 4},
+  };
+  for (const auto &c : cases) {
+    PastedNode p(c.before, c.error, c.tolerance, c.inequality);
+    EXPECT_EQ(p.val[2], 8.0);
+    EXPECT_EQ(p.status, c.after) << c.error << " " << c.tolerance;
+    EXPECT_EQ(p.flagged, c.flagged);
+  }
+}
+
+TEST(Paste, RelativeDistanceShiftsTheValue) {
+  PastedNode p({1, 1, 1, 1, 1}, 0.0, 1.0, false);
+  p.vs.relative = true;
+  real tiMeanRow[1] = {5.0};
+  real *tiMean[1] = {tiMeanRow};
+  real dataMean = ZARN_MISSING_VALUE;
+  p.cx.tiMean = tiMean;
+  p.cx.dataMean = &dataMean;
+  p.ev.mean[0] = 100.0;
+  p.ev.bestCandMean[0] = 2.0;
+  // a matched candidate: value - its pattern mean + the event mean
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 2.0 + 100.0);
+  // a random node: the image mean stands for the pattern mean
+  p.nd.fallback = true;
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 5.0 + 100.0);
+  // an empty event, no data mean: the value minus the image mean
+  p.ev.varStart[1] = 0;
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 5.0);
+  dataMean = 3.0;
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 5.0 + 3.0);
+}
+
+}  // namespace
