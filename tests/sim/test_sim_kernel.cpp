@@ -92,6 +92,21 @@ TEST(SimKernel, VectorPathPastesWholeNodesAndKeepsData) {
       EXPECT_EQ(b, 1.0 - a) << i;
     }
   }
+  // post-processing walks the one-by-one path: one variable at a time, data untouched
+  f.in.npostProcessingPathMax = 2;
+  f.threshold.assign(2, 0.01);
+  f.ppThreshold.assign(2, 0.01);
+  FILE *rep = tmpfile();
+  ASSERT_EQ(f.run(21, rep), 0);
+  const std::string text = ztest::contentOf(rep);
+  fclose(rep);
+  EXPECT_NE(text.find("Post-processing path   1 of   2:"), std::string::npos);
+  for (int i = 0; i < 128; i++) {
+    ASSERT_NE(f.sim.img.var[i], ZARN_MISSING_VALUE);
+    if (i % 5 == 0 && i < 64) {
+      EXPECT_EQ(f.sim.img.var[i], 1.0);
+    }
+  }
 }
 
 TEST(SimKernel, ErrorCodes) {
