@@ -33,9 +33,10 @@ struct KernelWork {
   PassStats stats;
 };
 
-// Single-precision copies of the categorical variables of the images that are not the
-// simulation grid, for the variables whose every value converts exactly; NULL otherwise.
+// Single-precision copies of the images that are not the simulation grid, for the tight
+// scan of a single categorical variable, when every value converts exactly; NULL otherwise.
 int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nvar) {
+  if (nvar != 1) return 0;
   int64_t total = 0;
   for (int t = 0; t < nti; t++)
     if (!w.ti[t].isSimGrid) total += (int64_t)nvar * w.ti[t].nxyz;
