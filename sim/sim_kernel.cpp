@@ -2,6 +2,7 @@
 // statistics report, around the shared node core.
 #include "sim/sim_kernel.h"
 
+#include <limits.h>
 #include <string.h>
 #include <time.h>
 
@@ -68,7 +69,8 @@ int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nv
 // Scan limits of every image and variable for the given fractions.
 void setScanLimits(int **limit, const TiView *ti, int nti, int nvar, const double *fraction) {
   for (int t = 0; t < nti; t++) {
-    int n = (int)(ti[t].nxyz * fraction[t]);
+    const double x = ti[t].nxyz * fraction[t];
+    int n = x >= (double)INT_MAX ? INT_MAX : (int)x;
     if (n < 1) n = 1;
     for (int v = 0; v < nvar; v++) limit[t][v] = n;
   }

@@ -354,3 +354,25 @@ TEST(SimKernel, InequalityDataAndTheirWarnings) {
 }
 
 }  // namespace
+
+namespace {
+
+// Homothety by 1 and rotation by 0 map every lag onto itself: the realization of each
+// transform mode is the one without transform, bit for bit.
+TEST(SimKernel, IdentityTransformsChangeNothing) {
+  KernelFixture f;
+  f.setGrid({10, 9, 1}, 1, 5, 0.2, 0.3);
+  f.addTrainingImage({16, 14, 1}, ztest::noise(16 * 14, 3, 8));
+  f.finish(2);
+  ASSERT_EQ(f.run(31), 0);
+  const std::vector<real> plain = f.values();
+  for (int mode = 1; mode <= 3; mode++) {
+    f.in.homothetyUsage = mode & 1;
+    f.in.rotationUsage = (mode & 2) ? 1 : 0;
+    ASSERT_EQ(f.run(31), 0) << mode;
+    const std::vector<real> v = f.values();
+    for (size_t k = 0; k < v.size(); k++) ASSERT_EQ(ztest::bitsOf(v[k]), ztest::bitsOf(plain[k])) << mode;
+  }
+}
+
+}  // namespace
