@@ -12,7 +12,7 @@
 
 #include "neighbourhood/paths.h"
 #include "sim/zarn_sim.h"
-#include "test_images.hpp"
+#include "tests/test_images.hpp"
 
 namespace ztest {
 
@@ -46,11 +46,14 @@ struct KernelFixture {
   std::vector<int *> offsetTiPtr;
   BOOLEAN unifFlagStorage[8] = {TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};
   // status and paths
-  std::vector<int> status, path, vectorPath;
+  std::vector<int> status, path, vectorPath, pathOrder;
   int pathStart = 0, vectorPathStart = 0;
   ZARN_PROGRESSMONITOR pm;
   int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
   ZARN_IMAGE *errorImage = nullptr, *tiNodeImage = nullptr, *tiIndexImage = nullptr;
+  // homothety factors and rotation angles as the driver prepares them (values, not images)
+  real hValue[3] = {1.0, 1.0, 1.0};
+  real angleValue[3] = {0.0, 0.0, 0.0};
   // faults a test provokes
   bool nullInput = false, nullStatus = false, abortBefore = false;
 
@@ -159,6 +162,7 @@ struct KernelFixture {
       if (!informed) vectorPath.push_back(i);
     }
     ZARNPathRandom((int)vectorPath.size() - vectorPathStart, vectorPath.data() + vectorPathStart, &rc);
+    pathOrder = path;
     fillInput();
   }
 
@@ -219,8 +223,10 @@ struct KernelFixture {
     in.nrealization = 1;
   }
 
-  // Clears the simulated values (keeping the data) and runs the kernel with seed.
+  // Restores the path order (post-processing reshuffles it), clears the simulated values
+  // (keeping the data) and runs the kernel with seed.
   int run(int seed, FILE *report = nullptr, real **ineqMin = nullptr, real **ineqMax = nullptr) {
+    path = pathOrder;
     const int nxyzv = sim.img.nxyzv;
     for (int k = 0; k < nxyzv; k++)
       if (status[k] != 0) sim.img.var[k] = ZARN_MISSING_VALUE;
@@ -229,8 +235,8 @@ struct KernelFixture {
     pm.abortedJobFlag = abortBefore;
     const bool vec = spp.simType == SIM_VARIABLE_VECTOR;
     return ZARNSimOneReal(
-        nullInput ? nullptr : &in, ti.data(), &sim.img, errorImage, tiNodeImage, tiIndexImage, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr,
+        nullInput ? nullptr : &in, ti.data(), &sim.img, errorImage, tiNodeImage, tiIndexImage, nullptr, nullptr, nullptr, &hValue[0],
+        &hValue[1], &hValue[2], nullptr, nullptr, nullptr, &angleValue[0], &angleValue[1], &angleValue[2], FALSE, nullptr, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
         FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullStatus ? nullptr : status.data(),
         ineqMin != nullptr, ineqMin, ineqMax, (int)path.size(), path.data(), pathStart,

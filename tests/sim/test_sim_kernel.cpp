@@ -1,11 +1,13 @@
 // The serial kernel on hand-built fixtures: reproducibility, outputs, errors, post-processing
 // and the statistics report.
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/node_core.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using ztest::GridShape;
@@ -90,6 +92,21 @@ TEST(SimKernel, VectorPathPastesWholeNodesAndKeepsData) {
       EXPECT_EQ(a, 1.0);
     } else {
       EXPECT_EQ(b, 1.0 - a) << i;
+    }
+  }
+  // post-processing walks the one-by-one path: one variable at a time, data untouched
+  f.in.npostProcessingPathMax = 2;
+  f.threshold.assign(2, 0.01);
+  f.ppThreshold.assign(2, 0.01);
+  FILE *rep = tmpfile();
+  ASSERT_EQ(f.run(21, rep), 0);
+  const std::string text = ztest::contentOf(rep);
+  fclose(rep);
+  EXPECT_NE(text.find("Post-processing path   1 of   2:"), std::string::npos);
+  for (int i = 0; i < 128; i++) {
+    ASSERT_NE(f.sim.img.var[i], ZARN_MISSING_VALUE);
+    if (i % 5 == 0 && i < 64) {
+      EXPECT_EQ(f.sim.img.var[i], 1.0);
     }
   }
 }
@@ -301,6 +318,81 @@ TEST(SimKernelReport, ZeroDenominatorsPrintZero) {
   EXPECT_NE(text.find("incl.:#nodes (tot.) from marg.:         0              (    0.0000% of sim. nodes (tot.))"),
             std::string::npos);
   EXPECT_EQ(text.find("nan"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+bool warned(const ZARN_PROGRESSMONITOR &pm, int code) {
+  for (int k = 0; k < pm.nwarningNumber; k++)
+    if (pm.warningNumberList[k] == code) return true;
+  return false;
+}
+
+// A lower bound no image value reaches: no candidate qualifies (warning 20), no random node
+// honours it (warning 70), and the node still gets a value; the other bounds hold.
+TEST(SimKernel, InequalityDataAndTheirWarnings) {
+  KernelFixture f;
+  f.setGrid({6, 6, 1}, 1, 4, 0.25, 0.5);
+  f.addTrainingImage({9, 9, 1}, ztest::noise(81, 3, 2));
+  f.finish(2);
+  std::vector<real> lo(36, 0.0), hi(36, 0.0);
+  f.status[7] = -1;
+  lo[7] = 5.0;   // above every image value
+  f.status[20] = -2;
+  hi[20] = 0.0;  // only class 0 fits
+  f.status[30] = -3;
+  lo[30] = 1.0;
+  hi[30] = 1.0;
+  f.finish(2);
+  real *loRow = lo.data(), *hiRow = hi.data();
+  ASSERT_EQ(f.run(6, nullptr, &loRow, &hiRow), 0);
+  EXPECT_TRUE(warned(f.pm, 20));
+  EXPECT_TRUE(warned(f.pm, 70));
+  EXPECT_NE(f.sim.img.var[7], ZARN_MISSING_VALUE);
+  EXPECT_EQ(f.sim.img.var[20], 0.0);
+  EXPECT_EQ(f.sim.img.var[30], 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Homothety by 1 and rotation by 0 map every lag onto itself: the realization of each
+// transform mode is the one without transform, bit for bit.
+TEST(SimKernel, IdentityTransformsChangeNothing) {
+  KernelFixture f;
+  f.setGrid({10, 9, 1}, 1, 5, 0.2, 0.3);
+  f.addTrainingImage({16, 14, 1}, ztest::noise(16 * 14, 3, 8));
+  f.finish(2);
+  ASSERT_EQ(f.run(31), 0);
+  const std::vector<real> plain = f.values();
+  for (int mode = 1; mode <= 3; mode++) {
+    f.in.homothetyUsage = mode & 1;
+    f.in.rotationUsage = (mode & 2) ? 1 : 0;
+    ASSERT_EQ(f.run(31), 0) << mode;
+    const std::vector<real> v = f.values();
+    for (size_t k = 0; k < v.size(); k++) ASSERT_EQ(ztest::bitsOf(v[k]), ztest::bitsOf(plain[k])) << mode;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Seeds near the top of the int range wrap instead of overflowing, path positions and
+// post-processing increments included.
+TEST(SimKernel, SeedSumsWrap) {
+  EXPECT_EQ(zarn::detail::sim::seedSum(INT_MAX, 1), INT_MIN);
+  EXPECT_EQ(zarn::detail::sim::seedSum(INT_MIN, -1), INT_MAX);
+  KernelFixture f;
+  noisyCase(f);
+  f.in.npostProcessingPathMax = 2;
+  ASSERT_EQ(f.run(INT_MAX - 3), 0);
+  const std::vector<real> a = f.values();
+  ASSERT_EQ(f.run(INT_MAX - 3), 0);
+  EXPECT_EQ(a, f.values());
 }
 
 }  // namespace
