@@ -44,12 +44,12 @@ int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
   }
   WorkArray<ZARN_INFOINTVALUE> pairs, tmp;
   int err;
-  if ((err = pairs.allocate(n)) != 0 || (err = tmp.allocate(n)) != 0) return err;
+  if ((err = pairs.alloc(n)) != 0 || (err = tmp.alloc(n)) != 0) return err;
   for (int k = 0; k < n; k++) {
     pairs[k].info = k;
     pairs[k].value = spp->unilateralOrder[k];
   }
-  zarn::detail::stableSort(pairs.p, tmp.p, (size_t)n, [](const ZARN_INFOINTVALUE &a, const ZARN_INFOINTVALUE &b) {
+  zarn::detail::stableSort(pairs.get(), tmp.get(), (size_t)n, [](const ZARN_INFOINTVALUE &a, const ZARN_INFOINTVALUE &b) {
     return magnitude(a.value) < magnitude(b.value);
   });
   auto letter = [n](int k) -> const char * {
@@ -221,7 +221,7 @@ int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
     return 0;
   }
   WorkArray<long long> seen;
-  int rc = seen.allocate((size_t)n);
+  int rc = seen.alloc((size_t)n);
   if (rc) return rc;
   int j = 0;
   for (int k = 0; k < n; k++)
