@@ -10,7 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "analysis/numeric.h"
+#include "core/numeric.h"
 #include "core/compare.h"
 #include "core/memory.h"
 #include "core/work_array.hpp"

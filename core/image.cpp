@@ -6,7 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "analysis/numeric.h"
+#include "core/numeric.h"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"

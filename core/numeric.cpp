@@ -1,12 +1,12 @@
 // Numerical helpers on plain vectors: quartiles, normal scores of categories, confidence factors,
 // rotation matrices, cumulative and quantile helpers, and value transforms.
-#include "analysis/numeric.h"
+#include "core/numeric.h"
 
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "analysis/normal_table.hpp"
+#include "core/normal_table.hpp"
 #include "core/compare.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -15,7 +15,7 @@
 namespace zarn::detail {
 
 const real kNormalTable[kNormalTableSize] = {
-#include "analysis/normal_table.inc"
+#include "core/normal_table.inc"
 };
 
 }  // namespace zarn::detail
