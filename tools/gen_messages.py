@@ -187,12 +187,15 @@ def render_error_table(errors):
 
 def render_codes(errors, warnings):
     out = ["// Internal C++ names of the error and warning codes. A function fails with the negated",
-           "// error code (return -kErrSimInputIsNull;); a warning is issued with its positive code.",
+           "// error code (return -kErrSimInputNull;); a warning is issued with its positive code.",
+           "// Code inside namespace zarn sees the names as they are; code outside it writes",
+           "// using namespace zarn::codes; (which brings in these names only).",
            "// " + GENERATED,
            "#ifndef ZARN_ERROR_CODES_HPP",
            "#define ZARN_ERROR_CODES_HPP",
            "",
            "namespace zarn {",
+           "inline namespace codes {",
            ""]
     for enum, table, prefix in (("ErrorCode", errors, "kErr"), ("WarningCode", warnings, "kWarn")):
         named = names(table, prefix)
@@ -200,7 +203,7 @@ def render_codes(errors, warnings):
         for code in sorted(table):
             out.append("  %s = %d,  // %s" % (named[code], code, table[code].rstrip("\n").split(": ", 1)[1]))
         out += ["};", ""]
-    out += ["}  // namespace zarn", "", "#endif", ""]
+    out += ["}  // namespace codes", "}  // namespace zarn", "", "#endif", ""]
     return "\n".join(out)
 
 
