@@ -27,9 +27,10 @@ ENTRY = re.compile(r"^(?P<code>[1-9]\d{0,4})\t(?P<text>[ -~]+)$")
 STOP_WORDS = {
     "a", "an", "the", "of", "for", "to", "in", "is", "are", "be", "been", "has", "have", "had",
     "with", "and", "or", "at", "by", "on", "as", "from", "it", "its", "this", "that", "which",
-    "than", "into", "was", "were", "there", "some", "s",
+    "than", "into", "was", "were", "there", "some", "s", "error", "errors",
 }
-NAME_WORDS = 6  # significant words in a name before collisions ask for more
+QUALIFIERS = {"too", "not", "no", "more", "less", "greater", "smaller", "larger", "non"}
+NAME_WORDS = 5  # significant words in a name before collisions ask for more
 
 
 class CatalogueError(Exception):
@@ -120,6 +121,9 @@ def names(table, prefix):
                     for c in codes:
                         if j < len(ws[c]):
                             chosen[c].append(j)
+                            # "too", "not" and the like say little without the word they qualify.
+                            if ws[c][j] in QUALIFIERS and j + 1 < len(ws[c]):
+                                chosen[c].append(j + 1)
                     grown = True
                     break
         if not grown:

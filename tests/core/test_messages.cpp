@@ -199,7 +199,7 @@ TEST(MessageCodes, NamesMatchTheirTexts) {
       {zarn::kErrInvalidGridNx, "ERROR 00601: invalid grid (nx)\n"},
   };
   for (const auto &c : kCases) EXPECT_STREQ(c.text, ZARNGetErrorMessage(c.code));
-  EXPECT_STREQ(ZARN_WARNING_MSG_00025, ZARNGetWarningMessage(zarn::kWarnSearchNeighborhoodRadiusXDirectionReduced));
+  EXPECT_STREQ(ZARN_WARNING_MSG_00025, ZARNGetWarningMessage(zarn::kWarnSearchNeighborhoodRadiusXDirection));
 }
 
 }  // namespace
