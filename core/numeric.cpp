@@ -6,11 +6,14 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "core/error_codes.hpp"
 #include "core/normal_table.hpp"
 #include "core/compare.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace zarn::detail {
 
@@ -120,7 +123,7 @@ int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) 
   }
   const real z0 = newValue[0];
   const real span = newValue[n - 1] - z0;
-  if (!(span >= ZARN_EPSILON)) return -540;  // also an undefined (NaN) span
+  if (!(span >= ZARN_EPSILON)) return -kErrRangeSizeVariableTooSmall;  // also an undefined (NaN) span
   const real inv = 1.0 / span;
   for (int i = 0; i < n; i++) newValue[i] = (newValue[i] - z0) * inv;
   return 0;

@@ -5,10 +5,13 @@
 #include <omp.h>
 
 #include "analysis/distance_transform.h"
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/paths.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -142,7 +145,7 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   WorkArray<real> d, scratch;
   if ((err = d.alloc((size_t)(g.nvar * nxyz))) != 0) return err;
@@ -193,7 +196,7 @@ int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, con
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   WorkArray<char> marked;
   WorkArray<int> mask;
@@ -284,7 +287,7 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   WorkArray<char> marked;
   if ((err = marked.alloc((size_t)g.nvar)) != 0) return err;
@@ -303,7 +306,7 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
         if (isListed(v, k)) { j++; break; }
   }
   if (j == 0) return ZARNRandomizeListOfInt(n, path, ctx);
-  if (j > INT_MAX) return -1;
+  if (j > INT_MAX) return -kErrMemoryAllocationMalloc;
 
   Coords lc, pc;
   WorkArray<real> S;
