@@ -11,57 +11,57 @@ ZARN_EXTERN_C_BEGIN
 
 /* Gamma of the class (values up to threshold[k]) and of its complement, for the n thresholds
    t0, t0 + step, ... */
-int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                               real *threshold, real *gammaClass,
-                                               real *gammaComplement, BOOLEAN verbose);
-int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                                real *threshold, real *gammaClass,
-                                                real *gammaComplement, BOOLEAN verbose);
-int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                                real *threshold, real *gammaClass,
-                                                real *gammaComplement, BOOLEAN verbose);
-int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                                  real *threshold, real *gammaClass,
-                                                  real *gammaComplement, BOOLEAN verbose,
-                                                  int nth);
-int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                                   real *threshold, real *gammaClass,
-                                                   real *gammaComplement, BOOLEAN verbose,
-                                                   int nth);
-int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                                   real *threshold, real *gammaClass,
-                                                   real *gammaComplement, BOOLEAN verbose,
-                                                   int nth);
+ZARN_API int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                        real *threshold, real *gammaClass,
+                                                        real *gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                         real *threshold, real *gammaClass,
+                                                         real *gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                         real *threshold, real *gammaClass,
+                                                         real *gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                           real *threshold, real *gammaClass,
+                                                           real *gammaComplement, BOOLEAN verbose,
+                                                           int nth);
+ZARN_API int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                            real *threshold, real *gammaClass,
+                                                            real *gammaComplement, BOOLEAN verbose,
+                                                            int nth);
+ZARN_API int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                            real *threshold, real *gammaClass,
+                                                            real *gammaComplement, BOOLEAN verbose,
+                                                            int nth);
 
 /* Euler number of the 6-connected geobodies of the class and of its complement. */
-int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                           real *threshold, int *eulerClass,
-                                           int *eulerComplement, BOOLEAN verbose);
-int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                              real *threshold, int *eulerClass,
-                                              int *eulerComplement, BOOLEAN verbose, int nth);
+ZARN_API int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                    real *threshold, int *eulerClass,
+                                                    int *eulerComplement, BOOLEAN verbose);
+ZARN_API int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                                       real *threshold, int *eulerClass,
+                                                       int *eulerComplement, BOOLEAN verbose, int nth);
 
 /* Size of the largest geobody of the class and the largest extents along x, y and z. */
-int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
-                                  int *maxSize, int *maxExtentX, int *maxExtentY,
-                                  int *maxExtentZ, BOOLEAN verbose);
-int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
-                                   int *maxSize, int *maxExtentX, int *maxExtentY,
-                                   int *maxExtentZ, BOOLEAN verbose);
-int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
-                                   int *maxSize, int *maxExtentX, int *maxExtentY,
-                                   int *maxExtentZ, BOOLEAN verbose);
-int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                     real *threshold, int *maxSize, int *maxExtentX,
-                                     int *maxExtentY, int *maxExtentZ, BOOLEAN verbose, int nth);
-int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                      real *threshold, int *maxSize, int *maxExtentX,
-                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
-                                      int nth);
-int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
-                                      real *threshold, int *maxSize, int *maxExtentX,
-                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
-                                      int nth);
+ZARN_API int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
+                                           int *maxSize, int *maxExtentX, int *maxExtentY,
+                                           int *maxExtentZ, BOOLEAN verbose);
+ZARN_API int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
+                                            int *maxSize, int *maxExtentX, int *maxExtentY,
+                                            int *maxExtentZ, BOOLEAN verbose);
+ZARN_API int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
+                                            int *maxSize, int *maxExtentX, int *maxExtentY,
+                                            int *maxExtentZ, BOOLEAN verbose);
+ZARN_API int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                              real *threshold, int *maxSize, int *maxExtentX,
+                                              int *maxExtentY, int *maxExtentZ, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                               real *threshold, int *maxSize, int *maxExtentX,
+                                               int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
+                                               int nth);
+ZARN_API int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
+                                               real *threshold, int *maxSize, int *maxExtentX,
+                                               int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
+                                               int nth);
 
 ZARN_EXTERN_C_END
 

@@ -6,9 +6,12 @@
 #include <stdint.h>
 
 #include "analysis/neighbours.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -105,8 +108,8 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
                     double *gamma, Form &form) {
   if (zarn::detail::geobody::unreadable(in) || ncell == nullptr || ngeobody == nullptr ||
       geobodySize == nullptr || gamma == nullptr)
-    return -20;
-  if (iv < 0 || iv >= in->nvar) return -1100;
+    return -kErrMemoryNotAllocated;
+  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
   int err = form.prepare();
   if (err) return err;
   const int64_t nxyz = in->grid->nxyz;
@@ -119,7 +122,7 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
   const real *v = in->var + (int64_t)iv * nxyz;
   LabelScan s = form.scan(v, nxyz);
   // A label that is no int, or more geobodies than nodes, is refused before any allocation.
-  if (s.bad || s.top > nxyz) return -1;
+  if (s.bad || s.top > nxyz) return -kErrMemoryAllocationMalloc;
   *ncell = (int)s.count;
   *ngeobody = s.top;
   if (s.top == 0) {
@@ -247,8 +250,8 @@ struct OmpEuler {
 
 template <class Form>
 int eulerNumber(ZARN_IMAGE *in, int iv, int *euler, Form &form) {
-  if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -20;
-  if (iv < 0 || iv >= in->nvar) return -1100;
+  if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -kErrMemoryNotAllocated;
+  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
   int err = form.prepare();
   if (err) return err;
   const ZARN_GRID *g = in->grid;

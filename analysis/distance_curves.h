@@ -10,44 +10,44 @@
 
 ZARN_EXTERN_C_BEGIN
 
-int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose);
-int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose);
-int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose);
-int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose);
-int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose);
-int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose);
 
 /* OpenMP forms: the thresholds dealt cyclically to nth threads; same results. */
-int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose, int nth);
-int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose, int nth);
-int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose, int nth);
-int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose, int nth);
-int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose, int nth);
-int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
-    ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
-    real **gammaComplement, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
+             ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
+             real **gammaComplement, BOOLEAN verbose, int nth);
 
 ZARN_EXTERN_C_END
 

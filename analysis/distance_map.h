@@ -10,33 +10,33 @@ ZARN_EXTERN_C_BEGIN
 
 /* Exact Euclidean map of every variable of in, written into out (owning nothing); missing
    nodes stay missing. */
-int ZARNImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out);
+ZARN_API int ZARNImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out);
 
 /* Exact L1 (city-block) map. */
-int ZARNImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out);
+ZARN_API int ZARNImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out);
 
 /* The Euclidean map by comparing every node with every foreground node. */
-int ZARNImageDistanceEuclideanBruteForce(ZARN_IMAGE *in, ZARN_IMAGE *out, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceEuclideanBruteForce(ZARN_IMAGE *in, ZARN_IMAGE *out, BOOLEAN verbose);
 
 /* The L1 map by comparing every node with every foreground node. */
-int ZARNImageDistanceL1BruteForce(ZARN_IMAGE *in, ZARN_IMAGE *out, BOOLEAN verbose);
+ZARN_API int ZARNImageDistanceL1BruteForce(ZARN_IMAGE *in, ZARN_IMAGE *out, BOOLEAN verbose);
 
 /* Signed Euclidean map: plus the distance to the foreground outside it, 0 on the foreground
    nodes next to a background node, minus the distance to those nodes deeper inside. */
-int ZARNImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out);
+ZARN_API int ZARNImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out);
 
 /* Signed L1 map. */
-int ZARNImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out);
+ZARN_API int ZARNImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out);
 
 /* Signed count of dilation steps with the element of the n offsets (dx[k], dy[k], dz[k]). */
-int ZARNImageDistanceByDilation(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy,
-                                int *dz);
+ZARN_API int ZARNImageDistanceByDilation(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy,
+                                         int *dz);
 
 /* OpenMP forms with nth threads; same values and codes as the serial forms. */
-int ZARNOMPImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
-int ZARNOMPImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
-int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
-int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
+ZARN_API int ZARNOMPImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
+ZARN_API int ZARNOMPImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
+ZARN_API int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
+ZARN_API int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth);
 
 ZARN_EXTERN_C_END
 

@@ -8,12 +8,12 @@ ZARN_EXTERN_C_BEGIN
 
 /* Distance, in physical units, from every cell of the nx*ny*nz grid to the nearest source
    cell: with flag TRUE the cells whose mask entry is 0, with flag FALSE the others. */
-int ZARNDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz,
-                          BOOLEAN flag, int *mask, real *dist);
+ZARN_API int ZARNDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz,
+                                   BOOLEAN flag, int *mask, real *dist);
 
 /* The same with nth threads; the result equals the serial one bit for bit. */
-int ZARNOMPDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz,
-                             BOOLEAN flag, int *mask, real *dist, int nth);
+ZARN_API int ZARNOMPDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz,
+                                      BOOLEAN flag, int *mask, real *dist, int nth);
 
 ZARN_EXTERN_C_END
 

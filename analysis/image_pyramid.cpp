@@ -6,9 +6,12 @@
 #include <string.h>
 
 #include "analysis/pyramid_kernels.h"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -35,7 +38,7 @@ void deriveName(char *dst, const char *src, const char *suffix) {
 template <class Kernel>
 int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], const real (&a)[3],
                  real minWeight, Kernel kernel) {
-  if (in == NULL || out == NULL || in->grid == NULL) return -20;
+  if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = in->grid;
   const int n[3] = {g->nx, g->ny, g->nz};
   int nOut[3], off[3] = {0, 0, 0};
@@ -44,7 +47,7 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
                                    : ZARNPyramidExpandDimension(n[d], k[d], &nOut[d]);
     if (err) return axisCode(err, d);
   }
-  if (in->nvar > 0 && in->var == NULL) return -20;
+  if (in->nvar > 0 && in->var == NULL) return -kErrMemoryNotAllocated;
 
   WorkArray<real> w[3];
   for (int d = 0; d < 3; d++) {
@@ -57,7 +60,8 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
   const int64_t nxyzIn = (int64_t)n[0] * n[1] * n[2];
   const int64_t nxyzOut = (int64_t)nOut[0] * nOut[1] * nOut[2];
   // The image record counts its values in an int.
-  if (nxyzOut > INT32_MAX || nxyzOut * (in->nvar > 0 ? in->nvar : 1) > INT32_MAX) return -1;
+  if (nxyzOut > INT32_MAX || nxyzOut * (in->nvar > 0 ? in->nvar : 1) > INT32_MAX)
+    return -kErrMemoryAllocationMalloc;
   int err = ZARNMallocImage(out, (int)nxyzOut, in->nvar);
   if (err) return err;
   ZARN_GRID *go = out->grid;

@@ -8,16 +8,16 @@
 
 ZARN_EXTERN_C_BEGIN
 
-int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
-                           real ax, real ay, real az, real minWeight);
-int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
-                           real ax, real ay, real az, real minWeight);
+ZARN_API int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                                    real ax, real ay, real az, real minWeight);
+ZARN_API int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                                    real ax, real ay, real az, real minWeight);
 
 /* The same with nth threads; the results equal the serial ones bit for bit. */
-int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
-                              real ax, real ay, real az, real minWeight, int nth);
-int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
-                              real ax, real ay, real az, real minWeight, int nth);
+ZARN_API int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                                       real ax, real ay, real az, real minWeight, int nth);
+ZARN_API int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
+                                       real ax, real ay, real az, real minWeight, int nth);
 
 ZARN_EXTERN_C_END
 

@@ -10,17 +10,17 @@
 ZARN_EXTERN_C_BEGIN
 
 /* x[f][i]: feature f of point i; centre[f][j]: feature f of centre j (in and out). */
-int ZARNKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
-               real *weight, real **centre, real *clusterWeight, int *label, int *size,
-               real *inertia, real tol, int itMax, int nInit, int initMode,
-               ZARN_RANDCONTEXT *randContext);
+ZARN_API int ZARNKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
+                        real *weight, real **centre, real *clusterWeight, int *label, int *size,
+                        real *inertia, real tol, int itMax, int nInit, int initMode,
+                        ZARN_RANDCONTEXT *randContext);
 
 /* The same with nth threads: the same seeds, labels, sizes and centres; the inertia may differ
    from the serial one in its last bits. */
-int ZARNOMPKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
-                  real *weight, real **centre, real *clusterWeight, int *label, int *size,
-                  real *inertia, real tol, int itMax, int nInit, int initMode,
-                  ZARN_RANDCONTEXT *randContext, int nth);
+ZARN_API int ZARNOMPKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
+                           real *weight, real **centre, real *clusterWeight, int *label, int *size,
+                           real *inertia, real tol, int itMax, int nInit, int initMode,
+                           ZARN_RANDCONTEXT *randContext, int nth);
 
 ZARN_EXTERN_C_END
 

@@ -13,110 +13,110 @@
 ZARN_EXTERN_C_BEGIN
 
 /* Semi-variogram: (0.5/n) * sum of (tail - head)^2. */
-int ZARNImageVariogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                       int hxMin, int hxMax, int hxStep,
-                       int hyMin, int hyMax, int hyStep,
-                       int hzMin, int hzMax, int hzStep,
-                       BOOLEAN verbose);
+ZARN_API int ZARNImageVariogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                int hxMin, int hxMax, int hxStep,
+                                int hyMin, int hyMax, int hyStep,
+                                int hzMin, int hzMax, int hzStep,
+                                BOOLEAN verbose);
 
 /* Covariance centred on the tail mean and the head mean of each lag. */
-int ZARNImageCovariance(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                        int hxMin, int hxMax, int hxStep,
-                        int hyMin, int hyMax, int hyStep,
-                        int hzMin, int hzMax, int hzStep,
-                        BOOLEAN verbose);
+ZARN_API int ZARNImageCovariance(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                 int hxMin, int hxMax, int hxStep,
+                                 int hyMin, int hyMax, int hyStep,
+                                 int hzMin, int hzMax, int hzStep,
+                                 BOOLEAN verbose);
 
 /* Mean product of tail and head. */
-int ZARNImageCovarianceNotCentred(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+ZARN_API int ZARNImageCovarianceNotCentred(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                           int hxMin, int hxMax, int hxStep,
+                                           int hyMin, int hyMax, int hyStep,
+                                           int hzMin, int hzMax, int hzStep,
+                                           BOOLEAN verbose);
+
+/* Correlation coefficient of tails and heads. */
+ZARN_API int ZARNImageCorrelogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
                                   int hxMin, int hxMax, int hxStep,
                                   int hyMin, int hyMax, int hyStep,
                                   int hzMin, int hzMax, int hzStep,
                                   BOOLEAN verbose);
 
-/* Correlation coefficient of tails and heads. */
-int ZARNImageCorrelogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                         int hxMin, int hxMax, int hxStep,
-                         int hyMin, int hyMax, int hyStep,
-                         int hzMin, int hzMax, int hzStep,
-                         BOOLEAN verbose);
-
 /* Probability that the head is positive given that the tail is positive. */
-int ZARNImageTransiogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                         int hxMin, int hxMax, int hxStep,
-                         int hyMin, int hyMax, int hyStep,
-                         int hzMin, int hzMax, int hzStep,
-                         BOOLEAN verbose);
+ZARN_API int ZARNImageTransiogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                  int hxMin, int hxMax, int hxStep,
+                                  int hyMin, int hyMax, int hyStep,
+                                  int hzMin, int hzMax, int hzStep,
+                                  BOOLEAN verbose);
 
-int ZARNOMPImageVariogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                          int hxMin, int hxMax, int hxStep,
-                          int hyMin, int hyMax, int hyStep,
-                          int hzMin, int hzMax, int hzStep,
-                          BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageVariogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                   int hxMin, int hxMax, int hxStep,
+                                   int hyMin, int hyMax, int hyStep,
+                                   int hzMin, int hzMax, int hzStep,
+                                   BOOLEAN verbose, int nth);
 
-int ZARNOMPImageCovariance(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                           int hxMin, int hxMax, int hxStep,
-                           int hyMin, int hyMax, int hyStep,
-                           int hzMin, int hzMax, int hzStep,
-                           BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageCovariance(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                    int hxMin, int hxMax, int hxStep,
+                                    int hyMin, int hyMax, int hyStep,
+                                    int hzMin, int hzMax, int hzStep,
+                                    BOOLEAN verbose, int nth);
 
-int ZARNOMPImageCovarianceNotCentred(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+ZARN_API int ZARNOMPImageCovarianceNotCentred(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                              int hxMin, int hxMax, int hxStep,
+                                              int hyMin, int hyMax, int hyStep,
+                                              int hzMin, int hzMax, int hzStep,
+                                              BOOLEAN verbose, int nth);
+
+ZARN_API int ZARNOMPImageCorrelogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
                                      int hxMin, int hxMax, int hxStep,
                                      int hyMin, int hyMax, int hyStep,
                                      int hzMin, int hzMax, int hzStep,
                                      BOOLEAN verbose, int nth);
 
-int ZARNOMPImageCorrelogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                            int hxMin, int hxMax, int hxStep,
-                            int hyMin, int hyMax, int hyStep,
-                            int hzMin, int hzMax, int hzStep,
-                            BOOLEAN verbose, int nth);
-
-int ZARNOMPImageTransiogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                            int hxMin, int hxMax, int hxStep,
-                            int hyMin, int hyMax, int hyStep,
-                            int hzMin, int hzMax, int hzStep,
-                            BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageTransiogram(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                     int hxMin, int hxMax, int hxStep,
+                                     int hyMin, int hyMax, int hyStep,
+                                     int hzMin, int hzMax, int hzStep,
+                                     BOOLEAN verbose, int nth);
 
 /* Connectivity functions of a label variable (a cell is in a geobody when its label is
    positive; two cells are in the same one when their labels are positive and equal):
    0: share of all pairs in the same geobody;
    1: among pairs whose tail is in a geobody, share with the head in the same one;
    2: among pairs with both ends in geobodies, share in the same one. */
-int ZARNImageConnectivityFunction0(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                                   int hxMin, int hxMax, int hxStep,
-                                   int hyMin, int hyMax, int hyStep,
-                                   int hzMin, int hzMax, int hzStep,
-                                   BOOLEAN verbose);
+ZARN_API int ZARNImageConnectivityFunction0(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                            int hxMin, int hxMax, int hxStep,
+                                            int hyMin, int hyMax, int hyStep,
+                                            int hzMin, int hzMax, int hzStep,
+                                            BOOLEAN verbose);
 
-int ZARNImageConnectivityFunction1(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                                   int hxMin, int hxMax, int hxStep,
-                                   int hyMin, int hyMax, int hyStep,
-                                   int hzMin, int hzMax, int hzStep,
-                                   BOOLEAN verbose);
+ZARN_API int ZARNImageConnectivityFunction1(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                            int hxMin, int hxMax, int hxStep,
+                                            int hyMin, int hyMax, int hyStep,
+                                            int hzMin, int hzMax, int hzStep,
+                                            BOOLEAN verbose);
 
-int ZARNImageConnectivityFunction2(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                                   int hxMin, int hxMax, int hxStep,
-                                   int hyMin, int hyMax, int hyStep,
-                                   int hzMin, int hzMax, int hzStep,
-                                   BOOLEAN verbose);
+ZARN_API int ZARNImageConnectivityFunction2(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                            int hxMin, int hxMax, int hxStep,
+                                            int hyMin, int hyMax, int hyStep,
+                                            int hzMin, int hzMax, int hzStep,
+                                            BOOLEAN verbose);
 
-int ZARNOMPImageConnectivityFunction0(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                                      int hxMin, int hxMax, int hxStep,
-                                      int hyMin, int hyMax, int hyStep,
-                                      int hzMin, int hzMax, int hzStep,
-                                      BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageConnectivityFunction0(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                               int hxMin, int hxMax, int hxStep,
+                                               int hyMin, int hyMax, int hyStep,
+                                               int hzMin, int hzMax, int hzStep,
+                                               BOOLEAN verbose, int nth);
 
-int ZARNOMPImageConnectivityFunction1(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                                      int hxMin, int hxMax, int hxStep,
-                                      int hyMin, int hyMax, int hyStep,
-                                      int hzMin, int hzMax, int hzStep,
-                                      BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageConnectivityFunction1(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                               int hxMin, int hxMax, int hxStep,
+                                               int hyMin, int hyMax, int hyStep,
+                                               int hzMin, int hzMax, int hzStep,
+                                               BOOLEAN verbose, int nth);
 
-int ZARNOMPImageConnectivityFunction2(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
-                                      int hxMin, int hxMax, int hxStep,
-                                      int hyMin, int hyMax, int hyStep,
-                                      int hzMin, int hzMax, int hzStep,
-                                      BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageConnectivityFunction2(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv,
+                                               int hxMin, int hxMax, int hxStep,
+                                               int hyMin, int hyMax, int hyStep,
+                                               int hzMin, int hzMax, int hzStep,
+                                               BOOLEAN verbose, int nth);
 
 ZARN_EXTERN_C_END
 

@@ -11,21 +11,21 @@ ZARN_EXTERN_C_BEGIN
 /* Writes into out (owning nothing) every variable of in dilated niter times by the element of
    the n offsets (dx[i], dy[i], dz[i]): a background node (0) that sees an informed non-zero
    value through the element becomes 1. */
-int ZARNImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
-                    int niter, BOOLEAN verbose);
+ZARN_API int ZARNImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
+                             int niter, BOOLEAN verbose);
 
 /* The same with erosion: a foreground node (informed, not 0) that sees a 0 through the element
    becomes 0. */
-int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
-                   int niter, BOOLEAN verbose);
+ZARN_API int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
+                            int niter, BOOLEAN verbose);
 
 /* ZARNImageDilate with nth threads; same values. */
-int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
-                       int niter, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
+                                int niter, BOOLEAN verbose, int nth);
 
 /* ZARNImageErode with nth threads; same values. */
-int ZARNOMPImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
-                      int niter, BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
+                               int niter, BOOLEAN verbose, int nth);
 
 ZARN_EXTERN_C_END
 

@@ -18,38 +18,38 @@ ZARN_EXTERN_C_BEGIN
    missing values gets total*S/informed weight when its informed weight reaches
    minWeightFraction*S (S the sum of the box weights), otherwise the missing value; nodes whose
    box leaves the grid are missing. */
-int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz,
-                     real *wx, real *wy, real *wz, real *in, real *out, real minWeightFraction);
+ZARN_API int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz,
+                              real *wx, real *wy, real *wz, real *in, real *out, real minWeightFraction);
 
-int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz,
-                        real *wx, real *wy, real *wz, real *in, real *out,
-                        real minWeightFraction, int nth);
+ZARN_API int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz,
+                                 real *wx, real *wy, real *wz, real *in, real *out,
+                                 real minWeightFraction, int nth);
 
 /* Moving average of every variable of in over a box of the given lengths (in the units of the
    grid spacing), partial end cells weighted by the part the box covers; with indicatorFlag,
    the moving proportion of indicatorValue. Result variables carry the suffix
    "_moving_box_avg". */
-int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ,
-                              ZARN_IMAGE *in, ZARN_IMAGE *out,
-                              BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose);
+ZARN_API int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ,
+                                       ZARN_IMAGE *in, ZARN_IMAGE *out,
+                                       BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose);
 
-int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ,
-                                 ZARN_IMAGE *in, ZARN_IMAGE *out,
-                                 BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose,
-                                 int nth);
+ZARN_API int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ,
+                                          ZARN_IMAGE *in, ZARN_IMAGE *out,
+                                          BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose,
+                                          int nth);
 
 /* Weighted average over the entries of a search neighbourhood that fall inside the grid on
    informed nodes; a node whose own value is missing, or whose informed neighbours carry no
    weight, gets the missing value. Result variables carry the suffix "_moving_sn_avg". */
-int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn,
-                                             ZARN_IMAGE *in, ZARN_IMAGE *out,
-                                             BOOLEAN indicatorFlag, real indicatorValue,
-                                             BOOLEAN verbose);
+ZARN_API int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn,
+                                                      ZARN_IMAGE *in, ZARN_IMAGE *out,
+                                                      BOOLEAN indicatorFlag, real indicatorValue,
+                                                      BOOLEAN verbose);
 
-int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn,
-                                                ZARN_IMAGE *in, ZARN_IMAGE *out,
-                                                BOOLEAN indicatorFlag, real indicatorValue,
-                                                BOOLEAN verbose, int nth);
+ZARN_API int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn,
+                                                         ZARN_IMAGE *in, ZARN_IMAGE *out,
+                                                         BOOLEAN indicatorFlag, real indicatorValue,
+                                                         BOOLEAN verbose, int nth);
 
 ZARN_EXTERN_C_END
 

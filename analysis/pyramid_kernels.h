@@ -9,35 +9,35 @@
 ZARN_EXTERN_C_BEGIN
 
 /* Length and offset of the first kept node of an axis of length n reduced by k. */
-int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off);
+ZARN_API int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off);
 
 /* Length of an axis of length n expanded by k. */
-int ZARNPyramidExpandDimension(int n, int k, int *nOut);
+ZARN_API int ZARNPyramidExpandDimension(int n, int k, int *nOut);
 
 /* Half-kernel w[0..k] of factor k; a >= 0 sets the centre weight, a < 0 keeps the binomial
    default. Does nothing for k <= 0. */
-int ZARNPyramidWeight(int k, real *w, real a);
+ZARN_API int ZARNPyramidWeight(int k, real *w, real a);
 
 /* Reduces one value array; out and weight hold nxo*nyo*nzo values. */
-int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
-                      real *wx, real *wy, real *wz, int offx, int offy, int offz,
-                      int nxo, int nyo, int nzo, real *out, real *weight, real minWeight);
+ZARN_API int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                               real *wx, real *wy, real *wz, int offx, int offy, int offz,
+                               int nxo, int nyo, int nzo, real *out, real *weight, real minWeight);
 
 /* Expands one value array; out and weight hold nxo*nyo*nzo values. */
-int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
-                      real *wx, real *wy, real *wz,
-                      int nxo, int nyo, int nzo, real *out, real *weight, real minWeight);
+ZARN_API int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                               real *wx, real *wy, real *wz,
+                               int nxo, int nyo, int nzo, real *out, real *weight, real minWeight);
 
 /* The same with nth threads; the results equal the serial ones bit for bit. */
-int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
-                         real *wx, real *wy, real *wz, int offx, int offy, int offz,
-                         int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
-                         int nth);
+ZARN_API int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                                  real *wx, real *wy, real *wz, int offx, int offy, int offz,
+                                  int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
+                                  int nth);
 
-int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
-                         real *wx, real *wy, real *wz,
-                         int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
-                         int nth);
+ZARN_API int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
+                                  real *wx, real *wy, real *wz,
+                                  int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
+                                  int nth);
 
 ZARN_EXTERN_C_END
 

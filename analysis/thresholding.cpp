@@ -10,11 +10,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "analysis/numeric.h"
+#include "core/error_codes.hpp"
+#include "core/numeric.h"
 #include "core/compare.h"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -101,7 +104,8 @@ extern "C" {
 int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *classIndex, int nit,
                          real T0, int coolingType, ZARN_RANDCONTEXT *randContext, BOOLEAN verbose) {
   const int k = nclass;
-  if (coolingType != 0 && coolingType != 1 && coolingType != 2) return -4260;
+  if (coolingType != 0 && coolingType != 1 && coolingType != 2)
+    return -kErrInvalidCoolingSchemeSimulatedAnnealing;
   if (n <= 0) {
     if (k >= 0) setMissing(k + 1, threshold);
     return 0;

@@ -10,15 +10,15 @@
 ZARN_EXTERN_C_BEGIN
 
 /* threshold: nclass + 1 values (lower bound, interior thresholds, upper bound). */
-int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *classIndex, int nit,
-                         real T0, int coolingType, ZARN_RANDCONTEXT *randContext, BOOLEAN verbose);
+ZARN_API int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *classIndex, int nit,
+                                  real T0, int coolingType, ZARN_RANDCONTEXT *randContext, BOOLEAN verbose);
 
 /* threshold: nclass - 1 interior thresholds. */
-int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real *threshold,
-                                 real *classIndex, BOOLEAN verbose);
+ZARN_API int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real *threshold,
+                                          real *classIndex, BOOLEAN verbose);
 
 /* threshold: nclass - 1 interior thresholds; pdf: target proportions of the classes. */
-int ZARNPdfThresholding(int n, real *x, int nclass, real *pdf, real *threshold, real *classIndex);
+ZARN_API int ZARNPdfThresholding(int n, real *x, int nclass, real *pdf, real *threshold, real *classIndex);
 
 ZARN_EXTERN_C_END
 

@@ -5,9 +5,12 @@
 #include <omp.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -124,7 +127,7 @@ real axisRange(const Grid &g, const Pass &pass, int axis, double c) {
 template <class Pass>
 int rangeApprox(const Grid &g, real tol, real *rx, real *ry, real *rz, const Pass &pass) {
   Sums m = pass(g, [&](int64_t lo, int64_t hi, Sums *out) { momentsBody(g, lo, hi, out); });
-  if (m.n == 0) return -1061;
+  if (m.n == 0) return -kErrComputationTiVariogramRangesNot;
   const double a = (m.s1 / m.n) * (m.s1 / m.n);
   const double c = (m.s2 / m.n - a) * tol + a;
   *rx = axisRange(g, pass, 0, c);
@@ -140,15 +143,15 @@ extern "C" {
 int ZARNComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx, real *ry,
                                     real *rz) {
   *rx = *ry = *rz = 0.0;
-  if (nx < 1 || ny < 1 || nz < 1) return -1061;
+  if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
   return rangeApprox(Grid{nx, ny, nz, v}, tol, rx, ry, rz, SerialPass());
 }
 
 int ZARNOMPComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx,
                                        real *ry, real *rz, int nth) {
   *rx = *ry = *rz = 0.0;
-  if (nx < 1 || ny < 1 || nz < 1) return -1061;
-  if (nth < 1) return -3;  // no per-thread sums to work with
+  if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
+  if (nth < 1) return -kErrTryAllocateMemoryVectorHavingNumber;  // no per-thread sums to work with
   zarn::detail::WorkArray<Sums> partial;
   int err = partial.alloc((size_t)nth);
   if (err) return err;

@@ -13,7 +13,6 @@
 #include "analysis/geobody_path.h"
 #include "analysis/connectivity_indicator.h"
 #include "analysis/connectivity_curves.h"
-#include "analysis/numeric.h"
 #include "analysis/variogram_range.h"
 #include "analysis/extract_resize.h"
 #include "analysis/lag_statistics.h"

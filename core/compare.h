@@ -20,14 +20,14 @@ struct zarn_infoIntValue {
 };
 typedef struct zarn_infoIntValue ZARN_INFOINTVALUE;
 
-int ZARNCmpInt(const void *a, const void *b);
-int ZARNCmpReal(const void *a, const void *b);
-int ZARNCmpInfoDouValue(const void *a, const void *b);
-int ZARNCmpInfoReaValue(const void *a, const void *b);
-int ZARNCmpInfoIntValue(const void *a, const void *b);
-int ZARNCmpInfoIntValueAll(const void *a, const void *b);
-int ZARNCmpVectorOfClassId(const classIdType *v1, const classIdType *v2, int n);
-int ZARNCmpVectorOfReal(const real *v1, const real *v2, int n);
+ZARN_API int ZARNCmpInt(const void *a, const void *b);
+ZARN_API int ZARNCmpReal(const void *a, const void *b);
+ZARN_API int ZARNCmpInfoDouValue(const void *a, const void *b);
+ZARN_API int ZARNCmpInfoReaValue(const void *a, const void *b);
+ZARN_API int ZARNCmpInfoIntValue(const void *a, const void *b);
+ZARN_API int ZARNCmpInfoIntValueAll(const void *a, const void *b);
+ZARN_API int ZARNCmpVectorOfClassId(const classIdType *v1, const classIdType *v2, int n);
+ZARN_API int ZARNCmpVectorOfReal(const real *v1, const real *v2, int n);
 
 ZARN_EXTERN_C_END
 

@@ -16,14 +16,14 @@ struct zarn_grid {
 };
 typedef struct zarn_grid ZARN_GRID;
 
-void ZARNInitGrid(ZARN_GRID *g);
-int ZARNCopyGrid(ZARN_GRID *dst, ZARN_GRID *src);
-int ZARNCmpGrid(ZARN_GRID *g1, ZARN_GRID *g2);
-void ZARNGridCoordToId(ZARN_GRID *g, int ix, int iy, int iz, int iv, int *index);
-void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *iv);
-int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f);
-int ZARNReadGrid(ZARN_GRID *g, FILE *f);
-int ZARNValidateGrid(ZARN_GRID *g, int *err);
+ZARN_API void ZARNInitGrid(ZARN_GRID *g);
+ZARN_API int ZARNCopyGrid(ZARN_GRID *dst, ZARN_GRID *src);
+ZARN_API int ZARNCmpGrid(ZARN_GRID *g1, ZARN_GRID *g2);
+ZARN_API void ZARNGridCoordToId(ZARN_GRID *g, int ix, int iy, int iz, int iv, int *index);
+ZARN_API void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *iv);
+ZARN_API int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f);
+ZARN_API int ZARNReadGrid(ZARN_GRID *g, FILE *f);
+ZARN_API int ZARNValidateGrid(ZARN_GRID *g, int *err);
 
 ZARN_EXTERN_C_END
 

@@ -17,17 +17,17 @@ struct zarn_image {
 };
 typedef struct zarn_image ZARN_IMAGE;
 
-void ZARNInitImage(ZARN_IMAGE *img);
-int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar);
-void ZARNFreeImage(ZARN_IMAGE *img);
-int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src);
-int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f);
-int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err);
+ZARN_API void ZARNInitImage(ZARN_IMAGE *img);
+ZARN_API int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar);
+ZARN_API void ZARNFreeImage(ZARN_IMAGE *img);
+ZARN_API int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src);
+ZARN_API int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f);
+ZARN_API int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err);
 
-int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b);
-int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y);
-int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth);
-int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth);
+ZARN_API int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b);
+ZARN_API int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y);
+ZARN_API int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth);
+ZARN_API int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth);
 
 ZARN_EXTERN_C_END
 

@@ -10,10 +10,10 @@
 
 ZARN_EXTERN_C_BEGIN
 
-int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f);
-int ZARNWriteImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f);
-int ZARNReadImageGslibBinary(ZARN_IMAGE *img, FILE *f);
-int ZARNWriteImageGslibBinary(ZARN_IMAGE *img, FILE *f);
+ZARN_API int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f);
+ZARN_API int ZARNWriteImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f);
+ZARN_API int ZARNReadImageGslibBinary(ZARN_IMAGE *img, FILE *f);
+ZARN_API int ZARNWriteImageGslibBinary(ZARN_IMAGE *img, FILE *f);
 
 ZARN_EXTERN_C_END
 

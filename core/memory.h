@@ -6,16 +6,16 @@
 
 ZARN_EXTERN_C_BEGIN
 
-void *ZARNMalloc(size_t n, size_t size, int *err);
-void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err);
-void ZARNFree(void *ptr);
+ZARN_API void *ZARNMalloc(size_t n, size_t size, int *err);
+ZARN_API void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err);
+ZARN_API void ZARNFree(void *ptr);
 
-void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err);
-void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err);
-void ****ZARNMallocArray4D(size_t d1, size_t d2, size_t d3, size_t d4, size_t size, int *err);
-void ZARNFreeArray2D(void **a);
-void ZARNFreeArray3D(void ***a);
-void ZARNFreeArray4D(void ****a);
+ZARN_API void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err);
+ZARN_API void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err);
+ZARN_API void ****ZARNMallocArray4D(size_t d1, size_t d2, size_t d3, size_t d4, size_t size, int *err);
+ZARN_API void ZARNFreeArray2D(void **a);
+ZARN_API void ZARNFreeArray3D(void ***a);
+ZARN_API void ZARNFreeArray4D(void ****a);
 
 ZARN_EXTERN_C_END
 

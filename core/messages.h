@@ -6,8 +6,8 @@
 
 ZARN_EXTERN_C_BEGIN
 
-const char *ZARNGetErrorMessage(int code);
-const char *ZARNGetWarningMessage(int code);
+ZARN_API const char *ZARNGetErrorMessage(int code);
+ZARN_API const char *ZARNGetWarningMessage(int code);
 
 ZARN_EXTERN_C_END
 

@@ -1,4 +1,5 @@
 // The point-set text file: counts, column names, then one row per point.
+#include "core/error_codes.hpp"
 #include "core/pointset.h"
 
 #include <ctype.h>
@@ -9,6 +10,8 @@
 
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -21,14 +24,14 @@ using zarn::detail::TokenReader;
 using zarn::detail::ValueFormat;
 
 int readPointSet(ZARN_POINTSET *ps, FILE *f) {
-  if (f == nullptr) return -771;
+  if (f == nullptr) return -kErrReadingPointSetGslibFormatLine1;
   TokenReader in(f);
   int npoint, ncolumn;
-  if (!in.readInt(&npoint) || npoint < 0) return -771;
-  if (!in.readInt(&ncolumn)) return -772;
-  if (ncolumn < 3) return -630;
+  if (!in.readInt(&npoint) || npoint < 0) return -kErrReadingPointSetGslibFormatLine1;
+  if (!in.readInt(&ncolumn)) return -kErrReadingPointSetGslibFormatLine2;
+  if (ncolumn < 3) return -kErrInvalidPointSetCoordinates;
   const int nvar = ncolumn - 3;
-  if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -772;
+  if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -kErrReadingPointSetGslibFormatLine2;
 
   int err = ZARNMallocPointSet(ps, npoint, nvar);
   if (err) return err;
@@ -39,18 +42,19 @@ int readPointSet(ZARN_POINTSET *ps, FILE *f) {
   const char axis[3] = {'x', 'y', 'z'};
   for (int k = 0; k < 3; ++k) {
     char first;
-    if (!in.readWordFirstChar(&first)) return -773 - k;
-    if (tolower((unsigned char)first) != axis[k]) return -631 - k;
+    if (!in.readWordFirstChar(&first)) return -kErrReadingPointSetGslibFormatLine3 - k;
+    if (tolower((unsigned char)first) != axis[k]) return -kErrInvalidPointSetNameX - k;
   }
   for (int iv = 0; iv < nvar; ++iv) {
     TokenReader::WordStatus w = in.readWord(ps->varName[iv], ZARN_VARNAME_LENGTH - 1);
-    if (w == TokenReader::WordStatus::missing) return -776;
-    if (w == TokenReader::WordStatus::tooLong) return -777;
+    if (w == TokenReader::WordStatus::missing) return -kErrReadingPointSetGslibFormatVariable;
+    if (w == TokenReader::WordStatus::tooLong) return -kErrReadingPointSetGslibFormatVariableTooLong;
   }
   for (int ip = 0; ip < npoint; ++ip) {
-    if (!in.readReal(&ps->x[ip]) || !in.readReal(&ps->y[ip]) || !in.readReal(&ps->z[ip])) return -731;
+    if (!in.readReal(&ps->x[ip]) || !in.readReal(&ps->y[ip]) || !in.readReal(&ps->z[ip]))
+      return -kErrReadingPointSetInvalidNumber;
     for (int iv = 0; iv < nvar; ++iv)
-      if (!in.readReal(&ps->var[(int64_t)iv * npoint + ip])) return -731;
+      if (!in.readReal(&ps->var[(int64_t)iv * npoint + ip])) return -kErrReadingPointSetInvalidNumber;
   }
   return 0;
 }
@@ -94,7 +98,7 @@ int ZARNReadPointSet(ZARN_POINTSET *ps, FILE *f) {
   try {
     return readPointSet(ps, f);
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 
@@ -102,7 +106,7 @@ int ZARNWritePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatL
   try {
     return writePointSet(ps, coordFormatList, varFormatList, f);
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 

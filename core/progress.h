@@ -21,16 +21,16 @@ struct zarn_progressMonitor {
 };
 typedef struct zarn_progressMonitor ZARN_PROGRESSMONITOR;
 
-void ZARNInitProgressMonitor(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor0(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor1(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor2(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor3(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor4(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor1GI(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor2GI(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor3GI(ZARN_PROGRESSMONITOR *pm);
-int ZARNUpdateProgressMonitor4GI(ZARN_PROGRESSMONITOR *pm);
+ZARN_API void ZARNInitProgressMonitor(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor0(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor1(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor2(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor3(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor4(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor1GI(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor2GI(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor3GI(ZARN_PROGRESSMONITOR *pm);
+ZARN_API int ZARNUpdateProgressMonitor4GI(ZARN_PROGRESSMONITOR *pm);
 
 ZARN_EXTERN_C_END
 

@@ -19,13 +19,13 @@ struct zarn_randContext {
 };
 typedef struct zarn_randContext ZARN_RANDCONTEXT;
 
-void ZARNInitRandContext(ZARN_RANDCONTEXT *randContext);
-real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext);
-int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext);
-int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext);
-int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext);
-int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext);
-int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext, int nth);
+ZARN_API void ZARNInitRandContext(ZARN_RANDCONTEXT *randContext);
+ZARN_API real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext);
+ZARN_API int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext);
+ZARN_API int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext);
+ZARN_API int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext);
+ZARN_API int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext);
+ZARN_API int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext, int nth);
 
 ZARN_EXTERN_C_END
 

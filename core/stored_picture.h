@@ -9,7 +9,7 @@ ZARN_EXTERN_C_BEGIN
 
 /* Fills img (initialised, owning nothing) with the stored picture: one variable "surprise" of
    categories 0, 1 and 2 on a 365 x 365 x 1 grid of unit cells at origin 0. */
-int ZARNImageEE(ZARN_IMAGE *img);
+ZARN_API int ZARNImageEE(ZARN_IMAGE *img);
 
 ZARN_EXTERN_C_END
 

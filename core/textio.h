@@ -7,9 +7,9 @@
 
 ZARN_EXTERN_C_BEGIN
 
-int ZARNSkipComments(FILE *f);
-char ZARNDigitToChar(int d);
-void ZARNIntToString(int value, char *buf, int width);
+ZARN_API int ZARNSkipComments(FILE *f);
+ZARN_API char ZARNDigitToChar(int d);
+ZARN_API void ZARNIntToString(int value, char *buf, int width);
 
 ZARN_EXTERN_C_END
 

@@ -15,6 +15,7 @@
 #include "core/random.h"
 #include "core/image_io.h"
 #include "core/pointset.h"
+#include "core/numeric.h"
 #include "core/image_stats.h"
 #include "core/stored_picture.h"
 #include "core/data_integration.h"

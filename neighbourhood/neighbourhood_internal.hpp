@@ -1,6 +1,6 @@
-// Internal C++ helpers of the search-neighbourhood and path code: owned work arrays, a stable
-// sort that tolerates unordered values, the in-place reordering by a sorted index list, and
-// the rotation of the search ellipsoid.
+// Internal C++ helpers of the search-neighbourhood and path code: a stable sort that tolerates
+// unordered values, the in-place reordering by a sorted index list, and the rotation of the
+// search ellipsoid. Work arrays are core/work_array.hpp's.
 #ifndef ZARN_NEIGHBOURHOOD_INTERNAL_HPP
 #define ZARN_NEIGHBOURHOOD_INTERNAL_HPP
 
@@ -12,27 +12,11 @@
 #include <utility>
 
 #include "core/compare.h"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/work_array.hpp"
 
 namespace zarn::detail {
-
-// A work array obtained from ZARNMalloc and released on every exit path.
-template <class T>
-struct WorkArray {
-  T *p = nullptr;
-  WorkArray() = default;
-  WorkArray(const WorkArray &) = delete;
-  WorkArray &operator=(const WorkArray &) = delete;
-  ~WorkArray() { ZARNFree(p); }
-  // Allocates n elements; returns the allocator's code (0 on success).
-  int allocate(size_t n) {
-    int err;
-    p = (T *)ZARNMalloc(n, sizeof(T), &err);
-    return err;
-  }
-  T &operator[](size_t i) { return p[i]; }
-  const T &operator[](size_t i) const { return p[i]; }
-};
 
 // Stable ascending merge sort of n items with the scratch tmp of n items. `less` need not be a
 // strict weak order (unordered reals): the merge only ever asks whether the right item comes
@@ -138,8 +122,8 @@ struct KeyOrder {
   WorkArray<char> done;
   int allocate(int n) {
     int err;
-    if ((err = pairs.allocate((size_t)n)) != 0 || (err = tmp.allocate((size_t)n)) != 0) return err;
-    return done.allocate((size_t)n);
+    if ((err = pairs.alloc((size_t)n)) != 0 || (err = tmp.alloc((size_t)n)) != 0) return err;
+    return done.alloc((size_t)n);
   }
   void setKey(int k, double key) {
     pairs[k].info = k;
@@ -147,20 +131,20 @@ struct KeyOrder {
   }
   // Reorders the path so that position p holds the entry of the p-th smallest key.
   void apply(int n, int *path) {
-    sortPairsByValue(pairs.p, tmp.p, (size_t)n);
-    permuteInPlace(n, pairs.p, done.p, path);
+    sortPairsByValue(pairs.get(), tmp.get(), (size_t)n);
+    permuteInPlace(n, pairs.get(), done.get(), path);
   }
 };
 
 // Argument check shared by the path builders of a non-empty path: a missing array, a grid
 // without nodes or a variable count below 1 would make every entry meaningless.
 inline int checkPathArguments(const int *path, int nx, int ny, int nz, int nvar) {
-  if (path == nullptr) return -20;
-  if (nx < 1) return -601;
-  if (ny < 1) return -602;
-  if (nz < 1) return -603;
-  if (nvar < 0) return -50;
-  if (nvar == 0) return -51;
+  if (path == nullptr) return -kErrMemoryNotAllocated;
+  if (nx < 1) return -kErrInvalidGridNx;
+  if (ny < 1) return -kErrInvalidGridNy;
+  if (nz < 1) return -kErrInvalidGridNz;
+  if (nvar < 0) return -kErrNegativeNumberVariable;
+  if (nvar == 0) return -kErrNumberVariableEqualZero;
   return 0;
 }
 

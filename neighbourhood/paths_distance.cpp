@@ -5,10 +5,13 @@
 #include <omp.h>
 
 #include "analysis/distance_transform.h"
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/paths.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -86,7 +89,7 @@ int orderByDistance(const Exec &ex, int n, int *path, Ref ref, bool pdf, real st
   int err;
   if (pdf) {
     WorkArray<real> cum;
-    if ((err = cum.allocate((size_t)n + 1)) != 0) return err;
+    if ((err = cum.alloc((size_t)n + 1)) != 0) return err;
     ex.blocks(n, [&](i64 lo, i64 hi, int) {
       for (i64 i = lo; i < hi; i++) ref(i) -= dmin;
     });
@@ -96,7 +99,7 @@ int orderByDistance(const Exec &ex, int n, int *path, Ref ref, bool pdf, real st
     const real a = 1.0 + strength * (a0 - 1.0);
     cum[0] = 0.0;
     for (int k = 0; k < n; k++) cum[k + 1] = cum[k] + pow(a, ref(k));
-    return ex.weightedShuffle(n, path, cum.p, ctx);
+    return ex.weightedShuffle(n, path, cum.get(), ctx);
   }
   KeyOrder order;
   if ((err = order.allocate(n)) != 0) return err;
@@ -142,18 +145,18 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   WorkArray<real> d, scratch;
-  if ((err = d.allocate((size_t)(g.nvar * nxyz))) != 0) return err;
-  if (g.nvar > 1 && (err = scratch.allocate(ex.nslices() > 0 ? (size_t)ex.nslices() * g.nvar : 0)) != 0) return err;
+  if ((err = d.alloc((size_t)(g.nvar * nxyz))) != 0) return err;
+  if (g.nvar > 1 && (err = scratch.alloc(ex.nslices() > 0 ? (size_t)ex.nslices() * g.nvar : 0)) != 0) return err;
   for (i64 c = 0; c < g.nvar * nxyz; c++) d[c] = 0.0;
 
   bool anyDatum = false;
   for (int v = 0; v < g.nvar; v++) {
     if (!hasDatum(status + v * nxyz, nxyz)) continue;
     anyDatum = true;
-    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.p + v * nxyz);
+    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.get() + v * nxyz);
     if (err) return err;
   }
   if (!anyDatum) {
@@ -162,7 +165,7 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
     const i64 v = e / nxyz;
     const int saved = status[e];
     status[e] = 0;
-    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.p + v * nxyz);
+    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.get() + v * nxyz);
     status[e] = saved;
     if (err) return err;
   }
@@ -171,7 +174,7 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
     const int nvar = g.nvar;
     const real inv = 1.0 / nvar;
     ex.cyclic([&](int t, int nt) {
-      real *vals = scratch.p + (i64)t * nvar;
+      real *vals = scratch.get() + (i64)t * nvar;
       for (i64 k = t; k < nxyz; k += nt) {
         for (int v = 0; v < nvar; v++) vals[v] = d[v * nxyz + k];
         for (int v = 0; v < nvar; v++) {
@@ -193,15 +196,15 @@ int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, con
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   WorkArray<char> marked;
   WorkArray<int> mask;
   WorkArray<real> map;
-  if ((err = marked.allocate((size_t)g.nvar)) != 0 || (err = mask.allocate((size_t)nxyz)) != 0 ||
-      (err = map.allocate((size_t)nxyz)) != 0)
+  if ((err = marked.alloc((size_t)g.nvar)) != 0 || (err = mask.alloc((size_t)nxyz)) != 0 ||
+      (err = map.alloc((size_t)nxyz)) != 0)
     return err;
-  markVariables(n, path, status, g.nvar, nxyz, marked.p);
+  markVariables(n, path, status, g.nvar, nxyz, marked.get());
   for (i64 k = 0; k < nxyz; k++) mask[k] = 0;
   char found = 0;
   for (int v = 0; v < g.nvar; v++) {
@@ -221,7 +224,7 @@ int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, con
     });
   }
   if (!found) mask[path[ZARNIntRand(0, n, ctx)]] = 1;
-  err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, FALSE, mask.p, map.p);
+  err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, FALSE, mask.get(), map.get());
   if (err) return err;
   return orderByDistance(ex, n, path, [&](i64 i) -> real & { return map[path[i]]; }, pdf, strength, ctx);
 }
@@ -231,15 +234,15 @@ struct Coords {
   WorkArray<int> x, y, z, v;
   int allocate(size_t n, bool withVar) {
     int err;
-    if ((err = x.allocate(n)) != 0 || (err = y.allocate(n)) != 0 || (err = z.allocate(n)) != 0) return err;
-    return withVar ? v.allocate(n) : 0;
+    if ((err = x.alloc(n)) != 0 || (err = y.alloc(n)) != 0 || (err = z.alloc(n)) != 0) return err;
+    return withVar ? v.alloc(n) : 0;
   }
   void set(size_t k, i64 e, const GridArgs &g) {
     const i64 nxy = g.nxy(), nxyz = g.nxyz(), r = e % nxyz;
     x[k] = (int)(r % nxy % g.nx);
     y[k] = (int)(r % nxy / g.nx);
     z[k] = (int)(r / nxy);
-    if (v.p) v[k] = (int)(e / nxyz);
+    if (v.get()) v[k] = (int)(e / nxyz);
   }
 };
 
@@ -250,7 +253,7 @@ struct Coords {
 template <bool withVar, bool usePow>
 void addTerms(i64 lo, i64 hi, const Coords &pc, const Coords &lc, int j, real sx, real sy, real sz, real smax2,
               real halfPow, real invj, real *S) {
-  const int *px = pc.x.p, *py = pc.y.p, *pz = pc.z.p, *pv = pc.v.p;
+  const int *px = pc.x.get(), *py = pc.y.get(), *pz = pc.z.get(), *pv = pc.v.get();
   const i64 tile = 512;
   for (i64 a = lo; a < hi; a += tile) {
     const i64 b = a + tile < hi ? a + tile : hi;
@@ -284,11 +287,11 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   WorkArray<char> marked;
-  if ((err = marked.allocate((size_t)g.nvar)) != 0) return err;
-  markVariables(n, path, status, g.nvar, nxyz, marked.p);
+  if ((err = marked.alloc((size_t)g.nvar)) != 0) return err;
+  markVariables(n, path, status, g.nvar, nxyz, marked.get());
 
   // Conditioning list: entries of the marked variables in variable then node order, or the
   // nodes where some marked variable is informed.
@@ -303,12 +306,12 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
         if (isListed(v, k)) { j++; break; }
   }
   if (j == 0) return ZARNRandomizeListOfInt(n, path, ctx);
-  if (j > INT_MAX) return -1;
+  if (j > INT_MAX) return -kErrMemoryAllocationMalloc;
 
   Coords lc, pc;
   WorkArray<real> S;
   if ((err = lc.allocate((size_t)j, withVar)) != 0 || (err = pc.allocate((size_t)n, withVar)) != 0 ||
-      (err = S.allocate((size_t)n)) != 0)
+      (err = S.alloc((size_t)n)) != 0)
     return err;
   i64 c = 0;
   if (withVar) {
@@ -333,7 +336,7 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
   if (g.sz * g.sz > smax2) smax2 = g.sz * g.sz;
   auto add = withVar ? (usePow ? addTerms<true, true> : addTerms<true, false>)
                      : (usePow ? addTerms<false, true> : addTerms<false, false>);
-  ex.blocks(n, [&](i64 lo, i64 hi, int) { add(lo, hi, pc, lc, (int)j, g.sx, g.sy, g.sz, smax2, halfPow, invj, S.p); });
+  ex.blocks(n, [&](i64 lo, i64 hi, int) { add(lo, hi, pc, lc, (int)j, g.sx, g.sy, g.sz, smax2, halfPow, invj, S.get()); });
 
   return orderByDistance(ex, n, path, [&](i64 i) -> real & { return S[i]; }, pdf, strength, ctx);
 }

@@ -2,9 +2,12 @@
 #include <math.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/search_neighborhood.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -185,10 +188,10 @@ void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 
 int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,
                                 ZARN_RANDCONTEXT *randContext) {
-  if (snp == NULL || sn == NULL || randContext == NULL) return -20;
+  if (snp == NULL || sn == NULL || randContext == NULL) return -kErrMemoryNotAllocated;
   const bool rotated = snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0;
   const long long ncandidate = candidateCount(snp->rx, snp->ry, snp->rz, rotated);
-  if (ncandidate < 0) return -688;
+  if (ncandidate < 0) return -kErrInvalidSearchNeighborhoodSizeLess;
   const int Rx = (int)snp->rx, Ry = (int)snp->ry, Rz = (int)snp->rz;
   const double noRadius = 9.999999999999998e19;
   const double qx = snp->rx > 0.0 ? 1.0 / (snp->rx * snp->rx) : noRadius;
@@ -216,9 +219,9 @@ int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEA
 
   // Tie-break noise: half the smallest non-negligible gap between distinct distances.
   WorkArray<real> sorted, sortTmp;
-  if ((err = sorted.allocate(n)) != 0 || (err = sortTmp.allocate(n)) != 0) return err;
+  if ((err = sorted.alloc(n)) != 0 || (err = sortTmp.alloc(n)) != 0) return err;
   for (int k = 0; k < n; k++) sorted[k] = sn->distance[k];
-  zarn::detail::stableSort(sorted.p, sortTmp.p, (size_t)n, [](real a, real b) { return a < b; });
+  zarn::detail::stableSort(sorted.get(), sortTmp.get(), (size_t)n, [](real a, real b) { return a < b; });
   double h;
   if (sorted[n - 1] - sorted[0] == 0.0) {
     h = 1.0;
@@ -233,14 +236,14 @@ int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEA
 
   WorkArray<ZARN_INFOREALVALUE> pairs, pairTmp;
   WorkArray<char> done;
-  if ((err = pairs.allocate(n)) != 0 || (err = pairTmp.allocate(n)) != 0 || (err = done.allocate(n)) != 0) return err;
+  if ((err = pairs.alloc(n)) != 0 || (err = pairTmp.alloc(n)) != 0 || (err = done.alloc(n)) != 0) return err;
   ZARNDoubleRand(1, randContext);
   for (int k = 0; k < n; k++) {
     pairs[k].info = k;
     pairs[k].value = sn->distance[k] + ZARNDoubleRand(0, randContext) * h;
   }
-  zarn::detail::sortPairsByValue(pairs.p, pairTmp.p, (size_t)n);
-  zarn::detail::permuteInPlace(n, pairs.p, done.p, sn->ix, sn->iy, sn->iz, sn->distance);
+  zarn::detail::sortPairsByValue(pairs.get(), pairTmp.get(), (size_t)n);
+  zarn::detail::permuteInPlace(n, pairs.get(), done.get(), sn->ix, sn->iy, sn->iz, sn->distance);
 
   if (snp->power == 0.0) {
     for (int k = 0; k < n; k++) sn->weight[k] = 1.0;

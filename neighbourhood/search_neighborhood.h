@@ -35,25 +35,25 @@ struct zarn_searchNeighborhood {
 };
 typedef struct zarn_searchNeighborhood ZARN_SEARCHNEIGHBORHOOD;
 
-void ZARNInitSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp);
-int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp1,
-                                        ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp2);
-int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, char *prefix,
-                                          FILE *f);
-int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
-                                         BOOLEAN keywordForm, FILE *f);
-int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err);
-int ZARNSearchNeighborhoodApproxBound(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *bx, int *by,
-                                      int *bz);
+ZARN_API void ZARNInitSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp);
+ZARN_API int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp1,
+                                                 ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp2);
+ZARN_API int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, char *prefix,
+                                                   FILE *f);
+ZARN_API int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
+                                                  BOOLEAN keywordForm, FILE *f);
+ZARN_API int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err);
+ZARN_API int ZARNSearchNeighborhoodApproxBound(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *bx, int *by,
+                                               int *bz);
 
-void ZARNInitSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn);
-int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n);
-int ZARNReallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n);
-void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn);
-int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,
-                                ZARN_RANDCONTEXT *randContext);
-int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE *f);
-int ZARNSearchNeighborhoodToImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *image);
+ZARN_API void ZARNInitSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn);
+ZARN_API int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n);
+ZARN_API int ZARNReallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n);
+ZARN_API void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn);
+ZARN_API int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,
+                                         ZARN_RANDCONTEXT *randContext);
+ZARN_API int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE *f);
+ZARN_API int ZARNSearchNeighborhoodToImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *image);
 
 ZARN_EXTERN_C_END
 

@@ -1,10 +1,13 @@
 // Simulation-and-path parameters: init, free, copy, print, read and validation.
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/sim_and_path_parameters.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -44,12 +47,12 @@ int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
   }
   WorkArray<ZARN_INFOINTVALUE> pairs, tmp;
   int err;
-  if ((err = pairs.allocate(n)) != 0 || (err = tmp.allocate(n)) != 0) return err;
+  if ((err = pairs.alloc(n)) != 0 || (err = tmp.alloc(n)) != 0) return err;
   for (int k = 0; k < n; k++) {
     pairs[k].info = k;
     pairs[k].value = spp->unilateralOrder[k];
   }
-  zarn::detail::stableSort(pairs.p, tmp.p, (size_t)n, [](const ZARN_INFOINTVALUE &a, const ZARN_INFOINTVALUE &b) {
+  zarn::detail::stableSort(pairs.get(), tmp.get(), (size_t)n, [](const ZARN_INFOINTVALUE &a, const ZARN_INFOINTVALUE &b) {
     return magnitude(a.value) < magnitude(b.value);
   });
   auto letter = [n](int k) -> const char * {
@@ -150,15 +153,15 @@ int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, 
 
 int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
   char word[ZARN_WORD_LENGTH];
-  if (!readWord(f, word)) return -890;
+  if (!readWord(f, word)) return -kErrReadingSimulationPathParametersSim;
   if (strcmp(word, "SIM_ONE_BY_ONE") == 0)
     spp->simType = SIM_ONE_BY_ONE;
   else if (strcmp(word, "SIM_VARIABLE_VECTOR") == 0)
     spp->simType = SIM_VARIABLE_VECTOR;
   else
-    return -890;
+    return -kErrReadingSimulationPathParametersSim;
 
-  if (!readWord(f, word)) return -891;
+  if (!readWord(f, word)) return -kErrReadingSimulationPathParametersPath;
   static const char *const pathName[] = {"PATH_RANDOM",
                                          "PATH_RANDOM_HD_DISTANCE_PDF",
                                          "PATH_RANDOM_HD_DISTANCE_SORT",
@@ -168,17 +171,17 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
   int type = -1;
   for (int k = 0; k < 6; k++)
     if (strcmp(word, pathName[k]) == 0) type = k;
-  if (type < 0) return -891;
+  if (type < 0) return -kErrReadingSimulationPathParametersPath;
   spp->pathType = type;
   spp->unilateralOrderLength = 0;
   switch (type) {
     case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
     case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
-      if (!readDouble(f, &spp->pow)) return -894;
+      if (!readDouble(f, &spp->pow)) return -kErrReadingSimulationPathParametersPow;
       /* fall through */
     case PATH_RANDOM_HD_DISTANCE_PDF:
     case PATH_RANDOM_HD_DISTANCE_SORT:
-      if (!readDouble(f, &spp->strength)) return -893;
+      if (!readDouble(f, &spp->strength)) return -kErrReadingSimulationPathParametersStrength;
       break;
     case PATH_UNILATERAL: {
       const int n = orderLengthFor(spp->simType);
@@ -189,7 +192,7 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
       spp->unilateralOrder = order;
       spp->unilateralOrderLength = n;
       for (int k = 0; k < n; k++)
-        if (!readInt(f, &order[k])) return -892;
+        if (!readInt(f, &order[k])) return -kErrReadingSimulationPathParametersUnilateral;
       break;
     }
     default:
@@ -200,36 +203,36 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
   *err = 0;
-  if ((unsigned)spp->simType > 1) { *err = -705; return 0; }
-  if ((unsigned)spp->pathType > 5) { *err = -706; return 0; }
+  if ((unsigned)spp->simType > 1) { *err = -kErrInvalidSimulationPathParametersSim; return 0; }
+  if ((unsigned)spp->pathType > 5) { *err = -kErrInvalidSimulationPathParametersPath; return 0; }
   if (spp->pathType == PATH_RANDOM) return 0;
   // Written so that NaN is refused like an out-of-range value.
   if ((spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF || spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_SORT) &&
       !(spp->pow > 0.0 && spp->pow <= ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM)) {
-    *err = -709;
+    *err = -kErrInvalidSimulationPathParametersPow;
     return 0;
   }
   if (spp->pathType != PATH_UNILATERAL) {
-    if (!(spp->strength >= 0.0 && spp->strength <= 1.0)) *err = -708;
+    if (!(spp->strength >= 0.0 && spp->strength <= 1.0)) *err = -kErrInvalidSimulationPathParametersStrength;
     return 0;
   }
   // The path builders read exactly 3 or 4 entries: an order that does not fit the simulation
   // type, or a missing one, is refused here.
   const int n = spp->unilateralOrderLength;
   if (n != orderLengthFor(spp->simType) || spp->unilateralOrder == NULL) {
-    *err = -707;
+    *err = -kErrInvalidSimulationPathParametersUnilateral;
     return 0;
   }
   WorkArray<long long> seen;
-  int rc = seen.allocate((size_t)n);
+  int rc = seen.alloc((size_t)n);
   if (rc) return rc;
   int j = 0;
   for (int k = 0; k < n; k++)
     if (spp->unilateralOrder[k] != 0) seen[j++] = magnitude(spp->unilateralOrder[k]);
   for (int k = 0; k < j; k++) {
-    if (seen[k] > j) { *err = -707; return 0; }
+    if (seen[k] > j) { *err = -kErrInvalidSimulationPathParametersUnilateral; return 0; }
     for (int q = 0; q < k; q++)
-      if (seen[q] == seen[k]) { *err = -707; return 0; }
+      if (seen[q] == seen[k]) { *err = -kErrInvalidSimulationPathParametersUnilateral; return 0; }
   }
   return 0;
 }

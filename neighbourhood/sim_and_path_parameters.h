@@ -20,12 +20,12 @@ struct zarn_simAndPathParameters {
 };
 typedef struct zarn_simAndPathParameters ZARN_SIMANDPATHPARAMETERS;
 
-void ZARNInitSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp);
-void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp);
-int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src);
-int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f);
-int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f);
-int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err);
+ZARN_API void ZARNInitSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp);
+ZARN_API void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp);
+ZARN_API int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src);
+ZARN_API int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f);
+ZARN_API int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f);
+ZARN_API int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err);
 
 ZARN_EXTERN_C_END
 

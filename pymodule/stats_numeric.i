@@ -5,7 +5,7 @@
 #include "core/image_stats.h"
 #include "core/stored_picture.h"
 #include "core/data_integration.h"
-#include "analysis/numeric.h"
+#include "core/numeric.h"
 #include "analysis/variogram_range.h"
 %}
 
@@ -26,7 +26,7 @@
 %ignore ZARNQuantileFromCdf;
 %ignore ZARNTransformLinearVector;
 %ignore ZARNTransformExplicitVector;
-%include "analysis/numeric.h"
+%include "core/numeric.h"
 
 %ignore ZARNComputeVariogramRangeApprox;
 %include "analysis/variogram_range.h"

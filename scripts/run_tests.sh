@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# From nothing to every test: dependencies, build, GoogleTest (ctest), pytest,
-# then the C++ tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# From nothing to every test: dependencies, the generated files, the one-definition check,
+# build, GoogleTest (ctest), pytest, then the C++ tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 bash scripts/install_deps.sh
+
+bash scripts/check_generated.sh
+bash scripts/check_odr.sh "$root/build-odr"
 
 bash scripts/build.sh "$root/build"
 (cd build && ctest --output-on-failure -j"$(nproc)")

@@ -34,21 +34,21 @@ struct zarn_blockDataASCII {
 };
 typedef struct zarn_blockDataASCII ZARN_BLOCKDATAASCII;
 
-void ZARNInitBlockData(ZARN_BLOCKDATA *b);
-void ZARNFreeBlockData(ZARN_BLOCKDATA *b);
-int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f);
-int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f);
-int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
-                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
+ZARN_API void ZARNInitBlockData(ZARN_BLOCKDATA *b);
+ZARN_API void ZARNFreeBlockData(ZARN_BLOCKDATA *b);
+ZARN_API int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f);
+ZARN_API int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f);
+ZARN_API int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
+                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 
-int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
-                            real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f);
+ZARN_API int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
+                                     real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f);
 
-void ZARNInitBlockDataASCII(ZARN_BLOCKDATAASCII *b);
-void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b);
-int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f);
-int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f);
-int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b);
+ZARN_API void ZARNInitBlockDataASCII(ZARN_BLOCKDATAASCII *b);
+ZARN_API void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b);
+ZARN_API int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f);
+ZARN_API int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f);
+ZARN_API int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b);
 
 ZARN_EXTERN_C_END
 

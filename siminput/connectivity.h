@@ -43,25 +43,25 @@ struct zarn_connectivityASCII {
 };
 typedef struct zarn_connectivityASCII ZARN_CONNECTIVITYASCII;
 
-void ZARNInitConnectivity(ZARN_CONNECTIVITY *c);
-void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c);
-int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f);
-int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error);
+ZARN_API void ZARNInitConnectivity(ZARN_CONNECTIVITY *c);
+ZARN_API void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c);
+ZARN_API int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f);
+ZARN_API int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error);
 
 /* conn holds one record per variable of sim; label[k] (nxyz entries) receives the labels of
    variable k, and must exist for every k whose constraint is used. */
-int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *conn, ZARN_IMAGE *sim, int **label,
-                                          int allowUnmatched, int conflictMode, int *nunmatched, int *nconflict,
-                                          BOOLEAN nodeByNode);
-int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVITY *conn, ZARN_IMAGE *sim,
-                                             int **label, int allowUnmatched, int locationMode, int conflictMode,
-                                             int *nunmatched, int *nskipped, int *nconflict);
+ZARN_API int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *conn, ZARN_IMAGE *sim, int **label,
+                                                   int allowUnmatched, int conflictMode, int *nunmatched, int *nconflict,
+                                                   BOOLEAN nodeByNode);
+ZARN_API int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVITY *conn, ZARN_IMAGE *sim,
+                                                      int **label, int allowUnmatched, int locationMode, int conflictMode,
+                                                      int *nunmatched, int *nskipped, int *nconflict);
 
-void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c);
-void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c);
-int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f);
-int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f);
-int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c);
+ZARN_API void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c);
+ZARN_API void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c);
+ZARN_API int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f);
+ZARN_API int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f);
+ZARN_API int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c);
 
 ZARN_EXTERN_C_END
 

@@ -5,9 +5,12 @@
 #include <string.h>
 
 #include "core/data_integration.h"
+#include "core/error_codes.hpp"
 #include "core/point_placement.hpp"
 #include "core/work_array.hpp"
 #include "siminput/connectivity.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -75,16 +78,18 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
                                           BOOLEAN nodeByNode) {
   if (data == NULL || sim == NULL || nunmatched == NULL || nconflict == NULL || data->grid == NULL ||
       sim->grid == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   *nunmatched = 0;
   *nconflict = 0;
   const ZARN_GRID *gd = data->grid, *gs = sim->grid;
-  if (gd->nx != gs->nx || gd->ny != gs->ny || gd->nz != gs->nz) return -150;
+  if (gd->nx != gs->nx || gd->ny != gs->ny || gd->nz != gs->nz)
+    return -kErrDataImageSimulationGridInvalidGrid;
 
   WorkArray<int> map;
   int err = map.allocCount(data->nvar);
   if (err) return err;
-  err = mapVariables(data->nvar, data->varName, conn, sim, allowUnmatched, -151, map.get(), nunmatched);
+  err = mapVariables(data->nvar, data->varName, conn, sim, allowUnmatched,
+                     -kErrDataImageSimulationGridInvalidVariable, map.get(), nunmatched);
   if (err) return err;
 
   // Values of the simulated variables are merged as by the plain image integration; it passes
@@ -99,7 +104,7 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
   for (int iv = 0; iv < data->nvar; iv++) {
     if (map[iv] < nvar) continue;
     int *lab = labelArray(label, map[iv], nvar);
-    if (lab == NULL) return -20;
+    if (lab == NULL) return -kErrMemoryNotAllocated;
     const real *v = data->var + (int64_t)iv * n;
     for (int64_t i = 0; i < n; i++) {
       if (!informed(v[i])) continue;
@@ -107,7 +112,8 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
         lab[i] = labelOf(v[i]);
         continue;
       }
-      err = writeNodeByNode(&lab[i], labelOf(v[i]), -1, conflictMode, -182, nconflict);
+      err = writeNodeByNode(&lab[i], labelOf(v[i]), -1, conflictMode,
+                            -kErrConnectivityConstraintDataImageSimulation, nconflict);
       if (err) return err;
     }
   }
@@ -119,14 +125,15 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
                                              int *nunmatched, int *nskipped, int *nconflict) {
   if (ps == NULL || sim == NULL || nunmatched == NULL || nskipped == NULL || nconflict == NULL ||
       sim->grid == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   *nunmatched = 0;
   *nskipped = 0;
   *nconflict = 0;
   WorkArray<int> map;
   int err = map.allocCount(ps->nvar);
   if (err) return err;
-  err = mapVariables(ps->nvar, ps->varName, conn, sim, allowUnmatched, -160, map.get(), nunmatched);
+  err = mapVariables(ps->nvar, ps->varName, conn, sim, allowUnmatched, -kErrPointSetCanNotIntegratedVariable,
+                     map.get(), nunmatched);
   if (err) return err;
   bool any = false;
   for (int iv = 0; iv < ps->nvar; iv++) any = any || map[iv] != kIgnored;
@@ -135,7 +142,7 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
 
   const int nvar = sim->nvar;
   for (int iv = 0; iv < ps->nvar; iv++)
-    if (map[iv] >= nvar && labelArray(label, map[iv], nvar) == NULL) return -20;
+    if (map[iv] >= nvar && labelArray(label, map[iv], nvar) == NULL) return -kErrMemoryNotAllocated;
 
   const int64_t n = sim->grid->nxyz;
   // Location mode 2 keeps only the points within 1e-5 of their node centre.
@@ -146,10 +153,11 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
       const real v = ps->var[(int64_t)iv * np + ip];
       if (k == kIgnored || !informed(v)) continue;
       if (k < nvar)
-        err = writeNodeByNode(&sim->var[(int64_t)k * n + node], v, (real)ZARN_MISSING_VALUE, conflictMode, -162,
-                              nconflict);
+        err = writeNodeByNode(&sim->var[(int64_t)k * n + node], v, (real)ZARN_MISSING_VALUE, conflictMode,
+                              -kErrPointSetCanNotIntegratedMoreOne, nconflict);
       else
-        err = writeNodeByNode(&labelArray(label, k, nvar)[node], labelOf(v), -1, conflictMode, -180, nconflict);
+        err = writeNodeByNode(&labelArray(label, k, nvar)[node], labelOf(v), -1, conflictMode,
+                              -kErrConnectivityConstraintPointSetCan, nconflict);
       if (err) return err;
     }
     return 0;

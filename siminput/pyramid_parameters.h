@@ -52,27 +52,27 @@ struct zarn_pyramidGeneralParametersASCII {
 };
 typedef struct zarn_pyramidGeneralParametersASCII ZARN_PYRAMIDGENERALPARAMETERSASCII;
 
-void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p);
-void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p);
-int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src);
-int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f);
-int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
-                                         int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
+ZARN_API void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p);
+ZARN_API void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p);
+ZARN_API int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src);
+ZARN_API int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f);
+ZARN_API int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
+                                                  int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 
-void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p);
-void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p);
-int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src);
-int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f);
-int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f);
-int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
-                                  int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
+ZARN_API void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p);
+ZARN_API void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p);
+ZARN_API int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src);
+ZARN_API int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f);
+ZARN_API int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f);
+ZARN_API int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
+                                           int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 
-void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p);
-void ZARNFreePyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p);
-int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f);
-int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f);
-int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
-                                                                ZARN_PYRAMIDGENERALPARAMETERS *p);
+ZARN_API void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p);
+ZARN_API void ZARNFreePyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p);
+ZARN_API int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f);
+ZARN_API int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f);
+ZARN_API int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
+                                                                         ZARN_PYRAMIDGENERALPARAMETERS *p);
 
 ZARN_EXTERN_C_END
 

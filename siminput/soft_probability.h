@@ -46,17 +46,17 @@ struct zarn_softProbabilityASCII {
 };
 typedef struct zarn_softProbabilityASCII ZARN_SOFTPROBABILITYASCII;
 
-void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p);
-void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p);
-int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f);
-int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
-                                int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
+ZARN_API void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p);
+ZARN_API void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p);
+ZARN_API int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f);
+ZARN_API int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
+                                         int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 
-void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p);
-void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p);
-int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f);
-int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f);
-int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p);
+ZARN_API void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p);
+ZARN_API void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p);
+ZARN_API int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f);
+ZARN_API int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f);
+ZARN_API int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p);
 
 ZARN_EXTERN_C_END
 

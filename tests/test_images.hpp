@@ -3,6 +3,7 @@
 #ifndef ZARN_TEST_IMAGES_HPP
 #define ZARN_TEST_IMAGES_HPP
 
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -152,6 +153,51 @@ inline ZARN_RANDCONTEXT seeded(int seed) {
 // True when two random contexts are in the same state (the same draws lie ahead).
 inline bool sameState(const ZARN_RANDCONTEXT &a, const ZARN_RANDCONTEXT &b) {
   return memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// Small categorical training images made in the tests, in place of published ones: values 0
+// and 1 in node order (x fastest).
+// Meandering channels of 1 across a background of 0 on an nx x ny grid: channel c follows a
+// sine of its own wavelength and phase, about 2 + ny / 16 nodes wide.
+inline std::vector<real> channelImage(int nx, int ny, int nchannel) {
+  std::vector<real> v((size_t)nx * ny, 0.0);
+  const double halfWidth = 1.0 + ny / 32.0;
+  for (int c = 0; c < nchannel; c++) {
+    const double base = (c + 0.5) * ny / nchannel;
+    const double amp = 0.35 * ny / nchannel;
+    const double wave = nx / (1.5 + 0.7 * c);
+    for (int ix = 0; ix < nx; ix++) {
+      const double centre = base + amp * sin(6.283185307179586 * ix / wave + 0.9 * c);
+      for (int iy = 0; iy < ny; iy++)
+        if (fabs(iy - centre) < halfWidth) v[ix + (size_t)nx * iy] = 1.0;
+    }
+  }
+  return v;
+}
+
+// A 3-D checkerboard of block x block x block cubes, 1 in the cube at the origin.
+inline std::vector<real> checkerboardImage(int nx, int ny, int nz, int block) {
+  std::vector<real> v((size_t)nx * ny * nz);
+  for (int iz = 0; iz < nz; iz++)
+    for (int iy = 0; iy < ny; iy++)
+      for (int ix = 0; ix < nx; ix++)
+        v[ix + (size_t)nx * (iy + (size_t)ny * iz)] = (ix / block + iy / block + iz / block) % 2 == 0 ? 1.0 : 0.0;
+  return v;
+}
+
+// The grid-text file of a one-variable image named "facies", laid out as published training
+// images are: "nx ny nz", the variable count, the name, then one integer value a line,
+// right-aligned in 18 columns; every line ends with eol ("\n" or "\r\n").
+inline std::string gridTextImage(int nx, int ny, int nz, const std::vector<real> &v, const char *eol) {
+  std::string out = std::to_string(nx) + " " + std::to_string(ny) + " " + std::to_string(nz) + eol + "1" + eol +
+                    "facies" + eol;
+  char line[32];
+  for (real x : v) {
+    snprintf(line, sizeof line, "%18d", (int)x);
+    out += line;
+    out += eol;
+  }
+  return out;
 }
 
 }  // namespace ztest

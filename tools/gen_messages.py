@@ -1,80 +1,142 @@
 #!/usr/bin/env python3
-"""Generate the error and warning message tables of the core library.
+"""Generate the error and warning message tables of the core library from core/messages.txt.
 
-Usage: gen_messages.py CATALOGUE [PROJECT_ROOT]
+Usage: gen_messages.py [--out DIR]
 
-CATALOGUE is the message catalogue document (markdown).  Its error section
-lists each family under an italic heading "*Area, LO to HI: subject (N codes)*"
-followed by list items holding the texts in double quotes, then a table of the
-families given by range only; its warning section lists items "- CODE: "text"".
-Inside the quotes \\n, \\\\ and \\" stand for a newline, a backslash and a
-double quote.
-
-Writes, under PROJECT_ROOT (default: the parent of this script's folder):
-  core/zarn_warning_texts.h  one ZARN_WARNING_MSG_NNNNN macro per warning code
+Reads PROJECT_ROOT/core/messages.txt (PROJECT_ROOT is the parent of this script's folder; its
+first lines describe the format) and writes, under DIR (default: PROJECT_ROOT):
+  core/zarn_warning_texts.h  one ZARN_WARNING_MSG_NNNNN macro per warning code (the module
+                             constants of the Python module come from it)
   core/warning_table.inc     {code, macro} initialisers, sorted by code
   core/error_table.inc       {code, "text"} initialisers, sorted by code
+  core/error_codes.hpp       the codes by name: enum ErrorCode and enum WarningCode
 
-The codes given only by range get no entry: their lookup falls back to
-"ERROR: unknown\\n".  Every count the document states is checked; any mismatch,
-unknown escape or malformed text stops the generator without writing anything.
+The reserved codes get no entry: their lookup falls back to "ERROR: unknown\\n". Any malformed
+line, code outside its family or code listed twice stops the generator before it
+writes anything.
 """
 import os
 import re
 import sys
 
-ERROR_HEADING = re.compile(r"^# .*: Error message table\s*$")
-WARNING_HEADING = re.compile(r"^# .*: Warning message table\s*$")
-NEXT_HEADING = re.compile(r"^# ")
+FAMILY = re.compile(r"^family (?P<kind>error|warning)(?: (?P<lo>\d+)-(?P<hi>\d+))?  (?P<title>\S.*)$")
+RESERVED = re.compile(r"^reserved error (?P<lo>\d+)-(?P<hi>\d+)  (?P<subject>\S.*)$")
+ENTRY = re.compile(r"^(?P<code>[1-9]\d{0,4})\t(?P<text>[ -~]+)$")
 
-FAMILY_HEADING = re.compile(r"^\*(?P<title>.*), (?P<lo>\d+)(?: to (?P<hi>\d+))?: (?P<subject>.*)\*\s*$")
-FAMILY_COUNT = re.compile(r"\((\d+) codes\)$")
-ERROR_ITEM = re.compile(r'^- "(?P<text>.*)"\s*$')
-WARNING_ITEM = re.compile(r'^- (?P<code>\d+): "(?P<text>.*)"\s*$')
-RANGE_ROW = re.compile(r"^\|\s*(?P<lo>\d+)(?: to (?P<hi>\d+))?\s*\|\s*(?P<count>\d+)\s*\|")
-UNLISTED_HEADING = "*Families that no function of the system returns*"
-ERROR_TOTALS = re.compile(r"The table holds (\d+) codes\. The (\d+) codes .*? The other (\d+) codes")
-WARNING_TOTAL = re.compile(r"There are (\d+) codes\.")
+# Words left out of the names: they carry no meaning of their own in the texts.
+STOP_WORDS = {
+    "a", "an", "the", "of", "for", "to", "in", "is", "are", "be", "been", "has", "have", "had",
+    "with", "and", "or", "at", "by", "on", "as", "from", "it", "its", "this", "that", "which",
+    "than", "into", "was", "were", "there", "some", "s", "error", "errors",
+}
+QUALIFIERS = {"too", "not", "no", "more", "less", "greater", "smaller", "larger", "non"}
+NAME_WORDS = 5  # significant words in a name before collisions ask for more
 
 
 class CatalogueError(Exception):
     pass
 
 
-def section(lines, heading):
-    """Lines of the section that starts at the heading matching `heading`."""
-    start = next((i for i, l in enumerate(lines) if heading.match(l)), None)
-    if start is None:
-        raise CatalogueError("section heading not found: %s" % heading.pattern)
-    end = next((i for i in range(start + 1, len(lines)) if NEXT_HEADING.match(lines[i])), len(lines))
-    return lines[start:end]
+def parse(lines):
+    """({code: message}, {code: message}) of errors and warnings, in file order."""
+    tables = {"error": {}, "warning": {}}
+    reserved = []
+    family = None  # [kind, lo, hi, line number]
+    for n, line in enumerate(lines, 1):
+        where = "messages.txt line %d" % n
+        if not line.strip() or line.startswith("#"):
+            continue
+        f = FAMILY.match(line)
+        if f:
+            kind = f.group("kind")
+            if kind == "error" and f.group("lo") is None:
+                raise CatalogueError("%s: an error family needs its range" % where)
+            lo = int(f.group("lo")) if f.group("lo") else None
+            hi = int(f.group("hi")) if f.group("hi") else None
+            if lo is not None and hi < lo:
+                raise CatalogueError("%s: empty range" % where)
+            family = [kind, lo, hi, n]
+            continue
+        r = RESERVED.match(line)
+        if r:
+            lo, hi = int(r.group("lo")), int(r.group("hi"))
+            if hi < lo:
+                raise CatalogueError("%s: empty range" % where)
+            reserved.append((lo, hi, where))
+            family = None
+            continue
+        e = ENTRY.match(line)
+        if not e:
+            raise CatalogueError("%s: neither a family, a reserved range nor CODE<tab>TEXT" % where)
+        if family is None:
+            raise CatalogueError("%s: code outside a family" % where)
+        kind, lo, hi, _ = family
+        code = int(e.group("code"))
+        if code in tables[kind]:
+            raise CatalogueError("%s: %s code %d listed twice" % (where, kind, code))
+        if lo is not None and not lo <= code <= hi:
+            raise CatalogueError("%s: code %d outside its family %d-%d" % (where, code, lo, hi))
+        text = e.group("text")
+        tables[kind][code] = "%s %05d: %s\n" % (kind.upper(), code, text)
+    for lo, hi, where in reserved:
+        if any(lo <= c <= hi for c in tables["error"]):
+            raise CatalogueError("%s: reserved range %d-%d holds a listed code" % (where, lo, hi))
+    if not tables["error"] or not tables["warning"]:
+        raise CatalogueError("no error or no warning codes")
+    return tables["error"], tables["warning"]
 
 
-def decode(quoted, where):
-    """Bytes of a quoted text: \\n, \\\\ and \\" are the only escapes."""
-    out = []
-    i = 0
-    while i < len(quoted):
-        c = quoted[i]
-        if c == "\\":
-            if i + 1 >= len(quoted):
-                raise CatalogueError("%s: dangling backslash" % where)
-            e = quoted[i + 1]
-            if e == "n":
-                out.append("\n")
-            elif e in "\\\"":
-                out.append(e)
-            else:
-                raise CatalogueError("%s: unknown escape \\%s" % (where, e))
-            i += 2
-        elif c == '"':
-            raise CatalogueError("%s: unescaped double quote inside the text" % where)
-        else:
-            if not (" " <= c <= "~"):
-                raise CatalogueError("%s: character %r outside printable ASCII" % (where, c))
-            out.append(c)
-            i += 1
-    return "".join(out)
+def words(message):
+    """Significant words of a message body, lower case; identifiers such as simInput split at
+    their capitals."""
+    body = message.split(": ", 1)[1]
+    parts = re.findall(r"[A-Z]+(?=[A-Z][a-z])|[A-Z]?[a-z]+|[A-Z]+|[0-9]+", body)
+    return [w.lower() for w in parts if w.lower() not in STOP_WORDS]
+
+
+def names(table, prefix):
+    """{code: name}: the first NAME_WORDS significant words of the text in CamelCase after
+    prefix. Codes whose names collide add the first word at which their texts differ (the
+    words they share are left out), until the names differ; codes whose texts give the same
+    words take all their words and their code as a suffix. Deterministic in the catalogue."""
+    ws = {c: words(t) for c, t in table.items()}
+    chosen = {c: list(range(min(NAME_WORDS, len(ws[c])))) for c in table}
+
+    def make(c):
+        w = [ws[c][i] for i in chosen[c]] or ["code"]
+        return prefix + "".join(x[:1].upper() + x[1:] for x in w)
+
+    while True:
+        by = {}
+        for c in sorted(table):
+            by.setdefault(make(c), []).append(c)
+        grown = False
+        for name, codes in by.items():
+            if len(codes) < 2:
+                continue
+            start = max(max(chosen[c], default=-1) for c in codes) + 1
+            longest = max(len(ws[c]) for c in codes)
+            for j in range(start, longest):
+                if len({ws[c][j] if j < len(ws[c]) else "" for c in codes}) > 1:
+                    for c in codes:
+                        if j < len(ws[c]):
+                            chosen[c].append(j)
+                            # "too", "not" and the like say little without the word they qualify.
+                            if ws[c][j] in QUALIFIERS and j + 1 < len(ws[c]):
+                                chosen[c].append(j + 1)
+                    grown = True
+                    break
+        if not grown:
+            break
+    out = {}
+    for name, codes in by.items():
+        for c in codes:
+            if len(codes) > 1:
+                chosen[c] = list(range(len(ws[c])))
+            out[c] = name if len(codes) == 1 else "%s_%d" % (make(c), c)
+    if len(set(out.values())) != len(out):
+        raise CatalogueError("names are not unique")
+    return out
 
 
 def c_literal(text):
@@ -96,110 +158,7 @@ def c_literal(text):
     return '"' + "".join(out) + '"'
 
 
-def check_layout(kind, code, text, where):
-    prefix = "%s %05d: " % (kind, code)
-    if not text.startswith(prefix):
-        raise CatalogueError("%s: text does not start with %r" % (where, prefix))
-    if not text.endswith("\n") or "\n" in text[:-1]:
-        raise CatalogueError("%s: text must end with exactly one newline and hold no other" % where)
-    if len(text) == len(prefix) + 1:
-        raise CatalogueError("%s: empty message" % where)
-
-
-def parse_errors(lines):
-    body = "\n".join(lines)
-    m = ERROR_TOTALS.search(" ".join(body.split()))
-    if not m:
-        raise CatalogueError("error section: stated totals not found")
-    total, listed, unlisted = (int(x) for x in m.groups())
-
-    entries = {}
-    families = []  # [heading, lo, hi, stated count, codes seen]
-    ranges_count = 0
-    in_unlisted = False
-    for n, line in enumerate(lines, 1):
-        where = "error section line %d" % n
-        if line.strip() == UNLISTED_HEADING:
-            in_unlisted = True
-            continue
-        if in_unlisted:
-            r = RANGE_ROW.match(line)
-            if r:
-                lo = int(r.group("lo"))
-                hi = int(r.group("hi") or lo)
-                cnt = int(r.group("count"))
-                if cnt < 1 or hi < lo:
-                    raise CatalogueError("%s: bad range row" % where)
-                if any(lo <= c <= hi for c in entries):
-                    raise CatalogueError("%s: range %d-%d overlaps a listed code" % (where, lo, hi))
-                ranges_count += cnt
-            elif ERROR_ITEM.match(line):
-                raise CatalogueError("%s: text after the listed families" % where)
-            continue
-        f = FAMILY_HEADING.match(line)
-        if f:
-            lo = int(f.group("lo"))
-            hi = int(f.group("hi") or lo)
-            c = FAMILY_COUNT.search(f.group("subject"))
-            stated = int(c.group(1)) if c else 1
-            families.append([line.strip(), lo, hi, stated, []])
-            continue
-        e = ERROR_ITEM.match(line)
-        if e:
-            if not families:
-                raise CatalogueError("%s: text before the first family" % where)
-            text = decode(e.group("text"), where)
-            m = re.match(r"ERROR (\d{5}): ", text)
-            if not m:
-                raise CatalogueError("%s: no five-digit code at the start" % where)
-            code = int(m.group(1))
-            check_layout("ERROR", code, text, where)
-            if code in entries:
-                raise CatalogueError("%s: code %d listed twice" % (where, code))
-            fam = families[-1]
-            if not fam[1] <= code <= fam[2]:
-                raise CatalogueError("%s: code %d outside its family %d-%d" % (where, code, fam[1], fam[2]))
-            fam[4].append(code)
-            entries[code] = text
-
-    for heading, lo, hi, stated, codes in families:
-        if len(codes) != stated:
-            raise CatalogueError("family %r states %d codes, %d found" % (heading, stated, len(codes)))
-        if codes[0] != lo or codes[-1] != hi:
-            raise CatalogueError("family %r does not run from %d to %d" % (heading, lo, hi))
-    if len(entries) != listed:
-        raise CatalogueError("error section states %d listed codes, %d found" % (listed, len(entries)))
-    if ranges_count != unlisted or listed + unlisted != total:
-        raise CatalogueError("error section states %d + %d = %d codes, ranges give %d"
-                             % (listed, unlisted, total, ranges_count))
-    return entries
-
-
-def parse_warnings(lines):
-    m = WARNING_TOTAL.search(" ".join(" ".join(lines).split()))
-    if not m:
-        raise CatalogueError("warning section: stated total not found")
-    total = int(m.group(1))
-    entries = {}
-    for n, line in enumerate(lines, 1):
-        where = "warning section line %d" % n
-        w = WARNING_ITEM.match(line)
-        if not w:
-            if line.lstrip().startswith('- ') and '"WARNING 0' in line and '`' not in line:
-                raise CatalogueError("%s: malformed warning item" % where)
-            continue
-        code = int(w.group("code"))
-        text = decode(w.group("text"), where)
-        check_layout("WARNING", code, text, where)
-        if code in entries:
-            raise CatalogueError("%s: code %d listed twice" % (where, code))
-        entries[code] = text
-    if len(entries) != total:
-        raise CatalogueError("warning section states %d codes, %d found" % (total, len(entries)))
-    return entries
-
-
-GENERATED = "Generated by tools/gen_messages.py from the message catalogue document. Do not edit."
+GENERATED = "Generated by tools/gen_messages.py from core/messages.txt. Do not edit."
 
 
 def render_warning_header(warnings):
@@ -230,26 +189,54 @@ def render_error_table(errors):
     return "\n".join(out) + "\n"
 
 
+def render_codes(errors, warnings):
+    out = ["// Internal C++ names of the error and warning codes. A function fails with the negated",
+           "// error code (return -kErrSimInputNull;); a warning is issued with its positive code.",
+           "// Code inside namespace zarn sees the names as they are; code outside it writes",
+           "// using namespace zarn::codes; (which brings in these names only).",
+           "// " + GENERATED,
+           "#ifndef ZARN_ERROR_CODES_HPP",
+           "#define ZARN_ERROR_CODES_HPP",
+           "",
+           "namespace zarn {",
+           "inline namespace codes {",
+           ""]
+    for enum, table, prefix in (("ErrorCode", errors, "kErr"), ("WarningCode", warnings, "kWarn")):
+        named = names(table, prefix)
+        out.append("enum %s : int {" % enum)
+        for code in sorted(table):
+            out.append("  %s = %d,  // %s" % (named[code], code, table[code].rstrip("\n").split(": ", 1)[1]))
+        out += ["};", ""]
+    out += ["}  // namespace codes", "}  // namespace zarn", "", "#endif", ""]
+    return "\n".join(out)
+
+
 def main(argv):
-    if len(argv) not in (2, 3):
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    out_root = root
+    args = argv[1:]
+    if args[:1] == ["--out"] and len(args) == 2:
+        out_root = args[1]
+    elif args:
         sys.stderr.write(__doc__)
         return 2
-    root = argv[2] if len(argv) == 3 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    with open(argv[1], encoding="utf-8") as f:
+    with open(os.path.join(root, "core", "messages.txt"), encoding="ascii") as f:
         lines = f.read().splitlines()
     try:
-        errors = parse_errors(section(lines, ERROR_HEADING))
-        warnings = parse_warnings(section(lines, WARNING_HEADING))
-    except CatalogueError as e:
+        errors, warnings = parse(lines)
+        outputs = {
+            os.path.join("core", "zarn_warning_texts.h"): render_warning_header(warnings),
+            os.path.join("core", "warning_table.inc"): render_warning_table(warnings),
+            os.path.join("core", "error_table.inc"): render_error_table(errors),
+            os.path.join("core", "error_codes.hpp"): render_codes(errors, warnings),
+        }
+    except (CatalogueError, UnicodeDecodeError) as e:
         sys.stderr.write("gen_messages: %s\n" % e)
         return 1
-    outputs = {
-        os.path.join("core", "zarn_warning_texts.h"): render_warning_header(warnings),
-        os.path.join("core", "warning_table.inc"): render_warning_table(warnings),
-        os.path.join("core", "error_table.inc"): render_error_table(errors),
-    }
     for rel, content in outputs.items():
-        with open(os.path.join(root, rel), "w", encoding="ascii", newline="\n") as f:
+        path = os.path.join(out_root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="ascii", newline="\n") as f:
             f.write(content)
     print("gen_messages: %d error codes, %d warning codes" % (len(errors), len(warnings)))
     return 0

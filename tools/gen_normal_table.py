@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
-"""Writes analysis/normal_table.inc: T[k] = Phi(0.005 k), k = 0 .. 1499, the standard normal
+"""Writes core/normal_table.inc: T[k] = Phi(0.005 k), k = 0 .. 1499, the standard normal
 cumulative distribution function rounded to 15 decimal places.
 
 Phi is evaluated in 60-digit decimal arithmetic with the positive series
 Phi(x) = 1/2 + exp(-x^2/2) / sqrt(2 pi) * sum_n x^(2n+1) / (1*3*...*(2n+1)),
 so every entry is exact before its final rounding.
 
-Usage: tools/gen_normal_table.py > analysis/normal_table.inc
+Usage: tools/gen_normal_table.py > core/normal_table.inc
 """
 from decimal import Decimal, getcontext, ROUND_HALF_EVEN
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/zarn_analysis.h"
+#include "test_images.hpp"
 
 namespace {
 
@@ -190,27 +191,12 @@ TEST(VariogramRange, NotApplicable) {
   EXPECT_EQ(ZARNOMPComputeVariogramRangeApprox(1, 1, 1, one.v.data(), 0.05, &rx, &ry, &rz, 0), -3);
 }
 
-// Reads the single-variable grid-text training images of the shared data.
-bool readTrainingImage(const std::string &name, Field *f) {
-  FILE *in = fopen((std::string(ZARN_SHARED_DATA_DIR) + "/" + name).c_str(), "r");
-  if (!in) return false;
-  int nvar;
-  char var[256];
-  bool ok = fscanf(in, "%d %d %d %d %255s", &f->nx, &f->ny, &f->nz, &nvar, var) == 5;
-  f->v.resize((size_t)f->nx * f->ny * f->nz);
-  for (real &x : f->v) ok = ok && fscanf(in, "%lf", &x) == 1;
-  fclose(in);
-  return ok;
-}
-
 TEST(VariogramRange, ThreadedFormAgreesWithSerial) {
+  // Smooth fields, and categorical training images: channels and a 3-D checkerboard.
   std::vector<Field> fields = {cosine(100, 10, 19, 60, 8, 14), smoothRandom(57, 43, 3, 4, 1, 0.05),
-                               smoothRandom(64, 7, 5, 2, 9, 0.3)};
-  for (const char *ti : {"ti_strebelle_250_250_1.dat", "ti_cb_6x6_40_40_40.dat"}) {
-    Field f;
-    if (readTrainingImage(ti, &f)) fields.push_back(f);
-    else ADD_FAILURE() << "cannot read " << ti;
-  }
+                               smoothRandom(64, 7, 5, 2, 9, 0.3),
+                               Field{250, 250, 1, ztest::channelImage(250, 250, 5)},
+                               Field{40, 40, 40, ztest::checkerboardImage(40, 40, 40, 6)}};
   for (size_t k = 0; k < fields.size(); k++) {
     Result s = serial(fields[k], 0.05);
     ASSERT_EQ(s.code, 0);

@@ -17,6 +17,9 @@
 namespace {
 
 using ztest::bitsOf;
+using ztest::channelImage;
+using ztest::checkerboardImage;
+using ztest::gridTextImage;
 using ztest::contentOf;
 using ztest::streamOf;
 
@@ -121,19 +124,21 @@ TEST(ImageIO, BinaryRoundTripBitForBit) {
 }
 
 TEST(ImageIO, TrainingImagesReadAndValidate) {
+  // Training images as they are published: padded values one a line, LF or CRLF line ends.
   struct Case {
-    const char *file;
+    const char *what;
     int nx, ny, nz;
+    std::vector<real> v;
+    const char *eol;
   };
   const Case cases[] = {
-      {"ti_strebelle_250_250_1.dat", 250, 250, 1},
-      {"ti_bangladesh_768_243_1.dat", 768, 243, 1},
-      {"ti_cb_6x6_40_40_40.dat", 40, 40, 40},
+      {"channels 250 x 250", 250, 250, 1, channelImage(250, 250, 5), "\n"},
+      {"channels 768 x 243", 768, 243, 1, channelImage(768, 243, 9), "\n"},
+      {"checkerboard 40 x 40 x 40, CRLF", 40, 40, 40, checkerboardImage(40, 40, 40, 6), "\r\n"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.file);
-    std::string path = std::string(ZARN_SHARED_DATA_DIR) + "/" + c.file;
-    FILE *f = fopen(path.c_str(), "r");
+    SCOPED_TRACE(c.what);
+    FILE *f = streamOf(gridTextImage(c.nx, c.ny, c.nz, c.v, c.eol));
     ASSERT_NE(f, nullptr);
     OwnedImage img;
     EXPECT_EQ(ZARNReadImage(&img.img, 0, f), 0);
@@ -148,9 +153,10 @@ TEST(ImageIO, TrainingImagesReadAndValidate) {
     int err = 1;
     ZARNValidateImage(&img.img, 0, &err);
     EXPECT_EQ(err, 0);
+    ASSERT_EQ(img.img.nxyzv, (int)c.v.size());
     int ones = 0;
     for (int i = 0; i < img.img.nxyzv; ++i) {
-      ASSERT_TRUE(img.img.var[i] == 0.0 || img.img.var[i] == 1.0) << i;
+      ASSERT_EQ(img.img.var[i], c.v[i]) << i;
       ones += img.img.var[i] == 1.0;
     }
     EXPECT_GT(ones, 0);

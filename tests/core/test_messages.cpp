@@ -1,4 +1,5 @@
 // Error and warning texts: fixed texts, the unknown fallbacks, layout and completeness of both tables.
+#include "core/error_codes.hpp"
 #include "core/messages.h"
 #include "core/zarn_warning_texts.h"
 
@@ -184,6 +185,21 @@ TEST(WarningMessages, EveryListedCodeHasItsOwnText) {
     expectLayout("WARNING", code, text);
   }
   EXPECT_EQ(95, known);
+}
+
+// The named codes are the codes of the texts they are named after.
+TEST(MessageCodes, NamesMatchTheirTexts) {
+  const struct {
+    int code;
+    const char *text;
+  } kCases[] = {
+      {zarn::kErrMemoryAllocationMalloc, "ERROR 00001: memory allocation (malloc)\n"},
+      {zarn::kErrMemoryNotAllocated, "ERROR 00020: memory not allocated\n"},
+      {zarn::kErrSimInputNull, "ERROR 00040: simInput is NULL\n"},
+      {zarn::kErrInvalidGridNx, "ERROR 00601: invalid grid (nx)\n"},
+  };
+  for (const auto &c : kCases) EXPECT_STREQ(c.text, ZARNGetErrorMessage(c.code));
+  EXPECT_STREQ(ZARN_WARNING_MSG_00025, ZARNGetWarningMessage(zarn::kWarnSearchNeighborhoodRadiusXDirection));
 }
 
 }  // namespace

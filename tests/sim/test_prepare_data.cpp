@@ -4,7 +4,7 @@
 
 #include <math.h>
 
-#include "analysis/numeric.h"
+#include "core/numeric.h"
 #include "prepare_fixture.hpp"
 
 using namespace ztest;

@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "analysis/normal_table.hpp"
-#include "analysis/zarn_analysis.h"
+#include "core/normal_table.hpp"
+#include "core/zarn_core.h"
 
 namespace {
 

@@ -1,21 +1,24 @@
 // Numerical helpers on plain vectors: quartiles, normal scores of categories, confidence factors,
 // rotation matrices, cumulative and quantile helpers, and value transforms.
-#include "analysis/numeric.h"
+#include "core/numeric.h"
 
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "analysis/normal_table.hpp"
+#include "core/error_codes.hpp"
+#include "core/normal_table.hpp"
 #include "core/compare.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
+using namespace zarn::codes;
+
 namespace zarn::detail {
 
 const real kNormalTable[kNormalTableSize] = {
-#include "analysis/normal_table.inc"
+#include "core/normal_table.inc"
 };
 
 }  // namespace zarn::detail
@@ -120,7 +123,7 @@ int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) 
   }
   const real z0 = newValue[0];
   const real span = newValue[n - 1] - z0;
-  if (!(span >= ZARN_EPSILON)) return -540;  // also an undefined (NaN) span
+  if (!(span >= ZARN_EPSILON)) return -kErrRangeSizeVariableTooSmall;  // also an undefined (NaN) span
   const real inv = 1.0 / span;
   for (int i = 0; i < n; i++) newValue[i] = (newValue[i] - z0) * inv;
   return 0;
