@@ -177,3 +177,99 @@ def test_allocators_of_the_input_records():
         q = getattr(t, "calloc_" + name)(2)  # two zero-filled records
         assert getattr(t, getter)(q) == 0
         getattr(t, "free_" + name)(q)
+
+
+def filled(kind, values):
+    """A typed array of kind ("int", "double" or "real") holding values, owned by the caller."""
+    a = getattr(t, "new_%s_array" % kind)(len(values))
+    getattr(t, "zarn_set_%s_vector_from_array" % kind)(a, 0, values)
+    return a
+
+
+def malloc_image(nx, ny, nz, values, name):
+    """A one-variable image allocated with the module's allocator, so that the input owns it."""
+    img = t.malloc_ZARN_IMAGE()
+    t.ZARNInitImage(img)
+    n = nx * ny * nz
+    assert t.ZARNMallocImage(img, n, 1) == 0
+    g = t.zarn_image_grid_get(img)
+    for field, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0),
+                         ("sz", 1.0), ("nxy", nx * ny), ("nxyz", n)):
+        getattr(t, "zarn_grid_%s_set" % field)(g, value)
+    t.zarn_image_nvar_set(img, 1)
+    t.zarn_image_nxyzv_set(img, n)
+    t.zarn_set_varname(t.zarn_image_varName_get(img), 0, name)
+    t.zarn_set_real_vector_from_array(t.zarn_image_var_get(img), 0, values)
+    return img
+
+
+def record_array(name, init):
+    """A typed array of one record of type name, cleared by its Init function."""
+    a = getattr(t, "new_%s_array" % name)(1)
+    init(a)
+    return a
+
+
+def test_an_input_built_from_python_validates():
+    # Everything the input points to comes from the module's allocators, typed arrays and
+    # helpers, so that the library's Free function releases it all.
+    si = t.malloc_ZARN_SIMINPUT()
+    assert t.ZARNInitSimInput(si) == 0
+
+    def put(field, value):
+        getattr(t, "zarn_simInput_%s_set" % field)(si, value)
+
+    t.zarn_allocate_and_set_simname(si, "sim")
+    put("simImage", malloc_image(5, 4, 1, [t.ZARN_MISSING_VALUE] * 20, "v0"))
+    put("nvar", 1)
+    t.zarn_allocate_and_set_outputVarFlag(si, [1])
+    put("outputSimJob", t.OUTPUT_SIM_NO_FILE)
+    put("ntrainImage", 1)
+    t.zarn_allocate_and_set_simGridAsTiFlag(si, [0])
+    ti = malloc_image(8, 6, 1, [i % 3 for i in range(48)], "v0")
+    tis = t.new_ZARN_IMAGE_array(1)
+    t.ZARN_IMAGE_array_setitem(tis, 0, ti)  # the element takes over the members of ti
+    t.free_ZARN_IMAGE(ti)
+    put("trainImage", tis)
+    snp = record_array("ZARN_SEARCHNEIGHBORHOODPARAMETERS", t.ZARNInitSearchNeighborhoodParameters)
+    t.zarn_searchNeighborhoodParameters_radiusMode_set(snp, t.SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
+    t.zarn_searchNeighborhoodParameters_rx_set(snp, 2.0)
+    t.zarn_searchNeighborhoodParameters_ry_set(snp, 2.0)
+    put("searchNeighborhoodParameters", snp)
+    for field, kind, value in (
+            ("nneighboringNode", "int", 12), ("maxPropInequalityNode", "double", 0.25),
+            ("neighboringNodeDensity", "double", 1.0), ("rescalingTargetMin", "real", 0.0),
+            ("rescalingTargetMax", "real", 0.0), ("rescalingTargetMean", "real", 0.0),
+            ("rescalingTargetLength", "real", 0.0), ("distanceType", "int", 0),
+            ("powerLpDistance", "double", 1.0), ("powerLpDistanceInv", "double", 1.0),
+            ("conditioningWeightFactor", "real", 1.0), ("distanceThreshold", "real", 0.05),
+            ("maxScanFraction", "double", 0.5)):
+        put(field, filled(kind, [value]))
+    put("rescalingMode", t.new_ZARN_RESCALINGMODE_array(1))  # zero-filled: RESCALING_NONE
+    t.zarn_allocate_and_set_relativeDistanceFlag(si, [0])
+    sap = t.malloc_ZARN_SIMANDPATHPARAMETERS()
+    t.ZARNInitSimAndPathParameters(sap)
+    put("simAndPathParameters", sap)
+    pgp = t.malloc_ZARN_PYRAMIDGENERALPARAMETERS()
+    t.ZARNInitPyramidGeneralParameters(pgp)
+    put("pyramidGeneralParameters", pgp)
+    put("softProbability", record_array("ZARN_SOFTPROBABILITY", t.ZARNInitSoftProbability))
+    put("connectivity", record_array("ZARN_CONNECTIVITY", t.ZARNInitConnectivity))
+    put("blockData", record_array("ZARN_BLOCKDATA", t.ZARNInitBlockData))
+    put("pyramidParameters", record_array("ZARN_PYRAMIDPARAMETERS", t.ZARNInitPyramidParameters))
+    put("seed", 444)
+    put("seedIncrement", 1)
+    put("nrealization", 1)
+
+    pm = t.new_zarn_progressMonitor()
+    t.ZARNInitProgressMonitor(pm)
+    err = t.new_int_array(1)
+    assert t.ZARNValidateSimInput(si, pm, t.ZARNUpdateProgressMonitor0_ptr, err) == 0
+    assert t.int_array_getitem(err, 0) == 0
+    t.zarn_allocate_and_set_outputVarFlag(si, [])  # the flags are gone: refused
+    assert t.ZARNValidateSimInput(si, pm, t.ZARNUpdateProgressMonitor0_ptr, err) == 0
+    assert t.int_array_getitem(err, 0) == -20
+    t.delete_int_array(err)
+    t.delete_zarn_progressMonitor(pm)
+    t.ZARNFreeSimInput(si)
+    t.free_ZARN_SIMINPUT(si)
