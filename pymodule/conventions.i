@@ -12,9 +12,9 @@
 /* The typed arrays of row pointers (intp, realp) are made once, in helpers.i. */
 #define ZARN_SWIG_POINTER_ARRAYS
 
-/* The record of a field accessor and the array of a typed-array helper: None is refused before
-   the C code would follow it. */
-%typemap(check) SWIGTYPE *self, SWIGTYPE *ary, SWIGTYPE **ary %{
+/* The record of a field accessor, the array of a typed-array helper and a pointer cell: None is
+   refused before the C code would follow it. */
+%typemap(check) SWIGTYPE *self, SWIGTYPE *ary, SWIGTYPE **ary, SWIGTYPE **cell %{
   if (!$1) {
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
   }
@@ -58,6 +58,29 @@ void free_##TYPE(TYPE *ptr);
 %typemap(default) size_t nobj;
 %typemap(default) size_t sz;
 %constant int sizeof_##TYPE = sizeof(TYPE);
+%enddef
+
+/* Pointer cell holding one TYPE *, for the functions that hand back a new record through a
+   TYPE ** argument: new_TYPEp() holds NULL, copy_TYPEp(v) holds v, TYPEp_assign(cell, v),
+   TYPEp_value(cell) (the record, not owned) and delete_TYPEp(cell), which releases the cell only.
+   The two allocating forms give None on failure. */
+%define ZARN_POINTER_CELL(TYPE)
+%{
+static TYPE **copy_##TYPE##p(TYPE *value) {
+  TYPE **cell = (TYPE **)malloc(sizeof(TYPE *));
+  if (cell) *cell = value;
+  return cell;
+}
+static TYPE **new_##TYPE##p(void) { return copy_##TYPE##p(NULL); }
+static void delete_##TYPE##p(TYPE **cell) { free(cell); }
+static void TYPE##p_assign(TYPE **cell, TYPE *value) { *cell = value; }
+static TYPE *TYPE##p_value(TYPE **cell) { return *cell; }
+%}
+TYPE **new_##TYPE##p(void);
+TYPE **copy_##TYPE##p(TYPE *value);
+void delete_##TYPE##p(TYPE **cell);
+void TYPE##p_assign(TYPE **cell, TYPE *value);
+TYPE *TYPE##p_value(TYPE **cell);
 %enddef
 
 /* A BOOLEAN * argument that a function writes (or reads as flags): a one-dimensional,

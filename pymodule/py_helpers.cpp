@@ -53,6 +53,27 @@ void readFlags(const BOOLEAN *field, int *out, int n) {
   for (int i = 0; i < n; i++) out[i] = field[i] != 0 ? 1 : 0;
 }
 
+// The flag array field of record, given new flags from a or read into out.
+template <typename Record>
+void setFlagField(Record *record, BOOLEAN *Record::*field, const int *a, int n) {
+  if (record != NULL) replaceFlags(&(record->*field), a, n);
+}
+
+template <typename Record>
+void getFlagField(const Record *record, BOOLEAN *Record::*field, int *out, int n) {
+  if (record != NULL) readFlags(record->*field, out, n);
+}
+
+// Replaces *field by a buffer of size bytes holding name; the old text is released only once
+// the new buffer exists.
+void replaceName(char **field, const char *name, size_t size) {
+  if (name == NULL) return;
+  char *buf = newNameBuffer(name, size);
+  if (buf == NULL) return;
+  ZARNFree(*field);
+  *field = buf;
+}
+
 }  // namespace
 
 extern "C" {
@@ -90,21 +111,81 @@ void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n) {
   for (int i = 0; i < n; i++) vector[offset + i] = value;
 }
 
+void zarn_allocate_and_set_outputVarFlag(ZARN_SIMINPUT *record, int *arrayIn, int n) {
+  setFlagField(record, &ZARN_SIMINPUT::outputVarFlag, arrayIn, n);
+}
+
+void zarn_get_outputVarFlag(ZARN_SIMINPUT *record, int *arrayOut, int n) {
+  getFlagField(record, &ZARN_SIMINPUT::outputVarFlag, arrayOut, n);
+}
+
+void zarn_x_allocate_and_set_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n) {
+  setFlagField(record, &ZARN_XSIMINPUT::outputVarFlag, arrayIn, n);
+}
+
+void zarn_x_get_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n) {
+  getFlagField(record, &ZARN_XSIMINPUT::outputVarFlag, arrayOut, n);
+}
+
+void zarn_allocate_and_set_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayIn, int n) {
+  setFlagField(record, &ZARN_SIMINPUT::simGridAsTiFlag, arrayIn, n);
+}
+
+void zarn_get_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayOut, int n) {
+  getFlagField(record, &ZARN_SIMINPUT::simGridAsTiFlag, arrayOut, n);
+}
+
+void zarn_xsub_allocate_and_set_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayIn, int n) {
+  setFlagField(record, &ZARN_XSUBSIMINPUT::simGridAsTiFlag, arrayIn, n);
+}
+
+void zarn_xsub_get_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayOut, int n) {
+  getFlagField(record, &ZARN_XSUBSIMINPUT::simGridAsTiFlag, arrayOut, n);
+}
+
+void zarn_allocate_and_set_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayIn, int n) {
+  setFlagField(record, &ZARN_SIMINPUT::relativeDistanceFlag, arrayIn, n);
+}
+
+void zarn_get_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayOut, int n) {
+  getFlagField(record, &ZARN_SIMINPUT::relativeDistanceFlag, arrayOut, n);
+}
+
+void zarn_x_allocate_and_set_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n) {
+  setFlagField(record, &ZARN_XSIMINPUT::relativeDistanceFlag, arrayIn, n);
+}
+
+void zarn_x_get_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n) {
+  getFlagField(record, &ZARN_XSIMINPUT::relativeDistanceFlag, arrayOut, n);
+}
+
 void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayIn,
                                                    int n) {
-  if (record != NULL) replaceFlags(&record->outputLevelFlag, arrayIn, n);
+  setFlagField(record, &ZARN_PYRAMIDPARAMETERS::outputLevelFlag, arrayIn, n);
 }
 
 void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n) {
-  if (record != NULL) readFlags(record->outputLevelFlag, arrayOut, n);
+  getFlagField(record, &ZARN_PYRAMIDPARAMETERS::outputLevelFlag, arrayOut, n);
+}
+
+void zarn_allocate_and_set_simname(ZARN_SIMINPUT *record, char *name) {
+  if (record != NULL) replaceName(&record->simName, name, ZARN_VARNAME_LENGTH);
+}
+
+void zarn_x_allocate_and_set_simname(ZARN_XSIMINPUT *record, char *name) {
+  if (record != NULL) replaceName(&record->simName, name, ZARN_VARNAME_LENGTH);
+}
+
+void zarn_allocate_and_set_outputReportFileName(ZARN_SIMINPUT *record, char *name) {
+  if (record != NULL) replaceName(&record->outputReportFileName, name, ZARN_FILENAME_LENGTH);
+}
+
+void zarn_x_allocate_and_set_outputReportFileName(ZARN_XSIMINPUT *record, char *name) {
+  if (record != NULL) replaceName(&record->outputReportFileName, name, ZARN_FILENAME_LENGTH);
 }
 
 void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char *name) {
-  if (record == NULL || name == NULL) return;
-  char *buf = newNameBuffer(name, ZARN_VARNAME_LENGTH);
-  if (buf == NULL) return;
-  ZARNFree(record->varName);
-  record->varName = buf;
+  if (record != NULL) replaceName(&record->varName, name, ZARN_VARNAME_LENGTH);
 }
 
 void zarn_set_varname(char **nameTable, int i, char *s) {

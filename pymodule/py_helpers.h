@@ -8,6 +8,8 @@
 #include "core/zarn_types.h"
 #include "siminput/connectivity.h"
 #include "siminput/pyramid_parameters.h"
+#include "siminput/sim_input.h"
+#include "xsim/xsim_input.h"
 
 ZARN_EXTERN_C_BEGIN
 
@@ -27,16 +29,36 @@ ZARN_API void zarn_get_array_from_real_vector(real *vector, int offset, real *ar
 /* vector[offset + i] = value for 0 <= i < n. */
 ZARN_API void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n);
 
-/* Gives record->outputLevelFlag n new flags, 1 where arrayIn[i] is non-zero, followed by a zero byte, and
-   releases the old ones; n = 0 leaves the field NULL. If the allocation fails the field is left
-   as it was. */
+/* Flag arrays. zarn_allocate_and_set_<field> gives the field n new flags, 1 where arrayIn[i] is
+   non-zero, followed by a zero byte, and releases the old ones; n = 0 leaves the field NULL. If
+   the allocation fails the field is left as it was. zarn_get_<field> sets arrayOut[i] to 1 where
+   flag i of the field is set and to 0 elsewhere, for 0 <= i < n; the field must hold n flags. */
+ZARN_API void zarn_allocate_and_set_outputVarFlag(ZARN_SIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_get_outputVarFlag(ZARN_SIMINPUT *record, int *arrayOut, int n);
+ZARN_API void zarn_x_allocate_and_set_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_x_get_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n);
+ZARN_API void zarn_allocate_and_set_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_get_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayOut, int n);
+ZARN_API void zarn_xsub_allocate_and_set_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_xsub_get_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayOut, int n);
+ZARN_API void zarn_allocate_and_set_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_get_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayOut, int n);
+ZARN_API void zarn_x_allocate_and_set_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_x_get_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n);
 ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayIn,
                                                             int n);
-/* arrayOut[i] = 1 where flag i of record->outputLevelFlag is set, 0 elsewhere, for 0 <= i < n. */
 ZARN_API void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n);
 
-/* Gives record->varName a new buffer of ZARN_VARNAME_LENGTH bytes holding name (cut to 255 bytes),
-   releasing the old one. If the allocation fails the field is left as it was. */
+/* Name buffers. Each gives its field a new buffer of fixed size holding name (cut to the size
+   less one byte), releasing the old one: simName has ZARN_VARNAME_LENGTH bytes,
+   outputReportFileName ZARN_FILENAME_LENGTH. If the allocation fails the field is left as it
+   was; a NULL name changes nothing. */
+ZARN_API void zarn_allocate_and_set_simname(ZARN_SIMINPUT *record, char *name);
+ZARN_API void zarn_x_allocate_and_set_simname(ZARN_XSIMINPUT *record, char *name);
+ZARN_API void zarn_allocate_and_set_outputReportFileName(ZARN_SIMINPUT *record, char *name);
+ZARN_API void zarn_x_allocate_and_set_outputReportFileName(ZARN_XSIMINPUT *record, char *name);
+
+/* The same for the varName of a connectivity constraint (ZARN_VARNAME_LENGTH bytes). */
 ZARN_API void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char *name);
 
 /* Copies s (cut to ZARN_VARNAME_LENGTH - 1 bytes) and its terminating zero into row i of a table

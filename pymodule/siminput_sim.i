@@ -1,5 +1,6 @@
 /* The simulation input and output records, their validation, the version line and the notice
-   banner. The OpenMP validation is used only inside the engine and stays C-only. */
+   banner, and the pointer cell through which a new input comes back. The OpenMP validation is
+   used only inside the engine and stays C-only. */
 %{
 #include "siminput/zarn_siminput.h"
 %}
@@ -7,6 +8,7 @@
 %include "siminput/sim_input.h"
 ZARN_CLASS_HOOKS(zarn_simInput)
 ZARN_ALLOCATORS(ZARN_SIMINPUT)
+ZARN_POINTER_CELL(ZARN_SIMINPUT)
 
 %include "siminput/sim_output.h"
 ZARN_CLASS_HOOKS(zarn_simOutput)

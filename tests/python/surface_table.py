@@ -4,8 +4,9 @@ order, and its constants. The tests compare the module against this file and not
 The table is laid out family by family. Each family brings its records (struct tag, then the
 fields in declaration order), then its C functions. BUILT names the families the tree offers
 today: a family joins the checked surface by adding its name there and, for a new record, its
-fields to RECORD_FIELDS. Typed arrays, allocators, pointer cells and helpers name the family
-whose records they need."""
+fields to RECORD_FIELDS. NOT_YET lists the C functions of those families that have not landed;
+a function joins by leaving it. Typed arrays, allocators, pointer cells and helpers name the
+family whose records they need."""
 
 # Fields of each record in declaration order; a record joins with its family.
 RECORD_FIELDS = {
@@ -32,11 +33,85 @@ RECORD_FIELDS = {
                                 "izMin", "ixMax", "iyMax", "izMax"],
     "zarn_simAndPathParameters": ["simType", "pathType", "unilateralOrderLength",
                                   "unilateralOrder", "strength", "pow"],
+    "zarn_simInput": [
+        "consoleAppFlag", "simName", "simImage", "nvar", "outputVarFlag", "formatStringVar",
+        "outputSimJob", "outputSimImageFileName", "outputPathIndexFlag", "outputPathIndexFileName",
+        "outputErrorFlag", "outputErrorFileName", "outputTiGridNodeIndexFlag",
+        "outputTiGridNodeIndexFileName", "outputTiIndexFlag", "outputTiIndexFileName",
+        "outputReportFlag", "outputReportFileName", "ntrainImage", "simGridAsTiFlag", "trainImage",
+        "pdfTrainImage", "ndataImage", "dataImage", "ndataPointSet", "dataPointSet",
+        "maskImageFlag", "maskImage", "homothetyUsage", "homothetyXRatioImageFlag",
+        "homothetyYRatioImageFlag", "homothetyZRatioImageFlag", "homothetyXRatioValue",
+        "homothetyYRatioValue", "homothetyZRatioValue", "homothetyXRatioImage",
+        "homothetyYRatioImage", "homothetyZRatioImage", "rotationUsage", "rotationAzimuthImageFlag",
+        "rotationDipImageFlag", "rotationPlungeImageFlag", "rotationAzimuthValue",
+        "rotationDipValue", "rotationPlungeValue", "rotationAzimuthImage", "rotationDipImage",
+        "rotationPlungeImage", "trainValueRangeExtensionMax", "normalizingType",
+        "searchNeighborhoodParameters", "nneighboringNode", "maxPropInequalityNode",
+        "neighboringNodeDensity", "rescalingMode", "rescalingTargetMin", "rescalingTargetMax",
+        "rescalingTargetMean", "rescalingTargetLength", "relativeDistanceFlag", "distanceType",
+        "powerLpDistance", "powerLpDistanceInv", "conditioningWeightFactor",
+        "simAndPathParameters", "distanceThreshold", "softProbability", "connectivity",
+        "blockData", "maxScanFraction", "pyramidGeneralParameters", "pyramidParameters",
+        "ndataImageInPyramid", "dataImageInPyramid", "ndataPointSetInPyramid",
+        "dataPointSetInPyramid", "tolerance", "npostProcessingPathMax",
+        "postProcessingNneighboringNode", "postProcessingNeighboringNodeDensity",
+        "postProcessingDistanceThreshold", "postProcessingMaxScanFraction",
+        "postProcessingTolerance", "seed", "seedIncrement", "nrealization"],
+    "zarn_simOutput": ["nreal", "nvarSimPerReal", "originalVarIndex", "outputSimImage",
+                       "npyramidLevel", "nvarSimPerRealPyramidLevel",
+                       "originalVarIndexPyramidLevel", "pyramidIndexOfOriginalVarPyramidLevel",
+                       "outputSimImagePyramidLevel", "nvarPathIndexPerReal",
+                       "outputPathIndexImage", "nvarErrorPerReal", "outputErrorImage",
+                       "nvarTiGridNodeIndexPerReal", "outputTiGridNodeIndexImage",
+                       "nvarTiIndexPerReal", "outputTiIndexImage"],
+    "zarn_XSubSimInput": [
+        "sectionType", "nvar", "ntrainImage", "simGridAsTiFlag", "trainImage", "pdfTrainImage",
+        "homothetyUsage", "homothetyXRatioImageFlag", "homothetyYRatioImageFlag",
+        "homothetyZRatioImageFlag", "homothetyXRatioValue", "homothetyYRatioValue",
+        "homothetyZRatioValue", "homothetyXRatioImage", "homothetyYRatioImage",
+        "homothetyZRatioImage", "rotationUsage", "rotationAzimuthImageFlag",
+        "rotationDipImageFlag", "rotationPlungeImageFlag", "rotationAzimuthValue",
+        "rotationDipValue", "rotationPlungeValue", "rotationAzimuthImage", "rotationDipImage",
+        "rotationPlungeImage", "searchNeighborhoodParameters", "nneighboringNode",
+        "maxPropInequalityNode", "neighboringNodeDensity", "simAndPathParameters",
+        "distanceThreshold", "softProbability", "maxScanFraction", "pyramidGeneralParameters",
+        "pyramidParameters", "tolerance", "npostProcessingPathMax",
+        "postProcessingNneighboringNode", "postProcessingNeighboringNodeDensity",
+        "postProcessingDistanceThreshold", "postProcessingMaxScanFraction",
+        "postProcessingTolerance"],
+    "zarn_XSimInput": [
+        "consoleAppFlag", "simName", "simImage", "nvar", "outputVarFlag", "formatStringVar",
+        "outputSimJob", "outputSimImageFileName", "outputSectionTypeFlag",
+        "outputSectionTypeFileName", "outputSectionStepFlag", "outputSectionStepFileName",
+        "outputReportFlag", "outputReportFileName", "ndataImage", "dataImage", "ndataPointSet",
+        "dataPointSet", "maskImageFlag", "maskImage", "trainValueRangeExtensionMax",
+        "normalizingType", "rescalingMode", "rescalingTargetMin", "rescalingTargetMax",
+        "rescalingTargetMean", "rescalingTargetLength", "relativeDistanceFlag", "distanceType",
+        "powerLpDistance", "powerLpDistanceInv", "conditioningWeightFactor",
+        "XSectionParameters", "XSubSimInput_xy", "XSubSimInput_xz", "XSubSimInput_yz",
+        "XSubSimInput_z", "XSubSimInput_y", "XSubSimInput_x", "seed", "seedIncrement",
+        "nrealization"],
+    "zarn_XSectionParameters": ["XSectionMode", "XSectionPathMode", "minSpaceX", "minSpaceY",
+                                "minSpaceZ", "balancedFillingFlag", "nsection", "sectionType",
+                                "sectionLoc"],
     "zarn_softProbability": ["probabilityConstraintUsage", "classOfValues", "globalPdf",
                              "localPdfImage", "localPdfSupportRadius",
                              "localCurrentPdfComputation", "comparingPdfMethod", "rejectionMode",
                              "deactivationDistance", "probabilityConstraintThresholdType",
                              "constantThreshold", "dynamicThresholdParameters"],
+}
+
+# Number of accessor pairs of every record type offered as a class.
+FIELD_COUNTS = {
+    "zarn_blockData": 10, "zarn_classOfValues": 4, "zarn_connectivity": 8, "zarn_grid": 11,
+    "zarn_image": 5, "zarn_pointSet": 7, "zarn_progressMonitor": 10,
+    "zarn_pyramidGeneralParameters": 8, "zarn_pyramidParameters": 4,
+    "zarn_searchNeighborhoodParameters": 13, "zarn_searchNeighborhood": 12,
+    "zarn_simAndPathParameters": 6, "zarn_simInput": 86, "zarn_simInputASCII": 93,
+    "zarn_simOutput": 17, "zarn_softProbability": 12, "zarn_XSubSimInput": 43,
+    "zarn_XSimInput": 42, "zarn_XSubSimInputASCII": 43, "zarn_XSimInputASCII": 49,
+    "zarn_XSectionParameters": 9, "zarn_XSimOutput": 9,
 }
 
 # (family, its records, its C functions), in the order of the table.
@@ -174,8 +249,31 @@ ENGINE_FAMILIES = ["Parallel analysis and numerical tools", "Parallel simulation
 BUILT = {
     "Block data", "Classes of values", "Connectivity constraint", "Grid", "Image", "Point set",
     "Progress monitor and warnings", "Pyramid parameters", "Search neighbourhood",
-    "Simulation and path parameters", "Probability constraint",
-    "Parallel analysis and numerical tools",
+    "Simulation and path parameters", "Simulation input", "Simulation output",
+    "Probability constraint", "Cross-section input", "Section parameters",
+    "Parallel analysis and numerical tools", "Parallel simulation engine",
+}
+
+# C functions of an offered family that have not landed yet: the text input files and the
+# simulation engine. A function joins the checked surface by leaving this set.
+NOT_YET = {
+    "ZARNExportSimInput",
+    # Cross-section input
+    "ZARNExportXSimInput", "ZARNExportXSubSimInput", "ZARNFreeXSimInput", "ZARNFreeXSubSimInput",
+    "ZARNInitXSimInput", "ZARNInitXSubSimInput", "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
+    "ZARNPrintXSimInput", "ZARNPrintXSubSimInput", "ZARNValidateXSimInput",
+    "ZARNValidateXSubSimInput",
+    # Parallel simulation engine
+    "ZARNOMPSim", "ZARNOMPSimComputePyramid", "ZARNOMPSimComputePyramidInitialSim",
+    "ZARNOMPSimOneReal", "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPrepareBlockData",
+    "ZARNOMPSimPrepareData", "ZARNOMPSimPrepareSoftProbability", "ZARNOMPSimPyramid",
+    "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
+    "ZARNOMPSimPyramidLevelCondToCoarse",
+    "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
+    "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPSimPyramidSingleLevel",
+    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPSimStandard",
+    "ZARNOMPSimTransformHomothetyImage", "ZARNOMPSimTransformRotationImage", "ZARNOMPXSim",
+    "ZARNOMPXSimCore",
 }
 
 # (type, family it needs or None), in the order of the table.
@@ -242,6 +340,7 @@ def expected_entries():
     for family, tags, functions in FAMILIES:
         if family not in BUILT:
             continue
+        functions = [f for f in functions if f not in NOT_YET]
         if family in ENGINE_FAMILIES:
             tail += functions
             continue

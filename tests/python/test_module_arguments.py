@@ -85,6 +85,28 @@ CASES = [
      "invalid null reference " + in_method("fclose", 1, "FILE *")),
     ("zarn_set_int_vector_from_array", lambda r: (r["err"], "0", [1]), TypeError,
      in_method("zarn_set_int_vector_from_array", 2, "int")),
+    ("zarn_simInput_simName_set", lambda r: (r["img"], "sim"), TypeError,
+     in_method("zarn_simInput_simName_set", 1, "struct zarn_simInput *")),
+    ("zarn_simInput_consoleAppFlag_set", lambda r: (None, 1), ValueError,
+     "invalid null reference " + in_method("zarn_simInput_consoleAppFlag_set", 1,
+                                           "struct zarn_simInput *")),
+    ("zarn_XSubSimInput_nvar_get", lambda r: (None,), ValueError,
+     "invalid null reference " + in_method("zarn_XSubSimInput_nvar_get", 1,
+                                           "struct zarn_XSubSimInput *")),
+    ("zarn_XSimInput_consoleAppFlag_set", lambda r: (None, 1), ValueError,
+     "invalid null reference " + in_method("zarn_XSimInput_consoleAppFlag_set", 1,
+                                           "struct zarn_XSimInput *")),
+    ("zarn_simOutput_nreal_get", lambda r: (None,), ValueError,
+     "invalid null reference " + in_method("zarn_simOutput_nreal_get", 1,
+                                           "struct zarn_simOutput *")),
+    ("zarn_XSectionParameters_nsection_get", lambda r: (r["grid"],), TypeError,
+     in_method("zarn_XSectionParameters_nsection_get", 1, "struct zarn_XSectionParameters *")),
+    ("malloc_ZARN_SIMINPUT", lambda r: (1, 2), TypeError,
+     "malloc_ZARN_SIMINPUT expected at most 1 arguments, got 2"),
+    ("ZARN_SIMINPUTp_value", lambda r: (None,), ValueError,
+     "invalid null reference " + in_method("ZARN_SIMINPUTp_value", 1, "ZARN_SIMINPUT **")),
+    ("ZARN_XSIMINPUTp_assign", lambda r: (r["grid"], None), TypeError,
+     in_method("ZARN_XSIMINPUTp_assign", 1, "ZARN_XSIMINPUT **")),
 ]
 
 
@@ -94,6 +116,18 @@ def test_refused_argument(rec, entry, args, exc, message):
     with pytest.raises(exc) as info:
         getattr(t, entry)(*args(rec))
     assert str(info.value).endswith(message)  # the interpreter prefixes its own messages
+
+
+def test_boolean_field_of_the_input_record():
+    si = t.new_zarn_simInput()
+    for value in (1, "\x01"):  # the int and the one-character str store the same byte
+        t.zarn_simInput_consoleAppFlag_set(si, 0)
+        t.zarn_simInput_consoleAppFlag_set(si, value)
+        assert t.zarn_simInput_consoleAppFlag_get(si) == "\x01"
+    with pytest.raises(OverflowError, match=in_method("zarn_simInput_consoleAppFlag_set", 2,
+                                                      "BOOLEAN")):
+        t.zarn_simInput_consoleAppFlag_set(si, 200)
+    t.delete_zarn_simInput(si)
 
 
 def test_codes_come_back_as_ints(rec):

@@ -56,6 +56,10 @@ def test_constants_names_values_and_types():
 def test_counts_of_the_full_surface():
     # The golden data describe the whole surface: 242 C functions, 393 constants.
     assert sum(len(f) for _, _, f in golden.FAMILIES) == 242
+    assert golden.NOT_YET <= {name for _, _, f in golden.FAMILIES for name in f}
+    assert len(golden.FIELD_COUNTS) == 22 and sum(golden.FIELD_COUNTS.values()) == 501
+    for tag, fields in golden.RECORD_FIELDS.items():
+        assert len(fields) == len(set(fields)) == golden.FIELD_COUNTS[tag], tag
     assert (len(golden.CONSTANTS) + len(golden.SEPARATION_LINES) + len(golden.WARNING_CODES)
             + sum(len(v) for _, v in golden.ENUMERATIONS) + len(golden.ALLOCATORS)) == 393
     assert len(golden.HELPERS) == 30
