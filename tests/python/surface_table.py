@@ -10,6 +10,42 @@ family whose records they need."""
 
 # Fields of each record in declaration order; a record joins with its family.
 RECORD_FIELDS = {
+    "zarn_simInputASCII": ["simName", "simGridNx", "simGridNy", "simGridNz", "simGridSx",
+                          "simGridSy", "simGridSz", "simGridOx", "simGridOy", "simGridOz",
+                          "nsimVar", "simVarName", "outputVarFlag", "formatStringVar",
+                          "outputSimJob", "outputSimImageFileName", "outputPathIndexFlag",
+                          "outputPathIndexFileName", "outputErrorFlag", "outputErrorFileName",
+                          "outputTiGridNodeIndexFlag", "outputTiGridNodeIndexFileName",
+                          "outputTiIndexFlag", "outputTiIndexFileName", "outputReportFlag",
+                          "outputReportFileName", "ntrainImage", "trainImageFileName",
+                          "pdfTrainImageFileName", "ndataImageFile", "dataImageFileName",
+                          "ndataPointSetFile", "dataPointSetFileName", "maskImageFlag",
+                          "maskImageFileName", "homothetyUsage", "homothetyXRatioImageFlag",
+                          "homothetyYRatioImageFlag", "homothetyZRatioImageFlag",
+                          "homothetyXRatioImageFileName", "homothetyYRatioImageFileName",
+                          "homothetyZRatioImageFileName", "homothetyXRatioValue",
+                          "homothetyYRatioValue", "homothetyZRatioValue", "rotationUsage",
+                          "rotationAzimuthImageFlag", "rotationDipImageFlag",
+                          "rotationPlungeImageFlag", "rotationAzimuthImageFileName",
+                          "rotationDipImageFileName", "rotationPlungeImageFileName",
+                          "rotationAzimuthValue", "rotationDipValue", "rotationPlungeValue",
+                          "trainValueRangeExtensionMax", "normalizingType",
+                          "searchNeighborhoodParameters", "nneighboringNode",
+                          "maxPropInequalityNode", "neighboringNodeDensity",
+                          "relativeDistanceFlag", "rescalingMode", "rescalingTargetMin",
+                          "rescalingTargetMax", "rescalingTargetMean",
+                          "rescalingTargetLength", "distanceType", "powerLpDistance",
+                          "conditioningWeightFactor", "simAndPathParameters",
+                          "distanceThreshold", "softProbabilityASCII", "connectivityASCII",
+                          "blockDataASCII", "maxScanFraction",
+                          "pyramidGeneralParametersASCII", "pyramidParameters",
+                          "ndataImageInPyramidFile", "dataImageInPyramidFileName",
+                          "ndataPointSetInPyramidFile", "dataPointSetInPyramidFileName",
+                          "tolerance", "npostProcessingPathMax",
+                          "postProcessingParametersJob", "postProcessingNneighboringNode",
+                          "postProcessingNeighboringNodeDensity",
+                          "postProcessingDistanceThreshold", "postProcessingMaxScanFraction",
+                          "postProcessingTolerance", "seed", "seedIncrement", "nrealization"],
     "zarn_blockData": ["blockDataUsage", "nblock", "nnode", "ix", "iy", "iz", "value", "tolerance",
                        "activatePropMin", "activatePropMax"],
     "zarn_classOfValues": ["nclass", "ninterval", "intervalInf", "intervalSup"],
@@ -251,13 +287,13 @@ BUILT = {
     "Progress monitor and warnings", "Pyramid parameters", "Search neighbourhood",
     "Simulation and path parameters", "Simulation input", "Simulation output",
     "Probability constraint", "Cross-section input", "Section parameters",
+    "Simulation input, text form",
     "Parallel analysis and numerical tools", "Parallel simulation engine",
 }
 
 # C functions of an offered family that have not landed yet: the text input files and the
 # simulation engine. A function joins the checked surface by leaving this set.
 NOT_YET = {
-    "ZARNExportSimInput",
     # Cross-section input
     "ZARNExportXSimInput", "ZARNExportXSubSimInput", "ZARNFreeXSimInput", "ZARNFreeXSubSimInput",
     "ZARNInitXSimInput", "ZARNInitXSubSimInput", "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
