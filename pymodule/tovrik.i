@@ -24,4 +24,5 @@
 %include "neighbourhood.i"
 %include "siminput_records.i"
 %include "siminput_sim.i"
+%include "pyramid.i"
 %include "xsim.i"
