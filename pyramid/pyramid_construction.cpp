@@ -604,6 +604,8 @@ int Builder<Exec>::reduceAuxImages() {
   // Reduces every variable of a finer auxiliary image into a new level image named after src.
   auto reduceAux = [&](ZARN_IMAGE *fine, ZARN_IMAGE **slot, const ZARN_IMAGE *names) -> int {
     int e2;
+    // The level names come from the input image of the same variables.
+    if (names == NULL || names->nvar < fine->nvar) return -20;
     if ((e2 = check(newImageRecord(slot)))) return e2;
     ZARN_IMAGE *img = *slot;
     if ((e2 = check(allocLevelImage(img, gc, fine->nvar)))) return e2;
@@ -648,6 +650,7 @@ int Builder<Exec>::reduceAuxImages() {
         return err;
     }
     ZARN_IMAGE *fine = lev[l_ - 1];
+    if (rotNames[ax] == NULL || rotNames[ax]->nvar < fine->nvar) return -20;
     if ((err = check(newImageRecord(&lev[l_])))) return err;
     ZARN_IMAGE *img = lev[l_];
     if ((err = check(allocLevelImage(img, gc, fine->nvar)))) return err;

@@ -191,6 +191,25 @@ TEST(PyramidConstruction, StatusesMergesAndWarningsOfTwoLevels) {
   EXPECT_TRUE(r2.bytes() == first);
 }
 
+TEST(PyramidConstruction, DataInTheMaskedPartAreDropped) {
+  TwoLevelCase c;
+  c.p.mask({1, 1, 0, 0, 0, 0, 0, 1, 1, 1});
+  PyramidRun r(&c.p.in, {3, 0}, {{0.0, 1.0, 2.0}, {}});
+  ASSERT_EQ(r.build(), 0);
+  EXPECT_EQ(varOf(r.maskLevel[1], 0), (std::vector<real>{1, 1, 0, 1, 1}));
+  EXPECT_STREQ(r.maskLevel[1]->varName[0], "mask_lev001");
+  EXPECT_EQ(issuedWarnings(), (std::vector<int>{75, 76, 78}));
+  EXPECT_EQ(r.simVar(1, 2)[2], kMiss);
+  EXPECT_EQ(r.simVar(1, 2)[4], 0.7);
+  for (int nth : {1, 3}) {
+    TwoLevelCase c2;
+    c2.p.mask({1, 1, 0, 0, 0, 0, 0, 1, 1, 1});
+    PyramidRun r2(&c2.p.in, {3, 0}, {{0.0, 1.0, 2.0}, {}});
+    ASSERT_EQ(r2.build(nth), 0);
+    EXPECT_EQ(issuedWarnings(), (std::vector<int>{75, 76, 78}));
+  }
+}
+
 TEST(PyramidConstruction, RefusalsAndBounds) {
   {  // A data image of another nx for a matching name.
     TwoLevelCase c;
@@ -227,6 +246,15 @@ TEST(PyramidConstruction, RefusalsAndBounds) {
     PyramidRun r(&p.in, {0});
     EXPECT_EQ(r.build(), -623);
     EXPECT_EQ(r.build(2), -623);
+  }
+  {  // A non-zero callback return ends the construction with that value; an abort gives -1000.
+    TwoLevelCase c;
+    PyramidRun r(&c.p.in, {3, 0}, {{0.0, 1.0, 2.0}, {}});
+    EXPECT_EQ(r.build(0, [](ZARN_PROGRESSMONITOR *) { return 5; }), 5);
+    TwoLevelCase c2;
+    PyramidRun r2(&c2.p.in, {3, 0}, {{0.0, 1.0, 2.0}, {}});
+    r2.pm.abortedJobFlag = TRUE;
+    EXPECT_EQ(r2.build(3), -1000);
   }
   {  // Thread count below 1.
     TwoLevelCase c;
