@@ -238,14 +238,13 @@ TEST(PyramidConstruction, RefusalsAndBounds) {
     PyramidRun r(&c.p.in, {3, 0}, {{0.0, 1.0, 2.0}, {}});
     EXPECT_EQ(r.build(), -3682);
   }
-  {  // A variable name that leaves no room for the level suffix.
+  for (int nth : {0, 2}) {  // A variable name that leaves no room for the level suffix.
     PyramidInput p({4, 1, 1}, {std::string(250, 'a')});
     p.levels(1, {1}, {0}, {0});
     p.variable(0, 1, PYRAMID_CONTINUOUS);
     fillValues(p.ti(0), 0, 1, 0);
     PyramidRun r(&p.in, {0});
-    EXPECT_EQ(r.build(), -623);
-    EXPECT_EQ(r.build(2), -623);
+    EXPECT_EQ(r.build(nth), -623);
   }
   {  // A non-zero callback return ends the construction with that value; an abort gives -1000.
     TwoLevelCase c;

@@ -86,7 +86,7 @@ struct ParamCase {
     p.in.nneighboringNode = cArray<int>(1, 8);
     p.in.neighboringNodeDensity = cArray<double>(1, 0.7);
     p.in.distanceThreshold = cArray<real>(1, 0.05);
-    p.in.distanceType = cArray<int>(1, 0);  // replaces the fixture's type 1
+    p.in.distanceType[0] = 0;
     p.in.powerLpDistance = cArray<double>(1, 2.0);
     p.in.powerLpDistanceInv = cArray<double>(1, 0.5);
     p.in.maxScanFraction = cArray<double>(1, 0.5);
