@@ -119,8 +119,14 @@ struct PyramidRun {
   std::vector<real *> range, vmin, vmax, simMean;
   std::vector<int> simShift[3];
   std::vector<int *> simF2C, simC2F, status;
+  // Category indices and ranks of the variables of rank type, set by the tests (else NULL).
+  std::vector<int **> tiCategoryIndex;
+  std::vector<int *> simCategoryIndex, categoryRank;
   ZARN_PROGRESSMONITOR pm;
   int nvarCode = 0;
+
+  template <class T>
+  static T *dataOrNull(std::vector<T> &v) { return v.empty() ? nullptr : v.data(); }
 
   // Level 0 from the input; ncategory per variable, category values for the automatic type.
   PyramidRun(ZARN_SIMINPUT *input, std::vector<int> ncategory, std::vector<std::vector<real>> cats = {})
@@ -265,7 +271,8 @@ struct PyramidRun {
   int build(int nth = 0, int (*cb)(ZARN_PROGRESSMONITOR *) = recordWarning) {
     if (nth == 0)
       return ZARNSimComputePyramid(
-          in, ncat.data(), catValue.data(), nullptr, nullptr, nullptr, nvarPyr.data(), nvarLevel.data(),
+          in, ncat.data(), catValue.data(), dataOrNull(tiCategoryIndex), dataOrNull(simCategoryIndex),
+          dataOrNull(categoryRank), nvarPyr.data(), nvarLevel.data(),
           orig.data(), w[0].data(), w[1].data(), w[2].data(), tiLevel.data(), tiShift[0].data(),
           tiShift[1].data(), tiShift[2].data(), tiF2C.data(), tiC2F.data(), tiMissing.data(),
           tiNodeMissingCount.data(), tiNodeMissingFlag.data(), tiMean.data(), range.data(), vmin.data(),
@@ -274,7 +281,8 @@ struct PyramidRun {
           maskLevel.data(), pdfLevel.data(), hom[0].data(), hom[1].data(), hom[2].data(), rot[0].data(),
           rot[1].data(), rot[2].data(), TRUE, &pm, cb);
     return ZARNOMPSimComputePyramid(
-        in, ncat.data(), catValue.data(), nullptr, nullptr, nullptr, nvarPyr.data(), nvarLevel.data(),
+        in, ncat.data(), catValue.data(), dataOrNull(tiCategoryIndex), dataOrNull(simCategoryIndex),
+        dataOrNull(categoryRank), nvarPyr.data(), nvarLevel.data(),
         orig.data(), w[0].data(), w[1].data(), w[2].data(), tiLevel.data(), tiShift[0].data(),
         tiShift[1].data(), tiShift[2].data(), tiF2C.data(), tiC2F.data(), tiMissing.data(),
         tiNodeMissingCount.data(), tiNodeMissingFlag.data(), tiMean.data(), range.data(), vmin.data(),
@@ -288,12 +296,12 @@ struct PyramidRun {
   int initial(int nth = 0) {
     if (nth == 0)
       return ZARNSimComputePyramidInitialSim(
-          in, ncat.data(), catValue.data(), nullptr, nullptr, nvarPyr.data(), nvarLevel.data(), orig.data(),
+          in, ncat.data(), catValue.data(), dataOrNull(simCategoryIndex), dataOrNull(categoryRank), nvarPyr.data(), nvarLevel.data(), orig.data(),
           w[0].data(), w[1].data(), w[2].data(), simLevel.data(), simShift[0].data(), simShift[1].data(),
           simShift[2].data(), simMean.data(), status.data(), ninformed.data(), maskLevel.data(), &pm,
           recordWarning);
     return ZARNOMPSimComputePyramidInitialSim(
-        in, ncat.data(), catValue.data(), nullptr, nullptr, nvarPyr.data(), nvarLevel.data(), orig.data(),
+        in, ncat.data(), catValue.data(), dataOrNull(simCategoryIndex), dataOrNull(categoryRank), nvarPyr.data(), nvarLevel.data(), orig.data(),
         w[0].data(), w[1].data(), w[2].data(), simLevel.data(), simShift[0].data(), simShift[1].data(),
         simShift[2].data(), simMean.data(), status.data(), ninformed.data(), maskLevel.data(), &pm,
         recordWarning, nth);

@@ -281,6 +281,51 @@ TEST(PyramidConstruction, CustomClassesAndPointOnTheUpperBound) {
   EXPECT_TRUE(issuedWarnings().empty());
 }
 
+TEST(PyramidConstruction, CategoryRanksScaledToTheUnitInterval) {
+  struct Case {
+    std::vector<int> rank;
+    std::vector<real> expected;
+  };
+  for (const Case &k : std::vector<Case>{{{2, 0, 3, 1}, {2.0 / 3, 0.0, 1.0, 1.0 / 3}}, {{1, 0}, {1.0, 0.0}}}) {
+    const int ncat = (int)k.rank.size();
+    PyramidInput p({ncat, 1, 1}, {"c"});
+    p.levels(1, {0}, {0}, {0});
+    p.variable(0, 1, PYRAMID_CATEGORICAL_TO_CONTINUOUS);
+    for (int i = 0; i < ncat; i++) p.ti(0)->var[i] = i;
+    PyramidRun r(&p.in, {ncat});
+    std::vector<int> tiIdx(ncat), simIdx((size_t)ncat, -1), rank = k.rank;
+    for (int i = 0; i < ncat; i++) tiIdx[i] = i;
+    std::vector<int *> tiRow = {tiIdx.data()};
+    r.tiCategoryIndex = {tiRow.data()};
+    r.simCategoryIndex = {simIdx.data()};
+    r.categoryRank = {rank.data()};
+    ASSERT_EQ(r.build(), 0);
+    EXPECT_EQ(varOf(&r.tiLevel[1][0], 0), k.expected);
+    EXPECT_EQ(r.statusOf(1, 0), std::vector<int>((size_t)ncat, 1));
+    // Per realization the simulation grid's indices are read: index 0 gives the first rank.
+    simIdx[1] = 0;
+    ASSERT_EQ(r.initial(), 0);
+    EXPECT_EQ(r.simVar(1, 0)[1], k.expected[0]);
+    EXPECT_EQ(r.statusOf(1, 0)[1], 0);
+  }
+}
+
+TEST(PyramidConstruction, InequalityDataReachTheCoarseStatusThroughTheReference) {
+  for (bool inequality : {false, true}) {
+    PyramidInput p({10, 1, 1}, {"v"});
+    p.levels(1, {2}, {0}, {0});
+    p.variable(0, 1, PYRAMID_CONTINUOUS);
+    fillValues(p.ti(0), 0, 4, 0);
+    p.sim()->var[0] = 0.5;
+    PyramidRun r(&p.in, {0});
+    if (inequality) r.status[0][5] = -1;  // an inequality datum: uninformed, status -1
+    ASSERT_EQ(r.build(), 0);
+    // Coarse node 2 sits on fine node 4; fine node 5 is under its filter with weight 1/4.
+    EXPECT_EQ(r.statusOf(1, 0)[2], inequality ? -1 : 1);
+    EXPECT_EQ(r.statusOf(1, 0)[0], 0);
+  }
+}
+
 // A line of 6 nodes with two training images, the pdf and rotation azimuths given per node.
 struct AuxLine {
   PyramidInput p{{6, 1, 1}, {"v"}, 2};
