@@ -465,6 +465,25 @@ TEST(PyramidConstruction, ExpansionVariablesNamesAndCounts) {
   EXPECT_EQ(r.tiMissing[0][0][3], 0);
 }
 
+TEST(PyramidConstruction, ExpansionLeavesUnreachedBorderNodesMissingAndCounted) {
+  // 12 nodes reduced by 2 give 6 coarse nodes on fine nodes 0 .. 10; node 11 stays missing.
+  PyramidInput p({12, 1, 1}, {"v"});
+  p.levels(1, {2}, {0}, {0}, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION);
+  p.variable(0, 1, PYRAMID_CONTINUOUS);
+  fillValues(p.ti(0), 0, 8, 0);
+  PyramidRun r(&p.in, {0});
+  ASSERT_EQ(r.build(), 0);
+  const std::vector<real> ex = varOf(&r.tiLevel[0][0], 0);
+  EXPECT_EQ(ex[11], kMiss);
+  for (int i = 0; i < 11; i++) EXPECT_NE(ex[i], kMiss) << i;
+  EXPECT_EQ(r.tiMissing[0][0][0], 1);
+  EXPECT_EQ(r.tiMissing[0][0][1], 0);
+  real mean;
+  ZARNGetImageOneVarValueMean(&r.tiLevel[0][0], 0, &mean);
+  EXPECT_EQ(r.tiMean[0][0][0], mean);
+  EXPECT_STREQ(r.tiLevel[0][0].varName[0], "v_ind000_exp_lev000");
+}
+
 TEST(PyramidInitialContent, PointsStatusesAndWarnings) {
   TwoLevelCase c;
   PyramidRun r(&c.p.in, {3, 0}, {{0.0, 1.0, 2.0}, {}});
