@@ -96,26 +96,46 @@ inline int fineToCoarseAxis(int i, int k, int s, int mc) {
   return c < 0 ? 0 : (c >= mc ? mc - 1 : c);
 }
 
-// Fills the fine-to-coarse and coarse-to-fine node maps of a step.
+// Fills the fine-to-coarse and coarse-to-fine node maps of a step from per-axis tables, which
+// the calling thread builds (table[a] holds the fine axis then the coarse axis of axis a).
 template <class Exec>
-void fillNodeMaps(const Exec &ex, const ZARN_GRID *gf, const ZARN_GRID *gc, const int *k,
-                  const int *s, int *f2c, int *c2f) {
-  ex.loop(gf->nxyz, [&](int64_t lo, int64_t hi, int) {
+int fillNodeMaps(const Exec &ex, const ZARN_GRID *gf, const ZARN_GRID *gc, const int *k,
+                 const int *s, int *f2c, int *c2f) {
+  const int mf[3] = {gf->nx, gf->ny, gf->nz}, mc[3] = {gc->nx, gc->ny, gc->nz};
+  WorkArray<int> table[3];
+  for (int a = 0; a < 3; a++) {
+    int err = table[a].alloc((size_t)mf[a] + mc[a]);
+    if (err) return err;
+    for (int i = 0; i < mf[a]; i++) table[a][i] = fineToCoarseAxis(i, k[a], s[a], mc[a]);
+    for (int c = 0; c < mc[a]; c++) table[a][mf[a] + c] = k[a] >= 2 ? s[a] + k[a] * c : c;
+  }
+  const int *tx = table[0].get(), *ty = table[1].get(), *tz = table[2].get();
+  // Each block starts from the coordinates of its first node and then steps along x.
+  auto walk = [&](const ZARN_GRID *g, int64_t lo, int64_t hi, auto node) {
+    if (lo >= hi) return;
+    int ix = (int)(lo % g->nx), iy = (int)((lo / g->nx) % g->ny), iz = (int)(lo / g->nxy);
     for (int64_t i = lo; i < hi; i++) {
-      const int ix = (int)(i % gf->nx), iy = (int)((i / gf->nx) % gf->ny), iz = (int)(i / gf->nxy);
-      f2c[i] = fineToCoarseAxis(ix, k[0], s[0], gc->nx) + gc->nx * fineToCoarseAxis(iy, k[1], s[1], gc->ny) +
-               gc->nxy * fineToCoarseAxis(iz, k[2], s[2], gc->nz);
+      node(i, ix, iy, iz);
+      if (++ix == g->nx) {
+        ix = 0;
+        if (++iy == g->ny) {
+          iy = 0;
+          iz++;
+        }
+      }
     }
+  };
+  ex.loop(gf->nxyz, [&](int64_t lo, int64_t hi, int) {
+    walk(gf, lo, hi, [&](int64_t i, int ix, int iy, int iz) {
+      f2c[i] = tx[ix] + gc->nx * ty[iy] + gc->nxy * tz[iz];
+    });
   });
   ex.loop(gc->nxyz, [&](int64_t lo, int64_t hi, int) {
-    for (int64_t c = lo; c < hi; c++) {
-      const int cx = (int)(c % gc->nx), cy = (int)((c / gc->nx) % gc->ny), cz = (int)(c / gc->nxy);
-      const int fx = k[0] >= 2 ? s[0] + k[0] * cx : cx;
-      const int fy = k[1] >= 2 ? s[1] + k[1] * cy : cy;
-      const int fz = k[2] >= 2 ? s[2] + k[2] * cz : cz;
-      c2f[c] = fx + gf->nx * fy + gf->nxy * fz;
-    }
+    walk(gc, lo, hi, [&](int64_t c, int cx, int cy, int cz) {
+      c2f[c] = tx[mf[0] + cx] + gf->nx * ty[mf[1] + cy] + gf->nxy * tz[mf[2] + cz];
+    });
   });
+  return 0;
 }
 
 // Gives image img e new leading variables (values missing, names empty).
@@ -283,7 +303,7 @@ int Builder<Exec>::buildSimGrid() {
   int *c2f = (int *)ZARNMalloc((size_t)nc, sizeof(int), &err);
   if ((err = check(err))) return err;
   a_.simCoarseToFine[s] = c2f;
-  fillNodeMaps(ex_, fine->grid, &g, k_, shift, f2c, c2f);
+  if ((err = check(fillNodeMaps(ex_, fine->grid, &g, k_, shift, f2c, c2f)))) return err;
   int *status = (int *)ZARNMalloc((size_t)nv * nc, sizeof(int), &err);
   if ((err = check(err))) return err;
   a_.nodeStatus[l_] = status;
@@ -345,7 +365,7 @@ int Builder<Exec>::buildTrainImage(int ti) {
   int *c2f = (int *)ZARNMalloc((size_t)g.nxyz, sizeof(int), &err);
   if ((err = check(err))) return err;
   a_.tiCoarseToFine[s][ti] = c2f;
-  fillNodeMaps(ex_, fine->grid, &g, k_, shift, f2c, c2f);
+  if ((err = check(fillNodeMaps(ex_, fine->grid, &g, k_, shift, f2c, c2f)))) return err;
   WorkArray<real> wbuf;
   if ((err = check(wbuf.alloc((size_t)g.nxyz)))) return err;
   if ((err = reduceLevelVariables(fine, coarse, ti, wbuf.get()))) return err;
