@@ -380,10 +380,8 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
   const ZARN_PYRAMIDPARAMETERS *pp = in_->pyramidParameters;
   const int nvar = in_->nvar, s = l_ - 1;
   const int64_t nf = fine->grid->nxyz, nc = coarse->grid->nxyz;
-  const int *shift = nullptr;
-  int shiftBuf[3];
-  for (int ax = 0; ax < 3; ax++) shiftBuf[ax] = sim ? a_.simShift[ax][s] : a_.tiShift[ax][s][ti];
-  shift = shiftBuf;
+  int shift[3];
+  for (int ax = 0; ax < 3; ax++) shift[ax] = sim ? a_.simShift[ax][s] : a_.tiShift[ax][s][ti];
   ZARN_IMAGE *level0 = sim ? a_.simLevel[0] : &a_.tiLevel[0][ti];
   const int e0 = e(0);
   const real *mask = (sim && in_->maskImageFlag) ? a_.maskLevel[l_]->var : nullptr;
