@@ -5,6 +5,7 @@
 #include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
+#include "neighbourhood/neighborhood_order.hpp"
 #include "neighbourhood/search_neighborhood.h"
 
 using namespace zarn::codes;
@@ -133,6 +134,67 @@ long long candidateCount(double rx, double ry, double rz, bool rotated) {
 
 }  // namespace
 
+namespace zarn::detail {
+
+int orderAndWeighNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, double ux, double uy, double uz,
+                              double power, ZARN_RANDCONTEXT *rc) {
+  const int n = sn->size;
+  int err;
+  // Tie-break noise: half the smallest non-negligible gap between distinct distances.
+  WorkArray<real> sorted, sortTmp;
+  if ((err = sorted.alloc(n)) != 0 || (err = sortTmp.alloc(n)) != 0) return err;
+  for (int k = 0; k < n; k++) sorted[k] = sn->distance[k];
+  zarn::detail::stableSort(sorted.get(), sortTmp.get(), (size_t)n, [](real a, real b) { return a < b; });
+  double h;
+  if (sorted[n - 1] - sorted[0] == 0.0) {
+    h = 1.0;
+  } else {
+    double m = sorted[n - 1] - sorted[0];
+    for (int k = 1; k < n; k++) {
+      double gap = sorted[k] - sorted[k - 1];
+      if (gap > ZARN_EPSILON && gap < m) m = gap;
+    }
+    h = m / 2.0;
+  }
+
+  WorkArray<ZARN_INFOREALVALUE> pairs, pairTmp;
+  WorkArray<char> done;
+  if ((err = pairs.alloc(n)) != 0 || (err = pairTmp.alloc(n)) != 0 || (err = done.alloc(n)) != 0) return err;
+  ZARNDoubleRand(1, rc);
+  for (int k = 0; k < n; k++) {
+    pairs[k].info = k;
+    pairs[k].value = sn->distance[k] + ZARNDoubleRand(0, rc) * h;
+  }
+  zarn::detail::sortPairsByValue(pairs.get(), pairTmp.get(), (size_t)n);
+  zarn::detail::permuteInPlace(n, pairs.get(), done.get(), sn->ix, sn->iy, sn->iz, sn->distance);
+
+  if (power == 0.0) {
+    for (int k = 0; k < n; k++) sn->weight[k] = 1.0;
+  } else {
+    for (int k = 0; k < n; k++) sn->weight[k] = sn->distance[k];
+    double umin = ux < uy ? ux : uy;
+    if (uz < umin) umin = uz;
+    for (int k = 0; k < n; k++)
+      if (sn->ix[k] == 0 && sn->iy[k] == 0 && sn->iz[k] == 0) sn->weight[k] = 0.5 * umin;
+    if (power != 1.0)
+      for (int k = 0; k < n; k++) sn->weight[k] = pow(sn->weight[k], power);
+  }
+
+  sn->ixMin = sn->iyMin = sn->izMin = 0;
+  sn->ixMax = sn->iyMax = sn->izMax = 0;
+  for (int k = 0; k < n; k++) {
+    if (sn->ix[k] < sn->ixMin) sn->ixMin = sn->ix[k];
+    if (sn->ix[k] > sn->ixMax) sn->ixMax = sn->ix[k];
+    if (sn->iy[k] < sn->iyMin) sn->iyMin = sn->iy[k];
+    if (sn->iy[k] > sn->iyMax) sn->iyMax = sn->iy[k];
+    if (sn->iz[k] < sn->izMin) sn->izMin = sn->iz[k];
+    if (sn->iz[k] > sn->izMax) sn->izMax = sn->iz[k];
+  }
+  return 0;
+}
+
+}  // namespace zarn::detail
+
 extern "C" {
 
 void ZARNInitSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
@@ -216,58 +278,7 @@ int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEA
   err = ZARNReallocSearchNeighborhood(sn, n);
   if (err) return err;
   sn->size = n;
-
-  // Tie-break noise: half the smallest non-negligible gap between distinct distances.
-  WorkArray<real> sorted, sortTmp;
-  if ((err = sorted.alloc(n)) != 0 || (err = sortTmp.alloc(n)) != 0) return err;
-  for (int k = 0; k < n; k++) sorted[k] = sn->distance[k];
-  zarn::detail::stableSort(sorted.get(), sortTmp.get(), (size_t)n, [](real a, real b) { return a < b; });
-  double h;
-  if (sorted[n - 1] - sorted[0] == 0.0) {
-    h = 1.0;
-  } else {
-    double m = sorted[n - 1] - sorted[0];
-    for (int k = 1; k < n; k++) {
-      double gap = sorted[k] - sorted[k - 1];
-      if (gap > ZARN_EPSILON && gap < m) m = gap;
-    }
-    h = m / 2.0;
-  }
-
-  WorkArray<ZARN_INFOREALVALUE> pairs, pairTmp;
-  WorkArray<char> done;
-  if ((err = pairs.alloc(n)) != 0 || (err = pairTmp.alloc(n)) != 0 || (err = done.alloc(n)) != 0) return err;
-  ZARNDoubleRand(1, randContext);
-  for (int k = 0; k < n; k++) {
-    pairs[k].info = k;
-    pairs[k].value = sn->distance[k] + ZARNDoubleRand(0, randContext) * h;
-  }
-  zarn::detail::sortPairsByValue(pairs.get(), pairTmp.get(), (size_t)n);
-  zarn::detail::permuteInPlace(n, pairs.get(), done.get(), sn->ix, sn->iy, sn->iz, sn->distance);
-
-  if (snp->power == 0.0) {
-    for (int k = 0; k < n; k++) sn->weight[k] = 1.0;
-  } else {
-    for (int k = 0; k < n; k++) sn->weight[k] = sn->distance[k];
-    double umin = ux < uy ? ux : uy;
-    if (uz < umin) umin = uz;
-    for (int k = 0; k < n; k++)
-      if (sn->ix[k] == 0 && sn->iy[k] == 0 && sn->iz[k] == 0) sn->weight[k] = 0.5 * umin;
-    if (snp->power != 1.0)
-      for (int k = 0; k < n; k++) sn->weight[k] = pow(sn->weight[k], snp->power);
-  }
-
-  sn->ixMin = sn->iyMin = sn->izMin = 0;
-  sn->ixMax = sn->iyMax = sn->izMax = 0;
-  for (int k = 0; k < n; k++) {
-    if (sn->ix[k] < sn->ixMin) sn->ixMin = sn->ix[k];
-    if (sn->ix[k] > sn->ixMax) sn->ixMax = sn->ix[k];
-    if (sn->iy[k] < sn->iyMin) sn->iyMin = sn->iy[k];
-    if (sn->iy[k] > sn->iyMax) sn->iyMax = sn->iy[k];
-    if (sn->iz[k] < sn->izMin) sn->izMin = sn->iz[k];
-    if (sn->iz[k] > sn->izMax) sn->izMax = sn->iz[k];
-  }
-  return 0;
+  return zarn::detail::orderAndWeighNeighborhood(sn, ux, uy, uz, snp->power, randContext);
 }
 
 int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE *f) {

@@ -300,7 +300,7 @@ NOT_YET = {
     "ZARNPrintXSimInput", "ZARNPrintXSubSimInput", "ZARNValidateXSimInput",
     "ZARNValidateXSubSimInput",
     # Parallel simulation engine
-    "ZARNOMPSim", "ZARNOMPSimComputePyramid", "ZARNOMPSimComputePyramidInitialSim",
+    "ZARNOMPSim",
     "ZARNOMPSimOneReal", "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPrepareBlockData",
     "ZARNOMPSimPrepareData", "ZARNOMPSimPrepareSoftProbability", "ZARNOMPSimPyramid",
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",

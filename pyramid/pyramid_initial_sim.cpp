@@ -1,0 +1,190 @@
+// Initial content of the pyramid levels of one realization, serial and OpenMP: one body over an
+// executor.
+#include "core/error_codes.hpp"
+#include "core/image_stats.h"
+#include "core/memory.h"
+#include "pyramid/pyramid_build.h"
+#include "pyramid/pyramid_internal.hpp"
+
+using namespace zarn::codes;
+
+namespace {
+
+using namespace zarn::detail;
+
+struct InitialArgs {
+  ZARN_SIMINPUT *in;
+  int *ncategory;
+  real **categoryValue;
+  int **simCategoryIndex;
+  int **categoryRank;
+  int *nvarPyr, *nvarLevel;
+  real **weight[3];
+  ZARN_IMAGE **simLevel;
+  int *simShift[3];
+  real **simMean;
+  int **nodeStatus;
+  int *ninformed;
+  ZARN_IMAGE **maskLevel;
+  ZARN_PROGRESSMONITOR *pm;
+  ProgressCallback cb;
+};
+
+// Fills level l + 1 from level l.
+template <class Exec>
+int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode, bool vector,
+                int64_t *nodeOf) {
+  ZARN_SIMINPUT *in = a.in;
+  ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
+  const ZARN_PYRAMIDPARAMETERS *pp = in->pyramidParameters;
+  ZARN_PROGRESSMONITOR *pm = a.pm;
+  auto e = [&](int lev) { return (expMode && lev < n) ? a.nvarLevel[lev + 1] : 0; };
+  const int eF = e(l), eC = e(l + 1), e0 = e(0);
+  ZARN_IMAGE *fine = a.simLevel[l], *coarse = a.simLevel[l + 1];
+  const int64_t nf = fine->grid->nxyz, nc = coarse->grid->nxyz;
+  const int k[3] = {gp->kx[l], gp->ky[l], gp->kz[l]};
+  real *w[3];
+  for (int ax = 0; ax < 3; ax++) w[ax] = k[ax] > 0 ? a.weight[ax][l] : nullptr;
+  const int shift[3] = {a.simShift[0][l], a.simShift[1][l], a.simShift[2][l]};
+  const real *mask = in->maskImageFlag ? a.maskLevel[l + 1]->var : nullptr;
+  int err;
+  a.ninformed[l + 1] = 0;
+  WorkArray<real> wbuf, src, refOut, refW;
+  if ((err = checkedCode(wbuf.alloc((size_t)nc), pm))) return err;
+  if ((err = checkedCode(src.alloc((size_t)nf), pm))) return err;
+  if (l >= 1) {
+    if ((err = checkedCode(refOut.alloc((size_t)nc), pm))) return err;
+    if ((err = checkedCode(refW.alloc((size_t)nc), pm))) return err;
+  }
+  int u = 0, uf = 0;
+  for (int iv = 0; iv < in->nvar; iv++) {
+    const int np = a.nvarPyr[iv];
+    if (np == 0) continue;
+    if (l >= 1 && pp[iv].nlevel <= l) {
+      if (pp[iv].nlevel == l) uf += np;
+      continue;
+    }
+    for (int j = 0; j < np; j++, u++) {
+      const real *source;
+      if (l == 0) {
+        const int type = pp[iv].pyramidType;
+        const real *cv = nullptr;
+        const int *ci = nullptr, *rk = nullptr;
+        if (type == PYRAMID_CATEGORICAL_AUTO) {
+          if (a.categoryValue == NULL || a.categoryValue[iv] == NULL) return -kErrMemoryNotAllocated;
+          cv = a.categoryValue[iv];
+        } else if (type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) {
+          if (a.categoryRank == NULL || a.categoryRank[iv] == NULL || a.simCategoryIndex == NULL ||
+              a.simCategoryIndex[iv] == NULL)
+            return -kErrMemoryNotAllocated;
+          ci = a.simCategoryIndex[iv];
+          rk = a.categoryRank[iv];
+        } else if (type == PYRAMID_CATEGORICAL_CUSTOM && pp[iv].classOfValues == NULL) {
+          return -kErrMemoryNotAllocated;
+        }
+        source = pyramidSource(ex, &pp[iv], a.ncategory[iv], cv, ci, rk, fine->var + (e0 + iv) * nf,
+                               nf, j, src.get());
+      } else {
+        source = fine->var + (eF + uf + j) * nf;
+      }
+      real *dst = coarse->var + (eC + u) * nc;
+      if ((err = checkedCode(ex.reduce(const_cast<real *>(source), fine->grid, k, w, shift,
+                                       coarse->grid, dst, wbuf.get(),
+                                       ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN),
+                             pm)))
+        return err;
+      if ((err = mergePyramidData(ex, in, coarse->varName[eC + u], coarse->grid, dst, mask, nodeOf,
+                                  pm, a.cb)))
+        return err;
+      const real *q = wbuf.get();
+      if (l >= 1) {
+        // Reference indicator of the finer entries that are informed or near data.
+        const int *st = a.nodeStatus[l] + (int64_t)(uf + j) * nf;
+        real *r = src.get();
+        for (int64_t i = 0; i < nf; i++) r[i] = 0.0;
+        ex.loop(nf, [&](int64_t lo, int64_t hi, int) {
+          for (int64_t i = lo; i < hi; i++)
+            if (st[i] < 1) r[i] = 1.0;
+        });
+        if ((err = checkedCode(ex.reduce(r, fine->grid, k, w, shift, coarse->grid, refOut.get(),
+                                         refW.get(), ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN),
+                               pm)))
+          return err;
+        q = refOut.get();
+      }
+      setCoarseStatus(dst, q, nc, a.nodeStatus[l + 1] + (int64_t)u * nc, &a.ninformed[l + 1]);
+    }
+    if (l >= 1) uf += np;
+  }
+  const int nv = a.nvarLevel[l + 1];
+  if (vector) harmoniseVectorStatus(ex, a.nodeStatus[l + 1], nv, nc);
+  if (expMode)
+    for (int v = 0; v < eF; v++) {
+      fillMissing(ex, fine->var + v * nf, nf);
+      a.simMean[l][v] = ZARN_MISSING_VALUE;
+    }
+  for (int v = 0; v < nv; v++)
+    if ((err = ZARNGetImageOneVarValueMean(coarse, eC + v, &a.simMean[l + 1][eC + v]))) return err;
+  return 0;
+}
+
+template <class Split>
+int initialSim(const InitialArgs &a, Split split) {
+  ZARN_SIMINPUT *in = a.in;
+  if (in == NULL || in->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
+  ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
+  const int n = gp->npyramidLevel;
+  if (n < 1) return 0;
+  if (in->pyramidParameters == NULL || a.ncategory == NULL || a.nvarPyr == NULL ||
+      a.nvarLevel == NULL || a.simLevel == NULL || a.simMean == NULL || a.nodeStatus == NULL ||
+      a.ninformed == NULL || gp->kx == NULL || gp->ky == NULL || gp->kz == NULL ||
+      (in->maskImageFlag && a.maskLevel == NULL))
+    return -kErrMemoryNotAllocated;
+  for (int ax = 0; ax < 3; ax++)
+    if (a.weight[ax] == NULL || a.simShift[ax] == NULL) return -kErrMemoryNotAllocated;
+  for (int l = 0; l <= n; l++)
+    if (a.simLevel[l] == NULL || a.simMean[l] == NULL || (l > 0 && a.nodeStatus[l] == NULL) ||
+        (in->maskImageFlag && a.maskLevel[l] == NULL))
+      return -kErrMemoryNotAllocated;
+  const bool expMode = gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
+  const bool vector = in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  const PyramidExec<Split> ex{split};
+  WorkArray<int64_t> nodeOf;
+  int err;
+  if ((err = checkedCode(nodeOf.alloc((size_t)maxPyramidPointCount(in)), a.pm))) return err;
+  for (int l = 0; l < n; l++)
+    if ((err = initialStep(a, ex, l, n, expMode, vector, nodeOf.get()))) return err;
+  return 0;
+}
+
+}  // namespace
+
+#define ZARN_INITIAL_ARGS                                                                         \
+  InitialArgs a{simInput, ncategory, categoryValue, simCategoryIndex, categoryRank, nvarPyr,      \
+                nvarLevel, {weightX, weightY, weightZ}, simLevel, {simShiftX, simShiftY, simShiftZ}, \
+                simMean, nodeStatus, ninformed, maskLevel, progressMonitor, callback}
+
+extern "C" {
+
+int ZARNSimComputePyramidInitialSim(
+    ZARN_SIMINPUT *simInput, int *ncategory, real **categoryValue, int **simCategoryIndex,
+    int **categoryRank, int *nvarPyr, int *nvarLevel, int **originalVarIndex, real **weightX,
+    real **weightY, real **weightZ, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY,
+    int *simShiftZ, real **simMean, int **nodeStatus, int *ninformed, ZARN_IMAGE **maskLevel,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  ZARN_INITIAL_ARGS;
+  return initialSim(a, SerialSplit{});
+}
+
+int ZARNOMPSimComputePyramidInitialSim(
+    ZARN_SIMINPUT *simInput, int *ncategory, real **categoryValue, int **simCategoryIndex,
+    int **categoryRank, int *nvarPyr, int *nvarLevel, int **originalVarIndex, real **weightX,
+    real **weightY, real **weightZ, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY,
+    int *simShiftZ, real **simMean, int **nodeStatus, int *ninformed, ZARN_IMAGE **maskLevel,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  ZARN_INITIAL_ARGS;
+  return initialSim(a, OmpSplit{nth});
+}
+
+}  // extern "C"

@@ -1,0 +1,10 @@
+/* Chief header of the multi-resolution (pyramid) simulation: construction of the pyramid and
+   preparation of its levels. */
+#ifndef ZARN_PYRAMID_H
+#define ZARN_PYRAMID_H
+
+#include "sim/zarn_sim.h"
+#include "pyramid/pyramid_build.h"
+#include "pyramid/pyramid_prepare.h"
+
+#endif
