@@ -40,11 +40,14 @@ inline void blockRange(int64_t n, int nth, int t, int64_t *lo, int64_t *hi) {
   *hi = *lo + q + (t < r ? 1 : 0);
 }
 
-// Runs body(t, nt) once per thread of one parallel region of at most nth threads (at least one);
-// nt is the team size the runtime granted.
+// Runs body(t, nt) once per thread of one parallel region of at most nth threads; nt is the
+// team size the runtime granted. One thread runs body(0, 1) on the calling thread, no region.
 template <class Body>
 void parallelTeam(int nth, Body body) {
-  if (nth < 1) nth = 1;
+  if (nth <= 1) {
+    body(0, 1);
+    return;
+  }
 #pragma omp parallel num_threads(nth)
   body(omp_get_thread_num(), omp_get_num_threads());
 }
