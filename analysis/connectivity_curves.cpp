@@ -3,7 +3,6 @@
 // thresholds cyclically, each thread labelling into its own buffers.
 #include "analysis/connectivity_curves.h"
 
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -11,11 +10,15 @@
 #include "analysis/geobody.h"
 #include "analysis/neighbours.hpp"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
+using zarn::detail::ThreadErrors;
 using zarn::detail::WorkArray;
 
 enum class Family { Gamma, Euler, MaxSize };
@@ -246,34 +249,24 @@ int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbo
   }
   const Measure measure{in, f, labellingOf(connectivity), &ws, out};
   int last = 0;
-  if (!parallel) {
+  ThreadErrors error;
+  if ((err = error.alloc(parallel ? nth : 1))) return err;
+  // Thresholds dealt cyclically. Each thread advances the threshold by the serial additions,
+  // so threshold k has the serial value bit for bit.
+  auto deal = [&](int tid, int nt) {
     real t = t0;
-    for (int k = 0; k < n; k++) {
-      if (verbose) progress(f, n, k, &last);
-      if ((err = measure(k, inf, t, 0))) return err;
-      t += step;
+    int kt = 0;
+    for (int k = tid; k < n; k += nt) {
+      for (; kt < k; kt++) t += step;
+      if (verbose && tid == 0) progress(f, n, k, &last);
+      if (error.set(tid, measure(k, inf, t, tid))) break;
     }
-  } else {
-    WorkArray<int> error;
-    if ((err = error.allocCount(nth))) return err;
-    for (int t = 0; t < nth; t++) error[t] = 0;
-#pragma omp parallel num_threads(nth)
-    {
-      const int tid = omp_get_thread_num(), nt = omp_get_num_threads();
-      // Each thread advances the threshold by the serial additions, so threshold k has the
-      // serial value bit for bit.
-      real t = t0;
-      int kt = 0;
-      for (int k = tid; k < n; k += nt) {
-        for (; kt < k; kt++) t += step;
-        if (verbose && tid == 0) progress(f, n, k, &last);
-        if ((error[tid] = measure(k, inf, t, tid))) break;
-      }
-    }
-    for (int t = 0; t < nth; t++)
-      if (error[t] < err) err = error[t];
-    if (err) return err;
-  }
+  };
+  if (parallel)
+    OmpSplit{nth}.team(deal);
+  else
+    SerialSplit().team(deal);
+  if ((err = error.first())) return err;
   if (verbose && last < 100) printf(progressLine(f), 100);
   return 0;
 }

@@ -5,19 +5,23 @@
 
 #include <limits.h>
 #include <math.h>
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
 #include "analysis/distance_map.h"
 #include "analysis/geobody.h"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 namespace {
 
-using zarn::detail::WorkArray;
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
+using zarn::detail::ThreadErrors;
+using zarn::detail::ThreadRows;
+using zarn::detail::ThreadSlots;
 using zarn::detail::WorkImage;
 
 typedef int (*Labelling)(ZARN_IMAGE *, int *, int, BOOLEAN, int, real *, real *, BOOLEAN,
@@ -67,15 +71,13 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   const int64_t nsize = nxyz / 2 + 1;
 
   int err;
-  WorkArray<int> label, size, code;
-  WorkArray<real> upper;
-  const int64_t slots = nslot > 0 ? nslot : 0;
-  if ((err = label.alloc((size_t)(slots * nxyz)))) return err;
-  if ((err = size.alloc((size_t)(slots * nsize)))) return err;
-  if (parallel) {
-    if ((err = upper.alloc((size_t)slots))) return err;
-    if ((err = code.alloc((size_t)slots))) return err;
-  }
+  ThreadRows<int> label, size;
+  ThreadSlots<real> upper;
+  ThreadErrors code;
+  if ((err = label.alloc(nslot, nxyz))) return err;
+  if ((err = size.alloc(nslot, nsize))) return err;
+  if ((err = upper.alloc(nslot, 0.0))) return err;
+  if ((err = code.alloc(nslot))) return err;
   WorkImage sign;  // signed distance map of in
   if (metric == kL2)
     err = parallel ? ZARNOMPImageDistanceEuclideanSign(in, &sign.img, nth)
@@ -114,7 +116,7 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
 
   // Thresholds t, t + stride, ... of slot t; returns 0 or the first failure.
   auto run = [&](int t, int stride, real *tUpper) -> int {
-    int *lab = label.get() + (int64_t)t * nxyz, *sz = size.get() + (int64_t)t * nsize;
+    int *lab = label.row(t), *sz = size.row(t);
     for (int i = t; i < n; i += stride) {
       if (verbose && t == 0) {
         const int p = (int)(pct * (real)i);
@@ -136,20 +138,13 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
     return 0;
   };
 
-  if (!parallel) {
-    real tUpper;
-    if ((err = run(0, 1, &tUpper))) return err;
-  } else {
-    for (int t = 0; t < nth; t++) code[t] = 0;
-#pragma omp parallel num_threads(nth)
-    {
-      const int t = omp_get_thread_num();
-      code[t] = run(t, omp_get_num_threads(), &upper[t]);
-    }
-    for (int t = 0; t < nth; t++)
-      if (code[t] < err) err = code[t];
-    if (err) return err;
-  }
+  // The thresholds dealt cyclically; the first failure in thread order is reported.
+  auto deal = [&](int t, int nt) { code.set(t, run(t, nt, &upper[t])); };
+  if (parallel)
+    OmpSplit{nth}.team(deal);
+  else
+    SerialSplit().team(deal);
+  if ((err = code.first())) return err;
   if (verbose && last <= 99) printf(kProgressLine, 100);
   return 0;
 }

@@ -3,7 +3,6 @@
 #include "analysis/moving_average.h"
 
 #include <math.h>
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -411,10 +410,11 @@ struct Progress {
   }
 };
 
-// nth = 0 runs serially; otherwise the nodes go round robin to the threads of one region per
-// variable, and only thread 0 reports progress.
+// The nodes are dealt cyclically to the threads of one region per variable, and only thread 0
+// reports progress.
+template <class Split>
 int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
-                   BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose, int nth) {
+                   BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose, Split split) {
   if (sn == NULL || badImage(in, out)) return -20;
   const int size = sn->size > 0 ? sn->size : 0;
   if (size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL || sn->weight == NULL))
@@ -429,10 +429,7 @@ int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
     for (i64 m = lo; m < hi; m++)
       offset[m] = (i64)sn->iy[m] * g->nx + sn->ix[m] + (i64)sn->iz[m] * nxy;
   };
-  if (nth == 0)
-    SerialSplit{}(size, fillOffsets);
-  else
-    OmpSplit{nth}(size, fillOffsets);
+  split(size, fillOffsets);
 
   ZARN_SEARCHNEIGHBORHOOD view = *sn;
   view.size = size;
@@ -443,21 +440,12 @@ int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
     const real *vin = in->var + v * nxyz;
     real *vout = out->var + v * nxyz;
     const i64 base = v * nxyz;
-    if (nth == 0) {
-      for (i64 i = 0; i < nxyz; i++) {
-        progress.at(base + i);
-        vout[i] = avg.node(vin, i);
-      }
-      continue;
-    }
-#pragma omp parallel num_threads(nth)
-    {
-      const int t = omp_get_thread_num(), team = omp_get_num_threads();
-      for (i64 i = t; i < nxyz; i += team) {
+    split.team([&](int t, int nt) {
+      zarn::detail::cyclicItems(nxyz, t, nt, [&](i64 i) {
         if (t == 0) progress.at(base + i);
         vout[i] = avg.node(vin, i);
-      }
-    }
+      });
+    });
   }
   progress.close();
   return 0;
@@ -499,14 +487,14 @@ int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZA
 int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                              ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                              real indicatorValue, BOOLEAN verbose) {
-  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, 0);
+  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, SerialSplit{});
 }
 
 int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
   if (nth < 1) return -99;
-  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, nth);
+  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, OmpSplit{nth});
 }
 
 }  // extern "C"
