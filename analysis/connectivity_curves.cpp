@@ -229,7 +229,7 @@ real lowerBound(const ZARN_IMAGE *in) {
   return informed ? low - 1.0 : ZARN_INFINITY;
 }
 
-// nth = 0 runs the serial form.
+// parallel false runs the serial form, else the OpenMP form with nth threads.
 int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbose, Family f,
            int connectivity, bool parallel, int nth) {
   if (zarn::detail::geobody::unreadable(in)) return -20;
@@ -316,6 +316,7 @@ int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0
                                                   real *threshold, real *gammaClass,
                                                   real *gammaComplement, BOOLEAN verbose,
                                                   int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, true, nth);
 }
@@ -324,6 +325,7 @@ int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, true, nth);
 }
@@ -332,6 +334,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, true, nth);
 }
@@ -346,6 +349,7 @@ int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real 
 int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                               real *threshold, int *eulerClass,
                                               int *eulerComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, true, nth);
 }
@@ -378,6 +382,7 @@ int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                      real *threshold, int *maxSize, int *maxExtentX,
                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                      int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, true, nth);
@@ -387,6 +392,7 @@ int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, true, nth);
@@ -396,6 +402,7 @@ int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, true, nth);

@@ -229,6 +229,7 @@ int ZARNImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int
 
 int ZARNOMPImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                             int **geobodySize, double *gamma, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, OmpSplit{nth});
 }
 
@@ -237,6 +238,7 @@ int ZARNImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler) {
 }
 
 int ZARNOMPImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return eulerNumber(in, iv, euler, OmpSplit{nth});
 }
 

@@ -57,7 +57,7 @@ real globalIndicator(const int *label, int64_t nxyz, int *size, int ng) {
 }
 
 // The serial form uses one slot, the serial signed map and no parallel region; the OpenMP form
-// one slot per thread (none for nth < 1, which the allocator refuses with -3).
+// one slot per thread.
 int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
                   real **gammaComplement, BOOLEAN verbose, Metric metric, Labelling labelling,
                   bool parallel, int nth) {
@@ -198,6 +198,7 @@ int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -205,6 +206,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -212,6 +214,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody26Vector, true, nth);
 }
@@ -219,6 +222,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -226,6 +230,7 @@ int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -233,6 +238,7 @@ int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody26Vector, true, nth);
 }

@@ -10,6 +10,7 @@
 
 #include "analysis/distance_transform.h"
 #include "analysis/morphology.h"
+#include "core/parallel.hpp"
 #include "analysis/morphology.hpp"
 #include "core/work_array.hpp"
 
@@ -288,6 +289,7 @@ int ZARNImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out) {
 }
 
 int ZARNOMPImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return ompEuclidean(in, out, nth);
 }
 
@@ -296,6 +298,7 @@ int ZARNImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out) {
 }
 
 int ZARNOMPImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return exactL1(in, out, nth, OmpSplit{nth});
 }
 
@@ -318,6 +321,7 @@ int ZARNImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out) {
 }
 
 int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return signedMap(
       in, out, ZARN_SUFFIX_FOR_DISTANCE_L2_SIGN,
       [nth](ZARN_IMAGE *a, ZARN_IMAGE *b) { return ompEuclidean(a, b, nth); },
@@ -327,6 +331,7 @@ int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) 
 }
 
 int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return signedMap(
       in, out, ZARN_SUFFIX_FOR_DISTANCE_L1_SIGN,
       [nth](ZARN_IMAGE *a, ZARN_IMAGE *b) { return ZARNOMPImageDistanceL1(a, b, nth); },

@@ -143,6 +143,7 @@ int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN com
 int ZARNOMPImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                           int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                           int *ncell, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   return indicatorImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, ncell,
                         OmpSplit{nth});
 }

@@ -438,6 +438,7 @@ int ZARNOMPKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN
                   real *weight, real **centre, real *clusterWeight, int *label, int *size,
                   real *inertia, real tol, int itMax, int nInit, int initMode,
                   ZARN_RANDCONTEXT *randContext, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return kmeans(npoint, nfeature, k, kFixed, x, active, weight, centre, clusterWeight, label, size,
                 inertia, tol, itMax, nInit, initMode, randContext, OmpSplit{nth});
 }

@@ -292,7 +292,7 @@ template <class Stat>
 int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
   int err = checkRequest(&r);
   if (err) return err;
-  if (parallel && nth < 1) return -99;
+  if (parallel && (err = zarn::detail::checkThreads(nth, -99))) return err;
   i64 count[3];
   err = prepareLagGrid(r, suffix, count);
   if (err) return err;

@@ -464,7 +464,7 @@ int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, r
 int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
                         real *wy, real *wz, real *in, real *out, real minWeightFraction,
                         int nth) {
-  if (nth < 1) return -99;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   return boxSum(nx, ny, nz, nvar, bx, by, bz, wx, wy, wz, in, out, minWeightFraction,
                 OmpSplit{nth});
 }
@@ -479,7 +479,7 @@ int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_
 int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                                  ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                                  BOOLEAN verbose, int nth) {
-  if (nth < 1) return -99;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, OmpSplit{nth});
 }
@@ -493,7 +493,7 @@ int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_I
 int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
-  if (nth < 1) return -99;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, OmpSplit{nth});
 }
 

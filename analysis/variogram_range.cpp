@@ -130,9 +130,10 @@ int rangeApprox(const Grid &g, real tol, real *rx, real *ry, real *rz, const Pas
 // Ranges with the passes of split, its per-thread sums allocated first.
 template <class Split>
 int rangeApproxWith(const Grid &g, real tol, real *rx, real *ry, real *rz, const Split &split) {
+  int err = zarn::detail::checkThreads(split.threads(), -3);  // no per-thread sums to work with
+  if (err) return err;
   zarn::detail::ThreadSlots<Sums> partial;
-  int err = partial.alloc(split.threads(), Sums());
-  if (err) return err;  // -3: no per-thread sums to work with
+  if ((err = partial.alloc(split.threads(), Sums()))) return err;
   return rangeApprox(g, tol, rx, ry, rz, Pass<Split>{split, &partial});
 }
 

@@ -8,6 +8,7 @@
 
 #include "analysis/numeric.h"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -116,11 +117,13 @@ int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real 
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   if (badVarIndex(img, iv)) return -1100;
   return ZARNOMPTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b, nth);
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   if (badVarIndex(img, iv)) return -1100;
   return ZARNOMPTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y, nth);
 }

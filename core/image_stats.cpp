@@ -410,6 +410,7 @@ int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedVal
 
 int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index,
                                     int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   if (img == NULL) return -20;
   if (badVarIndex(img, iv)) return -1100;
   if (index == NULL || (n > 0 && sortedValue == NULL)) return -20;

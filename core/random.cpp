@@ -130,6 +130,7 @@ int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZAR
 
 int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
                                       int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(OmpSplit{nth});
   return 0;
 }
