@@ -12,15 +12,7 @@
 
 namespace {
 
-using zarn::detail::checkThreads;
-using zarn::detail::cyclicItems;
-using zarn::detail::kMaxThreads;
-using zarn::detail::OmpSplit;
-using zarn::detail::orderedReduce;
-using zarn::detail::SerialSplit;
-using zarn::detail::ThreadErrors;
-using zarn::detail::ThreadRows;
-using zarn::detail::ThreadSlots;
+using namespace zarn::detail;
 
 TEST(Parallel, ThreadCountsOutsideOneToTheMaximumAreRefused) {
   const struct {
@@ -72,7 +64,7 @@ TEST(Parallel, EveryItemIsDealtOnceWhateverTheTeam) {
 TEST(Parallel, BlocksComeInThreadOrderWithTheRemainderFirst) {
   int64_t lo, hi, next = 0;
   for (int t = 0; t < 4; t++) {
-    zarn::detail::blockRange(10, 4, t, &lo, &hi);
+    blockRange(10, 4, t, &lo, &hi);
     EXPECT_EQ(lo, next);
     EXPECT_EQ(hi - lo, t < 2 ? 3 : 2);
     next = hi;
@@ -155,7 +147,7 @@ TEST(Parallel, OrderedReductionAddsPartialsInThreadOrder) {
     double expected = 0.0;
     for (int t = 0; t < nth; t++) {
       int64_t lo, hi;
-      zarn::detail::blockRange((int64_t)v.size(), nth, t, &lo, &hi);
+      blockRange((int64_t)v.size(), nth, t, &lo, &hi);
       expected += blockSum(lo, hi);
     }
     EXPECT_EQ(got, expected) << nth;
