@@ -19,6 +19,7 @@ namespace {
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
 using zarn::detail::ThreadErrors;
+using zarn::detail::ThreadRows;
 using zarn::detail::WorkArray;
 
 enum class Family { Gamma, Euler, MaxSize };
@@ -64,7 +65,7 @@ struct Workspace {
   Family family;
   int64_t nxyz = 0, nwork = 0;  // nwork bounds the number of geobodies in nxyz nodes
   int nth = 0;
-  WorkArray<int> label, size, low[3], high[3];
+  ThreadRows<int> label, size, low[3], high[3];  // one row per thread
   WorkArray<ZARN_IMAGE> image;
 
   ~Workspace() {
@@ -85,13 +86,11 @@ struct Workspace {
       return n <= 0 ? -3 : 0;
     }
     nth = threads;
-    if ((err = label.allocCount((int64_t)threads * n)) ||
-        (err = size.allocCount((int64_t)threads * nwork)))
+    if ((err = label.alloc(threads, n)) || (err = size.alloc(threads, nwork)))
       return err;
     if (f == Family::MaxSize)
       for (int a = 0; a < 3; a++)
-        if ((err = low[a].allocCount((int64_t)threads * nwork)) ||
-            (err = high[a].allocCount((int64_t)threads * nwork)))
+        if ((err = low[a].alloc(threads, nwork)) || (err = high[a].alloc(threads, nwork)))
           return err;
     return 0;
   }
@@ -137,15 +136,15 @@ struct Measure {
     return ng >= 1 ? ZARNImageConnectivityEulerNumber(img, 0, e) : 0;
   }
 
-  int maxGeobody(int *label, int64_t off, real inf, real t, int k) const {
+  int maxGeobody(int *label, int slot, real inf, real t, int k) const {
     int ng, err;
     if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
     if (ng == 0) return 0;
-    int *size = ws->size.get() + off;
+    int *size = ws->size.row(slot);
     int *low[3], *high[3];
     for (int a = 0; a < 3; a++) {
-      low[a] = ws->low[a].get() + off;
-      high[a] = ws->high[a].get() + off;
+      low[a] = ws->low[a].row(slot);
+      high[a] = ws->high[a].row(slot);
     }
     const ZARN_GRID *g = in->grid;
     const int n3[3] = {g->nx, g->ny, g->nz};
@@ -195,14 +194,13 @@ struct Measure {
       out.eulerComplement[k] = e;
       return 0;
     }
-    int *label = ws->label.get() + (int64_t)slot * ws->nxyz;
-    const int64_t off = (int64_t)slot * ws->nwork;
-    if (family == Family::MaxSize) return maxGeobody(label, off, inf, t, k);
+    int *label = ws->label.row(slot);
+    if (family == Family::MaxSize) return maxGeobody(label, slot, inf, t, k);
     int ng;
     if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
-    out.gammaClass[k] = gamma(label, ws->size.get() + off, ng);
+    out.gammaClass[k] = gamma(label, ws->size.row(slot), ng);
     if ((err = labelVector(label, inf, t, TRUE, &ng))) return err;
-    out.gammaComplement[k] = gamma(label, ws->size.get() + off, ng);
+    out.gammaComplement[k] = gamma(label, ws->size.row(slot), ng);
     return 0;
   }
 };

@@ -147,9 +147,10 @@ int pathDistanceNearest(const Split &exec, int n, int *path, int *status, const 
   if (status == nullptr || ctx == nullptr) return -20;
   const i64 nxyz = g.nxyz();
   const Split ex = forWork(exec, g.nvar * nxyz, kGridParallelMin);
-  WorkArray<real> d, scratch;
+  WorkArray<real> d;
+  zarn::detail::ThreadRows<real> scratch;  // the variables of a node, one row per thread
   if ((err = d.allocate((size_t)(g.nvar * nxyz))) != 0) return err;
-  if (g.nvar > 1 && (err = scratch.allocate(ex.threads() > 0 ? (size_t)ex.threads() * g.nvar : 0)) != 0) return err;
+  if (g.nvar > 1 && (err = scratch.alloc(ex.threads(), g.nvar)) != 0) return err;
   for (i64 c = 0; c < g.nvar * nxyz; c++) d[c] = 0.0;
 
   bool anyDatum = false;
@@ -174,7 +175,7 @@ int pathDistanceNearest(const Split &exec, int n, int *path, int *status, const 
     const int nvar = g.nvar;
     const real inv = 1.0 / nvar;
     ex.team([&](int t, int nt) {
-      real *vals = scratch.p + (i64)t * nvar;
+      real *vals = scratch.row(t);
       for (i64 k = t; k < nxyz; k += nt) {
         for (int v = 0; v < nvar; v++) vals[v] = d[v * nxyz + k];
         for (int v = 0; v < nvar; v++) {
