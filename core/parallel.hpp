@@ -16,6 +16,9 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <type_traits>
 
 #include "core/memory.h"
@@ -67,6 +70,43 @@ template <class Body>
 void cyclicItems(int64_t n, int t, int nt, Body body) {
   for (int64_t k = t; k < n; k += nt) body(k);
 }
+
+// Barrier for the threads of one team that synchronise often. A waiting thread checks briefly,
+// then sleeps until the last thread arrives: on a busy machine the threads that still work get
+// the processors, where spinning waits (the runtime's barrier) would take them.
+class TeamBarrier {
+ public:
+  // Sets the team size; called by one thread before the team's first wait, with the runtime's
+  // barrier in between.
+  void reset(int n) {
+    n_ = n;
+    arrived_.store(0, std::memory_order_relaxed);
+  }
+  void wait() {
+    const unsigned gen = gen_.load(std::memory_order_acquire);
+    if (arrived_.fetch_add(1, std::memory_order_acq_rel) + 1 == n_) {
+      arrived_.store(0, std::memory_order_relaxed);
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        gen_.store(gen + 1, std::memory_order_release);
+      }
+      cv_.notify_all();
+      return;
+    }
+    for (int k = 0; k < kSpin; k++)
+      if (gen_.load(std::memory_order_acquire) != gen) return;
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [&] { return gen_.load(std::memory_order_acquire) != gen; });
+  }
+
+ private:
+  static constexpr int kSpin = 4000;
+  int n_ = 1;
+  std::atomic<int> arrived_{0};
+  std::atomic<unsigned> gen_{0};
+  std::mutex m_;
+  std::condition_variable cv_;
+};
 
 // Work-splitting policies of a serial tool and its OpenMP twin, which share one body over a
 // range. SerialSplit runs everything once on the calling thread as thread 0 of a team of 1.

@@ -26,9 +26,9 @@ class WeightedShuffle {
   // Most steps of one batch: the draws rebuild the sums of the batch's own earlier steps for
   // the few entries the search reads, which costs up to a batch of subtractions per read.
   static constexpr int kMaxBatch = 256;
-  // Below this many entries left the steps run on one thread: on a busy machine a barrier can
-  // cost a scheduler time slice, which only the subtractions of that many entries repay.
-  static constexpr int64_t kParallelMin = 1 << 18;
+  // Below this many entries left the steps run on one thread: the subtractions of a batch no
+  // longer repay its two barriers, which on a busy machine wait for sleeping threads.
+  static constexpr int64_t kParallelMin = 1 << 15;
 
   // parallelMin and batch (at most kMaxBatch) are the defaults but for the tests of the
   // batched steps on short lists.
@@ -45,16 +45,19 @@ class WeightedShuffle {
     int i = 0;
     const int64_t batched = split.threads() > 1 ? (int64_t)n_ - parallelMin_ : 0;
     if (batched > 0) {
+      TeamBarrier barrier;
       split.team([&](int t, int nt) {
+        if (t == 0) barrier.reset(nt);
+#pragma omp barrier
         for (int64_t s0 = 0; s0 < batched; s0 += batch_) {
           const int64_t s1 = s0 + batch_ < batched ? s0 + batch_ : batched;
           if (t == 0)
             for (int64_t s = s0; s < s1; ++s) drawStep((int)s, (int)s0);
-#pragma omp barrier
+          barrier.wait();
           int64_t lo, hi;
           blockRange((int64_t)n_ - s0, nt, t, &lo, &hi);
           applyBatch((int)s0, (int)s1, s0 + 1 + lo, s0 + 1 + hi);
-#pragma omp barrier
+          barrier.wait();
         }
       });
       i = (int)batched;

@@ -125,6 +125,30 @@ TEST(Parallel, FirstErrorInThreadOrder) {
   EXPECT_TRUE(first == 0 || first == -102) << first;  // 0 when fewer than 3 threads came
 }
 
+TEST(Parallel, TeamBarrierHoldsEveryThreadUntilTheLastArrives) {
+  // Each phase every thread adds to its own slot; after the barrier each thread checks that
+  // every slot reached the phase, then waits again before the next phase writes.
+  const int phases = 200;
+  std::vector<int> slot(8, 0);
+  int wrong = 0;
+  TeamBarrier barrier;
+  OmpSplit{8}.team([&](int t, int nt) {
+    if (t == 0) barrier.reset(nt);
+#pragma omp barrier
+    for (int p = 1; p <= phases; p++) {
+      slot[(size_t)t] = p;
+      barrier.wait();
+      for (int u = 0; u < nt; u++)
+        if (slot[(size_t)u] != p) {
+#pragma omp atomic
+          wrong++;
+        }
+      barrier.wait();
+    }
+  });
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(Parallel, OrderedReductionAddsPartialsInThreadOrder) {
   // Values whose sum depends on the order of the additions.
   std::vector<double> v;
