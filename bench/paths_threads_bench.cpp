@@ -1,7 +1,7 @@
 // Times every OpenMP path builder and the OpenMP weighted shuffle at about 10^3 and 10^5 path
 // entries with 1 and 8 threads, while a child process keeps 8 other threads busy, and prints
 // the ratio of the 8-thread time to the 1-thread time (goal: never above 1.2).
-// Usage: paths_threads_bench [repeats] (default 1; runs under half a second take 10 at least)
+// Usage: paths_threads_bench [repeats] (default 1; runs under half a second take 20 at least)
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -70,13 +70,13 @@ int callBuilder(const Builder &b, int n, int *path, int *status, int nx, int ny,
 }
 
 // One row: best times with 1 and with 8 threads of run(nth), the two forms taking turns so
-// that both meet the same load, and their ratio. Runs under half a second are repeated ten
+// that both meet the same load, and their ratio. Runs under half a second are repeated twenty
 // times at least.
 template <class Run>
 bool row(const char *name, int n, int repeat, Run run) {
   double t1 = bench::best(1, [&] { run(1); });
   double t8 = bench::best(1, [&] { run(8); });
-  const int more = (t1 < 0.5 && repeat < 10 ? 10 : repeat) - 1;
+  const int more = (t1 < 0.5 && repeat < 20 ? 20 : repeat) - 1;
   for (int r = 0; r < more; r++) {
     const double a = bench::best(1, [&] { run(1); });
     const double b = bench::best(1, [&] { run(8); });

@@ -78,9 +78,11 @@ int minMaxOverPath(const Split &ex, int n, Value value, real *vmin, real *vmax) 
 
 // Orders the path from the distances of its positions, ref(i) giving the (writable) distance
 // of position i: a plain shuffle when they are flat, else successive weighted draws (pdf) or
-// a sort on normalised distance mixed with chance.
+// a sort on normalised distance mixed with chance. The loops run with ex, the weighted draws
+// with draws, the split the caller asked for: they decide for themselves when threads pay.
 template <class Split, class Ref>
-int orderByDistance(const Split &ex, int n, int *path, Ref ref, bool pdf, real strength, ZARN_RANDCONTEXT *ctx) {
+int orderByDistance(const Split &ex, const Split &draws, int n, int *path, Ref ref, bool pdf, real strength,
+                    ZARN_RANDCONTEXT *ctx) {
   real dmin, dmax;
   int err = minMaxOverPath(ex, n, [&](i64 i) { return ref(i); }, &dmin, &dmax);
   if (err) return err;
@@ -98,7 +100,7 @@ int orderByDistance(const Split &ex, int n, int *path, Ref ref, bool pdf, real s
     const real a = 1.0 + strength * (a0 - 1.0);
     cum[0] = 0.0;
     for (int k = 0; k < n; k++) cum[k + 1] = cum[k] + pow(a, ref(k));
-    return weightedShuffle(ex, n, path, cum.p, ctx);
+    return weightedShuffle(draws, n, path, cum.p, ctx);
   }
   KeyOrder order;
   if ((err = order.allocate(n)) != 0) return err;
@@ -187,7 +189,7 @@ int pathDistanceNearest(const Split &exec, int n, int *path, int *status, const 
       }
     });
   }
-  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return d[path[i]]; }, pdf, strength, ctx);
+  return orderByDistance(ex, exec, n, path, [&](i64 i) -> real & { return d[path[i]]; }, pdf, strength, ctx);
 }
 
 // Nearest-distance forms, all variables per node.
@@ -228,7 +230,7 @@ int vectorPathDistanceNearest(const Split &exec, int n, int *path, int *status, 
   if (!found) mask[path[ZARNIntRand(0, n, ctx)]] = 1;
   err = transform(ex, g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, FALSE, mask.p, map.p);
   if (err) return err;
-  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return map[path[i]]; }, pdf, strength, ctx);
+  return orderByDistance(ex, exec, n, path, [&](i64 i) -> real & { return map[path[i]]; }, pdf, strength, ctx);
 }
 
 // Coordinates of entries, one int array per axis (the fourth is the variable).
@@ -341,7 +343,7 @@ int pathDistanceSum(const Split &exec, bool withVar, int n, int *path, int *stat
                      : (usePow ? addTerms<false, true> : addTerms<false, false>);
   ex(n, [&](i64 lo, i64 hi, int) { add(lo, hi, pc, lc, (int)j, g.sx, g.sy, g.sz, smax2, halfPow, invj, S.p); });
 
-  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return S[i]; }, pdf, strength, ctx);
+  return orderByDistance(ex, exec, n, path, [&](i64 i) -> real & { return S[i]; }, pdf, strength, ctx);
 }
 
 }  // namespace
