@@ -228,10 +228,10 @@ int ZARNUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int **tran
 
 int ZARNOMPUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int ***transitionMatrix,
                                   BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   const Flags fl = flags(checkX, checkY, checkZ);
   int err = checkFlags(nx, ny, nz, fl);
   if (err) return err;
-  if (nth < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
   if (fl.any() && transitionMatrix == NULL) return -kErrMemoryNotAllocated;
   return updateCounts(nx, ny, nz, catIndex, fl, kNoBound, OmpSplit{nth},
                       [&](int t) { return transitionMatrix[t]; });
@@ -257,6 +257,7 @@ int ZARNOMPGetImageOneVarNewValueIndexOrder(int nx, int ny, int nz, int nvalue, 
                                             int *newIndex, int *order,
                                             BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ,
                                             int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -9)) return e;
   const GridList g{1, &nx, &ny, &nz, &catIndex};
   return orderParallel(g, nvalue, newIndex, order, flags(checkX, checkY, checkZ), nth);
 }
@@ -265,6 +266,7 @@ int ZARNOMPGetNImageOneVarNewValueIndexOrder(int nimage, int *nx, int *ny, int *
                                              int **catIndex, int *newIndex, int *order,
                                              BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ,
                                              int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -9)) return e;
   if (nimage < 1) return 0;
   if (nx == NULL || ny == NULL || nz == NULL || catIndex == NULL) return -kErrMemoryNotAllocated;
   const GridList g{nimage, nx, ny, nz, catIndex};

@@ -3,7 +3,6 @@
 // thresholds cyclically, each thread labelling into its own buffers.
 #include "analysis/connectivity_curves.h"
 
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -12,6 +11,7 @@
 #include "analysis/neighbours.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -19,6 +19,10 @@ using namespace zarn::codes;
 
 namespace {
 
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
+using zarn::detail::ThreadErrors;
+using zarn::detail::ThreadRows;
 using zarn::detail::WorkArray;
 
 enum class Family { Gamma, Euler, MaxSize };
@@ -64,7 +68,7 @@ struct Workspace {
   Family family;
   int64_t nxyz = 0, nwork = 0;  // nwork bounds the number of geobodies in nxyz nodes
   int nth = 0;
-  WorkArray<int> label, size, low[3], high[3];
+  ThreadRows<int> label, size, low[3], high[3];  // one row per thread
   WorkArray<ZARN_IMAGE> image;
 
   ~Workspace() {
@@ -85,13 +89,11 @@ struct Workspace {
       return n <= 0 ? -kErrTryAllocateMemoryVectorHavingNumber : 0;
     }
     nth = threads;
-    if ((err = label.allocCount((int64_t)threads * n)) ||
-        (err = size.allocCount((int64_t)threads * nwork)))
+    if ((err = label.alloc(threads, n)) || (err = size.alloc(threads, nwork)))
       return err;
     if (f == Family::MaxSize)
       for (int a = 0; a < 3; a++)
-        if ((err = low[a].allocCount((int64_t)threads * nwork)) ||
-            (err = high[a].allocCount((int64_t)threads * nwork)))
+        if ((err = low[a].alloc(threads, nwork)) || (err = high[a].alloc(threads, nwork)))
           return err;
     return 0;
   }
@@ -138,15 +140,15 @@ struct Measure {
     return ng >= 1 ? ZARNImageConnectivityEulerNumber(img, 0, e) : 0;
   }
 
-  int maxGeobody(int *label, int64_t off, real inf, real t, int k) const {
+  int maxGeobody(int *label, int slot, real inf, real t, int k) const {
     int ng, err;
     if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
     if (ng == 0) return 0;
-    int *size = ws->size.get() + off;
+    int *size = ws->size.row(slot);
     int *low[3], *high[3];
     for (int a = 0; a < 3; a++) {
-      low[a] = ws->low[a].get() + off;
-      high[a] = ws->high[a].get() + off;
+      low[a] = ws->low[a].row(slot);
+      high[a] = ws->high[a].row(slot);
     }
     const ZARN_GRID *g = in->grid;
     const int n3[3] = {g->nx, g->ny, g->nz};
@@ -196,14 +198,13 @@ struct Measure {
       out.eulerComplement[k] = e;
       return 0;
     }
-    int *label = ws->label.get() + (int64_t)slot * ws->nxyz;
-    const int64_t off = (int64_t)slot * ws->nwork;
-    if (family == Family::MaxSize) return maxGeobody(label, off, inf, t, k);
+    int *label = ws->label.row(slot);
+    if (family == Family::MaxSize) return maxGeobody(label, slot, inf, t, k);
     int ng;
     if ((err = labelVector(label, inf, t, FALSE, &ng))) return err;
-    out.gammaClass[k] = gamma(label, ws->size.get() + off, ng);
+    out.gammaClass[k] = gamma(label, ws->size.row(slot), ng);
     if ((err = labelVector(label, inf, t, TRUE, &ng))) return err;
-    out.gammaComplement[k] = gamma(label, ws->size.get() + off, ng);
+    out.gammaComplement[k] = gamma(label, ws->size.row(slot), ng);
     return 0;
   }
 };
@@ -230,7 +231,7 @@ real lowerBound(const ZARN_IMAGE *in) {
   return informed ? low - 1.0 : ZARN_INFINITY;
 }
 
-// nth = 0 runs the serial form.
+// parallel false runs the serial form, else the OpenMP form with nth threads.
 int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbose, Family f,
            int connectivity, bool parallel, int nth) {
   if (zarn::detail::geobody::unreadable(in)) return -kErrMemoryNotAllocated;
@@ -250,34 +251,24 @@ int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbo
   }
   const Measure measure{in, f, labellingOf(connectivity), &ws, out};
   int last = 0;
-  if (!parallel) {
+  ThreadErrors error;
+  if ((err = error.alloc(parallel ? nth : 1))) return err;
+  // Thresholds dealt cyclically. Each thread advances the threshold by the serial additions,
+  // so threshold k has the serial value bit for bit.
+  auto deal = [&](int tid, int nt) {
     real t = t0;
-    for (int k = 0; k < n; k++) {
-      if (verbose) progress(f, n, k, &last);
-      if ((err = measure(k, inf, t, 0))) return err;
-      t += step;
+    int kt = 0;
+    for (int k = tid; k < n; k += nt) {
+      for (; kt < k; kt++) t += step;
+      if (verbose && tid == 0) progress(f, n, k, &last);
+      if (error.set(tid, measure(k, inf, t, tid))) break;
     }
-  } else {
-    WorkArray<int> error;
-    if ((err = error.allocCount(nth))) return err;
-    for (int t = 0; t < nth; t++) error[t] = 0;
-#pragma omp parallel num_threads(nth)
-    {
-      const int tid = omp_get_thread_num(), nt = omp_get_num_threads();
-      // Each thread advances the threshold by the serial additions, so threshold k has the
-      // serial value bit for bit.
-      real t = t0;
-      int kt = 0;
-      for (int k = tid; k < n; k += nt) {
-        for (; kt < k; kt++) t += step;
-        if (verbose && tid == 0) progress(f, n, k, &last);
-        if ((error[tid] = measure(k, inf, t, tid))) break;
-      }
-    }
-    for (int t = 0; t < nth; t++)
-      if (error[t] < err) err = error[t];
-    if (err) return err;
-  }
+  };
+  if (parallel)
+    OmpSplit{nth}.team(deal);
+  else
+    SerialSplit().team(deal);
+  if ((err = error.first())) return err;
   if (verbose && last < 100) printf(progressLine(f), 100);
   return 0;
 }
@@ -327,6 +318,7 @@ int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0
                                                   real *threshold, real *gammaClass,
                                                   real *gammaComplement, BOOLEAN verbose,
                                                   int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, true, nth);
 }
@@ -335,6 +327,7 @@ int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, true, nth);
 }
@@ -343,6 +336,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, true, nth);
 }
@@ -357,6 +351,7 @@ int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real 
 int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                               real *threshold, int *eulerClass,
                                               int *eulerComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, true, nth);
 }
@@ -389,6 +384,7 @@ int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                      real *threshold, int *maxSize, int *maxExtentX,
                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                      int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, true, nth);
@@ -398,6 +394,7 @@ int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, true, nth);
@@ -407,6 +404,7 @@ int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, true, nth);

@@ -2,21 +2,21 @@
 // over shared node-range bodies.
 #include "analysis/connectivity_indicator.h"
 
-#include <omp.h>
 #include <stdint.h>
 
 #include "analysis/neighbours.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
-#include "core/work_array.hpp"
 
 using namespace zarn::codes;
 
 namespace {
 
-using zarn::detail::WorkArray;
-using zarn::detail::blockRange;
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
+using zarn::detail::ThreadRows;
+using zarn::detail::ThreadSlots;
 using zarn::detail::geobody::kBackward26;
 using zarn::detail::geobody::NeighbourTable;
 
@@ -51,66 +51,45 @@ void countSizes(const real *v, int64_t lo, int64_t hi, int *size) {
   }
 }
 
-struct SerialIndicator {
-  int prepare() { return 0; }
-  LabelScan scan(const real *v, int64_t n) {
-    LabelScan s;
-    scanLabels(v, 0, n, 1, &s);
-    return s;
+// Labelled nodes and largest label, the nodes dealt cyclically and the scans merged in
+// thread order.
+template <class Split>
+LabelScan scanAll(const Split &split, const ThreadSlots<LabelScan> &part, const real *v,
+                  int64_t n) {
+  part.fill(LabelScan());
+  split.team([&](int t, int nt) { scanLabels(v, t, n, nt, &part[t]); });
+  LabelScan total;
+  for (int t = 0; t < part.count(); t++) {
+    total.count += part[t].count;
+    if (part[t].top > total.top) total.top = part[t].top;
+    total.bad = total.bad || part[t].bad;
   }
-  int sizes(const real *v, int64_t n, int ng, int *size) {
-    countSizes(v, 0, n, size);
-    return 0;
-  }
-};
+  return total;
+}
 
-// Cyclic scan of the nodes, then contiguous blocks with per-thread size counts added in
-// thread order (integer counts: same result as a shared count).
-struct OmpIndicator {
-  int nth;
-  WorkArray<LabelScan> part;
-  int prepare() { return part.allocCount(nth); }
-  LabelScan scan(const real *v, int64_t n) {
-    for (int t = 0; t < nth; t++) part[t] = LabelScan();
-#pragma omp parallel num_threads(nth)
-    {
-      int t = omp_get_thread_num();
-      scanLabels(v, t, n, omp_get_num_threads(), &part[t]);
-    }
-    LabelScan total;
-    for (int t = 0; t < nth; t++) {
-      total.count += part[t].count;
-      if (part[t].top > total.top) total.top = part[t].top;
-      total.bad = total.bad || part[t].bad;
-    }
-    return total;
-  }
-  int sizes(const real *v, int64_t n, int ng, int *size) {
-    WorkArray<int> part;
-    int err = part.allocCount((int64_t)nth * ng);
-    if (err) return err;
-    for (int64_t j = 0; j < (int64_t)nth * ng; j++) part[j] = 0;
-#pragma omp parallel num_threads(nth)
-    {
-      int t = omp_get_thread_num();
-      int64_t lo, hi;
-      blockRange(n, omp_get_num_threads(), t, &lo, &hi);
-      countSizes(v, lo, hi, part.get() + (int64_t)t * ng);
-    }
-    for (int t = 0; t < nth; t++)
-      for (int j = 0; j < ng; j++) size[j] += part[(int64_t)t * ng + j];
-    return 0;
-  }
-};
+// Geobody sizes: contiguous blocks counted into per-thread rows added in thread order
+// (integer counts: the same result as one shared count).
+template <class Split>
+int countAllSizes(const Split &split, const real *v, int64_t n, int ng, int *size) {
+  ThreadRows<int> part;
+  int err = part.alloc(split.threads(), ng);
+  if (err) return err;
+  part.fill(0);
+  split(n, [&](int64_t lo, int64_t hi, int t) { countSizes(v, lo, hi, part.row(t)); });
+  for (int t = 0; t < split.threads(); t++)
+    for (int j = 0; j < ng; j++) size[j] += part.row(t)[j];
+  return 0;
+}
 
-template <class Form>
+template <class Split>
 int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geobodySize,
-                    double *gamma, Form &form) {
+                    double *gamma, const Split &split) {
   if (zarn::detail::geobody::unreadable(in) || ncell == nullptr || ngeobody == nullptr ||
       geobodySize == nullptr || gamma == nullptr)
     return -kErrMemoryNotAllocated;
   if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
-  int err = form.prepare();
+  ThreadSlots<LabelScan> part;
+  int err = part.alloc(split.threads(), LabelScan());
   if (err) return err;
   const int64_t nxyz = in->grid->nxyz;
   if (nxyz <= 0) {
@@ -120,7 +99,7 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
     return 0;
   }
   const real *v = in->var + (int64_t)iv * nxyz;
-  LabelScan s = form.scan(v, nxyz);
+  LabelScan s = scanAll(split, part, v, nxyz);
   // A label that is no int, or more geobodies than nodes, is refused before any allocation.
   if (s.bad || s.top > nxyz) return -kErrMemoryAllocationMalloc;
   *ncell = (int)s.count;
@@ -134,7 +113,7 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
   *geobodySize = size;
   if (err) return err;
   for (int j = 0; j < ng; j++) size[j] = 0;
-  err = form.sizes(v, nxyz, ng, size);
+  err = countAllSizes(split, v, nxyz, ng, size);
   if (err) {
     ZARNFree(size);
     *geobodySize = nullptr;
@@ -222,45 +201,22 @@ int64_t eulerRange(const real *v, int nx, int ny, int nz, const NeighbourTable &
   return sum;
 }
 
-// body(lo, hi) over all nodes on the calling thread.
-struct SerialEuler {
-  int prepare() { return 0; }
-  template <class Body> int64_t run(int64_t n, Body body) { return body(0, n); }
-};
-
-// Contiguous blocks, partial sums added in thread order.
-struct OmpEuler {
-  int nth;
-  WorkArray<int64_t> sums;
-  int prepare() { return sums.allocCount(nth); }
-  template <class Body> int64_t run(int64_t n, Body body) {
-    for (int t = 0; t < nth; t++) sums[t] = 0;
-#pragma omp parallel num_threads(nth)
-    {
-      int t = omp_get_thread_num();
-      int64_t lo, hi;
-      blockRange(n, omp_get_num_threads(), t, &lo, &hi);
-      sums[t] = body(lo, hi);
-    }
-    int64_t total = 0;
-    for (int t = 0; t < nth; t++) total += sums[t];
-    return total;
-  }
-};
-
-template <class Form>
-int eulerNumber(ZARN_IMAGE *in, int iv, int *euler, Form &form) {
+// Euler number: contiguous blocks, partial sums added in thread order.
+template <class Split>
+int eulerNumber(ZARN_IMAGE *in, int iv, int *euler, const Split &split) {
   if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -kErrMemoryNotAllocated;
   if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
-  int err = form.prepare();
+  ThreadSlots<int64_t> sums;
+  int err = sums.alloc(split.threads(), 0);
   if (err) return err;
   const ZARN_GRID *g = in->grid;
   const int64_t nxyz = g->nxyz;
   const real *v = in->var + (int64_t)iv * nxyz;
   const NeighbourTable tab(kBackward26, 13, 3, g->nx, (int64_t)g->nx * g->ny);
-  int64_t sum = form.run(nxyz, [&](int64_t lo, int64_t hi) {
-    return eulerRange(v, g->nx, g->ny, g->nz, tab, lo, hi);
-  });
+  int64_t sum = zarn::detail::orderedReduce(
+      split, sums, nxyz, (int64_t)0,
+      [&](int64_t lo, int64_t hi) { return eulerRange(v, g->nx, g->ny, g->nz, tab, lo, hi); },
+      [](int64_t a, int64_t b) { return a + b; });
   *euler = (int)sum;
   return 0;
 }
@@ -271,24 +227,22 @@ extern "C" {
 
 int ZARNImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                          int **geobodySize, double *gamma) {
-  SerialIndicator form;
-  return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, form);
+  return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, SerialSplit());
 }
 
 int ZARNOMPImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                             int **geobodySize, double *gamma, int nth) {
-  OmpIndicator form{nth, {}};
-  return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, form);
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, OmpSplit{nth});
 }
 
 int ZARNImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler) {
-  SerialEuler form;
-  return eulerNumber(in, iv, euler, form);
+  return eulerNumber(in, iv, euler, SerialSplit());
 }
 
 int ZARNOMPImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler, int nth) {
-  OmpEuler form{nth, {}};
-  return eulerNumber(in, iv, euler, form);
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  return eulerNumber(in, iv, euler, OmpSplit{nth});
 }
 
 }  // extern "C"

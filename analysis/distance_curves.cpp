@@ -5,7 +5,6 @@
 
 #include <limits.h>
 #include <math.h>
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -13,6 +12,7 @@
 #include "analysis/geobody.h"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -20,7 +20,11 @@ using namespace zarn::codes;
 
 namespace {
 
-using zarn::detail::WorkArray;
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
+using zarn::detail::ThreadErrors;
+using zarn::detail::ThreadRows;
+using zarn::detail::ThreadSlots;
 using zarn::detail::WorkImage;
 
 typedef int (*Labelling)(ZARN_IMAGE *, int *, int, BOOLEAN, int, real *, real *, BOOLEAN,
@@ -56,7 +60,7 @@ real globalIndicator(const int *label, int64_t nxyz, int *size, int ng) {
 }
 
 // The serial form uses one slot, the serial signed map and no parallel region; the OpenMP form
-// one slot per thread (none for nth < 1, which the allocator refuses with -3).
+// one slot per thread.
 int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
                   real **gammaComplement, BOOLEAN verbose, Metric metric, Labelling labelling,
                   bool parallel, int nth) {
@@ -70,15 +74,13 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   const int64_t nsize = nxyz / 2 + 1;
 
   int err;
-  WorkArray<int> label, size, code;
-  WorkArray<real> upper;
-  const int64_t slots = nslot > 0 ? nslot : 0;
-  if ((err = label.alloc((size_t)(slots * nxyz)))) return err;
-  if ((err = size.alloc((size_t)(slots * nsize)))) return err;
-  if (parallel) {
-    if ((err = upper.alloc((size_t)slots))) return err;
-    if ((err = code.alloc((size_t)slots))) return err;
-  }
+  ThreadRows<int> label, size;
+  ThreadSlots<real> upper;
+  ThreadErrors code;
+  if ((err = label.alloc(nslot, nxyz))) return err;
+  if ((err = size.alloc(nslot, nsize))) return err;
+  if ((err = upper.alloc(nslot, 0.0))) return err;
+  if ((err = code.alloc(nslot))) return err;
   WorkImage sign;  // signed distance map of in
   if (metric == kL2)
     err = parallel ? ZARNOMPImageDistanceEuclideanSign(in, &sign.img, nth)
@@ -117,7 +119,7 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
 
   // Thresholds t, t + stride, ... of slot t; returns 0 or the first failure.
   auto run = [&](int t, int stride, real *tUpper) -> int {
-    int *lab = label.get() + (int64_t)t * nxyz, *sz = size.get() + (int64_t)t * nsize;
+    int *lab = label.row(t), *sz = size.row(t);
     for (int i = t; i < n; i += stride) {
       if (verbose && t == 0) {
         const int p = (int)(pct * (real)i);
@@ -139,20 +141,13 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
     return 0;
   };
 
-  if (!parallel) {
-    real tUpper;
-    if ((err = run(0, 1, &tUpper))) return err;
-  } else {
-    for (int t = 0; t < nth; t++) code[t] = 0;
-#pragma omp parallel num_threads(nth)
-    {
-      const int t = omp_get_thread_num();
-      code[t] = run(t, omp_get_num_threads(), &upper[t]);
-    }
-    for (int t = 0; t < nth; t++)
-      if (code[t] < err) err = code[t];
-    if (err) return err;
-  }
+  // The thresholds dealt cyclically; the first failure in thread order is reported.
+  auto deal = [&](int t, int nt) { code.set(t, run(t, nt, &upper[t])); };
+  if (parallel)
+    OmpSplit{nth}.team(deal);
+  else
+    SerialSplit().team(deal);
+  if ((err = code.first())) return err;
   if (verbose && last <= 99) printf(kProgressLine, 100);
   return 0;
 }
@@ -206,6 +201,7 @@ int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -213,6 +209,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -220,6 +217,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody26Vector, true, nth);
 }
@@ -227,6 +225,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -234,6 +233,7 @@ int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -241,6 +241,7 @@ int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody26Vector, true, nth);
 }

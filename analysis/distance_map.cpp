@@ -10,6 +10,7 @@
 
 #include "analysis/distance_transform.h"
 #include "analysis/morphology.h"
+#include "core/parallel.hpp"
 #include "analysis/morphology.hpp"
 #include "core/error_codes.hpp"
 #include "core/work_array.hpp"
@@ -291,6 +292,7 @@ int ZARNImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out) {
 }
 
 int ZARNOMPImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return ompEuclidean(in, out, nth);
 }
 
@@ -299,6 +301,7 @@ int ZARNImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out) {
 }
 
 int ZARNOMPImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return exactL1(in, out, nth, OmpSplit{nth});
 }
 
@@ -321,6 +324,7 @@ int ZARNImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out) {
 }
 
 int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return signedMap(
       in, out, ZARN_SUFFIX_FOR_DISTANCE_L2_SIGN,
       [nth](ZARN_IMAGE *a, ZARN_IMAGE *b) { return ompEuclidean(a, b, nth); },
@@ -330,6 +334,7 @@ int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) 
 }
 
 int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return signedMap(
       in, out, ZARN_SUFFIX_FOR_DISTANCE_L1_SIGN,
       [nth](ZARN_IMAGE *a, ZARN_IMAGE *b) { return ZARNOMPImageDistanceL1(a, b, nth); },

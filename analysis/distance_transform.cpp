@@ -147,7 +147,7 @@ int ZARNDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOO
 
 int ZARNOMPDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
                              int *mask, real *dist, int nth) {
-  // A thread count below 1 gets an empty scratch request, which the allocator refuses.
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, nth, OmpSplit{nth});
 }
 

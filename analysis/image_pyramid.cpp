@@ -8,6 +8,7 @@
 #include "analysis/pyramid_kernels.h"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -122,9 +123,6 @@ struct ExpandCall {
   }
 };
 
-// The OpenMP forms pass a count below 1 on as 1 so that it never selects the serial call.
-int ompCount(int nth) { return nth < 1 ? 1 : nth; }
-
 }  // namespace
 
 extern "C" {
@@ -141,14 +139,16 @@ int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int 
 
 int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                               real ax, real ay, real az, real minWeight, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ReduceCall{ompCount(nth)});
+                      ReduceCall{nth});
 }
 
 int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                               real ax, real ay, real az, real minWeight, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ExpandCall{ompCount(nth)});
+                      ExpandCall{nth});
 }
 
 }  // extern "C"

@@ -2,7 +2,6 @@
 // tests are fixed at compile time for each combination of the three flags.
 #include "analysis/indicator.h"
 
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -15,6 +14,9 @@
 using namespace zarn::codes;
 
 namespace {
+
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
 
 // Class test with the strictness of the bounds and the complement flag fixed. A value counts
 // once however many intervals hold it, so the intervals are or-ed without branches.
@@ -70,38 +72,25 @@ int64_t withClass(BOOLEAN complementFlag, int nint, const real *inf, const real 
   }
 }
 
-// Indicator of the whole variable; split(n, body) runs body(lo, hi, t) over blocks of nodes
-// and returns the sum of the counts in thread order.
+// Indicator of the whole variable over the blocks of the split, the counts of the blocks
+// added in thread order.
 template <class T, class Split>
 int indicatorAll(ZARN_IMAGE *in, T *out, int iv, BOOLEAN complementFlag, int nint, real *inf,
-                 real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int *ncell, Split split) {
+                 real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int *ncell, const Split &split) {
   const int64_t nxyz = in->grid->nxyz;
   const real *v = in->var + (int64_t)iv * nxyz;
+  zarn::detail::ThreadSlots<int64_t> part;
+  int err = part.alloc(split.threads(), 0);
+  if (err) return err;
   int64_t count = withClass(complementFlag, nint, inf, sup, strictInf, strictSup, [&](auto cls) {
-    return split(nxyz, [&](int64_t lo, int64_t hi) { return indicatorRange(v, out, lo, hi, cls); });
+    return zarn::detail::orderedReduce(
+        split, part, nxyz, (int64_t)0,
+        [&](int64_t lo, int64_t hi) { return indicatorRange(v, out, lo, hi, cls); },
+        [](int64_t a, int64_t b) { return a + b; });
   });
   *ncell = (int)count;
   return 0;
 }
-
-struct SerialSplit {
-  template <class Body> int64_t operator()(int64_t n, Body body) const { return body(0, n); }
-};
-
-struct OmpSplit {
-  int nth;
-  template <class Body> int64_t operator()(int64_t n, Body body) const {
-    int64_t total = 0;
-    int nt = nth < 1 ? 1 : nth;
-#pragma omp parallel num_threads(nt) reduction(+ : total)
-    {
-      int64_t lo, hi;
-      zarn::detail::blockRange(n, omp_get_num_threads(), omp_get_thread_num(), &lo, &hi);
-      total += body(lo, hi);
-    }
-    return total;
-  }
-};
 
 bool badVarIndex(const ZARN_IMAGE *in, int iv) { return iv < 0 || iv >= in->nvar; }
 
@@ -157,6 +146,7 @@ int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN com
 int ZARNOMPImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                           int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                           int *ncell, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return indicatorImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, ncell,
                         OmpSplit{nth});
 }

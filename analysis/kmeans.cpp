@@ -20,6 +20,8 @@ namespace {
 typedef int64_t i64;
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
+using zarn::detail::ThreadRows;
+using zarn::detail::ThreadSlots;
 using zarn::detail::WorkArray;
 using zarn::detail::WorkArray2D;
 
@@ -52,8 +54,10 @@ class KMeans {
   i64 rowLength() const { return rowLength(pb_.nfeature, pb_.k); }
 
   // partial: one real per thread; centreRows: k * nfeature reals; pointRows: one row of
-  // rowLength() reals per thread.
-  KMeans(const Problem &pb, Split split, real *partial, real *centreRows, real *pointRows)
+  // rowLength() reals per thread, each on its own cache lines so that the threads' scratch
+  // writes do not contend.
+  KMeans(const Problem &pb, Split split, const ThreadSlots<real> *partial, real *centreRows,
+         const ThreadRows<real> *pointRows)
       : pb_(pb), split_(split), partial_(partial), centreRows_(centreRows), pointRows_(pointRows) {}
 
   // D-squared seeding of centres kFixed .. k-1 (centre 0 drawn uniformly when kFixed = 0).
@@ -203,7 +207,7 @@ class KMeans {
       for (int f = 0; f < nf; f++) centreRows_[(i64)j * nf + f] = a.centre[f][j];
     int *label = a.label;
     split_(pb_.npoint, [&](i64 lo, i64 hi, int t) {
-      real *xi = pointRows_ + (i64)t * rowLength();
+      real *xi = pointRows_->row(t);
       const real *ct = centreRows_;
       for (i64 i = lo; i < hi; i++) {
         if (!pb_.isActive(i)) continue;
@@ -238,7 +242,7 @@ class KMeans {
       for (int j = 0; j < k; j++) centreRows_[(i64)f * k + j] = a.centre[f][j];
     int *label = a.label;
     split_(pb_.npoint, [&](i64 lo, i64 hi, int t) {
-      real *sum = pointRows_ + (i64)t * rowLength();
+      real *sum = pointRows_->row(t);
       for (i64 i = lo; i < hi; i++) {
         if (!pb_.isActive(i)) continue;
         // Each centre keeps its own sum in feature order; blocks of centres are summed in
@@ -313,28 +317,28 @@ class KMeans {
     real **c = a.centre;
     const int *label = a.label;
     const real *w = pb_.weight;
-    const int nth = split_.threads();
-    for (int t = 0; t < nth; t++) partial_[t] = 0.0;
-    split_(pb_.npoint, [&](i64 lo, i64 hi, int t) {
-      real s = 0.0;
-      for (i64 i = lo; i < hi; i++) {
-        if (!pb_.isActive(i)) continue;
-        const int j = label[i];
-        for (int f = 0; f < pb_.nfeature; f++) {
-          real d = pb_.x[f][i] - c[f][j];
-          s += w != NULL ? (d * w[i]) * d : d * d;
-        }
-      }
-      partial_[t] = s;
-    });
-    real I = 0.0;
-    for (int t = 0; t < nth; t++) I += partial_[t];
-    return I;
+    return zarn::detail::orderedReduce(
+        split_, *partial_, pb_.npoint, 0.0,
+        [&](i64 lo, i64 hi) {
+          real s = 0.0;
+          for (i64 i = lo; i < hi; i++) {
+            if (!pb_.isActive(i)) continue;
+            const int j = label[i];
+            for (int f = 0; f < pb_.nfeature; f++) {
+              real d = pb_.x[f][i] - c[f][j];
+              s += w != NULL ? (d * w[i]) * d : d * d;
+            }
+          }
+          return s;
+        },
+        [](real total, real part) { return total + part; });
   }
 
   const Problem &pb_;
   Split split_;
-  real *partial_, *centreRows_, *pointRows_;
+  const ThreadSlots<real> *partial_;
+  real *centreRows_;
+  const ThreadRows<real> *pointRows_;
 };
 
 template <class Split>
@@ -364,13 +368,15 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
 
   const int nth = split.threads();
   if (nth < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
-  WorkArray<real> partial, centreRows, pointRows, D, Dmin, runClusterWeight;
+  ThreadSlots<real> partial;
+  ThreadRows<real> pointRows;
+  WorkArray<real> centreRows, D, Dmin, runClusterWeight;
   WorkArray<int> runLabel, runSize;
   WorkArray2D<real> runCentre;
   int err;
-  if ((err = partial.alloc(nth)) != 0) return err;
+  if ((err = partial.alloc(nth, 0.0)) != 0) return err;
   if ((err = centreRows.alloc((i64)k * nfeature)) != 0) return err;
-  if ((err = pointRows.alloc((i64)nth * KMeans<Split>::rowLength(nfeature, k))) != 0) return err;
+  if ((err = pointRows.alloc(nth, KMeans<Split>::rowLength(nfeature, k))) != 0) return err;
   if (nInit >= 1 && d2) {
     if ((err = D.alloc(npoint)) != 0) return err;
     if ((err = Dmin.alloc(npoint)) != 0) return err;
@@ -388,7 +394,7 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
   }
 
   const Problem pb{npoint, nfeature, k, kFixed, x, active, weight};
-  KMeans<Split> km(pb, split, partial.get(), centreRows.get(), pointRows.get());
+  KMeans<Split> km(pb, split, &partial, centreRows.get(), &pointRows);
   const int nRun = nInit > 1 ? nInit : 1;
   bool kept = false;
   real best = 0.0;
@@ -436,6 +442,7 @@ int ZARNOMPKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN
                   real *weight, real **centre, real *clusterWeight, int *label, int *size,
                   real *inertia, real tol, int itMax, int nInit, int initMode,
                   ZARN_RANDCONTEXT *randContext, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return kmeans(npoint, nfeature, k, kFixed, x, active, weight, centre, clusterWeight, label, size,
                 inertia, tol, itMax, nInit, initMode, randContext, OmpSplit{nth});
 }

@@ -6,16 +6,19 @@
 
 #include <limits.h>
 #include <math.h>
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
 #include "core/error_codes.hpp"
+#include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
 
 namespace {
+
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
 
 typedef int64_t i64;
 
@@ -292,7 +295,7 @@ template <class Stat>
 int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
   int err = checkRequest(&r);
   if (err) return err;
-  if (parallel && nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (parallel && (err = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual))) return err;
   i64 count[3];
   err = prepareLagGrid(r, suffix, count);
   if (err) return err;
@@ -326,40 +329,29 @@ int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
   };
   const real factor = 100.0 / (real)nlag;
 
-  if (!parallel) {
-    int last = 0;
-    for (i64 k = 0; k < nlag;) {
-      const int g = computeGroup(k, 1);
-      for (int q = 0; q < g; q++, k++) {
-        if (!r.verbose) continue;
-        int p = (int)((real)(k + 1) * factor);
-        if (p > last) {
-          printProgress(p);
-          last = p;
-        }
-      }
-    }
-    return 0;
-  }
-
-#pragma omp parallel num_threads(nth)
-  {
-    // The stride is the team size, which is nth unless the runtime grants fewer threads.
-    const int t = omp_get_thread_num(), team = omp_get_num_threads();
+  // Lags dealt cyclically, groups of a thread's lags on one row at a time. Only thread 0
+  // reports: serially after each lag k the share k + 1 of the lags; in the OpenMP form the
+  // share k and, at the end, the line for 100.
+  const int done = parallel ? 0 : 1;
+  auto deal = [&](int t, int nt) {
     int last = 0;
     for (i64 k = t; k < nlag;) {
-      const int g = computeGroup(k, team);
-      for (int q = 0; q < g; q++, k += team) {
+      const int g = computeGroup(k, nt);
+      for (int q = 0; q < g; q++, k += nt) {
         if (!r.verbose || t != 0) continue;
-        int p = (int)((real)k * factor);
+        int p = (int)((real)(k + done) * factor);
         if (p > last) {
           printProgress(p);
           last = p;
         }
       }
     }
-    if (r.verbose && t == 0 && last < 100) printProgress(100);
-  }
+    if (parallel && r.verbose && t == 0 && last < 100) printProgress(100);
+  };
+  if (parallel)
+    OmpSplit{nth}.team(deal);
+  else
+    SerialSplit().team(deal);
   return 0;
 }
 

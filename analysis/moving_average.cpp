@@ -3,7 +3,6 @@
 #include "analysis/moving_average.h"
 
 #include <math.h>
-#include <omp.h>
 #include <stdint.h>
 #include <stdio.h>
 
@@ -415,10 +414,11 @@ struct Progress {
   }
 };
 
-// nth = 0 runs serially; otherwise the nodes go round robin to the threads of one region per
-// variable, and only thread 0 reports progress.
+// The nodes are dealt cyclically to the threads of one region per variable, and only thread 0
+// reports progress.
+template <class Split>
 int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
-                   BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose, int nth) {
+                   BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose, Split split) {
   if (sn == NULL || badImage(in, out)) return -kErrMemoryNotAllocated;
   const int size = sn->size > 0 ? sn->size : 0;
   if (size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL || sn->weight == NULL))
@@ -433,10 +433,7 @@ int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
     for (i64 m = lo; m < hi; m++)
       offset[m] = (i64)sn->iy[m] * g->nx + sn->ix[m] + (i64)sn->iz[m] * nxy;
   };
-  if (nth == 0)
-    SerialSplit{}(size, fillOffsets);
-  else
-    OmpSplit{nth}(size, fillOffsets);
+  split(size, fillOffsets);
 
   ZARN_SEARCHNEIGHBORHOOD view = *sn;
   view.size = size;
@@ -447,21 +444,12 @@ int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
     const real *vin = in->var + v * nxyz;
     real *vout = out->var + v * nxyz;
     const i64 base = v * nxyz;
-    if (nth == 0) {
-      for (i64 i = 0; i < nxyz; i++) {
-        progress.at(base + i);
-        vout[i] = avg.node(vin, i);
-      }
-      continue;
-    }
-#pragma omp parallel num_threads(nth)
-    {
-      const int t = omp_get_thread_num(), team = omp_get_num_threads();
-      for (i64 i = t; i < nxyz; i += team) {
+    split.team([&](int t, int nt) {
+      zarn::detail::cyclicItems(nxyz, t, nt, [&](i64 i) {
         if (t == 0) progress.at(base + i);
         vout[i] = avg.node(vin, i);
-      }
-    }
+      });
+    });
   }
   progress.close();
   return 0;
@@ -480,7 +468,7 @@ int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, r
 int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
                         real *wy, real *wz, real *in, real *out, real minWeightFraction,
                         int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return boxSum(nx, ny, nz, nvar, bx, by, bz, wx, wy, wz, in, out, minWeightFraction,
                 OmpSplit{nth});
 }
@@ -495,7 +483,7 @@ int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_
 int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                                  ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                                  BOOLEAN verbose, int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, OmpSplit{nth});
 }
@@ -503,14 +491,14 @@ int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZA
 int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                              ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                              real indicatorValue, BOOLEAN verbose) {
-  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, 0);
+  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, SerialSplit{});
 }
 
 int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
-  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, nth);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, OmpSplit{nth});
 }
 
 }  // extern "C"

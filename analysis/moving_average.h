@@ -1,8 +1,8 @@
 /* Moving averages: the weighted box sum of a raw array, the moving box average of an image
    over box sizes in length units, and the average over the offsets of a built search
    neighbourhood. The OMP forms take the thread count last and give the serial values bit for
-   bit. A NULL record or array, or out equal to in, gives -20; an OMP form refuses nth < 1
-   with -99. */
+   bit. A NULL record or array, or out equal to in, gives -20; an OMP form refuses a
+   thread count outside 1 .. 1024 with -99. */
 #ifndef ZARN_MOVING_AVERAGE_H
 #define ZARN_MOVING_AVERAGE_H
 

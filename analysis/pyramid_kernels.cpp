@@ -341,6 +341,7 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz, int offx, int offy, int offz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return reduce(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo, nzo, out,
                 weight, minWeight, OmpSplit{nth});
 }
@@ -349,6 +350,7 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return expand(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight, minWeight,
                 OmpSplit{nth});
 }

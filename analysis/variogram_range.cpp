@@ -2,12 +2,10 @@
 // last coarse interval. The serial and threaded forms share the passes over the grid.
 #include "analysis/variogram_range.h"
 
-#include <omp.h>
 #include <stdint.h>
 
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
-#include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
@@ -78,40 +76,36 @@ void lagBody(const Grid &g, int axis, int L, int64_t lo, int64_t hi, Sums *out) 
   *out = s;
 }
 
-// One pass over the whole grid in a single block.
-struct SerialPass {
+// One pass over the grid: body(lo, hi, &sums) over contiguous blocks in thread order, the
+// partial sums merged in thread order (serially one block).
+template <class Split>
+struct Pass {
+  Split split;
+  const zarn::detail::ThreadSlots<Sums> *partial;  // split.threads() slots
   template <class Body>
   Sums operator()(const Grid &g, Body body) const {
-    Sums s;
-    body((int64_t)0, g.cells(), &s);
-    return s;
+    return zarn::detail::orderedReduce(
+        split, *partial, g.cells(), Sums(),
+        [&](int64_t lo, int64_t hi) {
+          Sums s;
+          body(lo, hi, &s);
+          return s;
+        },
+        [](Sums a, const Sums &b) {
+          a.add(b);
+          return a;
+        });
   }
 };
 
-// One parallel region: contiguous blocks in thread order, partial sums merged in thread order.
-struct ThreadedPass {
-  int nth;
-  Sums *partial;  // nth entries
-  template <class Body>
-  Sums operator()(const Grid &g, Body body) const {
-    for (int t = 0; t < nth; t++) partial[t] = Sums();
-    Sums *part = partial;
-    zarn::detail::parallelBlocks(g.cells(), nth,
-                                 [&](int64_t lo, int64_t hi, int t) { body(lo, hi, &part[t]); });
-    Sums total;
-    for (int t = 0; t < nth; t++) total.add(partial[t]);
-    return total;
-  }
-};
-
-template <class Pass>
-bool qualifies(const Grid &g, const Pass &pass, int axis, int L, double c) {
+template <class PassT>
+bool qualifies(const Grid &g, const PassT &pass, int axis, int L, double c) {
   Sums s = pass(g, [&](int64_t lo, int64_t hi, Sums *out) { lagBody(g, axis, L, lo, hi, out); });
   return s.n > 0 && s.s1 / (double)s.n < c;
 }
 
-template <class Pass>
-real axisRange(const Grid &g, const Pass &pass, int axis, double c) {
+template <class PassT>
+real axisRange(const Grid &g, const PassT &pass, int axis, double c) {
   const int N = axis == 0 ? g.nx : axis == 1 ? g.ny : g.nz;
   if (N <= 1) return 0.0;
   const int step = (int)(N / 20.0) + 1;
@@ -124,8 +118,8 @@ real axisRange(const Grid &g, const Pass &pass, int axis, double c) {
   return (real)N;
 }
 
-template <class Pass>
-int rangeApprox(const Grid &g, real tol, real *rx, real *ry, real *rz, const Pass &pass) {
+template <class PassT>
+int rangeApprox(const Grid &g, real tol, real *rx, real *ry, real *rz, const PassT &pass) {
   Sums m = pass(g, [&](int64_t lo, int64_t hi, Sums *out) { momentsBody(g, lo, hi, out); });
   if (m.n == 0) return -kErrComputationTiVariogramRangesNot;
   const double a = (m.s1 / m.n) * (m.s1 / m.n);
@@ -136,6 +130,16 @@ int rangeApprox(const Grid &g, real tol, real *rx, real *ry, real *rz, const Pas
   return 0;
 }
 
+// Ranges with the passes of split, its per-thread sums allocated first.
+template <class Split>
+int rangeApproxWith(const Grid &g, real tol, real *rx, real *ry, real *rz, const Split &split) {
+  int err = zarn::detail::checkThreads(split.threads(), -3);  // no per-thread sums to work with
+  if (err) return err;
+  zarn::detail::ThreadSlots<Sums> partial;
+  if ((err = partial.alloc(split.threads(), Sums()))) return err;
+  return rangeApprox(g, tol, rx, ry, rz, Pass<Split>{split, &partial});
+}
+
 }  // namespace
 
 extern "C" {
@@ -144,18 +148,14 @@ int ZARNComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, r
                                     real *rz) {
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
-  return rangeApprox(Grid{nx, ny, nz, v}, tol, rx, ry, rz, SerialPass());
+  return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::SerialSplit());
 }
 
 int ZARNOMPComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx,
                                        real *ry, real *rz, int nth) {
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
-  if (nth < 1) return -kErrTryAllocateMemoryVectorHavingNumber;  // no per-thread sums to work with
-  zarn::detail::WorkArray<Sums> partial;
-  int err = partial.alloc((size_t)nth);
-  if (err) return err;
-  return rangeApprox(Grid{nx, ny, nz, v}, tol, rx, ry, rz, ThreadedPass{nth, partial.get()});
+  return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::OmpSplit{nth});
 }
 
 }  // extern "C"

@@ -1,7 +1,7 @@
 // Times the path builders on 10^5 and 10^6 nodes and the raw-grid distance transform on 256^3.
 // Usage: paths_bench [maxNodes] [pdfSerialMax] [pdfOmpMax] (the serial limit also covers one
-// thread); the pdf builders cost n^2/2 subtractions in their weighted shuffle (and the OpenMP
-// form two parallel regions per drawn position), so they can be left out above a path length.
+// thread); the pdf builders cost n^2/2 subtractions in their weighted shuffle, so they can be
+// left out above a path length.
 #include <chrono>
 #include <stdio.h>
 #include <stdlib.h>

@@ -9,6 +9,7 @@
 #include "core/error_codes.hpp"
 #include "core/numeric.h"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -125,11 +126,13 @@ int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real 
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b, nth);
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y, nth);
 }

@@ -415,6 +415,7 @@ int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedVal
 
 int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index,
                                     int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   if (index == NULL || (n > 0 && sortedValue == NULL)) return -kErrMemoryNotAllocated;

@@ -230,6 +230,7 @@ int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
 }
 
 int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return v * a + b; });
   });
@@ -237,6 +238,7 @@ int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
 }
 
 int ZARNOMPTransformExplicitVector(real *x, int n, int m, real *from, real *to, int nth) {
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (m < 1) return 0;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return explicitTransform(v, m, from, to); });

@@ -5,7 +5,10 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "core/parallel.hpp"
+#include "core/error_codes.hpp"
+#include "core/weighted_shuffle.hpp"
+
+using namespace zarn::codes;
 
 namespace zarn::detail {
 namespace {
@@ -72,39 +75,6 @@ real draw(ZARN_RANDCONTEXT *rc) {
   return u + 1e-17;
 }
 
-// One weighted shuffle; `subtract(from, to, w)` removes w from C[from..to-1]
-// and is the only part that differs between the serial and OpenMP forms.
-template <class Subtract>
-void weightedShuffle(int n, int *list, real *C, ZARN_RANDCONTEXT *rc, Subtract subtract) {
-  if (n <= 1) return;
-  real total = C[n];
-  for (int i = 0; i < n - 1; ++i) {
-    real x = ZARNDoubleRand(0, rc) * total;
-    int lo = i, hi = n;
-    while (hi - lo > 1) {
-      int mid = (lo + hi) / 2;
-      if (x < C[mid])
-        hi = mid;
-      else
-        lo = mid;
-    }
-    real wi = C[i + 1] - C[i];
-    real wlo = C[lo + 1] - C[lo];
-    int tmp = list[i];
-    list[i] = list[lo];
-    list[lo] = tmp;
-    subtract(i + 1, lo + 1, wi);
-    subtract(lo + 1, n + 1, wlo);
-    total = total - wlo;
-  }
-}
-
-// Each entry gets its own single subtraction, so vector lanes change no rounding.
-inline void subtractRange(real *C, int64_t from, int64_t to, real w) {
-#pragma omp simd
-  for (int64_t k = from; k < to; ++k) C[k] -= w;
-}
-
 }  // namespace
 }  // namespace zarn::detail
 
@@ -157,18 +127,14 @@ int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
 }
 
 int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext) {
-  weightedShuffle(n, list, cumulativeWeight, randContext,
-                  [cumulativeWeight](int from, int to, real w) { subtractRange(cumulativeWeight, from, to, w); });
+  WeightedShuffle(n, list, cumulativeWeight, randContext).run(SerialSplit());
   return 0;
 }
 
 int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
                                       int nth) {
-  weightedShuffle(n, list, cumulativeWeight, randContext, [cumulativeWeight, nth](int from, int to, real w) {
-    parallelBlocks(int64_t(to) - from, nth, [&](int64_t lo, int64_t hi, int) {
-      subtractRange(cumulativeWeight, from + lo, from + hi, w);
-    });
-  });
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  WeightedShuffle(n, list, cumulativeWeight, randContext).run(OmpSplit{nth});
   return 0;
 }
 

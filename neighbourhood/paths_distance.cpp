@@ -2,7 +2,6 @@
 // summed-distance forms, for one variable per entry or all variables per node, each in a
 // serial and an OpenMP form sharing one body.
 #include <math.h>
-#include <omp.h>
 
 #include "analysis/distance_transform.h"
 #include "core/error_codes.hpp"
@@ -19,78 +18,83 @@ typedef long long i64;
 using zarn::detail::KeyOrder;
 using zarn::detail::WorkArray;
 
-// Everything runs on the calling thread.
-struct SerialExec {
-  int nslices() const { return 1; }
-  int transform(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag, int *mask, real *dist) const {
-    return ZARNDistanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist);
-  }
-  template <class Body> void blocks(i64 count, Body body) const { body((i64)0, count, 0); }
-  template <class Body> void cyclic(Body body) const { body(0, 1); }
-  int weightedShuffle(int n, int *path, real *cum, ZARN_RANDCONTEXT *ctx) const {
-    return ZARNRandomizeWeightedListOfInt(n, path, cum, ctx);
-  }
+// Grid entries below which the nearest-distance OpenMP forms run on one thread, and terms
+// (path positions times conditioning entries) below which the summed-distance forms do: on a
+// busy machine each parallel region can cost a scheduler time slice, which smaller jobs do not
+// repay. The weighted draws decide for themselves (core/weighted_shuffle.hpp).
+constexpr i64 kGridParallelMin = (i64)1 << 21;
+constexpr i64 kTermsParallelMin = (i64)1 << 26;
+
+using zarn::detail::OmpSplit;
+using zarn::detail::SerialSplit;
+
+// The same split on one thread when work is below minWork (serially always one thread).
+SerialSplit forWork(SerialSplit s, i64, i64) { return s; }
+OmpSplit forWork(OmpSplit s, i64 work, i64 minWork) { return OmpSplit{work < minWork ? 1 : s.nth}; }
+
+// Distance transform and weighted draws of the serial and OpenMP forms.
+int transform(SerialSplit, int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag, int *mask, real *dist) {
+  return ZARNDistanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist);
+}
+int transform(OmpSplit s, int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag, int *mask, real *dist) {
+  return ZARNOMPDistanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, s.nth);
+}
+int weightedShuffle(SerialSplit, int n, int *path, real *cum, ZARN_RANDCONTEXT *ctx) {
+  return ZARNRandomizeWeightedListOfInt(n, path, cum, ctx);
+}
+int weightedShuffle(OmpSplit s, int n, int *path, real *cum, ZARN_RANDCONTEXT *ctx) {
+  return ZARNOMPRandomizeWeightedListOfInt(n, path, cum, ctx, s.nth);
+}
+
+struct MinMax {
+  real min, max;
 };
 
-// Grid- and path-sized loops split over nth threads; draws, sorts and tables stay on the
-// calling thread.
-struct OmpExec {
-  int nth;
-  int nslices() const { return nth; }
-  int transform(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag, int *mask, real *dist) const {
-    return ZARNOMPDistanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, nth);
-  }
-  template <class Body> void blocks(i64 count, Body body) const {
-    zarn::detail::parallelBlocks(count, nth, [&](int64_t lo, int64_t hi, int t) { body((i64)lo, (i64)hi, t); });
-  }
-  // body(t, nt): thread t of nt takes the items t, t + nt, t + 2 nt, ...
-  template <class Body> void cyclic(Body body) const {
-#pragma omp parallel num_threads(nth < 1 ? 1 : nth)
-    body(omp_get_thread_num(), omp_get_num_threads());
-  }
-  int weightedShuffle(int n, int *path, real *cum, ZARN_RANDCONTEXT *ctx) const {
-    return ZARNOMPRandomizeWeightedListOfInt(n, path, cum, ctx, nth);
-  }
-};
-
-// Smallest (from 1e25) and largest (from 0) of the values of the n path positions.
-template <class Exec, class Value>
-void minMaxOverPath(const Exec &ex, int n, Value value, real *vmin, real *vmax) {
-  real sharedMin = ZARN_INFINITY, sharedMax = 0.0;
-  ex.blocks(n, [&](i64 lo, i64 hi, int) {
-    real lmin = ZARN_INFINITY, lmax = 0.0;
-    for (i64 i = lo; i < hi; i++) {
-      real v = value(i);
-      if (v < lmin) lmin = v;
-      if (v > lmax) lmax = v;
-    }
-#pragma omp critical(UpdateMin)
-    {
-      if (lmin < sharedMin) sharedMin = lmin;
-    }
-#pragma omp critical(UpdateMax)
-    {
-      if (lmax > sharedMax) sharedMax = lmax;
-    }
-  });
-  *vmin = sharedMin;
-  *vmax = sharedMax;
+// Smallest (from 1e25) and largest (from 0) of the values of the n path positions, the block
+// extremes merged in thread order.
+template <class Split, class Value>
+int minMaxOverPath(const Split &ex, int n, Value value, real *vmin, real *vmax) {
+  zarn::detail::ThreadSlots<MinMax> part;
+  const MinMax none{ZARN_INFINITY, 0.0};
+  int err = part.alloc(ex.threads(), none);
+  if (err) return err;
+  const MinMax m = zarn::detail::orderedReduce(
+      ex, part, n, none,
+      [&](i64 lo, i64 hi) {
+        MinMax b = none;
+        for (i64 i = lo; i < hi; i++) {
+          real v = value(i);
+          if (v < b.min) b.min = v;
+          if (v > b.max) b.max = v;
+        }
+        return b;
+      },
+      [](MinMax a, const MinMax &b) {
+        if (b.min < a.min) a.min = b.min;
+        if (b.max > a.max) a.max = b.max;
+        return a;
+      });
+  *vmin = m.min;
+  *vmax = m.max;
+  return 0;
 }
 
 // Orders the path from the distances of its positions, ref(i) giving the (writable) distance
 // of position i: a plain shuffle when they are flat, else successive weighted draws (pdf) or
-// a sort on normalised distance mixed with chance.
-template <class Exec, class Ref>
-int orderByDistance(const Exec &ex, int n, int *path, Ref ref, bool pdf, real strength, ZARN_RANDCONTEXT *ctx) {
+// a sort on normalised distance mixed with chance. The loops run with ex, the weighted draws
+// with draws, the split the caller asked for: they decide for themselves when threads pay.
+template <class Split, class Ref>
+int orderByDistance(const Split &ex, const Split &draws, int n, int *path, Ref ref, bool pdf, real strength,
+                    ZARN_RANDCONTEXT *ctx) {
   real dmin, dmax;
-  minMaxOverPath(ex, n, [&](i64 i) { return ref(i); }, &dmin, &dmax);
+  int err = minMaxOverPath(ex, n, [&](i64 i) { return ref(i); }, &dmin, &dmax);
+  if (err) return err;
   if (dmax - dmin < ZARN_EPSILON) return ZARNRandomizeListOfInt(n, path, ctx);
   const real range = dmax - dmin;
-  int err;
   if (pdf) {
     WorkArray<real> cum;
     if ((err = cum.alloc((size_t)n + 1)) != 0) return err;
-    ex.blocks(n, [&](i64 lo, i64 hi, int) {
+    ex(n, [&](i64 lo, i64 hi, int) {
       for (i64 i = lo; i < hi; i++) ref(i) -= dmin;
     });
     real a0 = pow(ZARN_NODEPATH_WEIGHT_MIN, 1.0 / range);
@@ -99,7 +103,7 @@ int orderByDistance(const Exec &ex, int n, int *path, Ref ref, bool pdf, real st
     const real a = 1.0 + strength * (a0 - 1.0);
     cum[0] = 0.0;
     for (int k = 0; k < n; k++) cum[k + 1] = cum[k] + pow(a, ref(k));
-    return ex.weightedShuffle(n, path, cum.get(), ctx);
+    return weightedShuffle(draws, n, path, cum.get(), ctx);
   }
   KeyOrder order;
   if ((err = order.allocate(n)) != 0) return err;
@@ -139,24 +143,26 @@ struct GridArgs {
 };
 
 // Nearest-distance forms, one variable per entry.
-template <class Exec>
-int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const GridArgs &g, real strength, bool pdf,
+template <class Split>
+int pathDistanceNearest(const Split &exec, int n, int *path, int *status, const GridArgs &g, real strength, bool pdf,
                         ZARN_RANDCONTEXT *ctx) {
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
   if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
-  WorkArray<real> d, scratch;
+  const Split ex = forWork(exec, g.nvar * nxyz, kGridParallelMin);
+  WorkArray<real> d;
+  zarn::detail::ThreadRows<real> scratch;  // the variables of a node, one row per thread
   if ((err = d.alloc((size_t)(g.nvar * nxyz))) != 0) return err;
-  if (g.nvar > 1 && (err = scratch.alloc(ex.nslices() > 0 ? (size_t)ex.nslices() * g.nvar : 0)) != 0) return err;
+  if (g.nvar > 1 && (err = scratch.alloc(ex.threads(), g.nvar)) != 0) return err;
   for (i64 c = 0; c < g.nvar * nxyz; c++) d[c] = 0.0;
 
   bool anyDatum = false;
   for (int v = 0; v < g.nvar; v++) {
     if (!hasDatum(status + v * nxyz, nxyz)) continue;
     anyDatum = true;
-    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.get() + v * nxyz);
+    err = transform(ex, g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.get() + v * nxyz);
     if (err) return err;
   }
   if (!anyDatum) {
@@ -165,7 +171,7 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
     const i64 v = e / nxyz;
     const int saved = status[e];
     status[e] = 0;
-    err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.get() + v * nxyz);
+    err = transform(ex, g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, TRUE, status + v * nxyz, d.get() + v * nxyz);
     status[e] = saved;
     if (err) return err;
   }
@@ -173,8 +179,8 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
   if (g.nvar > 1) {
     const int nvar = g.nvar;
     const real inv = 1.0 / nvar;
-    ex.cyclic([&](int t, int nt) {
-      real *vals = scratch.get() + (i64)t * nvar;
+    ex.team([&](int t, int nt) {
+      real *vals = scratch.row(t);
       for (i64 k = t; k < nxyz; k += nt) {
         for (int v = 0; v < nvar; v++) vals[v] = d[v * nxyz + k];
         for (int v = 0; v < nvar; v++) {
@@ -186,18 +192,19 @@ int pathDistanceNearest(const Exec &ex, int n, int *path, int *status, const Gri
       }
     });
   }
-  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return d[path[i]]; }, pdf, strength, ctx);
+  return orderByDistance(ex, exec, n, path, [&](i64 i) -> real & { return d[path[i]]; }, pdf, strength, ctx);
 }
 
 // Nearest-distance forms, all variables per node.
-template <class Exec>
-int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, const GridArgs &g, real strength,
+template <class Split>
+int vectorPathDistanceNearest(const Split &exec, int n, int *path, int *status, const GridArgs &g, real strength,
                               bool pdf, ZARN_RANDCONTEXT *ctx) {
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
   if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
+  const Split ex = forWork(exec, g.nvar * nxyz, kGridParallelMin);
   WorkArray<char> marked;
   WorkArray<int> mask;
   WorkArray<real> map;
@@ -210,7 +217,7 @@ int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, con
   for (int v = 0; v < g.nvar; v++) {
     if (!marked[v]) continue;
     const int *sv = status + v * nxyz;
-    ex.blocks(nxyz, [&](i64 lo, i64 hi, int) {
+    ex(nxyz, [&](i64 lo, i64 hi, int) {
       bool any = false;
       for (i64 k = lo; k < hi; k++)
         if (sv[k] == 0) {
@@ -224,9 +231,9 @@ int vectorPathDistanceNearest(const Exec &ex, int n, int *path, int *status, con
     });
   }
   if (!found) mask[path[ZARNIntRand(0, n, ctx)]] = 1;
-  err = ex.transform(g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, FALSE, mask.get(), map.get());
+  err = transform(ex, g.nx, g.ny, g.nz, g.sx, g.sy, g.sz, FALSE, mask.get(), map.get());
   if (err) return err;
-  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return map[path[i]]; }, pdf, strength, ctx);
+  return orderByDistance(ex, exec, n, path, [&](i64 i) -> real & { return map[path[i]]; }, pdf, strength, ctx);
 }
 
 // Coordinates of entries, one int array per axis (the fourth is the variable).
@@ -281,8 +288,8 @@ void addTerms(i64 lo, i64 hi, const Coords &pc, const Coords &lc, int j, real sx
 
 // Summed-distance forms; withVar selects the entries v*nxyz + node with the variable as a
 // fourth axis, otherwise the entries are nodes.
-template <class Exec>
-int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status, const GridArgs &g, real p,
+template <class Split>
+int pathDistanceSum(const Split &exec, bool withVar, int n, int *path, int *status, const GridArgs &g, real p,
                     real strength, bool pdf, ZARN_RANDCONTEXT *ctx) {
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
@@ -307,6 +314,7 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
   }
   if (j == 0) return ZARNRandomizeListOfInt(n, path, ctx);
   if (j > INT_MAX) return -kErrMemoryAllocationMalloc;
+  const Split ex = forWork(exec, (i64)n * j, kTermsParallelMin);
 
   Coords lc, pc;
   WorkArray<real> S;
@@ -336,9 +344,9 @@ int pathDistanceSum(const Exec &ex, bool withVar, int n, int *path, int *status,
   if (g.sz * g.sz > smax2) smax2 = g.sz * g.sz;
   auto add = withVar ? (usePow ? addTerms<true, true> : addTerms<true, false>)
                      : (usePow ? addTerms<false, true> : addTerms<false, false>);
-  ex.blocks(n, [&](i64 lo, i64 hi, int) { add(lo, hi, pc, lc, (int)j, g.sx, g.sy, g.sz, smax2, halfPow, invj, S.get()); });
+  ex(n, [&](i64 lo, i64 hi, int) { add(lo, hi, pc, lc, (int)j, g.sx, g.sy, g.sz, smax2, halfPow, invj, S.get()); });
 
-  return orderByDistance(ex, n, path, [&](i64 i) -> real & { return S[i]; }, pdf, strength, ctx);
+  return orderByDistance(ex, exec, n, path, [&](i64 i) -> real & { return S[i]; }, pdf, strength, ctx);
 }
 
 }  // namespace
@@ -349,86 +357,94 @@ extern "C" {
 
 int ZARNPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                               real sz, real strength, ZARN_RANDCONTEXT *randContext) {
-  return pathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+  return pathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                real sz, real strength, ZARN_RANDCONTEXT *randContext) {
-  return pathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+  return pathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                  real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
-  return pathDistanceSum(SerialExec(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+  return pathDistanceSum(SerialSplit(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                   real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
-  return pathDistanceSum(SerialExec(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+  return pathDistanceSum(SerialSplit(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                     real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext) {
-  return vectorPathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+  return vectorPathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                      real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext) {
-  return vectorPathDistanceNearest(SerialExec(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+  return vectorPathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                        real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
-  return pathDistanceSum(SerialExec(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+  return pathDistanceSum(SerialSplit(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                         real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
-  return pathDistanceSum(SerialExec(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+  return pathDistanceSum(SerialSplit(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNOMPPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                  real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  return pathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                   real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  return pathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNOMPPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                     real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                     int nth) {
-  return pathDistanceSum(OmpExec{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNOMPPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                      real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                      int nth) {
-  return pathDistanceSum(OmpExec{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNOMPVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                        real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  return vectorPathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                         real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  return vectorPathDistanceNearest(OmpExec{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                           real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                           int nth) {
-  return pathDistanceSum(OmpExec{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar,
                                            real sx, real sy, real sz, real pow, real strength,
                                            ZARN_RANDCONTEXT *randContext, int nth) {
-  return pathDistanceSum(OmpExec{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 #undef ZARN_GRID_ARGS

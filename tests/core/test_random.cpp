@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/weighted_shuffle.hpp"
 #include "test_images.hpp"
 
 namespace {
@@ -222,8 +223,8 @@ TEST(Random, WeightedShuffleZeroWeightsAndDrawCount) {
   EXPECT_EQ(seen, 0xf);
 }
 
-TEST(Random, OmpWeightedShuffleEqualsSerial) {
-  const int n = 120;
+// Serial and OpenMP weighted shuffles of n entries give the same list, sums and next draw.
+void expectOmpWeightedShuffleEqualsSerial(int n, std::initializer_list<int> threads) {
   std::vector<int> list0(n);
   std::vector<double> c0(n + 1);
   ZARN_RANDCONTEXT rw;
@@ -242,7 +243,7 @@ TEST(Random, OmpWeightedShuffleEqualsSerial) {
   ZARNDoubleRand(77, &rs);
   ZARNRandomizeWeightedListOfInt(n, listSerial.data(), cSerial.data(), &rs);
   const double nextSerial = ZARNDoubleRand(0, &rs);
-  for (int nth : {1, 2, 3, 7, 8}) {
+  for (int nth : threads) {
     SCOPED_TRACE(nth);
     std::vector<int> l = list0;
     std::vector<double> c = c0;
@@ -254,6 +255,49 @@ TEST(Random, OmpWeightedShuffleEqualsSerial) {
     for (int k = 0; k <= n; ++k) ASSERT_BITEQ(cSerial[k], c[k]);
     EXPECT_BITEQ(nextSerial, ZARNDoubleRand(0, &rc));
   }
+}
+
+TEST(Random, OmpWeightedShuffleEqualsSerial) {
+  expectOmpWeightedShuffleEqualsSerial(120, {1, 2, 3, 7, 8});
+}
+
+TEST(Random, OmpWeightedShuffleRefusesThreadCountsOutsideOneTo1024) {
+  int list[3] = {0, 1, 2};
+  double C[4] = {0, 1, 2, 3};
+  ZARN_RANDCONTEXT rc = ztest::seeded(3);
+  for (int nth : {0, -1, 1025, 1 << 20}) EXPECT_EQ(ZARNOMPRandomizeWeightedListOfInt(3, list, C, &rc, nth), -99);
+  EXPECT_EQ(list[0], 0);
+  EXPECT_EQ(C[3], 3.0);
+}
+
+TEST(Random, BatchedWeightedShuffleEqualsSerial) {
+  // Batches of steps shared among the threads, then the last 100 entries on one thread.
+  const int n = 3000;
+  std::vector<int> list0(n);
+  std::vector<double> c0(n + 1);
+  ZARN_RANDCONTEXT rw = ztest::seeded(31);
+  c0[0] = 0.0;
+  for (int k = 0; k < n; ++k) {
+    list0[k] = k;
+    c0[k + 1] = c0[k] + ((k % 5 == 0) ? 0.0 : ZARNDoubleRand(0, &rw) * 1e3);
+  }
+  std::vector<int> ls = list0;
+  std::vector<double> cs = c0;
+  ZARN_RANDCONTEXT rs = ztest::seeded(8);
+  ZARNRandomizeWeightedListOfInt(n, ls.data(), cs.data(), &rs);
+  const double nextSerial = ZARNDoubleRand(0, &rs);
+  for (int batch : {1, 7, 64, 256})
+    for (int nth : {1, 2, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << "batch " << batch << " threads " << nth);
+      std::vector<int> l = list0;
+      std::vector<double> c = c0;
+      ZARN_RANDCONTEXT rc = ztest::seeded(8);
+      zarn::detail::WeightedShuffle(n, l.data(), c.data(), &rc, 100, batch)
+          .run(zarn::detail::OmpSplit{nth});
+      EXPECT_EQ(l, ls);
+      for (int k = 0; k <= n; ++k) ASSERT_BITEQ(cs[k], c[k]) << k;
+      EXPECT_BITEQ(nextSerial, ZARNDoubleRand(0, &rc));
+    }
 }
 
 }  // namespace

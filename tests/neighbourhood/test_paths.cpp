@@ -464,7 +464,7 @@ TEST(PathDistance, PdfFavoursNearEntries) {
 }
 
 TEST(PathDistance, ParallelTwinsGiveTheSerialPath) {
-  // Small paths: the parallel weighted shuffle opens two regions per drawn position.
+  // Small jobs: the OpenMP forms run them on one thread.
   struct Shape {
     int nx, ny, nz, nvar;
     double density;
@@ -485,8 +485,8 @@ TEST(PathDistance, ParallelTwinsGiveTheSerialPath) {
           }
         }
     }
-  // Larger grids for the sort and summed forms, where no shuffle region runs per position;
-  // among them more conditioning entries than path entries.
+  // Larger grids for the sort and summed forms; among them more conditioning entries than
+  // path entries.
   for (double density : {0.02, 0.9})
     for (bool vector : {false, true}) {
       Input in = randomInput(17, 13, 6, 2, density, 555, vector);
@@ -500,6 +500,37 @@ TEST(PathDistance, ParallelTwinsGiveTheSerialPath) {
         }
       }
     }
+}
+
+TEST(PathDistance, ParallelTwinsShareLargeJobsAndGiveTheSerialPath) {
+  // 2^21 grid entries for the nearest-distance form, and 16000 x 16000 terms for the summed
+  // forms: both large enough for the threads.
+  struct Job {
+    int nx, ny, nz;
+    double density;
+    Kind kind;
+  } jobs[] = {{128, 128, 128, 0.001, SORT}, {160, 200, 1, 0.5, SUM_SORT}};
+  for (const Job &j : jobs)
+    for (bool vector : {false, true}) {
+      if (j.kind == SORT && vector) continue;
+      Input in = randomInput(j.nx, j.ny, j.nz, 1, j.density, 77, vector);
+      Ints serial = in.path;
+      ASSERT_EQ(build(j.kind, vector, in, serial, 0.6, 2.0, 5), 0);
+      Ints par = in.path;
+      ASSERT_EQ(build(j.kind, vector, in, par, 0.6, 2.0, 5, 4), 0);
+      EXPECT_EQ(par, serial) << j.kind << " " << vector;
+    }
+}
+
+TEST(PathDistance, ThreadCountsOutsideOneTo1024AreRefused) {
+  Input in = randomInput(4, 3, 2, 1, 0.2, 3, false);
+  for (Kind kind : {PDF, SORT, SUM_PDF, SUM_SORT})
+    for (bool vector : {false, true})
+      for (int nth : {-1, 1025, 1 << 20}) {
+        Ints path = in.path;
+        EXPECT_EQ(build(kind, vector, in, path, 0.5, 2.0, 1, nth), -99) << kind << " " << vector << " " << nth;
+        EXPECT_EQ(path, in.path);
+      }
 }
 
 }  // namespace
