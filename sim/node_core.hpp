@@ -7,18 +7,22 @@
 //  * Transform: how the event lags map into the training image and which positions the scan
 //    visits. FixedTransform maps the lags once per node and scans the window where the whole
 //    mapped event lies inside the image. A per-candidate transform scans the whole image and
-//    maps the lags anew while it scans; it supplies its own domain (candidateNode returns -1
-//    for a position outside the window of the transform in force) and its onCounted hook.
+//    maps the lags anew while it scans: it supplies its own domain, redraws in onCounted
+//    (each candidate that passed its tests) and refuses in inWindow the candidates outside
+//    the window of the transform in force.
 //  * Read: how a neighbour's value and status are read while the event is gathered. PlainRead
 //    reads memory; AtomicRead is for the node-parallel kernels, where another thread may paste
 //    a neighbour while this one reads it.
 //  * Stats: when the per-training-image statistics of a node are merged. DirectStats adds
 //    them at once (serial kernels); a parallel kernel adds them under its lock.
 //  * Terms: the constraint terms of the candidate error (probability, block data,
-//    connectivity). Their hooks sit in the order the error adds them: rejection before the
-//    pattern, per variable a term before the distance and one after it, rejection when a
-//    candidate is about to become the best, and bookkeeping at the paste. NoTerms makes them
-//    vanish at compile time, so the scan never pays for an unused term.
+//    connectivity). Their hooks sit where the error adds them: a random rejection before
+//    the pattern; per variable a term before the candidate mean, one after it and one after
+//    the distance; a random rejection when a candidate is about to become the best; and
+//    bookkeeping while the event is gathered (with an optional counting-only walk after it
+//    is complete), once the node is prepared, when a candidate is retained and at the paste.
+//    NoTerms makes them vanish at compile time, so the scan never pays for an unused term.
+//    A term that reads the image around a random node asks slotInsideImage first.
 //  * Grid and training-image windows: the core works on views (SimGridView, TiView) rather
 //    than on image records, so a pyramid level or a cross-section hands in its own grid and
 //    images without another code path.
@@ -29,10 +33,13 @@
 // variable with uniform weights the floating sum -1 + w + w + ... depends only on the number
 // of mismatches, so the core tabulates it once per node and counts mismatches as integers:
 // the same additions in the same order, hence the same bits, without a floating add per
-// slot. Nothing is allocated per node: every buffer is sized once per kernel call.
+// slot; when that variable is alone, a tight loop scans it, on single-precision copies of
+// the image and the event when every value converts exactly (equal then means equal).
+// Nothing is allocated per node: every buffer is sized once per kernel call.
 #ifndef ZARN_SIM_NODE_CORE_HPP
 #define ZARN_SIM_NODE_CORE_HPP
 
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 
@@ -48,6 +55,9 @@ namespace zarn::detail::sim {
 extern const int kPrimeTable[10000];
 constexpr int kPrimeCount = 10000;
 constexpr int kMaxBoundDraws = 10000;
+
+// True when x converts to single precision and back without change.
+inline bool fitsFloatExactly(real x) { return fabs(x) <= FLT_MAX && (real)(float)x == x; }
 
 // Seed of a path position: the sum wraps in unsigned arithmetic instead of overflowing.
 inline int seedSum(int seed, int add) { return (int)((uint32_t)seed + (uint32_t)add); }
@@ -70,6 +80,8 @@ struct TiView {
   int nodeMissingCount = 0;
   BOOLEAN *nodeMissingFlag = nullptr;  // per node
   bool isSimGrid = false;
+  // per variable, a single-precision copy of the values when each converts exactly, or NULL
+  const float *const *valFloat = nullptr;
 };
 
 // The search neighbourhoods with their flat offsets.
@@ -138,13 +150,17 @@ struct Event {
   real *mismatchTable = nullptr;
   int *mismatchLimit = nullptr;
   BOOLEAN *useTable = nullptr;
+  // single-precision event values of tabulated variables, and whether each converted exactly
+  float *valueFloat = nullptr;
+  BOOLEAN *valueFloatExact = nullptr;
 };
 
 // Buffers of an event for nvar variables and `capacity` slots.
 struct EventBuffers {
   WorkArray<int> varStart, kind, entry, offset, lagX, lagY, lagZ, mismatchLimit;
   WorkArray<real> value, weight, lo, hi, unifWeight, mean, candMean, bestCandMean, mismatchTable;
-  WorkArray<BOOLEAN> hasBound, useTable;
+  WorkArray<BOOLEAN> hasBound, useTable, valueFloatExact;
+  WorkArray<float> valueFloat;
 
   int alloc(int nvar, int capacity, Event *ev) {
     int err;
@@ -156,6 +172,7 @@ struct EventBuffers {
         (err = hi.allocCount(cap)) || (err = unifWeight.allocCount(nvar)) || (err = mean.allocCount(nvar)) ||
         (err = candMean.allocCount(nvar)) || (err = bestCandMean.allocCount(nvar)) ||
         (err = hasBound.allocCount(nvar)) || (err = useTable.allocCount(nvar)) ||
+        (err = valueFloatExact.allocCount(nvar)) || (err = valueFloat.allocCount(cap)) ||
         (err = mismatchLimit.allocCount(nvar)) || (err = mismatchTable.allocCount((int64_t)nvar * (cap + 1))))
       return err;
     ev->capacity = cap;
@@ -176,6 +193,8 @@ struct EventBuffers {
     ev->bestCandMean = bestCandMean.get();
     ev->hasBound = hasBound.get();
     ev->useTable = useTable.get();
+    ev->valueFloat = valueFloat.get();
+    ev->valueFloatExact = valueFloatExact.get();
     ev->mismatchLimit = mismatchLimit.get();
     ev->mismatchTable = mismatchTable.get();
     for (int i = 0; i < cap; i++) ev->kind[i] = 0;
@@ -279,16 +298,26 @@ struct DirectStats {
 // Constraint terms that are not used: every hook is a no-op the compiler removes.
 struct NoTerms {
   static constexpr bool kActive = false;
-  // start of the gathering of variable v, and each informed or bound entry that joins it
+  // Gathering of variable v: its start; every informed neighbour met (entry j, value index
+  // k) before it is used; every slot filled or overwritten; the completion of the event at
+  // entry j (true goes on walking for counting only, each further informed neighbour going
+  // to countOnly until it returns false); the end, where a term prepares v for the node.
   void beginGather(const Node &, int) {}
+  void onInformed(const Node &, int, int, int) {}
   void onSlot(const Node &, int, int, int, int) {}
+  bool onComplete(const Node &, int, int) { return false; }
+  bool countOnly(const Node &, int, int, int) { return false; }
+  void endGather(const Node &, int) {}
   // after the event and the training-image choice, before the stride
   void prepareNode(const Node &) {}
   // random test before the pattern of a candidate; true rejects it
   bool rejectFirst(const Node &, int) { return false; }
-  // term of variable v added before its distance; false drops the candidate
-  bool beforeDistance(const Node &, int, int, real &, real) { return true; }
-  // term of variable v added after its distance
+  // Terms of variable v for candidate m, in the order the error adds them: one before the
+  // pattern mean (probability), one after it (block data, which reads the candidate mean
+  // muC), then the distance, then one after the distance (connectivity). The first two
+  // return false to drop the candidate against best.
+  bool beforeMean(const Node &, int, int, real &, real) { return true; }
+  bool beforeDistance(const Node &, int, int, real, real &, real) { return true; }
   void afterDistance(const Node &, int, int, real &) {}
   // random test of a candidate about to become the best; true rejects it
   bool rejectLast(const Node &, int) { return false; }
@@ -452,7 +481,10 @@ struct FixedTransform {
     cz += pz + carry;
     cz -= cz >= Wz ? Wz : 0;
   }
-  void onCounted() {}
+  // the lags stay as mapped for the whole node, and every position lies in the window
+  void onCounted(const CoreContext &, const Node &, Event &) {}
+  static constexpr bool inWindow(int) { return true; }
+  static constexpr bool kEveryPositionInWindow = true;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -486,6 +518,15 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
       const real u = ZARNDoubleRand(0, cx.rc);
       return (real)(j + 1) * d - (real)c > u;
     };
+    // The event of v is complete at entry j: true ends the walk, unless a term goes on counting.
+    bool countingOnly = false;
+    auto complete = [&](int j) {
+      if (pp.mainPath && terms.onComplete(nd, v, j)) {
+        countingOnly = true;
+        return false;
+      }
+      return true;
+    };
     auto lastBoundBelow = [&](int from) {
       int s = from;
       while (s >= 0 && ev.kind[base + s] == 0) s--;
@@ -496,8 +537,13 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
       if (ix < 0 || ix >= g.nx || iy < 0 || iy >= g.ny || iz < 0 || iz >= g.nz) continue;
       const int k = nd.i + off[j];
       const real x = Read::value(val + k);
+      if (countingOnly) {
+        // after the event is complete, a term may go on counting the informed neighbours
+        if (x != ZARN_MISSING_VALUE && !terms.countOnly(nd, v, j, k)) break;
+        continue;
+      }
+      if (pp.mainPath && x != ZARN_MISSING_VALUE) terms.onInformed(nd, v, j, k);
       const int s = allowBounds ? Read::status(status + k) : 0;
-      bool asBound = false;
       if (x != ZARN_MISSING_VALUE) {
         if (passes(j)) {
           real w = 0.0;
@@ -512,7 +558,8 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
             if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
             if (c >= nmax) {
               if ((double)q / (double)c > pmax) { r = lastBoundBelow(c - 1); continue; }
-              break;
+              if (complete(j)) break;
+              continue;
             }
           } else {
             const int slot = base + r;
@@ -520,20 +567,20 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
             q--;
             if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
             if ((double)q / (double)c > pmax) { r = lastBoundBelow(r - 1); continue; }
-            break;
+            if (complete(j)) break;
+            continue;
           }
           continue;
         }
         // a simulated bounded node that failed the draw may still enter as a bound
         if (!(allowBounds && s < 0 && r == -1)) continue;
         if (!passes(j)) continue;
-        asBound = true;
       } else {
         if (!(allowBounds && s < 0 && r == -1)) continue;
         if (!passes(j)) continue;
-        asBound = true;
       }
-      if (asBound) {
+      {
+        // bound slot
         const int slot = base + c;
         const int kind = (-s) % 4;
         const int node = k;  // value index within variable v
@@ -549,7 +596,8 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
         if (pp.mainPath) terms.onSlot(nd, v, slot, j, k);
         if (c >= nmax) {
           if ((double)q / (double)c > pmax) { r = c - 1; continue; }
-          break;
+          if (complete(j)) break;
+          continue;
         }
       }
     }
@@ -560,6 +608,7 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
     }
     ev.hasBound[v] = hasBound;
     ev.varStart[v + 1] = base + c;
+    if (pp.mainPath) terms.endGather(nd, v);
   }
 }
 
@@ -569,6 +618,7 @@ inline void normaliseEvent(const CoreContext &cx, const PassParams &pp, Event &e
     const int b = ev.varStart[v], e = ev.varStart[v + 1], n = e - b;
     const VarSettings &vs = cx.var[v];
     ev.useTable[v] = FALSE;
+    ev.valueFloatExact[v] = FALSE;
     ev.mean[v] = 0.0;
     if (n == 0) continue;
     const real invThr = pp.invThreshold[v];
@@ -594,6 +644,12 @@ inline void normaliseEvent(const CoreContext &cx, const PassParams &pp, Event &e
         }
         ev.useTable[v] = TRUE;
         ev.mismatchLimit[v] = n;
+        bool exact = true;
+        for (int k = b; k < e && exact; k++) {
+          exact = fitsFloatExactly(ev.value[k]);
+          if (exact) ev.valueFloat[k] = (float)ev.value[k];
+        }
+        ev.valueFloatExact[v] = exact;
       }
     } else {
       real S = 0.0;
@@ -666,24 +722,29 @@ inline bool slotMismatch(const Event &ev, int k, real x) {
   }
 }
 
+// Adds the tabulated categorical term of variable v (uniform weights, exact slots, entered
+// with e = 0): mismatches counted as integers, dropped past the count the best allows.
+inline bool addMismatchTerm(const Event &ev, int v, const real *tp, real &e) {
+  const int b = ev.varStart[v], end = ev.varStart[v + 1];
+  const int *off = ev.offset;
+  const real *val = ev.value;
+  const int lim = ev.mismatchLimit[v];
+  int mm = 0;
+  for (int k = b; k < end; k++) {
+    mm += tp[off[k]] != val[k];
+    if (mm > lim) return false;
+  }
+  const real r = ev.mismatchTable[(size_t)v * (ev.capacity + 1) + mm];
+  if (r > e) e = r;
+  return true;
+}
+
 // Adds the distance term of variable v for the candidate whose values start at tp (variable
 // v of the image, shifted to the candidate node); false when the candidate is dropped.
 inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v,
                             const real *tp, real muC, real &e, real best) {
   const int b = ev.varStart[v], end = ev.varStart[v + 1];
   const int *off = ev.offset;
-  const real *val = ev.value;
-  if (ev.useTable[v] && e == 0.0) {
-    const int lim = ev.mismatchLimit[v];
-    int mm = 0;
-    for (int k = b; k < end; k++) {
-      mm += tp[off[k]] != val[k];
-      if (mm > lim) return false;
-    }
-    const real r = ev.mismatchTable[(size_t)v * (ev.capacity + 1) + mm];
-    if (r > e) e = r;
-    return true;
-  }
   const real uw = ev.unifWeight[v];
   switch (vs.distanceType) {
     case 0: {
@@ -746,6 +807,13 @@ inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr,
   }
 }
 
+// Adds the distance term of variable v, tabulated when it can be; false when dropped.
+inline bool addVariableTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v, const real *tp,
+                            real muC, real &e, real best) {
+  if (ev.useTable[v] && e == 0.0) return addMismatchTerm(ev, v, tp, e);
+  return addDistanceTerm(ev, vs, invThr, unif, v, tp, muC, e, best);
+}
+
 // Error of candidate m over every variable; false when the candidate is dropped.
 template <class Terms>
 inline bool candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev,
@@ -756,14 +824,14 @@ inline bool candidateError(const CoreContext &cx, const PassParams &pp, const No
     const VarSettings &vs = cx.var[v];
     const real *tp = T.val + (size_t)v * T.nxyz + m;
     const int n = ev.varStart[v + 1] - ev.varStart[v];
-    if (pp.mainPath && !terms.beforeDistance(nd, v, m, e, best)) return false;
+    if (pp.mainPath && !terms.beforeMean(nd, v, m, e, best)) return false;
     real muC = 0.0;
     if (vs.relative && n > 0) {
       muC = candidateMean(ev, ev.varStart[v], ev.varStart[v + 1], tp, T.missingCount[v] > 0);
       ev.candMean[v] = muC;
     }
-    if (n > 0 &&
-        !addDistanceTerm(ev, vs, pp.invThreshold[v], cx.nb.weightUnifFlag[v] != 0, v, tp, muC, e, best))
+    if (pp.mainPath && !terms.beforeDistance(nd, v, m, muC, e, best)) return false;
+    if (n > 0 && !addVariableTerm(ev, vs, pp.invThreshold[v], cx.nb.weightUnifFlag[v] != 0, v, tp, muC, e, best))
       return false;
     if (pp.mainPath) terms.afterDistance(nd, v, m, e);
   }
@@ -874,6 +942,33 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
 // ---------------------------------------------------------------------------------------
 // Scan.
 
+// Scan of one tabulated categorical variable with nothing else to test: the decisions of
+// the general scan, with the error's drop bound folded into an integer mismatch limit,
+// tightened to the counts that could still improve on the best (a candidate that cannot
+// changes nothing either way). Returns the number of candidates counted.
+template <class V, class Transform>
+int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr, int M,
+                     real &best, int &bestNode) {
+  int lim = n;
+  int k = 0;
+  for (; k < M; k++, tr.advance()) {
+    const V *tp = tiv + tr.candidateNode();
+    int mm = 0, j = 0;
+    for (; j < n; j++) {
+      mm += tp[off[j]] != val[j];
+      if (mm > lim) break;
+    }
+    if (j < n) continue;
+    const real e = tab[mm] > 0.0 ? tab[mm] : 0.0;
+    if (!(e < best)) continue;
+    best = e;
+    bestNode = (int)(tp - tiv);
+    if (e == 0.0) break;
+    while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
+  }
+  return k;
+}
+
 // Scans node nd; best is ZARN_INFINITY on return when no candidate was kept.
 template <class Transform, class Terms>
 void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &b,
@@ -891,13 +986,27 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
   best = ZARN_INFINITY;
   bestNode = 0;
   int k = 0;
+  if (nvar == 1 && ev.useTable[0] && !Terms::kActive && !vectorTest && !varTest && b.count == 0 &&
+      Transform::kEveryPositionInWindow) {
+    // One tabulated categorical variable and nothing else. Single-precision copies compare
+    // alike when every value they hold converts exactly, and halve the bytes the scan reads.
+    const int n = ev.varStart[1];
+    const float *tivF = T.valFloat != nullptr ? T.valFloat[0] : nullptr;
+    if (tivF != nullptr && ev.valueFloatExact[0])
+      k = scanMismatchOnly(tivF, ev.valueFloat, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
+    else
+      k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
+    nd.scanCount = k;
+    return;
+  }
   for (; k < M; k++, tr.advance()) {
     const int m = tr.candidateNode();
     if (vectorTest && T.nodeMissingFlag[m]) continue;
     if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
     if (b.count > 0 && !boundsHold(T, b, m)) continue;
     if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
-    tr.onCounted();
+    tr.onCounted(cx, nd, ev);
+    if (!tr.inWindow(m)) continue;
     real e;
     if (!candidateError(cx, pp, nd, ev, terms, m, best, e)) continue;
     if (!(e < best)) continue;
@@ -911,6 +1020,15 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     updateMismatchLimits(ev, nvar, best);
   }
   nd.scanCount = k;
+}
+
+// Whether training-image node m shifted by the mapped lag of slot k lies inside image T.
+// Around a random node the event need not fit, so a term that reads the image at a slot's
+// offset from the retained node (connectivity labels at the paste) asks this first and
+// counts a slot outside as unmatched.
+inline bool slotInsideImage(const TiView &T, const Event &ev, int k, int m) {
+  const int x = m % T.nxy % T.nx + ev.lagX[k], y = (m % T.nxy) / T.nx + ev.lagY[k], z = m / T.nxy + ev.lagZ[k];
+  return x >= 0 && x < T.nx && y >= 0 && y < T.ny && z >= 0 && z < T.nz;
 }
 
 // ---------------------------------------------------------------------------------------

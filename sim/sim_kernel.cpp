@@ -28,8 +28,41 @@ struct KernelWork {
   WorkArray<int> nsim, nmarg, nabove, scanMin, scanMax;
   WorkArray<real> errMin, errMax, errSum, scanSum;
   WorkArray<int> statusCopy;
+  WorkArray<float> tiFloat;
+  WorkArray<const float *> tiFloatVar;
   PassStats stats;
 };
+
+// Single-precision copies of the categorical variables of the images that are not the
+// simulation grid, for the variables whose every value converts exactly; NULL otherwise.
+int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nvar) {
+  int64_t total = 0;
+  for (int t = 0; t < nti; t++)
+    if (!w.ti[t].isSimGrid) total += (int64_t)nvar * w.ti[t].nxyz;
+  bool anyCategorical = false;
+  for (int v = 0; v < nvar; v++) anyCategorical = anyCategorical || w.var[v].distanceType == 0;
+  if (total == 0 || !anyCategorical) return 0;
+  int err;
+  if ((err = w.tiFloat.allocCount(total)) != 0 || (err = w.tiFloatVar.allocCount((int64_t)nti * nvar)) != 0)
+    return err;
+  float *next = w.tiFloat.get();
+  for (int t = 0; t < nti; t++) {
+    TiView &tv = w.ti[t];
+    if (tv.isSimGrid) continue;
+    for (int v = 0; v < nvar; v++) {
+      const real *src = trainImage[t].var + (size_t)v * tv.nxyz;
+      bool exact = w.var[v].distanceType == 0;
+      for (int i = 0; i < tv.nxyz && exact; i++) {
+        exact = fitsFloatExactly(src[i]);
+        if (exact) next[i] = (float)src[i];
+      }
+      w.tiFloatVar[(size_t)t * nvar + v] = exact ? next : nullptr;
+      next += tv.nxyz;
+    }
+    tv.valFloat = w.tiFloatVar.get() + (size_t)t * nvar;
+  }
+  return 0;
+}
 
 // Scan limits of every image and variable for the given fractions.
 void setScanLimits(int **limit, const TiView *ti, int nti, int nvar, const double *fraction) {
@@ -164,6 +197,9 @@ extern "C" int ZARNSimOneReal(
     if (vs.relative && vs.blockData && (blockTarget == nullptr || blockNodeStart == nullptr || blockNodeList == nullptr))
       return -20;
   }
+
+  if ((err = makeFloatCopies(w, trainImage, nti, nvar)) != 0) return err;
+  if (pm->abortedJobFlag) return -1000;
 
   CoreContext cx;
   cx.grid = SimGridView{simImage->var, nodeStatus, sg->nx, sg->ny, sg->nz, sg->nxy, nxyz, nvar};

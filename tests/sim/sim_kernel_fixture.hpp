@@ -12,7 +12,7 @@
 
 #include "neighbourhood/paths.h"
 #include "sim/zarn_sim.h"
-#include "test_images.hpp"
+#include "tests/test_images.hpp"
 
 namespace ztest {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/node_core.hpp"
-#include "test_images.hpp"
+#include "sim_kernel_fixture.hpp"
 
 using namespace zarn::detail::sim;
 
@@ -147,7 +147,7 @@ real errorOf(const DistanceCase &c, real best = ZARN_INFINITY, bool *dropped = n
   updateMismatchLimits(ev, 1, best);
   const real muC = c.relative ? candidateMean(ev, 0, n, c.candidate.data(), false) : 0.0;
   real e = 0.0;
-  const bool kept = addDistanceTerm(ev, vs, invThr, c.uniform, 0, c.candidate.data(), muC, e, best);
+  const bool kept = addVariableTerm(ev, vs, invThr, c.uniform, 0, c.candidate.data(), muC, e, best);
   if (dropped) *dropped = !kept;
   return e;
 }
@@ -192,6 +192,369 @@ TEST(Distance, MismatchTableMatchesSlotLoop) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The scan keeps the first candidate of the smallest error in scan order and stops at an
+// exact match, as a plain walk over the same positions does.
+TEST(Scan, FirstSmallestErrorInScanOrder) {
+  const int tnx = 17, tny = 13, nxyz = tnx * tny;
+  const std::vector<real> tiVal = ztest::noise(nxyz, 3, 21);
+  const int lx[3] = {1, 0, -2}, ly[3] = {0, 2, -1};
+  const real evVal[3] = {1, 2, 0};
+  std::vector<float> tiFloat(tiVal.begin(), tiVal.end());
+  const float *tiFloatVar[1] = {tiFloat.data()};
+  for (int form = 0; form <= 2; form++) {  // slot weights; uniform weights; single precision
+    const int uniform = form >= 1;
+    for (int seed = 1; seed <= 30; seed++) {
+      EventBuffers buf;
+      Event ev;
+      ASSERT_EQ(buf.alloc(1, 3, &ev), 0);
+      ev.varStart[0] = 0;
+      ev.varStart[1] = 3;
+      for (int k = 0; k < 3; k++) {
+        ev.value[k] = evVal[k];
+        ev.weight[k] = 1.0;
+        ev.offset[k] = lx[k] + tnx * ly[k];
+      }
+      ev.hasBound[0] = FALSE;
+      int missing = 0, idx = 0;
+      TiView T;
+      T.val = tiVal.data();
+      T.nx = tnx; T.ny = tny; T.nz = 1; T.nxy = nxyz; T.nxyz = nxyz;
+      T.missingCount = &missing;
+      T.valFloat = form == 2 ? tiFloatVar : nullptr;
+      VarSettings vs;
+      BOOLEAN unif = (BOOLEAN)uniform;
+      ZARN_SEARCHNEIGHBORHOOD sn{};
+      CoreContext cx;
+      cx.grid.nvar = 1;
+      cx.ti = &T;
+      cx.nti = 1;
+      cx.var = &vs;
+      cx.nb.sn = &sn;
+      cx.nb.indexOfVar = &idx;
+      cx.nb.weightUnifFlag = &unif;
+      const real invThr = 1.0 / 0.2;
+      PassParams pp;
+      pp.invThreshold = &invThr;
+      normaliseEvent(cx, pp, ev);
+      ASSERT_EQ(ev.useTable[0] != 0, uniform == 1);
+      FixedTransform tr;
+      tr.Wx = tnx - 3; tr.Wy = tny - 3; tr.Wz = 1;
+      tr.N = tr.Wx * tr.Wy;
+      tr.nx = tnx; tr.nxy = nxyz;
+      tr.origin = 2 + 1 * tnx;
+      ZARN_RANDCONTEXT rc = ztest::seeded(seed);
+      const int M = 40 + seed;
+      const int p = drawStride(tr.N, M, tr.Wx, tr.Wy, 1, &rc);
+      const int c0 = ZARNIntRand(0, tr.N, &rc);
+      tr.start(c0, p);
+      Node nd;
+      NodeBounds b;
+      NoTerms terms;
+      real best;
+      int bestNode;
+      scanNode(cx, pp, nd, ev, b, tr, terms, M, best, bestNode);
+      // the plain walk
+      const real w = (1.0 / 0.2) * (1.0 / 3);
+      real rBest = ZARN_INFINITY;
+      int rNode = 0, rCount = M;
+      for (int k = 0, c = c0; k < M; k++, c = (c + p) % tr.N) {
+        const int m = tr.origin + c % tr.Wx + (c / tr.Wx) * tnx;
+        real r = 0.0 - 1.0;
+        for (int s = 0; s < 3; s++) r += w * (tiVal[m + ev.offset[s]] != evVal[s] ? 1.0 : 0.0);
+        const real e = r > 0.0 ? r : 0.0;
+        if (e < rBest) {
+          rBest = e;
+          rNode = m;
+          if (e == 0.0) { rCount = k; break; }
+        }
+      }
+      ASSERT_EQ(bestNode, rNode) << seed;
+      ASSERT_EQ(ztest::bitsOf(best), ztest::bitsOf(rBest)) << seed;
+      ASSERT_EQ(nd.scanCount, rCount) << seed;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A one-variable 9 x 1 x 1 grid with node 4 to simulate and the lags 0, 1, -1, 2, -2, ...
+struct LineEvent {
+  std::vector<real> val = std::vector<real>(9, 3.0);
+  std::vector<int> status = std::vector<int>(9, 0);
+  std::vector<real> lo = std::vector<real>(9, 0.0), hi = std::vector<real>(9, 0.0);
+  std::vector<int> lx{0, 1, -1, 2, -2, 3, -3, 4, -4}, zero = std::vector<int>(9, 0);
+  std::vector<real> w = std::vector<real>(9, 1.0);
+  int idx = 0, start = 0, nmax = 2;
+  double density = 1.0;
+  VarSettings vs;
+  BOOLEAN unif = TRUE;
+  ZARN_SEARCHNEIGHBORHOOD sn{};
+  real *loRow, *hiRow;
+  CoreContext cx;
+  PassParams pp;
+  EventBuffers buf;
+  Event ev;
+  ZARN_RANDCONTEXT rc = ztest::seeded(3);
+
+  LineEvent() {
+    val[4] = ZARN_MISSING_VALUE;
+    status[4] = 1;
+    sn.size = 9;
+    sn.ix = lx.data(); sn.iy = zero.data(); sn.iz = zero.data(); sn.weight = w.data();
+    loRow = lo.data();
+    hiRow = hi.data();
+  }
+  void gather(bool inequality) {
+    EXPECT_EQ(buf.alloc(1, 9, &ev), 0);
+    cx.grid = SimGridView{val.data(), status.data(), 9, 1, 1, 9, 9, 1};
+    cx.nb = NeighbourhoodView{&sn, lx.data(), nullptr, &start, &idx, &unif};
+    cx.var = &vs;
+    cx.inequality = inequality;
+    cx.ineqMin = &loRow;
+    cx.ineqMax = &hiRow;
+    cx.rc = &rc;
+    pp.nneigh = &nmax;
+    pp.density = &density;
+    Node nd;
+    decodeNode(cx.grid, false, 0, 4, nd);
+    NoTerms terms;
+    gatherEvent<PlainRead>(cx, pp, nd, ev, terms);
+  }
+  std::vector<int> entries() const { return std::vector<int>(ev.entry, ev.entry + ev.varStart[1]); }
+  std::vector<int> kinds() const { return std::vector<int>(ev.kind, ev.kind + ev.varStart[1]); }
+};
+
+// Bound slots fill a full event; informed neighbours farther out replace them, the farthest
+// first, while their proportion is above the maximum.
+TEST(DataEvent, BoundSlotsAndTheirReplacement) {
+  struct Case {
+    double pmax;
+    std::vector<int> entries, kinds;
+  };
+  const Case cases[] = {
+      {1.0, {1, 2}, {1, 2}},    // never replaced
+      {0.5, {1, 3}, {1, 0}},    // one replaced: half is not above one half
+      {0.0, {4, 3}, {0, 0}},    // every bound slot replaced, the last filled first
+  };
+  for (const Case &c : cases) {
+    LineEvent le;
+    le.val[5] = le.val[3] = ZARN_MISSING_VALUE;
+    le.status[5] = -1;
+    le.lo[5] = 2.0;
+    le.status[3] = -6;  // a flagged upper bound keeps its kind
+    le.hi[3] = 5.0;
+    le.val[6] = 1.0;
+    le.val[2] = 2.0;
+    le.vs.maxPropIneq = c.pmax;
+    le.gather(true);
+    EXPECT_EQ(le.entries(), c.entries) << c.pmax;
+    EXPECT_EQ(le.kinds(), c.kinds) << c.pmax;
+  }
+  // without inequality data the bounded nodes are plain uninformed neighbours
+  LineEvent le;
+  le.val[5] = ZARN_MISSING_VALUE;
+  le.status[5] = -1;
+  le.gather(false);
+  EXPECT_EQ(le.entries(), (std::vector<int>{2, 3}));
+}
+
+// Density 1 draws nothing; density 0.5 keeps entry 1 always and entry 2 when u < 0.5.
+TEST(DataEvent, ThinningDraws) {
+  LineEvent full;
+  const ZARN_RANDCONTEXT before = full.rc;
+  full.gather(false);
+  EXPECT_TRUE(ztest::sameState(before, full.rc));
+  EXPECT_EQ(full.entries(), (std::vector<int>{1, 2}));
+  for (int seed = 1; seed <= 20; seed++) {
+    LineEvent half;
+    half.density = 0.5;
+    half.rc = ztest::seeded(seed);
+    ZARN_RANDCONTEXT copy = half.rc;
+    ZARNDoubleRand(0, &copy);  // entry 1: (1 + 1) 0.5 - 0 = 1 > u always
+    const real u2 = ZARNDoubleRand(0, &copy);
+    half.gather(false);
+    ASSERT_GE(half.ev.varStart[1], 1);
+    EXPECT_EQ(half.ev.entry[0], 1);
+    if (u2 < 0.5) {
+      EXPECT_EQ(half.ev.entry[1], 2) << seed;
+    } else {
+      EXPECT_NE(half.ev.entry[1], 2) << seed;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Around a random node the mapped event may leave the image: each slot says whether it fits.
+TEST(RandomNode, SlotsOutsideTheImageAreTold) {
+  EventBuffers buf;
+  Event ev;
+  ASSERT_EQ(buf.alloc(1, 4, &ev), 0);
+  const int lag[4][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 2, 0}, {0, 0, -1}};
+  for (int k = 0; k < 4; k++) {
+    ev.lagX[k] = lag[k][0];
+    ev.lagY[k] = lag[k][1];
+    ev.lagZ[k] = lag[k][2];
+  }
+  TiView T;
+  T.nx = 4; T.ny = 3; T.nz = 2; T.nxy = 12; T.nxyz = 24;
+  const struct { int m; bool inside[4]; } cases[] = {
+      {0, {true, false, true, false}},        // (0, 0, 0)
+      {3 + 4 * 2 + 12, {false, true, false, true}},  // (3, 2, 1)
+      {1 + 4 * 1 + 12, {true, true, false, true}},   // (1, 1, 1)
+  };
+  for (const auto &c : cases)
+    for (int k = 0; k < 4; k++) EXPECT_EQ(slotInsideImage(T, ev, k, c.m), c.inside[k]) << c.m << " " << k;
+}
+
+}  // namespace
+
+namespace {
+
+// Lags (1, 0, 0), (3, 0, 0), (5, 0, 0) mapped at node 0 of a 1-variable 6 x 6 grid into a
+// 10 x 10 image under the transform of mode m.
+struct MappedLags {
+  std::vector<int> lx{0, 1, 3, 5}, zero = std::vector<int>(4, 0), off{0, 1, 3, 5};
+  ZARN_SEARCHNEIGHBORHOOD sn{};
+  int idx = 0, start = 0;
+  real h[3] = {0.5, 0.5, 0.5};
+  real ang[3] = {0.0, 0.0, 0.0};
+  TiView T;
+  CoreContext cx;
+  EventBuffers buf;
+  Event ev;
+  FixedTransform tr;
+  bool fits = false;
+
+  MappedLags(int mode, real azimuth) {
+    ang[0] = azimuth;
+    sn.size = 4;
+    sn.ix = lx.data(); sn.iy = zero.data(); sn.iz = zero.data();
+    T.nx = 10; T.ny = 10; T.nz = 1; T.nxy = 100; T.nxyz = 100;
+    cx.grid.nvar = 1;
+    cx.ti = &T;
+    cx.nb.sn = &sn;
+    cx.nb.offset = off.data();
+    cx.nb.start = &start;
+    cx.nb.indexOfVar = &idx;
+    cx.transformMode = mode;
+    for (int a = 0; a < 3; a++) {
+      cx.hValue[a] = &h[a];
+      cx.angleValue[a] = &ang[a];
+    }
+    EXPECT_EQ(buf.alloc(1, 3, &ev), 0);
+    ev.varStart[0] = 0;
+    ev.varStart[1] = 3;
+    for (int k = 0; k < 3; k++) ev.entry[k] = k + 1;
+    Node nd;
+    fits = tr.mapNode(cx, nd, ev);
+  }
+};
+
+TEST(LagMapping, HomothetyAndRotation) {
+  MappedLags half(1, 0.0);  // factor 0.5: 0.5, 1.5, 2.5 round to 0, 1, 2
+  ASSERT_TRUE(half.fits);
+  EXPECT_EQ(std::vector<int>(half.ev.offset, half.ev.offset + 3), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(half.tr.Wx, 10 - 2);
+  MappedLags quarter(2, M_PI / 2);  // azimuth pi/2 turns x into y (cos a ~ 6e-17 rounds to 0)
+  ASSERT_TRUE(quarter.fits);
+  EXPECT_EQ(std::vector<int>(quarter.ev.lagY, quarter.ev.lagY + 3), (std::vector<int>{1, 3, 5}));
+  EXPECT_EQ(std::vector<int>(quarter.ev.lagX, quarter.ev.lagX + 3), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(std::vector<int>(quarter.ev.offset, quarter.ev.offset + 3), (std::vector<int>{10, 30, 50}));
+  EXPECT_EQ(quarter.tr.Wx, 10);
+  EXPECT_EQ(quarter.tr.Wy, 5);
+}
+
+// A one-variable 5 x 1 x 1 grid whose node 2 was matched with error e, with its event made
+// of the neighbours at lags -2, -1, 1 and 2 of the given statuses.
+struct PastedNode {
+  std::vector<real> val{1, 1, ZARN_MISSING_VALUE, 1, 1}, tiVal{7, 8, 9};
+  std::vector<int> status;
+  std::vector<int> lx{0, -2, -1, 1, 2}, zero = std::vector<int>(5, 0);
+  int idx = 0, start = 0, missing = 0;
+  TiView T;
+  VarSettings vs;
+  CoreContext cx;
+  EventBuffers buf;
+  Event ev;
+  Node nd;
+  int flagged = 0;
+
+  PastedNode(std::vector<int> st, real e, real tolerance, bool inequality) : status(st) {
+    T.val = tiVal.data();
+    T.nx = 3; T.ny = 1; T.nz = 1; T.nxy = 3; T.nxyz = 3;
+    T.missingCount = &missing;
+    cx.grid = SimGridView{val.data(), status.data(), 5, 1, 1, 5, 5, 1};
+    cx.ti = &T;
+    cx.nb.offset = lx.data();
+    cx.nb.start = &start;
+    cx.nb.indexOfVar = &idx;
+    cx.var = &vs;
+    cx.inequality = inequality;
+    EXPECT_EQ(buf.alloc(1, 4, &ev), 0);
+    ev.varStart[0] = 0;
+    ev.varStart[1] = 4;
+    for (int k = 0; k < 4; k++) ev.entry[k] = k + 1;
+    decodeNode(cx.grid, false, 0, 2, nd);
+    nd.m = 1;
+    nd.error = e;
+    PassParams pp;
+    pp.tolerance = tolerance;
+    NoTerms terms;
+    flagged = pasteNode(cx, pp, nd, ev, terms, OutputMaps{});
+  }
+};
+
+TEST(Paste, FlagsTheNodeAndItsSimulatedOrBoundedNeighbours) {
+  const struct {
+    real error, tolerance;
+    bool inequality;
+    std::vector<int> before, after;
+    int flagged;
+  } cases[] = {
+      {0.5, 0.4, true, {1, 0, 1, -2, 5}, {5, 0, 5, -6, 5}, 3},   // datum and flagged entry stay
+      {0.4, 0.4, true, {1, 0, 1, -2, 5}, {1, 0, 1, -2, 5}, 0},   // equal to the tolerance
+      {0.0, -1.0, true, {-3, 1, -1, 0, 1}, {-7, 5, -5, 0, 5}, 4},  // negative tolerance flags all
+      {0.5, 0.0, false, {1, 1, 1, 1, 0}, {5, 5, 5, 5, 0}, 4},
+  };
+  for (const auto &c : cases) {
+    PastedNode p(c.before, c.error, c.tolerance, c.inequality);
+    EXPECT_EQ(p.val[2], 8.0);
+    EXPECT_EQ(p.status, c.after) << c.error << " " << c.tolerance;
+    EXPECT_EQ(p.flagged, c.flagged);
+  }
+}
+
+TEST(Paste, RelativeDistanceShiftsTheValue) {
+  PastedNode p({1, 1, 1, 1, 1}, 0.0, 1.0, false);
+  p.vs.relative = true;
+  real tiMeanRow[1] = {5.0};
+  real *tiMean[1] = {tiMeanRow};
+  real dataMean = ZARN_MISSING_VALUE;
+  p.cx.tiMean = tiMean;
+  p.cx.dataMean = &dataMean;
+  p.ev.mean[0] = 100.0;
+  p.ev.bestCandMean[0] = 2.0;
+  // a matched candidate: value - its pattern mean + the event mean
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 2.0 + 100.0);
+  // a random node: the image mean stands for the pattern mean
+  p.nd.fallback = true;
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 5.0 + 100.0);
+  // an empty event, no data mean: the value minus the image mean
+  p.ev.varStart[1] = 0;
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 5.0);
+  dataMean = 3.0;
+  EXPECT_EQ(pasteValue(p.cx, p.nd, p.ev, 0), 8.0 - 5.0 + 3.0);
 }
 
 }  // namespace

@@ -304,3 +304,38 @@ TEST(SimKernelReport, ZeroDenominatorsPrintZero) {
 }
 
 }  // namespace
+
+namespace {
+
+bool warned(const ZARN_PROGRESSMONITOR &pm, int code) {
+  for (int k = 0; k < pm.nwarningNumber; k++)
+    if (pm.warningNumberList[k] == code) return true;
+  return false;
+}
+
+// A lower bound no image value reaches: no candidate qualifies (warning 20), no random node
+// honours it (warning 70), and the node still gets a value; the other bounds hold.
+TEST(SimKernel, InequalityDataAndTheirWarnings) {
+  KernelFixture f;
+  f.setGrid({6, 6, 1}, 1, 4, 0.25, 0.5);
+  f.addTrainingImage({9, 9, 1}, ztest::noise(81, 3, 2));
+  f.finish(2);
+  std::vector<real> lo(36, 0.0), hi(36, 0.0);
+  f.status[7] = -1;
+  lo[7] = 5.0;   // above every image value
+  f.status[20] = -2;
+  hi[20] = 0.0;  // only class 0 fits
+  f.status[30] = -3;
+  lo[30] = 1.0;
+  hi[30] = 1.0;
+  f.finish(2);
+  real *loRow = lo.data(), *hiRow = hi.data();
+  ASSERT_EQ(f.run(6, nullptr, &loRow, &hiRow), 0);
+  EXPECT_TRUE(warned(f.pm, 20));
+  EXPECT_TRUE(warned(f.pm, 70));
+  EXPECT_NE(f.sim.img.var[7], ZARN_MISSING_VALUE);
+  EXPECT_EQ(f.sim.img.var[20], 0.0);
+  EXPECT_EQ(f.sim.img.var[30], 1.0);
+}
+
+}  // namespace
