@@ -145,7 +145,8 @@ TEST(SimEntryReport, EqualsTheReferenceExceptProcessorTimes) {
   const std::string want = readFile(referencePath("driver_report.txt"));
   EXPECT_EQ(got, want);
   if (got != want) {
-    FILE *f = fopen((referencePath("driver_report.txt") + ".actual").c_str(), "w");
+    // kept in the working directory for a look at the difference
+    FILE *f = fopen("driver_report.txt.actual", "w");
     if (f != nullptr) {
       fputs(got.c_str(), f);
       fclose(f);
