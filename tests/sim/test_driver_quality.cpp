@@ -162,3 +162,51 @@ TEST(SimDriverVariables, TwoVariablesBothSimulationTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A callback that stops the run once half of it is done.
+int stopAtHalf(ZARN_PROGRESSMONITOR *pm) {
+  ZARNUpdateProgressMonitor0(pm);
+  return pm->allRealizationProgress >= 50 ? 9 : 0;
+}
+
+// A callback that raises the abort flag at its first call.
+int abortAtOnce(ZARN_PROGRESSMONITOR *pm) {
+  pm->abortedJobFlag = TRUE;
+  return 0;
+}
+
+TEST(SimDriverStops, CallbackResultAndAbort) {
+  DriverRun d(12, 12, 24, 24, 2);
+  EXPECT_EQ(ZARNSim(&d.in(), &d.out, &d.pm, stopAtHalf), 9);
+  // the first realization is complete in the output record, the second was never copied
+  const std::vector<real> first = d.realization(0);
+  for (real x : first) EXPECT_NE(x, ZARN_MISSING_VALUE);
+  EXPECT_EQ(d.pm.currentRealization, 1);
+
+  DriverRun a(12, 12, 24, 24, 2);
+  EXPECT_EQ(ZARNSim(&a.in(), &a.out, &a.pm, abortAtOnce), -1000);
+}
+
+TEST(SimDriverMask, MaskedNodesAreNeverSimulated) {
+  DriverRun d(12, 12, 24, 24, 2);
+  ZARN_SIMINPUT &in = d.in();
+  in.maskImageFlag = TRUE;
+  in.maskImage = ztest::newImage({12, 12, 1}, {"mask"}, 1.0);
+  for (int y = 0; y < 4; y++)
+    for (int x = 0; x < 5; x++) in.maskImage->var[x + 12 * y] = 0.0;
+  // a datum under the mask is not kept either
+  d.dataImage({{13, 1.0}, {100, 2.0}});
+  ASSERT_EQ(d.run(), 0);
+  for (int r = 0; r < 2; r++) {
+    const std::vector<real> v = d.realization(r);
+    for (int i = 0; i < 144; i++) {
+      const bool masked = i % 12 < 5 && i / 12 < 4;
+      EXPECT_EQ(v[i] == ZARN_MISSING_VALUE, masked) << "node " << i;
+    }
+    EXPECT_EQ(v[100], 2.0);
+  }
+}
+
+}  // namespace
