@@ -140,11 +140,6 @@ int prepareRun(StandardRun &run);
 // The realizations, their output files, the gathered files and the output record.
 int simulateRealizations(StandardRun &run);
 
-// Realization seed r steps after seed: the int the generator expects, without signed overflow.
-inline int stepSeed(int seed, int64_t steps, int increment) {
-  return (int)(uint32_t)((uint32_t)seed + (uint32_t)((uint64_t)steps * (uint32_t)increment));
-}
-
 }  // namespace zarn::detail::simdrv
 
 #endif
