@@ -38,40 +38,38 @@ double numberAfter(const std::string &text, const std::string &key) {
   return at == std::string::npos ? -1.0 : atof(text.c_str() + at + key.size());
 }
 
-// Compiles the reference loop and runs it `repeats` times; its best nanoseconds per
-// candidate, or -1.
-double runReference(int repeats) {
-  char dir[] = "/tmp/zarn_refscanXXXXXX";
-  if (mkdtemp(dir) == nullptr) return -1.0;
-  const std::string exe = std::string(dir) + "/reference_scan";
-  const std::string build = "cc -O2 -o '" + exe + "' '" + kReference + "' -lm";
-  double ns = -1.0;
-  if (system(build.c_str()) == 0) {
+// The reference loop, compiled into a private temporary folder removed on destruction.
+struct ReferenceLoop {
+  char dir[32] = "/tmp/zarn_refscanXXXXXX";
+  std::string exe;
+  bool built = false;
+
+  ReferenceLoop() {
+    if (mkdtemp(dir) == nullptr) return;
+    exe = std::string(dir) + "/reference_scan";
+    const std::string build = "cc -O2 -o '" + exe + "' '" + kReference + "' -lm";
+    built = system(build.c_str()) == 0;
+  }
+  ~ReferenceLoop() {
+    if (!exe.empty()) remove(exe.c_str());
+    rmdir(dir);
+  }
+  // Runs the loop once: its nanoseconds per candidate (-1 on failure) and its output line.
+  double run(std::string *out) const {
+    if (!built) return -1.0;
     char args[128];
     snprintf(args, sizeof args, " %d %d %d %.3f %.2f", kGrid, kGrid, kNeighbours, kThreshold, kFraction);
-    const std::string run = "'" + exe + "' '" + kTi + "'" + args;
-    std::string bestOut;
-    for (int r = 0; r < repeats; r++) {
-      FILE *p = popen(run.c_str(), "r");
-      if (p == nullptr) break;
-      char line[512];
-      std::string out;
-      while (fgets(line, sizeof line, p) != nullptr) out += line;
-      pclose(p);
-      const size_t at = out.rfind("candidates/node, ");
-      if (at == std::string::npos) continue;
-      const double t = atof(out.c_str() + at + strlen("candidates/node, "));
-      if (ns < 0.0 || t < ns) {
-        ns = t;
-        bestOut = out;
-      }
-    }
-    if (ns > 0.0) printf("reference loop : %s", bestOut.c_str());
+    const std::string cmd = "'" + exe + "' '" + kTi + "'" + args;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return -1.0;
+    char line[512];
+    out->clear();
+    while (fgets(line, sizeof line, p) != nullptr) *out += line;
+    pclose(p);
+    const size_t at = out->rfind("candidates/node, ");
+    return at == std::string::npos ? -1.0 : atof(out->c_str() + at + strlen("candidates/node, "));
   }
-  remove(exe.c_str());
-  rmdir(dir);
-  return ns;
-}
+};
 
 }  // namespace
 
@@ -95,7 +93,10 @@ int main(int argc, char **argv) {
   fx.addTrainingImage({g->nx, g->ny, g->nz}, std::vector<real>(tiImage.img.var, tiImage.img.var + g->nxyz));
   fx.finish(kRadius);
 
-  double bestSeconds = 1e30, candidates = 0.0;
+  // the two sides alternate, so that both meet the same load; each keeps its best run
+  const ReferenceLoop reference;
+  double bestSeconds = 1e30, candidates = 0.0, refNs = -1.0;
+  std::string refOut;
   for (int r = 0; r < repeats; r++) {
     FILE *report = tmpfile();
     const clock_t t0 = clock();
@@ -113,13 +114,23 @@ int main(int argc, char **argv) {
       bestSeconds = t;
       candidates = nsim * mean;
     }
+    std::string out;
+    const double ns = reference.run(&out);
+    if (ns > 0.0 && (refNs < 0.0 || ns < refNs)) {
+      refNs = ns;
+      refOut = out;
+    }
   }
   const int n = kGrid * kGrid;
   const double kernelNs = 1e9 * bestSeconds / candidates;
   printf("libzarn kernel : %dx%d neighbours=%d threshold=%.3f fraction=%.2f: %.3f s, %.0f nodes/s, %.1f "
          "candidates/node, %.1f ns/candidate\n",
          kGrid, kGrid, kNeighbours, kThreshold, kFraction, bestSeconds, n / bestSeconds, candidates / n, kernelNs);
-  const double refNs = runReference(repeats);
-  if (refNs > 0.0) printf("ratio kernel / reference ns per candidate: %.2f (goal <= 1.25)\n", kernelNs / refNs);
+  if (refNs > 0.0) {
+    printf("reference loop : %s", refOut.c_str());
+    printf("ratio kernel / reference ns per candidate: %.2f (goal <= 1.25)\n", kernelNs / refNs);
+  } else {
+    printf("reference loop : not built or not run\n");
+  }
   return 0;
 }

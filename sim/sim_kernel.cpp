@@ -2,6 +2,7 @@
 // statistics report, around the shared node core.
 #include "sim/sim_kernel.h"
 
+#include <limits.h>
 #include <string.h>
 #include <time.h>
 
@@ -33,9 +34,10 @@ struct KernelWork {
   PassStats stats;
 };
 
-// Single-precision copies of the categorical variables of the images that are not the
-// simulation grid, for the variables whose every value converts exactly; NULL otherwise.
+// Single-precision copies of the images that are not the simulation grid, for the tight
+// scan of a single categorical variable, when every value converts exactly; NULL otherwise.
 int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nvar) {
+  if (nvar != 1) return 0;
   int64_t total = 0;
   for (int t = 0; t < nti; t++)
     if (!w.ti[t].isSimGrid) total += (int64_t)nvar * w.ti[t].nxyz;
@@ -67,7 +69,8 @@ int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nv
 // Scan limits of every image and variable for the given fractions.
 void setScanLimits(int **limit, const TiView *ti, int nti, int nvar, const double *fraction) {
   for (int t = 0; t < nti; t++) {
-    int n = (int)(ti[t].nxyz * fraction[t]);
+    const double x = ti[t].nxyz * fraction[t];
+    int n = x >= (double)INT_MAX ? INT_MAX : (int)x;
     if (n < 1) n = 1;
     for (int v = 0; v < nvar; v++) limit[t][v] = n;
   }

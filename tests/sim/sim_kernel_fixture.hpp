@@ -51,6 +51,9 @@ struct KernelFixture {
   ZARN_PROGRESSMONITOR pm;
   int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
   ZARN_IMAGE *errorImage = nullptr, *tiNodeImage = nullptr, *tiIndexImage = nullptr;
+  // homothety factors and rotation angles as the driver prepares them (values, not images)
+  real hValue[3] = {1.0, 1.0, 1.0};
+  real angleValue[3] = {0.0, 0.0, 0.0};
   // faults a test provokes
   bool nullInput = false, nullStatus = false, abortBefore = false;
 
@@ -229,8 +232,8 @@ struct KernelFixture {
     pm.abortedJobFlag = abortBefore;
     const bool vec = spp.simType == SIM_VARIABLE_VECTOR;
     return ZARNSimOneReal(
-        nullInput ? nullptr : &in, ti.data(), &sim.img, errorImage, tiNodeImage, tiIndexImage, nullptr, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr,
+        nullInput ? nullptr : &in, ti.data(), &sim.img, errorImage, tiNodeImage, tiIndexImage, nullptr, nullptr, nullptr, &hValue[0],
+        &hValue[1], &hValue[2], nullptr, nullptr, nullptr, &angleValue[0], &angleValue[1], &angleValue[2], FALSE, nullptr, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
         FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullStatus ? nullptr : status.data(),
         ineqMin != nullptr, ineqMin, ineqMax, (int)path.size(), path.data(), pathStart,

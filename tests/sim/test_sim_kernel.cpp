@@ -92,6 +92,21 @@ TEST(SimKernel, VectorPathPastesWholeNodesAndKeepsData) {
       EXPECT_EQ(b, 1.0 - a) << i;
     }
   }
+  // post-processing walks the one-by-one path: one variable at a time, data untouched
+  f.in.npostProcessingPathMax = 2;
+  f.threshold.assign(2, 0.01);
+  f.ppThreshold.assign(2, 0.01);
+  FILE *rep = tmpfile();
+  ASSERT_EQ(f.run(21, rep), 0);
+  const std::string text = ztest::contentOf(rep);
+  fclose(rep);
+  EXPECT_NE(text.find("Post-processing path   1 of   2:"), std::string::npos);
+  for (int i = 0; i < 128; i++) {
+    ASSERT_NE(f.sim.img.var[i], ZARN_MISSING_VALUE);
+    if (i % 5 == 0 && i < 64) {
+      EXPECT_EQ(f.sim.img.var[i], 1.0);
+    }
+  }
 }
 
 TEST(SimKernel, ErrorCodes) {
@@ -336,6 +351,28 @@ TEST(SimKernel, InequalityDataAndTheirWarnings) {
   EXPECT_NE(f.sim.img.var[7], ZARN_MISSING_VALUE);
   EXPECT_EQ(f.sim.img.var[20], 0.0);
   EXPECT_EQ(f.sim.img.var[30], 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// Homothety by 1 and rotation by 0 map every lag onto itself: the realization of each
+// transform mode is the one without transform, bit for bit.
+TEST(SimKernel, IdentityTransformsChangeNothing) {
+  KernelFixture f;
+  f.setGrid({10, 9, 1}, 1, 5, 0.2, 0.3);
+  f.addTrainingImage({16, 14, 1}, ztest::noise(16 * 14, 3, 8));
+  f.finish(2);
+  ASSERT_EQ(f.run(31), 0);
+  const std::vector<real> plain = f.values();
+  for (int mode = 1; mode <= 3; mode++) {
+    f.in.homothetyUsage = mode & 1;
+    f.in.rotationUsage = (mode & 2) ? 1 : 0;
+    ASSERT_EQ(f.run(31), 0) << mode;
+    const std::vector<real> v = f.values();
+    for (size_t k = 0; k < v.size(); k++) ASSERT_EQ(ztest::bitsOf(v[k]), ztest::bitsOf(plain[k])) << mode;
+  }
 }
 
 }  // namespace
