@@ -8,6 +8,7 @@
 
 #include "core/memory.h"
 #include "neighbourhood/paths.h"
+#include "sim/constraint_terms.hpp"
 #include "sim/node_core.hpp"
 #include "sim/sim_report.hpp"
 
@@ -252,7 +253,25 @@ extern "C" int ZARNSimOneReal(
   maps.tiIndex = tiIndexImage != nullptr ? tiIndexImage->var : nullptr;
 
   using P = SerialPolicy;
-  P::Terms terms;
+  // The constraint terms only when some constraint is used, so that a run without any keeps
+  // the scan of the plain core.
+  const bool anyTerm = probabilityConstraintUsed || blockDataUsed;
+  ConstraintTerms constraintTerms;
+  if (probabilityConstraintUsed) {
+    if (simInput->softProbability == nullptr) return -20;
+    const ProbabilityArrays pa{softProbTiClassMap, softProbTiPdf, softProbSimClassMap, softProbSimClassCount,
+                               softProbSimCount, softProbOptLowerWidth, softProbOptUpperWidth,
+                               softProbOptLowerWidthMap, softProbOptUpperWidthMap};
+    if ((err = constraintTerms.get<ProbabilityTerm>().init(cx, simInput->softProbability, pa)) != 0) return err;
+  }
+  if (blockDataUsed) {
+    if (simInput->blockData == nullptr) return -20;
+    const BlockArrays ba{blockTarget, blockTolLow,    blockTolHigh,  blockSum, blockCount,
+                         blockNodeStart, blockNodeList, blockSD, tiSD};
+    if ((err = constraintTerms.get<BlockDataTerm>().init(cx, w.ev, simInput->blockData, ba)) != 0) return err;
+  }
+  if (pm->abortedJobFlag) return -1000;
+  NoTerms noTerms;
 
   // main path
   const clock_t mainStart = clock();
@@ -275,15 +294,20 @@ extern "C" int ZARNSimOneReal(
   pp.tolerance = simInput->tolerance;
   pp.mainPath = true;
 
-  for (int p = mainStartPos; p < mainLength; p++) {
-    if ((err = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return err;
-    ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
-    Node nd;
-    decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
-    if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, terms, w.stats, maps,
+  auto mainPass = [&](auto &terms) -> int {
+    for (int p = mainStartPos; p < mainLength; p++) {
+      int e;
+      if ((e = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return e;
+      ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
+      Node nd;
+      decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
+      if ((e = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, terms, w.stats, maps,
                                                              &flagged)) != 0)
-      return err;
-  }
+        return e;
+    }
+    return 0;
+  };
+  if ((err = anyTerm ? mainPass(constraintTerms) : mainPass(noTerms)) != 0) return err;
   if (report != nullptr)
     writePassStats(report, w.stats, w.ti.get(), nti, nodeCount, flagged,
                    (double)(clock() - mainStart) / CLOCKS_PER_SEC, -1, 0);
@@ -323,7 +347,8 @@ extern "C" int ZARNSimOneReal(
       simImage->var[e] = ZARN_MISSING_VALUE;
       Node nd;
       decodeNode(cx.grid, false, k, e, nd);
-      if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, terms, w.stats, noMaps,
+      // post-processing evaluates no constraint term
+      if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, w.stats, noMaps,
                                                                &pathFlagged)) != 0)
         return err;
     }

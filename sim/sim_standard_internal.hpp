@@ -47,6 +47,68 @@ class PointerTable {
   int64_t n_ = 0;
 };
 
+// d1 x d2 pointers, NULL at first, each entry released with ZARNFree together with the table.
+template <class T>
+class PointerGrid {
+ public:
+  PointerGrid() = default;
+  PointerGrid(const PointerGrid &) = delete;
+  PointerGrid &operator=(const PointerGrid &) = delete;
+  ~PointerGrid() { reset(); }
+  int alloc(int64_t d1, int64_t d2) {
+    reset();
+    if (d1 <= 0 || d2 <= 0) return -3;
+    int err = p_.alloc((size_t)d1, (size_t)d2);
+    if (err) return err;
+    d1_ = d1;
+    d2_ = d2;
+    for (int64_t i = 0; i < d1; i++)
+      for (int64_t j = 0; j < d2; j++) p_[i][j] = nullptr;
+    return 0;
+  }
+  void reset() {
+    for (int64_t i = 0; i < d1_; i++)
+      for (int64_t j = 0; j < d2_; j++) ZARNFree(p_[i][j]);
+    p_.alloc(0, 0);
+    d1_ = d2_ = 0;
+  }
+  T ***get() const { return p_.get(); }
+  T **operator[](size_t i) const { return p_[i]; }
+
+ private:
+  WorkArray2D<T *> p_;
+  int64_t d1_ = 0, d2_ = 0;
+};
+
+// The work arrays of the probability constraints, with the copies of the counts every
+// realization starts from.
+struct ProbabilityWork {
+  bool used = false;
+  PointerGrid<int> tiClassMap;
+  PointerGrid<real> tiPdf, lowerWidth, upperWidth, lowerWidthMap, upperWidthMap;
+  PointerTable<int> simClassMap, simClassCount, savedClassCount;
+  WorkArray<int> simCount, savedCount;
+  int nti = 0, nvar = 0;
+  ProbabilityWork() = default;
+  ProbabilityWork(const ProbabilityWork &) = delete;
+  ProbabilityWork &operator=(const ProbabilityWork &) = delete;
+  // the class map of a training image that is the simulation grid is the grid's own map
+  ~ProbabilityWork() {
+    for (int t = 0; t < nti && tiClassMap.get() != nullptr; t++)
+      for (int v = 0; v < nvar; v++)
+        if (simClassMap.get() != nullptr && tiClassMap[t][v] == simClassMap[v]) tiClassMap[t][v] = nullptr;
+  }
+};
+
+// The work arrays of the block data, with the copies of the sums and counts every realization
+// starts from.
+struct BlockWork {
+  bool used = false;
+  PointerTable<real> target, sum, savedSum;
+  PointerTable<int> count, nodeStart, nodeList, savedCount;
+  PointerGrid<real> tolLow, tolHigh, sd;
+};
+
 // An image record of its own (ZARNMalloc), released with its members.
 struct ImageHolder {
   ZARN_IMAGE *img = nullptr;
@@ -101,6 +163,10 @@ struct StandardRun {
   WorkArray2D<real> tiMean, tiSD;
   WorkArray<real> dataMean;
 
+  // probability constraints and block data
+  ProbabilityWork prob;
+  BlockWork block;
+
   // neighbourhoods and paths
   int nsn = 0, nentry = 0;
   ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;
@@ -133,6 +199,16 @@ inline bool variableTransform(const ZARN_SIMINPUT *in) {
 
 // Code of a run that asks for a constraint or a kernel this library does not offer yet, or 0.
 int unsupportedRequest(const ZARN_SIMINPUT *in);
+
+// Probability-constraint work arrays (before the normalisation of the data), with the check
+// of the training-image proportions that rejection first divides by.
+int prepareProbability(StandardRun &run);
+
+// Block-data work arrays (after the normalisation of the data).
+int prepareBlockData(StandardRun &run);
+
+// The probability-constraint and block-data state of the conditioning data, before a realization.
+int restartConstraints(StandardRun &run);
 
 // Preparation of every work structure, with the parameter-details block of the report.
 int prepareRun(StandardRun &run);

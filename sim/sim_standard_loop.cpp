@@ -188,13 +188,17 @@ int runKernel(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
   ZARN_IMAGE *errorImage = run.map[kMapError].img, *tiNodeImage = run.map[kMapTiGridNodeIndex].img,
              *tiIndexImage = run.map[kMapTiIndex].img;
+  ProbabilityWork &p = run.prob;
+  BlockWork &b = run.block;
   // the variable-transform twin is refused before the preparation (unsupportedRequest)
   return ZARNSimOneReal(
       in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1], run.hImage[2],
       run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
-      run.aValue[1], run.aValue[2], FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr, run.nodeStatus.get(), run.inequality ? TRUE : FALSE, run.ineqMin.get(),
+      run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(),
+      p.simClassCount.get(), p.simCount.get(), p.lowerWidth.get(), p.upperWidth.get(), p.lowerWidthMap.get(),
+      p.upperWidthMap.get(), FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, b.used ? TRUE : FALSE,
+      b.target.get(), b.tolLow.get(), b.tolHigh.get(), b.sum.get(), b.count.get(), b.nodeStart.get(),
+      b.nodeList.get(), b.sd.get(), run.nodeStatus.get(), run.inequality ? TRUE : FALSE, run.ineqMin.get(),
       run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim, run.vector ? run.nxyz : 0,
       run.vector ? run.vectorPath.get() : nullptr, run.vector ? run.nNotSimVector : 0, run.nsn, run.sn, run.nentry,
       run.neighborOffset, run.neighborOffsetTI, run.neighborStart, run.neighborhoodIndex, run.weightUnifFlag,
@@ -320,6 +324,7 @@ int simulateRealizations(StandardRun &run) {
     ZARNDoubleRand(seedReal, run.rc.get());
     resetWorkImage(run);
     if ((err = checked(remeasureSimGridImages(run), pm))) return err;
+    if ((err = checked(restartConstraints(run), pm))) return err;
     for (int iv = 0; iv < run.nvar; iv++)
       snprintf(run.sim->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", run.savedName[iv],
                ZARN_X_SUFFIX_FOR_REALIZATION, kDigits, r);

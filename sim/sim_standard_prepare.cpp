@@ -22,18 +22,6 @@ bool anyConnectivity(const ZARN_SIMINPUT *in) {
   return false;
 }
 
-bool anyProbability(const ZARN_SIMINPUT *in) {
-  for (int v = 0; in->softProbability != nullptr && v < in->nvar; v++)
-    if (in->softProbability[v].probabilityConstraintUsage != 0) return true;
-  return false;
-}
-
-bool anyBlockData(const ZARN_SIMINPUT *in) {
-  for (int v = 0; in->blockData != nullptr && v < in->nvar; v++)
-    if (in->blockData[v].blockDataUsage != 0) return true;
-  return false;
-}
-
 // Releases the data images and point sets of the input, now merged into the simulation image.
 void consumeDataSets(ZARN_SIMINPUT *in) {
   for (int k = 0; in->dataImage != nullptr && k < in->ndataImage; k++) ZARNFreeImage(&in->dataImage[k]);
@@ -175,9 +163,7 @@ int writeDetails(StandardRun &run) {
 }  // namespace
 
 int unsupportedRequest(const ZARN_SIMINPUT *in) {
-  if (anyProbability(in)) return -1920;
   if (anyConnectivity(in)) return -2091;
-  if (anyBlockData(in)) return -2920;
   if (in->homothetyUsage == 2) return -1701;
   if (in->rotationUsage == 2) return -1801;
   return 0;
@@ -273,6 +259,8 @@ int prepareRun(StandardRun &run) {
   // working units: rescaling, then the normalisation of the training images and data
   if ((err = checked(rescalingCoefficients(run), pm))) return err;
   if ((err = checked(applyRescaling(run), pm))) return err;
+  // class maps of the probability constraints read the values before their normalisation
+  if ((err = checked(prepareProbability(run), pm))) return err;
   if ((err = run.tiMean.alloc(nti, nvar)) || (err = run.tiSD.alloc(nti, nvar)) ||
       (err = run.dataMean.allocCount(nvar)) || (err = run.tiNormalizedValue.alloc(nvar)))
     return err;
@@ -285,6 +273,7 @@ int prepareRun(StandardRun &run) {
                            run.tiMean.get(), run.tiSD.get(), run.dataMean.get(), run.simGridAsTiAny ? TRUE : FALSE,
                            pm, cb);
   if ((err = checked(err, pm))) return err;
+  if ((err = checked(prepareBlockData(run), pm))) return err;
 
   // homothety and rotation in the forms the kernel reads
   if ((err = checked(ZARNSimTransformHomothetyImage(in->homothetyUsage, in->maskImage, run.hImage[0], run.hImage[1],
