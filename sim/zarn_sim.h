@@ -1,5 +1,5 @@
-/* Chief header of the single-grid simulation: the run preparation, its OpenMP twins and the
-   serial kernel. */
+/* Chief header of the single-grid simulation: the serial entry point and its driver, the run
+   preparation, its OpenMP twins and the serial kernel. */
 #ifndef ZARN_SIM_H
 #define ZARN_SIM_H
 
@@ -7,5 +7,6 @@
 #include "sim/sim_prepare.h"
 #include "sim/omp_sim_prepare.h"
 #include "sim/sim_kernel.h"
+#include "sim/sim_driver.h"
 
 #endif
