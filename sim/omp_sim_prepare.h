@@ -24,6 +24,30 @@ ZARN_API int ZARNOMPSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainIma
                                    ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 
+/* Block data: targets and tolerances in working units (split below and above the target per
+   training image), the blocks of every node, the sums and counts of the conditioning data per
+   block, and the spread of the values in training-image blocks whose mean is near the target
+   (all placements when maxSampledRegion is not positive), the blocks shared among nth threads.
+   Where the kernel weights of a block sum below 1e-10 the call fails with -3075. Arrays hang
+   in the caller's tables (NULL at first), which the caller frees, also after a failure. */
+ZARN_API int ZARNOMPSimPrepareBlockData(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, int *nodeStatus,
+    real *tiRangeMax, int *ntiValue, real **tiValue, real **tiSD, real **blockTargetValue,
+    real ***blockToleranceLow, real ***blockToleranceHigh, real **blockSum, int **blockCount,
+    int **nodeBlockStart, int **nodeBlockIndex, real ***blockTiSD, int maxSampledRegion,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
+
+/* Probability constraints: class map and class proportions of every training image, class
+   map and class counts of the simulation grid, and the optimal target intervals of the
+   likelihood-ratio comparison (method 5) over nth threads. Arrays hang in the caller's tables
+   (NULL at first), which the caller frees, also after a failure. */
+ZARN_API int ZARNOMPSimPrepareSoftProbability(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, int ***tiClassIndex,
+    real ***tiClassPdf, int **simClassIndex, int **simClassCount, int *simClassTotal,
+    real ***globalTargetLow, real ***globalTargetHigh, real ***localTargetLow,
+    real ***localTargetHigh, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
+
 /* In place, one parallel region per image: homothety ratios r become 1/r (usage 1) or
    (ln lo, ln hi - ln lo) (usage 2); rotation angles in degrees become radians (usage 1) or
    (lower bound, width) in radians (usage 2). Nodes whose mask value is 0 keep their values. */

@@ -12,13 +12,12 @@
 #include "sim/node_core.hpp"
 #include "sim/optimal_interval.hpp"
 #include "sim/sim_prepare.h"
+#include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
 
 namespace {
 
 using zarn::detail::aborted;
-using zarn::detail::issueWarning;
-using zarn::detail::ProgressCallback;
 using zarn::detail::WorkArray;
 
 template <class T>
@@ -46,22 +45,6 @@ void sumConditioningData(const real *val, const int *status, int64_t nxyz, const
   }
 }
 
-// Work space of the spread of one block in one training image, sized for the largest block
-// and the largest window once per call.
-struct SpreadWork {
-  WorkArray<int> offset;
-  WorkArray<real> mean, sd;
-  int64_t capacity = 0;
-  // room for n recorded positions
-  int reserve(int64_t n) {
-    if (n <= capacity) return 0;
-    int err;
-    if ((err = mean.allocCount(n)) || (err = sd.allocCount(n))) return err;
-    capacity = n;
-    return 0;
-  }
-};
-
 // Mean and standard deviation (with the K/(K-1) factor when K > 1) of x[0..K-1].
 void meanAndDeviation(const real *x, int64_t K, real *mu, real *sd) {
   real s = 0.0, s2 = 0.0;
@@ -78,13 +61,15 @@ void meanAndDeviation(const real *x, int64_t K, real *mu, real *sd) {
 
 }  // namespace
 
-extern "C" {
+namespace zarn::detail {
 
-int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, int *nodeStatus,
-                            real *tiValueRange, int *nTiValue, real **tiValue, real **tiSD, real **blockTarget,
-                            real ***blockTolLow, real ***blockTolHigh, real **blockSum, int **blockCount,
-                            int **blockNodeStart, int **blockNodeList, real ***blockSD, int nsampleMax,
-                            ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *), int ignored) {
+template <class Form>
+int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
+                     ZARN_IMAGE *simImage, int *nodeStatus, real *tiValueRange, int *nTiValue,
+                     real **tiValue, real **tiSD, real **blockTarget, real ***blockTolLow,
+                     real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
+                     int **blockNodeList, real ***blockSD, int nsampleMax,
+                     ZARN_PROGRESSMONITOR *monitor) {
   if (simInput == nullptr || trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || nodeStatus == nullptr || tiValueRange == nullptr || nTiValue == nullptr ||
       tiValue == nullptr || tiSD == nullptr || blockTarget == nullptr || blockTolLow == nullptr ||
@@ -93,16 +78,11 @@ int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZAR
       simInput->relativeDistanceFlag == nullptr || simInput->distanceType == nullptr)
     return -20;
   ZARN_PROGRESSMONITOR *pm = monitor;
-  const ProgressCallback cb = callback;
   const ZARN_GRID *g = simImage->grid;
   const int nvar = simImage->nvar, nti = simInput->ntrainImage;
   const int nx = g->nx, nxy = g->nxy;
   const int64_t nxyz = g->nxyz;
   int err;
-
-  ZARN_RANDCONTEXT rc;
-  ZARNInitRandContext(&rc);
-  SpreadWork work;
 
   for (int v = 0; v < nvar; v++) {
     const ZARN_BLOCKDATA &bd = simInput->blockData[v];
@@ -181,131 +161,159 @@ int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZAR
       }
     }
 
-    // 4. spread of the training-image blocks and split of the interval
-    if ((err = work.offset.allocCount(maxNode))) return err;  // every block of the variable fits
-    if ((err = aborted(pm))) return err;
-    bool warned = false;
-    for (int t = 0; t < nti; t++) {
+    // 4. spread of the training-image blocks and split of the interval: the form decides the
+    // order of the training images and blocks, and what a vanishing weight sum means
+    auto allocSpread = [&](int t) -> int {
+      int err;
       if ((err = allocInto(&blockSD[t][v], nblock, pm))) return err;
       fill(blockSD[t][v], nblock, 0.0);
       const ZARN_IMAGE &T = trainImage[t];
       if (T.grid == nullptr || T.var == nullptr) return -20;
+      return 0;
+    };
+    auto spread = [&](int t, int b, BlockSpreadWork &work, ZARN_RANDCONTEXT *rc) -> int {
+      int err;  // the OpenMP form runs this on several threads at once
+      const ZARN_IMAGE &T = trainImage[t];
       const int tnx = T.grid->nx, tny = T.grid->ny, tnz = T.grid->nz, tnxy = T.grid->nxy;
       const real *tval = T.var + (int64_t)v * T.grid->nxyz;
-      for (int b = 0; b < nblock; b++) {
-        real &low = blockTolLow[t][v][b], &high = blockTolHigh[t][v][b];
-        real &sdOut = blockSD[t][v][b];
-        const real target = blockTarget[v][b];
-        const int n = bd.nnode[b];
-        auto evenSplit = [&]() {
-          sdOut = tiSD[t][v];
-          high = low = 0.5 * low;
-        };
-        // 4.1 shape of the block
-        int minX = 0, minY = 0, minZ = 0, maxX = 0, maxY = 0, maxZ = 0;
-        for (int k = 0; k < n; k++) {
-          const int dx = bd.ix[b][k] - bd.ix[b][0], dy = bd.iy[b][k] - bd.iy[b][0], dz = bd.iz[b][k] - bd.iz[b][0];
-          minX = dx < minX ? dx : minX;
-          maxX = dx > maxX ? dx : maxX;
-          minY = dy < minY ? dy : minY;
-          maxY = dy > maxY ? dy : maxY;
-          minZ = dz < minZ ? dz : minZ;
-          maxZ = dz > maxZ ? dz : maxZ;
-          work.offset[k] = dx + tnx * dy + tnxy * dz;
-        }
-        const int Wx = tnx - (maxX - minX), Wy = tny - (maxY - minY), Wz = tnz - (maxZ - minZ);
-        // 4.2 a block larger than the image
-        if (Wx < 1 || Wy < 1 || Wz < 1) {
-          evenSplit();
-          continue;
-        }
-        // 4.3 positions
-        const int64_t N = (int64_t)Wx * Wy * Wz;
-        const bool sampled = nsampleMax > 0 && N > nsampleMax;
-        const int64_t visits = sampled ? nsampleMax : N;
-        if ((err = work.reserve(visits))) return err;
-        if ((err = aborted(pm))) return err;
-        int64_t pos = 0, stride = 1;
-        if (sampled) {
-          ZARNDoubleRand(t + 1, &rc);
-          const int Ni = (int)N;  // a sampled window is no larger than the int range of the generator
-          stride = zarn::detail::sim::drawStride(Ni, nsampleMax, Wx, Wy, Wz, &rc);
-          pos = ZARNIntRand(0, Ni, &rc);
-        }
-        // 4.4 mean and deviation of the informed values at every visited position
-        int64_t K = 0;
-        for (int64_t s = 0; s < visits; s++) {
-          const int64_t cx = pos % Wx, cy = (pos / Wx) % Wy, cz = pos / ((int64_t)Wx * Wy);
-          const int64_t first = (cx - minX) + tnx * (cy - minY) + (int64_t)tnxy * (cz - minZ);
-          real sx = 0.0, sx2 = 0.0;
-          int ni = 0;
-          for (int k = 0; k < n; k++) {
-            const real x = tval[first + work.offset[k]];
-            if (x == ZARN_MISSING_VALUE) continue;
-            sx += x;
-            sx2 += x * x;
-            ni++;
-          }
-          pos = (pos + stride) % N;
-          if (ni == 0) continue;
-          const real m = sx / ni;
-          real var = sx2 / ni - m * m;
-          if (ni > 1) var *= (real)ni / (real)(ni - 1);
-          if (var < 1e-8) var = 1e-8;
-          work.mean[K] = m;
-          work.sd[K] = sqrt(var);
-          K++;
-        }
-        // 4.5 nothing recorded
-        if (K == 0) {
-          evenSplit();
-          continue;
-        }
-        // 4.6 bandwidth of the kernel over the recorded means
-        real mu, sigmaM, Q;
-        meanAndDeviation(work.mean.get(), K, &mu, &sigmaM);
-        if ((err = ZARNComputeIQRofReal((int)K, work.mean.get(), &Q))) return err;
-        if ((err = aborted(pm))) return err;
-        const real spread = sigmaM < Q / 1.34 ? sigmaM : Q / 1.34;
-        const real hh = 0.9 * spread * pow((real)K, -0.2);
-        const real h = hh > 1e-4 ? hh : 1e-4;
-        // 4.7 deviation of the blocks whose mean is near the target
-        real sw = 0.0, sws = 0.0;
-        for (int64_t j = 0; j < K; j++) {
-          const real z = (work.mean[j] - target) / h;
-          const real wj = exp(-0.5 * (z * z));
-          sw += wj;
-          sws += wj * work.sd[j];
-        }
-        if (sw < 1e-20) {
-          // No training-image block has a mean near the target: the weighted quotient is
-          // meaningless there, so the spread falls back to the image's deviation.
-          if (!warned) {
-            warned = true;
-            if ((err = issueWarning(pm, cb, 160))) return err;
-          }
-          evenSplit();
-          continue;
-        }
-        sdOut = sws / sw;
-        // 4.8 split of the interval: its mean under N(mu, sigmaM^2) is the target
-        const real w = low;
-        if (fabs(w) < 1e-10) {
-          low = high = 0.0;
-          continue;
-        }
-        if (!(sigmaM > 0.0)) {
-          // every recorded mean is the same: no law to centre the interval, split it evenly
-          high = low = 0.5 * w;
-          continue;
-        }
-        const real L = zarn::detail::sim::optimalLowerWidth(target, mu, sigmaM, w);
-        high = w - L;
-        low = L;
+      real &low = blockTolLow[t][v][b], &high = blockTolHigh[t][v][b];
+      real &sdOut = blockSD[t][v][b];
+      const real target = blockTarget[v][b];
+      const int n = bd.nnode[b];
+      auto evenSplit = [&]() {
+        sdOut = tiSD[t][v];
+        high = low = 0.5 * low;
+      };
+      // 4.1 shape of the block
+      int minX = 0, minY = 0, minZ = 0, maxX = 0, maxY = 0, maxZ = 0;
+      for (int k = 0; k < n; k++) {
+        const int dx = bd.ix[b][k] - bd.ix[b][0], dy = bd.iy[b][k] - bd.iy[b][0], dz = bd.iz[b][k] - bd.iz[b][0];
+        minX = dx < minX ? dx : minX;
+        maxX = dx > maxX ? dx : maxX;
+        minY = dy < minY ? dy : minY;
+        maxY = dy > maxY ? dy : maxY;
+        minZ = dz < minZ ? dz : minZ;
+        maxZ = dz > maxZ ? dz : maxZ;
+        work.offset[k] = dx + tnx * dy + tnxy * dz;
       }
-    }
+      const int Wx = tnx - (maxX - minX), Wy = tny - (maxY - minY), Wz = tnz - (maxZ - minZ);
+      // 4.2 a block larger than the image
+      if (Wx < 1 || Wy < 1 || Wz < 1) {
+        evenSplit();
+        return 0;
+      }
+      // 4.3 positions
+      const int64_t N = (int64_t)Wx * Wy * Wz;
+      const bool sampled = nsampleMax > 0 && N > nsampleMax;
+      const int64_t visits = sampled ? nsampleMax : N;
+      if ((err = work.reserve(visits))) return err;
+      if ((err = form.abortedInside(pm))) return err;
+      int64_t pos = 0, stride = 1;
+      if (sampled) {
+        ZARNDoubleRand(t + 1, rc);
+        const int Ni = (int)N;  // a sampled window is no larger than the int range of the generator
+        stride = zarn::detail::sim::drawStride(Ni, nsampleMax, Wx, Wy, Wz, rc);
+        pos = ZARNIntRand(0, Ni, rc);
+      }
+      // 4.4 mean and deviation of the informed values at every visited position
+      int64_t K = 0;
+      for (int64_t s = 0; s < visits; s++) {
+        const int64_t cx = pos % Wx, cy = (pos / Wx) % Wy, cz = pos / ((int64_t)Wx * Wy);
+        const int64_t first = (cx - minX) + tnx * (cy - minY) + (int64_t)tnxy * (cz - minZ);
+        real sx = 0.0, sx2 = 0.0;
+        int ni = 0;
+        for (int k = 0; k < n; k++) {
+          const real x = tval[first + work.offset[k]];
+          if (x == ZARN_MISSING_VALUE) continue;
+          sx += x;
+          sx2 += x * x;
+          ni++;
+        }
+        pos = (pos + stride) % N;
+        if (ni == 0) continue;
+        const real m = sx / ni;
+        real var = sx2 / ni - m * m;
+        if (ni > 1) var *= (real)ni / (real)(ni - 1);
+        if (var < 1e-8) var = 1e-8;
+        work.mean[K] = m;
+        work.sd[K] = sqrt(var);
+        K++;
+      }
+      // 4.5 nothing recorded
+      if (K == 0) {
+        evenSplit();
+        return 0;
+      }
+      // 4.6 bandwidth of the kernel over the recorded means
+      real mu, sigmaM, Q;
+      meanAndDeviation(work.mean.get(), K, &mu, &sigmaM);
+      if ((err = ZARNComputeIQRofReal((int)K, work.mean.get(), &Q))) return err;
+      if ((err = form.abortedInside(pm))) return err;
+      const real spread = sigmaM < Q / 1.34 ? sigmaM : Q / 1.34;
+      const real hh = 0.9 * spread * pow((real)K, -0.2);
+      const real h = hh > 1e-4 ? hh : 1e-4;
+      // 4.7 deviation of the blocks whose mean is near the target
+      real sw = 0.0, sws = 0.0;
+      for (int64_t j = 0; j < K; j++) {
+        const real z = (work.mean[j] - target) / h;
+        const real wj = exp(-0.5 * (z * z));
+        sw += wj;
+        sws += wj * work.sd[j];
+      }
+      if (sw < Form::kMinWeightSum) {
+        if (!Form::kFallBack) return -kErrBlockDataComputationLocalStandard;
+        // No training-image block has a mean near the target: the weighted quotient is
+        // meaningless there, so the spread falls back to the image's deviation.
+        evenSplit();
+        return kSpreadFellBack;
+      }
+      sdOut = sws / sw;
+      // 4.8 split of the interval: its mean under N(mu, sigmaM^2) is the target
+      const real w = low;
+      if (fabs(w) < 1e-10) {
+        low = high = 0.0;
+        return 0;
+      }
+      if (!(sigmaM > 0.0)) {
+        // every recorded mean is the same: no law to centre the interval, split it evenly
+        high = low = 0.5 * w;
+        return 0;
+      }
+      const real L = zarn::detail::sim::optimalLowerWidth(target, mu, sigmaM, w);
+      high = w - L;
+      low = L;
+      return 0;
+    };
+    if ((err = form.spreads(nti, nblock, maxNode, allocSpread, spread))) return err;
   }
   return 0;
+}
+
+template int prepareBlockData(const SerialBlockSpreads &, ZARN_SIMINPUT *, ZARN_IMAGE *,
+                              ZARN_IMAGE *, int *, real *, int *, real **, real **, real **,
+                              real ***, real ***, real **, int **, int **, int **, real ***, int,
+                              ZARN_PROGRESSMONITOR *);
+template int prepareBlockData(const OmpBlockSpreads &, ZARN_SIMINPUT *, ZARN_IMAGE *,
+                              ZARN_IMAGE *, int *, real *, int *, real **, real **, real **,
+                              real ***, real ***, real **, int **, int **, int **, real ***, int,
+                              ZARN_PROGRESSMONITOR *);
+
+}  // namespace zarn::detail
+
+extern "C" {
+
+int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, int *nodeStatus,
+                            real *tiValueRange, int *nTiValue, real **tiValue, real **tiSD, real **blockTarget,
+                            real ***blockTolLow, real ***blockTolHigh, real **blockSum, int **blockCount,
+                            int **blockNodeStart, int **blockNodeList, real ***blockSD, int nsampleMax,
+                            ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *), int ignored) {
+  ZARN_RANDCONTEXT rc;
+  ZARNInitRandContext(&rc);
+  zarn::detail::BlockSpreadWork work;
+  const zarn::detail::SerialBlockSpreads form{monitor, callback, &rc, &work};
+  return zarn::detail::prepareBlockData(form, simInput, trainImage, simImage, nodeStatus, tiValueRange, nTiValue,
+                                        tiValue, tiSD, blockTarget, blockTolLow, blockTolHigh, blockSum, blockCount,
+                                        blockNodeStart, blockNodeList, blockSD, nsampleMax, monitor);
 }
 
 int ZARNSimPrepareBlockDataInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage, int *nodeStatus,

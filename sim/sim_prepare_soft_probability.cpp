@@ -8,6 +8,7 @@
 #include "core/work_array.hpp"
 #include "sim/optimal_interval.hpp"
 #include "sim/sim_prepare.h"
+#include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
 
 namespace {
@@ -69,14 +70,15 @@ int scanSimGrid(const ZARN_SIMINPUT *in, const ZARN_IMAGE *sim, int v, int *map,
 
 }  // namespace
 
-extern "C" {
+namespace zarn::detail {
 
-int ZARNSimPrepareSoftProbability(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
-                                  int ***softProbTiClassMap, real ***softProbTiPdf, int **softProbSimClassMap,
-                                  int **softProbSimClassCount, int *softProbSimCount,
-                                  real ***softProbOptLowerWidth, real ***softProbOptUpperWidth,
-                                  real ***softProbOptLowerWidthMap, real ***softProbOptUpperWidthMap,
-                                  ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+template <class Split>
+int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
+                           ZARN_IMAGE *simImage, int ***softProbTiClassMap, real ***softProbTiPdf,
+                           int **softProbSimClassMap, int **softProbSimClassCount,
+                           int *softProbSimCount, real ***softProbOptLowerWidth,
+                           real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
+                           real ***softProbOptUpperWidthMap, ZARN_PROGRESSMONITOR *monitor) {
   if (simInput == nullptr || trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || softProbTiClassMap == nullptr || softProbTiPdf == nullptr ||
       softProbSimClassMap == nullptr || softProbSimClassCount == nullptr || softProbSimCount == nullptr ||
@@ -195,38 +197,77 @@ int ZARNSimPrepareSoftProbability(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImag
     WorkArray<real> table;
     if (u == 2 && (err = table.allocCount(1001))) return err;
     if ((err = aborted(pm))) return err;
+    // The split deals the classes, the table entries and the nodes among the threads of the
+    // OpenMP form; every entry depends on its own inputs only.
+    auto spreadOf = [](real p) {
+      const real pq = p * (1.0 - p);
+      return sqrt(pq > 1e-16 ? pq : 1e-16);
+    };
     for (int t = 0; t < nti; t++) {
+      const real *pdf = softProbTiPdf[t][v];
+      if (u == 1) {
+        real *lower = softProbOptLowerWidth[t][v], *upper = softProbOptUpperWidth[t][v];
+        split(nclass, [&](int64_t lo, int64_t hi, int) {
+          for (int64_t k = lo; k < hi; k++) {
+            const real L = zarn::detail::sim::optimalLowerWidth(sp.globalPdf[k], pdf[k], spreadOf(pdf[k]), w);
+            lower[k] = L;
+            upper[k] = w - L;
+          }
+        });
+        continue;
+      }
       for (int k = 0; k < nclass; k++) {
-        const real p = softProbTiPdf[t][v][k];
-        const real pq = p * (1.0 - p);
-        const real s = sqrt(pq > 1e-16 ? pq : 1e-16);
-        if (u == 1) {
-          const real L = zarn::detail::sim::optimalLowerWidth(sp.globalPdf[k], p, s, w);
-          softProbOptLowerWidth[t][v][k] = L;
-          softProbOptUpperWidth[t][v][k] = w - L;
-          continue;
-        }
-        for (int j = 0; j <= 1000; j++) table[j] = zarn::detail::sim::optimalLowerWidth(0.001 * j, p, s, w);
+        const real p = pdf[k], s = spreadOf(p);
+        real *tab = table.get();
+        split(1001, [&](int64_t lo, int64_t hi, int) {
+          for (int64_t j = lo; j < hi; j++) tab[j] = zarn::detail::sim::optimalLowerWidth(0.001 * j, p, s, w);
+        });
         const real *q = sp.localPdfImage->var + (int64_t)k * nxyz;
         real *lower = softProbOptLowerWidthMap[t][v] + (int64_t)k * nxyz;
         real *upper = softProbOptUpperWidthMap[t][v] + (int64_t)k * nxyz;
-        for (int64_t i = 0; i < nxyz; i++) {
-          if (!informed(q[i])) continue;
-          const real r = q[i] / 0.001;
-          int j = (int)floor(r);
-          // a probability checked into [0, 1] by the validation; the clamp keeps the index safe
-          if (j < 0) j = 0;
-          if (j > 1000) j = 1000;
-          const real f = r - j;
-          const int j1 = j > 998 ? 1000 : j + 1;
-          const real L = f * table[j1] + (1.0 - f) * table[j];
-          lower[i] = L;
-          upper[i] = w - L;
-        }
+        split(nxyz, [&](int64_t lo, int64_t hi, int) {
+          for (int64_t i = lo; i < hi; i++) {
+            if (!informed(q[i])) continue;
+            const real r = q[i] / 0.001;
+            int j = (int)floor(r);
+            // a probability checked into [0, 1] by the validation; the clamp keeps the index safe
+            if (j < 0) j = 0;
+            if (j > 1000) j = 1000;
+            const real f = r - j;
+            const int j1 = j > 998 ? 1000 : j + 1;
+            const real L = f * tab[j1] + (1.0 - f) * tab[j];
+            lower[i] = L;
+            upper[i] = w - L;
+          }
+        });
       }
     }
   }
   return 0;
+}
+
+template int prepareSoftProbability(const SerialSplit &, ZARN_SIMINPUT *, ZARN_IMAGE *, ZARN_IMAGE *,
+                                    int ***, real ***, int **, int **, int *, real ***, real ***, real ***,
+                                    real ***, ZARN_PROGRESSMONITOR *);
+template int prepareSoftProbability(const OmpSplit &, ZARN_SIMINPUT *, ZARN_IMAGE *, ZARN_IMAGE *, int ***,
+                                    real ***, int **, int **, int *, real ***, real ***, real ***, real ***,
+                                    ZARN_PROGRESSMONITOR *);
+
+}  // namespace zarn::detail
+
+extern "C" {
+
+int ZARNSimPrepareSoftProbability(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
+                                  int ***softProbTiClassMap, real ***softProbTiPdf, int **softProbSimClassMap,
+                                  int **softProbSimClassCount, int *softProbSimCount,
+                                  real ***softProbOptLowerWidth, real ***softProbOptUpperWidth,
+                                  real ***softProbOptLowerWidthMap, real ***softProbOptUpperWidthMap,
+                                  ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  return zarn::detail::prepareSoftProbability(zarn::detail::SerialSplit{}, simInput, trainImage, simImage,
+                                              softProbTiClassMap, softProbTiPdf, softProbSimClassMap,
+                                              softProbSimClassCount, softProbSimCount, softProbOptLowerWidth,
+                                              softProbOptUpperWidth, softProbOptLowerWidthMap,
+                                              softProbOptUpperWidthMap, monitor);
 }
 
 int ZARNSimPrepareSoftProbabilityInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage,

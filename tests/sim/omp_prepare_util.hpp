@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "prepare_fixture.hpp"
+#include "sim/constraint_fixture.hpp"
 
 namespace ztest {
 
@@ -65,6 +66,17 @@ void appendBits(std::vector<uint64_t> &out, const T *p, size_t n) {
     uint64_t b = 0;
     memcpy(&b, &p[i], sizeof(T));
     out.push_back(b);
+  }
+}
+
+// Probability-constraint and block-data records of every variable, without constraint yet.
+inline void constraintRecords(SimInput &s) {
+  const int nvar = s.in.nvar;
+  s.in.softProbability = cArray<ZARN_SOFTPROBABILITY>((size_t)nvar);
+  s.in.blockData = cArray<ZARN_BLOCKDATA>((size_t)nvar);
+  for (int iv = 0; iv < nvar; iv++) {
+    ZARNInitSoftProbability(&s.in.softProbability[iv]);
+    ZARNInitBlockData(&s.in.blockData[iv]);
   }
 }
 
