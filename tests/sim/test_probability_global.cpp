@@ -78,4 +78,26 @@ TEST(SimProbabilityGlobal, DatumOutsideTheClasses) {
   EXPECT_EQ(d.run(), -1929);
 }
 
+// Simulating the variable vector constrains the variable at every node as well.
+TEST(SimProbabilityGlobal, VariableVectorPath) {
+  DriverRun d(40, 40, 80, 80, 2);
+  d.in().simAndPathParameters->simType = SIM_VARIABLE_VECTOR;
+  globalConstraint(d.in(), 0, channelClasses(), {0.5, 0.5}, 5, 0.02);
+  ASSERT_EQ(d.run(), 0);
+  for (int r = 0; r < 2; r++) EXPECT_NEAR(channelProportion(d, r), 0.5, 0.05) << r;
+}
+
+// A node whose event is completed by a neighbour closer than the deactivation distance is
+// simulated freely: with a distance beyond the search radius, only the first nodes of the
+// path, whose events run out of neighbours, feel the constraint.
+TEST(SimProbabilityGlobal, DeactivationDistance) {
+  DriverRun free(40, 40, 80, 80, 1);
+  ASSERT_EQ(free.run(), 0);
+  DriverRun d(40, 40, 80, 80, 1);
+  globalConstraint(d.in(), 0, channelClasses(), {0.5, 0.5}, 4, 0.02);
+  d.in().softProbability[0].deactivationDistance = 100.0;
+  ASSERT_EQ(d.run(), 0);
+  EXPECT_NEAR(channelProportion(d, 0), channelProportion(free, 0), 0.06);
+}
+
 }  // namespace
