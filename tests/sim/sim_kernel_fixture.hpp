@@ -46,7 +46,7 @@ struct KernelFixture {
   std::vector<int *> offsetTiPtr;
   BOOLEAN unifFlagStorage[8] = {TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE};
   // status and paths
-  std::vector<int> status, path, vectorPath;
+  std::vector<int> status, path, vectorPath, pathOrder;
   int pathStart = 0, vectorPathStart = 0;
   ZARN_PROGRESSMONITOR pm;
   int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
@@ -162,6 +162,7 @@ struct KernelFixture {
       if (!informed) vectorPath.push_back(i);
     }
     ZARNPathRandom((int)vectorPath.size() - vectorPathStart, vectorPath.data() + vectorPathStart, &rc);
+    pathOrder = path;
     fillInput();
   }
 
@@ -222,8 +223,10 @@ struct KernelFixture {
     in.nrealization = 1;
   }
 
-  // Clears the simulated values (keeping the data) and runs the kernel with seed.
+  // Restores the path order (post-processing reshuffles it), clears the simulated values
+  // (keeping the data) and runs the kernel with seed.
   int run(int seed, FILE *report = nullptr, real **ineqMin = nullptr, real **ineqMax = nullptr) {
+    path = pathOrder;
     const int nxyzv = sim.img.nxyzv;
     for (int k = 0; k < nxyzv; k++)
       if (status[k] != 0) sim.img.var[k] = ZARN_MISSING_VALUE;

@@ -1,11 +1,13 @@
 // The serial kernel on hand-built fixtures: reproducibility, outputs, errors, post-processing
 // and the statistics report.
 #include <gtest/gtest.h>
+#include <limits.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "sim/node_core.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using ztest::GridShape;
@@ -373,6 +375,24 @@ TEST(SimKernel, IdentityTransformsChangeNothing) {
     const std::vector<real> v = f.values();
     for (size_t k = 0; k < v.size(); k++) ASSERT_EQ(ztest::bitsOf(v[k]), ztest::bitsOf(plain[k])) << mode;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Seeds near the top of the int range wrap instead of overflowing, path positions and
+// post-processing increments included.
+TEST(SimKernel, SeedSumsWrap) {
+  EXPECT_EQ(zarn::detail::sim::seedSum(INT_MAX, 1), INT_MIN);
+  EXPECT_EQ(zarn::detail::sim::seedSum(INT_MIN, -1), INT_MAX);
+  KernelFixture f;
+  noisyCase(f);
+  f.in.npostProcessingPathMax = 2;
+  ASSERT_EQ(f.run(INT_MAX - 3), 0);
+  const std::vector<real> a = f.values();
+  ASSERT_EQ(f.run(INT_MAX - 3), 0);
+  EXPECT_EQ(a, f.values());
 }
 
 }  // namespace
