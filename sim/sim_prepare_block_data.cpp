@@ -221,14 +221,15 @@ int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZAR
         }
         // 4.3 positions
         const int64_t N = (int64_t)Wx * Wy * Wz;
-        const bool sampled = nsampleMax > 0 && N > nsampleMax;
-        const int64_t visits = sampled ? nsampleMax : N;
+        // the generator draws within the int range: a larger window is visited in order
+        const bool sampled = nsampleMax > 0 && N > nsampleMax && N <= INT32_MAX;
+        const int64_t visits = nsampleMax > 0 && N > nsampleMax ? nsampleMax : N;
         if ((err = work.reserve(visits))) return err;
         if ((err = aborted(pm))) return err;
         int64_t pos = 0, stride = 1;
         if (sampled) {
           ZARNDoubleRand(t + 1, &rc);
-          const int Ni = (int)N;  // a sampled window is no larger than the int range of the generator
+          const int Ni = (int)N;
           stride = zarn::detail::sim::drawStride(Ni, nsampleMax, Wx, Wy, Wz, &rc);
           pos = ZARNIntRand(0, Ni, &rc);
         }

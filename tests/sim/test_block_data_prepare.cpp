@@ -48,9 +48,9 @@ struct BlockPrep {
   }
   ZARN_SIMINPUT &in() { return fx.in; }
   real *ti() { return fx.in.trainImage[0].var; }
-  int prepare() {
+  int prepare(int nsampleMax = -1) {
     return ZARNSimPrepareBlockData(&fx.in, fx.in.trainImage, fx.in.simImage, status.data(), &range, &nTiValue,
-                                   tiValue, tiSD, target, lowRows, highRows, sum, count, start, list, sdRows, -1,
+                                   tiValue, tiSD, target, lowRows, highRows, sum, count, start, list, sdRows, nsampleMax,
                                    &pm, countWarnings, 0);
   }
 };
@@ -100,6 +100,22 @@ TEST(SimPrepareBlockData, SplitOfTheTolerance) {
   // reaches further up where the law has less weight
   EXPECT_LT(p.low[0][0], p.high[0][0]);
   EXPECT_NEAR(p.target[0][0], 0.7, 1e-15);
+}
+
+// A sample of the positions (as the parallel driver asks) gives a spread near that of all
+// positions, and the same sample every time.
+TEST(SimPrepareBlockData, SampledPositions) {
+  real sdAll, sdSample[2];
+  for (int k = 0; k < 3; k++) {
+    BlockPrep p({5, 4, 1}, {40, 30, 1});
+    for (int i = 0; i < 1200; i++) p.ti()[i] = 0.5 + 0.4 * sin(i % 40 / 3.0) * cos(i / 40 / 4.0);
+    blockData(p.in(), 0, {{box(0, 2, 0, 2), 0.6, 0.05}});
+    ASSERT_EQ(p.prepare(k == 0 ? -1 : 300), 0);
+    EXPECT_NEAR(p.low[0][0] + p.high[0][0], 0.1, 1e-12);
+    (k == 0 ? sdAll : sdSample[k - 1]) = p.sd[0][0];
+  }
+  EXPECT_EQ(sdSample[0], sdSample[1]);
+  EXPECT_NEAR(sdSample[0], sdAll, 0.3 * sdAll);
 }
 
 // Fall-backs to the image's deviation with an even split: a block larger than the image, a
