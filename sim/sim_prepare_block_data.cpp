@@ -278,9 +278,10 @@ int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZAR
           sw += wj;
           sws += wj * work.sd[j];
         }
-        if (sw < 1e-20) {
-          // No training-image block has a mean near the target: the weighted quotient is
-          // meaningless there, so the spread falls back to the image's deviation.
+        // No training-image block mean near the target (the weighted quotient would be 0/0),
+        // or every recorded mean the same (the split would divide by a zero spread): the
+        // spread falls back to the image's deviation and the interval is split evenly.
+        if (sw < 1e-20 || !(sigmaM > 0.0)) {
           if (!warned) {
             warned = true;
             if ((err = issueWarning(pm, cb, 160))) return err;
@@ -293,11 +294,6 @@ int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZAR
         const real w = low;
         if (fabs(w) < 1e-10) {
           low = high = 0.0;
-          continue;
-        }
-        if (!(sigmaM > 0.0)) {
-          // every recorded mean is the same: no law to centre the interval, split it evenly
-          high = low = 0.5 * w;
           continue;
         }
         const real L = zarn::detail::sim::optimalLowerWidth(target, mu, sigmaM, w);

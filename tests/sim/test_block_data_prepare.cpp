@@ -142,16 +142,16 @@ TEST(SimPrepareBlockData, FallBacks) {
 }
 
 // Every block of the image with the same mean: no spread of the means to centre the interval
-// on, so it is split evenly.
+// on, so the same fall-back as for a target far from the means.
 TEST(SimPrepareBlockData, EqualBlockMeans) {
   BlockPrep p({5, 4, 1}, {8, 6, 1});
   for (int i = 0; i < 48; i++) p.ti()[i] = i % 2;
   blockData(p.in(), 0, {{box(0, 2, 0, 1), 0.5, 0.1}});
   ASSERT_EQ(p.prepare(), 0);
-  EXPECT_EQ(warnings, 0);
+  EXPECT_EQ(warnings, 1);
   EXPECT_DOUBLE_EQ(p.low[0][0], 0.1);
   EXPECT_DOUBLE_EQ(p.high[0][0], 0.1);
-  EXPECT_NEAR(p.sd[0][0], sqrt(0.5), 1e-12);
+  EXPECT_EQ(p.sd[0][0], 0.4);
 }
 
 // With a relative distance the target and tolerance are scaled by 2 / range, no spread is
