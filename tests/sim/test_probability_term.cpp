@@ -158,4 +158,104 @@ TEST(ProbabilityTerm, ActivationAndCandidatesWithoutClass) {
   EXPECT_EQ(d.total, 5);
 }
 
+// A local constraint on a support: 6 nodes in a row, node 0 simulated, neighbours 1 to 5 at
+// distances 1, 1.5, 2, 3, 4 with classes 0, 1, 0, 0, 1; local target (0.5, 0.5).
+struct SupportCase {
+  std::vector<real> val = std::vector<real>(6, ZARN_MISSING_VALUE);
+  std::vector<int> status = std::vector<int>(6, 1);
+  std::vector<int> simMap = {ZARN_MISSING_VALUE, 0, 1, 0, 0, 1};
+  int *simMapRow[1] = {simMap.data()};
+  std::vector<int> tiMap = {0, 1};
+  std::vector<real> tiPdf = {0.5, 0.5};
+  int *tiMapRow[1] = {tiMap.data()};
+  int **tiMapTable[1] = {tiMapRow};
+  real *tiPdfRow[1] = {tiPdf.data()};
+  real **tiPdfTable[1] = {tiPdfRow};
+  std::vector<int> ix = {0, 1, 2, 3, 4, 5}, zero = std::vector<int>(6, 0);
+  std::vector<real> dist = {0.0, 1.0, 1.5, 2.0, 3.0, 4.0};
+  ZARN_SEARCHNEIGHBORHOOD sn;
+  int start = 0, idx = 0;
+  ZARN_SOFTPROBABILITY sp;
+  CoreContext cx;
+  ProbabilityTerm term;
+  Node nd;
+
+  SupportCase(int mode, real deactivation) {
+    ZARNInitSoftProbability(&sp);
+    sp.probabilityConstraintUsage = 2;
+    sp.classOfValues = ztest::classesOf({{{-0.5, 0.5}}, {{0.5, 1.5}}});
+    sp.localPdfImage = ztest::newImage({6, 1, 1}, {"p0", "p1"}, 0.5);
+    sp.localPdfSupportRadius = ztest::arrayOf<real>({2.0});
+    sp.localCurrentPdfComputation = mode;
+    sp.comparingPdfMethod = 0;
+    sp.constantThreshold = 0.01;
+    sp.deactivationDistance = deactivation;
+    sn.size = 6;
+    sn.ix = ix.data();
+    sn.iy = sn.iz = zero.data();
+    sn.distance = dist.data();
+    cx.grid = SimGridView{val.data(), status.data(), 6, 1, 1, 6, 6, 1};
+    cx.nti = 1;
+    cx.nb.sn = &sn;
+    cx.nb.indexOfVar = &idx;
+    cx.nb.start = &start;
+    ProbabilityArrays a;
+    a.tiClassMap = tiMapTable;
+    a.tiPdf = tiPdfTable;
+    a.simClassMap = simMapRow;
+    EXPECT_EQ(term.init(cx, &sp, a), 0);
+    term.beginGather(nd, 0);
+  }
+  ~SupportCase() { ZARNFreeSoftProbability(&sp); }
+  // The error of a candidate of class c entered with e = 1: max(1, its absolute-error penalty).
+  real errorOf(int c) {
+    term.endGather(nd, 0);
+    real e = 1.0;
+    EXPECT_TRUE(term.beforeMean(nd, 0, c, e, 1e25));
+    return e;
+  }
+};
+
+// The event holds neighbours 1 and 2 (complete at entry 2). The complete mode goes on counting
+// neighbour 3 (distance 2, within the radius) and stops at neighbour 4; the approximate mode
+// counts the event only.
+TEST(ProbabilityTerm, SupportCounting) {
+  auto mae = [](double n0, double n1, double M) { return 100.0 / 2 * (fabs(n0 / M - 0.5) + fabs(n1 / M - 0.5)); };
+  SupportCase complete(0, 0.0);
+  complete.term.onInformed(complete.nd, 0, 1, 1);
+  complete.term.onInformed(complete.nd, 0, 2, 2);
+  EXPECT_TRUE(complete.term.onComplete(complete.nd, 0, 2));
+  EXPECT_TRUE(complete.term.countOnly(complete.nd, 0, 3, 3));
+  EXPECT_FALSE(complete.term.countOnly(complete.nd, 0, 4, 4));
+  EXPECT_NEAR(complete.errorOf(0), mae(3, 1, 4), 1e-9);  // classes 0, 1, 0 and the candidate's 0
+
+  SupportCase approximate(1, 0.0);
+  approximate.term.onInformed(approximate.nd, 0, 1, 1);
+  approximate.term.onInformed(approximate.nd, 0, 2, 2);
+  EXPECT_FALSE(approximate.term.onComplete(approximate.nd, 0, 2));
+  EXPECT_NEAR(approximate.errorOf(1), mae(1, 2, 3), 1e-9);
+
+  // a neighbour beyond the radius ends the counting of the event
+  SupportCase beyond(1, 0.0);
+  beyond.term.onInformed(beyond.nd, 0, 1, 1);
+  beyond.term.onInformed(beyond.nd, 0, 4, 4);
+  beyond.term.onInformed(beyond.nd, 0, 5, 5);
+  EXPECT_NEAR(beyond.errorOf(0), mae(2, 0, 2), 1e-9);
+}
+
+// An event completed by a neighbour closer than the deactivation distance leaves the node
+// free; one completed farther away keeps the constraint.
+TEST(ProbabilityTerm, DeactivationAtCompletion) {
+  SupportCase off(0, 1.6);
+  off.term.onInformed(off.nd, 0, 1, 1);
+  off.term.onInformed(off.nd, 0, 2, 2);
+  EXPECT_FALSE(off.term.onComplete(off.nd, 0, 2));
+  EXPECT_EQ(off.errorOf(1), 1.0);
+  SupportCase on(1, 1.5);
+  on.term.onInformed(on.nd, 0, 1, 1);
+  on.term.onInformed(on.nd, 0, 2, 2);
+  on.term.onComplete(on.nd, 0, 2);
+  EXPECT_GT(on.errorOf(1), 1.0);
+}
+
 }  // namespace
