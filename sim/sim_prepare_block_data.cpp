@@ -204,14 +204,15 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
       }
       // 4.3 positions
       const int64_t N = (int64_t)Wx * Wy * Wz;
-      const bool sampled = nsampleMax > 0 && N > nsampleMax;
-      const int64_t visits = sampled ? nsampleMax : N;
+      // the generator draws within the int range: a larger window is visited in order
+      const bool sampled = nsampleMax > 0 && N > nsampleMax && N <= INT32_MAX;
+      const int64_t visits = nsampleMax > 0 && N > nsampleMax ? nsampleMax : N;
       if ((err = work.reserve(visits))) return err;
       if ((err = form.abortedInside(pm))) return err;
       int64_t pos = 0, stride = 1;
       if (sampled) {
         ZARNDoubleRand(t + 1, rc);
-        const int Ni = (int)N;  // a sampled window is no larger than the int range of the generator
+        const int Ni = (int)N;
         stride = zarn::detail::sim::drawStride(Ni, nsampleMax, Wx, Wy, Wz, rc);
         pos = ZARNIntRand(0, Ni, rc);
       }
@@ -260,10 +261,12 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
         sw += wj;
         sws += wj * work.sd[j];
       }
-      if (sw < Form::kMinWeightSum) {
-        if (!Form::kFallBack) return -kErrBlockDataComputationLocalStandard;
-        // No training-image block has a mean near the target: the weighted quotient is
-        // meaningless there, so the spread falls back to the image's deviation.
+      // No training-image block mean near the target (the weighted quotient would be 0/0),
+      // or every recorded mean the same (the split would divide by a zero spread): the
+      // spread falls back to the image's deviation and the interval is split evenly. The
+      // OpenMP form fails instead where the weights vanish.
+      if (sw < Form::kMinWeightSum && !Form::kFallBack) return -kErrBlockDataComputationLocalStandard;
+      if (sw < Form::kMinWeightSum || !(sigmaM > 0.0)) {
         evenSplit();
         return kSpreadFellBack;
       }
@@ -272,11 +275,6 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
       const real w = low;
       if (fabs(w) < 1e-10) {
         low = high = 0.0;
-        return 0;
-      }
-      if (!(sigmaM > 0.0)) {
-        // every recorded mean is the same: no law to centre the interval, split it evenly
-        high = low = 0.5 * w;
         return 0;
       }
       const real L = zarn::detail::sim::optimalLowerWidth(target, mu, sigmaM, w);

@@ -116,13 +116,13 @@ class BlockSpreadWork {
   int64_t capacity_ = 0;
 };
 
-// Result of the spread of one block when the weights of its windows vanish and the form falls
-// back on the even split of the tolerance.
+// Result of the spread of one block that fell back on the training image's deviation and the
+// even split of the tolerance (vanishing weights in the serial form, or equal window means).
 constexpr int kSpreadFellBack = 1;
 
 // Serial spreads of the block data: training image after training image, block after block,
-// on one random context; a vanishing weight sum (below 1e-20) falls back on the training
-// image's deviation and issues warning 160 once per variable.
+// on one random context; a fall-back (weight sum below 1e-20, or equal window means) issues
+// warning 160 once per variable.
 struct SerialBlockSpreads {
   static constexpr real kMinWeightSum = 1e-20;
   static constexpr bool kFallBack = true;
@@ -156,8 +156,9 @@ struct SerialBlockSpreads {
 // OpenMP spreads of the block data: the outputs of every training image first, then one region
 // of nth threads, each taking a contiguous run of blocks (of the team it was granted) and every
 // training image for each, with its own random context and work space. A vanishing weight sum
-// (below 1e-10) is error -3075; a thread that meets an error keeps it in its slot and takes no
-// further block, and the call returns the smallest slot.
+// (below 1e-10) is error -3075 and equal window means fall back silently; a thread that meets
+// an error keeps it in its slot and takes no further block, and the call returns the smallest
+// slot.
 struct OmpBlockSpreads {
   static constexpr real kMinWeightSum = 1e-10;
   static constexpr bool kFallBack = false;
@@ -175,7 +176,10 @@ struct OmpBlockSpreads {
       BlockSpreadWork work(true);
       int e = work.prepare(maxNode);
       for (int64_t b = lo; b < hi && e == 0; b++)
-        for (int t = 0; t < nti && e == 0; t++) e = spread(t, (int)b, work, &rc[f]);
+        for (int t = 0; t < nti && e == 0; t++) {
+          const int r = spread(t, (int)b, work, &rc[f]);
+          if (r < 0) e = r;  // a fall-back is no failure, and the twin issues no warning
+        }
       if (e != 0) slot[f] = e;
       work.release();
     });

@@ -37,24 +37,27 @@ const std::vector<BlockSpec> kBlocks = {{box(2, 12, 2, 12), 0.8, 0.1},
 // Without blocks the block means wander over the field's range; with them, most lie within
 // their tolerance.
 TEST(SimBlockData, BlockMeansWithinTolerance) {
-  const int nreal = 4;
-  double freeDeviation = 0.0, deviation = 0.0;
-  int within = 0;
-  for (int withBlocks = 0; withBlocks < 2; withBlocks++) {
-    ContinuousRun d(nreal);
-    if (withBlocks) blockData(d.in(), 0, kBlocks);
-    ASSERT_EQ(d.run(), 0);
-    for (int r = 0; r < nreal; r++) {
-      const std::vector<real> v = d.realization(r);
-      for (const BlockSpec &b : kBlocks) {
-        const double dev = fabs(blockMean(v, 40, b) - b.value);
-        (withBlocks ? deviation : freeDeviation) += dev;
-        if (withBlocks && dev <= b.tolerance + 1e-9) within++;
+  for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
+    const int nreal = 4;
+    double freeDeviation = 0.0, deviation = 0.0;
+    int within = 0;
+    for (int withBlocks = 0; withBlocks < 2; withBlocks++) {
+      ContinuousRun d(nreal);
+      d.in().simAndPathParameters->simType = simType;
+      if (withBlocks) blockData(d.in(), 0, kBlocks);
+      ASSERT_EQ(d.run(), 0);
+      for (int r = 0; r < nreal; r++) {
+        const std::vector<real> v = d.realization(r);
+        for (const BlockSpec &b : kBlocks) {
+          const double dev = fabs(blockMean(v, 40, b) - b.value);
+          (withBlocks ? deviation : freeDeviation) += dev;
+          if (withBlocks && dev <= b.tolerance + 1e-9) within++;
+        }
       }
     }
+    EXPECT_GE(within, 13) << simType;  // of 16
+    EXPECT_LT(deviation, 0.25 * freeDeviation) << simType;
   }
-  EXPECT_GE(within, 13);  // of 16
-  EXPECT_LT(deviation, 0.25 * freeDeviation);
 }
 
 // Blocks felt only by their last node (both activation bounds 1): pairs of neighbours whose

@@ -78,4 +78,52 @@ TEST(SimProbabilityGlobal, DatumOutsideTheClasses) {
   EXPECT_EQ(d.run(), -1929);
 }
 
+// Simulating the variable vector constrains the variable at every node as well.
+TEST(SimProbabilityGlobal, VariableVectorPath) {
+  DriverRun d(40, 40, 80, 80, 2);
+  d.in().simAndPathParameters->simType = SIM_VARIABLE_VECTOR;
+  globalConstraint(d.in(), 0, channelClasses(), {0.5, 0.5}, 5, 0.02);
+  ASSERT_EQ(d.run(), 0);
+  for (int r = 0; r < 2; r++) EXPECT_NEAR(channelProportion(d, r), 0.5, 0.05) << r;
+}
+
+// A node whose event is completed by a neighbour closer than the deactivation distance is
+// simulated freely: with a distance beyond the search radius, only the first nodes of the
+// path, whose events run out of neighbours, feel the constraint.
+TEST(SimProbabilityGlobal, DeactivationDistance) {
+  DriverRun free(40, 40, 80, 80, 1);
+  ASSERT_EQ(free.run(), 0);
+  DriverRun d(40, 40, 80, 80, 1);
+  globalConstraint(d.in(), 0, channelClasses(), {0.5, 0.5}, 4, 0.02);
+  d.in().softProbability[0].deactivationDistance = 100.0;
+  ASSERT_EQ(d.run(), 0);
+  EXPECT_NEAR(channelProportion(d, 0), channelProportion(free, 0), 0.06);
+}
+
+// The simulation grid as its own training image shares the grid's class map: the classes of
+// the pasted values are the classes later candidates carry.
+TEST(SimProbabilityGlobal, SimulationGridAsTrainingImage) {
+  for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
+    DriverRun d(30, 20, 8, 6, 2);
+    d.fx.setTrainImages({nullptr});
+    d.in().maxScanFraction[0] = 0.5;
+    d.in().simAndPathParameters->simType = simType;
+    d.in().searchNeighborhoodParameters[0].rx = 4.0;
+    d.in().searchNeighborhoodParameters[0].ry = 4.0;
+    d.in().nneighboringNode[0] = 12;
+    const std::vector<real> pattern = channels(30, 20, 8, 3);
+    std::vector<std::pair<int, real>> data;
+    for (int y = 0; y < 20; y++)
+      for (int x = 0; x < 15; x++) data.push_back({x + 30 * y, pattern[x + 30 * y]});
+    d.dataImage(data);
+    globalConstraint(d.in(), 0, channelClasses(), {0.5, 0.5}, 4, 0.05);
+    ASSERT_EQ(d.run(), 0) << simType;
+    for (int r = 0; r < 2; r++) {
+      const std::vector<real> v = d.realization(r);
+      for (real x : v) ASSERT_NE(x, ZARN_MISSING_VALUE) << simType;
+      EXPECT_GT(proportions(v.data(), 600, 3)[1], proportions(pattern.data(), 600, 3)[1]) << simType;
+    }
+  }
+}
+
 }  // namespace
