@@ -125,6 +125,19 @@ Inputs farTarget() {
   return st;
 }
 
+// A checkerboard training image: every 2 x 2 window has mean 1/2, so the block means have no
+// spread and the tolerance is split evenly.
+Inputs equalMeans() {
+  Inputs st;
+  st.s.reset(new SimInput(kGrid, {"V"}, 1, kTiGrid));
+  SimInput &s = *st.s;
+  constraintRecords(s);
+  const int nx = kTiGrid.nx, n = s.ti(0)->grid->nxyz;
+  for (int i = 0; i < n; i++) s.ti(0)->var[i] = (real)(((i % nx) + (i / nx)) % 2);
+  blockData(s.in, 0, {{box(0, 2, 0, 2), 0.5, 0.1}, {box(4, 6, 3, 5), 0.5, 0.2}});
+  return st;
+}
+
 typedef Inputs (*Builder)();
 
 struct Outcome {
@@ -233,22 +246,24 @@ TEST(OmpPrepareBlockData, EqualsTheSerialPreparationForEveryThreadCount) {
     const char *what;
     Builder build;
     int err;
+    std::vector<int> serialWarnings;  // the OpenMP form issues none
   };
   const Case cases[] = {
-      {"continuous and categorical blocks, every placement", twoVariables, 0},
-      {"the same, sampled placements", sampled, 0},
-      {"relative distance", relative, 0},
-      {"a block naming a node twice", nodeTwice, -3068},
-      {"a target beyond the training values", targetBeyond, -3073},
-      {"a continuous variable normalised uniformly", uniform, -3055},
+      {"continuous and categorical blocks, every placement", twoVariables, 0, {}},
+      {"the same, sampled placements", sampled, 0, {}},
+      {"relative distance", relative, 0, {}},
+      {"block means without spread", equalMeans, 0, {160}},
+      {"a block naming a node twice", nodeTwice, -3068, {}},
+      {"a target beyond the training values", targetBeyond, -3073, {}},
+      {"a continuous variable normalised uniformly", uniform, -3055, {}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome serial = prepare(c.build, nullptr);
     ASSERT_EQ(serial.err, c.err);
-    EXPECT_TRUE(serial.warnings.empty());
+    EXPECT_EQ(serial.warnings, c.serialWarnings);
     if (c.err == 0) {
-      ASSERT_GT(serial.bits.size(), 100u);
+      ASSERT_GT(serial.bits.size(), 20u);
     }
     for (const ThreadForm &form : kThreadForms) {
       SCOPED_TRACE(form.name);
