@@ -122,12 +122,13 @@ extern "C" int ZARNSimOneReal(
   if (trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
       nodeStatus == nullptr || path == nullptr || searchNeighborhood == nullptr || neighborOffset == nullptr ||
       neighborStart == nullptr || neighborhoodIndex == nullptr || searchNeighborhoodWeightUnifFlag == nullptr ||
-      tiMissingCount == nullptr || tiNodeMissingCount == nullptr || progressMonitor == nullptr ||
+      tiMissingCount == nullptr || progressMonitor == nullptr ||
       simInput->simAndPathParameters == nullptr)
     return -20;
   const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
-  if ((vectorMain && vectorPath == nullptr) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
+  // the node counts of the training images are measured for variable-vector runs only
+  if ((vectorMain && (vectorPath == nullptr || tiNodeMissingCount == nullptr)) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
       (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
     return -20;
 
@@ -181,7 +182,7 @@ extern "C" int ZARNSimOneReal(
     tv.nxy = T.grid->nxy;
     tv.nxyz = T.grid->nxyz;
     tv.missingCount = tiMissingCount[t];
-    tv.nodeMissingCount = tiNodeMissingCount[t];
+    tv.nodeMissingCount = tiNodeMissingCount != nullptr ? tiNodeMissingCount[t] : 0;
     tv.nodeMissingFlag = tiNodeMissingFlag != nullptr ? tiNodeMissingFlag[t] : nullptr;
     tv.isSimGrid = simInput->simGridAsTiFlag != nullptr && simInput->simGridAsTiFlag[t];
     if (vectorMain && tv.nodeMissingCount > 0 && tv.nodeMissingFlag == nullptr) return -20;
