@@ -10,6 +10,7 @@
 #include "neighbourhood/paths.h"
 #include "sim/node_core.hpp"
 #include "sim/sim_report.hpp"
+#include "sim/term_connectivity.hpp"
 
 namespace zarn::detail::sim {
 
@@ -253,6 +254,13 @@ extern "C" int ZARNSimOneReal(
 
   using P = SerialPolicy;
   P::Terms terms;
+  ConnectivityTerms connectivityTerms;
+  if (connectivityCheckUsed) {
+    const ConnectivityLabels labels{tiRefLabel, tiRefClassLabelStart, connectSimLabelMax, connectSimLabelMap,
+                                    connectSimClassIdMap};
+    if ((err = connectivityTerms.init(simInput, cx, w.ev, labels)) != 0) return err;
+    if (pm->abortedJobFlag) return -1000;
+  }
 
   // main path
   const clock_t mainStart = clock();
@@ -275,15 +283,21 @@ extern "C" int ZARNSimOneReal(
   pp.tolerance = simInput->tolerance;
   pp.mainPath = true;
 
-  for (int p = mainStartPos; p < mainLength; p++) {
-    if ((err = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return err;
-    ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
-    Node nd;
-    decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
-    if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, terms, w.stats, maps,
+  // the main path, with the constraint terms the run uses
+  auto mainPass = [&](auto &mainTerms) {
+    for (int p = mainStartPos; p < mainLength; p++) {
+      int e;
+      if ((e = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return e;
+      ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
+      Node nd;
+      decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
+      if ((e = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, w.stats, maps,
                                                              &flagged)) != 0)
-      return err;
-  }
+        return e;
+    }
+    return 0;
+  };
+  if ((err = connectivityCheckUsed ? mainPass(connectivityTerms) : mainPass(terms)) != 0) return err;
   if (report != nullptr)
     writePassStats(report, w.stats, w.ti.get(), nti, nodeCount, flagged,
                    (double)(clock() - mainStart) / CLOCKS_PER_SEC, -1, 0);

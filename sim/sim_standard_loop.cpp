@@ -193,7 +193,9 @@ int runKernel(StandardRun &run, int seedReal) {
       in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1], run.hImage[2],
       run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
       run.aValue[1], run.aValue[2], FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, run.connect.check ? TRUE : FALSE, run.connect.tiRefLabel.get(), run.connect.tiRefClassLabelStart.get(),
+      run.connect.simLabelMax.get(), run.connect.simLabelMap.get(), run.connect.simClassIdMap.get(), FALSE, nullptr,
+      nullptr, nullptr, nullptr, nullptr,
       nullptr, nullptr, nullptr, run.nodeStatus.get(), run.inequality ? TRUE : FALSE, run.ineqMin.get(),
       run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim, run.vector ? run.nxyz : 0,
       run.vector ? run.vectorPath.get() : nullptr, run.vector ? run.nNotSimVector : 0, run.nsn, run.sn, run.nentry,
@@ -318,7 +320,9 @@ int simulateRealizations(StandardRun &run) {
     if (report != nullptr) fprintf(report, "Realization %5d of %5d:\n", r + 1, in->nrealization);
     const clock_t t0 = clock();
     ZARNDoubleRand(seedReal, run.rc.get());
+    restoreConnectivityStatus(run);
     resetWorkImage(run);
+    if ((err = startConnectivityRealization(run))) return err;
     if ((err = checked(remeasureSimGridImages(run), pm))) return err;
     for (int iv = 0; iv < run.nvar; iv++)
       snprintf(run.sim->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", run.savedName[iv],

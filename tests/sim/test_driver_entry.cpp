@@ -237,8 +237,6 @@ TEST(SimStandard, RequestsNotOfferedYet) {
   const Case cases[] = {
       {"probability constraint", [](ZARN_SIMINPUT *in) { in->softProbability[0].probabilityConstraintUsage = 1; },
        -1920},
-      {"connectivity constraint", [](ZARN_SIMINPUT *in) { in->connectivity[0].connectivityConstraintUsage = 3; },
-       -2091},
       {"block data", [](ZARN_SIMINPUT *in) { in->blockData[0].blockDataUsage = 1; }, -2920},
       {"homothety drawn in a range", [](ZARN_SIMINPUT *in) { in->homothetyUsage = 2; }, -1701},
       {"rotation drawn in a range", [](ZARN_SIMINPUT *in) { in->rotationUsage = 2; }, -1801},
