@@ -105,6 +105,32 @@ TEST(ConnectivityJoin, LabelledDataConnectedInEveryRealization) {
     }
 }
 
+// The report lists the label groups of a constrained variable.
+TEST(ConnectivityJoin, ReportListsTheGroups) {
+  ScratchDir dir;
+  JoinRun j(0, 2, 1);
+  const std::string reportName = dir.path + "/report.txt";
+  dir.files.push_back(reportName);
+  j.fx.in.outputReportFlag = TRUE;
+  j.fx.in.outputReportFileName = textOf(reportName);
+  ASSERT_EQ(j.run(), 0);
+  FILE *f = fopen(reportName.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  std::string text;
+  char line[512];
+  while (fgets(line, sizeof line, f) != nullptr) text += line;
+  fclose(f);
+  EXPECT_NE(text.find("   Number of conditioning data - hard data value:        3\n"
+                      "   Number of conditioning data - inequality data: min value only    :        0\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("min and max values:        0\n"
+                      "   Number of group(s) of connected nodes:        1\n"
+                      "                 #nodes  classId    label\n"
+                      "      Group  0:       2        1        1\n"),
+            std::string::npos)
+      << text;
+}
+
 // The preparation and per-realization calls of the driver, on a hand-made input.
 struct Joining {
   JoinRun j;
