@@ -3,6 +3,7 @@
 // serial entry point whose labelled data end up connected.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,62 @@ TEST(ConnectivitySort, ClosestPairThenNearestNode) {
     ASSERT_EQ(ZARNSimConnectivitySortGroup(&fx.in, &ngroup, &gs, &gn, &pm, nullptr), 0);
     EXPECT_EQ(node[0], before[0]);
   }
+}
+
+// The binding order against the literal procedure: all pairs sorted by (distance, code), the
+// first pair, then repeatedly the first pair with exactly one marked end; random 3-D groups
+// with many equal distances.
+TEST(ConnectivitySort, SameOrderAsSortedPairList) {
+  const int nx = 7, ny = 6, nz = 5;
+  unsigned seed = 12345;
+  auto draw = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return (int)((seed >> 8) % (unsigned)n);
+  };
+  for (int type = 0; type < 3; type++)
+    for (int n : {2, 3, 17, 60}) {
+      std::vector<int> node;
+      while ((int)node.size() < n) {
+        const int k = draw(nx * ny * nz);
+        bool seen = false;
+        for (int q : node) seen = seen || q == k;
+        if (!seen) node.push_back(k);
+      }
+      std::sort(node.begin(), node.end());
+      // the literal procedure
+      struct Pair {
+        int64_t d, code;
+        int i, j;
+      };
+      std::vector<Pair> pairs;
+      for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) {
+          const int a = node[i], b = node[j];
+          const int64_t d = zarn::detail::simconnect::stepDistance(
+              type, a % nx - b % nx, (a / nx) % ny - (b / nx) % ny, a / (nx * ny) - b / (nx * ny));
+          pairs.push_back(Pair{d, (int64_t)i * n + j, i, j});
+        }
+      std::sort(pairs.begin(), pairs.end(),
+                [](const Pair &p, const Pair &q) { return p.d != q.d ? p.d < q.d : p.code < q.code; });
+      std::vector<int> expected{node[pairs[0].i], node[pairs[0].j]};
+      std::vector<char> marked(n, 0);
+      marked[pairs[0].i] = marked[pairs[0].j] = 1;
+      for (int k = 2; k < n; k++)
+        for (size_t p = 1; p < pairs.size(); p++)
+          if (marked[pairs[p].i] != marked[pairs[p].j]) {
+            const int u = marked[pairs[p].i] ? pairs[p].j : pairs[p].i;
+            marked[u] = 1;
+            expected.push_back(node[u]);
+            break;
+          }
+      SimInputFixture fx(GridShape{nx, ny, nz});
+      setConnectivity(fx.in, 0, 2, (ZARN_CONNECTIVITYTYPE)type, categoryClasses(2));
+      int ngroup = 1, start[2] = {0, n}, *gs = start, *gn = node.data();
+      ZARN_PROGRESSMONITOR pm;
+      ZARNInitProgressMonitor(&pm);
+      ASSERT_EQ(ZARNSimConnectivitySortGroup(&fx.in, &ngroup, &gs, &gn, &pm, nullptr), 0);
+      EXPECT_EQ(node, expected) << kTypeName[type] << ", " << n << " nodes";
+    }
 }
 
 }  // namespace
