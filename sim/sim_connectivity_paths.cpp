@@ -208,6 +208,7 @@ class GroupJoiner {
   // random start, each qualifying one tried until a connection succeeds.
   int attemptOne(int q, bool *joined) {
     const int N = w_.N;
+    if (N < 1) return 0;  // an empty reference joins nothing
     int p;
     do {
       p = kPrimeTable[ZARNIntRand(0, w_.K, rc_)];
