@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +42,14 @@ std::string referencePath(const char *name) {
 
 // The report with every processor time replaced by a fixed mark.
 std::string withoutCpuTimes(const std::string &report) {
-  static const std::regex cpu("(CPU time[^\n]*: )[-+.0-9Ee]+");
-  return std::regex_replace(report, cpu, "$1<cpu>");
+  std::istringstream in(report);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    const size_t colon = line.rfind(": ");
+    if (line.find("CPU time") != std::string::npos && colon != std::string::npos) line = line.substr(0, colon + 2) + "<cpu>";
+    out += line + "\n";
+  }
+  return out;
 }
 
 TEST(SimEntry, MissingInputOutputOrMonitor) {

@@ -196,3 +196,31 @@ TEST(SimDriverFiles, FormatListOfManyVariablesIsNotCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// Node by node with two variables the path-index map has two variables per realization: a node
+// whose first variable is a datum has the missing value there and a rank in the second.
+TEST(SimDriverFiles, PathIndexOfTwoVariablesNodeByNode) {
+  ztest::SimInputFixture fx(ztest::GridShape{6, 5, 1}, 2, ztest::GridShape{12, 12, 1});
+  ZARN_SIMINPUT &in = fx.in;
+  in.simImage->var[4] = 1.0;
+  in.outputPathIndexFlag = TRUE;
+  ZARN_SIMOUTPUT out;
+  ZARNInitSimOutput(&out);
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  ASSERT_EQ(ZARNSim(&in, &out, &pm, ztest::silent), 0);
+  EXPECT_EQ(out.nvarPathIndexPerReal, 2);
+  const real *p = out.outputPathIndexImage->var;
+  EXPECT_EQ(p[4], ZARN_MISSING_VALUE);
+  EXPECT_NE(p[30 + 4], ZARN_MISSING_VALUE);
+  std::vector<real> ranks(p, p + 60);
+  ranks.erase(ranks.begin() + 4);
+  std::sort(ranks.begin(), ranks.end());
+  for (int k = 0; k < 59; k++) EXPECT_EQ(ranks[k], k);
+  EXPECT_STREQ(out.outputPathIndexImage->varName[1], "pathIndex_var001_real00000");
+  ZARNFreeSimOutput(&out);
+}
+
+}  // namespace

@@ -210,3 +210,36 @@ TEST(SimDriverMask, MaskedNodesAreNeverSimulated) {
 }
 
 }  // namespace
+
+namespace {
+
+// The simulation grid as its own training image: the informed left half teaches the right one,
+// node by node and by variable vectors (whose uninformed-node counts are measured again before
+// every realization).
+TEST(SimDriverSimGridAsTi, InformedHalfTeachesTheOtherHalf) {
+  for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
+    DriverRun d(30, 20, 8, 6, 2);
+    ZARN_SIMINPUT &in = d.in();
+    d.fx.setTrainImages({nullptr});
+    in.maxScanFraction[0] = 0.5;
+    in.simAndPathParameters->simType = simType;
+    in.searchNeighborhoodParameters[0].rx = 4.0;
+    in.searchNeighborhoodParameters[0].ry = 4.0;
+    in.nneighboringNode[0] = 12;
+    const std::vector<real> pattern = ztest::channels(30, 20, 8, 3);
+    std::vector<std::pair<int, real>> data;
+    for (int y = 0; y < 20; y++)
+      for (int x = 0; x < 15; x++) data.push_back({x + 30 * y, pattern[x + 30 * y]});
+    d.dataImage(data);
+    ASSERT_EQ(d.run(), 0) << simType;
+    for (int r = 0; r < 2; r++) {
+      const std::vector<real> v = d.realization(r);
+      for (const auto &datum : data) ASSERT_EQ(v[datum.first], datum.second) << simType;
+      for (real x : v) ASSERT_NE(x, ZARN_MISSING_VALUE) << simType;
+    }
+    // the image stands for the simulation grid after the run
+    EXPECT_EQ(in.trainImage[0].var, in.simImage->var);
+  }
+}
+
+}  // namespace
