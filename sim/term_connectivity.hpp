@@ -22,6 +22,8 @@ struct ConnectivityLabels {
   int **simClassIdMap = nullptr;          // [var] classes of the labelled nodes
 };
 
+// Until init succeeds every hook does nothing, so the term may sit in a set of terms in a run
+// without the pattern check.
 struct ConnectivityTerms : NoTerms {
   static constexpr bool kActive = true;
 
@@ -43,6 +45,7 @@ struct ConnectivityTerms : NoTerms {
     if (lab.tiRefLabel == nullptr || lab.tiRefClassLabelStart == nullptr || lab.simLabelMax == nullptr ||
         lab.simLabelMap == nullptr || lab.simClassIdMap == nullptr || in->connectivity == nullptr)
       return -20;
+    for (int v = 0; v < nvar_; v++) check_[v] = FALSE;
     for (int v = 0; v < nvar_; v++) {
       const ZARN_CONNECTIVITY &c = in->connectivity[v];
       check_[v] = c.connectivityConstraintUsage == 3 && !cx.var[v].relative;
@@ -58,14 +61,17 @@ struct ConnectivityTerms : NoTerms {
             lab.tiRefClassLabelStart[t][v] == nullptr)
           return -20;
     }
+    on_ = true;
     return 0;
   }
 
-  void beginGather(const Node &, int v) { count_[v] = 0; }
+  void beginGather(const Node &, int v) {
+    if (on_) count_[v] = 0;
+  }
 
   // A neighbour entering the event of v is recorded when its label is known (0 included).
   void onSlot(const Node &, int v, int slot, int, int k) {
-    if (!check_[v] || count_[v] >= cap_) return;
+    if (!on_ || !check_[v] || count_[v] >= cap_) return;
     const int l = lab_.simLabelMap[v][k];
     if (l < 0) return;
     const int64_t r = (int64_t)v * cap_ + count_[v]++;
@@ -77,7 +83,7 @@ struct ConnectivityTerms : NoTerms {
   // An event completed by a neighbour closer than the deactivation distance is dense enough
   // to carry the connectivity by itself: no check and no labelling at this node.
   bool onComplete(const Node &, int v, int j) {
-    if (check_[v]) {
+    if (on_ && check_[v]) {
       const ZARN_SEARCHNEIGHBORHOOD &sn = cx_->nb.sn[cx_->nb.indexOfVar[v]];
       if (deactivation_[v] > sn.distance[j]) count_[v] = 0;
     }
@@ -87,13 +93,14 @@ struct ConnectivityTerms : NoTerms {
   // Weight of one mismatching pair: the sum over the pairs is the fraction of mismatching
   // pairs relative to the threshold.
   void endGather(const Node &, int v) {
+    if (!on_) return;
     const int n = count_[v];
     weight_[v] = n > 1 ? 2.0 / (threshold_[v] * n * (n - 1)) : 1.0;
   }
 
   void afterDistance(const Node &nd, int v, int m, real &e) {
+    if (!on_ || !check_[v] || count_[v] < 2) return;
     const int n = count_[v];
-    if (!check_[v] || n < 2) return;
     const int *ti = lab_.tiRefLabel[nd.t][v];
     const int64_t b = (int64_t)v * cap_;
     for (int k = 0; k < n; k++) cand_[k] = ti[m + ev_->offset[slot_[b + k]]];
@@ -109,8 +116,8 @@ struct ConnectivityTerms : NoTerms {
   // the training image, or starts a new one. Around a random node the event need not fit in
   // the image: a neighbour whose look-up falls outside matches nothing.
   void onPaste(const Node &nd, int v, real) {
+    if (!on_ || !check_[v] || count_[v] == 0) return;
     const int n = count_[v];
-    if (!check_[v] || n == 0) return;
     const TiView &T = cx_->ti[nd.t];
     const int *ti = lab_.tiRefLabel[nd.t][v];
     const int *start = lab_.tiRefClassLabelStart[nd.t][v];
@@ -136,6 +143,7 @@ struct ConnectivityTerms : NoTerms {
   }
 
  private:
+  bool on_ = false;
   const CoreContext *cx_ = nullptr;
   const Event *ev_ = nullptr;
   ConnectivityLabels lab_;

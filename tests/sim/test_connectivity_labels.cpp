@@ -271,4 +271,18 @@ TEST(ConnectivityTerm, UnknownNeighboursAndDeactivation) {
   EXPECT_EQ(d.simMax[0], 7);
 }
 
+// A term that was never initialised (a run without the check) touches nothing.
+TEST(ConnectivityTerm, UninitialisedTermDoesNothing) {
+  ConnectivityTerms terms;
+  Node nd;
+  real e = 0.25;
+  terms.beginGather(nd, 0);
+  terms.onSlot(nd, 0, 0, 0, 0);
+  EXPECT_FALSE(terms.onComplete(nd, 0, 0));
+  terms.endGather(nd, 0);
+  terms.afterDistance(nd, 0, 0, e);
+  terms.onPaste(nd, 0, 1.0);
+  EXPECT_EQ(e, 0.25);
+}
+
 }  // namespace
