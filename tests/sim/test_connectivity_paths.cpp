@@ -216,6 +216,43 @@ TEST(ConnectivityJoin, DatumOfAnotherClassIsNeverCrossed) {
   }
 }
 
+// In a reference band three cells wide, a masked cell on the straight way is gone round: the
+// path nodes are 6-connected from one datum to the other and none is masked.
+TEST(ConnectivityJoin, MaskedCellIsGoneRound) {
+  Joining s(0, 1);
+  ZARN_SIMINPUT &in = s.j.fx.in;
+  const int n = 16;
+  real *ti = in.trainImage[0].var;
+  for (int k = 0; k < 12; k++)
+    for (int y = 1; y <= 3; y++) ti[k + n * y + n * n * 2] = 1.0;
+  ZARNFree(s.tiLabel[0]);
+  ZARNFree(s.tiStart[0]);
+  s.tiLabel[0] = s.tiStart[0] = nullptr;
+  ASSERT_EQ(ZARNSimPrepareConnectivityRefImage(&in, in.trainImage, s.classGroupFlag, nullptr, nullptr, s.tiRefLabel,
+                                               s.tiRefStart, &s.j.pm, nullptr),
+            0);
+  in.maskImageFlag = TRUE;
+  in.maskImage = newImage({JoinRun::n, JoinRun::n, JoinRun::n}, {"mask"}, 1.0);
+  in.maskImage->var[s.j.mid] = 0.0;
+  in.simImage->var[s.j.mid] = ZARN_MISSING_VALUE;
+  s.status[s.j.mid] = 1;
+  for (int seed : {5, 6, 7, 8}) {
+    std::vector<int> status = s.status;
+    ZARNDoubleRand(seed, &s.rc);
+    ASSERT_EQ(s.add(), 0);
+    EXPECT_TRUE(warnings().empty());
+    EXPECT_EQ(s.status[s.j.mid], 1);
+    std::vector<real> onPath(s.nxyz, 0.0);
+    for (int i = 0; i < s.nxyz; i++) {
+      if (s.status[i] != 0) continue;
+      EXPECT_NE(in.maskImage->var[i], 0.0);
+      onPath[i] = 1.0;
+    }
+    EXPECT_TRUE(connectedBy(onPath.data(), JoinRun::n, JoinRun::n, JoinRun::n, s.j.a, s.j.b, 0.5, 1.5, 0));
+    s.status = status;
+  }
+}
+
 // Neighbouring data in the reference geobody join without new data; a group of one node is
 // left alone.
 TEST(ConnectivityJoin, NeighboursJoinWithoutNewData) {
