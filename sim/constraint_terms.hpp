@@ -7,6 +7,7 @@
 
 #include "sim/node_core.hpp"
 #include "sim/term_block_data.hpp"
+#include "sim/term_connectivity.hpp"
 #include "sim/term_probability.hpp"
 
 namespace zarn::detail::sim {
@@ -59,7 +60,7 @@ struct TermSet {
 };
 
 // The terms of the serial kernel.
-using ConstraintTerms = TermSet<ProbabilityTerm, BlockDataTerm>;
+using ConstraintTerms = TermSet<ProbabilityTerm, BlockDataTerm, ConnectivityTerms>;
 
 }  // namespace zarn::detail::sim
 

@@ -260,7 +260,7 @@ extern "C" int ZARNSimOneReal(
   using P = SerialPolicy;
   // The constraint terms only when some constraint is used, so that a run without any keeps
   // the scan of the plain core.
-  const bool anyTerm = probabilityConstraintUsed || blockDataUsed;
+  const bool anyTerm = probabilityConstraintUsed || blockDataUsed || connectivityCheckUsed;
   ConstraintTerms constraintTerms;
   if (probabilityConstraintUsed) {
     if (simInput->softProbability == nullptr) return -20;
@@ -274,6 +274,11 @@ extern "C" int ZARNSimOneReal(
     const BlockArrays ba{blockTarget, blockTolLow,    blockTolHigh,  blockSum, blockCount,
                          blockNodeStart, blockNodeList, blockSD, tiSD};
     if ((err = constraintTerms.get<BlockDataTerm>().init(cx, w.ev, simInput->blockData, ba)) != 0) return err;
+  }
+  if (connectivityCheckUsed) {
+    const ConnectivityLabels labels{tiRefLabel, tiRefClassLabelStart, connectSimLabelMax, connectSimLabelMap,
+                                    connectSimClassIdMap};
+    if ((err = constraintTerms.get<ConnectivityTerms>().init(simInput, cx, w.ev, labels)) != 0) return err;
   }
   if (pm->abortedJobFlag) return -1000;
   NoTerms noTerms;
@@ -299,14 +304,15 @@ extern "C" int ZARNSimOneReal(
   pp.tolerance = simInput->tolerance;
   pp.mainPath = true;
 
-  auto mainPass = [&](auto &terms) -> int {
+  // the main path, with the constraint terms the run uses
+  auto mainPass = [&](auto &mainTerms) {
     for (int p = mainStartPos; p < mainLength; p++) {
       int e;
       if ((e = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return e;
       ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
       Node nd;
       decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
-      if ((e = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, terms, w.stats, maps,
+      if ((e = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, w.stats, maps,
                                                              &flagged)) != 0)
         return e;
     }

@@ -56,7 +56,8 @@ int prepareProbability(StandardRun &run) {
         if (p.tiPdf[t][v][k] < 1e-10) return -2000;
   }
 
-  // the counts every realization starts from
+  // the counts every realization starts from (joining paths recount them instead)
+  if (run.connect.joining) return 0;
   if ((err = p.savedClassCount.alloc(nvar)) || (err = p.savedCount.allocCount(nvar))) return err;
   if ((err = aborted(run.pm))) return err;
   for (int v = 0; v < nvar; v++) {
@@ -89,7 +90,8 @@ int prepareBlockData(StandardRun &run) {
                                 b.nodeList.get(), b.sd.get(), -1, run.pm, run.cb, 0);
   if ((err = checked(err, run.pm))) return err;
 
-  // the sums and counts every realization starts from
+  // the sums and counts every realization starts from (joining paths recount them instead)
+  if (run.connect.joining) return 0;
   if ((err = b.savedSum.alloc(nvar)) || (err = b.savedCount.alloc(nvar))) return err;
   if ((err = aborted(run.pm))) return err;
   for (int v = 0; v < nvar; v++) {
@@ -107,8 +109,24 @@ int prepareBlockData(StandardRun &run) {
 }
 
 int restartConstraints(StandardRun &run) {
-  const ZARN_SIMINPUT *in = run.in;
+  ZARN_SIMINPUT *in = run.in;
   ProbabilityWork &p = run.prob;
+  BlockWork &b = run.block;
+  int err;
+  // joined nodes are data now: the state is counted again from the informed nodes
+  if (run.connect.joining) {
+    if (p.used) {
+      err = ZARNSimPrepareSoftProbabilityInitialSim(in, run.sim, p.simClassMap.get(), p.simClassCount.get(),
+                                                    p.simCount.get(), run.pm, run.cb);
+      if ((err = checked(err, run.pm))) return err;
+    }
+    if (b.used) {
+      err = ZARNSimPrepareBlockDataInitialSim(in, run.sim, run.nodeStatus.get(), b.nodeStart.get(),
+                                              b.nodeList.get(), b.sum.get(), b.count.get(), run.pm, run.cb);
+      if ((err = checked(err, run.pm))) return err;
+    }
+    return 0;
+  }
   if (p.used) {
     for (int v = 0; v < run.nvar; v++) {
       int *map = p.simClassMap[v];
@@ -123,7 +141,6 @@ int restartConstraints(StandardRun &run) {
       p.simCount[v] = p.savedCount[v];
     }
   }
-  BlockWork &b = run.block;
   if (b.used) {
     for (int v = 0; v < run.nvar; v++) {
       if (b.sum[v] == nullptr) continue;

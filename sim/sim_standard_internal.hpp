@@ -109,6 +109,39 @@ struct BlockWork {
   PointerGrid<real> tolLow, tolHigh, sd;
 };
 
+// A [d1][d2] table of pointers, NULL at first: rows over one PointerTable of d1 * d2 entries.
+template <class T>
+class PointerTable2D {
+ public:
+  int alloc(int d1, int d2) {
+    int err;
+    if ((err = cells_.alloc((int64_t)d1 * d2)) || (err = rows_.allocCount(d1))) return err;
+    for (int i = 0; i < d1; i++) rows_[i] = cells_.get() + (int64_t)i * d2;
+    return 0;
+  }
+  T ***get() const { return rows_.get(); }
+
+ private:
+  PointerTable<T> cells_;
+  WorkArray<T **> rows_;
+};
+
+// Work structures of the connectivity constraint: label groups of the conditioning data, the
+// reference labels, and the simulation-grid label maps of the pattern check.
+struct ConnectivityWork {
+  bool used = false;     // some variable has a connectivity constraint
+  bool joining = false;  // some variable has usage 1 or 2
+  bool check = false;    // some variable has usage 3
+  WorkArray<int> ngroup;
+  PointerTable<int> groupStart, groupNode, groupLabel, groupClass;
+  PointerTable<BOOLEAN> classGroupFlag;
+  WorkArray<int> initialStatus;
+  PointerTable<int> refLabel, refClassLabelStart;
+  PointerTable2D<int> tiRefLabel, tiRefClassLabelStart;
+  WorkArray<int> dataLabelMax, simLabelMax, freeNodeCount;
+  PointerTable<int> freeNodeList, simLabelMap, simClassIdMap;
+};
+
 // An image record of its own (ZARNMalloc), released with its members.
 struct ImageHolder {
   ZARN_IMAGE *img = nullptr;
@@ -150,6 +183,8 @@ struct StandardRun {
   int ndata = 0;
   bool inequality = false;
   WorkArray<real> hardValue;
+
+  ConnectivityWork connect;
 
   // training-image measures, working units
   WorkArray2D<int> tiMissingCount;
@@ -209,6 +244,15 @@ int prepareBlockData(StandardRun &run);
 
 // The probability-constraint and block-data state of the conditioning data, before a realization.
 int restartConstraints(StandardRun &run);
+// Connectivity constraint: the integration of the conditioning data with their label groups
+// (sorted for usage 2) and the simulation-grid maps of usage 3; the reference labels; the
+// joining paths and label maps of each realization (after the status is restored, before the
+// work image is reset to the data); the groups in the report.
+int integrateWithConnectivity(StandardRun &run);
+int prepareConnectivityLabels(StandardRun &run);
+void restoreConnectivityStatus(StandardRun &run);
+int startConnectivityRealization(StandardRun &run);
+void writeConnectivityGroups(const StandardRun &run, int iv, FILE *f);
 
 // Preparation of every work structure, with the parameter-details block of the report.
 int prepareRun(StandardRun &run);

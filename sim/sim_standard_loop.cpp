@@ -196,7 +196,9 @@ int runKernel(StandardRun &run, int seedReal) {
       run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
       run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(),
       p.simClassCount.get(), p.simCount.get(), p.lowerWidth.get(), p.upperWidth.get(), p.lowerWidthMap.get(),
-      p.upperWidthMap.get(), FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, b.used ? TRUE : FALSE,
+      p.upperWidthMap.get(), run.connect.check ? TRUE : FALSE, run.connect.tiRefLabel.get(),
+      run.connect.tiRefClassLabelStart.get(), run.connect.simLabelMax.get(), run.connect.simLabelMap.get(),
+      run.connect.simClassIdMap.get(), b.used ? TRUE : FALSE,
       b.target.get(), b.tolLow.get(), b.tolHigh.get(), b.sum.get(), b.count.get(), b.nodeStart.get(),
       b.nodeList.get(), b.sd.get(), run.nodeStatus.get(), run.inequality ? TRUE : FALSE, run.ineqMin.get(),
       run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim, run.vector ? run.nxyz : 0,
@@ -322,9 +324,11 @@ int simulateRealizations(StandardRun &run) {
     if (report != nullptr) fprintf(report, "Realization %5d of %5d:\n", r + 1, in->nrealization);
     const clock_t t0 = clock();
     ZARNDoubleRand(seedReal, run.rc.get());
+    restoreConnectivityStatus(run);
     resetWorkImage(run);
+    if ((err = startConnectivityRealization(run))) return err;
     if ((err = checked(remeasureSimGridImages(run), pm))) return err;
-    if ((err = checked(restartConstraints(run), pm))) return err;
+    if (!run.connect.joining && (err = checked(restartConstraints(run), pm))) return err;
     for (int iv = 0; iv < run.nvar; iv++)
       snprintf(run.sim->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", run.savedName[iv],
                ZARN_X_SUFFIX_FOR_REALIZATION, kDigits, r);

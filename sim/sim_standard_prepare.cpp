@@ -135,6 +135,7 @@ int writeDetails(StandardRun &run) {
             countStatus(run, v, -2));
     fprintf(f, "%sNumber of conditioning data - inequality data: min and max values: %8d\n", p,
             countStatus(run, v, -3));
+    writeConnectivityGroups(run, v, f);
   }
   // fully informed and masked nodes
   const real *mask = in->maskImageFlag && in->maskImage != nullptr ? in->maskImage->var : nullptr;
@@ -163,7 +164,6 @@ int writeDetails(StandardRun &run) {
 }  // namespace
 
 int unsupportedRequest(const ZARN_SIMINPUT *in) {
-  if (anyConnectivity(in)) return -2091;
   if (in->homothetyUsage == 2) return -1701;
   if (in->rotationUsage == 2) return -1801;
   return 0;
@@ -229,9 +229,13 @@ int prepareRun(StandardRun &run) {
   // conditioning data and node status
   if ((err = checked(run.nodeStatus.allocCount(run.nxyzv), pm))) return err;
   if ((err = checked(run.ineqMin.alloc(nvar), pm)) || (err = checked(run.ineqMax.alloc(nvar), pm))) return err;
-  err = ZARNSimIntegrateConditioningData(in, run.sim, run.ineqMin.get(), run.ineqMax.get(), run.nodeStatus.get(),
-                                         &run.ndata, pm, cb);
-  if ((err = checked(err, pm))) return err;
+  if (anyConnectivity(in)) {
+    if ((err = integrateWithConnectivity(run))) return err;
+  } else {
+    err = ZARNSimIntegrateConditioningData(in, run.sim, run.ineqMin.get(), run.ineqMax.get(), run.nodeStatus.get(),
+                                           &run.ndata, pm, cb);
+    if ((err = checked(err, pm))) return err;
+  }
   for (int v = 0; v < nvar; v++) run.inequality = run.inequality || run.ineqMin[v] || run.ineqMax[v];
   consumeDataSets(in);
 
@@ -259,6 +263,7 @@ int prepareRun(StandardRun &run) {
   // working units: rescaling, then the normalisation of the training images and data
   if ((err = checked(rescalingCoefficients(run), pm))) return err;
   if ((err = checked(applyRescaling(run), pm))) return err;
+  if ((run.connect.joining || run.connect.check) && (err = prepareConnectivityLabels(run))) return err;
   // class maps of the probability constraints read the values before their normalisation
   if ((err = checked(prepareProbability(run), pm))) return err;
   if ((err = run.tiMean.alloc(nti, nvar)) || (err = run.tiSD.alloc(nti, nvar)) ||

@@ -241,8 +241,6 @@ TEST(SimStandard, RequestsNotOfferedYet) {
     int code;
   };
   const Case cases[] = {
-      {"connectivity constraint", [](ZARN_SIMINPUT *in) { in->connectivity[0].connectivityConstraintUsage = 3; },
-       -2091},
       {"homothety drawn in a range", [](ZARN_SIMINPUT *in) { in->homothetyUsage = 2; }, -1701},
       {"rotation drawn in a range", [](ZARN_SIMINPUT *in) { in->rotationUsage = 2; }, -1801},
   };
