@@ -12,6 +12,7 @@
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "sim/sim_prepare.h"
+#include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
 
 using namespace zarn::codes;
@@ -23,22 +24,6 @@ using zarn::detail::checked;
 using zarn::detail::informed;
 using zarn::detail::issueWarning;
 using zarn::detail::ProgressCallback;
-
-// Value transforms of images and bound arrays; the OpenMP driver passes the twins of these.
-struct SerialTransforms {
-  int linearImage(ZARN_IMAGE *img, int iv, real a, real b) const {
-    return ZARNTransformLinearImageVar(img, iv, a, b);
-  }
-  int explicitImage(ZARN_IMAGE *img, int iv, int n, real *x, real *y) const {
-    return ZARNTransformExplicitImageVar(img, iv, n, x, y);
-  }
-  int linearVector(real *x, int n, real a, real b) const {
-    return ZARNTransformLinearVector(x, n, a, b);
-  }
-  int explicitVector(real *x, int n, int m, real *from, real *to) const {
-    return ZARNTransformExplicitVector(x, n, m, from, to);
-  }
-};
 
 // Distinct informed values of each variable of the simulation image, with their proportions.
 struct DataPdf {
@@ -288,13 +273,14 @@ int prepareData(const Context &c, const T &tr, BOOLEAN simGridAsTiUsed, real **t
 
 }  // namespace
 
-extern "C" {
+namespace zarn::detail {
 
-int ZARNSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
-                       real **ineqMin, real **ineqMax, real *tiValueRange, int *nTiValue,
-                       real **tiValue, real **tiValueProp, real **tiNormalizedValue,
-                       real **tiMean, real **tiSD, real *dataMean, BOOLEAN simGridAsTiUsed,
-                       ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+template <class Transforms>
+int prepareSimData(const Transforms &tr, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
+                   ZARN_IMAGE *simImage, real **ineqMin, real **ineqMax, real *tiValueRange,
+                   int *nTiValue, real **tiValue, real **tiValueProp, real **tiNormalizedValue,
+                   real **tiMean, real **tiSD, real *dataMean, BOOLEAN simGridAsTiUsed,
+                   ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
   if (simInput == NULL || trainImage == NULL || simImage == NULL || simImage->grid == NULL ||
       tiValueRange == NULL || nTiValue == NULL || tiValue == NULL || tiValueProp == NULL ||
       tiNormalizedValue == NULL || tiMean == NULL || tiSD == NULL || dataMean == NULL ||
@@ -306,8 +292,31 @@ int ZARNSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMA
   for (int iv = 0; iv < c.nvar; iv++)
     if (!c.relative(iv) && c.nTiValue[iv] > 0 && (tiValue[iv] == NULL || tiValueProp[iv] == NULL))
       return -kErrMemoryNotAllocated;
-  return prepareData(c, SerialTransforms{}, simGridAsTiUsed, tiNormalizedValue, tiMean, tiSD,
-                     dataMean);
+  return prepareData(c, tr, simGridAsTiUsed, tiNormalizedValue, tiMean, tiSD, dataMean);
+}
+
+#define ZARN_PREPARE_SIM_DATA_FORM(T)                                                          \
+  template int prepareSimData<T>(const T &, ZARN_SIMINPUT *, ZARN_IMAGE *, ZARN_IMAGE *,       \
+                                 real **, real **, real *, int *, real **, real **, real **,   \
+                                 real **, real **, real *, BOOLEAN, ZARN_PROGRESSMONITOR *,    \
+                                 int (*)(ZARN_PROGRESSMONITOR *));
+ZARN_PREPARE_SIM_DATA_FORM(SerialValueTransforms)
+ZARN_PREPARE_SIM_DATA_FORM(OmpValueTransforms)
+#undef ZARN_PREPARE_SIM_DATA_FORM
+
+}  // namespace zarn::detail
+
+extern "C" {
+
+int ZARNSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
+                       real **ineqMin, real **ineqMax, real *tiValueRange, int *nTiValue,
+                       real **tiValue, real **tiValueProp, real **tiNormalizedValue,
+                       real **tiMean, real **tiSD, real *dataMean, BOOLEAN simGridAsTiUsed,
+                       ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  return zarn::detail::prepareSimData(zarn::detail::SerialValueTransforms{}, simInput,
+                                      trainImage, simImage, ineqMin, ineqMax, tiValueRange,
+                                      nTiValue, tiValue, tiValueProp, tiNormalizedValue, tiMean,
+                                      tiSD, dataMean, simGridAsTiUsed, monitor, callback);
 }
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 
 #include "core/parallel.hpp"
 #include "sim/sim_prepare.h"
+#include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
 
 namespace {
@@ -69,15 +70,40 @@ void transformImage(const Split &split, int usage, const ZARN_IMAGE *mask, ZARN_
   }
 }
 
-template <class Map>
-void transformImages(int usage, ZARN_IMAGE *mask, ZARN_IMAGE *x, ZARN_IMAGE *y, ZARN_IMAGE *z) {
-  const zarn::detail::SerialSplit serial;
-  transformImage<Map>(serial, usage, mask, x);
-  transformImage<Map>(serial, usage, mask, y);
-  transformImage<Map>(serial, usage, mask, z);
+template <class Map, class Split>
+void transformImages(const Split &split, int usage, ZARN_IMAGE *mask, ZARN_IMAGE *x,
+                     ZARN_IMAGE *y, ZARN_IMAGE *z) {
+  transformImage<Map>(split, usage, mask, x);
+  transformImage<Map>(split, usage, mask, y);
+  transformImage<Map>(split, usage, mask, z);
 }
 
 }  // namespace
+
+namespace zarn::detail {
+
+template <class Split>
+void transformHomothetyImages(const Split &split, int usage, ZARN_IMAGE *mask, ZARN_IMAGE *x,
+                              ZARN_IMAGE *y, ZARN_IMAGE *z) {
+  transformImages<Homothety>(split, usage, mask, x, y, z);
+}
+
+template <class Split>
+void transformRotationImages(const Split &split, int usage, ZARN_IMAGE *mask, ZARN_IMAGE *x,
+                             ZARN_IMAGE *y, ZARN_IMAGE *z) {
+  transformImages<Rotation>(split, usage, mask, x, y, z);
+}
+
+template void transformHomothetyImages(const SerialSplit &, int, ZARN_IMAGE *, ZARN_IMAGE *,
+                                       ZARN_IMAGE *, ZARN_IMAGE *);
+template void transformHomothetyImages(const OmpSplit &, int, ZARN_IMAGE *, ZARN_IMAGE *,
+                                       ZARN_IMAGE *, ZARN_IMAGE *);
+template void transformRotationImages(const SerialSplit &, int, ZARN_IMAGE *, ZARN_IMAGE *,
+                                      ZARN_IMAGE *, ZARN_IMAGE *);
+template void transformRotationImages(const OmpSplit &, int, ZARN_IMAGE *, ZARN_IMAGE *,
+                                      ZARN_IMAGE *, ZARN_IMAGE *);
+
+}  // namespace zarn::detail
 
 extern "C" {
 
@@ -85,7 +111,8 @@ int ZARNSimTransformHomothetyImage(int homothetyUsage, ZARN_IMAGE *maskImage, ZA
                                    ZARN_IMAGE *yRatio, ZARN_IMAGE *zRatio,
                                    ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  transformImages<Homothety>(homothetyUsage, maskImage, xRatio, yRatio, zRatio);
+  zarn::detail::transformHomothetyImages(zarn::detail::SerialSplit{}, homothetyUsage, maskImage,
+                                         xRatio, yRatio, zRatio);
   return 0;
 }
 
@@ -102,7 +129,8 @@ int ZARNSimTransformRotationImage(int rotationUsage, ZARN_IMAGE *maskImage, ZARN
                                   ZARN_IMAGE *dip, ZARN_IMAGE *plunge,
                                   ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  transformImages<Rotation>(rotationUsage, maskImage, azimuth, dip, plunge);
+  zarn::detail::transformRotationImages(zarn::detail::SerialSplit{}, rotationUsage, maskImage,
+                                        azimuth, dip, plunge);
   return 0;
 }
 

@@ -1,0 +1,41 @@
+// OpenMP twin of the block-data preparation: the same tables, targets and tolerances, then the
+// spreads of the blocks shared among the threads of one region.
+#include "core/error_codes.hpp"
+#include "core/random.h"
+#include "core/work_array.hpp"
+#include "sim/omp_sim_prepare.h"
+#include "sim/sim_prepare_forms.hpp"
+#include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
+
+extern "C" {
+
+int ZARNOMPSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
+                               ZARN_IMAGE *simImage, int *nodeStatus, real *tiRangeMax,
+                               int *ntiValue, real **tiValue, real **tiSD, real **blockTargetValue,
+                               real ***blockToleranceLow, real ***blockToleranceHigh,
+                               real **blockSum, int **blockCount, int **nodeBlockStart,
+                               int **nodeBlockIndex, real ***blockTiSD, int maxSampledRegion,
+                               ZARN_PROGRESSMONITOR *progressMonitor,
+                               int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  // One random context and one result slot per thread.
+  zarn::detail::WorkArray<ZARN_RANDCONTEXT> rc;
+  zarn::detail::WorkArray<int> slot;
+  int err;
+  if ((err = rc.allocCount(nth)) || (err = zarn::detail::aborted(progressMonitor))) return err;
+  if ((err = slot.allocCount(nth)) || (err = zarn::detail::aborted(progressMonitor))) return err;
+  for (int f = 0; f < nth; f++) {
+    ZARNInitRandContext(&rc[f]);
+    slot[f] = 0;
+  }
+  const zarn::detail::OmpBlockSpreads form{nth, rc.get(), slot.get()};
+  return zarn::detail::prepareBlockData(form, simInput, trainImage, simImage, nodeStatus,
+                                        tiRangeMax, ntiValue, tiValue, tiSD, blockTargetValue,
+                                        blockToleranceLow, blockToleranceHigh, blockSum,
+                                        blockCount, nodeBlockStart, nodeBlockIndex, blockTiSD,
+                                        maxSampledRegion, progressMonitor);
+}
+
+}  // extern "C"
