@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "analysis/geobody_path.h"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
@@ -13,6 +14,8 @@
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -287,7 +290,7 @@ class GroupJoiner {
     if ((err = tools_.descend(w_.nx, w_.ny, w_.nz, w_.distQ.get(), m, w_.path1.get(), &len1, rc_))) return err;
     if ((err = tools_.descend(w_.nx, w_.ny, w_.nz, w_.distS.get(), m, w_.path2.get(), &len2, rc_))) return err;
     if ((err = tools_.join(w_.nx, w_.ny, w_.nz, w_.path1.get(), w_.path2.get(), len1, len2, &i1, &i2))) return err;
-    if (i1 < 0 || i2 < 0) return -2207;
+    if (i1 < 0 || i2 < 0) return -kErrConnectivityCannotJoinTwoHalf;
     for (int pass2 = 0; pass2 < 2; pass2++) {
       const int *path = pass2 == 0 ? w_.path1.get() : w_.path2.get();
       const int from = pass2 == 0 ? i1 : i2, to = pass2 == 0 ? len1 : len2;
@@ -296,7 +299,8 @@ class GroupJoiner {
         // a datum on the path keeps its value: hard data are never overwritten
         if (status_[s] != 0) {
           const int64_t t = refOf(coordOf(s, w_.nx, w_.nxy), cq, cr);
-          if (t < 0) return -2205;  // a passable node always has a reference position
+          if (t < 0)
+            return -kErrConnectivityCannotFindPathBroken;  // a passable node always has a reference position
           simVal_[s] = w_.refValue[t];
           status_[s] = 0;
         }
@@ -346,7 +350,7 @@ int ZARNSimConnectivitySortGroup(ZARN_SIMINPUT *simInput, int *ngroup, int **gro
   (void)callback;
   if (simInput == nullptr || simInput->connectivity == nullptr || simInput->simImage == nullptr ||
       simInput->simImage->grid == nullptr || ngroup == nullptr || groupStart == nullptr || groupNode == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = simInput->simImage->grid;
   int err;
   for (int v = 0; v < simInput->nvar; v++) {
@@ -372,14 +376,14 @@ int ZARNSimConnectivityAddConditioningData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *
   if (simInput == nullptr || simInput->connectivity == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || ngroup == nullptr || groupStart == nullptr || groupNode == nullptr ||
       groupClass == nullptr || nodeStatus == nullptr || randContext == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = simImage->grid;
   int err;
   for (int iv = 0; iv < simInput->nvar; iv++) {
     const ZARN_CONNECTIVITY &conn = simInput->connectivity[iv];
     const int usage = conn.connectivityConstraintUsage;
     if (usage != 1 && usage != 2) continue;
-    if (varIndexOffset < 0 || varIndexOffset + iv >= simImage->nvar) return -1100;
+    if (varIndexOffset < 0 || varIndexOffset + iv >= simImage->nvar) return -kErrIndexVariableOutRange;
     // the reference: its grid, labels, label offsets and values
     const ZARN_IMAGE *ref;
     const int *label, *labelStart;
@@ -387,22 +391,22 @@ int ZARNSimConnectivityAddConditioningData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *
     if (conn.tiAsRefFlag) {
       if (trainImage == nullptr || tiRefLabel == nullptr || tiRefClassLabelStart == nullptr ||
           tiRefLabel[0] == nullptr || tiRefClassLabelStart[0] == nullptr)
-        return -20;
+        return -kErrMemoryNotAllocated;
       ref = &trainImage[0];
       label = tiRefLabel[0][iv];
       labelStart = tiRefClassLabelStart[0][iv];
-      if (ref->grid == nullptr || ref->var == nullptr) return -20;
-      if (varIndexOffset + iv >= ref->nvar) return -1100;
+      if (ref->grid == nullptr || ref->var == nullptr) return -kErrMemoryNotAllocated;
+      if (varIndexOffset + iv >= ref->nvar) return -kErrIndexVariableOutRange;
       value = ref->var + (int64_t)(varIndexOffset + iv) * ref->grid->nxyz;
     } else {
-      if (refLabel == nullptr || refClassLabelStart == nullptr) return -20;
+      if (refLabel == nullptr || refClassLabelStart == nullptr) return -kErrMemoryNotAllocated;
       ref = conn.refConnectivityImage;
       label = refLabel[iv];
       labelStart = refClassLabelStart[iv];
-      if (ref == nullptr || ref->grid == nullptr || ref->var == nullptr) return -20;
+      if (ref == nullptr || ref->grid == nullptr || ref->var == nullptr) return -kErrMemoryNotAllocated;
       value = ref->var;
     }
-    if (label == nullptr || labelStart == nullptr) return -20;
+    if (label == nullptr || labelStart == nullptr) return -kErrMemoryNotAllocated;
 
     JoinWork w;
     w.nx = g->nx;

@@ -2,6 +2,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/stored_picture.h"
@@ -9,6 +10,8 @@
 #include "sim/sim_driver.h"
 #include "siminput/sim_input_validate.h"
 #include "siminput/version.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -38,7 +41,7 @@ int storedPicture(ZARN_SIMOUTPUT *out) {
 
 // A multiple-point run with pyramid levels goes to the pyramid driver, which this library does
 // not offer yet: the run is refused with the code that driver gives a mode it cannot run.
-int simPyramidUnavailable() { return -3623; }
+int simPyramidUnavailable() { return -kErrPyramidGeneralParametersInvalidSimulation; }
 
 // The processor time and the list of warnings that end the report of a successful run.
 void writeClosingBlock(FILE *f, double cpuSeconds, const ZARN_PROGRESSMONITOR *pm) {
@@ -85,15 +88,15 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
 
 extern "C" int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                        int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  if (simInput == nullptr || simOutput == nullptr || progressMonitor == nullptr) return -40;
+  if (simInput == nullptr || simOutput == nullptr || progressMonitor == nullptr) return -kErrSimInputNull;
   if (specialInput(simInput)) return storedPicture(simOutput);
 
   snprintf(progressMonitor->progressName, sizeof progressMonitor->progressName, "%s", "Tovrik progress... ");
   FILE *report = nullptr;
   if (simInput->outputReportFlag) {
-    if (simInput->outputReportFileName == nullptr) return -110;
+    if (simInput->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;
     report = fopen(simInput->outputReportFileName, "w");
-    if (report == nullptr) return -110;
+    if (report == nullptr) return -kErrFileOutputCanNotOpened;
   }
   int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback);
   if (report != nullptr) {

@@ -263,14 +263,14 @@ extern "C" int ZARNSimOneReal(
   const bool anyTerm = probabilityConstraintUsed || blockDataUsed || connectivityCheckUsed;
   ConstraintTerms constraintTerms;
   if (probabilityConstraintUsed) {
-    if (simInput->softProbability == nullptr) return -20;
+    if (simInput->softProbability == nullptr) return -kErrMemoryNotAllocated;
     const ProbabilityArrays pa{softProbTiClassMap, softProbTiPdf, softProbSimClassMap, softProbSimClassCount,
                                softProbSimCount, softProbOptLowerWidth, softProbOptUpperWidth,
                                softProbOptLowerWidthMap, softProbOptUpperWidthMap};
     if ((err = constraintTerms.get<ProbabilityTerm>().init(cx, simInput->softProbability, pa)) != 0) return err;
   }
   if (blockDataUsed) {
-    if (simInput->blockData == nullptr) return -20;
+    if (simInput->blockData == nullptr) return -kErrMemoryNotAllocated;
     const BlockArrays ba{blockTarget, blockTolLow,    blockTolHigh,  blockSum, blockCount,
                          blockNodeStart, blockNodeList, blockSD, tiSD};
     if ((err = constraintTerms.get<BlockDataTerm>().init(cx, w.ev, simInput->blockData, ba)) != 0) return err;
@@ -280,7 +280,7 @@ extern "C" int ZARNSimOneReal(
                                     connectSimClassIdMap};
     if ((err = constraintTerms.get<ConnectivityTerms>().init(simInput, cx, w.ev, labels)) != 0) return err;
   }
-  if (pm->abortedJobFlag) return -1000;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
   NoTerms noTerms;
 
   // main path

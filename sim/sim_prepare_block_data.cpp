@@ -4,6 +4,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/numeric.h"
 #include "core/memory.h"
 #include "core/random.h"
@@ -76,7 +77,7 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
       blockTolHigh == nullptr || blockSum == nullptr || blockCount == nullptr || blockNodeStart == nullptr ||
       blockNodeList == nullptr || blockSD == nullptr || simInput->blockData == nullptr ||
       simInput->relativeDistanceFlag == nullptr || simInput->distanceType == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = monitor;
   const ZARN_GRID *g = simImage->grid;
   const int nvar = simImage->nvar, nti = simInput->ntrainImage;
@@ -88,14 +89,14 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
     const ZARN_BLOCKDATA &bd = simInput->blockData[v];
     if (bd.blockDataUsage == 0) continue;
     const int nblock = bd.nblock;
-    if (nblock < 1 || bd.nnode == nullptr) return -20;
+    if (nblock < 1 || bd.nnode == nullptr) return -kErrMemoryNotAllocated;
     int64_t npair = 0;
     int maxNode = 0;
     for (int b = 0; b < nblock; b++) {
       npair += bd.nnode[b];
       if (bd.nnode[b] > maxNode) maxNode = bd.nnode[b];
     }
-    if (npair > INT32_MAX) return -1;
+    if (npair > INT32_MAX) return -kErrMemoryAllocationMalloc;
 
     // 1. arrays of the variable
     if ((err = allocInto(&blockTarget[v], nblock, pm))) return err;
@@ -125,7 +126,7 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
         for (int k = 0; k < bd.nnode[b]; k++) {
           const int i = bd.ix[b][k] + nx * bd.iy[b][k] + nxy * bd.iz[b][k];
           const int q = next[i]++;
-          if (q > start[i] && list[q - 1] == b) return -3068;
+          if (q > start[i] && list[q - 1] == b) return -kErrBlockDataBlockContainsNode;
           list[q] = b;
         }
     }
@@ -143,17 +144,18 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
       }
       continue;
     }
-    if (nTiValue[v] < 1 || tiValue[v] == nullptr) return -20;
+    if (nTiValue[v] < 1 || tiValue[v] == nullptr) return -kErrMemoryNotAllocated;
     const real smallest = tiValue[v][0], largest = tiValue[v][nTiValue[v] - 1];
     for (int b = 0; b < nblock; b++)
-      if (!(bd.value[b] >= smallest - 1e-5 && bd.value[b] <= largest + 1e-5)) return -3073;
+      if (!(bd.value[b] >= smallest - 1e-5 && bd.value[b] <= largest + 1e-5))
+        return -kErrInvalidBlockDataValueToo;
     if (dtype == 0) {
       for (int b = 0; b < nblock; b++) {
         blockTarget[v][b] = bd.value[b];
         for (int t = 0; t < nti; t++) blockTolLow[t][v][b] = blockTolHigh[t][v][b] = bd.tolerance[b];
       }
     } else {
-      if (simInput->normalizingType != NORMALIZING_LINEAR) return -3055;
+      if (simInput->normalizingType != NORMALIZING_LINEAR) return -kErrBlockDataUseBlockData;
       const real a = 1.0 / (largest - smallest);
       for (int b = 0; b < nblock; b++) {
         blockTarget[v][b] = a * bd.value[b] - a * smallest;
@@ -168,7 +170,7 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
       if ((err = allocInto(&blockSD[t][v], nblock, pm))) return err;
       fill(blockSD[t][v], nblock, 0.0);
       const ZARN_IMAGE &T = trainImage[t];
-      if (T.grid == nullptr || T.var == nullptr) return -20;
+      if (T.grid == nullptr || T.var == nullptr) return -kErrMemoryNotAllocated;
       return 0;
     };
     auto spread = [&](int t, int b, BlockSpreadWork &work, ZARN_RANDCONTEXT *rc) -> int {

@@ -3,10 +3,13 @@
 #include <stdint.h>
 
 #include "analysis/geobody.h"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace zarn::detail::simconnect {
 
@@ -89,8 +92,8 @@ int labelClasses(ZARN_IMAGE *img, int iv, const ZARN_CONNECTIVITY &conn, const B
 // Allocates label and start for img and labels its variable iv.
 int labelImage(ZARN_IMAGE *img, int iv, const ZARN_CONNECTIVITY &conn, const BOOLEAN *classGroupFlag, int **label,
                int **start) {
-  if (img == nullptr || img->grid == nullptr || img->var == nullptr) return -20;
-  if (iv < 0 || iv >= img->nvar) return -1100;
+  if (img == nullptr || img->grid == nullptr || img->var == nullptr) return -kErrMemoryNotAllocated;
+  if (iv < 0 || iv >= img->nvar) return -kErrIndexVariableOutRange;
   int err = 0;
   *label = (int *)ZARNMalloc((size_t)img->grid->nxyz, sizeof(int), &err);
   if (err) return err;
@@ -109,22 +112,24 @@ int ZARNSimPrepareConnectivityRefImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
                                        int (*callback)(ZARN_PROGRESSMONITOR *)) {
   (void)monitor;
   (void)callback;
-  if (simInput == nullptr || simInput->connectivity == nullptr || classGroupFlag == nullptr) return -20;
+  if (simInput == nullptr || simInput->connectivity == nullptr || classGroupFlag == nullptr)
+    return -kErrMemoryNotAllocated;
   int err;
   for (int v = 0; v < simInput->nvar; v++) {
     const ZARN_CONNECTIVITY &conn = simInput->connectivity[v];
     if (conn.connectivityConstraintUsage == 0) continue;
-    if (conn.classOfValues == nullptr || classGroupFlag[v] == nullptr) return -20;
+    if (conn.classOfValues == nullptr || classGroupFlag[v] == nullptr) return -kErrMemoryNotAllocated;
     if (conn.tiAsRefFlag) {
-      if (trainImage == nullptr || tiRefLabel == nullptr || tiRefClassLabelStart == nullptr) return -20;
+      if (trainImage == nullptr || tiRefLabel == nullptr || tiRefClassLabelStart == nullptr)
+        return -kErrMemoryNotAllocated;
       for (int t = 0; t < simInput->ntrainImage; t++) {
-        if (tiRefLabel[t] == nullptr || tiRefClassLabelStart[t] == nullptr) return -20;
+        if (tiRefLabel[t] == nullptr || tiRefClassLabelStart[t] == nullptr) return -kErrMemoryNotAllocated;
         if ((err = labelImage(&trainImage[t], v, conn, classGroupFlag[v], &tiRefLabel[t][v],
                               &tiRefClassLabelStart[t][v])))
           return err;
       }
     } else {
-      if (refLabel == nullptr || refClassLabelStart == nullptr) return -20;
+      if (refLabel == nullptr || refClassLabelStart == nullptr) return -kErrMemoryNotAllocated;
       if ((err = labelImage(conn.refConnectivityImage, 0, conn, classGroupFlag[v], &refLabel[v],
                             &refClassLabelStart[v])))
         return err;
@@ -146,13 +151,13 @@ int ZARNSimPrepareConnectivitySimImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simI
       groupLabel == nullptr || classGroupFlag == nullptr || nodeStatus == nullptr || connectDataLabelMax == nullptr ||
       connectFreeNodeCount == nullptr || connectFreeNodeList == nullptr || connectSimLabelMap == nullptr ||
       connectSimClassIdMap == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   const int nxyz = simImage->grid->nxyz;
   int err = 0;
   for (int v = 0; v < simInput->nvar; v++) {
     const ZARN_CONNECTIVITY &conn = simInput->connectivity[v];
     if (conn.connectivityConstraintUsage != 3) continue;
-    if (conn.classOfValues == nullptr || classGroupFlag[v] == nullptr) return -20;
+    if (conn.classOfValues == nullptr || classGroupFlag[v] == nullptr) return -kErrMemoryNotAllocated;
     connectSimLabelMap[v] = (int *)ZARNMalloc((size_t)nxyz, sizeof(int), &err);
     if (err) return err;
     connectSimClassIdMap[v] = (int *)ZARNMalloc((size_t)nxyz, sizeof(int), &err);

@@ -4,12 +4,15 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "sim/optimal_interval.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -85,7 +88,7 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
       softProbOptLowerWidth == nullptr || softProbOptUpperWidth == nullptr || softProbOptLowerWidthMap == nullptr ||
       softProbOptUpperWidthMap == nullptr || simInput->softProbability == nullptr ||
       simInput->simGridAsTiFlag == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = monitor;
   const int nti = simInput->ntrainImage;
   const int nvar = simImage->nvar;
@@ -99,7 +102,7 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
     const int u = sp.probabilityConstraintUsage;
     if (u == 0) continue;
     const ZARN_CLASSOFVALUES *cls = sp.classOfValues;
-    if (cls == nullptr || cls->nclass < 1) return -20;
+    if (cls == nullptr || cls->nclass < 1) return -kErrMemoryNotAllocated;
     const int nclass = cls->nclass;
 
     // 1. simulation-grid arrays
@@ -115,7 +118,8 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
 
     // 2. scan of the simulation grid, whatever is recorded
     if ((err = scanSimGrid(simInput, simImage, v, softProbSimClassMap[v], softProbSimClassCount[v],
-                           &softProbSimCount[v], -1929)))
+                           &softProbSimCount[v],
+                           -kErrProbabilityConstraintClassesInconsistentConditioningData_1929)))
       return err;
 
     // 3. class maps and proportions of the training images
@@ -125,7 +129,7 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
       fill(pdf, nclass, 0.0);
       if (!simInput->simGridAsTiFlag[t]) {
         const ZARN_IMAGE &T = trainImage[t];
-        if (T.grid == nullptr || T.var == nullptr) return -20;
+        if (T.grid == nullptr || T.var == nullptr) return -kErrMemoryNotAllocated;
         const int64_t n = T.grid->nxyz;
         if ((err = allocInto(&softProbTiClassMap[t][v], n, pm))) return err;
         int *map = softProbTiClassMap[t][v];
@@ -135,7 +139,7 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
         for (int64_t i = 0; i < n; i++) {
           if (!informed(val[i])) continue;
           const int k = classOfValue(cls, val[i]);
-          if (k < 0) return -1928;
+          if (k < 0) return -kErrProbabilityConstraintClassesInconsistentTraining;
           map[i] = k;
           pdf[k] += 1.0;
           count++;
@@ -168,7 +172,7 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
     int64_t nmap = 0;
     if (u == 2) {
       if (sp.localPdfImage == nullptr || sp.localPdfImage->var == nullptr || sp.localPdfImage->grid == nullptr)
-        return -20;
+        return -kErrMemoryNotAllocated;
       nmap = (int64_t)sp.localPdfImage->nvar * sp.localPdfImage->grid->nxyz;
     }
     for (int t = 0; t < nti; t++) {
@@ -277,7 +281,7 @@ int ZARNSimPrepareSoftProbabilityInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE 
   if (simInput == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
       softProbSimClassMap == nullptr || softProbSimClassCount == nullptr || softProbSimCount == nullptr ||
       simInput->softProbability == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   const int64_t nxyz = simImage->grid->nxyz;
   for (int v = 0; v < simImage->nvar; v++) {
     const ZARN_SOFTPROBABILITY &sp = simInput->softProbability[v];
@@ -285,13 +289,14 @@ int ZARNSimPrepareSoftProbabilityInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE 
     int *map = softProbSimClassMap[v];
     int *count = softProbSimClassCount[v];
     if (map == nullptr && count == nullptr) continue;
-    if (sp.classOfValues == nullptr) return -20;
+    if (sp.classOfValues == nullptr) return -kErrMemoryNotAllocated;
     if (map != nullptr) fill(map, nxyz, kNoClass);
     if (count != nullptr) {
       fill(count, sp.classOfValues->nclass, 0);
       softProbSimCount[v] = 0;
     }
-    int err = scanSimGrid(simInput, simImage, v, map, count, &softProbSimCount[v], -1930);
+    int err = scanSimGrid(simInput, simImage, v, map, count, &softProbSimCount[v],
+                          -kErrProbabilityConstraintClassesInconsistentConditioningData_1930);
     if (err) return err;
   }
   return 0;

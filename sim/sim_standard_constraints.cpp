@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
@@ -53,7 +54,7 @@ int prepareProbability(StandardRun &run) {
     if (sp.probabilityConstraintUsage != 3 || sp.rejectionMode != 0) continue;
     for (int t = 0; t < nti; t++)
       for (int k = 0; k < sp.classOfValues->nclass; k++)
-        if (p.tiPdf[t][v][k] < 1e-10) return -2000;
+        if (p.tiPdf[t][v][k] < 1e-10) return -kErrProbabilityConstraintClassNotRepresented;
   }
 
   // the counts every realization starts from (joining paths recount them instead)

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/progress.h"
 #include "core/random.h"
@@ -57,7 +58,7 @@ class PointerGrid {
   ~PointerGrid() { reset(); }
   int alloc(int64_t d1, int64_t d2) {
     reset();
-    if (d1 <= 0 || d2 <= 0) return -3;
+    if (d1 <= 0 || d2 <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
     int err = p_.alloc((size_t)d1, (size_t)d2);
     if (err) return err;
     d1_ = d1;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/image_stats.h"
 #include "core/text_stream.hpp"
@@ -15,6 +16,8 @@
 #include "sim/sim_kernel.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace zarn::detail::simdrv {
 
@@ -48,7 +51,7 @@ std::string realizationFileName(const char *base, int r) {
 // gives its code.
 int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName) {
   FILE *f = fopen(fileName, "w");
-  if (f == nullptr) return -110;
+  if (f == nullptr) return -kErrFileOutputCanNotOpened;
   int err = ZARNWriteImage(img, (char *)formatList, 0, f);
   if (fclose(f) != 0 && err == 0) err = kTextStreamWriteError;
   return err;
@@ -365,12 +368,12 @@ using namespace zarn::detail::simdrv;
 
 extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  if (simInput == nullptr) return -40;
+  if (simInput == nullptr) return -kErrSimInputNull;
   if (progressMonitor == nullptr || simInput->simImage == nullptr || simInput->simImage->grid == nullptr ||
       simInput->simImage->var == nullptr || simInput->trainImage == nullptr || simInput->simGridAsTiFlag == nullptr ||
       simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
       (simInput->outputReportFlag && report == nullptr))
-    return -20;
+    return -kErrMemoryNotAllocated;
   int err = unsupportedRequest(simInput);
   if (err) return err;
   try {

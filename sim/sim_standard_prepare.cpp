@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/numeric.h"
 #include "core/image.h"
 #include "core/pointset.h"
@@ -45,9 +46,9 @@ int rescalingCoefficients(StandardRun &run) {
     run.rescaleB[v] = 0.0;
     const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
     if (mode != RESCALING_MIN_MAX && mode != RESCALING_MEAN_LENGTH) continue;
-    if (run.nTiValue[v] < 1) return -552;
+    if (run.nTiValue[v] < 1) return -kErrInvalidSetTrainingImageRange;
     const real vmin = run.tiValue[v][0], vmax = run.tiValue[v][run.nTiValue[v] - 1];
-    if (vmax - vmin < 1e-10) return -552;
+    if (vmax - vmin < 1e-10) return -kErrInvalidSetTrainingImageRange;
     if (mode == RESCALING_MIN_MAX) {
       run.rescaleA[v] = (vmax - vmin) / (in->rescalingTargetMax[v] - in->rescalingTargetMin[v]);
       run.rescaleB[v] = vmin - run.rescaleA[v] * in->rescalingTargetMin[v];
@@ -164,8 +165,8 @@ int writeDetails(StandardRun &run) {
 }  // namespace
 
 int unsupportedRequest(const ZARN_SIMINPUT *in) {
-  if (in->homothetyUsage == 2) return -1701;
-  if (in->rotationUsage == 2) return -1801;
+  if (in->homothetyUsage == 2) return -kErrHomothetyInvalidIntegerUsageHomothety;
+  if (in->rotationUsage == 2) return -kErrRotationInvalidIntegerUsageRotation;
   return 0;
 }
 

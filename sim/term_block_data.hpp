@@ -7,6 +7,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "sim/node_core.hpp"
 #include "siminput/block_data.h"
 
@@ -47,14 +48,14 @@ class BlockDataTerm : public NoTerms {
             a.nodeList == nullptr || a.tolLow == nullptr || a.tolHigh == nullptr || a.target[v] == nullptr ||
             a.sum[v] == nullptr || a.count[v] == nullptr || a.nodeStart[v] == nullptr || a.nodeList[v] == nullptr ||
             bd[v].nnode == nullptr || bd[v].activatePropMin == nullptr || bd[v].activatePropMax == nullptr)
-          return -20;
+          return -kErrMemoryNotAllocated;
         for (int t = 0; t < cx.nti; t++) {
           if (a.tolLow[t] == nullptr || a.tolHigh[t] == nullptr || a.tolLow[t][v] == nullptr ||
               a.tolHigh[t][v] == nullptr)
-            return -20;
+            return -kErrMemoryNotAllocated;
           if (cx.var[v].relative ? a.tiSD == nullptr || a.tiSD[t] == nullptr
                                  : a.sd == nullptr || a.sd[t] == nullptr || a.sd[t][v] == nullptr)
-            return -20;
+            return -kErrMemoryNotAllocated;
         }
       }
       start_[v + 1] = start_[v] + n;

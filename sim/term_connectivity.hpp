@@ -7,6 +7,7 @@
 
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/work_array.hpp"
 #include "sim/node_core.hpp"
 #include "siminput/sim_input.h"
@@ -44,7 +45,7 @@ struct ConnectivityTerms : NoTerms {
       return err;
     if (lab.tiRefLabel == nullptr || lab.tiRefClassLabelStart == nullptr || lab.simLabelMax == nullptr ||
         lab.simLabelMap == nullptr || lab.simClassIdMap == nullptr || in->connectivity == nullptr)
-      return -20;
+      return -kErrMemoryNotAllocated;
     for (int v = 0; v < nvar_; v++) check_[v] = FALSE;
     for (int v = 0; v < nvar_; v++) {
       const ZARN_CONNECTIVITY &c = in->connectivity[v];
@@ -55,11 +56,11 @@ struct ConnectivityTerms : NoTerms {
       deactivation_[v] = c.deactivationDistance;
       nclass_[v] = c.classOfValues != nullptr ? c.classOfValues->nclass : 0;
       if (!check_[v]) continue;
-      if (lab.simLabelMap[v] == nullptr || lab.simClassIdMap[v] == nullptr) return -20;
+      if (lab.simLabelMap[v] == nullptr || lab.simClassIdMap[v] == nullptr) return -kErrMemoryNotAllocated;
       for (int t = 0; t < cx.nti; t++)
         if (lab.tiRefLabel[t] == nullptr || lab.tiRefLabel[t][v] == nullptr || lab.tiRefClassLabelStart[t] == nullptr ||
             lab.tiRefClassLabelStart[t][v] == nullptr)
-          return -20;
+          return -kErrMemoryNotAllocated;
     }
     on_ = true;
     return 0;

@@ -7,6 +7,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "sim/node_core.hpp"
 #include "siminput/soft_probability.h"
 
@@ -40,7 +41,7 @@ class ProbabilityTerm : public NoTerms {
         (err = invThrSetUp_.allocCount(nvar)) || (err = invThr_.allocCount(nvar)) ||
         (err = classStart_.allocCount(nvar + 1)))
       return err;
-    if (a.tiClassMap == nullptr || a.tiPdf == nullptr) return -20;
+    if (a.tiClassMap == nullptr || a.tiPdf == nullptr) return -kErrMemoryNotAllocated;
     classStart_[0] = 0;
     for (int v = 0; v < nvar; v++) {
       const ZARN_SOFTPROBABILITY &p = sp[v];
@@ -51,24 +52,26 @@ class ProbabilityTerm : public NoTerms {
       invThrSetUp_[v] = 1.0;
       int nclass = 0;
       if (u != 0) {
-        if (p.classOfValues == nullptr || p.classOfValues->nclass < 1) return -20;
+        if (p.classOfValues == nullptr || p.classOfValues->nclass < 1) return -kErrMemoryNotAllocated;
         nclass = p.classOfValues->nclass;
         invThrSetUp_[v] = 1.0 / (p.constantThreshold > 1e-6 ? p.constantThreshold : 1e-6);
         for (int t = 0; t < cx.nti; t++)
           if (a.tiClassMap[t] == nullptr || a.tiClassMap[t][v] == nullptr || a.tiPdf[t] == nullptr ||
               a.tiPdf[t][v] == nullptr)
-            return -20;
-        if ((u == 2 || u == 3) && (p.localPdfImage == nullptr || p.localPdfImage->var == nullptr)) return -20;
+            return -kErrMemoryNotAllocated;
+        if ((u == 2 || u == 3) && (p.localPdfImage == nullptr || p.localPdfImage->var == nullptr))
+          return -kErrMemoryNotAllocated;
         if (u == 2 && (p.localPdfSupportRadius == nullptr || a.simClassMap == nullptr || a.simClassMap[v] == nullptr))
-          return -20;
+          return -kErrMemoryNotAllocated;
         if (u == 1 && (a.simClassCount == nullptr || a.simClassCount[v] == nullptr || a.simCount == nullptr ||
                        p.globalPdf == nullptr))
-          return -20;
+          return -kErrMemoryNotAllocated;
         if ((u == 1 || u == 2) && p.probabilityConstraintThresholdType == 1 && p.dynamicThresholdParameters == nullptr)
-          return -20;
-        if (p.comparingPdfMethod == 5 && u == 1 && !widthsPresent(a.lowerWidth, a.upperWidth, v, cx.nti)) return -20;
+          return -kErrMemoryNotAllocated;
+        if (p.comparingPdfMethod == 5 && u == 1 && !widthsPresent(a.lowerWidth, a.upperWidth, v, cx.nti))
+          return -kErrMemoryNotAllocated;
         if (p.comparingPdfMethod == 5 && u == 2 && !widthsPresent(a.lowerWidthMap, a.upperWidthMap, v, cx.nti))
-          return -20;
+          return -kErrMemoryNotAllocated;
       }
       classStart_[v + 1] = classStart_[v] + nclass;
     }
