@@ -6,6 +6,7 @@
 #include "xsim/xsection_parameters.h"
 #include "xsim/xsim_input.h"
 #include "xsim/xsim_input_ascii.h"
+#include "xsim/xsim_input_validate.h"
 #include "xsim/xsection_path.h"
 
 #endif
