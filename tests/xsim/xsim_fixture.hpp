@@ -12,9 +12,9 @@
 namespace ztest {
 
 // A sub-input of one section type: one variable, one training image of size ti whose node i
-// holds i % 3, the given radius mode (manual radii 2, 2, 2), no transform, no constraint, no
+// holds i % 3, the given radius mode, no transform, no constraint, no
 // pyramid, no post-processing.
-inline ZARN_XSUBSIMINPUT *newSubInput(int sectionType, GridShape ti = {20, 20, 1},
+inline ZARN_XSUBSIMINPUT *newSubInput(int sectionType, GridShape ti = {20, 20, 20},
                                       int radiusMode = SEARCHNEIGHBORHOOD_RADIUS_MANUAL) {
   ZARN_XSUBSIMINPUT *s = filledArray(1, ZARN_XSUBSIMINPUT());
   ZARNInitXSubSimInput(s);
@@ -28,7 +28,10 @@ inline ZARN_XSUBSIMINPUT *newSubInput(int sectionType, GridShape ti = {20, 20, 1
   ZARN_SEARCHNEIGHBORHOODPARAMETERS snp;
   ZARNInitSearchNeighborhoodParameters(&snp);
   snp.radiusMode = radiusMode;
-  snp.rx = snp.ry = snp.rz = 2.0;
+  // Manual radii of 2 along the axes of the section, 0 across it.
+  snp.rx = sectionType == 0 || sectionType == 1 || sectionType == 5 ? 2.0 : 0.0;
+  snp.ry = sectionType == 0 || sectionType == 2 || sectionType == 4 ? 2.0 : 0.0;
+  snp.rz = sectionType == 1 || sectionType == 2 || sectionType == 3 ? 2.0 : 0.0;
   snp.anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE;
   s->searchNeighborhoodParameters = filledArray(1, snp);
   s->nneighboringNode = filledArray(1, 12);
