@@ -2,16 +2,12 @@
 // order that stops at the first failure and completes the input on the way.
 #include "siminput/sim_input_validate.h"
 
-#include <math.h>
 #include <string.h>
-
-#include <vector>
 
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/pointset.h"
-#include "core/text_stream.hpp"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/input_checks.hpp"
