@@ -487,3 +487,28 @@ TEST(ValidateXSubSimInput, FormsAgreeAndASecondValidationChangesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+int stopAtWarning(ZARN_PROGRESSMONITOR *) { return -77; }
+
+int abortAtWarning(ZARN_PROGRESSMONITOR *pm) {
+  pm->abortedJobFlag = TRUE;
+  return 0;
+}
+
+// A callback's non-zero result and an abort during a warning end the validation as its result.
+TEST(ValidateXSimInput, CallbackResultAndAbortEndTheValidation) {
+  for (auto cb : {stopAtWarning, abortAtWarning}) {
+    XSimInputFixture fx;
+    fx.setSlot(5, newSubInput(5));  // ignored under SECTION_XY_Z: warning 1015
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateXSimInput(&fx.in, &pm, cb, &error), cb == stopAtWarning ? -77 : -1000);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(pm.warningNumber, 1015);
+  }
+}
+
+}  // namespace
