@@ -154,6 +154,7 @@ enum ErrorCode : int {
   kErrInvalidToleranceToleranceTooSmall = 676,  // invalid tolerance (tolerance too small)
   kErrInvalidToleranceToleranceTooLarge = 677,  // invalid tolerance (tolerance too large)
   kErrInvalidNumberRealizationsNrealizationToo = 678,  // invalid number of realizations (nrealization too large)
+  kErrInvalidNumberRealizationsNrealizationLess = 679,  // invalid number of realizations (nrealization less than 1)
   kErrInvalidSearchNeighborhoodParametersRx = 680,  // invalid search neighborhood parameters (rx)
   kErrInvalidSearchNeighborhoodParametersRy = 681,  // invalid search neighborhood parameters (ry)
   kErrInvalidSearchNeighborhoodParametersRz = 682,  // invalid search neighborhood parameters (rz)

@@ -1,6 +1,7 @@
-/* Cross-section simulation: the section parameters with their allocators, the input records the
-   section path is built from with the pointer cell of the input, and the OpenMP section path
-   builder. The serial builder is C-only. */
+/* Cross-section simulation: the section parameters with their allocators, the input records with
+   their init, release, print and validation, the pointer cell of the input, the text-form records
+   with their converters, the output record, and the OpenMP section path builder. The serial
+   builder and the OpenMP validations are C-only. */
 %{
 #include "xsim/zarn_xsim.h"
 %}
@@ -15,6 +16,16 @@ ZARN_CLASS_HOOKS(zarn_XSimInput)
 ZARN_ALLOCATORS(ZARN_XSUBSIMINPUT)
 ZARN_ALLOCATORS(ZARN_XSIMINPUT)
 ZARN_POINTER_CELL(ZARN_XSIMINPUT)
+ZARN_CLASS_HOOKS(zarn_XSimOutput)
+ZARN_ALLOCATORS(ZARN_XSIMOUTPUT)
+
+%include "xsim/xsim_input_ascii.h"
+ZARN_CLASS_HOOKS(zarn_XSubSimInputASCII)
+ZARN_CLASS_HOOKS(zarn_XSimInputASCII)
+
+%ignore ZARNOMPValidateXSimInput;
+%ignore ZARNOMPValidateXSubSimInput;
+%include "xsim/xsim_input_validate.h"
 
 %ignore ZARNXSimComputeXSectionPath;
 %include "xsim/xsection_path.h"

@@ -62,13 +62,10 @@ real maxOf(real a, real b) { return b > a ? b : a; }
 
 class RadiusCompletion {
  public:
-  RadiusCompletion(ZARN_SIMINPUT *in, const TransformExtremes &ext, const RangeApprox &approx,
+  RadiusCompletion(const RadiusInput &in, const TransformExtremes &ext, const RangeApprox &approx,
                    ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error)
-      : in_(in), ext_(ext), approx_(approx), pm_(pm), cb_(cb), error_(error), pool_(poolingOf(ext.rotationIndex)) {
-    ZARN_GRID *g = in->simImage->grid;
-    simSize_[X] = g->nx;
-    simSize_[Y] = g->ny;
-    simSize_[Z] = g->nz;
+      : in_(&in), ext_(ext), approx_(approx), pm_(pm), cb_(cb), error_(error), pool_(poolingOf(ext.rotationIndex)) {
+    for (int a = 0; a < 3; a++) simSize_[a] = in.gridSize[a];
     hminAll_ = minOf(minOf(ext.hmin[X], ext.hmin[Y]), ext.hmin[Z]);
     hmaxAll_ = maxOf(maxOf(ext.hmax[X], ext.hmax[Y]), ext.hmax[Z]);
   }
@@ -82,7 +79,7 @@ class RadiusCompletion {
   }
 
  private:
-  ZARN_SIMINPUT *in_;
+  const RadiusInput *in_;
   const TransformExtremes &ext_;
   const RangeApprox &approx_;
   ZARN_PROGRESSMONITOR *pm_;
@@ -95,12 +92,10 @@ class RadiusCompletion {
   bool aborted() const { return pm_ != nullptr && pm_->abortedJobFlag; }
 
   // The image scanned for training image t: the simulation image when t stands for it.
-  ZARN_IMAGE *trainImage(int t) const {
-    return in_->simGridAsTiFlag[t] ? in_->simImage : &in_->trainImage[t];
-  }
+  bool simGridAsTi(int t) const { return in_->simGridAsTiFlag != nullptr && in_->simGridAsTiFlag[t]; }
+  ZARN_IMAGE *trainImage(int t) const { return simGridAsTi(t) ? in_->simImage : &in_->trainImage[t]; }
   int tiSize(int t, int axis) const {
-    if (in_->simGridAsTiFlag[t]) return simSize_[axis];
-    const ZARN_GRID *g = in_->trainImage[t].grid;
+    const ZARN_GRID *g = trainImage(t)->grid;
     return axis == X ? g->nx : axis == Y ? g->ny : g->nz;
   }
   // Smallest size of training image t along the pooled axes.
@@ -360,9 +355,17 @@ int RangeApprox::operator()(int nx, int ny, int nz, real *v, real *rx, real *ry,
   return ZARNOMPComputeVariogramRangeApprox(nx, ny, nz, v, ZARN_APPROX_RANGE_TOLERANCE, rx, ry, rz, nth);
 }
 
-int completeSearchNeighborhoods(ZARN_SIMINPUT *in, const TransformExtremes &ext, const RangeApprox &approx,
+int completeSearchNeighborhoods(const RadiusInput &in, const TransformExtremes &ext, const RangeApprox &approx,
                                 ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error) {
   return RadiusCompletion(in, ext, approx, pm, cb, error).run();
+}
+
+int completeSearchNeighborhoods(ZARN_SIMINPUT *in, const TransformExtremes &ext, const RangeApprox &approx,
+                                ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error) {
+  const ZARN_GRID *g = in->simImage->grid;
+  const RadiusInput view = {{g->nx, g->ny, g->nz}, in->nvar, in->ntrainImage, in->trainImage, in->simGridAsTiFlag,
+                            in->simImage, in->distanceType, in->searchNeighborhoodParameters};
+  return completeSearchNeighborhoods(view, ext, approx, pm, cb, error);
 }
 
 }  // namespace zarn::detail

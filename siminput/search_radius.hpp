@@ -26,6 +26,25 @@ struct RangeApprox {
   int operator()(int nx, int ny, int nz, real *v, real *rx, real *ry, real *rz) const;
 };
 
+// What the radius completion reads of an input: the grid the neighbourhoods must fit (the
+// simulation grid, or the grid of one section of it), the training images, the image a training
+// image flagged as the simulation grid stands for, the distance types and the parameters it
+// completes.
+struct RadiusInput {
+  int gridSize[3];
+  int nvar;
+  int ntrainImage;
+  ZARN_IMAGE *trainImage;
+  const BOOLEAN *simGridAsTiFlag;  // may be NULL: no training image is the simulation grid
+  ZARN_IMAGE *simImage;
+  const int *distanceType;
+  ZARN_SEARCHNEIGHBORHOODPARAMETERS *searchNeighborhoodParameters;
+};
+
+// The same completion for any input form.
+int completeSearchNeighborhoods(const RadiusInput &in, const TransformExtremes &ext, const RangeApprox &approx,
+                                ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error);
+
 // Validates the search-neighbourhood parameters of every variable, resolves the radius mode,
 // sets the radii and anisotropy ratios, then warns of neighbourhoods wider than a training
 // image. Input errors go to *error (return 0); system failures are returned.

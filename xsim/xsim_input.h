@@ -3,6 +3,7 @@
 #ifndef ZARN_XSIM_INPUT_H
 #define ZARN_XSIM_INPUT_H
 
+#include <stdio.h>
 #include "core/zarn_types.h"
 #include "core/zarn_constants.h"
 #include "core/image.h"
@@ -112,6 +113,43 @@ struct zarn_XSimInput {
   int nrealization;
 };
 typedef struct zarn_XSimInput ZARN_XSIMINPUT;
+
+/* Result of a cross-section run: the realizations and the section-type and section-step maps
+   (one variable each when the section path is shared by all realizations, else one per
+   realization). */
+struct zarn_XSimOutput {
+  int nreal;
+  int nvarSimPerReal;
+  int *originalVarIndex;
+  ZARN_IMAGE *outputSimImage;
+  int nvarSectionType;
+  ZARN_IMAGE *outputSectionTypeImage;
+  int nvarSectionStep;
+  ZARN_IMAGE *outputSectionStepImage;
+  char *outputSectionStepFileName;
+};
+typedef struct zarn_XSimOutput ZARN_XSIMOUTPUT;
+
+/* Clears the record: counts 0, flags FALSE, pointers NULL. NULL gives -20. */
+ZARN_API int ZARNInitXSimInput(ZARN_XSIMINPUT *xSimInput);
+/* Releases every member, the section parameters and the six sub-inputs included, never the
+   record itself; the pointers keep their values. NULL gives -20. */
+ZARN_API int ZARNFreeXSimInput(ZARN_XSIMINPUT *xSimInput);
+/* Writes the record as text, each line behind prefix. */
+ZARN_API int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f);
+/* Clears the sub-input: section type 0, counts 0, pointers NULL. NULL gives -20. */
+ZARN_API int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput);
+/* Releases the members of the sub-input (not the training images standing for the simulation
+   grid), never the record itself. NULL gives -20. */
+ZARN_API int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput);
+/* Writes the sub-input as text, each line behind prefix. */
+ZARN_API int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f);
+/* Clears the output record. NULL gives -20. */
+ZARN_API int ZARNInitXSimOutput(ZARN_XSIMOUTPUT *xSimOutput);
+/* Releases the members of the output record, outputSectionStepFileName included. NULL gives -20. */
+ZARN_API int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *xSimOutput);
+/* Writes the output record as text, each line behind prefix. */
+ZARN_API int ZARNPrintXSimOutput(ZARN_XSIMOUTPUT *xSimOutput, char *prefix, FILE *f);
 
 ZARN_EXTERN_C_END
 

@@ -5,6 +5,8 @@
 #include "core/zarn_core.h"
 #include "xsim/xsection_parameters.h"
 #include "xsim/xsim_input.h"
+#include "xsim/xsim_input_ascii.h"
+#include "xsim/xsim_input_validate.h"
 #include "xsim/xsection_path.h"
 
 #endif

@@ -128,6 +128,40 @@ RECORD_FIELDS = {
         "XSectionParameters", "XSubSimInput_xy", "XSubSimInput_xz", "XSubSimInput_yz",
         "XSubSimInput_z", "XSubSimInput_y", "XSubSimInput_x", "seed", "seedIncrement",
         "nrealization"],
+    "zarn_XSubSimInputASCII": [
+        "sectionType", "nsimVar", "ntrainImage", "trainImageFileName", "pdfTrainImageFileName",
+        "homothetyUsage", "homothetyXRatioImageFlag", "homothetyYRatioImageFlag",
+        "homothetyZRatioImageFlag", "homothetyXRatioImageFileName",
+        "homothetyYRatioImageFileName", "homothetyZRatioImageFileName", "homothetyXRatioValue",
+        "homothetyYRatioValue", "homothetyZRatioValue", "rotationUsage",
+        "rotationAzimuthImageFlag", "rotationDipImageFlag", "rotationPlungeImageFlag",
+        "rotationAzimuthImageFileName", "rotationDipImageFileName",
+        "rotationPlungeImageFileName", "rotationAzimuthValue", "rotationDipValue",
+        "rotationPlungeValue", "searchNeighborhoodParameters", "nneighboringNode",
+        "maxPropInequalityNode", "neighboringNodeDensity", "simAndPathParameters",
+        "distanceThreshold", "softProbabilityASCII", "maxScanFraction",
+        "pyramidGeneralParametersASCII", "pyramidParameters", "tolerance",
+        "npostProcessingPathMax", "postProcessingParametersJob",
+        "postProcessingNneighboringNode", "postProcessingNeighboringNodeDensity",
+        "postProcessingDistanceThreshold", "postProcessingMaxScanFraction",
+        "postProcessingTolerance"],
+    "zarn_XSimInputASCII": [
+        "simName", "simGridNx", "simGridNy", "simGridNz", "simGridSx", "simGridSy", "simGridSz",
+        "simGridOx", "simGridOy", "simGridOz", "nsimVar", "simVarName", "outputVarFlag",
+        "formatStringVar", "outputSimJob", "outputSimImageFileName", "outputSectionTypeFlag",
+        "outputSectionTypeFileName", "outputSectionStepFlag", "outputSectionStepFileName",
+        "outputReportFlag", "outputReportFileName", "ndataImageFile", "dataImageFileName",
+        "ndataPointSetFile", "dataPointSetFileName", "maskImageFlag", "maskImageFileName",
+        "trainValueRangeExtensionMax", "normalizingType", "relativeDistanceFlag",
+        "rescalingMode", "rescalingTargetMin", "rescalingTargetMax", "rescalingTargetMean",
+        "rescalingTargetLength", "distanceType", "powerLpDistance", "conditioningWeightFactor",
+        "XSectionParameters", "XSubSimInputASCII_xy", "XSubSimInputASCII_xz",
+        "XSubSimInputASCII_yz", "XSubSimInputASCII_z", "XSubSimInputASCII_y",
+        "XSubSimInputASCII_x", "seed", "seedIncrement", "nrealization"],
+    "zarn_XSimOutput": [
+        "nreal", "nvarSimPerReal", "originalVarIndex", "outputSimImage", "nvarSectionType",
+        "outputSectionTypeImage", "nvarSectionStep", "outputSectionStepImage",
+        "outputSectionStepFileName"],
     "zarn_XSectionParameters": ["XSectionMode", "XSectionPathMode", "minSpaceX", "minSpaceY",
                                 "minSpaceZ", "balancedFillingFlag", "nsection", "sectionType",
                                 "sectionLoc"],
@@ -287,7 +321,7 @@ BUILT = {
     "Progress monitor and warnings", "Pyramid parameters", "Search neighbourhood",
     "Simulation and path parameters", "Simulation input", "Simulation output",
     "Probability constraint", "Cross-section input", "Section parameters",
-    "Simulation input, text form",
+    "Simulation input, text form", "Cross-section input, text form", "Cross-section output",
     "Parallel analysis and numerical tools", "Parallel simulation engine",
 }
 
@@ -295,10 +329,9 @@ BUILT = {
 # simulation engine. A function joins the checked surface by leaving this set.
 NOT_YET = {
     # Cross-section input
-    "ZARNExportXSimInput", "ZARNExportXSubSimInput", "ZARNFreeXSimInput", "ZARNFreeXSubSimInput",
-    "ZARNInitXSimInput", "ZARNInitXSubSimInput", "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
-    "ZARNPrintXSimInput", "ZARNPrintXSubSimInput", "ZARNValidateXSimInput",
-    "ZARNValidateXSubSimInput",
+    "ZARNExportXSimInput", "ZARNExportXSubSimInput", "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
+    # Cross-section input, text form
+    "ZARNImportXSimInput", "ZARNReadXSimInputASCII", "ZARNReadXSubSimInputASCII",
     # Parallel simulation engine
     "ZARNOMPSim",
     "ZARNOMPSimOneReal", "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPrepareBlockData",

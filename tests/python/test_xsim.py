@@ -76,3 +76,34 @@ def test_openmp_section_path():
     t.delete_zarn_XSimInput(xin)
     t.delete_zarn_progressMonitor(pm)
     free_image(sim)
+
+
+def test_output_record_print_and_release_with_its_step_file_name(tmp_path):
+    out = t.malloc_ZARN_XSIMOUTPUT()
+    assert t.ZARNInitXSimOutput(out) == 0
+    t.zarn_XSimOutput_outputSectionStepFileName_set(out, "steps")  # released by the Free function
+    name = str(tmp_path / "out.txt")
+    f = t.fopen(name, "w")
+    assert t.ZARNPrintXSimOutput(out, "", f) == 0
+    t.fclose(f)
+    assert open(name).read().startswith("nreal: 0\n\nnvarSimPerReal: 0\n\noriginalVarIndex:\n   UNUSED (NOT ALLOCATED)\n")
+    assert t.ZARNFreeXSimOutput(out) == 0
+    t.free_ZARN_XSIMOUTPUT(out)
+
+
+def test_cross_section_validation_and_text_records_reachable():
+    err = t.new_int_array(1)
+    assert t.ZARNValidateXSimInput(None, None, None, err) == 0
+    assert t.int_array_getitem(err, 0) == -41
+    t.delete_int_array(err)
+    assert not hasattr(t, "ZARNOMPValidateXSimInput")  # the OpenMP form is C-only
+    text = t.new_zarn_XSimInputASCII()
+    assert t.ZARNInitXSimInputASCII(text) == 0
+    xin = t.new_zarn_XSimInput()
+    assert t.ZARNInitXSimInput(xin) == 0
+    assert t.ZARNXSimInputASCIIToXSimInput(text, xin) == -601  # no grid: nx below 1
+    assert t.zarn_XSimInput_consoleAppFlag_get(xin) == '\x01'  # BOOLEAN is a char
+    assert t.ZARNFreeXSimInput(xin) == 0
+    assert t.ZARNFreeXSimInputASCII(text) == 0
+    t.delete_zarn_XSimInput(xin)
+    t.delete_zarn_XSimInputASCII(text)

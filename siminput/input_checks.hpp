@@ -1,0 +1,123 @@
+// Internal C++ checks shared by the validations of simulation inputs (the standard input and the
+// cross-section input with its sub-inputs): each check takes the fields it looks at, so that
+// every input form runs the same rule in its own order.
+#ifndef ZARN_INPUT_CHECKS_HPP
+#define ZARN_INPUT_CHECKS_HPP
+
+#include "core/error_codes.hpp"
+#include "core/grid.h"
+#include "core/image.h"
+#include "core/pointset.h"
+#include "core/warn.hpp"
+#include "core/zarn_constants.h"
+#include "core/zarn_types.h"
+#include "neighbourhood/sim_and_path_parameters.h"
+#include "siminput/pyramid_parameters.h"
+#include "siminput/soft_probability.h"
+
+namespace zarn::detail {
+
+// Code of an array, image or sub-record that the input's counts call for but that is absent.
+constexpr int kAbsentMember = -codes::kErrMemoryNotAllocated;
+
+// Characters a run appends to the file name of a realization or a map: "_real", the
+// realization on five digits and ".gslib".
+constexpr size_t kRealizationSuffixLength = 16;
+
+// A per-variable format accepted by the image writers: one numeric conversion, and a single
+// format (a ';' would make the writers cycle over pieces the variable does not have).
+bool validFormat(const char *fmt);
+
+// True when variable name n of a data image or point set gives values or bounds of a
+// simulated variable of sim.
+bool matchesSimVariable(const char *n, ZARN_IMAGE *sim);
+
+// The fields of one axis of homothety or one angle of rotation.
+struct TransformAxis {
+  BOOLEAN imageFlag;
+  real *value;
+  ZARN_IMAGE *image;
+};
+
+// One validation pass: the monitor, its callback and the error slot, and the simulation grid
+// with the mask that tells the simulated cells. A check records the first input error in
+// *error and returns 0; a non-zero return is a system failure that ends the validation.
+class InputChecks {
+ public:
+  InputChecks(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error) : pm_(pm), cb_(cb), error_(error) {}
+
+ protected:
+  ZARN_PROGRESSMONITOR *pm_;
+  ProgressCallback cb_;
+  int *error_;
+  ZARN_GRID *grid_ = nullptr;        // simulation grid, set once the simulation image is valid
+  const ZARN_IMAGE *mask_ = nullptr; // mask of the simulated cells, NULL without mask
+
+  int fail(int code) {
+    *error_ = code;
+    return 0;
+  }
+  bool aborted() const { return pm_ != nullptr && pm_->abortedJobFlag; }
+  // After a sub-validation: its return value, then the abort flag; the caller then looks at
+  // *error_.
+  int afterSub(int ret) {
+    if (ret) return ret;
+    if (aborted()) return -codes::kErrAbortedJob;
+    return 0;
+  }
+  int warn(int code) { return issueWarning(pm_, cb_, code); }
+  int nxyz() const { return grid_->nxyz; }
+  // A cell is simulated where the mask, when used, is not 0.
+  bool simulated(int i) const { return mask_ == nullptr || mask_->var[i] != 0.0; }
+
+  int validateImage(ZARN_IMAGE *img, int extraNameLength);
+  int validatePointSet(ZARN_POINTSET *ps);
+
+  // Name, simulation image and variable count; sets the simulation grid.
+  int checkNameAndImage(const char *name, ZARN_IMAGE *simImage, int nvar);
+  // Output flags (warning 85), formats and the realization file names of the output job.
+  int checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
+                       const ZARN_IMAGE *simImage);
+  // The mask on the simulation grid; sets the mask of the simulated cells.
+  int checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask);
+  // Data images and point sets, with warnings 144 and 143 for ignored variables.
+  int checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPointSet, ZARN_POINTSET *dataPointSet,
+                ZARN_IMAGE *simImage);
+  // The probability maps that choose the training image at every simulated cell.
+  int checkTrainImagePdf(ZARN_IMAGE *pdf, int nti);
+  // Homothety (withRange) or rotation: usage, then each axis; lo and hi receive the extremes.
+  int checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]);
+  // A + 2 D + 4 P: which angles may differ from 0 (a NaN counts as not 0).
+  static int rotationIndex(int usage, const real lo[3], const real hi[3]);
+  // Range extension, normalizing type and the distance of every variable.
+  int checkDistances(int nvar, real trainValueRangeExtensionMax, int normalizingType, const int *distanceType,
+                     const BOOLEAN *relativeDistanceFlag, const double *powerLpDistance,
+                     const double *powerLpDistanceInv);
+  // Rescaling modes and targets; simGridAsTi tells whether a training image is the grid itself.
+  int checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMode, const real *targetMin, const real *targetMax,
+                     const real *targetLength, const int *distanceType, const BOOLEAN *relativeDistanceFlag,
+                     bool simGridAsTi);
+  int checkWeights(int nvar, const real *conditioningWeightFactor);
+  int checkNeighbours(int nvar, const int *nneighboringNode, const double *maxPropInequalityNode,
+                      const double *neighboringNodeDensity);
+  int checkSimAndPath(ZARN_SIMANDPATHPARAMETERS *p);
+  int checkDistanceThresholds(int nvar, const real *distanceThreshold);
+  // Probability constraints of every variable, their local pdfs renormalised in place.
+  int checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const BOOLEAN *relativeDistanceFlag,
+                           const double *neighboringNodeDensity);
+  int checkScanAndTolerance(int nti, const double *maxScanFraction, bool perNodeTransform, real tolerance);
+  int checkPostProcessing(int n, int nvar, int nti, const int *nneighbor, const double *density,
+                          const real *threshold, const double *scan, real tolerance);
+  // Pyramid settings, the level count over the variables and the pyramid types against the
+  // distance types; *nlevelMax receives the level count.
+  int checkPyramidLevels(int nvar, ZARN_PYRAMIDGENERALPARAMETERS *general, ZARN_PYRAMIDPARAMETERS *params,
+                         const int *distanceType, int *nlevelMax);
+
+ private:
+  int checkTransformAxis(int usage, const TransformAxis &a, const int codes[7], bool withRange, real *lo, real *hi);
+  int checkLocalPdf(ZARN_IMAGE *img);
+};
+
+}  // namespace zarn::detail
+
+#endif

@@ -1,0 +1,320 @@
+// Validation of a cross-section input and of its sub-inputs, serial and OpenMP forms: the
+// checks of a simulation input applied to the global fields, the section parameters, and each
+// sub-input on the grid of its own section type, completed in place.
+#include "xsim/xsim_input_validate.h"
+
+#include <string.h>
+
+#include <initializer_list>
+
+#include "core/error_codes.hpp"
+#include "core/grid.h"
+#include "core/zarn_constants.h"
+#include "siminput/input_checks.hpp"
+#include "siminput/search_radius.hpp"
+#include "siminput/siminput_io.hpp"
+
+using namespace zarn::detail;
+using namespace zarn::codes;
+
+namespace {
+
+// Sub-inputs in the order every step visits them, with their section types.
+constexpr int kNslot = 6;
+
+ZARN_XSUBSIMINPUT *const *slots(const ZARN_XSIMINPUT *in, ZARN_XSUBSIMINPUT *out[kNslot]) {
+  out[0] = in->XSubSimInput_xy;
+  out[1] = in->XSubSimInput_xz;
+  out[2] = in->XSubSimInput_yz;
+  out[3] = in->XSubSimInput_z;
+  out[4] = in->XSubSimInput_y;
+  out[5] = in->XSubSimInput_x;
+  return out;
+}
+
+// Which section types (slot order xy, xz, yz, z, y, x) a section mode alternates.
+void neededSlots(int mode, bool need[kNslot]) {
+  enum { XY, XZ, YZ, Z, Y, X };
+  for (int k = 0; k < kNslot; k++) need[k] = false;
+  auto set = [&](std::initializer_list<int> types) {
+    for (int t : types) need[t] = true;
+  };
+  if (mode >= 0 && mode <= 5) set({XY, XZ, YZ});
+  else if (mode <= 7) set({XY, XZ});
+  else if (mode <= 9) set({XY, YZ});
+  else if (mode <= 11) set({XZ, YZ});
+  else if (mode <= 13) set({XY, Z});
+  else if (mode <= 15) set({XZ, Y});
+  else if (mode <= 17) set({YZ, X});
+  else if (mode <= 23) set({Z, Y, X});
+  else if (mode <= 25) set({Y, X});
+  else if (mode <= 27) set({Z, X});
+  else if (mode <= 29) set({Z, Y});
+}
+
+// Checks and completes one sub-input against its parent.
+class SubValidator : public InputChecks {
+ public:
+  SubValidator(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
+               int *error, int nth)
+      : InputChecks(pm, cb, error), sub_(sub), parent_(parent) {
+    approx_.nth = nth;
+  }
+
+  int run() {
+    int r;
+    if ((r = checkParent()) || *error_) return r;
+    if ((unsigned)sub_->sectionType > 5) return fail(-kErrXSimSubSimInvalid);
+    if (sub_->nvar != parent_->nvar) return fail(-kErrXSimSubSimNumber);
+    if ((r = checkTrainImages()) || *error_) return r;
+    if ((r = checkTrainImagePdf(sub_->pdfTrainImage, nti())) || *error_) return r;
+    const TransformAxis homothety[3] = {
+        {sub_->homothetyXRatioImageFlag, sub_->homothetyXRatioValue, sub_->homothetyXRatioImage},
+        {sub_->homothetyYRatioImageFlag, sub_->homothetyYRatioValue, sub_->homothetyYRatioImage},
+        {sub_->homothetyZRatioImageFlag, sub_->homothetyZRatioValue, sub_->homothetyZRatioImage}};
+    if ((r = checkTransforms(true, sub_->homothetyUsage, homothety, ext_.hmin, ext_.hmax)) || *error_) return r;
+    const TransformAxis rotation[3] = {
+        {sub_->rotationAzimuthImageFlag, sub_->rotationAzimuthValue, sub_->rotationAzimuthImage},
+        {sub_->rotationDipImageFlag, sub_->rotationDipValue, sub_->rotationDipImage},
+        {sub_->rotationPlungeImageFlag, sub_->rotationPlungeValue, sub_->rotationPlungeImage}};
+    real rotMin[3] = {0.0, 0.0, 0.0}, rotMax[3] = {0.0, 0.0, 0.0};
+    if ((r = checkTransforms(false, sub_->rotationUsage, rotation, rotMin, rotMax)) || *error_) return r;
+    ext_.rotationIndex = rotationIndex(sub_->rotationUsage, rotMin, rotMax);
+    if ((r = completeRadii()) || *error_) return r;
+
+    if ((r = checkNeighbours(nvar(), sub_->nneighboringNode, sub_->maxPropInequalityNode,
+                             sub_->neighboringNodeDensity)) ||
+        *error_)
+      return r;
+    if ((r = checkSimAndPath(sub_->simAndPathParameters)) || *error_) return r;
+    if ((r = checkDistanceThresholds(nvar(), sub_->distanceThreshold)) || *error_) return r;
+    if ((r = checkSoftProbability(nvar(), sub_->softProbability, parent_->relativeDistanceFlag,
+                                  sub_->neighboringNodeDensity)) ||
+        *error_)
+      return r;
+    if ((r = checkScanAndTolerance(nti(), sub_->maxScanFraction,
+                                   sub_->homothetyUsage == 2 || sub_->rotationUsage == 2, sub_->tolerance)) ||
+        *error_)
+      return r;
+    if ((r = checkPostProcessing(sub_->npostProcessingPathMax, nvar(), nti(), sub_->postProcessingNneighboringNode,
+                                 sub_->postProcessingNeighboringNodeDensity, sub_->postProcessingDistanceThreshold,
+                                 sub_->postProcessingMaxScanFraction, sub_->postProcessingTolerance)) ||
+        *error_)
+      return r;
+    int nlevelMax = 0;
+    if ((r = checkPyramidLevels(nvar(), sub_->pyramidGeneralParameters, sub_->pyramidParameters,
+                                parent_->distanceType, &nlevelMax)) ||
+        *error_)
+      return r;
+    if (nlevelMax > 0)
+      for (int v = 0; v < nvar(); v++)
+        if (sub_->softProbability[v].probabilityConstraintUsage != 0)
+          return fail(-kErrPyramidUseProbabilityConstraintNot);
+    return 0;
+  }
+
+ private:
+  ZARN_XSUBSIMINPUT *sub_;
+  ZARN_XSIMINPUT *parent_;
+  RangeApprox approx_;
+  TransformExtremes ext_;
+
+  int nvar() const { return sub_->nvar; }
+  int nti() const { return sub_->ntrainImage; }
+
+  // What the sub-input reads of its parent: the simulation grid, the mask and the per-variable
+  // distances. A parent validated first has them all; a direct call may not.
+  int checkParent() {
+    ZARN_IMAGE *sim = parent_->simImage;
+    if (sim == NULL || sim->grid == NULL || parent_->distanceType == NULL || parent_->relativeDistanceFlag == NULL)
+      return fail(kAbsentMember);
+    grid_ = sim->grid;
+    if (parent_->maskImageFlag) {
+      ZARN_IMAGE *mask = parent_->maskImage;
+      if (mask == NULL || mask->grid == NULL || mask->var == NULL || mask->grid->nxyz != grid_->nxyz)
+        return fail(kAbsentMember);
+      mask_ = mask;
+    }
+    return 0;
+  }
+
+  int checkTrainImages() {
+    if (nti() < 1) return fail(-kErrInvalidNumberTrainingImageNtrainLess1);
+    if (nti() > ZARN_MAX_NTRAINIMAGE) return fail(-kErrInvalidNumberTrainingImageNtrainTooLarge);
+    if (sub_->trainImage == NULL) return fail(kAbsentMember);
+    for (int t = 0; t < nti(); t++) {
+      // A section is simulated from other images only: the grid being filled is no pattern source.
+      if (sub_->simGridAsTiFlag != NULL && sub_->simGridAsTiFlag[t]) return fail(-kErrXSimSubSimSimulation);
+      int r = validateImage(&sub_->trainImage[t], 0);
+      if (r || *error_) return r;
+      if (sub_->trainImage[t].nvar != nvar()) return fail(-kErrNumberVariableSimulationGridTraining);
+    }
+    return 0;
+  }
+
+  // Radii and anisotropy ratios on the grid of the section type.
+  int completeRadii() {
+    if (sub_->searchNeighborhoodParameters == NULL) return fail(kAbsentMember);
+    const int t = sub_->sectionType;
+    const int nx = grid_->nx, ny = grid_->ny, nz = grid_->nz;
+    const bool alongX = t == 0 || t == 1 || t == 5, alongY = t == 0 || t == 2 || t == 4,
+               alongZ = t == 1 || t == 2 || t == 3;
+    const RadiusInput view = {{alongX ? nx : 1, alongY ? ny : 1, alongZ ? nz : 1},
+                              nvar(),
+                              nti(),
+                              sub_->trainImage,
+                              NULL,
+                              parent_->simImage,
+                              parent_->distanceType,
+                              sub_->searchNeighborhoodParameters};
+    return completeSearchNeighborhoods(view, ext_, approx_, pm_, cb_, error_);
+  }
+};
+
+int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
+                int *error, int nth) {
+  if (error == NULL) return -kErrMemoryNotAllocated;
+  *error = 0;
+  if (parent == NULL) {
+    *error = -kErrXSimInputNull;
+    return 0;
+  }
+  if (sub == NULL) {
+    *error = -kErrMemoryNotAllocated;
+    return 0;
+  }
+  try {
+    return SubValidator(sub, parent, pm, cb, error, nth).run();
+  } catch (...) {
+    return -kErrMemoryAllocationMalloc;
+  }
+}
+
+class Validator : public InputChecks {
+ public:
+  Validator(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth)
+      : InputChecks(pm, cb, error), in_(in), nth_(nth) {}
+
+  int run() {
+    int r;
+    if ((r = checkNameAndImage(in_->simName, in_->simImage, in_->nvar)) || *error_) return r;
+    if ((r = checkOutputs()) || *error_) return r;
+    if ((r = checkMask(in_->maskImageFlag, in_->maskImage)) || *error_) return r;
+    if ((r = checkData(in_->ndataImage, in_->dataImage, in_->ndataPointSet, in_->dataPointSet, in_->simImage)) ||
+        *error_)
+      return r;
+    if ((r = checkDistances(nvar(), in_->trainValueRangeExtensionMax, enumValue(in_->normalizingType),
+                            in_->distanceType, in_->relativeDistanceFlag, in_->powerLpDistance,
+                            in_->powerLpDistanceInv)) ||
+        *error_)
+      return r;
+    if ((r = checkRescaling(nvar(), in_->rescalingMode, in_->rescalingTargetMin, in_->rescalingTargetMax,
+                            in_->rescalingTargetLength, in_->distanceType, in_->relativeDistanceFlag,
+                            anySimGridAsTi())) ||
+        *error_)
+      return r;
+    if ((r = checkWeights(nvar(), in_->conditioningWeightFactor)) || *error_) return r;
+    if ((r = checkSections()) || *error_) return r;
+    if (in_->nrealization > ZARN_MAX_NREALIZATION) return fail(-kErrInvalidNumberRealizationsNrealizationToo);
+    // A run without realization would report success having simulated nothing.
+    if (in_->nrealization < 1) return fail(-kErrInvalidNumberRealizationsNrealizationLess);
+    return 0;
+  }
+
+ private:
+  ZARN_XSIMINPUT *in_;
+  int nth_;
+
+  int nvar() const { return in_->nvar; }
+
+  int checkOutputs() {
+    int r = checkOutputFiles(nvar(), in_->outputVarFlag, in_->formatStringVar, enumValue(in_->outputSimJob),
+                             in_->outputSimImageFileName, in_->simImage);
+    if (r || *error_) return r;
+    const size_t maxName = ZARN_FILENAME_LENGTH - 1;
+    // A random section path writes one map per realization: the name receives the realization
+    // suffix in a buffer of the same size.
+    if (in_->outputSectionTypeFlag && in_->outputSectionTypeFileName != NULL &&
+        strlen(in_->outputSectionTypeFileName) + kRealizationSuffixLength > maxName)
+      return fail(-kErrInvalidOutputSectionTypeFile);
+    if (in_->outputSectionStepFlag && in_->outputSectionStepFileName != NULL &&
+        strlen(in_->outputSectionStepFileName) + kRealizationSuffixLength > maxName)
+      return fail(-kErrInvalidOutputSectionStepFile);
+    if (in_->outputReportFlag && in_->outputReportFileName != NULL && strlen(in_->outputReportFileName) > maxName)
+      return fail(-kErrInvalidOutputReportFileNameTooLong_653);
+    return 0;
+  }
+
+  bool anySimGridAsTi() const {
+    ZARN_XSUBSIMINPUT *subs[kNslot];
+    slots(in_, subs);
+    for (ZARN_XSUBSIMINPUT *s : subs) {
+      if (s == NULL || s->simGridAsTiFlag == NULL) continue;
+      for (int t = 0; t < s->ntrainImage; t++)
+        if (s->simGridAsTiFlag[t]) return true;
+    }
+    return false;
+  }
+
+  int checkSections() {
+    if (in_->XSectionParameters == NULL) return fail(-kErrXSimSectionParametersNull);
+    int r = afterSub(ZARNValidateXSectionParameters(in_->XSectionParameters, grid_->nx, grid_->ny, grid_->nz, error_));
+    if (r || *error_) return r;
+    bool need[kNslot];
+    neededSlots(enumValue(in_->XSectionParameters->XSectionMode), need);
+    ZARN_XSUBSIMINPUT *subs[kNslot];
+    slots(in_, subs);
+    for (int k = 0; k < kNslot; k++)
+      if (need[k] && subs[k] == NULL) return fail(-kErrXSimParametersXySection - k);
+    for (int k = 0; k < kNslot; k++) {
+      if (subs[k] == NULL) continue;
+      r = afterSub(validateSub(subs[k], in_, pm_, cb_, error_, nth_));
+      if (r || *error_) return r;
+      if (!need[k] && (r = warn(1010 + k)) != 0) return r;
+    }
+    return 0;
+  }
+};
+
+int validate(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
+  if (error == NULL) return -kErrMemoryNotAllocated;
+  *error = 0;
+  if (in == NULL) {
+    *error = -kErrXSimInputNull;
+    return 0;
+  }
+  try {
+    return Validator(in, pm, cb, error, nth).run();
+  } catch (...) {
+    return -kErrMemoryAllocationMalloc;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
+                          int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError) {
+  return validate(xSimInput, progressMonitor, callback, inputError, 0);
+}
+
+int ZARNOMPValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
+                             int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError, int nth) {
+  // The entry point has refused nth < 1 already; a direct caller still gets one thread.
+  return validate(xSimInput, progressMonitor, callback, inputError, nth < 1 ? 1 : nth);
+}
+
+int ZARNValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
+                             ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
+                             int *inputError) {
+  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, 0);
+}
+
+int ZARNOMPValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
+                                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
+                                int *inputError, int nth) {
+  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, nth < 1 ? 1 : nth);
+}
+
+}  // extern "C"
