@@ -188,8 +188,9 @@ int runKernel(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
   ZARN_IMAGE *errorImage = run.map[kMapError].img, *tiNodeImage = run.map[kMapTiGridNodeIndex].img,
              *tiIndexImage = run.map[kMapTiIndex].img;
-  // the variable-transform twin is refused before the preparation (unsupportedRequest)
-  return ZARNSimOneReal(
+  // homothety or rotation drawn within a range: the twin that draws them per candidate
+  auto *kernel = variableTransform(in) ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal;
+  return kernel(
       in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1], run.hImage[2],
       run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
       run.aValue[1], run.aValue[2], FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,

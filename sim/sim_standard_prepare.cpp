@@ -178,8 +178,6 @@ int writeDetails(StandardRun &run) {
 int unsupportedRequest(const ZARN_SIMINPUT *in) {
   if (anyProbability(in)) return -1920;
   if (anyBlockData(in)) return -2920;
-  if (in->homothetyUsage == 2) return -1701;
-  if (in->rotationUsage == 2) return -1801;
   return 0;
 }
 

@@ -244,8 +244,6 @@ TEST(SimStandard, RequestsNotOfferedYet) {
       {"probability constraint", [](ZARN_SIMINPUT *in) { in->softProbability[0].probabilityConstraintUsage = 1; },
        -1920},
       {"block data", [](ZARN_SIMINPUT *in) { in->blockData[0].blockDataUsage = 1; }, -2920},
-      {"homothety drawn in a range", [](ZARN_SIMINPUT *in) { in->homothetyUsage = 2; }, -1701},
-      {"rotation drawn in a range", [](ZARN_SIMINPUT *in) { in->rotationUsage = 2; }, -1801},
   };
   for (const Case &c : cases) {
     DriverRun d(8, 6, 16, 16);
