@@ -9,7 +9,10 @@
 //    mapped event lies inside the image. A per-candidate transform scans the whole image and
 //    maps the lags anew while it scans: it supplies its own domain, redraws in onCounted
 //    (each candidate that passed its tests) and refuses in inWindow the candidates outside
-//    the window of the transform in force.
+//    the window of the transform in force (VariableTransform, sim/variable_transform.hpp).
+//    A transform also caps the candidates of a node (scanMax), hears which candidate became
+//    the best (onBest) and, after the scan (afterScan), leaves in the slots the mapping the
+//    retained node is read with; one transform object serves every node of a pass.
 //  * Read: how a neighbour's value and status are read while the event is gathered. PlainRead
 //    reads memory; AtomicRead is for the node-parallel kernels, where another thread may paste
 //    a neighbour while this one reads it.

@@ -94,8 +94,13 @@ struct ScanSetup {
   EventBuffers buf;
   Event ev;
 
-  // n nodes, every missingEvery-th one missing (0: none)
-  ScanSetup(int n, int missingEvery) {
+  // ratios along x drawn in [0.25, 1]: the x lags are stretched by 1 to 4
+  real hRange[3][2] = {{log(0.25), log(4.0)}, {0.0, 0.0}, {0.0, 0.0}};
+
+  // n nodes, every missingEvery-th one missing (0: none); the slot's lag is (lagX, 0, 0), and
+  // mode 2 draws the azimuth, mode 1 the ratios
+  ScanSetup(int n, int missingEvery, int lagX = 0, int mode = 2) {
+    ix[0] = lagX;
     tiv.assign(n, 0.0);
     for (int i = 0; missingEvery > 0 && i < n; i += missingEvery) {
       tiv[i] = ZARN_MISSING_VALUE;
@@ -123,8 +128,11 @@ struct ScanSetup {
     cx.nb.weightUnifFlag = unif;
     cx.var = &var;
     cx.rc = &rc;
-    cx.transformMode = 2;
-    for (int a = 0; a < 3; a++) cx.angleValue[a] = angle[a];
+    cx.transformMode = mode;
+    for (int a = 0; a < 3; a++) {
+      cx.angleValue[a] = angle[a];
+      cx.hValue[a] = hRange[a];
+    }
     pp.invThreshold = invThr;
     pp.mainPath = false;
     buf.alloc(1, 1, &ev);
@@ -141,9 +149,12 @@ struct ScanSetup {
 struct CountingTransform : VariableTransform {
   using VariableTransform::VariableTransform;
   std::vector<int> drawsAt;
+  std::vector<real> factorX;  // x factor of each draw
   void onCounted(const CoreContext &cx, const Node &nd, Event &ev) {
-    if (redraw) drawsAt.push_back(counted);
+    const bool drawing = redraw;
+    if (drawing) drawsAt.push_back(counted);
     VariableTransform::onCounted(cx, nd, ev);
+    if (drawing) factorX.push_back(src->current.f[0]);
   }
 };
 
@@ -185,6 +196,33 @@ TEST(TransformKernel, DrawPointsOfTheScan) {
     EXPECT_TRUE(tr.redraw) << c.name;
     EXPECT_EQ(tr.counted, 0) << c.name;
   }
+}
+
+// The candidate kept under the first draw hands over the mapping of that draw, although later
+// draws of its node rewrote the slots; the transform in force stays the last draw.
+TEST(TransformKernel, KeptCandidateKeepsItsMapping) {
+  ScanSetup s(60, 0, 1, 1);
+  TransformSource src;
+  src.homothetyUsage = 2;
+  CountingTransform tr(&src);
+  Node nd;
+  tr.mapNode(s.cx, nd, s.ev);
+  tr.start(3, 7);
+  NodeBounds b;
+  NoTerms terms;
+  real best;
+  int bestNode;
+  scanNode(s.cx, s.pp, nd, s.ev, b, tr, terms, 45, best, bestNode);
+  ASSERT_EQ(tr.factorX.size(), 3u);
+  EXPECT_EQ(bestNode, 3);  // no candidate beats the first one
+  const int first = roundHalfTowardZero(tr.factorX[0]), last = roundHalfTowardZero(tr.factorX[2]);
+  EXPECT_EQ(s.ev.lagX[0], last);
+  tr.afterScan(s.cx, nd, s.ev);
+  EXPECT_EQ(s.ev.lagX[0], first);
+  EXPECT_EQ(s.ev.offset[0], first);
+  EXPECT_EQ(src.current.f[0], tr.factorX[2]);
+  // the draws of this seed round apart, so that the check above bites
+  EXPECT_NE(first, last);
 }
 
 // Lags of the event slots after one draw with ranges whose bounds are equal.
