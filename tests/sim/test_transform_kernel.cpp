@@ -384,25 +384,36 @@ TEST(TransformKernel, EmptyWindowsEndInTheFallback) {
   EXPECT_NE(text.find("#scan it. Max                               :        19 "), std::string::npos) << text;
 }
 
-// A rotation drawn in a range through the serial entry point.
-TEST(TransformKernelEntry, RotationRangeRunsEndToEnd) {
-  ztest::DriverRun d(30, 30, 60, 60, 2);
-  ZARN_SIMINPUT &in = d.in();
-  in.rotationUsage = 2;
-  in.rotationAzimuthValue = ztest::arrayOf<real>({-30.0, 30.0});
-  in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
-  in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
-  d.dataImage({{3, 1.0}, {400, 2.0}});
-  ASSERT_EQ(d.run(), 0);
-  ASSERT_NE(d.out.outputSimImage, nullptr);
-  ASSERT_EQ(d.out.outputSimImage->nvar, 2);
-  for (int r = 0; r < 2; r++) {
-    const std::vector<real> v = d.realization(r);
-    for (real x : v) ASSERT_TRUE(x == 0.0 || x == 1.0 || x == 2.0);
-    EXPECT_EQ(v[3], 1.0);
-    EXPECT_EQ(v[400], 2.0);
+// Ranges of rotation, homothety and both through the serial entry point, with data.
+TEST(TransformKernelEntry, RangesRunEndToEnd) {
+  for (int mode = 1; mode <= 3; mode++) {
+    ztest::DriverRun d(30, 30, 60, 60, 2);
+    ZARN_SIMINPUT &in = d.in();
+    if (mode & 1) {
+      in.homothetyUsage = 2;
+      in.homothetyXRatioValue = ztest::arrayOf<real>({0.8, 1.25});
+      in.homothetyYRatioValue = ztest::arrayOf<real>({0.8, 1.25});
+      in.homothetyZRatioValue = ztest::arrayOf<real>({1.0, 1.0});
+    }
+    if (mode & 2) {
+      in.rotationUsage = 2;
+      in.rotationAzimuthValue = ztest::arrayOf<real>({-30.0, 30.0});
+      in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
+      in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
+    }
+    d.dataImage({{3, 1.0}, {400, 2.0}});
+    ASSERT_EQ(d.run(), 0) << mode;
+    ASSERT_NE(d.out.outputSimImage, nullptr);
+    ASSERT_EQ(d.out.outputSimImage->nvar, 2);
+    for (int r = 0; r < 2; r++) {
+      const std::vector<real> v = d.realization(r);
+      for (real x : v) ASSERT_TRUE(x == 0.0 || x == 1.0 || x == 2.0) << mode;
+      EXPECT_EQ(v[3], 1.0) << mode;
+      EXPECT_EQ(v[400], 2.0) << mode;
+    }
+    EXPECT_NE(d.realization(0), d.realization(1)) << mode;
+    EXPECT_EQ(d.pm.nwarning, 0) << mode;
   }
-  EXPECT_NE(d.realization(0), d.realization(1));
 }
 
 // With the azimuth drawn in [90, 90] the channels, which run along x in the training image,
