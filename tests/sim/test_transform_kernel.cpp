@@ -62,6 +62,51 @@ TEST(TransformKernel, SameSeedSameRealizationOtherSeedDiffers) {
   }
 }
 
+// The variable-vector path pastes whole nodes of the image under drawn transforms, keeps the
+// data, and reproduces by seed; post-processing re-simulates single entries.
+TEST(TransformKernel, VectorPathPastesWholeNodes) {
+  KernelFixture f;
+  f.setGrid({8, 8, 1}, 2, 5, 0.3, 0.4);
+  std::vector<real> tv = ztest::noise(196, 2, 9);
+  for (int i = 0; i < 196; i++) tv.push_back(1.0 - tv[i]);
+  f.addTrainingImage({14, 14, 1}, tv);
+  for (int i = 0; i < 64; i += 5) f.sim.img.var[i] = 1.0;  // data of variable 0 only
+  f.spp.simType = SIM_VARIABLE_VECTOR;
+  f.finish(2);
+  f.drawnTransform = true;
+  f.in.rotationUsage = 2;
+  f.angleRange[0][1] = kPi / 2.0;
+  ASSERT_EQ(f.run(21), 0);
+  const std::vector<real> first = f.values();
+  for (int i = 0; i < 64; i++) {
+    const real a = first[i], b = first[64 + i];
+    ASSERT_NE(b, ZARN_MISSING_VALUE);
+    if (i % 5 == 0) {
+      EXPECT_EQ(a, 1.0);
+    } else {
+      EXPECT_EQ(b, 1.0 - a) << i;
+    }
+  }
+  f.in.npostProcessingPathMax = 2;
+  f.threshold.assign(2, 0.01);
+  f.ppThreshold.assign(2, 0.01);
+  FILE *rep = tmpfile();
+  ASSERT_EQ(f.run(21, rep), 0);
+  const std::string text = ztest::contentOf(rep);
+  fclose(rep);
+  EXPECT_NE(text.find("Post-processing path   1 of   2:"), std::string::npos);
+  const std::vector<real> a = f.values();
+  ASSERT_EQ(f.run(21), 0);
+  const std::vector<real> b = f.values();
+  for (int i = 0; i < 128; i++) {
+    ASSERT_NE(a[i], ZARN_MISSING_VALUE);
+    ASSERT_EQ(ztest::bitsOf(a[i]), ztest::bitsOf(b[i])) << i;
+    if (i % 5 == 0 && i < 64) {
+      EXPECT_EQ(a[i], 1.0);
+    }
+  }
+}
+
 // A range of the single angle 0 maps every lag onto itself: every node takes a value of the image.
 TEST(TransformKernel, IdentityRangeFillsEveryNodeFromTheImage) {
   KernelFixture f;
@@ -333,8 +378,11 @@ TEST(TransformKernel, WholeImageStride) {
       ZARNInitRandContext(&rc);
       ZARNDoubleRand(seed, &rc);
       const int s = drawStride(N, c.maxScan, c.nx, c.ny, c.nz, &rc);
-      if (!c.strides.empty()) EXPECT_EQ(c.strides.count(s), 1u) << c.name << " " << s;
-      else EXPECT_EQ(std::gcd(s, N), 1) << c.name << " " << s;
+      if (!c.strides.empty()) {
+        EXPECT_EQ(c.strides.count(s), 1u) << c.name << " " << s;
+      } else {
+        EXPECT_EQ(std::gcd(s, N), 1) << c.name << " " << s;
+      }
     }
   }
   // a scan of twice the image visits every node twice
