@@ -464,6 +464,31 @@ TEST(TransformKernelEntry, RangesRunEndToEnd) {
   }
 }
 
+// A range given as an image (lower bound and upper bound as its two variables) draws as the
+// same range given as values.
+TEST(TransformKernelEntry, RangeImageDrawsAsRangeValues) {
+  std::vector<real> fromValues, fromImage;
+  for (int form = 0; form < 2; form++) {
+    ztest::DriverRun d(24, 24, 60, 60);
+    ZARN_SIMINPUT &in = d.in();
+    in.rotationUsage = 2;
+    if (form == 0) {
+      in.rotationAzimuthValue = ztest::arrayOf<real>({20.0, 70.0});
+    } else {
+      in.rotationAzimuthImageFlag = TRUE;
+      in.rotationAzimuthImage = ztest::filledArray(1, ZARN_IMAGE());
+      ztest::moveImage(in.rotationAzimuthImage, ztest::newImage({24, 24, 1}, {"lo", "hi"}, 20.0));
+      for (int i = 0; i < 24 * 24; i++) in.rotationAzimuthImage->var[24 * 24 + i] = 70.0;
+    }
+    in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
+    in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
+    ASSERT_EQ(d.run(), 0) << form;
+    (form == 0 ? fromValues : fromImage) = d.realization(0);
+  }
+  ASSERT_EQ(fromValues.size(), fromImage.size());
+  for (size_t k = 0; k < fromValues.size(); k++) ASSERT_EQ(ztest::bitsOf(fromValues[k]), ztest::bitsOf(fromImage[k])) << k;
+}
+
 // With the azimuth drawn in [90, 90] the channels, which run along x in the training image,
 // run along y in the realizations: their variograms are those of the image, axes swapped.
 TEST(TransformKernelEntry, QuarterTurnSwapsTheVariogramAxes) {
