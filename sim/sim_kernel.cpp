@@ -111,8 +111,10 @@ int zarn::detail::sim::simOneReal(bool variableTransform, ZARN_SIM_ONE_REAL_PARA
     return -20;
   const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
-  // the node counts of the training images are measured for variable-vector runs only
-  if ((vectorMain && (vectorPath == nullptr || tiNodeMissingCount == nullptr)) || (!variableTransform && transformMode == 0 && neighborOffsetTI == nullptr) ||
+  // the node counts of the training images are measured for variable-vector runs only; the
+  // twin that draws its transforms maps every lag itself and never reads the image offsets
+  if ((vectorMain && (vectorPath == nullptr || tiNodeMissingCount == nullptr)) ||
+      (!variableTransform && transformMode == 0 && neighborOffsetTI == nullptr) ||
       (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
     return -20;
 

@@ -486,7 +486,8 @@ TEST(TransformKernelEntry, RangeImageDrawsAsRangeValues) {
     (form == 0 ? fromValues : fromImage) = d.realization(0);
   }
   ASSERT_EQ(fromValues.size(), fromImage.size());
-  for (size_t k = 0; k < fromValues.size(); k++) ASSERT_EQ(ztest::bitsOf(fromValues[k]), ztest::bitsOf(fromImage[k])) << k;
+  for (size_t k = 0; k < fromValues.size(); k++)
+    ASSERT_EQ(ztest::bitsOf(fromValues[k]), ztest::bitsOf(fromImage[k])) << k;
 }
 
 // With the azimuth drawn in [90, 90] the channels, which run along x in the training image,
