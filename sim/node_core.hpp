@@ -9,7 +9,10 @@
 //    mapped event lies inside the image. A per-candidate transform scans the whole image and
 //    maps the lags anew while it scans: it supplies its own domain, redraws in onCounted
 //    (each candidate that passed its tests) and refuses in inWindow the candidates outside
-//    the window of the transform in force.
+//    the window of the transform in force (VariableTransform, sim/variable_transform.hpp).
+//    A transform also caps the candidates of a node (scanMax), hears which candidate became
+//    the best (onBest) and, after the scan (afterScan), leaves in the slots the mapping the
+//    retained node is read with; one transform object serves every node of a pass.
 //  * Read: how a neighbour's value and status are read while the event is gathered. PlainRead
 //    reads memory; AtomicRead is for the node-parallel kernels, where another thread may paste
 //    a neighbour while this one reads it.
@@ -384,47 +387,43 @@ inline int roundHalfTowardZero(real x) {
   return t;
 }
 
-struct FixedTransform {
-  // scan domain of the node
-  int N = 0, Wx = 0, Wy = 0, Wz = 0;
-  int origin = 0, nx = 0, nxy = 0;
-  // mixed-radix cursor and stride split along the window axes
-  int cx = 0, cy = 0, cz = 0, px = 0, py = 0, pz = 0;
+// Factors and angles of a lag transform: mode = (homothety != 0) + 2 (rotation != 0).
+struct LagTransform {
+  int mode = 0;
+  real f[3] = {1.0, 1.0, 1.0};  // homothety factors (reciprocals of the ratios)
+  real ang[3] = {0.0, 0.0, 0.0};  // azimuth, dip, plunge in radians
+};
 
-  // Maps the lags of every slot into training image nd.t; false when the window is empty.
-  bool mapNode(const CoreContext &cx_, const Node &nd, Event &ev) {
-    const TiView &T = cx_.ti[nd.t];
-    const int nvar = cx_.grid.nvar;
-    ev.xmin = ev.xmax = ev.ymin = ev.ymax = ev.zmin = ev.zmax = 0;
-    const int mode = cx_.transformMode;
-    real f[3] = {1.0, 1.0, 1.0};
-    real R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    if (mode != 0) {
-      if (mode & 1)
-        for (int a = 0; a < 3; a++)
-          f[a] = cx_.hImage[a] != nullptr ? cx_.hImage[a]->var[nd.i] : cx_.hValue[a][0];
-      if (mode & 2) {
-        real ang[3];
-        for (int a = 0; a < 3; a++)
-          ang[a] = cx_.angleImage[a] != nullptr ? cx_.angleImage[a]->var[nd.i] : cx_.angleValue[a][0];
-        const real ca = cos(ang[0]), sa = sin(ang[0]), cb = cos(ang[1]), sb = sin(ang[1]);
-        const real cc = cos(ang[2]), sc = sin(ang[2]);
-        R[0] = ca * cc + sa * sb * sc; R[1] = -sa * cc + ca * sb * sc; R[2] = cb * sc;
-        R[3] = sa * cb;                R[4] = ca * cb;                 R[5] = -sb;
-        R[6] = -ca * sc + sa * sb * cc; R[7] = sa * sc + ca * sb * cc; R[8] = cb * cc;
-      }
-    }
-    for (int v = 0; v < nvar; v++) {
-      const int nbi = cx_.nb.indexOfVar[v];
-      const ZARN_SEARCHNEIGHBORHOOD &sn = cx_.nb.sn[nbi];
-      const int st = cx_.nb.start[nbi];
-      const int *offTi = mode == 0 ? cx_.nb.offsetTi[nd.t] + st : nullptr;
-      for (int k = ev.varStart[v]; k < ev.varStart[v + 1]; k++) {
-        const int j = ev.entry[k];
-        int X = sn.ix[j], Y = sn.iy[j], Z = sn.iz[j];
-        if (mode == 0) {
-          ev.offset[k] = offTi[j];
-        } else {
+// Maps the lag of every slot into training image T by the transform lt (rotation, then
+// scaling, each component rounded with exact halves toward zero) and keeps the box of the
+// mapped lags, each bound starting at 0. Without a transform the lags stay as they are, read
+// from the offsets of the image when the neighbourhood has them.
+inline void mapEventLags(const CoreContext &cx_, const TiView &T, int t, const LagTransform &lt, Event &ev) {
+  const int nvar = cx_.grid.nvar;
+  ev.xmin = ev.xmax = ev.ymin = ev.ymax = ev.zmin = ev.zmax = 0;
+  const int mode = lt.mode;
+  const real *f = lt.f;
+  real R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  if (mode & 2) {
+    const real *ang = lt.ang;
+    const real ca = cos(ang[0]), sa = sin(ang[0]), cb = cos(ang[1]), sb = sin(ang[1]);
+    const real cc = cos(ang[2]), sc = sin(ang[2]);
+    R[0] = ca * cc + sa * sb * sc; R[1] = -sa * cc + ca * sb * sc; R[2] = cb * sc;
+    R[3] = sa * cb;                R[4] = ca * cb;                 R[5] = -sb;
+    R[6] = -ca * sc + sa * sb * cc; R[7] = sa * sc + ca * sb * cc; R[8] = cb * cc;
+  }
+  for (int v = 0; v < nvar; v++) {
+    const int nbi = cx_.nb.indexOfVar[v];
+    const ZARN_SEARCHNEIGHBORHOOD &sn = cx_.nb.sn[nbi];
+    const int st = cx_.nb.start[nbi];
+    const int *offTi = mode == 0 && cx_.nb.offsetTi != nullptr ? cx_.nb.offsetTi[t] + st : nullptr;
+    for (int k = ev.varStart[v]; k < ev.varStart[v + 1]; k++) {
+      const int j = ev.entry[k];
+      int X = sn.ix[j], Y = sn.iy[j], Z = sn.iz[j];
+      if (offTi != nullptr) {
+        ev.offset[k] = offTi[j];
+      } else {
+        if (mode != 0) {
           real x = X, y = Y, z = Z;
           if (mode & 2) {
             const real rx = R[0] * x + R[1] * y + R[2] * z;
@@ -438,17 +437,46 @@ struct FixedTransform {
           X = roundHalfTowardZero(x);
           Y = roundHalfTowardZero(y);
           Z = roundHalfTowardZero(z);
-          ev.offset[k] = X + T.nx * Y + T.nxy * Z;
         }
-        ev.lagX[k] = X; ev.lagY[k] = Y; ev.lagZ[k] = Z;
-        if (X < ev.xmin) ev.xmin = X;
-        if (X > ev.xmax) ev.xmax = X;
-        if (Y < ev.ymin) ev.ymin = Y;
-        if (Y > ev.ymax) ev.ymax = Y;
-        if (Z < ev.zmin) ev.zmin = Z;
-        if (Z > ev.zmax) ev.zmax = Z;
+        ev.offset[k] = X + T.nx * Y + T.nxy * Z;
       }
+      ev.lagX[k] = X; ev.lagY[k] = Y; ev.lagZ[k] = Z;
+      if (X < ev.xmin) ev.xmin = X;
+      if (X > ev.xmax) ev.xmax = X;
+      if (Y < ev.ymin) ev.ymin = Y;
+      if (Y > ev.ymax) ev.ymax = Y;
+      if (Z < ev.zmin) ev.zmin = Z;
+      if (Z > ev.zmax) ev.zmax = Z;
     }
+  }
+}
+
+// Defaults of the scan hooks: the node core scans, never stops a scan early.
+struct TransformHooks {
+  static constexpr bool kSharedScan = false;
+  static constexpr bool halt(int) { return false; }
+  static void onBest(int) {}
+};
+
+struct FixedTransform : TransformHooks {
+  // scan domain of the node
+  int N = 0, Wx = 0, Wy = 0, Wz = 0;
+  int origin = 0, nx = 0, nxy = 0;
+  // mixed-radix cursor and stride split along the window axes
+  int cx = 0, cy = 0, cz = 0, px = 0, py = 0, pz = 0;
+
+  // Maps the lags of every slot into training image nd.t; false when the window is empty.
+  bool mapNode(const CoreContext &cx_, const Node &nd, Event &ev) {
+    const TiView &T = cx_.ti[nd.t];
+    LagTransform lt;
+    lt.mode = cx_.transformMode;
+    if (lt.mode & 1)
+      for (int a = 0; a < 3; a++)
+        lt.f[a] = cx_.hImage[a] != nullptr ? cx_.hImage[a]->var[nd.i] : cx_.hValue[a][0];
+    if (lt.mode & 2)
+      for (int a = 0; a < 3; a++)
+        lt.ang[a] = cx_.angleImage[a] != nullptr ? cx_.angleImage[a]->var[nd.i] : cx_.angleValue[a][0];
+    mapEventLags(cx_, T, nd.t, lt, ev);
     Wx = T.nx + ev.xmin - ev.xmax;
     Wy = T.ny + ev.ymin - ev.ymax;
     Wz = T.nz + ev.zmin - ev.zmax;
@@ -486,6 +514,10 @@ struct FixedTransform {
   void onCounted(const CoreContext &, const Node &, Event &) {}
   static constexpr bool inWindow(int) { return true; }
   static constexpr bool kEveryPositionInWindow = true;
+  // candidates of the node: never more than the window holds
+  int scanMax(int limit) const { return limit < N ? limit : N; }
+  // the lags of the slots are the mapping of the retained candidate already
+  void afterScan(const CoreContext &, const Node &, Event &) {}
 };
 
 // ---------------------------------------------------------------------------------------
@@ -965,6 +997,7 @@ int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const re
     if (!(e < best)) continue;
     best = e;
     bestNode = (int)(tp - tiv);
+    tr.onBest(k);
     if (e == 0.0) break;
     while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
   }
@@ -1018,6 +1051,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
       for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = ev.candMean[v];
     bestNode = m;
     best = e;
+    tr.onBest(k);
     if (e == 0.0) break;
     updateMismatchLimits(ev, nvar, best);
   }
@@ -1177,9 +1211,10 @@ inline bool nodeHasInequality(const CoreContext &cx, const Node &nd) {
 
 // Simulates node nd (already decoded and reseeded): training image, event, scan or random
 // node, paste, flags and statistics. Returns 0, a warning's stop code or -547/-548.
+// The transform tr may keep state from node to node (a transform drawn per candidate).
 template <class Transform, class Read, class Stats, class Terms>
 int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, NodeBounds &bounds,
-                 Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount) {
+                 Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount, Transform &tr) {
   nd.t = chooseTrainingImage(cx, nd);
   if (pp.mainPath && maps.tiIndex != nullptr) maps.tiIndex[nd.vector ? nd.i : nd.entry] = nd.t;
   nd.ineq = nodeHasInequality(cx, nd);
@@ -1187,7 +1222,6 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
   collectNodeBounds(cx, nd, bounds);
   // normalised before the window test so that a random node's paste sees this node's means
   normaliseEvent(cx, pp, ev);
-  Transform tr;
   nd.fallback = false;
   nd.scanCount = 0;
   nd.error = 0.0;
@@ -1197,7 +1231,7 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
     nd.fallback = true;
   } else {
     const int limit = pp.scanLimit[nd.t][nd.vector ? 0 : nd.v];
-    const int M = limit < tr.N ? limit : tr.N;
+    const int M = tr.scanMax(limit);
     const int stride = drawStride(tr.N, M, tr.Wx, tr.Wy, tr.Wz, cx.rc);
     if (pp.mainPath) terms.prepareNode(nd);
     const int c0 = ZARNIntRand(0, tr.N, cx.rc);
@@ -1205,6 +1239,7 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
     real best;
     int bestNode;
     scanNode(cx, pp, nd, ev, bounds, tr, terms, M, best, bestNode);
+    tr.afterScan(cx, nd, ev);
     if (best == ZARN_INFINITY) {
       if ((err = issueWarning(cx.pm, cx.cb, pp.warnNoCandidate)) != 0) return err;
       nd.fallback = true;
@@ -1221,6 +1256,13 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
   *flaggedCount += pasteNode(cx, pp, nd, ev, terms, maps);
   Stats::record(stats, nd, pp.mainPath);
   return 0;
+}
+
+template <class Transform, class Read, class Stats, class Terms>
+int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, NodeBounds &bounds,
+                 Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount) {
+  Transform tr;
+  return simulateNode<Transform, Read, Stats>(cx, pp, nd, ev, bounds, terms, stats, maps, flaggedCount, tr);
 }
 
 // The serial kernels' choice of policies.

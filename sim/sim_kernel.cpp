@@ -1,10 +1,13 @@
 // The serial single-grid simulation kernel: set-up, main path, post-processing paths and the
 // statistics report, around the shared node core.
 #include "sim/sim_kernel.h"
+#include "sim/sim_kernel_internal.hpp"
 
 #include <limits.h>
 #include <string.h>
 #include <time.h>
+
+#include <type_traits>
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
@@ -12,6 +15,7 @@
 #include "sim/constraint_terms.hpp"
 #include "sim/node_core.hpp"
 #include "sim/sim_report.hpp"
+#include "sim/variable_transform.hpp"
 
 using namespace zarn::codes;
 
@@ -100,28 +104,7 @@ int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, doub
 using namespace zarn::detail;
 using namespace zarn::detail::sim;
 
-extern "C" int ZARNSimOneReal(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
-    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *hxImage,
-    ZARN_IMAGE *hyImage, ZARN_IMAGE *hzImage, real *hxValue, real *hyValue, real *hzValue,
-    ZARN_IMAGE *azimuthImage, ZARN_IMAGE *dipImage, ZARN_IMAGE *plungeImage, real *azimuthValue,
-    real *dipValue, real *plungeValue, BOOLEAN probabilityConstraintUsed,
-    int ***softProbTiClassMap, real ***softProbTiPdf, int **softProbSimClassMap,
-    int **softProbSimClassCount, int *softProbSimCount, real ***softProbOptLowerWidth,
-    real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
-    real ***softProbOptUpperWidthMap, BOOLEAN connectivityCheckUsed, int ***tiRefLabel,
-    int ***tiRefClassLabelStart, int *connectSimLabelMax, int **connectSimLabelMap,
-    int **connectSimClassIdMap, BOOLEAN blockDataUsed, real **blockTarget, real ***blockTolLow,
-    real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
-    int **blockNodeList, real ***blockSD, int *nodeStatus, BOOLEAN inequalityDataFlag,
-    real **ineqMin, real **ineqMax, int pathLength, int *path, int pathStart,
-    int vectorPathLength, int *vectorPath, int vectorPathStart, int nsearchNeighborhood,
-    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int neighborOffsetTotalSize,
-    int *neighborOffset, int **neighborOffsetTI, int *neighborStart, int *neighborhoodIndex,
-    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, real **tiSD,
-    int **tiMissingCount, int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag,
-    BOOLEAN simGridAsTiAnyFlag, ZARN_RANDCONTEXT *randContext, int seedReal, FILE *report,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+int zarn::detail::sim::simOneReal(bool variableTransform, ZARN_SIM_ONE_REAL_PARAMS) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
       nodeStatus == nullptr || path == nullptr || searchNeighborhood == nullptr || neighborOffset == nullptr ||
@@ -131,8 +114,10 @@ extern "C" int ZARNSimOneReal(
     return -kErrMemoryNotAllocated;
   const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
-  // the node counts of the training images are measured for variable-vector runs only
-  if ((vectorMain && (vectorPath == nullptr || tiNodeMissingCount == nullptr)) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
+  // the node counts of the training images are measured for variable-vector runs only; the
+  // twin that draws its transforms maps every lag itself and never reads the image offsets
+  if ((vectorMain && (vectorPath == nullptr || tiNodeMissingCount == nullptr)) ||
+      (!variableTransform && transformMode == 0 && neighborOffsetTI == nullptr) ||
       (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
     return -kErrMemoryNotAllocated;
 
@@ -239,14 +224,17 @@ extern "C" int ZARNSimOneReal(
   const real *aVal[3] = {azimuthValue, dipValue, plungeValue};
   const BOOLEAN aFlag[3] = {simInput->rotationAzimuthImageFlag, simInput->rotationDipImageFlag,
                             simInput->rotationPlungeImageFlag};
+  // a range holds two numbers: two image variables
+  const int hCount = variableTransform && simInput->homothetyUsage == 2 ? 2 : 1;
+  const int aCount = variableTransform && simInput->rotationUsage == 2 ? 2 : 1;
   for (int a = 0; a < 3; a++) {
     if (transformMode & 1) {
-      if (hFlag[a] ? hImg[a] == nullptr : hVal[a] == nullptr) return -kErrMemoryNotAllocated;
+      if (hFlag[a] ? hImg[a] == nullptr || hImg[a]->nvar < hCount : hVal[a] == nullptr) return -kErrMemoryNotAllocated;
       cx.hImage[a] = hFlag[a] ? hImg[a] : nullptr;
       cx.hValue[a] = hVal[a];
     }
     if (transformMode & 2) {
-      if (aFlag[a] ? aImg[a] == nullptr : aVal[a] == nullptr) return -kErrMemoryNotAllocated;
+      if (aFlag[a] ? aImg[a] == nullptr || aImg[a]->nvar < aCount : aVal[a] == nullptr) return -kErrMemoryNotAllocated;
       cx.angleImage[a] = aFlag[a] ? aImg[a] : nullptr;
       cx.angleValue[a] = aVal[a];
     }
@@ -304,21 +292,32 @@ extern "C" int ZARNSimOneReal(
   pp.tolerance = simInput->tolerance;
   pp.mainPath = true;
 
+  // the lags mapped once per node, or homothety and rotation drawn per candidate
+  FixedTransform fixedTransform;
+  TransformSource transformSource;
+  transformSource.homothetyUsage = simInput->homothetyUsage;
+  transformSource.rotationUsage = simInput->rotationUsage;
+  VariableTransform drawnTransform(&transformSource);
+
   // the main path, with the constraint terms the run uses
-  auto mainPass = [&](auto &mainTerms) {
+  auto mainPass = [&](auto &mainTerms, auto &tr) {
+    using Tr = std::decay_t<decltype(tr)>;
     for (int p = mainStartPos; p < mainLength; p++) {
       int e;
       if ((e = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return e;
       ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
       Node nd;
       decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
-      if ((e = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, w.stats, maps,
-                                                             &flagged)) != 0)
+      if ((e = simulateNode<Tr, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, w.stats, maps, &flagged,
+                                                   tr)) != 0)
         return e;
     }
     return 0;
   };
-  if ((err = anyTerm ? mainPass(constraintTerms) : mainPass(noTerms)) != 0) return err;
+  auto runMain = [&](auto &mainTerms) {
+    return variableTransform ? mainPass(mainTerms, drawnTransform) : mainPass(mainTerms, fixedTransform);
+  };
+  if ((err = anyTerm ? runMain(constraintTerms) : runMain(noTerms)) != 0) return err;
   if (report != nullptr)
     writePassStats(report, w.stats, w.ti.get(), nti, nodeCount, flagged,
                    (double)(clock() - mainStart) / CLOCKS_PER_SEC, -1, 0);
@@ -340,6 +339,14 @@ extern "C" int ZARNSimOneReal(
   int prev = nvar * nxyz + 1;
   int npath = 0;
   OutputMaps noMaps;
+  // one node of a post-processing path, re-simulated with the run's transform
+  auto postNode = [&](Node &nd, int *pathFlagged) {
+    return variableTransform
+               ? simulateNode<VariableTransform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, w.stats,
+                                                                    noMaps, pathFlagged, drawnTransform)
+               : simulateNode<FixedTransform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, w.stats, noMaps,
+                                                                 pathFlagged, fixedTransform);
+  };
   while (npath < simInput->npostProcessingPathMax && flagged > 0 && flagged < prev) {
     const clock_t pathClock = clock();
     const int P0 = seedSum(seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
@@ -358,10 +365,7 @@ extern "C" int ZARNSimOneReal(
       simImage->var[e] = ZARN_MISSING_VALUE;
       Node nd;
       decodeNode(cx.grid, false, k, e, nd);
-      // post-processing evaluates no constraint term
-      if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, w.stats, noMaps,
-                                                               &pathFlagged)) != 0)
-        return err;
+      if ((err = postNode(nd, &pathFlagged)) != 0) return err;
     }
     if (report != nullptr)
       writePassStats(report, w.stats, w.ti.get(), nti, postCount, pathFlagged,
@@ -376,3 +380,5 @@ extern "C" int ZARNSimOneReal(
   }
   return 0;
 }
+
+extern "C" int ZARNSimOneReal(ZARN_SIM_ONE_REAL_PARAMS) { return simOneReal(false, ZARN_SIM_ONE_REAL_ARGS); }

@@ -233,9 +233,6 @@ inline bool variableTransform(const ZARN_SIMINPUT *in) {
   return in->homothetyUsage == 2 || in->rotationUsage == 2;
 }
 
-// Code of a run that asks for a constraint or a kernel this library does not offer yet, or 0.
-int unsupportedRequest(const ZARN_SIMINPUT *in);
-
 // Probability-constraint work arrays (before the normalisation of the data), with the check
 // of the training-image proportions that rejection first divides by.
 int prepareProbability(StandardRun &run);

@@ -193,8 +193,9 @@ int runKernel(StandardRun &run, int seedReal) {
              *tiIndexImage = run.map[kMapTiIndex].img;
   ProbabilityWork &p = run.prob;
   BlockWork &b = run.block;
-  // the variable-transform twin is refused before the preparation (unsupportedRequest)
-  return ZARNSimOneReal(
+  // homothety or rotation drawn within a range: the twin that draws them per candidate
+  auto *kernel = variableTransform(in) ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal;
+  return kernel(
       in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1], run.hImage[2],
       run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
       run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(),
@@ -374,8 +375,7 @@ extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutpu
       simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
       (simInput->outputReportFlag && report == nullptr))
     return -kErrMemoryNotAllocated;
-  int err = unsupportedRequest(simInput);
-  if (err) return err;
+  int err;
   try {
     StandardRun run;
     run.in = simInput;

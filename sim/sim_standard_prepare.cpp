@@ -164,12 +164,6 @@ int writeDetails(StandardRun &run) {
 
 }  // namespace
 
-int unsupportedRequest(const ZARN_SIMINPUT *in) {
-  if (in->homothetyUsage == 2) return -kErrHomothetyInvalidIntegerUsageHomothety;
-  if (in->rotationUsage == 2) return -kErrRotationInvalidIntegerUsageRotation;
-  return 0;
-}
-
 StandardRun::~StandardRun() {
   if (sn != nullptr)
     for (int k = 0; k < nsn; k++) ZARNFreeSearchNeighborhood(&sn[k]);

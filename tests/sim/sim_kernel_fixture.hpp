@@ -54,6 +54,12 @@ struct KernelFixture {
   // homothety factors and rotation angles as the driver prepares them (values, not images)
   real hValue[3] = {1.0, 1.0, 1.0};
   real angleValue[3] = {0.0, 0.0, 0.0};
+  // ranges of usage 2 as the driver prepares them (log of the lower ratio and log-width; lower
+  // angle and width in radians), read instead of the values above when the usage is 2; with
+  // drawnTransform the run calls the kernel that draws them per candidate
+  real hRange[3][2] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+  real angleRange[3][2] = {{0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0}};
+  bool drawnTransform = false;
   // faults a test provokes
   bool nullInput = false, nullStatus = false, abortBefore = false;
 
@@ -234,9 +240,15 @@ struct KernelFixture {
     pm.nrealization = 1;
     pm.abortedJobFlag = abortBefore;
     const bool vec = spp.simType == SIM_VARIABLE_VECTOR;
-    return ZARNSimOneReal(
-        nullInput ? nullptr : &in, ti.data(), &sim.img, errorImage, tiNodeImage, tiIndexImage, nullptr, nullptr, nullptr, &hValue[0],
-        &hValue[1], &hValue[2], nullptr, nullptr, nullptr, &angleValue[0], &angleValue[1], &angleValue[2], FALSE, nullptr, nullptr, nullptr,
+    real *h[3], *a[3];
+    for (int k = 0; k < 3; k++) {
+      h[k] = in.homothetyUsage == 2 ? hRange[k] : &hValue[k];
+      a[k] = in.rotationUsage == 2 ? angleRange[k] : &angleValue[k];
+    }
+    auto *kernel = drawnTransform ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal;
+    return kernel(
+        nullInput ? nullptr : &in, ti.data(), &sim.img, errorImage, tiNodeImage, tiIndexImage, nullptr, nullptr, nullptr, h[0],
+        h[1], h[2], nullptr, nullptr, nullptr, a[0], a[1], a[2], FALSE, nullptr, nullptr, nullptr,
         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
         FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullStatus ? nullptr : status.data(),
         ineqMin != nullptr, ineqMin, ineqMax, (int)path.size(), path.data(), pathStart,

@@ -232,28 +232,6 @@ TEST(SimEntry, PyramidRunsAreNotOfferedYet) {
   EXPECT_EQ(d.out.outputSimImage, nullptr);
 }
 
-// Requests whose constraint or kernel is not offered yet are refused before anything of the
-// input is consumed.
-TEST(SimStandard, RequestsNotOfferedYet) {
-  struct Case {
-    const char *name;
-    void (*change)(ZARN_SIMINPUT *);
-    int code;
-  };
-  const Case cases[] = {
-      {"homothety drawn in a range", [](ZARN_SIMINPUT *in) { in->homothetyUsage = 2; }, -1701},
-      {"rotation drawn in a range", [](ZARN_SIMINPUT *in) { in->rotationUsage = 2; }, -1801},
-  };
-  for (const Case &c : cases) {
-    DriverRun d(8, 6, 16, 16);
-    d.dataImage({{3, 2.0}});
-    c.change(&d.in());
-    EXPECT_EQ(ZARNSimStandard(&d.in(), &d.out, nullptr, &d.pm, ztest::silent), c.code) << c.name;
-    EXPECT_EQ(d.in().ndataImage, 1) << c.name;
-    EXPECT_EQ(d.out.outputSimImage, nullptr) << c.name;
-  }
-}
-
 TEST(SimStandard, ArgumentChecks) {
   DriverRun d(8, 6, 16, 16);
   EXPECT_EQ(ZARNSimStandard(nullptr, &d.out, nullptr, &d.pm, ztest::silent), -40);
