@@ -1,9 +1,10 @@
-/* Chief header of the single-grid simulation: the run preparation and the serial kernel. */
+/* Chief header of the single-grid simulation: the run preparation, the serial kernel and its OpenMP twin. */
 #ifndef ZARN_SIM_H
 #define ZARN_SIM_H
 
 #include "siminput/zarn_siminput.h"
 #include "sim/sim_prepare.h"
 #include "sim/sim_kernel.h"
+#include "sim/omp_sim_kernel.h"
 
 #endif
