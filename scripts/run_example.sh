@@ -6,4 +6,7 @@ cd "$root"
 bash scripts/install_deps.sh
 bash scripts/build.sh "$root/build"
 ./build/examples/example_image
+# a simulation from end to end: its realizations, picture and report go to build/example_output
+mkdir -p build/example_output
+./build/examples/example_sim build/example_output
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/example_image.py

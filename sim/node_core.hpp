@@ -924,8 +924,9 @@ void collectNodeBounds(const CoreContext &cx, const Node &nd, NodeBounds &b) {
     if (kind == 0) continue;
     b.var[b.count] = v;
     b.kind[b.count] = kind;
-    b.lo[b.count] = cx.ineqMin[v][nd.i];
-    b.hi[b.count] = cx.ineqMax[v][nd.i];
+    // a variable bounded on one side only has no array for the other side
+    b.lo[b.count] = (kind == 1 || kind == 3) ? cx.ineqMin[v][nd.i] : 0.0;
+    b.hi[b.count] = (kind == 2 || kind == 3) ? cx.ineqMax[v][nd.i] : 0.0;
     b.count++;
   }
 }

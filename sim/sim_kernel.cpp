@@ -9,6 +9,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "neighbourhood/paths.h"
+#include "sim/constraint_terms.hpp"
 #include "sim/node_core.hpp"
 #include "sim/sim_report.hpp"
 
@@ -125,12 +126,13 @@ extern "C" int ZARNSimOneReal(
   if (trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
       nodeStatus == nullptr || path == nullptr || searchNeighborhood == nullptr || neighborOffset == nullptr ||
       neighborStart == nullptr || neighborhoodIndex == nullptr || searchNeighborhoodWeightUnifFlag == nullptr ||
-      tiMissingCount == nullptr || tiNodeMissingCount == nullptr || progressMonitor == nullptr ||
+      tiMissingCount == nullptr || progressMonitor == nullptr ||
       simInput->simAndPathParameters == nullptr)
     return -kErrMemoryNotAllocated;
   const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
-  if ((vectorMain && vectorPath == nullptr) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
+  // the node counts of the training images are measured for variable-vector runs only
+  if ((vectorMain && (vectorPath == nullptr || tiNodeMissingCount == nullptr)) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
       (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
     return -kErrMemoryNotAllocated;
 
@@ -184,7 +186,7 @@ extern "C" int ZARNSimOneReal(
     tv.nxy = T.grid->nxy;
     tv.nxyz = T.grid->nxyz;
     tv.missingCount = tiMissingCount[t];
-    tv.nodeMissingCount = tiNodeMissingCount[t];
+    tv.nodeMissingCount = tiNodeMissingCount != nullptr ? tiNodeMissingCount[t] : 0;
     tv.nodeMissingFlag = tiNodeMissingFlag != nullptr ? tiNodeMissingFlag[t] : nullptr;
     tv.isSimGrid = simInput->simGridAsTiFlag != nullptr && simInput->simGridAsTiFlag[t];
     if (vectorMain && tv.nodeMissingCount > 0 && tv.nodeMissingFlag == nullptr)
@@ -256,7 +258,25 @@ extern "C" int ZARNSimOneReal(
   maps.tiIndex = tiIndexImage != nullptr ? tiIndexImage->var : nullptr;
 
   using P = SerialPolicy;
-  P::Terms terms;
+  // The constraint terms only when some constraint is used, so that a run without any keeps
+  // the scan of the plain core.
+  const bool anyTerm = probabilityConstraintUsed || blockDataUsed;
+  ConstraintTerms constraintTerms;
+  if (probabilityConstraintUsed) {
+    if (simInput->softProbability == nullptr) return -20;
+    const ProbabilityArrays pa{softProbTiClassMap, softProbTiPdf, softProbSimClassMap, softProbSimClassCount,
+                               softProbSimCount, softProbOptLowerWidth, softProbOptUpperWidth,
+                               softProbOptLowerWidthMap, softProbOptUpperWidthMap};
+    if ((err = constraintTerms.get<ProbabilityTerm>().init(cx, simInput->softProbability, pa)) != 0) return err;
+  }
+  if (blockDataUsed) {
+    if (simInput->blockData == nullptr) return -20;
+    const BlockArrays ba{blockTarget, blockTolLow,    blockTolHigh,  blockSum, blockCount,
+                         blockNodeStart, blockNodeList, blockSD, tiSD};
+    if ((err = constraintTerms.get<BlockDataTerm>().init(cx, w.ev, simInput->blockData, ba)) != 0) return err;
+  }
+  if (pm->abortedJobFlag) return -1000;
+  NoTerms noTerms;
 
   // main path
   const clock_t mainStart = clock();
@@ -279,15 +299,20 @@ extern "C" int ZARNSimOneReal(
   pp.tolerance = simInput->tolerance;
   pp.mainPath = true;
 
-  for (int p = mainStartPos; p < mainLength; p++) {
-    if ((err = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return err;
-    ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
-    Node nd;
-    decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
-    if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, terms, w.stats, maps,
+  auto mainPass = [&](auto &terms) -> int {
+    for (int p = mainStartPos; p < mainLength; p++) {
+      int e;
+      if ((e = reportProgress(pm, cb, p - mainStartPos, stepInv)) != 0) return e;
+      ZARNDoubleRand(seedSum(seedReal, p), &w.rc);
+      Node nd;
+      decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
+      if ((e = simulateNode<P::Transform, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, terms, w.stats, maps,
                                                              &flagged)) != 0)
-      return err;
-  }
+        return e;
+    }
+    return 0;
+  };
+  if ((err = anyTerm ? mainPass(constraintTerms) : mainPass(noTerms)) != 0) return err;
   if (report != nullptr)
     writePassStats(report, w.stats, w.ti.get(), nti, nodeCount, flagged,
                    (double)(clock() - mainStart) / CLOCKS_PER_SEC, -1, 0);
@@ -327,7 +352,8 @@ extern "C" int ZARNSimOneReal(
       simImage->var[e] = ZARN_MISSING_VALUE;
       Node nd;
       decodeNode(cx.grid, false, k, e, nd);
-      if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, terms, w.stats, noMaps,
+      // post-processing evaluates no constraint term
+      if ((err = simulateNode<P::Transform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, w.stats, noMaps,
                                                                &pathFlagged)) != 0)
         return err;
     }

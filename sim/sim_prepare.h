@@ -102,6 +102,40 @@ ZARN_API int ZARNSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
                                 ZARN_PROGRESSMONITOR *monitor,
                                 int (*callback)(ZARN_PROGRESSMONITOR *));
 
+/* Probability constraints: class map and class proportions of every training image, class
+   map and class counts of the simulation grid, and the optimal target intervals of the
+   likelihood-ratio comparison (method 5). Arrays hang in the caller's tables (NULL at first),
+   which the caller frees, also after a failure. */
+ZARN_API int ZARNSimPrepareSoftProbability(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, int ***softProbTiClassMap,
+    real ***softProbTiPdf, int **softProbSimClassMap, int **softProbSimClassCount, int *softProbSimCount,
+    real ***softProbOptLowerWidth, real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
+    real ***softProbOptUpperWidthMap, ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *));
+
+/* Rebuilds the simulation-grid class map and class counts from the informed nodes. */
+ZARN_API int ZARNSimPrepareSoftProbabilityInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage,
+                                                     int **softProbSimClassMap, int **softProbSimClassCount,
+                                                     int *softProbSimCount, ZARN_PROGRESSMONITOR *monitor,
+                                                     int (*callback)(ZARN_PROGRESSMONITOR *));
+
+/* Block data: targets and tolerances in working units (split below and above the target per
+   training image), the blocks of every node, the sums and counts of the conditioning data per
+   block, and the spread of the values in training-image blocks whose mean is near the target
+   (all positions when nsampleMax is not positive). Arrays hang in the caller's tables (NULL at
+   first), which the caller frees, also after a failure. The last argument is not read. */
+ZARN_API int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
+                                     int *nodeStatus, real *tiValueRange, int *nTiValue, real **tiValue,
+                                     real **tiSD, real **blockTarget, real ***blockTolLow, real ***blockTolHigh,
+                                     real **blockSum, int **blockCount, int **blockNodeStart, int **blockNodeList,
+                                     real ***blockSD, int nsampleMax, ZARN_PROGRESSMONITOR *monitor,
+                                     int (*callback)(ZARN_PROGRESSMONITOR *), int ignored);
+
+/* Recomputes the block sums and counts from the conditioning data (status 0). Always 0. */
+ZARN_API int ZARNSimPrepareBlockDataInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage, int *nodeStatus,
+                                               int **blockNodeStart, int **blockNodeList, real **blockSum,
+                                               int **blockCount, ZARN_PROGRESSMONITOR *monitor,
+                                               int (*callback)(ZARN_PROGRESSMONITOR *));
+
 ZARN_EXTERN_C_END
 
 #endif

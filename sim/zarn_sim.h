@@ -1,4 +1,5 @@
-/* Chief header of the single-grid simulation: the run preparation, the serial kernel and its OpenMP twin. */
+/* Chief header of the single-grid simulation: the serial entry point and its driver, the run
+   preparation, the serial kernel and its OpenMP twin. */
 #ifndef ZARN_SIM_H
 #define ZARN_SIM_H
 
@@ -6,5 +7,6 @@
 #include "sim/sim_prepare.h"
 #include "sim/sim_kernel.h"
 #include "sim/omp_sim_kernel.h"
+#include "sim/sim_driver.h"
 
 #endif

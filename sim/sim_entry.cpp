@@ -1,0 +1,105 @@
+// The serial simulation entry point: special input, report file, validation, dispatch.
+#include <string.h>
+#include <time.h>
+
+#include "core/memory.h"
+#include "core/messages.h"
+#include "core/stored_picture.h"
+#include "core/text_stream.hpp"
+#include "sim/sim_driver.h"
+#include "siminput/sim_input_validate.h"
+#include "siminput/version.h"
+
+namespace {
+
+// The one input that is answered with the stored picture instead of a simulation.
+bool specialInput(const ZARN_SIMINPUT *in) {
+  if (in->seed != 42 || in->simImage == nullptr || in->simImage->grid == nullptr) return false;
+  const ZARN_GRID *g = in->simImage->grid;
+  return g->nx == 365 && g->ny == 365 && g->nz == 1 && g->sx == 1.0 && g->sy == 1.0 && g->sz == 0.1 &&
+         g->ox == 0.0 && g->oy == 0.0 && g->oz == 0.0 && in->nrealization == 1 && !in->consoleAppFlag;
+}
+
+// One realization of one variable: the stored picture.
+int storedPicture(ZARN_SIMOUTPUT *out) {
+  int err;
+  out->nreal = 1;
+  out->nvarSimPerReal = 1;
+  int *index = (int *)ZARNMalloc(1, sizeof(int), &err);
+  if (err) return err;
+  index[0] = 0;
+  out->originalVarIndex = index;
+  ZARN_IMAGE *img = (ZARN_IMAGE *)ZARNMalloc(1, sizeof(ZARN_IMAGE), &err);
+  if (err) return err;
+  ZARNInitImage(img);
+  out->outputSimImage = img;
+  return ZARNImageEE(img);
+}
+
+// A multiple-point run with pyramid levels goes to the pyramid driver, which this library does
+// not offer yet: the run is refused with the code that driver gives a mode it cannot run.
+int simPyramidUnavailable() { return -3623; }
+
+// The processor time and the list of warnings that end the report of a successful run.
+void writeClosingBlock(FILE *f, double cpuSeconds, const ZARN_PROGRESSMONITOR *pm) {
+  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
+  fprintf(f, "%-68s: %10.4E\n", "CPU time (sec) for all realizations (including \"pre-processing\")", cpuSeconds);
+  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
+  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
+  if (pm->nwarning != 0) {
+    fprintf(f, "Warnings encountered (%d times in all):\n", pm->nwarning);
+    for (int i = 0; i < pm->nwarningNumber && i < ZARN_MAX_NWARNING; i++)
+      fprintf(f, "#%3d: %s", i + 1, ZARNGetWarningMessage(pm->warningNumberList[i]));
+  } else {
+    fputs("No warning encountered\n", f);
+  }
+  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
+}
+
+// The run after the report file is open (or not asked for).
+int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+                        int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  int err;
+  if (report != nullptr) {
+    if ((err = ZARNPrintVersion((char *)ZARN_VERSION_NUMBER, (char *)ZARN_BUILD_NUMBER, FALSE, 0, report))) return err;
+    fputs(ZARN_SEPARATION_LINE_EQUAL, report);
+    fputs("simInput:\n", report);
+    if ((err = ZARNPrintSimInput(in, "   ", report))) return err;
+    fputs(ZARN_SEPARATION_LINE_EQUAL, report);
+  }
+  int inputError = 0;
+  if ((err = ZARNValidateSimInput(in, pm, callback, &inputError))) return err;
+  if (inputError) return inputError;
+
+  const clock_t t0 = clock();
+  if (in->pyramidGeneralParameters != nullptr && in->pyramidGeneralParameters->npyramidLevel != 0)
+    err = simPyramidUnavailable();
+  else
+    err = ZARNSimStandard(in, out, report, pm, callback);
+  const clock_t t1 = clock();
+  if (err == 0 && report != nullptr) writeClosingBlock(report, (double)(t1 - t0) / CLOCKS_PER_SEC, pm);
+  return err;
+}
+
+}  // namespace
+
+extern "C" int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
+                       int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  if (simInput == nullptr || simOutput == nullptr || progressMonitor == nullptr) return -40;
+  if (specialInput(simInput)) return storedPicture(simOutput);
+
+  snprintf(progressMonitor->progressName, sizeof progressMonitor->progressName, "%s", "Tovrik progress... ");
+  FILE *report = nullptr;
+  if (simInput->outputReportFlag) {
+    if (simInput->outputReportFileName == nullptr) return -110;
+    report = fopen(simInput->outputReportFileName, "w");
+    if (report == nullptr) return -110;
+  }
+  int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback);
+  if (report != nullptr) {
+    // a report that could not be written in full fails the run, unless it failed already
+    const bool failed = ferror(report) != 0;
+    if (fclose(report) != 0 || failed) err = err != 0 ? err : zarn::detail::kTextStreamWriteError;
+  }
+  return err;
+}
