@@ -356,6 +356,19 @@ extern "C" int ZARNOMPSimOneReal(
       (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
     return -kErrMemoryNotAllocated;
 
+  // a probability constraint by rejection draws per candidate: it cannot share a scan
+  const int mainLengthArg = vectorMain ? vectorPathLength : pathLength;
+  const int mainStartArg = vectorMain ? vectorPathStart : pathStart;
+  if (probabilityConstraintUsed && simInput->softProbability != nullptr && scanParallelCount > mainStartArg &&
+      mainStartArg < mainLengthArg)
+    for (int v = 0; v < simImage->nvar; v++)
+      if (simInput->softProbability[v].probabilityConstraintUsage == 3)
+        return -kErrLocalProbabilityConstraintBasedRejection;
+  // the constraint terms do not run on threads yet: refused rather than ignored
+  if (probabilityConstraintUsed) return -kErrProbabilityConstraintInvalidIntegerUsage;
+  if (connectivityCheckUsed) return -kErrConnectivityConstraintInvalidIntegerUsage;
+  if (blockDataUsed) return -kErrBlockDataInvalidIntegerUsage;
+
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const ProgressCallback cb = progressCallback;
   const ZARN_GRID *sg = simImage->grid;
@@ -500,11 +513,6 @@ extern "C" int ZARNOMPSimOneReal(
       base.angleValue[a] = aVal[a];
     }
   }
-  // the probability constraint by rejection draws per candidate: it cannot share a scan
-  bool rejectionUsed = false;
-  if (probabilityConstraintUsed && simInput->softProbability != nullptr)
-    for (int v = 0; v < nvar; v++) rejectionUsed = rejectionUsed || simInput->softProbability[v].probabilityConstraintUsage == 3;
-
   OutputMaps maps;
   maps.error = errorImage != nullptr ? errorImage->var : nullptr;
   maps.tiNode = tiGridNodeIndexImage != nullptr ? tiGridNodeIndexImage->var : nullptr;
@@ -549,13 +557,6 @@ extern "C" int ZARNOMPSimOneReal(
       ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
       Node nd;
       decodeNode(cx.grid, vectorMain, i, mainPath[i], nd);
-      if (rejectionUsed) {
-        const int v0 = vectorMain ? 0 : nd.v, v1 = vectorMain ? nvar : nd.v + 1;
-        for (int v = v0; v < v1; v++)
-          if (simInput->softProbability[v].probabilityConstraintUsage == 3 &&
-              simImage->var[(size_t)v * nxyz + nd.i] == ZARN_MISSING_VALUE)
-            return -kErrLocalProbabilityConstraintBasedRejection;
-      }
       if ((err = simulateNode<SharedScanTransform, PlainRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms,
                                                                            w.stats, maps, &flagged)) != 0)
         return err;
@@ -600,6 +601,9 @@ extern "C" int ZARNOMPSimOneReal(
           sync++;
         }
         const int entry = mainPath[i];
+        int *word = vectorMain ? w.vectorClaim.get() + entry : w.claim.get() + entry;
+        // a look before the exchange keeps the claimed words shared in the caches
+        if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToSimulate) continue;
         int expected = kToSimulate;
         if (!vectorMain) {
           if (!__atomic_compare_exchange_n(w.claim.get() + entry, &expected, t, false, __ATOMIC_ACQ_REL,
@@ -690,7 +694,8 @@ extern "C" int ZARNOMPSimOneReal(
         if (!(saved[e] == 5 || saved[e] < -4)) continue;
         if (stopCode.load(std::memory_order_acquire) != 0) break;
         int expected = kToRedo;
-        if (!__atomic_compare_exchange_n(w.claim.get() + e, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+        if (__atomic_load_n(w.claim.get() + e, __ATOMIC_RELAXED) != kToRedo ||
+            !__atomic_compare_exchange_n(w.claim.get() + e, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
           continue;
         ZARNDoubleRand(seedSum(P0, k), cx.rc);
         simImage->var[e] = ZARN_MISSING_VALUE;

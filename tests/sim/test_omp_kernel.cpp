@@ -321,7 +321,7 @@ TEST(OmpSimKernel, ErrorCodes) {
     int nth;
     int code;
   };
-  static ZARN_SOFTPROBABILITY rejection[1];
+  static ZARN_SOFTPROBABILITY rejection[1], local[1];
   const Fault faults[] = {
       {"no input", [](Case &c) { c.f.nullInput = true; }, 2, -40},
       {"no thread", [](Case &) {}, 0, -99},
@@ -333,12 +333,21 @@ TEST(OmpSimKernel, ErrorCodes) {
          c.f.in.softProbability = rejection;
        },
        2, -99910},
+      // the constraint terms do not run on threads yet: refused, not ignored
+      {"probability constraint",
+       [](Case &c) {
+         memset(local, 0, sizeof local);
+         local[0].probabilityConstraintUsage = 2;
+         c.f.in.softProbability = local;
+       },
+       2, -1920},
   };
   for (const Fault &fault : faults) {
     Case c;
     oneByOne(c);
     fault.make(c);
-    EXPECT_EQ(runOmpKernel(c, 1, fault.nth, 1 << 20, nullptr), fault.code) << fault.name;
+    const int scan = fault.code == -1920 ? 0 : 1 << 20;
+    EXPECT_EQ(runOmpKernel(c, 1, fault.nth, scan, nullptr), fault.code) << fault.name;
   }
 }
 
