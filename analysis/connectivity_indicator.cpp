@@ -5,11 +5,8 @@
 #include <stdint.h>
 
 #include "analysis/neighbours.hpp"
-#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -86,8 +83,8 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
                     double *gamma, const Split &split) {
   if (zarn::detail::geobody::unreadable(in) || ncell == nullptr || ngeobody == nullptr ||
       geobodySize == nullptr || gamma == nullptr)
-    return -kErrMemoryNotAllocated;
-  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
+    return -20;
+  if (iv < 0 || iv >= in->nvar) return -1100;
   ThreadSlots<LabelScan> part;
   int err = part.alloc(split.threads(), LabelScan());
   if (err) return err;
@@ -101,7 +98,7 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
   const real *v = in->var + (int64_t)iv * nxyz;
   LabelScan s = scanAll(split, part, v, nxyz);
   // A label that is no int, or more geobodies than nodes, is refused before any allocation.
-  if (s.bad || s.top > nxyz) return -kErrMemoryAllocationMalloc;
+  if (s.bad || s.top > nxyz) return -1;
   *ncell = (int)s.count;
   *ngeobody = s.top;
   if (s.top == 0) {
@@ -204,8 +201,8 @@ int64_t eulerRange(const real *v, int nx, int ny, int nz, const NeighbourTable &
 // Euler number: contiguous blocks, partial sums added in thread order.
 template <class Split>
 int eulerNumber(ZARN_IMAGE *in, int iv, int *euler, const Split &split) {
-  if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -kErrMemoryNotAllocated;
-  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
+  if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -20;
+  if (iv < 0 || iv >= in->nvar) return -1100;
   ThreadSlots<int64_t> sums;
   int err = sums.alloc(split.threads(), 0);
   if (err) return err;

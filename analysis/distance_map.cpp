@@ -12,10 +12,7 @@
 #include "analysis/morphology.h"
 #include "core/parallel.hpp"
 #include "analysis/morphology.hpp"
-#include "core/error_codes.hpp"
 #include "core/work_array.hpp"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -105,7 +102,7 @@ int exactEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out, int nslice, Split split,
                    Transform transform) {
   int err = mallocNamedOutput(in, out, ZARN_SUFFIX_FOR_DISTANCE_L2);
   if (err) return err;
-  if (nslice < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
+  if (nslice < 1) return -3;
   const ZARN_GRID &g = *in->grid;
   const int64_t nxyz = g.nxyz;
   WorkArray<int> mask;

@@ -9,12 +9,9 @@
 
 #include "analysis/indicator.h"
 #include "analysis/neighbours.hpp"
-#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -193,7 +190,7 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
 int labelVector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag, int nint,
                 real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int connectivity,
                 int *ngeobody) {
-  if (ngeobody == nullptr) return -kErrMemoryNotAllocated;
+  if (ngeobody == nullptr) return -20;
   int n;
   int err = ZARNImageIndicatorVector(in, label, iv, complementFlag, nint, inf, sup, strictInf,
                                      strictSup, &n);
@@ -206,9 +203,9 @@ int labelVector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag, int 
 int labelImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag, int nint,
                real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int connectivity,
                int *ngeobody) {
-  if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr) return -kErrMemoryNotAllocated;
-  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
-  if (out == nullptr || in->varName == nullptr) return -kErrMemoryNotAllocated;
+  if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr) return -20;
+  if (iv < 0 || iv >= in->nvar) return -1100;
+  if (out == nullptr || in->varName == nullptr) return -20;
   const int64_t nxyz = in->grid->nxyz;
   int err = zarn::detail::geobody::prepareOneVariableOutput(in, out, iv, ZARN_SUFFIX_FOR_GEOBODY);
   if (err) return err;
@@ -290,8 +287,8 @@ int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extent
                          int **extentY, int **extentZ) {
   if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr || size == nullptr ||
       extentX == nullptr || extentY == nullptr || extentZ == nullptr)
-    return -kErrMemoryNotAllocated;
-  if (in->nvar != 1) return -kErrNumberVariableNotEqualOne;
+    return -20;
+  if (in->nvar != 1) return -52;
   const ZARN_GRID *g = in->grid;
   const int nx = g->nx, ny = g->ny, nz = g->nz;
   const int64_t nxyz = g->nxyz;
@@ -302,7 +299,7 @@ int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extent
   real top = 0.0;
   for (int64_t i = 0; i < nxyz; i++)
     if (v[i] >= 1.0 && v[i] > top) top = v[i];
-  if (top >= (real)nxyz + 1.0) return -kErrMemoryAllocationMalloc;
+  if (top >= (real)nxyz + 1.0) return -1;
   const int ng = (int)top;
   *ngeobody = ng;
 

@@ -6,11 +6,8 @@
 #include <string.h>
 
 #include "analysis/morphology.hpp"
-#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -100,14 +97,14 @@ int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int
 
 int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                        int niter, BOOLEAN verbose, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_DILATING,
                     kDilateLine, DilateRule{1.0}, OmpSplit{nth});
 }
 
 int ZARNOMPImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                       int niter, BOOLEAN verbose, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_ERODING,
                     kErodeLine, ErodeRule(), OmpSplit{nth});
 }

@@ -10,14 +10,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "core/error_codes.hpp"
 #include "core/numeric.h"
 #include "core/compare.h"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -105,7 +102,7 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
                          real T0, int coolingType, ZARN_RANDCONTEXT *randContext, BOOLEAN verbose) {
   const int k = nclass;
   if (coolingType != 0 && coolingType != 1 && coolingType != 2)
-    return -kErrInvalidCoolingSchemeSimulatedAnnealing;
+    return -4260;
   if (n <= 0) {
     if (k >= 0) setMissing(k + 1, threshold);
     return 0;

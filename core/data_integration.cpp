@@ -4,13 +4,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/point_placement.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -120,19 +117,19 @@ int ZARNImageToImage(ZARN_IMAGE *source, ZARN_IMAGE *target, real **lowerBound,
                      int *nconflict, BOOLEAN mergeFlag) {
   if (source == NULL || target == NULL || nunmatched == NULL || nconflict == NULL ||
       source->grid == NULL || target->grid == NULL)
-    return -kErrMemoryNotAllocated;
+    return -20;
   *nunmatched = 0;
   *nconflict = 0;
-  if (!sameGridSizes(source->grid, target->grid)) return -kErrDataImageSimulationGridInvalidGrid;
+  if (!sameGridSizes(source->grid, target->grid)) return -150;
   WorkArray<int> map;
   int err = map.allocCount(source->nvar);
   if (err) return err;
   const bool bounds = lowerBound != NULL && upperBound != NULL;
   err = matchVariables(source->nvar, source->varName, target, bounds, allowUnmatched,
-                       -kErrDataImageSimulationGridInvalidVariable, map.get(), nunmatched);
+                       -151, map.get(), nunmatched);
   if (err) return err;
 
-  const Writer w{target, lowerBound, upperBound, conflictMode, -kErrDataImageSimulationGridMore, nconflict};
+  const Writer w{target, lowerBound, upperBound, conflictMode, -152, nconflict};
   const int64_t n = w.n();
   const int nvar = target->nvar;
   for (int iv = 0; iv < source->nvar; iv++) {
@@ -166,7 +163,7 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
                         int *nunmatched, int *nskipped, int *nconflict) {
   if (source == NULL || target == NULL || nunmatched == NULL || nskipped == NULL ||
       nconflict == NULL || target->grid == NULL)
-    return -kErrMemoryNotAllocated;
+    return -20;
   *nunmatched = 0;
   *nskipped = 0;
   *nconflict = 0;
@@ -175,14 +172,14 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
   if (err) return err;
   const bool bounds = lowerBound != NULL && upperBound != NULL;
   err = matchVariables(source->nvar, source->varName, target, bounds, allowUnmatched,
-                       -kErrPointSetCanNotIntegratedVariable, map.get(), nunmatched);
+                       -160, map.get(), nunmatched);
   if (err) return err;
   bool any = false;
   for (int iv = 0; iv < source->nvar; iv++) any = any || map[iv] >= 0;
   const int np = source->npoint;
   if (!any || np <= 0) return 0;
 
-  const Writer w{target,   lowerBound, upperBound, conflictMode, -kErrPointSetCanNotIntegratedMoreOne,
+  const Writer w{target,   lowerBound, upperBound, conflictMode, -162,
                  nconflict};
   const int64_t n = w.n();
   const int nvar = target->nvar;
@@ -212,11 +209,11 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
 }
 
 int ZARNImageToPointSet(ZARN_IMAGE *img, ZARN_POINTSET *ps) {
-  if (img == NULL || ps == NULL || img->grid == NULL) return -kErrMemoryNotAllocated;
+  if (img == NULL || ps == NULL || img->grid == NULL) return -20;
   const ZARN_GRID *g = img->grid;
   const int64_t nxyz = g->nxyz;
   const int nvar = img->nvar;
-  if (nxyz <= 0 || nvar <= 0) return -kErrImageCanNotConvertedPoint;
+  if (nxyz <= 0 || nvar <= 0) return -165;
   WorkArray<BOOLEAN> keepVar, keepNode;
   int err;
   if ((err = keepVar.alloc((size_t)nvar)) || (err = keepNode.alloc((size_t)nxyz))) return err;
@@ -234,7 +231,7 @@ int ZARNImageToPointSet(ZARN_IMAGE *img, ZARN_POINTSET *ps) {
     nv += keepVar[iv];
   }
   for (int64_t i = 0; i < nxyz; i++) nn += keepNode[i];
-  if (nv == 0) return -kErrImageCanNotConvertedPoint;
+  if (nv == 0) return -165;
   err = ZARNMallocPointSet(ps, (int)nn, nv);
   if (err) return err;
   ps->npoint = (int)nn;

@@ -5,11 +5,8 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -75,20 +72,20 @@ int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
   real *reals[6] = {&g->sx, &g->sy, &g->sz, &g->ox, &g->oy, &g->oz};
   for (int k = 0; k < 3; k++) {
     int v;
-    if (ZARNSkipComments(f) != 0 || fscanf(f, "%d", &v) != 1) return -kErrReadingGridNx - k;
+    if (ZARNSkipComments(f) != 0 || fscanf(f, "%d", &v) != 1) return -711 - k;
     *ints[k] = v;
   }
   for (int k = 0; k < 6; k++) {
     double v;
-    if (ZARNSkipComments(f) != 0 || fscanf(f, "%lf", &v) != 1) return -kErrReadingGridSx - k;
+    if (ZARNSkipComments(f) != 0 || fscanf(f, "%lf", &v) != 1) return -714 - k;
     *reals[k] = v;
   }
   // Sizes whose product does not fit the record are refused with the code of the
   // size that makes it overflow.
   int64_t nxy = (int64_t)g->nx * g->ny;
-  if (!fitsInt(nxy)) return -kErrReadingGridNy;
+  if (!fitsInt(nxy)) return -712;
   int64_t nxyz = nxy * g->nz;
-  if (!fitsInt(nxyz)) return -kErrReadingGridNz;
+  if (!fitsInt(nxyz)) return -713;
   g->nxy = (int)nxy;
   g->nxyz = (int)nxyz;
   return 0;
@@ -96,13 +93,13 @@ int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
 
 int ZARNValidateGrid(ZARN_GRID *g, int *err) {
   *err = 0;
-  if (g->nx <= 0) { *err = -kErrInvalidGridNx; return 0; }
-  if (g->ny <= 0 || (int64_t)g->nx * g->ny > INT_MAX) { *err = -kErrInvalidGridNy; return 0; }
-  if (g->nz <= 0 || (int64_t)g->nx * g->ny * g->nz > INT_MAX) { *err = -kErrInvalidGridNz; return 0; }
+  if (g->nx <= 0) { *err = -601; return 0; }
+  if (g->ny <= 0 || (int64_t)g->nx * g->ny > INT_MAX) { *err = -602; return 0; }
+  if (g->nz <= 0 || (int64_t)g->nx * g->ny * g->nz > INT_MAX) { *err = -603; return 0; }
   // Written so that a NaN cell size fails too.
-  if (!(g->sx >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSx; return 0; }
-  if (!(g->sy >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSy; return 0; }
-  if (!(g->sz >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSz; return 0; }
+  if (!(g->sx >= ZARN_MIN_SPACING)) { *err = -604; return 0; }
+  if (!(g->sy >= ZARN_MIN_SPACING)) { *err = -605; return 0; }
+  if (!(g->sz >= ZARN_MIN_SPACING)) { *err = -606; return 0; }
   return 0;
 }
 

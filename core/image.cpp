@@ -6,14 +6,11 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/numeric.h"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -40,8 +37,8 @@ int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar) {
   img->varName = (char **)ZARNMallocArray2D((size_t)nvar, ZARN_VARNAME_LENGTH, 1, &err);
   if (err) return err;
   int64_t n = (int64_t)nxyz * nvar;
-  if (n <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
-  if (n > INT_MAX) return -kErrMemoryAllocationMalloc;  // the record counts its values in an int
+  if (n <= 0) return -3;
+  if (n > INT_MAX) return -1;  // the record counts its values in an int
   img->var = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
   return err;
 }
@@ -80,34 +77,34 @@ int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
 
 int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
   *err = 0;
-  if (img->grid == NULL) { *err = -kErrInvalidImageGridNx; return 0; }
+  if (img->grid == NULL) { *err = -611; return 0; }
   int gerr;
   ZARNValidateGrid(img->grid, &gerr);
   if (gerr) { *err = gerr - 10; return 0; }
-  if (img->nvar < 1) { *err = -kErrInvalidImageNvar0; return 0; }
-  if (img->nvar > ZARN_MAX_NVAR) { *err = -kErrInvalidImageNvarTooLarge; return 0; }
+  if (img->nvar < 1) { *err = -621; return 0; }
+  if (img->nvar > ZARN_MAX_NVAR) { *err = -622; return 0; }
   // The values must be exactly nxyz per variable and present.
   if (img->nxyzv <= 0 || (int64_t)img->nxyzv != (int64_t)img->grid->nxyz * img->nvar ||
       img->var == NULL || img->varName == NULL) {
-    *err = -kErrInvalidImageNxyzv0;
+    *err = -625;
     return 0;
   }
   for (int iv = 0; iv < img->nvar; iv++) {
     size_t len = strnlen(img->varName[iv], ZARN_VARNAME_LENGTH);
     if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1) {
-      *err = -kErrInvalidImageVariableNameToo;
+      *err = -623;
       return 0;
     }
   }
   for (int i = 0; i < img->nvar; i++)
     for (int j = i + 1; j < img->nvar; j++)
       if (strcmp(img->varName[i], img->varName[j]) == 0) {
-        *err = -kErrInvalidImageVariableNamesNot;
+        *err = -624;
         return 0;
       }
   for (int64_t i = 0; i < img->nxyzv; i++) {
-    if (isnan(img->var[i])) { *err = -kErrInvalidImageNaNEncountered; return 0; }
-    if (isinf(img->var[i])) { *err = -kErrInvalidImageInfEncountered; return 0; }
+    if (isnan(img->var[i])) { *err = -627; return 0; }
+    if (isinf(img->var[i])) { *err = -628; return 0; }
   }
   return 0;
 }
@@ -116,24 +113,24 @@ int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
 static real *varValues(ZARN_IMAGE *img, int iv) { return img->var + (int64_t)iv * img->grid->nxyz; }
 
 int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b) {
-  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (badVarIndex(img, iv)) return -1100;
   return ZARNTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b);
 }
 
 int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) {
-  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (badVarIndex(img, iv)) return -1100;
   return ZARNTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y);
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
-  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (badVarIndex(img, iv)) return -1100;
   return ZARNOMPTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b, nth);
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
-  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (badVarIndex(img, iv)) return -1100;
   return ZARNOMPTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y, nth);
 }
 

@@ -1,5 +1,4 @@
 // The binary image format: size bytes, grid, names and values in native byte order.
-#include "core/error_codes.hpp"
 #include "core/image_io.h"
 
 #include <stdint.h>
@@ -7,8 +6,6 @@
 
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -25,46 +22,46 @@ bool readOne(T *v, FILE *f) {
 }
 
 int writeBinary(ZARN_IMAGE *img, FILE *f) {
-  if (f == nullptr) return -kErrWhileWritingImageGslibBinarySizeInt;
+  if (f == nullptr) return -1025;
   const ZARN_GRID *g = img->grid;
-  if (!writeOne((unsigned char)sizeof(int), f)) return -kErrWhileWritingImageGslibBinarySizeInt;
-  if (!writeOne((unsigned char)sizeof(real), f)) return -kErrWhileWritingImageGslibBinarySizeReal;
+  if (!writeOne((unsigned char)sizeof(int), f)) return -1025;
+  if (!writeOne((unsigned char)sizeof(real), f)) return -1026;
   const int sizes[3] = {g->nx, g->ny, g->nz};
   for (int k = 0; k < 3; ++k)
-    if (!writeOne(sizes[k], f)) return -kErrWhileWritingImageGslibBinaryNx - k;
+    if (!writeOne(sizes[k], f)) return -1028 - k;
   const real reals[6] = {g->sx, g->sy, g->sz, g->ox, g->oy, g->oz};
   for (int k = 0; k < 6; ++k)
-    if (!writeOne(reals[k], f)) return -kErrWhileWritingImageGslibBinarySx - k;
-  if (!writeOne(img->nvar, f)) return -kErrWhileWritingImageGslibBinaryNvar;
+    if (!writeOne(reals[k], f)) return -1031 - k;
+  if (!writeOne(img->nvar, f)) return -1037;
   for (int iv = 0; iv < img->nvar; ++iv) {
     size_t len = strlen(img->varName[iv]) + 1;
-    if (fwrite(img->varName[iv], 1, len, f) != len) return -kErrWhileWritingImageGslibBinaryVarName;
+    if (fwrite(img->varName[iv], 1, len, f) != len) return -1038;
   }
   size_t n = img->nxyzv > 0 ? (size_t)img->nxyzv : 0;
-  if (n > 0 && fwrite(img->var, sizeof(real), n, f) != n) return -kErrWhileWritingImageGslibBinaryVar;
+  if (n > 0 && fwrite(img->var, sizeof(real), n, f) != n) return -1039;
   // Bytes still in the stream buffer must reach the system too.
-  if (fflush(f) != 0 || ferror(f)) return -kErrWhileWritingImageGslibBinaryVar;
+  if (fflush(f) != 0 || ferror(f)) return -1039;
   return 0;
 }
 
 int readBinary(ZARN_IMAGE *img, FILE *f) {
-  if (f == nullptr) return -kErrWhileReadingImageGslibBinarySizeInt;
+  if (f == nullptr) return -1045;
   unsigned char sizeOfInt, sizeOfReal;
-  if (!readOne(&sizeOfInt, f) || sizeOfInt != sizeof(int)) return -kErrWhileReadingImageGslibBinarySizeInt;
+  if (!readOne(&sizeOfInt, f) || sizeOfInt != sizeof(int)) return -1045;
   if (!readOne(&sizeOfReal, f) || sizeOfReal != sizeof(real))
-    return -kErrWhileReadingImageGslibBinarySizeReal;
+    return -1046;
   int nx, ny, nz;
-  if (!readOne(&nx, f) || nx <= 0) return -kErrWhileReadingImageGslibBinaryNx;
-  if (!readOne(&ny, f) || ny <= 0 || !sizeProductFits(nx, ny)) return -kErrWhileReadingImageGslibBinaryNy;
+  if (!readOne(&nx, f) || nx <= 0) return -1048;
+  if (!readOne(&ny, f) || ny <= 0 || !sizeProductFits(nx, ny)) return -1049;
   if (!readOne(&nz, f) || nz <= 0 || !sizeProductFits((int64_t)nx * ny, nz))
-    return -kErrWhileReadingImageGslibBinaryNz;
+    return -1050;
   int64_t nxyz = (int64_t)nx * ny * nz;
   real reals[6];
   for (int k = 0; k < 6; ++k)
-    if (!readOne(&reals[k], f)) return -kErrWhileReadingImageGslibBinarySx - k;
+    if (!readOne(&reals[k], f)) return -1051 - k;
   int nvar;
   if (!readOne(&nvar, f) || nvar < 0 || nvar > ZARN_MAX_NVAR || !sizeProductFits(nxyz, nvar))
-    return -kErrWhileReadingImageGslibBinaryNvar;
+    return -1057;
 
   int err = ZARNMallocImage(img, (int)nxyz, nvar);
   if (err) return err;
@@ -88,14 +85,14 @@ int readBinary(ZARN_IMAGE *img, FILE *f) {
     int k = 0;
     for (;;) {
       int c = getc(f);
-      if (c == EOF) return -kErrWhileReadingImageGslibBinaryVarName;
-      if (k == ZARN_VARNAME_LENGTH - 1 && c != '\0') return -kErrReadingImageGslibFormatVariableTooLong;
+      if (c == EOF) return -1058;
+      if (k == ZARN_VARNAME_LENGTH - 1 && c != '\0') return -726;
       name[k++] = (char)c;
       if (c == '\0') break;
     }
   }
   size_t n = (size_t)img->nxyzv;
-  if (n > 0 && fread(img->var, sizeof(real), n, f) != n) return -kErrWhileReadingImageGslibBinaryVar;
+  if (n > 0 && fread(img->var, sizeof(real), n, f) != n) return -1059;
   return 0;
 }
 

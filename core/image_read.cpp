@@ -1,5 +1,4 @@
 // Readers of the image text files: grid text, VTK legacy ASCII, PGM P2, PPM P3.
-#include "core/error_codes.hpp"
 #include "core/image_io.h"
 
 #include <errno.h>
@@ -14,8 +13,6 @@
 
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -103,7 +100,7 @@ int readValues(ZARN_IMAGE *img, TokenReader &in) {
   int64_t nxyz = img->grid->nxyz;
   for (int64_t j = 0; j < nxyz; ++j)
     for (int iv = 0; iv < img->nvar; ++iv)
-      if (!in.readReal(&img->var[iv * nxyz + j])) return -kErrReadingImageInvalidNumberEntries;
+      if (!in.readReal(&img->var[iv * nxyz + j])) return -730;
   return 0;
 }
 
@@ -115,7 +112,7 @@ int readGslib(ZARN_IMAGE *img, FILE *f) {
   char line[ZARN_LINE_LENGTH];
   LineStatus s = readHeaderLine(f, line, sizeof line);
   if (s != LineStatus::ok)
-    return lineCode(s, -kErrReadingImageGslibFormatLine1Fgets, -kErrReadingImageGslibFormatLine1TooLong);
+    return lineCode(s, -721, -722);
   Header h;
   LineScanner sc(line);
   int count = 0;
@@ -125,18 +122,18 @@ int readGslib(ZARN_IMAGE *img, FILE *f) {
   while (count < 3 && sc.integer(sizes[count])) ++count;
   if (count == 3)
     while (count < 9 && sc.number(&r[count - 3])) ++count;
-  if (count != 3 && count != 6 && count != 9) return -kErrReadingImageGslibFormatLine1;
+  if (count != 3 && count != 6 && count != 9) return -723;
   for (int k = 0; k < count - 3; ++k) *reals[k] = r[k];
-  if (!goodSizes(h, 1)) return -kErrReadingImageGslibFormatLine1;
+  if (!goodSizes(h, 1)) return -723;
 
   TokenReader in(f);
-  if (!in.readInt(&h.nvar) || !goodVarCount(h, h.nvar)) return -kErrReadingImageGslibFormatLine2;
+  if (!in.readInt(&h.nvar) || !goodVarCount(h, h.nvar)) return -724;
   int err = allocate(img, h);
   if (err) return err;
   for (int iv = 0; iv < h.nvar; ++iv) {
     TokenReader::WordStatus w = in.readWord(img->varName[iv], ZARN_VARNAME_LENGTH - 1);
-    if (w == TokenReader::WordStatus::missing) return -kErrReadingImageGslibFormatVariable;
-    if (w == TokenReader::WordStatus::tooLong) return -kErrReadingImageGslibFormatVariableTooLong;
+    if (w == TokenReader::WordStatus::missing) return -725;
+    if (w == TokenReader::WordStatus::tooLong) return -726;
   }
   return readValues(img, in);
 }
@@ -146,64 +143,64 @@ int readVtk(ZARN_IMAGE *img, FILE *f) {
   LineStatus s;
   for (int k = 0; k < 4; ++k)
     if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-      return lineCode(s, -kErrReadingImageVtkFormatLine1Fgets, -kErrReadingImageVtkFormatLine1TooLong);
+      return lineCode(s, -741, -742);
 
   Header h;
   std::string keyword;
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -kErrReadingImageVtkFormatLine5Fgets, -kErrReadingImageVtkFormatLine5TooLong);
+    return lineCode(s, -743, -744);
   {
     LineScanner sc(line);
     if (!(sc.word(&keyword) && sc.integer(&h.nx) && sc.integer(&h.ny) && sc.integer(&h.nz)))
-      return -kErrReadingImageVtkFormatLine5;
-    if (!goodSizes(h, 1)) return -kErrReadingImageVtkFormatLine5;
+      return -745;
+    if (!goodSizes(h, 1)) return -745;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -kErrReadingImageVtkFormatLine6Fgets, -kErrReadingImageVtkFormatLine6TooLong);
+    return lineCode(s, -746, -747);
   {
     LineScanner sc(line);
     if (!(sc.word(&keyword) && sc.number(&h.ox) && sc.number(&h.oy) && sc.number(&h.oz)))
-      return -kErrReadingImageVtkFormatLine6;
+      return -748;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -kErrReadingImageVtkFormatLine7Fgets, -kErrReadingImageVtkFormatLine7TooLong);
+    return lineCode(s, -749, -750);
   {
     LineScanner sc(line);
     if (!(sc.word(&keyword) && sc.number(&h.sx) && sc.number(&h.sy) && sc.number(&h.sz)))
-      return -kErrReadingImageVtkFormatLine7;
+      return -751;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -kErrReadingImageVtkFormatLine8Fgets, -kErrReadingImageVtkFormatLine8TooLong);
+    return lineCode(s, -752, -753);
   {
     LineScanner sc(line);
     int npoint;
-    if (!(sc.word(&keyword) && sc.integer(&npoint))) return -kErrReadingImageVtkFormatLine8;
-    if (npoint != h.nxyz()) return -kErrReadingImageVtkFormatLine8Invalid;
+    if (!(sc.word(&keyword) && sc.integer(&npoint))) return -754;
+    if (npoint != h.nxyz()) return -755;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -kErrReadingImageVtkFormatLine9Fgets, -kErrReadingImageVtkFormatLine9TooLong);
+    return lineCode(s, -756, -757);
   std::string names, dataType;
   {
     LineScanner sc(line);
-    if (!(sc.word(&keyword) && sc.word(&names) && sc.word(&dataType))) return -kErrReadingImageVtkFormatLine9;
+    if (!(sc.word(&keyword) && sc.word(&names) && sc.word(&dataType))) return -758;
     int ncomponent;
     h.nvar = sc.integer(&ncomponent) ? ncomponent : 1;
-    if (h.nvar < 1 || !goodVarCount(h, h.nvar)) return -kErrReadingImageVtkFormatLine9;
+    if (h.nvar < 1 || !goodVarCount(h, h.nvar)) return -758;
   }
   // Names 0 .. nvar-2 end at the first nvar-1 slashes; the last is the rest.
   std::vector<std::string> varNames;
   size_t start = 0;
   for (int iv = 0; iv < h.nvar - 1; ++iv) {
     size_t slash = names.find('/', start);
-    if (slash == std::string::npos) return -kErrReadingImageVtkFormatLine9Variable;
+    if (slash == std::string::npos) return -759;
     varNames.push_back(names.substr(start, slash - start));
     start = slash + 1;
   }
   varNames.push_back(names.substr(start));
   for (const std::string &name : varNames)
-    if (name.size() > ZARN_VARNAME_LENGTH - 1) return -kErrReadingImageVtkFormatLine9VariableTooLong;
+    if (name.size() > ZARN_VARNAME_LENGTH - 1) return -760;
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -kErrReadingImageVtkFormatLine10Fgets, -kErrReadingImageVtkFormatLine10TooLong);
+    return lineCode(s, -761, -762);
 
   int err = allocate(img, h);
   if (err) return err;
@@ -223,17 +220,17 @@ struct NetpbmKind {
 const NetpbmKind kPgm = {"P2",
                          1,
                          {ZARN_NAME_FOR_PGM_VAR, nullptr, nullptr},
-                         -kErrReadingImagePgmFormatLineFgets,
-                         -kErrReadingImagePgmFormatLineTooLong,
-                         -kErrReadingImagePgmFormatInvalid,
-                         -kErrReadingImagePgmFormatDimension};
+                         -763,
+                         -764,
+                         -765,
+                         -766};
 const NetpbmKind kPpm = {"P3",
                          3,
                          {ZARN_NAME_FOR_PPM_VAR0, ZARN_NAME_FOR_PPM_VAR1, ZARN_NAME_FOR_PPM_VAR2},
-                         -kErrReadingImagePpmFormatLineFgets,
-                         -kErrReadingImagePpmFormatLineTooLong,
-                         -kErrReadingImagePpmFormatInvalid,
-                         -kErrReadingImagePpmFormatDimension};
+                         -767,
+                         -768,
+                         -769,
+                         -770};
 
 int readNetpbm(ZARN_IMAGE *img, FILE *f, const NetpbmKind &kind) {
   char line[ZARN_LINE_LENGTH];
@@ -273,12 +270,12 @@ int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
       case 3:
         return readNetpbm(img, f, kPpm);
       default:
-        return -kErrReadingImageUnknownFormat;
+        return -720;
     }
   } catch (const std::bad_alloc &) {
-    return -kErrMemoryAllocationMalloc;
+    return -1;
   } catch (...) {
-    return -kErrMemoryAllocationMalloc;
+    return -1;
   }
 }
 

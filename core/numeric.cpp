@@ -6,14 +6,11 @@
 #include <stdint.h>
 #include <stdlib.h>
 
-#include "core/error_codes.hpp"
 #include "core/normal_table.hpp"
 #include "core/compare.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace zarn::detail {
 
@@ -123,7 +120,7 @@ int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) 
   }
   const real z0 = newValue[0];
   const real span = newValue[n - 1] - z0;
-  if (!(span >= ZARN_EPSILON)) return -kErrRangeSizeVariableTooSmall;  // also an undefined (NaN) span
+  if (!(span >= ZARN_EPSILON)) return -540;  // also an undefined (NaN) span
   const real inv = 1.0 / span;
   for (int i = 0; i < n; i++) newValue[i] = (newValue[i] - z0) * inv;
   return 0;
@@ -230,7 +227,7 @@ int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
 }
 
 int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return v * a + b; });
   });
@@ -238,7 +235,7 @@ int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
 }
 
 int ZARNOMPTransformExplicitVector(real *x, int n, int m, real *from, real *to, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   if (m < 1) return 0;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return explicitTransform(v, m, from, to); });

@@ -6,13 +6,10 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/pairwise_stats.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -48,7 +45,7 @@ int locatePoints(const ZARN_POINTSET *ps, const ZARN_GRID *g, int locationMode, 
         locateOnAxis(ps->z[ip], g->nz, g->sz, g->oz, &iz)) {
       store(ip, ix, iy, iz);
     } else {
-      if (locationMode == 0) return -kErrPointSetCanNotIntegratedData;
+      if (locationMode == 0) return -161;
       store(ip, -1, -1, -1);
     }
   }
@@ -149,23 +146,23 @@ int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
 int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
   *err = 0;
   if (ps->nvar < 1) {
-    *err = -kErrInvalidPointSetNvar0;
+    *err = -641;
     return 0;
   }
   if (ps->nvar > ZARN_MAX_NVAR) {
-    *err = -kErrInvalidPointSetNvarToo;
+    *err = -642;
     return 0;
   }
   for (int iv = 0; iv < ps->nvar; ++iv) {
     if (strnlen(ps->varName[iv], ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
-      *err = -kErrInvalidPointSetVariableName;
+      *err = -643;
       return 0;
     }
   }
   for (int i = 0; i < ps->nvar; ++i) {
     for (int j = i + 1; j < ps->nvar; ++j) {
       if (strncmp(ps->varName[i], ps->varName[j], ZARN_VARNAME_LENGTH) == 0) {
-        *err = -kErrInvalidPointSetVariableNames;
+        *err = -644;
         return 0;
       }
     }
@@ -193,7 +190,7 @@ int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *z
                         double *zvar, int **n, double *min, double *max, double *mean, double **cov) {
   if (!xmin || !ymin || !zmin || !xmax || !ymax || !zmax || !xmean || !ymean || !zmean || !xvar || !yvar || !zvar ||
       !n || !min || !max || !mean || !cov)
-    return -kErrMemoryNotAllocated;
+    return -20;
   const int np = ps->npoint, nvar = ps->nvar;
   coordinateStats(ps->x, np, xmin, xmax, xmean, xvar);
   coordinateStats(ps->y, np, ymin, ymax, ymean, yvar);

@@ -1,5 +1,4 @@
 // The point-set text file: counts, column names, then one row per point.
-#include "core/error_codes.hpp"
 #include "core/pointset.h"
 
 #include <ctype.h>
@@ -10,8 +9,6 @@
 
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -24,14 +21,14 @@ using zarn::detail::TokenReader;
 using zarn::detail::ValueFormat;
 
 int readPointSet(ZARN_POINTSET *ps, FILE *f) {
-  if (f == nullptr) return -kErrReadingPointSetGslibFormatLine1;
+  if (f == nullptr) return -771;
   TokenReader in(f);
   int npoint, ncolumn;
-  if (!in.readInt(&npoint) || npoint < 0) return -kErrReadingPointSetGslibFormatLine1;
-  if (!in.readInt(&ncolumn)) return -kErrReadingPointSetGslibFormatLine2;
-  if (ncolumn < 3) return -kErrInvalidPointSetCoordinates;
+  if (!in.readInt(&npoint) || npoint < 0) return -771;
+  if (!in.readInt(&ncolumn)) return -772;
+  if (ncolumn < 3) return -630;
   const int nvar = ncolumn - 3;
-  if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -kErrReadingPointSetGslibFormatLine2;
+  if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -772;
 
   int err = ZARNMallocPointSet(ps, npoint, nvar);
   if (err) return err;
@@ -42,19 +39,19 @@ int readPointSet(ZARN_POINTSET *ps, FILE *f) {
   const char axis[3] = {'x', 'y', 'z'};
   for (int k = 0; k < 3; ++k) {
     char first;
-    if (!in.readWordFirstChar(&first)) return -kErrReadingPointSetGslibFormatLine3 - k;
-    if (tolower((unsigned char)first) != axis[k]) return -kErrInvalidPointSetNameX - k;
+    if (!in.readWordFirstChar(&first)) return -773 - k;
+    if (tolower((unsigned char)first) != axis[k]) return -631 - k;
   }
   for (int iv = 0; iv < nvar; ++iv) {
     TokenReader::WordStatus w = in.readWord(ps->varName[iv], ZARN_VARNAME_LENGTH - 1);
-    if (w == TokenReader::WordStatus::missing) return -kErrReadingPointSetGslibFormatVariable;
-    if (w == TokenReader::WordStatus::tooLong) return -kErrReadingPointSetGslibFormatVariableTooLong;
+    if (w == TokenReader::WordStatus::missing) return -776;
+    if (w == TokenReader::WordStatus::tooLong) return -777;
   }
   for (int ip = 0; ip < npoint; ++ip) {
     if (!in.readReal(&ps->x[ip]) || !in.readReal(&ps->y[ip]) || !in.readReal(&ps->z[ip]))
-      return -kErrReadingPointSetInvalidNumber;
+      return -731;
     for (int iv = 0; iv < nvar; ++iv)
-      if (!in.readReal(&ps->var[(int64_t)iv * npoint + ip])) return -kErrReadingPointSetInvalidNumber;
+      if (!in.readReal(&ps->var[(int64_t)iv * npoint + ip])) return -731;
   }
   return 0;
 }
@@ -98,7 +95,7 @@ int ZARNReadPointSet(ZARN_POINTSET *ps, FILE *f) {
   try {
     return readPointSet(ps, f);
   } catch (...) {
-    return -kErrMemoryAllocationMalloc;
+    return -1;
   }
 }
 
@@ -106,7 +103,7 @@ int ZARNWritePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatL
   try {
     return writePointSet(ps, coordFormatList, varFormatList, f);
   } catch (...) {
-    return -kErrMemoryAllocationMalloc;
+    return -1;
   }
 }
 

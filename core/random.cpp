@@ -5,10 +5,7 @@
 #include <math.h>
 #include <stdint.h>
 
-#include "core/error_codes.hpp"
 #include "core/weighted_shuffle.hpp"
-
-using namespace zarn::codes;
 
 namespace zarn::detail {
 namespace {
@@ -133,7 +130,7 @@ int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZAR
 
 int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
                                       int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(OmpSplit{nth});
   return 0;
 }

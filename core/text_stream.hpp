@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/error_codes.hpp"
 #include "core/zarn_types.h"
 
 namespace zarn::detail {
 
 // Code returned by a text writer whose stream failed (full disk, closed pipe).
-constexpr int kTextStreamWriteError = -kErrWhileWritingImageGslibBinaryVar;
+constexpr int kTextStreamWriteError = -1039;
 // Code of a format list that is empty or holds a format we refuse to print.
-constexpr int kNoValidFormat = -kErrWritingNoSpecifiedFormat;
+constexpr int kNoValidFormat = -1021;
 // Longest accepted format, in characters.
 constexpr size_t kMaxFormatLength = 127;
 

@@ -1,9 +1,6 @@
 // Text-input helpers: skipping blanks and comments between tokens, fixed-width integers.
 #include "core/textio.h"
 
-#include "core/error_codes.hpp"
-
-using namespace zarn::codes;
 
 extern "C" {
 
@@ -11,14 +8,14 @@ int ZARNSkipComments(FILE *f) {
   for (;;) {
     long pos = ftell(f);
     int c = fgetc(f);
-    if (c == EOF) return -kErrReadingAdditionalEntryExpected;
+    if (c == EOF) return -999;
     if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
     if (c == '/') {
       int c2 = fgetc(f);
       if (c2 == '/') {
         do {
           c = fgetc(f);
-          if (c == EOF) return -kErrReadingAdditionalEntryExpected;
+          if (c == EOF) return -999;
         } while (c != '\n');
         continue;
       }
@@ -26,7 +23,7 @@ int ZARNSkipComments(FILE *f) {
         int prev = 0;
         for (;;) {
           c = fgetc(f);
-          if (c == EOF) return -kErrReadingAdditionalEntryExpected;
+          if (c == EOF) return -999;
           if (prev == '*' && c == '/') break;
           prev = c;
         }

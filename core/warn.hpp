@@ -2,7 +2,6 @@
 #ifndef ZARN_WARN_HPP
 #define ZARN_WARN_HPP
 
-#include "core/error_codes.hpp"
 #include "core/progress.h"
 
 namespace zarn::detail {
@@ -17,7 +16,7 @@ inline int issueWarning(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int code)
     int r = cb(pm);
     if (r != 0) return r;
   }
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (pm->abortedJobFlag) return -1000;
   pm->warningNumber = 0;
   return 0;
 }

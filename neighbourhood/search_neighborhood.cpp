@@ -2,13 +2,10 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/neighborhood_order.hpp"
 #include "neighbourhood/search_neighborhood.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -250,10 +247,10 @@ void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 
 int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,
                                 ZARN_RANDCONTEXT *randContext) {
-  if (snp == NULL || sn == NULL || randContext == NULL) return -kErrMemoryNotAllocated;
+  if (snp == NULL || sn == NULL || randContext == NULL) return -20;
   const bool rotated = snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0;
   const long long ncandidate = candidateCount(snp->rx, snp->ry, snp->rz, rotated);
-  if (ncandidate < 0) return -kErrInvalidSearchNeighborhoodSizeLess;
+  if (ncandidate < 0) return -688;
   const int Rx = (int)snp->rx, Ry = (int)snp->ry, Rz = (int)snp->rz;
   const double noRadius = 9.999999999999998e19;
   const double qx = snp->rx > 0.0 ? 1.0 / (snp->rx * snp->rx) : noRadius;

@@ -3,13 +3,10 @@
 #include <math.h>
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/search_neighborhood.h"
-
-using namespace zarn::codes;
 
 namespace {
 
@@ -104,53 +101,53 @@ int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
   char word[ZARN_WORD_LENGTH];
   if (!keywordForm) {
     snp->radiusMode = SEARCHNEIGHBORHOOD_RADIUS_MANUAL;
-    if (!readReal(f, &snp->rx)) return -kErrReadingSearchNeighborhoodParametersRx;
-    if (!readReal(f, &snp->ry)) return -kErrReadingSearchNeighborhoodParametersRy;
-    if (!readReal(f, &snp->rz)) return -kErrReadingSearchNeighborhoodParametersRz;
+    if (!readReal(f, &snp->rx)) return -876;
+    if (!readReal(f, &snp->ry)) return -877;
+    if (!readReal(f, &snp->rz)) return -878;
     snp->anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL;
-    if (!readReal(f, &snp->ax)) return -kErrReadingSearchNeighborhoodParametersAx;
-    if (!readReal(f, &snp->ay)) return -kErrReadingSearchNeighborhoodParametersAy;
-    if (!readReal(f, &snp->az)) return -kErrReadingSearchNeighborhoodParametersAz;
+    if (!readReal(f, &snp->ax)) return -881;
+    if (!readReal(f, &snp->ay)) return -882;
+    if (!readReal(f, &snp->az)) return -883;
     snp->rotationFlag = TRUE;
-    if (!readReal(f, &snp->angle1)) return -kErrReadingSearchNeighborhoodParametersAngle1;
-    if (!readReal(f, &snp->angle2)) return -kErrReadingSearchNeighborhoodParametersAngle2;
-    if (!readReal(f, &snp->angle3)) return -kErrReadingSearchNeighborhoodParametersAngle3;
-    if (!readReal(f, &snp->power)) return -kErrReadingSearchNeighborhoodParametersPower;
+    if (!readReal(f, &snp->angle1)) return -886;
+    if (!readReal(f, &snp->angle2)) return -887;
+    if (!readReal(f, &snp->angle3)) return -888;
+    if (!readReal(f, &snp->power)) return -889;
     return 0;
   }
 
   int mode;
   if (!readWord(f, word) || (mode = findName(word, radiusModeName, 8)) < 0)
-    return -kErrReadingSearchNeighborhoodParametersRadius;
+    return -875;
   snp->radiusMode = mode;
   if (mode == SEARCHNEIGHBORHOOD_RADIUS_MANUAL) {
-    if (!readReal(f, &snp->rx)) return -kErrReadingSearchNeighborhoodParametersRx;
-    if (!readReal(f, &snp->ry)) return -kErrReadingSearchNeighborhoodParametersRy;
-    if (!readReal(f, &snp->rz)) return -kErrReadingSearchNeighborhoodParametersRz;
+    if (!readReal(f, &snp->rx)) return -876;
+    if (!readReal(f, &snp->ry)) return -877;
+    if (!readReal(f, &snp->rz)) return -878;
   }
 
   if (!readWord(f, word) || (mode = findName(word, anisotropyModeName, 7)) < 0)
-    return -kErrReadingSearchNeighborhoodParametersAnisotropy;
+    return -880;
   snp->anisotropyRatioMode = mode;
   if (mode == SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL) {
-    if (!readReal(f, &snp->ax)) return -kErrReadingSearchNeighborhoodParametersAx;
-    if (!readReal(f, &snp->ay)) return -kErrReadingSearchNeighborhoodParametersAy;
-    if (!readReal(f, &snp->az)) return -kErrReadingSearchNeighborhoodParametersAz;
+    if (!readReal(f, &snp->ax)) return -881;
+    if (!readReal(f, &snp->ay)) return -882;
+    if (!readReal(f, &snp->az)) return -883;
   }
 
-  if (!readWord(f, word)) return -kErrReadingSearchNeighborhoodParametersRotation;
+  if (!readWord(f, word)) return -885;
   if (strcmp(word, "SEARCHNEIGHBORHOOD_ROTATION_OFF") == 0) {
     snp->rotationFlag = FALSE;
   } else if (strcmp(word, "SEARCHNEIGHBORHOOD_ROTATION_ON") == 0) {
     snp->rotationFlag = TRUE;
-    if (!readReal(f, &snp->angle1)) return -kErrReadingSearchNeighborhoodParametersAngle1;
-    if (!readReal(f, &snp->angle2)) return -kErrReadingSearchNeighborhoodParametersAngle2;
-    if (!readReal(f, &snp->angle3)) return -kErrReadingSearchNeighborhoodParametersAngle3;
+    if (!readReal(f, &snp->angle1)) return -886;
+    if (!readReal(f, &snp->angle2)) return -887;
+    if (!readReal(f, &snp->angle3)) return -888;
   } else {
-    return -kErrReadingSearchNeighborhoodParametersRotation;
+    return -885;
   }
 
-  if (!readReal(f, &snp->power)) return -kErrReadingSearchNeighborhoodParametersPower;
+  if (!readReal(f, &snp->power)) return -889;
   return 0;
 }
 
@@ -159,28 +156,28 @@ int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *
   // Comparisons are written so that a NaN radius or ratio is refused like an out-of-range one.
   if ((unsigned)snp->radiusMode > 6) {
     if (snp->radiusMode != SEARCHNEIGHBORHOOD_RADIUS_MANUAL) {
-      *err = -kErrInvalidSearchNeighborhoodParametersRadius;
+      *err = -686;
       return 0;
     }
-    if (!(snp->rx >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRx; return 0; }
-    if (!(snp->ry >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRy; return 0; }
-    if (!(snp->rz >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRz; return 0; }
+    if (!(snp->rx >= 0.0)) { *err = -680; return 0; }
+    if (!(snp->ry >= 0.0)) { *err = -681; return 0; }
+    if (!(snp->rz >= 0.0)) { *err = -682; return 0; }
   }
   if ((unsigned)snp->anisotropyRatioMode > 5) {
     if (snp->anisotropyRatioMode != SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAnisotropy;
+      *err = -687;
       return 0;
     }
     if (!(snp->ax >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAx;
+      *err = -683;
       return 0;
     }
     if (!(snp->ay >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAy;
+      *err = -684;
       return 0;
     }
     if (!(snp->az >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAz;
+      *err = -685;
       return 0;
     }
   }

@@ -1,21 +1,18 @@
 // Count of the pyramid variables of each original variable and of each level.
-#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "pyramid/pyramid_build.h"
-
-using namespace zarn::codes;
 
 extern "C" {
 
 int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvarPyr,
                               int *nvarLevel, int **originalVarIndex) {
-  if (simInput == NULL || simInput->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
+  if (simInput == NULL || simInput->pyramidGeneralParameters == NULL) return -20;
   const int n = simInput->pyramidGeneralParameters->npyramidLevel;
   if (n <= 0) return 0;
   const int nvar = simInput->nvar;
   if (ncategory == NULL || nvarPyr == NULL || nvarLevel == NULL || originalVarIndex == NULL ||
       simInput->pyramidParameters == NULL)
-    return -kErrMemoryNotAllocated;
+    return -20;
   ZARN_PYRAMIDPARAMETERS *pp = simInput->pyramidParameters;
   for (int iv = 0; iv < nvar; iv++) {
     nvarPyr[iv] = 0;
@@ -29,7 +26,7 @@ int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvar
         nvarPyr[iv] = (ncategory[iv] > 2 ? ncategory[iv] : 2) - 1;
         break;
       case PYRAMID_CATEGORICAL_CUSTOM:
-        if (pp[iv].classOfValues == NULL) return -kErrMemoryNotAllocated;
+        if (pp[iv].classOfValues == NULL) return -20;
         nvarPyr[iv] = pp[iv].classOfValues->nclass;
         break;
       default:
@@ -46,7 +43,7 @@ int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvar
     int sum = 0;
     for (int iv = 0; iv < nvar; iv++)
       if (pp[iv].nlevel >= l) sum += nvarPyr[iv];
-    if (sum == 0) return -kErrPyramidNumberVariableLevelEqual;
+    if (sum == 0) return -3670;
     nvarLevel[l] = sum;
     row = (int *)ZARNMalloc((size_t)sum, sizeof(int), &err);
     if (err) return err;

@@ -2,14 +2,11 @@
 // entry that names it, and validation.
 #include "siminput/block_data.h"
 
-#include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/block_data_write.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
-using namespace zarn::codes;
-
 namespace {
 
 const char *usageText(int usage) {
@@ -84,7 +81,7 @@ void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
 
 int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
                             real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f) {
-  const int readError = -kErrReadingBlockDataFileInvalid;
+  const int readError = -2980;
   int n;
   if (!readIntToken(f, &n)) return readError;
   *nblock = n;
@@ -126,14 +123,14 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
 int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) { return zarn::detail::writeBlockDataFile(b, "%14.6lf", f); }
 
 int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
-  if (!readIntItem(f, &b->blockDataUsage)) return -kErrReadingBlockDataAsciiBlockUsage;
+  if (!readIntItem(f, &b->blockDataUsage)) return -3001;
   if (b->blockDataUsage == 0) return 0;
   int err;
   b->blockDataFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
   if (err) return err;
   b->blockDataFileName[0] = '\0';
   if (readWordItem(f, b->blockDataFileName, ZARN_FILENAME_LENGTH) != WordStatus::ok)
-    return -kErrReadingBlockDataAsciiBlockFile;
+    return -3006;
   return 0;
 }
 
@@ -141,7 +138,7 @@ int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
   b->blockDataUsage = a->blockDataUsage;
   if (a->blockDataFileName == NULL) return 0;
   InputFile in(a->blockDataFileName);
-  if (in.get() == NULL) return -kErrBlockDataBlockDataFile;
+  if (in.get() == NULL) return -2960;
   return ZARNReadBlockDataIntern(&b->nblock, &b->nnode, &b->ix, &b->iy, &b->iz, &b->value, &b->tolerance,
                                  &b->activatePropMin, &b->activatePropMax, in.get());
 }
@@ -182,27 +179,27 @@ int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonit
                           int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
   *error = 0;
   if (b->blockDataUsage == 0) return 0;
-  if (b->blockDataUsage != 1) { *error = -kErrBlockDataInvalidIntegerUsage; return 0; }
-  if (b->nblock <= 0) { *error = -kErrBlockDataInvalidNumberBlock; return 0; }
+  if (b->blockDataUsage != 1) { *error = -2920; return 0; }
+  if (b->nblock <= 0) { *error = -2941; return 0; }
   // Arrays that do not hold the nblock blocks are refused like a wrong block count, and a
   // block without its node lists like a block without nodes, so that later steps can rely on
   // every block having its nodes and bounds.
   if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
       b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL) {
-    *error = -kErrBlockDataInvalidNumberBlock;
+    *error = -2941;
     return 0;
   }
   for (int k = 0; k < b->nblock; k++) {
     if (b->nnode[k] < 1 || b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) {
-      *error = -kErrBlockDataInvalidNumberNode;
+      *error = -2942;
       return 0;
     }
     // Comparisons written so that NaN bounds are refused.
-    if (!(b->tolerance[k] >= 0.0)) { *error = -kErrBlockDataToleranceTooSmall; return 0; }
-    if (!(b->activatePropMin[k] >= 0.0)) { *error = -kErrBlockDataActivatePropMinTooSmall; return 0; }
-    if (!(b->activatePropMax[k] <= 1.0)) { *error = -kErrBlockDataActivatePropMax; return 0; }
+    if (!(b->tolerance[k] >= 0.0)) { *error = -2954; return 0; }
+    if (!(b->activatePropMin[k] >= 0.0)) { *error = -2951; return 0; }
+    if (!(b->activatePropMax[k] <= 1.0)) { *error = -2952; return 0; }
     if (b->activatePropMin[k] > b->activatePropMax[k]) {
-      *error = -kErrBlockDataActivatePropMinLessActivate;
+      *error = -2953;
       return 0;
     }
   }

@@ -2,13 +2,10 @@
 // transform of the bounds and validation.
 #include "siminput/class_of_values.h"
 
-#include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
-using namespace zarn::codes;
-
 extern "C" {
 
 void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
@@ -85,10 +82,10 @@ int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
 
 int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
   int n;
-  if (!readIntItem(f, &n)) return -kErrReadingDefinitionClassValuesNclass;
+  if (!readIntItem(f, &n)) return -4035;
   c->nclass = n;
-  if (n <= 0) return -kErrReadingDefinitionClassValuesNclass;
-  if (!streamCanHold(f, n)) return -kErrReadingDefinitionClassValuesNinterval;
+  if (n <= 0) return -4035;
+  if (!streamCanHold(f, n)) return -4036;
   int err;
   c->ninterval = allocClearedArray<int>(n, &err);
   if (err) return err;
@@ -98,17 +95,17 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
   if (err) return err;
   for (int i = 0; i < n; i++) {
     int m;
-    if (!readIntItem(f, &m)) return -kErrReadingDefinitionClassValuesNinterval;
+    if (!readIntItem(f, &m)) return -4036;
     c->ninterval[i] = m;
-    if (m <= 0) return -kErrReadingDefinitionClassValuesNinterval;
-    if (!streamCanHold(f, m)) return -kErrReadingDefinitionClassValuesIntervalInf;
+    if (m <= 0) return -4036;
+    if (!streamCanHold(f, m)) return -4037;
     c->intervalInf[i] = allocArray<real>(m, &err);
     if (err) return err;
     c->intervalSup[i] = allocArray<real>(m, &err);
     if (err) return err;
     for (int j = 0; j < m; j++) {
-      if (!readRealItem(f, &c->intervalInf[i][j])) return -kErrReadingDefinitionClassValuesIntervalInf;
-      if (!readRealItem(f, &c->intervalSup[i][j])) return -kErrReadingDefinitionClassValuesIntervalSup;
+      if (!readRealItem(f, &c->intervalInf[i][j])) return -4037;
+      if (!readRealItem(f, &c->intervalSup[i][j])) return -4038;
     }
   }
   return 0;
@@ -129,38 +126,38 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
   *error = 0;
   if (c->nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS) {
-    *error = -kErrClassValuesInvalidNumberClassSmall;
+    *error = -4041;
     return 0;
   }
   if (c->nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS) {
-    *error = -kErrClassValuesInvalidNumberClassLarge;
+    *error = -4042;
     return 0;
   }
-  if (c->ninterval == NULL) { *error = -kErrClassValuesNullPointerNinterval; return 0; }
-  if (c->intervalInf == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
-  if (c->intervalSup == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
+  if (c->ninterval == NULL) { *error = -4047; return 0; }
+  if (c->intervalInf == NULL) { *error = -4048; return 0; }
+  if (c->intervalSup == NULL) { *error = -4049; return 0; }
   for (int i = 0; i < c->nclass; i++) {
     const int m = c->ninterval[i];
     if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) {
-      *error = -kErrClassValuesInvalidNumberIntervalSmall;
+      *error = -4043;
       return 0;
     }
     if (m > ZARN_MAX_CLASS_OF_VALUES_NINTERVAL) {
-      *error = -kErrClassValuesInvalidNumberIntervalLarge;
+      *error = -4044;
       return 0;
     }
     // A class without its bound arrays counts as a null bound pointer.
-    if (c->intervalInf[i] == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
-    if (c->intervalSup[i] == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
+    if (c->intervalInf[i] == NULL) { *error = -4048; return 0; }
+    if (c->intervalSup[i] == NULL) { *error = -4049; return 0; }
     for (int j = 0; j < m; j++) {
       const real a = c->intervalInf[i][j], b = c->intervalSup[i][j];
       // Written so that a NaN bound is refused too.
-      if (!(a < b)) { *error = -kErrClassValuesInvalidIntervalLower; return 0; }
+      if (!(a < b)) { *error = -4045; return 0; }
       for (int k = 0; k < i; k++) {
         for (int l = 0; l < c->ninterval[k]; l++) {
           const real lo = a > c->intervalInf[k][l] ? a : c->intervalInf[k][l];
           const real hi = b < c->intervalSup[k][l] ? b : c->intervalSup[k][l];
-          if (lo < hi) { *error = -kErrClassValuesInvalidIntervalOverlap; return 0; }
+          if (lo < hi) { *error = -4046; return 0; }
         }
       }
     }

@@ -5,13 +5,10 @@
 #include <string.h>
 
 #include "analysis/extract_resize.h"
-#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
-using namespace zarn::codes;
-
 namespace {
 
 const char *const typeKeyword[] = {"CONNECT_FACE", "CONNECT_FACE_EDGE", "CONNECT_FACE_EDGE_CORNER"};
@@ -164,37 +161,37 @@ int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FI
 
 int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
   int usage;
-  if (!readIntItem(f, &usage)) return -kErrReadingConnectivityAsciiConnectivityConstraint;
+  if (!readIntItem(f, &usage)) return -2110;
   c->connectivityConstraintUsage = usage;
   if (usage == 0) return 0;
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok)
-    return -kErrReadingConnectivityAsciiConnectivityType;
+    return -2111;
   const int type = findKeyword(word, typeKeyword, 3);
-  if (type < 0) return -kErrReadingConnectivityAsciiConnectivityType;
+  if (type < 0) return -2111;
   setEnumValue(&c->connectivityType, type);
 
   int err = newRecord(&c->classOfValues, ZARNInitClassOfValues);
   if (err) return err;
   err = ZARNReadClassOfValues(c->classOfValues, f);
   if (err) return err;
-  err = readNameItem(f, &c->varName, ZARN_VARNAME_LENGTH, -kErrReadingConnectivityAsciiVarName,
-                     -kErrReadingConnectivityAsciiVarNameTooLong);
+  err = readNameItem(f, &c->varName, ZARN_VARNAME_LENGTH, -2112,
+                     -2113);
   if (err) return err;
 
   if (usesPaths(usage)) {
     err = readNameItem(f, &c->refConnectivityImageFileName, ZARN_FILENAME_LENGTH,
-                       -kErrReadingSoftProbabilityAsciiRef, -kErrReadingSoftProbabilityAsciiRefTooLong);
+                       -2114, -2115);
     if (err) return err;
     if (strcmp(c->refConnectivityImageFileName, ZARN_USE_TRAINING_IMAGE_FOR_CONNECTIVITY) != 0) {
       err = readNameItem(f, &c->refConnectivityVarName, ZARN_VARNAME_LENGTH,
-                         -kErrReadingConnectivityAsciiRefVar, -kErrReadingConnectivityAsciiRefVarTooLong);
+                         -2116, -2117);
       if (err) return err;
     }
   } else if (usage == 3) {
-    if (!readRealItem(f, &c->deactivationDistance)) return -kErrReadingConnectivityAsciiDeactivationDistance;
-    if (!readRealItem(f, &c->threshold)) return -kErrReadingConnectivityAsciiThreshold;
+    if (!readRealItem(f, &c->deactivationDistance)) return -2118;
+    if (!readRealItem(f, &c->threshold)) return -2119;
   }
   return 0;
 }
@@ -220,13 +217,13 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
     c->tiAsRefFlag = TRUE;
   } else {
     const char *refName = a->refConnectivityVarName;
-    if (refName == NULL) return -kErrConnectivityReferenceVariableNameRef;
+    if (refName == NULL) return -135;
     ImageRecord loaded;
     err = loaded.make();
     if (err) return err;
     {
       InputFile in(file);
-      if (in.get() == NULL) return -kErrReferenceConnectivityImageFileCan;
+      if (in.get() == NULL) return -121;
       err = ZARNReadImage(loaded.get(), 0, in.get());
     }
     if (err) return err;
@@ -236,8 +233,8 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
       if (strncmp(loaded->varName[iv], refName, ZARN_VARNAME_LENGTH) != 0) continue;
       if (count++ == 0) found = iv;
     }
-    nameError = count == 0  ? -kErrConnectivityReferenceVariableNameDoes
-                : count > 1 ? -kErrConnectivityReferenceVariableNameAppear
+    nameError = count == 0  ? -137
+                : count > 1 ? -136
                             : 0;
 
     if (loaded->nvar == 1) {
@@ -264,41 +261,41 @@ int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
   *error = 0;
   const int usage = c->connectivityConstraintUsage;
   if (usage == 0) return 0;
-  if (usage < 0 || usage > 3) { *error = -kErrConnectivityConstraintInvalidIntegerUsage; return 0; }
+  if (usage < 0 || usage > 3) { *error = -2091; return 0; }
   const int type = enumValue(c->connectivityType);
-  if (type < 0 || type > 2) { *error = -kErrConnectivityConstraintInvalidConnectivityType; return 0; }
-  if (c->classOfValues == NULL) { *error = -kErrConnectivityConstraintNullPointerClass; return 0; }
+  if (type < 0 || type > 2) { *error = -2092; return 0; }
+  if (c->classOfValues == NULL) { *error = -2093; return 0; }
   ZARNValidateClassOfValues(c->classOfValues, error);
   if (*error) return 0;
   // An active constraint needs the name of its label variable.
   if (c->varName == NULL || strnlen(c->varName, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
-    *error = -kErrConnectivityConstraintInvalidVarNameTooLong;
+    *error = -2094;
     return 0;
   }
   if (c->tiAsRefFlag) {
-    if (c->refConnectivityImage != NULL) { *error = -kErrConnectivityConstraintTiRefFlagTrue; return 0; }
+    if (c->refConnectivityImage != NULL) { *error = -2098; return 0; }
     if (usage == 3) {
       // Comparisons written so that NaN values are refused.
       if (!(c->deactivationDistance >= 0.0)) {
-        *error = -kErrConnectivityConstraintInvalidDeactivationDistance;
+        *error = -2100;
         return 0;
       }
       if (!(c->threshold >= ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD)) {
-        *error = -kErrConnectivityConstraintInvalidConstantThresholdSmall;
+        *error = -2101;
         return 0;
       }
       if (c->threshold > ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD) {
-        *error = -kErrConnectivityConstraintInvalidConstantThresholdLarge;
+        *error = -2102;
         return 0;
       }
     }
     return 0;
   }
-  if (c->refConnectivityImage == NULL) { *error = -kErrConnectivityConstraintTiRefFlagFalse; return 0; }
-  if (usage == 3) { *error = -kErrConnectivityConstraintFlagUsingTi; return 0; }
+  if (c->refConnectivityImage == NULL) { *error = -2099; return 0; }
+  if (usage == 3) { *error = -2097; return 0; }
   int ret = ZARNValidateImage(c->refConnectivityImage, 0, error);
   if (ret || *error) return ret;
-  if (c->refConnectivityImage->nvar != 1) *error = -kErrConnectivityConstraintReferenceConnectivityImage;
+  if (c->refConnectivityImage->nvar != 1) *error = -2096;
   return 0;
 }
 

@@ -2,12 +2,9 @@
 // conversion of the general text form with its default factors, and validation.
 #include "siminput/pyramid_parameters.h"
 
-#include "core/error_codes.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
-using namespace zarn::codes;
-
 namespace {
 
 const char *const simModeKeyword[] = {"PYRAMID_SIM_NONE", "PYRAMID_SIM_HIERARCHICAL",
@@ -31,20 +28,20 @@ const FactorKind neighborKind = {
     {"PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_DEFAULT", "PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL"},
     "factorNneighboringNodeSettingMode",
     "Pyramid factor for maximal number of neighboring nodes (factorNneighboringNode):",
-    -kErrPyramidGeneralParametersReadingSettingMaximalNumber,
-    -kErrPyramidGeneralParametersReadingFactorMaximalNumber};
+    -3590,
+    -3595};
 const FactorKind thresholdKind = {
     {"PYRAMID_THRESHOLD_ADAPTING_FACTOR_DEFAULT", "PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL"},
     "factorDistanceThresholdSettingMode",
     "Pyramid factor for distance threshold (factorDistanceThreshold):",
-    -kErrPyramidGeneralParametersReadingSettingDistance,
-    -kErrPyramidGeneralParametersReadingFactorDistance};
+    -3591,
+    -3596};
 const FactorKind scanKind = {
     {"PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_DEFAULT", "PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_MANUAL"},
     "factorMaxScanFractionSettingMode",
     "Pyramid factor for maximal scan fraction (factorMaxScanFraction):",
-    -kErrPyramidGeneralParametersReadingSettingMaximalScan,
-    -kErrPyramidGeneralParametersReadingFactorMaximalScan};
+    -3592,
+    -3597};
 
 bool isSimMode(int mode) { return mode >= 1 && mode <= 3; }
 
@@ -318,10 +315,10 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
 
 int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f) {
   int n;
-  if (!readIntItem(f, &n)) return -kErrPyramidGeneralParametersReadingNumber;
+  if (!readIntItem(f, &n)) return -3600;
   p->npyramidLevel = n;
   if (n < 1) return 0;
-  if (!streamCanHold(f, n)) return -kErrPyramidGeneralParametersReadingReductionX;
+  if (!streamCanHold(f, n)) return -3602;
 
   int err;
   int **steps[3] = {&p->kx, &p->ky, &p->kz};
@@ -330,16 +327,16 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
     if (err) return err;
   }
   for (int i = 0; i < n; i++) {
-    if (!readIntItem(f, &p->kx[i])) return -kErrPyramidGeneralParametersReadingReductionX;
-    if (!readIntItem(f, &p->ky[i])) return -kErrPyramidGeneralParametersReadingReductionY;
-    if (!readIntItem(f, &p->kz[i])) return -kErrPyramidGeneralParametersReadingReductionZ;
+    if (!readIntItem(f, &p->kx[i])) return -3602;
+    if (!readIntItem(f, &p->ky[i])) return -3603;
+    if (!readIntItem(f, &p->kz[i])) return -3604;
   }
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok)
-    return -kErrPyramidGeneralParametersReadingSimulation;
+    return -3601;
   const int mode = findKeyword(word, simModeKeyword, 4);
-  if (mode < 0) return -kErrPyramidGeneralParametersReadingSimulation;
+  if (mode < 0) return -3601;
   p->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)mode;
 
   if (isSimMode(mode)) {
@@ -355,15 +352,15 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
 
 int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
   int n;
-  if (!readIntItem(f, &n)) return -kErrPyramidParametersOneVariableReadingNumber;
+  if (!readIntItem(f, &n)) return -3610;
   p->nlevel = n;
   if (n <= 0) return 0;
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok)
-    return -kErrPyramidParametersOneVariableReadingPyramid;
+    return -3611;
   const int type = findKeyword(word, typeKeyword, 5);
-  if (type < 0) return -kErrPyramidParametersOneVariableReadingPyramid;
+  if (type < 0) return -3611;
   p->pyramidType = (ZARN_PYRAMIDTYPE)type;
 
   int err;
@@ -373,25 +370,25 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
     err = ZARNReadClassOfValues(p->classOfValues, f);
     switch (err) {
       case 0: break;
-      case -kErrReadingDefinitionClassValuesNclass:
-        return -kErrPyramidParametersOneVariableReadingDefinitionNclass;
-      case -kErrReadingDefinitionClassValuesNinterval:
-        return -kErrPyramidParametersOneVariableReadingDefinitionNinterval;
-      case -kErrReadingDefinitionClassValuesIntervalInf:
-        return -kErrPyramidParametersOneVariableReadingDefinitionIntervalInf;
-      case -kErrReadingDefinitionClassValuesIntervalSup:
-        return -kErrPyramidParametersOneVariableReadingDefinitionIntervalSup;
-      default: return -kErrPyramidParametersOneVariableReadingClass;
+      case -4035:
+        return -3613;
+      case -4036:
+        return -3614;
+      case -4037:
+        return -3615;
+      case -4038:
+        return -3616;
+      default: return -3612;
     }
   }
 
-  if (!streamCanHold(f, n)) return -kErrPyramidParametersOneVariableReadingOutput;
+  if (!streamCanHold(f, n)) return -3609;
   p->outputLevelFlag = allocClearedArray<BOOLEAN>(n, &err);
   if (err) return err;
   for (int k = 0; k < n; k++) {
     int flag;
     if (!readIntItem(f, &flag) || (flag != 0 && flag != 1))
-      return -kErrPyramidParametersOneVariableReadingOutput;
+      return -3609;
     p->outputLevelFlag[k] = (BOOLEAN)flag;
   }
   return 0;
@@ -442,62 +439,62 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
   *error = 0;
   const int n = p->npyramidLevel;
-  if (n < 0) { *error = -kErrPyramidGeneralParametersInvalidNumberLessZero; return 0; }
-  if (n > ZARN_PYRAMID_NLEVEL_MAX) { *error = -kErrPyramidGeneralParametersInvalidNumberTooLarge; return 0; }
+  if (n < 0) { *error = -3621; return 0; }
+  if (n > ZARN_PYRAMID_NLEVEL_MAX) { *error = -3622; return 0; }
   if (n == 0) return 0;
   // Absent arrays are refused with the code of their first entry.
   const int *steps[3] = {p->kx, p->ky, p->kz};
   for (int k = 0; k < 3; k++)
     if (steps[k] == NULL) {
-      *error = -kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k;
+      *error = -3624 - 2 * k;
       return 0;
     }
   for (int i = 0; i < n; i++) {
     for (int k = 0; k < 3; k++) {
       if (steps[k][i] < 0) {
-        *error = -kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k;
+        *error = -3624 - 2 * k;
         return 0;
       }
       if (steps[k][i] > ZARN_PYRAMID_REDUCTION_FACTOR_MAX) {
-        *error = -kErrPyramidGeneralParametersInvalidReductionXTooLarge - 2 * k;
+        *error = -3625 - 2 * k;
         return 0;
       }
     }
   }
   const int mode = enumValue(p->pyramidSimulationMode);
-  if (!isSimMode(mode)) { *error = -kErrPyramidGeneralParametersInvalidSimulation; return 0; }
+  if (!isSimMode(mode)) { *error = -3623; return 0; }
 
   const real *fn = p->factorNneighboringNode, *fd = p->factorDistanceThreshold, *fs = p->factorMaxScanFraction;
-  if (fn == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall; return 0; }
-  if (fd == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorDistanceSmall; return 0; }
+  if (fn == NULL) { *error = -3617; return 0; }
+  if (fd == NULL) { *error = -3619; return 0; }
   const int64_t m = factorCount(n, mode);
   // Comparisons written so that a NaN factor is refused as too small.
   for (int64_t i = 0; i < m; i++) {
     if (!(fn[i] >= ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN)) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall;
+      *error = -3617;
       return 0;
     }
     if (fn[i] > ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberLarge;
+      *error = -3618;
       return 0;
     }
     if (!(fd[i] >= ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN)) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorDistanceSmall;
+      *error = -3619;
       return 0;
     }
     if (fd[i] > ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorDistanceLarge;
+      *error = -3620;
       return 0;
     }
   }
-  if (fs == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall; return 0; }
+  if (fs == NULL) { *error = -3651; return 0; }
   for (int j = 0; j <= n; j++) {
     if (!(fs[j] >= ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN)) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall;
+      *error = -3651;
       return 0;
     }
     if (fs[j] > ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanLarge;
+      *error = -3652;
       return 0;
     }
   }
@@ -507,30 +504,30 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
 int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
   *error = 0;
-  if (p->nlevel < 0) { *error = -kErrPyramidParametersOneVariableInvalidNumberLessZero; return 0; }
+  if (p->nlevel < 0) { *error = -3630; return 0; }
   if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) {
-    *error = -kErrPyramidParametersOneVariableInvalidNumberTooLarge;
+    *error = -3631;
     return 0;
   }
   if (p->nlevel == 0) return 0;
   const int type = enumValue(p->pyramidType);
-  if (type < 0 || type > 4) { *error = -kErrPyramidParametersOneVariableInvalidPyramid; return 0; }
-  if (type == PYRAMID_NONE) { *error = -kErrPyramidParametersOneVariableNumber; return 0; }
+  if (type < 0 || type > 4) { *error = -3632; return 0; }
+  if (type == PYRAMID_NONE) { *error = -3633; return 0; }
   if (type != PYRAMID_CATEGORICAL_CUSTOM) return 0;
 
-  if (p->classOfValues == NULL) { *error = -kErrPyramidParametersOneVariableNull; return 0; }
+  if (p->classOfValues == NULL) { *error = -3635; return 0; }
   int classError;
   ZARNValidateClassOfValues(p->classOfValues, &classError);
-  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
   if (classError) {
-    *error = classError <= -kErrClassValuesInvalidNumberClassSmall &&
-                     classError >= -kErrClassValuesNullPointerIntervalSup
+    *error = classError <= -4041 &&
+                     classError >= -4049
                  ? classError + 400
-                 : -kErrPyramidParametersOneVariableClassInvalid;
+                 : -3640;
     return 0;
   }
   if (p->classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX)
-    *error = -kErrPyramidParametersOneVariableToo;
+    *error = -3650;
   return 0;
 }
 

@@ -4,13 +4,10 @@
 
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
-using namespace zarn::codes;
-
 namespace {
 
 constexpr size_t kFormatLength = 128;
@@ -77,7 +74,7 @@ int readEnumKeyword(FILE *f, const char *const *names, int n, E *field, int code
 
 // A name table of `rows` rows of `width` bytes, every row empty.
 int newNameTable(char ***table, int64_t rows, size_t width) {
-  if (rows <= 0) return -kErrTryAllocateMemory2DSize;
+  if (rows <= 0) return -7;
   int err;
   char **t = (char **)ZARNMallocArray2D((size_t)rows, width, 1, &err);
   if (err) return err;
@@ -149,13 +146,13 @@ int readVariables(ZARN_SIMINPUTASCII *a, FILE *f) {
       if (err) break;
       capacity = names;
     }
-    err = wordCode(readWordItem(f, a->simVarName[i], ZARN_VARNAME_LENGTH), -kErrReadingInputAsciiSimVar,
-                   -kErrReadingInputAsciiSimVarTooLong);
-    if (err == 0) err = readFlag(f, &a->outputVarFlag[i], -kErrReadingInputAsciiOutputVar);
+    err = wordCode(readWordItem(f, a->simVarName[i], ZARN_VARNAME_LENGTH), -788,
+                   -789);
+    if (err == 0) err = readFlag(f, &a->outputVarFlag[i], -790);
     if (err) break;
     if (a->outputVarFlag[i])
       err = wordCode(readWordItem(f, a->formatStringVar[i], kFormatLength),
-                     -kErrReadingInputAsciiFormatString, -kErrReadingInputAsciiFormatStringTooLong);
+                     -872, -873);
     else
       snprintf(a->formatStringVar[i], kFormatLength, "%s", kDefaultFormat);
   }
@@ -165,7 +162,7 @@ int readVariables(ZARN_SIMINPUTASCII *a, FILE *f) {
 
 // Item 7: the output job and the names it asks for.
 int readOutputJob(ZARN_SIMINPUTASCII *a, FILE *f) {
-  int err = readEnumKeyword(f, kOutputSimJobName, 4, &a->outputSimJob, -kErrReadingInputAsciiOutputSimJob);
+  int err = readEnumKeyword(f, kOutputSimJobName, 4, &a->outputSimJob, -791);
   if (err) return err;
   int rows = 0;
   switch (a->outputSimJob) {
@@ -184,7 +181,7 @@ int readOutputJob(ZARN_SIMINPUTASCII *a, FILE *f) {
   if (err) return err;
   for (int i = 0; i < rows; i++) {
     err = wordCode(readWordItem(f, a->outputSimImageFileName[i], ZARN_FILENAME_LENGTH),
-                   -kErrReadingInputAsciiOutputSimImage, -kErrReadingInputAsciiOutputSimImageTooLong);
+                   -792, -793);
     if (err) return err;
   }
   return 0;
@@ -280,18 +277,18 @@ int readRescaling(ZARN_SIMINPUTASCII *a, FILE *f) {
     if (err) return err;
   }
   for (int i = 0; i < n; i++) {
-    err = readEnumKeyword(f, kRescalingName, 3, &a->rescalingMode[i], -kErrReadingInputAsciiRescalingMode);
+    err = readEnumKeyword(f, kRescalingName, 3, &a->rescalingMode[i], -2120);
     if (err) return err;
     const int mode = enumValue(a->rescalingMode[i]);
     if (mode == RESCALING_MIN_MAX) {
-      if ((err = readReal(f, &a->rescalingTargetMin[i], -kErrReadingInputAsciiRescalingTargetMin)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetMin[i], -2121)) != 0)
         return err;
-      if ((err = readReal(f, &a->rescalingTargetMax[i], -kErrReadingInputAsciiRescalingTargetMax)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetMax[i], -2122)) != 0)
         return err;
     } else if (mode == RESCALING_MEAN_LENGTH) {
-      if ((err = readReal(f, &a->rescalingTargetMean[i], -kErrReadingInputAsciiRescalingTargetMean)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetMean[i], -2123)) != 0)
         return err;
-      if ((err = readReal(f, &a->rescalingTargetLength[i], -kErrReadingInputAsciiRescalingTargetLength)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetLength[i], -2124)) != 0)
         return err;
     }
   }
@@ -307,9 +304,9 @@ int readDistanceTypes(ZARN_SIMINPUTASCII *a, FILE *f) {
   a->powerLpDistance = allocClearedArray<double>(n, &err);
   if (err) return err;
   for (int i = 0; i < n; i++) {
-    if ((err = readInt(f, &a->distanceType[i], -kErrReadingInputAsciiDistanceType)) != 0) return err;
+    if ((err = readInt(f, &a->distanceType[i], -852)) != 0) return err;
     if (a->distanceType[i] == 3 &&
-        (err = readReal(f, &a->powerLpDistance[i], -kErrReadingInputAsciiPowerLp)) != 0)
+        (err = readReal(f, &a->powerLpDistance[i], -853)) != 0)
       return err;
   }
   return 0;
@@ -329,100 +326,100 @@ int readPyramid(ZARN_SIMINPUTASCII *a, FILE *f) {
     err = ZARNReadPyramidParameters(&a->pyramidParameters[i], f);
     if (err) return err;
   }
-  if ((err = readInt(f, &a->ndataImageInPyramidFile, -kErrReadingInputAsciiNdataImagePyramid)) != 0)
+  if ((err = readInt(f, &a->ndataImageInPyramidFile, -975)) != 0)
     return err;
   err = readNameList(f, &a->ndataImageInPyramidFile, &a->dataImageInPyramidFileName,
-                     -kErrReadingInputAsciiDataImagePyramid, -kErrReadingInputAsciiDataImagePyramidTooLong);
+                     -976, -977);
   if (err) return err;
-  if ((err = readInt(f, &a->ndataPointSetInPyramidFile, -kErrReadingInputAsciiNdataPointPyramid)) != 0)
+  if ((err = readInt(f, &a->ndataPointSetInPyramidFile, -978)) != 0)
     return err;
   return readNameList(f, &a->ndataPointSetInPyramidFile, &a->dataPointSetInPyramidFileName,
-                      -kErrReadingInputAsciiDataPointPyramid, -kErrReadingInputAsciiDataPointPyramidTooLong);
+                      -979, -980);
 }
 
 // Item 38: the post-processing count, job and, for the manual job, its lists.
 int readPostProcessing(ZARN_SIMINPUTASCII *a, FILE *f) {
-  int err = readInt(f, &a->npostProcessingPathMax, -kErrReadingInputAsciiNpostProcessing);
+  int err = readInt(f, &a->npostProcessingPathMax, -860);
   if (err || a->npostProcessingPathMax <= 0) return err;
   err = readEnumKeyword(f, kPostProcessingName, 3, &a->postProcessingParametersJob,
-                        -kErrReadingInputAsciiPostProcessingParameters);
+                        -861);
   if (err || a->postProcessingParametersJob != POST_PROCESSING_PARAMETERS_MANUAL) return err;
   const int n = a->nsimVar, nti = a->ntrainImage;
   if ((err = readIntArray(f, &a->postProcessingNneighboringNode, n,
-                          -kErrReadingInputAsciiPostProcessingNneighboring)) != 0)
+                          -862)) != 0)
     return err;
   if ((err = readRealArray(f, &a->postProcessingNeighboringNodeDensity, n,
-                           -kErrReadingInputAsciiPostProcessingNeighboring)) != 0)
+                           -863)) != 0)
     return err;
   if ((err = readRealArray(f, &a->postProcessingDistanceThreshold, n,
-                           -kErrReadingInputAsciiPostProcessingDistance)) != 0)
+                           -864)) != 0)
     return err;
   if ((err = readRealArray(f, &a->postProcessingMaxScanFraction, nti,
-                           -kErrReadingInputAsciiPostProcessingMax)) != 0)
+                           -865)) != 0)
     return err;
-  return readReal(f, &a->postProcessingTolerance, -kErrReadingInputAsciiPostProcessingTolerance);
+  return readReal(f, &a->postProcessingTolerance, -866);
 }
 
 int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
   int err;
-  if ((err = readName(f, &a->simName, ZARN_VARNAME_LENGTH, -kErrReadingInputAsciiSimName,
-                      -kErrReadingInputAsciiSimNameTooLong)) != 0)
+  if ((err = readName(f, &a->simName, ZARN_VARNAME_LENGTH, -808,
+                      -809)) != 0)
     return err;
-  if ((err = readInt(f, &a->simGridNx, -kErrReadingInputAsciiSimGridNx)) != 0) return err;
-  if ((err = readInt(f, &a->simGridNy, -kErrReadingInputAsciiSimGridNy)) != 0) return err;
-  if ((err = readInt(f, &a->simGridNz, -kErrReadingInputAsciiSimGridNz)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSx, -kErrReadingInputAsciiSimGridSx)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSy, -kErrReadingInputAsciiSimGridSy)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSz, -kErrReadingInputAsciiSimGridSz)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOx, -kErrReadingInputAsciiSimGridOx)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOy, -kErrReadingInputAsciiSimGridOy)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOz, -kErrReadingInputAsciiSimGridOz)) != 0) return err;
-  if ((err = readInt(f, &a->nsimVar, -kErrReadingInputAsciiNsimVar)) != 0) return err;
-  if (a->nsimVar < 1) return -kErrInvalidNumberSimulationVariableLess;
+  if ((err = readInt(f, &a->simGridNx, -778)) != 0) return err;
+  if ((err = readInt(f, &a->simGridNy, -779)) != 0) return err;
+  if ((err = readInt(f, &a->simGridNz, -780)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSx, -781)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSy, -782)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSz, -783)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOx, -784)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOy, -785)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOz, -786)) != 0) return err;
+  if ((err = readInt(f, &a->nsimVar, -787)) != 0) return err;
+  if (a->nsimVar < 1) return -629;
   if ((err = readVariables(a, f)) != 0) return err;
   if ((err = readOutputJob(a, f)) != 0) return err;
 
   if ((err = readFlaggedName(f, &a->outputPathIndexFlag, &a->outputPathIndexFileName,
-                             -kErrReadingInputAsciiOutputPathFlag, -kErrReadingInputAsciiOutputPathFile,
-                             -kErrReadingInputAsciiOutputPathFileTooLong)) != 0)
+                             -904, -905,
+                             -906)) != 0)
     return err;
   if ((err =
-           readFlaggedName(f, &a->outputErrorFlag, &a->outputErrorFileName, -kErrReadingInputAsciiOutputFlag,
-                           -kErrReadingInputAsciiOutputFile, -kErrReadingInputAsciiOutputFileTooLong)) != 0)
+           readFlaggedName(f, &a->outputErrorFlag, &a->outputErrorFileName, -908,
+                           -909, -910)) != 0)
     return err;
   if ((err = readFlaggedName(f, &a->outputTiGridNodeIndexFlag, &a->outputTiGridNodeIndexFileName,
-                             -kErrReadingInputAsciiOutputTiGridFlag, -kErrReadingInputAsciiOutputTiGridFile,
-                             -kErrReadingInputAsciiOutputTiGridFileTooLong)) != 0)
+                             -912, -913,
+                             -914)) != 0)
     return err;
   if ((err = readFlaggedName(f, &a->outputTiIndexFlag, &a->outputTiIndexFileName,
-                             -kErrReadingInputAsciiOutputTiIndexFlag, -kErrReadingInputAsciiOutputTiIndexFile,
-                             -kErrReadingInputAsciiOutputTiIndexFileTooLong)) != 0)
+                             -916, -917,
+                             -918)) != 0)
     return err;
   if ((err = readFlaggedName(f, &a->outputReportFlag, &a->outputReportFileName,
-                             -kErrReadingInputAsciiOutputReportFlag, -kErrReadingInputAsciiOutputReportFile,
-                             -kErrReadingInputAsciiOutputReportFileTooLong)) != 0)
+                             -900, -901,
+                             -902)) != 0)
     return err;
 
-  if ((err = readInt(f, &a->ntrainImage, -kErrReadingInputAsciiNtrainImage)) != 0) return err;
-  if (a->ntrainImage < 1) return -kErrReadingInputAsciiNtrainImage;
-  if ((err = readNameList(f, &a->ntrainImage, &a->trainImageFileName, -kErrReadingInputAsciiTrainImage,
-                          -kErrReadingInputAsciiTrainImageTooLong)) != 0)
+  if ((err = readInt(f, &a->ntrainImage, -794)) != 0) return err;
+  if (a->ntrainImage < 1) return -794;
+  if ((err = readNameList(f, &a->ntrainImage, &a->trainImageFileName, -795,
+                          -796)) != 0)
     return err;
   if (a->ntrainImage > 1 &&
-      (err = readName(f, &a->pdfTrainImageFileName, ZARN_FILENAME_LENGTH, -kErrReadingInputAsciiPdfTrain,
-                      -kErrReadingInputAsciiPdfTrainTooLong)) != 0)
+      (err = readName(f, &a->pdfTrainImageFileName, ZARN_FILENAME_LENGTH, -797,
+                      -798)) != 0)
     return err;
-  if ((err = readInt(f, &a->ndataImageFile, -kErrReadingInputAsciiNdataImage)) != 0) return err;
-  if ((err = readNameList(f, &a->ndataImageFile, &a->dataImageFileName, -kErrReadingInputAsciiDataImage,
-                          -kErrReadingInputAsciiDataImageTooLong)) != 0)
+  if ((err = readInt(f, &a->ndataImageFile, -799)) != 0) return err;
+  if ((err = readNameList(f, &a->ndataImageFile, &a->dataImageFileName, -800,
+                          -801)) != 0)
     return err;
-  if ((err = readInt(f, &a->ndataPointSetFile, -kErrReadingInputAsciiNdataPoint)) != 0) return err;
-  if ((err = readNameList(f, &a->ndataPointSetFile, &a->dataPointSetFileName, -kErrReadingInputAsciiDataPoint,
-                          -kErrReadingInputAsciiDataPointTooLong)) != 0)
+  if ((err = readInt(f, &a->ndataPointSetFile, -802)) != 0) return err;
+  if ((err = readNameList(f, &a->ndataPointSetFile, &a->dataPointSetFileName, -803,
+                          -804)) != 0)
     return err;
-  if ((err = readFlaggedName(f, &a->maskImageFlag, &a->maskImageFileName, -kErrReadingInputAsciiMaskImageFlag,
-                             -kErrReadingInputAsciiMaskImageFile,
-                             -kErrReadingInputAsciiMaskImageFileTooLong)) != 0)
+  if ((err = readFlaggedName(f, &a->maskImageFlag, &a->maskImageFileName, -805,
+                             -806,
+                             -807)) != 0)
     return err;
 
   {
@@ -431,13 +428,13 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
                       &a->homothetyZRatioImageFileName};
     real **value[3] = {&a->homothetyXRatioValue, &a->homothetyYRatioValue, &a->homothetyZRatioValue};
     const TransformCodes codes[3] = {
-        {-811, -kErrReadingInputAsciiHomothetyXImageFile, -kErrReadingInputAsciiHomothetyXImageFileTooLong,
-         -kErrReadingInputAsciiHomothetyXValue},
-        {-815, -kErrReadingInputAsciiHomothetyYImageFile, -kErrReadingInputAsciiHomothetyYImageFileTooLong,
-         -kErrReadingInputAsciiHomothetyYValue},
-        {-819, -kErrReadingInputAsciiHomothetyZImageFile, -kErrReadingInputAsciiHomothetyZImageFileTooLong,
-         -kErrReadingInputAsciiHomothetyZValue}};
-    if ((err = readTransform(f, &a->homothetyUsage, -kErrReadingInputAsciiHomothetyUsage, flag, name, value,
+        {-811, -812, -813,
+         -814},
+        {-815, -816, -817,
+         -818},
+        {-819, -820, -821,
+         -822}};
+    if ((err = readTransform(f, &a->homothetyUsage, -810, flag, name, value,
                              codes)) != 0)
       return err;
   }
@@ -447,46 +444,46 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
                       &a->rotationPlungeImageFileName};
     real **value[3] = {&a->rotationAzimuthValue, &a->rotationDipValue, &a->rotationPlungeValue};
     const TransformCodes codes[3] = {
-        {-831, -kErrReadingInputAsciiRotationAzimuthImageFile,
-         -kErrReadingInputAsciiRotationAzimuthImageFileTooLong, -kErrReadingInputAsciiRotationAzimuthValue},
-        {-835, -kErrReadingInputAsciiRotationDipImageFile, -kErrReadingInputAsciiRotationDipImageFileTooLong,
-         -kErrReadingInputAsciiRotationDipValue},
-        {-839, -kErrReadingInputAsciiRotationPlungeImageFile,
-         -kErrReadingInputAsciiRotationPlungeImageFileTooLong, -kErrReadingInputAsciiRotationPlungeValue}};
-    if ((err = readTransform(f, &a->rotationUsage, -kErrReadingInputAsciiRotationUsage, flag, name, value,
+        {-831, -832,
+         -833, -834},
+        {-835, -836, -837,
+         -838},
+        {-839, -840,
+         -841, -842}};
+    if ((err = readTransform(f, &a->rotationUsage, -830, flag, name, value,
                              codes)) != 0)
       return err;
   }
 
-  if ((err = readReal(f, &a->trainValueRangeExtensionMax, -kErrReadingInputAsciiTrainValue)) != 0) return err;
+  if ((err = readReal(f, &a->trainValueRangeExtensionMax, -845)) != 0) return err;
   if ((err = readEnumKeyword(f, kNormalizingName, 3, &a->normalizingType,
-                             -kErrReadingInputAsciiNormalizingType)) != 0)
+                             -846)) != 0)
     return err;
 
   const int n = a->nsimVar;
   err = readRecordArray(f, &a->searchNeighborhoodParameters, n, ZARNInitSearchNeighborhoodParameters,
                         readSearchNeighborhood);
   if (err) return err;
-  if ((err = readIntArray(f, &a->nneighboringNode, n, -kErrReadingInputAsciiNneighboringNode)) != 0)
+  if ((err = readIntArray(f, &a->nneighboringNode, n, -849)) != 0)
     return err;
-  if ((err = readRealArray(f, &a->maxPropInequalityNode, n, -kErrReadingInputAsciiMaxProp)) != 0) return err;
-  if ((err = readRealArray(f, &a->neighboringNodeDensity, n, -kErrReadingInputAsciiNeighboringNode)) != 0)
+  if ((err = readRealArray(f, &a->maxPropInequalityNode, n, -856)) != 0) return err;
+  if ((err = readRealArray(f, &a->neighboringNodeDensity, n, -850)) != 0)
     return err;
   if ((err = readRescaling(a, f)) != 0) return err;
   {
     auto readFlagItem = [](FILE *s, BOOLEAN *v) { return readFlag(s, v, -1) == 0; };
-    if ((err = readArray(f, &a->relativeDistanceFlag, n, -kErrReadingInputAsciiRelativeDistance,
+    if ((err = readArray(f, &a->relativeDistanceFlag, n, -851,
                          readFlagItem)) != 0)
       return err;
   }
   if ((err = readDistanceTypes(a, f)) != 0) return err;
-  if ((err = readRealArray(f, &a->conditioningWeightFactor, n, -kErrReadingInputAsciiConditioningWeight)) !=
+  if ((err = readRealArray(f, &a->conditioningWeightFactor, n, -854)) !=
       0)
     return err;
 
   if ((err = newRecord(&a->simAndPathParameters, ZARNInitSimAndPathParameters)) != 0) return err;
   if ((err = ZARNReadSimAndPathParameters(a->simAndPathParameters, f)) != 0) return err;
-  if ((err = readRealArray(f, &a->distanceThreshold, n, -kErrReadingInputAsciiDistanceThreshold)) != 0)
+  if ((err = readRealArray(f, &a->distanceThreshold, n, -857)) != 0)
     return err;
 
   err = readRecordArray(f, &a->softProbabilityASCII, n, ZARNInitSoftProbabilityASCII, ZARNReadSoftProbabilityASCII);
@@ -495,19 +492,19 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
   if (err) return err;
   err = readRecordArray(f, &a->blockDataASCII, n, ZARNInitBlockDataASCII, ZARNReadBlockDataASCII);
   if (err) return err;
-  if ((err = readRealArray(f, &a->maxScanFraction, a->ntrainImage, -kErrReadingInputAsciiMaxScan)) != 0)
+  if ((err = readRealArray(f, &a->maxScanFraction, a->ntrainImage, -858)) != 0)
     return err;
 
   if ((err = readPyramid(a, f)) != 0) return err;
-  if ((err = readReal(f, &a->tolerance, -kErrReadingInputAsciiTolerance)) != 0) return err;
+  if ((err = readReal(f, &a->tolerance, -859)) != 0) return err;
   if ((err = readPostProcessing(a, f)) != 0) return err;
-  if ((err = readInt(f, &a->seed, -kErrReadingInputAsciiSeed)) != 0) return err;
-  if ((err = readInt(f, &a->seedIncrement, -kErrReadingInputAsciiSeedIncrement)) != 0) return err;
-  if ((err = readInt(f, &a->nrealization, -kErrReadingInputAsciiNrealization)) != 0) return err;
+  if ((err = readInt(f, &a->seed, -867)) != 0) return err;
+  if ((err = readInt(f, &a->seedIncrement, -868)) != 0) return err;
+  if ((err = readInt(f, &a->nrealization, -869)) != 0) return err;
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok || strcmp(word, "END") != 0)
-    return -kErrReadingInputAsciiEndExpected;
+    return -870;
   return 0;
 }
 
@@ -812,7 +809,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *a) {
-  if (a == NULL) return -kErrMemoryNotAllocated;
+  if (a == NULL) return -20;
   // Flags, counts, modes, reals and pointers: all-zero bytes give FALSE, 0, 0.0 and NULL.
   memset(a, 0, sizeof(*a));
   return 0;
@@ -883,7 +880,7 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
-  if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (a == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -891,11 +888,11 @@ int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
 }
 
 int ZARNReadSimInputASCII(ZARN_SIMINPUTASCII *a, FILE *f) {
-  if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (a == NULL || f == NULL) return -20;
   try {
     return readAll(a, f);
   } catch (...) {
-    return -kErrMemoryAllocationMalloc;
+    return -1;
   }
 }
 

@@ -3,15 +3,12 @@
 #include <limits.h>
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/memory.h"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
-using namespace zarn::codes;
-
 namespace {
 
 constexpr size_t kFormatLength = 128;
@@ -98,13 +95,13 @@ int newInitialisedArray(R **out, int n, void (*init)(R *)) {
 // The simulation image: the grid of the text, its variables, every value missing.
 int makeSimImage(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
   const int nx = a->simGridNx, ny = a->simGridNy, nz = a->simGridNz, nvar = a->nsimVar;
-  if (nx < 1) return -kErrInvalidGridNx;
-  if (ny < 1) return -kErrInvalidGridNy;
-  if (nz < 1) return -kErrInvalidGridNz;
-  if (nvar < 1) return -kErrInvalidNumberSimulationVariableLess;
+  if (nx < 1) return -601;
+  if (ny < 1) return -602;
+  if (nz < 1) return -603;
+  if (nvar < 1) return -629;
   const int64_t nxyz = (int64_t)nx * ny * nz;
-  if (nxyz > INT_MAX) return -kErrInvalidGridNxyzTooLarge;
-  if (nxyz * nvar > INT_MAX) return -kErrInvalidImageNxyzvTooLarge;
+  if (nxyz > INT_MAX) return -610;
+  if (nxyz * nvar > INT_MAX) return -626;
   int err = newRecord(&in->simImage, ZARNInitImage);
   if (err) return err;
   ZARN_IMAGE *img = in->simImage;
@@ -204,25 +201,25 @@ int convertImages(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
     for (int i = 0; i < nti; i++) {
       if (in->simGridAsTiFlag[i]) continue;
       err = readImageFile(&in->trainImage[i], a->trainImageFileName != nullptr ? a->trainImageFileName[i] : nullptr,
-                          -kErrTrainingImageFileCanNot);
+                          -112);
       if (err) return err;
     }
   }
   if (nti > 1 && (err = newImageFromFile(&in->pdfTrainImage, a->pdfTrainImageFileName,
-                                         -kErrPdfImageFileTrainingImage)) != 0)
+                                         -119)) != 0)
     return err;
 
   in->ndataImage = a->ndataImageFile;
   err = readFileArray(&in->dataImage, a->ndataImageFile, a->dataImageFileName, ZARNInitImage,
-                      -kErrDataImageFileCanNot, readImageFile);
+                      -111, readImageFile);
   if (err) return err;
   in->ndataPointSet = a->ndataPointSetFile;
   err = readFileArray(&in->dataPointSet, a->ndataPointSetFile, a->dataPointSetFileName, ZARNInitPointSet,
-                      -kErrPointSetFileCanNot, readPointSetFile);
+                      -123, readPointSetFile);
   if (err) return err;
   in->maskImageFlag = a->maskImageFlag;
   if (a->maskImageFlag &&
-      (err = newImageFromFile(&in->maskImage, a->maskImageFileName, -kErrImageFileMaskCanNot)) != 0)
+      (err = newImageFromFile(&in->maskImage, a->maskImageFileName, -125)) != 0)
     return err;
 
   in->homothetyUsage = a->homothetyUsage;
@@ -230,13 +227,13 @@ int convertImages(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
   in->homothetyYRatioImageFlag = a->homothetyYRatioImageFlag;
   in->homothetyZRatioImageFlag = a->homothetyZRatioImageFlag;
   if ((err = newImageFromFile(&in->homothetyXRatioImage, a->homothetyXRatioImageFileName,
-                              -kErrImageFileHomothetyRatioX)) != 0)
+                              -113)) != 0)
     return err;
   if ((err = newImageFromFile(&in->homothetyYRatioImage, a->homothetyYRatioImageFileName,
-                              -kErrImageFileHomothetyRatioY)) != 0)
+                              -114)) != 0)
     return err;
   if ((err = newImageFromFile(&in->homothetyZRatioImage, a->homothetyZRatioImageFileName,
-                              -kErrImageFileHomothetyRatioZ)) != 0)
+                              -115)) != 0)
     return err;
   const int hu = a->homothetyUsage;
   if ((err = copyIfPresent(&in->homothetyXRatioValue, a->homothetyXRatioValue, hu)) != 0) return err;
@@ -248,13 +245,13 @@ int convertImages(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
   in->rotationDipImageFlag = a->rotationDipImageFlag;
   in->rotationPlungeImageFlag = a->rotationPlungeImageFlag;
   if ((err = newImageFromFile(&in->rotationAzimuthImage, a->rotationAzimuthImageFileName,
-                              -kErrImageFileAzimuthAngleRotation)) != 0)
+                              -116)) != 0)
     return err;
   if ((err = newImageFromFile(&in->rotationDipImage, a->rotationDipImageFileName,
-                              -kErrImageFileDipAngleRotation)) != 0)
+                              -117)) != 0)
     return err;
   if ((err = newImageFromFile(&in->rotationPlungeImage, a->rotationPlungeImageFileName,
-                              -kErrImageFilePlungeAngleRotation)) != 0)
+                              -118)) != 0)
     return err;
   const int ru = a->rotationUsage;
   if ((err = copyIfPresent(&in->rotationAzimuthValue, a->rotationAzimuthValue, ru)) != 0) return err;
@@ -328,11 +325,11 @@ int convertPyramid(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
       if ((err = ZARNCopyPyramidParameters(&in->pyramidParameters[i], &a->pyramidParameters[i])) != 0) return err;
   in->ndataImageInPyramid = a->ndataImageInPyramidFile;
   err = readFileArray(&in->dataImageInPyramid, a->ndataImageInPyramidFile, a->dataImageInPyramidFileName,
-                      ZARNInitImage, -kErrDataImageFileCanNot, readImageFile);
+                      ZARNInitImage, -111, readImageFile);
   if (err) return err;
   in->ndataPointSetInPyramid = a->ndataPointSetInPyramidFile;
   return readFileArray(&in->dataPointSetInPyramid, a->ndataPointSetInPyramidFile, a->dataPointSetInPyramidFileName,
-                       ZARNInitPointSet, -kErrPointSetFileCanNot, readPointSetFile);
+                       ZARNInitPointSet, -123, readPointSetFile);
 }
 
 // Step 10: the post-processing parameters, by the job the text names.
@@ -404,16 +401,16 @@ int convert(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
 extern "C" {
 
 int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPUT *simInput) {
-  if (ascii == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
+  if (ascii == NULL || simInput == NULL) return -20;
   try {
     return convert(ascii, simInput);
   } catch (...) {
-    return -kErrMemoryAllocationMalloc;
+    return -1;
   }
 }
 
 int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput) {
-  if (fileName == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
+  if (fileName == NULL || simInput == NULL) return -20;
   int err;
   ZARN_SIMINPUTASCII *ascii = (ZARN_SIMINPUTASCII *)ZARNMalloc(1, sizeof(ZARN_SIMINPUTASCII), &err);
   if (err) return err;
@@ -428,7 +425,7 @@ int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput) {
   {
     InputFile file(fileName);
     if (file.get() == NULL) {
-      err = -kErrFileInputCanNotOpened;
+      err = -109;
     } else {
       err = ZARNReadSimInputASCII(ascii, file.get());
       if (err) ZARNPrintSimInputASCII(ascii, "", stdout);

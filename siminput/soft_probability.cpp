@@ -4,15 +4,12 @@
 
 #include <math.h>
 
-#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
-using namespace zarn::codes;
-
 namespace {
 
 const char *usageText(int usage) {
@@ -251,7 +248,7 @@ int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *pref
 
 int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
   int usage;
-  if (!readIntItem(f, &usage)) return -kErrReadingSoftProbabilityAsciiProbabilityUsage;
+  if (!readIntItem(f, &usage)) return -920;
   p->probabilityConstraintUsage = usage;
   if (usage == 0) return 0;
 
@@ -265,41 +262,41 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
     p->globalPdf = allocArray<real>(n, &err);
     if (err) return err;
     for (int k = 0; k < n; k++)
-      if (!readRealItem(f, &p->globalPdf[k])) return -kErrReadingSoftProbabilityAsciiGlobal;
+      if (!readRealItem(f, &p->globalPdf[k])) return -930;
   } else if (usage == 2 || usage == 3) {
     p->localPdfImageFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
     if (err) return err;
     p->localPdfImageFileName[0] = '\0';
     WordStatus st = readWordItem(f, p->localPdfImageFileName, ZARN_FILENAME_LENGTH);
-    if (st == WordStatus::missing) return -kErrReadingSoftProbabilityAsciiLocalPdfImage;
-    if (st == WordStatus::tooLong) return -kErrReadingSoftProbabilityAsciiLocalPdfImageTooLong;
+    if (st == WordStatus::missing) return -935;
+    if (st == WordStatus::tooLong) return -936;
   } else {
-    return -kErrReadingSoftProbabilityAsciiProbabilityUsageUnknown;
+    return -950;
   }
 
   if (usage == 2) {
     p->localPdfSupportRadius = allocArray<real>(1, &err);
     if (err) return err;
-    if (!readRealItem(f, p->localPdfSupportRadius)) return -kErrReadingSoftProbabilityAsciiLocalPdfSupport;
-    if (!readIntItem(f, &p->localCurrentPdfComputation)) return -kErrReadingSoftProbabilityAsciiLocalCurrent;
+    if (!readRealItem(f, p->localPdfSupportRadius)) return -940;
+    if (!readIntItem(f, &p->localCurrentPdfComputation)) return -945;
   }
   if (usesComparison(usage) && !readIntItem(f, &p->comparingPdfMethod))
-    return -kErrReadingSoftProbabilityAsciiComparing;
-  if (usage == 3 && !readIntItem(f, &p->rejectionMode)) return -kErrReadingSoftProbabilityAsciiRejection;
-  if (!readRealItem(f, &p->deactivationDistance)) return -kErrReadingSoftProbabilityAsciiDeactivation;
+    return -955;
+  if (usage == 3 && !readIntItem(f, &p->rejectionMode)) return -957;
+  if (!readRealItem(f, &p->deactivationDistance)) return -960;
   if (!usesComparison(usage)) return 0;
 
   if (!readIntItem(f, &p->probabilityConstraintThresholdType))
-    return -kErrReadingSoftProbabilityAsciiProbabilityThreshold;
+    return -965;
   if (p->probabilityConstraintThresholdType == 0) {
-    if (!readRealItem(f, &p->constantThreshold)) return -kErrReadingSoftProbabilityAsciiConstant;
+    if (!readRealItem(f, &p->constantThreshold)) return -966;
   } else if (p->probabilityConstraintThresholdType == 1) {
     p->dynamicThresholdParameters = allocArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
     if (err) return err;
     for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++)
-      if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -kErrReadingSoftProbabilityAsciiDynamic;
+      if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -967;
   } else {
-    return -kErrReadingSoftProbabilityAsciiProbabilityThresholdUnknown;
+    return -970;
   }
   return 0;
 }
@@ -315,7 +312,7 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
   }
   if (a->globalPdf != NULL) {
     const int n = p->classOfValues != NULL ? p->classOfValues->nclass : 0;
-    if (n <= 0) return -kErrClassValuesInvalidNumberClassSmall;
+    if (n <= 0) return -4041;
     err = copyArray(&p->globalPdf, a->globalPdf, n);
     if (err) return err;
   }
@@ -323,7 +320,7 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
     err = newRecord(&p->localPdfImage, ZARNInitImage);
     if (err) return err;
     InputFile in(a->localPdfImageFileName);
-    if (in.get() == NULL) return -kErrLocalPdfImageFileCan;
+    if (in.get() == NULL) return -120;
     err = ZARNReadImage(p->localPdfImage, 0, in.get());
     if (err) return err;
   }
@@ -349,36 +346,36 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
   *error = 0;
   const int usage = p->probabilityConstraintUsage;
   if (usage == 0) return 0;
-  if (usage < 1 || usage > 3) { *error = -kErrProbabilityConstraintInvalidIntegerUsage; return 0; }
+  if (usage < 1 || usage > 3) { *error = -1920; return 0; }
 
   ZARN_CLASSOFVALUES *c = p->classOfValues;
-  if (c == NULL) { *error = -kErrProbabilityConstraintNullPointerClass; return 0; }
+  if (c == NULL) { *error = -1991; return 0; }
   ZARNValidateClassOfValues(c, error);
   if (*error) return 0;
-  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
   if (c->nclass < ZARN_MIN_SOFT_PROBABILITY_NCLASS) {
-    *error = -kErrProbabilityConstraintInvalidNumberClassSmall;
+    *error = -1921;
     return 0;
   }
   if (c->nclass > ZARN_MAX_SOFT_PROBABILITY_NCLASS) {
-    *error = -kErrProbabilityConstraintInvalidNumberClassLarge;
+    *error = -1922;
     return 0;
   }
   const int nclass = c->nclass;
 
   if (usage == 1) {
     real *pdf = p->globalPdf;
-    if (pdf == NULL) { *error = -kErrProbabilityConstraintNullPointerGlobal; return 0; }
+    if (pdf == NULL) { *error = -1995; return 0; }
     // Comparisons written so that a NaN probability is refused.
     for (int k = 0; k < nclass; k++) {
-      if (!(pdf[k] >= 0.0)) { *error = -kErrProbabilityConstraintInvalidGlobalPdfValueLess0; return 0; }
-      if (pdf[k] > 1.0) { *error = -kErrProbabilityConstraintInvalidGlobalPdfValueGreater1; return 0; }
+      if (!(pdf[k] >= 0.0)) { *error = -1931; return 0; }
+      if (pdf[k] > 1.0) { *error = -1932; return 0; }
     }
     real s = 0.0;
     for (int k = 0; k < nclass; k++) s += pdf[k];
     const real gap = fabs(s - 1.0);
     if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY) {
-      *error = -kErrProbabilityConstraintInvalidGlobalPdfSum;
+      *error = -1933;
       return 0;
     }
     if (gap > ZARN_EPSILON_SOFT) {
@@ -386,35 +383,35 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
       for (int k = 0; k < nclass; k++) pdf[k] *= r;
     }
   } else {
-    if (p->localPdfImage == NULL) { *error = -kErrProbabilityConstraintNullPointerLocalImage; return 0; }
+    if (p->localPdfImage == NULL) { *error = -1996; return 0; }
     int ret = ZARNValidateImage(p->localPdfImage, 0, error);
     if (ret) return ret;
     if (*error) return 0;
-    if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
     if (p->localPdfImage->nvar != nclass) {
-      *error = -kErrProbabilityConstraintInvalidNumberVariable;
+      *error = -1941;
       return 0;
     }
     if (usage == 2) {
       if (p->localPdfSupportRadius == NULL) {
-        *error = -kErrProbabilityConstraintNullPointerLocalSupport;
+        *error = -1997;
         return 0;
       }
       if (!(p->localPdfSupportRadius[0] > 0.0)) {
-        *error = -kErrProbabilityConstraintInvalidSupportRadius;
+        *error = -1951;
         return 0;
       }
       if (p->localCurrentPdfComputation != 0 && p->localCurrentPdfComputation != 1) {
-        *error = -kErrProbabilityConstraintInvalidIntegerLocal;
+        *error = -1961;
         return 0;
       }
     } else {
       if (p->rejectionMode != 0 && p->rejectionMode != 1) {
-        *error = -kErrProbabilityConstraintInvalidIntegerRejection;
+        *error = -1973;
         return 0;
       }
       if (!(p->deactivationDistance >= 0.0)) {
-        *error = -kErrProbabilityConstraintInvalidDeactivationDistance;
+        *error = -1975;
         return 0;
       }
       return 0;
@@ -423,47 +420,47 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
 
   const int method = p->comparingPdfMethod;
   const int type = p->probabilityConstraintThresholdType;
-  if (method < 0 || method > 5) { *error = -kErrProbabilityConstraintInvalidIntegerComparing; return 0; }
+  if (method < 0 || method > 5) { *error = -1971; return 0; }
   if (method == 4 || method == 5) {
-    if (type != 0) { *error = -kErrProbabilityConstraintInvalidTypeThresholdSelected; return 0; }
+    if (type != 0) { *error = -1977; return 0; }
     if (!(p->constantThreshold >= 0.0)) {
-      *error = -kErrProbabilityConstraintInvalidConstantThresholdSmall;
+      *error = -1981;
       return 0;
     }
   } else if (type == 0) {
     if (!(p->constantThreshold >= ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD)) {
-      *error = -kErrProbabilityConstraintInvalidConstantThresholdSmall;
+      *error = -1981;
       return 0;
     }
     if (p->constantThreshold > ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD) {
-      *error = -kErrProbabilityConstraintInvalidConstantThresholdLarge;
+      *error = -1982;
       return 0;
     }
   } else if (type == 1) {
     const real *d = p->dynamicThresholdParameters;
-    if (d == NULL) { *error = -kErrProbabilityConstraintNullPointerDynamic; return 0; }
+    if (d == NULL) { *error = -1999; return 0; }
     const real m1 = d[0], m2 = d[1], m3 = d[2], t1 = d[3], t2 = d[4], t3 = d[5], w = d[6];
     if (!(m1 >= 0.0) || !(m1 <= m2) || !(m2 < m3) || !(fabs(w) >= 1e-10)) {
-      *error = -kErrProbabilityConstraintInvalidParametersDynamic;
+      *error = -1985;
       return 0;
     }
     // The kernel divides by the threshold reached at a node, which lies between T1, T2 and
     // T3: a threshold of 0 or below is refused.
     if (!(t1 > 0.0) || !(t2 > 0.0) || !(t3 > 0.0)) {
-      *error = -kErrProbabilityConstraintInvalidParametersDynamic;
+      *error = -1985;
       return 0;
     }
   } else {
-    *error = -kErrProbabilityConstraintInvalidTypeThreshold;
+    *error = -1980;
     return 0;
   }
 
   if (!(p->deactivationDistance >= 0.0)) {
-    *error = -kErrProbabilityConstraintInvalidDeactivationDistance;
+    *error = -1975;
     return 0;
   }
   if (usage == 2 && p->deactivationDistance >= p->localPdfSupportRadius[0]) {
-    int ret = issueWarning(progressMonitor, callback, kWarnUseLocalProbabilityConstraintDeactivation);
+    int ret = issueWarning(progressMonitor, callback, 120);
     if (ret) return ret;
   }
   return 0;

@@ -1,20 +1,17 @@
 // Section parameters: init, free, copy, print, read and validation.
 #include <string.h>
 
-#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_parameters.h"
-
-using namespace zarn::codes;
 
 namespace {
 
 using namespace zarn::detail;
 
 // Code of a missing section-parameter record.
-constexpr int kNoSectionParameters = -kErrXSimSectionParametersNull;
+constexpr int kNoSectionParameters = -15015;
 
 // Longest keyword of the block plus room to tell a longer word apart.
 constexpr size_t kKeywordBuffer = 64;
@@ -46,7 +43,7 @@ int growManualPath(ZARN_XSECTIONPARAMETERS *p, int n) {
 
 int readManualPath(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
   int n;
-  if (!readIntItem(f, &n)) return -kErrReadingInputAsciiNsection;
+  if (!readIntItem(f, &n)) return -15122;
   p->nsection = n;
   if (n < 1) return 0;
   const int first = (int)(n < kManualPathChunk ? n : kManualPathChunk);
@@ -65,7 +62,7 @@ int readManualPath(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
     }
     // The two numbers of a pair are separated by blanks only: no comment between them.
     if (ZARNSkipComments(f) != 0 || !readIntToken(f, &p->sectionType[k]) || !readIntToken(f, &p->sectionLoc[k]))
-      return -kErrReadingInputAsciiSectionType;
+      return -15123;
   }
   return 0;
 }
@@ -120,7 +117,7 @@ int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAME
 
 int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char *prefix, FILE *f) {
   if (p == NULL) return kNoSectionParameters;
-  if (f == NULL) return -kErrMemoryNotAllocated;
+  if (f == NULL) return -20;
   const char *pre = safePrefix(prefix);
   SubPrefix sub;
   int err = sub.make(pre);
@@ -162,24 +159,24 @@ int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char
 
 int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
   if (p == NULL) return kNoSectionParameters;
-  if (f == NULL) return -kErrMemoryNotAllocated;
+  if (f == NULL) return -20;
   char word[kKeywordBuffer];
-  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -kErrReadingInputAsciiXSectionMode;
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -15120;
   const int mode = findKeyword(word, kSectionModeName, kNSectionMode);
-  if (mode < 0) return -kErrReadingInputAsciiXSectionMode;
+  if (mode < 0) return -15120;
   setEnumValue(&p->XSectionMode, mode);
 
-  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -kErrReadingInputAsciiXSectionPath;
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -15121;
   const int pathMode = findKeyword(word, kSectionPathModeName, kNSectionPathMode);
-  if (pathMode < 0) return -kErrReadingInputAsciiXSectionPath;
+  if (pathMode < 0) return -15121;
   setEnumValue(&p->XSectionPathMode, pathMode);
 
   if (pathMode == SECTION_PATH_SUBDIV) {
-    if (!readRealItem(f, &p->minSpaceX)) return -kErrReadingInputAsciiMinSpaceX;
-    if (!readRealItem(f, &p->minSpaceY)) return -kErrReadingInputAsciiMinSpaceY;
-    if (!readRealItem(f, &p->minSpaceZ)) return -kErrReadingInputAsciiMinSpaceZ;
+    if (!readRealItem(f, &p->minSpaceX)) return -15124;
+    if (!readRealItem(f, &p->minSpaceY)) return -15125;
+    if (!readRealItem(f, &p->minSpaceZ)) return -15126;
     int flag;
-    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) return -kErrReadingInputAsciiBalancedFilling;
+    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) return -15127;
     p->balancedFillingFlag = (BOOLEAN)flag;
   } else if (pathMode == SECTION_PATH_MANUAL) {
     return readManualPath(p, f);
@@ -188,7 +185,7 @@ int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
 }
 
 int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, int nz, int *inputError) {
-  if (inputError == NULL) return -kErrMemoryNotAllocated;
+  if (inputError == NULL) return -20;
   *inputError = 0;
   if (p == NULL) {
     *inputError = kNoSectionParameters;
@@ -197,37 +194,37 @@ int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, i
   const int mode = enumValue(p->XSectionMode);
   const int pathMode = enumValue(p->XSectionPathMode);
   if (mode < 0 || mode >= kNSectionMode) {
-    *inputError = -kErrXSimSectionParametersInvalidXMode;
+    *inputError = -15010;
     return 0;
   }
   if (pathMode == SECTION_PATH_RANDOM || pathMode == SECTION_PATH_POW_2 || pathMode == SECTION_PATH_SUBDIV) {
     if (p->nsection != 0 || p->sectionType != NULL || p->sectionLoc != NULL)
-      *inputError = -kErrXSimSectionParametersStructure;
+      *inputError = -15012;
     return 0;
   }
   if (pathMode != SECTION_PATH_MANUAL) {
-    *inputError = -kErrXSimSectionParametersInvalidXPath;
+    *inputError = -15011;
     return 0;
   }
   if (p->nsection <= 0) return 0;
   // A manual path that announces entries must hold them.
   if (p->sectionType == NULL || p->sectionLoc == NULL) {
-    *inputError = -kErrXSimSectionParametersStructure;
+    *inputError = -15012;
     return 0;
   }
   for (int k = 0; k < p->nsection; k++) {
     const int t = p->sectionType[k];
     if (t < 0 || t >= kNSectionType) {
-      *inputError = -kErrXSimSectionParametersInvalidSectionType;
+      *inputError = -15013;
       return 0;
     }
     if (!sectionModeHasType(mode, t)) {
-      *inputError = -kErrXSimSectionParametersInvalidSectionType0 - t;
+      *inputError = -15030 - t;
       return 0;
     }
     const int64_t n = sectionExtent(t, nx, ny, nz).n;
     if (p->sectionLoc[k] < 0 || p->sectionLoc[k] >= n) {
-      *inputError = -kErrXSimSectionParametersInvalidSectionLocationXy - t;
+      *inputError = -15020 - t;
       return 0;
     }
   }
