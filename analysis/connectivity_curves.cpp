@@ -10,6 +10,7 @@
 #include "analysis/connectivity_indicator.h"
 #include "analysis/geobody.h"
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
@@ -301,6 +302,7 @@ extern "C" {
 int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                real *threshold, real *gammaClass,
                                                real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, false, 1);
 }
@@ -308,6 +310,7 @@ int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, r
 int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, false, 1);
 }
@@ -315,6 +318,7 @@ int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, 
 int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, false, 1);
 }
@@ -323,6 +327,7 @@ int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0
                                                   real *threshold, real *gammaClass,
                                                   real *gammaComplement, BOOLEAN verbose,
                                                   int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, true, nth);
 }
@@ -331,6 +336,7 @@ int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, true, nth);
 }
@@ -339,6 +345,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, true, nth);
 }
@@ -346,6 +353,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
 int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                            real *threshold, int *eulerClass,
                                            int *eulerComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, false, 1);
 }
@@ -353,6 +361,7 @@ int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real 
 int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                               real *threshold, int *eulerClass,
                                               int *eulerComplement, BOOLEAN verbose, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, true, nth);
 }
@@ -360,6 +369,7 @@ int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, re
 int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                   int *maxSize, int *maxExtentX, int *maxExtentY,
                                   int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, false, 1);
@@ -368,6 +378,7 @@ int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, rea
 int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, false, 1);
@@ -376,6 +387,7 @@ int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, re
 int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, false, 1);
@@ -385,6 +397,7 @@ int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                      real *threshold, int *maxSize, int *maxExtentX,
                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                      int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, true, nth);
@@ -394,6 +407,7 @@ int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, true, nth);
@@ -403,6 +417,7 @@ int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, true, nth);

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -268,22 +269,26 @@ extern "C" {
 
 int ZARNImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                          int **geobodySize, double *gamma) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   SerialIndicator form;
   return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, form);
 }
 
 int ZARNOMPImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                             int **geobodySize, double *gamma, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   OmpIndicator form{nth, {}};
   return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, form);
 }
 
 int ZARNImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   SerialEuler form;
   return eulerNumber(in, iv, euler, form);
 }
 
 int ZARNOMPImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   OmpEuler form{nth, {}};
   return eulerNumber(in, iv, euler, form);
 }

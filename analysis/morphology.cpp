@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "analysis/morphology.hpp"
+#include "core/arguments.hpp"
 #include "core/work_array.hpp"
 
 namespace {
@@ -84,24 +85,28 @@ extern "C" {
 
 int ZARNImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                     int niter, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_DILATING,
                     kDilateLine, DilateRule{1.0}, SerialSplit());
 }
 
 int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                    int niter, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_ERODING,
                     kErodeLine, ErodeRule(), SerialSplit());
 }
 
 int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                        int niter, BOOLEAN verbose, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_DILATING,
                     kDilateLine, DilateRule{1.0}, OmpSplit{nth});
 }
 
 int ZARNOMPImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                       int niter, BOOLEAN verbose, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_ERODING,
                     kErodeLine, ErodeRule(), OmpSplit{nth});
 }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/arguments.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -484,6 +485,7 @@ int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz
 int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                               ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                               BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, SerialSplit{});
 }
@@ -491,6 +493,7 @@ int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_
 int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                                  ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                                  BOOLEAN verbose, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   if (nth < 1) return -99;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, OmpSplit{nth});
@@ -499,12 +502,14 @@ int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZA
 int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                              ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                              real indicatorValue, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, 0);
 }
 
 int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   if (nth < 1) return -99;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, nth);
 }
