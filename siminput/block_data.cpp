@@ -39,21 +39,22 @@ void ZARNInitBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
 
 void ZARNFreeBlockData(ZARN_BLOCKDATA *b) {
   if (b == NULL) return;
-  ZARNFree(b->nnode);
-  for (int **nodes : {b->ix, b->iy, b->iz}) {
-    if (nodes == NULL) continue;
-    for (int k = 0; k < b->nblock; k++) ZARNFree(nodes[k]);
-    ZARNFree(nodes);
+  release(&b->nnode);
+  for (int ***nodes : {&b->ix, &b->iy, &b->iz}) {
+    if (*nodes == NULL) continue;
+    for (int k = 0; k < b->nblock; k++) ZARNFree((*nodes)[k]);
+    release(nodes);
   }
-  ZARNFree(b->value);
-  ZARNFree(b->tolerance);
-  ZARNFree(b->activatePropMin);
-  ZARNFree(b->activatePropMax);
+  release(&b->value);
+  release(&b->tolerance);
+  release(&b->activatePropMin);
+  release(&b->activatePropMax);
+  b->nblock = 0;
 }
 
 void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
   if (b == NULL) return;
-  ZARNFree(b->blockDataFileName);
+  release(&b->blockDataFileName);
 }
 
 int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
@@ -68,6 +69,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
   int err;
   *nnode = allocClearedArray<int>(n, &err);
   if (err) return err;
+  *nblock = 0;
   int ***nodes[3] = {ix, iy, iz};
   for (int k = 0; k < 3; k++) {
     *nodes[k] = allocClearedArray<int *>(n, &err);
@@ -79,18 +81,24 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
     if (err) return err;
   }
 
+  // A file that ends early leaves the counts at the blocks and nodes it began, so that the
+  // partly read record prints and frees what it holds, not the counts it announced.
   for (int b = 0; b < n; b++) {
+    *nblock = b + 1;
     if (!readIntToken(f, &(*nnode)[b])) return readError;
     for (int k = 0; k < 4; k++)
       if (fscanf(f, "%lf", &(*reals[k])[b]) != 1) return readError;
     const int m = (*nnode)[b];
     for (int k = 0; k < 3; k++) {
-      (*nodes[k])[b] = allocArray<int>(m, &err);
+      (*nodes[k])[b] = allocClearedArray<int>(m, &err);
       if (err) return err;
     }
     for (int j = 0; j < m; j++)
       for (int k = 0; k < 3; k++)
-        if (!readIntToken(f, &(*nodes[k])[b][j])) return readError;
+        if (!readIntToken(f, &(*nodes[k])[b][j])) {
+          (*nnode)[b] = j + 1;
+          return readError;
+        }
   }
   return 0;
 }
@@ -114,7 +122,7 @@ int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
   if (!readIntItem(f, &b->blockDataUsage)) return -3001;
   if (b->blockDataUsage == 0) return 0;
   int err;
-  b->blockDataFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
+  b->blockDataFileName = allocClearedArray<char>(ZARN_FILENAME_LENGTH, &err);
   if (err) return err;
   b->blockDataFileName[0] = '\0';
   if (readWordItem(f, b->blockDataFileName, ZARN_FILENAME_LENGTH) != WordStatus::ok) return -3006;

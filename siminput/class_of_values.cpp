@@ -18,12 +18,13 @@ void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
 
 void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
   if (c == NULL) return;
-  ZARNFree(c->ninterval);
-  for (real **bounds : {c->intervalInf, c->intervalSup}) {
-    if (bounds == NULL) continue;
-    for (int i = 0; i < c->nclass; i++) ZARNFree(bounds[i]);
-    ZARNFree(bounds);
+  release(&c->ninterval);
+  for (real ***bounds : {&c->intervalInf, &c->intervalSup}) {
+    if (*bounds == NULL) continue;
+    for (int i = 0; i < c->nclass; i++) ZARNFree((*bounds)[i]);
+    release(bounds);
   }
+  c->nclass = 0;
 }
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
@@ -93,18 +94,25 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
   if (err) return err;
   c->intervalSup = allocClearedArray<real *>(n, &err);
   if (err) return err;
+  // A file that ends early leaves the counts at the classes and intervals it began, so that
+  // the partly read record prints and frees what it holds, not the counts it announced.
   for (int i = 0; i < n; i++) {
     int m;
-    if (!readIntItem(f, &m)) return -4036;
+    if (!readIntItem(f, &m)) { c->nclass = i; return -4036; }
     c->ninterval[i] = m;
-    if (m <= 0) return -4036;
-    c->intervalInf[i] = allocArray<real>(m, &err);
-    if (err) return err;
-    c->intervalSup[i] = allocArray<real>(m, &err);
-    if (err) return err;
+    if (m <= 0) { c->nclass = i + 1; return -4036; }
+    c->intervalInf[i] = allocClearedArray<real>(m, &err);
+    if (!err) c->intervalSup[i] = allocClearedArray<real>(m, &err);
+    if (err) { c->ninterval[i] = 0; c->nclass = i + 1; return err; }
     for (int j = 0; j < m; j++) {
-      if (!readRealItem(f, &c->intervalInf[i][j])) return -4037;
-      if (!readRealItem(f, &c->intervalSup[i][j])) return -4038;
+      int code = 0;
+      if (!readRealItem(f, &c->intervalInf[i][j])) code = -4037;
+      else if (!readRealItem(f, &c->intervalSup[i][j])) code = -4038;
+      if (code) {
+        c->ninterval[i] = j + 1;
+        c->nclass = i + 1;
+        return code;
+      }
     }
   }
   return 0;

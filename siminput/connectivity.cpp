@@ -59,7 +59,7 @@ void printHead(int usage, int type, ZARN_CLASSOFVALUES *c, const char *varName, 
 // Reads one word into a new buffer of `size` bytes stored in *out.
 int readNameItem(FILE *f, char **out, size_t size, int missingCode, int tooLongCode) {
   int err;
-  *out = allocArray<char>((int64_t)size, &err);
+  *out = allocClearedArray<char>((int64_t)size, &err);
   if (err) return err;
   (*out)[0] = '\0';
   switch (readWordItem(f, *out, size)) {
@@ -99,17 +99,17 @@ void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 
 void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c) {
   if (c == NULL) return;
-  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(c->varName);
-  deleteRecord(c->refConnectivityImage, ZARNFreeImage);
+  releaseRecord(&c->classOfValues, ZARNFreeClassOfValues);
+  release(&c->varName);
+  releaseRecord(&c->refConnectivityImage, ZARNFreeImage);
 }
 
 void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
   if (c == NULL) return;
-  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(c->varName);
-  ZARNFree(c->refConnectivityImageFileName);
-  ZARNFree(c->refConnectivityVarName);
+  releaseRecord(&c->classOfValues, ZARNFreeClassOfValues);
+  release(&c->varName);
+  release(&c->refConnectivityImageFileName);
+  release(&c->refConnectivityVarName);
 }
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {

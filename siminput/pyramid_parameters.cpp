@@ -119,7 +119,7 @@ int readFactorBlock(FILE *f, const FactorKind &kind, int64_t m, int *settingMode
   *settingMode = sm;
   if (sm == 0) return 0;
   int err;
-  *factor = allocArray<real>(m, &err);
+  *factor = allocClearedArray<real>(m, &err);
   if (err) return err;
   for (int64_t i = 0; i < m; i++)
     if (!readRealItem(f, &(*factor)[i])) return kind.valueError;
@@ -168,12 +168,13 @@ int copySteps(int n, int *const src[3], int **dst[3]) {
 template <class P>
 void freeGeneralArrays(P *p) {
   if (p == NULL) return;
-  ZARNFree(p->kx);
-  ZARNFree(p->ky);
-  ZARNFree(p->kz);
-  ZARNFree(p->factorNneighboringNode);
-  ZARNFree(p->factorDistanceThreshold);
-  ZARNFree(p->factorMaxScanFraction);
+  release(&p->kx);
+  release(&p->ky);
+  release(&p->kz);
+  release(&p->factorNneighboringNode);
+  release(&p->factorDistanceThreshold);
+  release(&p->factorMaxScanFraction);
+  p->npyramidLevel = 0;
 }
 
 }  // namespace
@@ -216,8 +217,9 @@ void ZARNFreePyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 
 void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->outputLevelFlag);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->outputLevelFlag);
+  p->nlevel = 0;
 }
 
 int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {
@@ -326,10 +328,17 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
     *steps[k] = allocClearedArray<int>(n, &err);
     if (err) return err;
   }
+  // A file that ends early leaves the count at the levels it began, so that the partly read
+  // record prints what it holds, not the count it announced.
   for (int i = 0; i < n; i++) {
-    if (!readIntItem(f, &p->kx[i])) return -3602;
-    if (!readIntItem(f, &p->ky[i])) return -3603;
-    if (!readIntItem(f, &p->kz[i])) return -3604;
+    int code = 0;
+    if (!readIntItem(f, &p->kx[i])) code = -3602;
+    else if (!readIntItem(f, &p->ky[i])) code = -3603;
+    else if (!readIntItem(f, &p->kz[i])) code = -3604;
+    if (code) {
+      p->npyramidLevel = i + 1;
+      return code;
+    }
   }
 
   char word[ZARN_WORD_LENGTH];
@@ -380,7 +389,10 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
   if (err) return err;
   for (int k = 0; k < n; k++) {
     int flag;
-    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) return -3609;
+    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) {
+      p->nlevel = k + 1;  // the levels begun, as for the other readers
+      return -3609;
+    }
     p->outputLevelFlag[k] = (BOOLEAN)flag;
   }
   return 0;

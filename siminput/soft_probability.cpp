@@ -127,20 +127,20 @@ void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 
 void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->globalPdf);
-  deleteRecord(p->localPdfImage, ZARNFreeImage);
-  ZARNFree(p->localPdfSupportRadius);
-  ZARNFree(p->dynamicThresholdParameters);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->globalPdf);
+  releaseRecord(&p->localPdfImage, ZARNFreeImage);
+  release(&p->localPdfSupportRadius);
+  release(&p->dynamicThresholdParameters);
 }
 
 void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->globalPdf);
-  ZARNFree(p->localPdfImageFileName);
-  ZARNFree(p->localPdfSupportRadius);
-  ZARNFree(p->dynamicThresholdParameters);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->globalPdf);
+  release(&p->localPdfImageFileName);
+  release(&p->localPdfSupportRadius);
+  release(&p->dynamicThresholdParameters);
 }
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
@@ -260,12 +260,12 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 
   if (usage == 1) {
     const int n = p->classOfValues->nclass;
-    p->globalPdf = allocArray<real>(n, &err);
+    p->globalPdf = allocClearedArray<real>(n, &err);
     if (err) return err;
     for (int k = 0; k < n; k++)
       if (!readRealItem(f, &p->globalPdf[k])) return -930;
   } else if (usage == 2 || usage == 3) {
-    p->localPdfImageFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
+    p->localPdfImageFileName = allocClearedArray<char>(ZARN_FILENAME_LENGTH, &err);
     if (err) return err;
     p->localPdfImageFileName[0] = '\0';
     WordStatus st = readWordItem(f, p->localPdfImageFileName, ZARN_FILENAME_LENGTH);
@@ -276,7 +276,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
   }
 
   if (usage == 2) {
-    p->localPdfSupportRadius = allocArray<real>(1, &err);
+    p->localPdfSupportRadius = allocClearedArray<real>(1, &err);
     if (err) return err;
     if (!readRealItem(f, p->localPdfSupportRadius)) return -940;
     if (!readIntItem(f, &p->localCurrentPdfComputation)) return -945;
@@ -290,7 +290,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
   if (p->probabilityConstraintThresholdType == 0) {
     if (!readRealItem(f, &p->constantThreshold)) return -966;
   } else if (p->probabilityConstraintThresholdType == 1) {
-    p->dynamicThresholdParameters = allocArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
+    p->dynamicThresholdParameters = allocClearedArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
     if (err) return err;
     for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++)
       if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -967;
