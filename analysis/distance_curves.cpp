@@ -62,6 +62,8 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   // The number of thresholds is derived by dividing by step: a step that is not positive
   // gives no usable count.
   if (!(step > 0.0)) return -3;
+  if (nthreshold == nullptr || threshold == nullptr || gamma == nullptr || gammaComplement == nullptr)
+    return -20;
   const int nslot = parallel ? nth : 1;
   const ZARN_GRID &g = *in->grid;
   const int64_t nxyz = g.nxyz;

@@ -349,6 +349,7 @@ int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
 int ZARNImageDistanceByDilation(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy,
                                 int *dz) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
+  if (n > 0 && (dx == nullptr || dy == nullptr || dz == nullptr)) return -20;
   int err = mallocNamedOutput(in, out, ZARN_SUFFIX_FOR_DISTANCE_DILATING);
   if (err) return err;
   const ZARN_GRID &g = *in->grid;

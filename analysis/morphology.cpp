@@ -32,6 +32,7 @@ struct PassProgress {
 template <class Rule, class Split>
 int morphImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz, int niter,
                BOOLEAN verbose, const char *suffix, const char *line, Rule rule, Split split) {
+  if (n > 0 && (dx == nullptr || dy == nullptr || dz == nullptr)) return -20;
   int err = mallocNamedOutput(in, out, suffix);
   if (err) return err;
   const ZARN_GRID &g = *in->grid;
