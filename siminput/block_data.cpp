@@ -22,6 +22,7 @@ const char *usageText(int usage) {
 extern "C" {
 
 void ZARNInitBlockData(ZARN_BLOCKDATA *b) {
+  if (b == NULL) return;
   b->blockDataUsage = 0;
   b->nblock = 0;
   b->nnode = NULL;
@@ -33,6 +34,7 @@ void ZARNInitBlockData(ZARN_BLOCKDATA *b) {
 }
 
 void ZARNInitBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
+  if (b == NULL) return;
   b->blockDataUsage = 0;
   b->blockDataFileName = NULL;
 }
@@ -59,6 +61,9 @@ void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
 
 int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
                             real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f) {
+  if (nblock == NULL || nnode == NULL || ix == NULL || iy == NULL || iz == NULL || value == NULL ||
+      tolerance == NULL || activatePropMin == NULL || activatePropMax == NULL || f == NULL)
+    return -20;
   const int readError = -2980;
   int n;
   if (!readIntToken(f, &n)) return readError;
@@ -104,6 +109,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
 }
 
 int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
+  if (b == NULL || f == NULL) return -20;
   if (b->blockDataUsage == 0) return 0;
   fprintf(f, "%d\n", b->nblock);
   if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
@@ -119,6 +125,7 @@ int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
 }
 
 int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
+  if (b == NULL || f == NULL) return -20;
   if (!readIntItem(f, &b->blockDataUsage)) return -3001;
   if (b->blockDataUsage == 0) return 0;
   int err;
@@ -130,6 +137,7 @@ int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
 }
 
 int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
+  if (a == NULL || b == NULL) return -20;
   b->blockDataUsage = a->blockDataUsage;
   if (a->blockDataFileName == NULL) return 0;
   InputFile in(a->blockDataFileName);
@@ -139,6 +147,7 @@ int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
 }
 
 int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
+  if (b == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -161,6 +170,7 @@ int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f) {
+  if (b == NULL || f == NULL) return -20;
   prefix = safePrefix(prefix);
   fprintf(f, "%sblockDataUsage: %d%s\n\n", prefix, b->blockDataUsage, usageText(b->blockDataUsage));
   if (b->blockDataFileName == NULL)
@@ -172,6 +182,7 @@ int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f)
 
 int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (b == NULL || error == NULL) return -20;
   *error = 0;
   if (b->blockDataUsage == 0) return 0;
   if (b->blockDataUsage != 1) { *error = -2920; return 0; }

@@ -10,6 +10,7 @@ using namespace zarn::detail;
 extern "C" {
 
 void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
+  if (c == NULL) return;
   c->nclass = 0;
   c->ninterval = NULL;
   c->intervalInf = NULL;
@@ -28,6 +29,7 @@ void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
 }
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
+  if (dst == NULL || src == NULL) return -20;
   dst->nclass = src->nclass;
   const int n = src->nclass;
   if (n <= 0 || src->ninterval == NULL) return 0;
@@ -57,6 +59,7 @@ int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
 }
 
 int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -83,6 +86,7 @@ int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
 }
 
 int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   int n;
   if (!readIntItem(f, &n)) return -4035;
   c->nclass = n;
@@ -119,6 +123,7 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
 }
 
 int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
+  if (c == NULL) return -20;
   if (c->ninterval == NULL) return 0;
   for (real **bounds : {c->intervalInf, c->intervalSup}) {
     if (bounds == NULL) continue;
@@ -131,6 +136,7 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 }
 
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
+  if (c == NULL || error == NULL) return -20;
   *error = 0;
   if (c->nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS) { *error = -4041; return 0; }
   if (c->nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS) { *error = -4042; return 0; }

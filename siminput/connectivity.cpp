@@ -76,6 +76,7 @@ using ImageRecord = OwnedRecord<ZARN_IMAGE, ZARNInitImage, ZARNFreeImage>;
 extern "C" {
 
 void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
+  if (c == NULL) return;
   c->connectivityConstraintUsage = 0;
   c->connectivityType = CONNECT_FACE;
   c->classOfValues = NULL;
@@ -87,6 +88,7 @@ void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
 }
 
 void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
+  if (c == NULL) return;
   c->connectivityConstraintUsage = 0;
   c->connectivityType = CONNECT_FACE;
   c->classOfValues = NULL;
@@ -113,6 +115,7 @@ void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 }
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -139,6 +142,7 @@ int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -161,6 +165,7 @@ int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FI
 }
 
 int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   int usage;
   if (!readIntItem(f, &usage)) return -2110;
   c->connectivityConstraintUsage = usage;
@@ -194,6 +199,7 @@ int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
 }
 
 int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c) {
+  if (a == NULL || c == NULL) return -20;
   int err;
   c->connectivityConstraintUsage = a->connectivityConstraintUsage;
   setEnumValue(&c->connectivityType, enumValue(a->connectivityType));
@@ -253,6 +259,7 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
 }
 
 int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
+  if (c == NULL || error == NULL) return -20;
   *error = 0;
   const int usage = c->connectivityConstraintUsage;
   if (usage == 0) return 0;

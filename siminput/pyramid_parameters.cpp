@@ -182,6 +182,7 @@ void freeGeneralArrays(P *p) {
 extern "C" {
 
 void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  if (p == NULL) return;
   p->npyramidLevel = 0;
   p->kx = p->ky = p->kz = NULL;
   p->pyramidSimulationMode = PYRAMID_SIM_NONE;
@@ -191,6 +192,7 @@ void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
 }
 
 void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
+  if (p == NULL) return;
   p->npyramidLevel = 0;
   p->kx = p->ky = p->kz = NULL;
   p->pyramidSimulationMode = PYRAMID_SIM_NONE;
@@ -203,6 +205,7 @@ void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 }
 
 void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
+  if (p == NULL) return;
   p->nlevel = 0;
   p->pyramidType = PYRAMID_NONE;
   p->classOfValues = NULL;
@@ -223,6 +226,7 @@ void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
 }
 
 int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {
+  if (dst == NULL || src == NULL) return -20;
   dst->npyramidLevel = src->npyramidLevel;
   const int mode = enumValue(src->pyramidSimulationMode);
   setEnumValue(&dst->pyramidSimulationMode, mode);
@@ -250,6 +254,7 @@ int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PY
 }
 
 int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src) {
+  if (dst == NULL || src == NULL) return -20;
   dst->nlevel = src->nlevel;
   setEnumValue(&dst->pyramidType, enumValue(src->pyramidType));
   int err;
@@ -267,6 +272,7 @@ int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETER
 }
 
 int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   GeneralView v = {p->npyramidLevel,
                    p->kx,
                    p->ky,
@@ -278,6 +284,7 @@ int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const ch
 }
 
 int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   const int settingMode[3] = {p->factorNneighboringNodeSettingMode, p->factorDistanceThresholdSettingMode,
                               p->factorMaxScanFractionSettingMode};
   GeneralView v = {p->npyramidLevel,
@@ -291,6 +298,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 }
 
 int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -317,6 +325,7 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
 }
 
 int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   int n;
   if (!readIntItem(f, &n)) return -3600;
   p->npyramidLevel = n;
@@ -359,6 +368,7 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
 }
 
 int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   int n;
   if (!readIntItem(f, &n)) return -3610;
   p->nlevel = n;
@@ -400,6 +410,7 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
 
 int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
                                                                 ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  if (a == NULL || p == NULL) return -20;
   const int n = a->npyramidLevel;
   const int mode = enumValue(a->pyramidSimulationMode);
   p->npyramidLevel = n;
@@ -441,6 +452,7 @@ int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENE
 
 int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (p == NULL || error == NULL) return -20;
   *error = 0;
   const int n = p->npyramidLevel;
   if (n < 0) { *error = -3621; return 0; }
@@ -480,6 +492,7 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
 
 int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (p == NULL || error == NULL) return -20;
   *error = 0;
   if (p->nlevel < 0) { *error = -3630; return 0; }
   if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) { *error = -3631; return 0; }

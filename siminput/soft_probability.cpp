@@ -96,6 +96,7 @@ void printDynamicParameters(const real *dyn, const char *prefix, FILE *f) {
 extern "C" {
 
 void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
+  if (p == NULL) return;
   p->probabilityConstraintUsage = 0;
   p->classOfValues = NULL;
   p->globalPdf = NULL;
@@ -111,6 +112,7 @@ void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
 }
 
 void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
+  if (p == NULL) return;
   p->probabilityConstraintUsage = 0;
   p->classOfValues = NULL;
   p->globalPdf = NULL;
@@ -144,6 +146,7 @@ void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 }
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -206,6 +209,7 @@ int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *
 }
 
 int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -248,6 +252,7 @@ int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *pref
 }
 
 int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   int usage;
   if (!readIntItem(f, &usage)) return -920;
   p->probabilityConstraintUsage = usage;
@@ -301,6 +306,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 }
 
 int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p) {
+  if (a == NULL || p == NULL) return -20;
   int err;
   p->probabilityConstraintUsage = a->probabilityConstraintUsage;
   if (a->classOfValues != NULL) {
@@ -342,6 +348,7 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
 
 int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                 int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (p == NULL || error == NULL) return -20;
   *error = 0;
   const int usage = p->probabilityConstraintUsage;
   if (usage == 0) return 0;
