@@ -9,6 +9,7 @@
 #include "analysis/connectivity_indicator.h"
 #include "analysis/geobody.h"
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -293,6 +294,7 @@ extern "C" {
 int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                real *threshold, real *gammaClass,
                                                real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, false, 1);
 }
@@ -300,6 +302,7 @@ int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, r
 int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, false, 1);
 }
@@ -307,6 +310,7 @@ int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, 
 int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, false, 1);
 }
@@ -316,6 +320,7 @@ int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0
                                                   real *gammaComplement, BOOLEAN verbose,
                                                   int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, true, nth);
 }
@@ -325,6 +330,7 @@ int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, true, nth);
 }
@@ -334,6 +340,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, true, nth);
 }
@@ -341,6 +348,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
 int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                            real *threshold, int *eulerClass,
                                            int *eulerComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, false, 1);
 }
@@ -349,6 +357,7 @@ int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, re
                                               real *threshold, int *eulerClass,
                                               int *eulerComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, true, nth);
 }
@@ -356,6 +365,7 @@ int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, re
 int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                   int *maxSize, int *maxExtentX, int *maxExtentY,
                                   int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, false, 1);
@@ -364,6 +374,7 @@ int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, rea
 int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, false, 1);
@@ -372,6 +383,7 @@ int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, re
 int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, false, 1);
@@ -382,6 +394,7 @@ int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                      int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, true, nth);
@@ -392,6 +405,7 @@ int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, true, nth);
@@ -402,6 +416,7 @@ int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, true, nth);

@@ -10,6 +10,7 @@
 
 #include "analysis/distance_map.h"
 #include "analysis/geobody.h"
+#include "core/arguments.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -65,6 +66,8 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   // The number of thresholds is derived by dividing by step: a step that is not positive
   // gives no usable count.
   if (!(step > 0.0)) return -3;
+  if (nthreshold == nullptr || threshold == nullptr || gamma == nullptr || gammaComplement == nullptr)
+    return -20;
   const int nslot = parallel ? nth : 1;
   const ZARN_GRID &g = *in->grid;
   const int64_t nxyz = g.nxyz;
@@ -156,6 +159,7 @@ extern "C" {
 int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody6Vector, false, 1);
 }
@@ -163,6 +167,7 @@ int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
 int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody18Vector, false, 1);
 }
@@ -170,6 +175,7 @@ int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
 int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody26Vector, false, 1);
 }
@@ -177,6 +183,7 @@ int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody6Vector, false, 1);
 }
@@ -184,6 +191,7 @@ int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody18Vector, false, 1);
 }
@@ -191,6 +199,7 @@ int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody26Vector, false, 1);
 }
@@ -199,6 +208,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -207,6 +217,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -215,6 +226,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody26Vector, true, nth);
 }
@@ -223,6 +235,7 @@ int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -231,6 +244,7 @@ int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -239,6 +253,7 @@ int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody26Vector, true, nth);
 }

@@ -9,6 +9,7 @@
 
 #include "analysis/indicator.h"
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
@@ -242,6 +243,7 @@ extern "C" {
 int ZARNImageGeobody6(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                       int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                       int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 6,
                     ngeobody);
 }
@@ -249,6 +251,7 @@ int ZARNImageGeobody6(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complemen
 int ZARNImageGeobody18(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 18,
                     ngeobody);
 }
@@ -256,6 +259,7 @@ int ZARNImageGeobody18(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageGeobody26(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 26,
                     ngeobody);
 }
@@ -263,6 +267,7 @@ int ZARNImageGeobody26(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageGeobody6Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                             int nint, real *inf, real *sup, BOOLEAN strictInf,
                             BOOLEAN strictSup, int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 6,
                      ngeobody);
 }
@@ -270,6 +275,7 @@ int ZARNImageGeobody6Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN compleme
 int ZARNImageGeobody18Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 18,
                      ngeobody);
 }
@@ -277,6 +283,7 @@ int ZARNImageGeobody18Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complem
 int ZARNImageGeobody26Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 26,
                      ngeobody);
 }
@@ -285,6 +292,7 @@ int ZARNFindLink(int label, int *link) { return link == nullptr ? label : findRo
 
 int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extentX,
                          int **extentY, int **extentZ) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr || size == nullptr ||
       extentX == nullptr || extentY == nullptr || extentZ == nullptr)
     return -20;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/arguments.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -473,6 +474,7 @@ int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz
 int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                               ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                               BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, SerialSplit{});
 }
@@ -481,6 +483,7 @@ int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZA
                                  ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                                  BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, OmpSplit{nth});
 }
@@ -488,6 +491,7 @@ int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZA
 int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                              ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                              real indicatorValue, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, SerialSplit{});
 }
 
@@ -495,6 +499,7 @@ int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZAR
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, OmpSplit{nth});
 }
 

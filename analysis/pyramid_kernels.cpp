@@ -266,6 +266,7 @@ int expand(real *in, int nx, int ny, int nz, int kx, int ky, int kz, real *wx, r
 extern "C" {
 
 int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
+  if (nOut == NULL || off == NULL) return -20;
   if (k < 0) return -3501;
   if (k == 0) {
     *nOut = n;
@@ -279,6 +280,7 @@ int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
 }
 
 int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
+  if (nOut == NULL) return -20;
   if (k < 0) return -3511;
   if (k == 0) {
     *nOut = n;
@@ -292,6 +294,7 @@ int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
 }
 
 int ZARNPyramidWeight(int k, real *w, real a) {
+  if (k > 0 && w == NULL) return -20;
   if (k <= 0) return 0;
   real c = 1.0;
   w[k] = c;

@@ -259,6 +259,7 @@ int readNetpbm(ZARN_IMAGE *img, FILE *f, const NetpbmKind &kind) {
 extern "C" {
 
 int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
+  if (img == nullptr) return -20;
   try {
     switch (fileType) {
       case 0:

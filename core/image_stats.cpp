@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/compare.h"
 #include "core/grid.h"
 #include "core/memory.h"
@@ -277,6 +278,7 @@ void printPairwiseStats(FILE *f, const char *prefix, const char *where, int nvar
 extern "C" {
 
 int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL) return -20;
   const int64_t nxyz = nodeCount(img);
   for (int iv = 0; iv < img->nvar; iv++) {
@@ -290,6 +292,7 @@ int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
 }
 
 int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || flag == NULL || count == NULL) return -20;
   const int64_t nxyz = nodeCount(img);
   int c = 0;
@@ -307,6 +310,7 @@ int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
 }
 
 int ZARNGetImageOneVarValueMean(ZARN_IMAGE *img, int iv, real *m) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -20;
   if (badVarIndex(img, iv)) return -1100;
   if (m == NULL) return -20;
@@ -315,12 +319,14 @@ int ZARNGetImageOneVarValueMean(ZARN_IMAGE *img, int iv, real *m) {
 }
 
 int ZARNGetImageVarValueMean(ZARN_IMAGE *img, real *m) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || m == NULL) return -20;
   for (int iv = 0; iv < img->nvar; iv++) m[iv] = mean(varValues(img, iv), nodeCount(img));
   return 0;
 }
 
 int ZARNGetImageOneVarValueSD(ZARN_IMAGE *img, int iv, real *m, real *sd) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -20;
   if (badVarIndex(img, iv)) return -1100;
   if (m == NULL || sd == NULL) return -20;
@@ -329,6 +335,7 @@ int ZARNGetImageOneVarValueSD(ZARN_IMAGE *img, int iv, real *m, real *sd) {
 }
 
 int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || m == NULL || sd == NULL) return -20;
   for (int iv = 0; iv < img->nvar; iv++)
     sd[iv] = standardDeviation(varValues(img, iv), nodeCount(img), m[iv]);
@@ -337,6 +344,7 @@ int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
 
 int ZARNGetImageOneVarValueRange(ZARN_IMAGE *img, int iv, int *n, real *vmin, real *vmax,
                                  real *vrange) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -20;
   if (badVarIndex(img, iv)) return -1100;
   if (n == NULL || vmin == NULL || vmax == NULL || vrange == NULL) return -20;
@@ -345,8 +353,8 @@ int ZARNGetImageOneVarValueRange(ZARN_IMAGE *img, int iv, int *n, real *vmin, re
 }
 
 int ZARNGetImageVarValueRange(ZARN_IMAGE *img, int *n, real *vmin, real *vmax, real *vrange) {
-  if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vrange == NULL)
-    return -20;
+  if (int bad = zarn::detail::checkImage(img)) return bad;
+  if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vrange == NULL) return -20;
   for (int iv = 0; iv < img->nvar; iv++)
     range(varValues(img, iv), nodeCount(img), &n[iv], &vmin[iv], &vmax[iv], &vrange[iv]);
   return 0;
@@ -354,19 +362,22 @@ int ZARNGetImageVarValueRange(ZARN_IMAGE *img, int *n, real *vmin, real *vmax, r
 
 int ZARNGetImageOneVarValuePdf(ZARN_IMAGE *img, int iv, int *nvalue, real **value, double **prop,
                                int *nmissing) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   return ZARNGetNImageOneVarValuePdf(1, img, iv, nvalue, value, prop, nmissing);
 }
 
 int ZARNGetImageVarValuePdf(ZARN_IMAGE *img, int *nvalue, real **value, double **prop,
                             int *nmissing) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   return ZARNGetNImageVarValuePdf(1, img, nvalue, value, prop, nmissing);
 }
 
 int ZARNGetNImageOneVarValuePdf(int nimage, ZARN_IMAGE *img, int iv, int *nvalue, real **value,
                                 double **prop, int *nmissing) {
   if (img == NULL) return -20;
-  if (nimage < 1)
-    return -3;  // the pooled work array would have no element
+  if (nimage < 1) return -3;  // the pooled work array would have no element
+  for (int k = 0; k < nimage; k++)
+    if (int bad = zarn::detail::checkImage(&img[k])) return bad;
   if (checkSameNvar(nimage, img)) return -30;
   if (badVarIndex(&img[0], iv)) return -1100;
   if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -20;
@@ -382,6 +393,8 @@ int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **va
                              double **prop, int *nmissing) {
   if (img == NULL) return -20;
   if (nimage < 1) return -3;
+  for (int k = 0; k < nimage; k++)
+    if (int bad = zarn::detail::checkImage(&img[k])) return bad;
   if (checkSameNvar(nimage, img)) return -30;
   if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -20;
   const int nvar = img[0].nvar;
@@ -403,6 +416,7 @@ int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **va
 }
 
 int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -20;
   if (badVarIndex(img, iv)) return -1100;
   if (index == NULL || (n > 0 && sortedValue == NULL)) return -20;
@@ -413,6 +427,7 @@ int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedVal
 int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index,
                                     int nth) {
   if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -20;
   if (badVarIndex(img, iv)) return -1100;
   if (index == NULL || (n > 0 && sortedValue == NULL)) return -20;
@@ -425,6 +440,7 @@ int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sorted
 
 int ZARNGetImageVarStats(ZARN_IMAGE *img, int **n, double *vmin, double *vmax, double *vmean,
                          double **cov) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vmean == NULL || cov == NULL)
     return -20;
   zarn::detail::pairwiseStats(img->nvar, nodeCount(img), img->var, n, vmin, vmax, vmean, cov);
@@ -432,6 +448,7 @@ int ZARNGetImageVarStats(ZARN_IMAGE *img, int **n, double *vmin, double *vmax, d
 }
 
 int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real *value) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   if (in == NULL || out == NULL || in->grid == NULL) return -20;
   if (nvalue >= 1 && value == NULL) return -20;
   const int m = nvalue >= 1 ? nvalue : 4;
@@ -493,6 +510,7 @@ int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real 
 }
 
 int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || prefix == NULL || f == NULL || img->grid == NULL) return -20;
   const int nvar = img->nvar;
   int err;

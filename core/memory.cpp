@@ -21,6 +21,8 @@ bool elemCount(size_t a, size_t b, size_t *out) { return byteCount(a, b, out); }
 extern "C" {
 
 void *ZARNMalloc(size_t n, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;  // the NULL result still tells the failure
   *err = 0;
   if (n == 0) { *err = -3; return NULL; }
   if (size == 0) { *err = -4; return NULL; }
@@ -32,6 +34,8 @@ void *ZARNMalloc(size_t n, size_t size, int *err) {
 }
 
 void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;  // the result still holds the old block on failure
   if (n == 0) { *err = -5; return ptr; }
   if (size == 0) { *err = -6; return ptr; }
   size_t bytes;
@@ -44,6 +48,8 @@ void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err) {
 void ZARNFree(void *ptr) { free(ptr); }
 
 void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;
   *err = 0;
   if (d1 == 0 || d2 == 0) { *err = -7; return NULL; }
   if (size == 0) { *err = -8; return NULL; }
@@ -58,6 +64,8 @@ void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err) {
 }
 
 void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;
   *err = 0;
   if (d1 == 0 || d2 == 0 || d3 == 0) { *err = -9; return NULL; }
   if (size == 0) { *err = -10; return NULL; }
@@ -78,6 +86,8 @@ void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err
 }
 
 void ****ZARNMallocArray4D(size_t d1, size_t d2, size_t d3, size_t d4, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;
   *err = 0;
   if (d1 == 0 || d2 == 0 || d3 == 0 || d4 == 0) { *err = -11; return NULL; }
   if (size == 0) { *err = -12; return NULL; }

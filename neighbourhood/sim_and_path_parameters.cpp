@@ -73,6 +73,7 @@ int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 extern "C" {
 
 void ZARNInitSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
+  if (spp == NULL) return;
   spp->simType = SIM_ONE_BY_ONE;
   spp->pathType = PATH_RANDOM;
   spp->unilateralOrderLength = 0;
@@ -89,6 +90,7 @@ void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
 }
 
 int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src) {
+  if (dst == NULL || src == NULL) return -20;
   dst->simType = src->simType;
   dst->pathType = src->pathType;
   dst->unilateralOrderLength = src->unilateralOrderLength;
@@ -109,6 +111,8 @@ int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATH
 }
 
 int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f) {
+  if (spp == NULL || f == NULL) return -20;
+  if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSimulation type: %s", prefix,
           spp->simType == SIM_ONE_BY_ONE        ? "SIM_ONE_BY_ONE\n"
           : spp->simType == SIM_VARIABLE_VECTOR ? "SIM_VARIABLE_VECTOR\n"
@@ -149,6 +153,7 @@ int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, 
 }
 
 int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
+  if (spp == NULL || f == NULL) return -20;
   char word[ZARN_WORD_LENGTH];
   if (!readWord(f, word)) return -890;
   if (strcmp(word, "SIM_ONE_BY_ONE") == 0)
@@ -199,6 +204,7 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 }
 
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
+  if (spp == NULL || err == NULL) return -20;
   *err = 0;
   if ((unsigned)spp->simType > 1) { *err = -705; return 0; }
   if ((unsigned)spp->pathType > 5) { *err = -706; return 0; }

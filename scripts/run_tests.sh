@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # From nothing to every test: dependencies, the generated files, the one-definition check,
 # build, GoogleTest (ctest), pytest, then the C++ tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and the Python table of bad arguments under the address checker.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,3 +17,9 @@ PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python
 
 bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")
+
+# The Python table of bad arguments again, with the library and the module under the address
+# checker (the interpreter's own allocations are not leak-checked).
+bash scripts/build.sh "$root/build-asan-py" -DZARN_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
+  PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py

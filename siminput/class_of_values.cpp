@@ -9,6 +9,7 @@ using namespace zarn::detail;
 extern "C" {
 
 void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
+  if (c == NULL) return;
   c->nclass = 0;
   c->ninterval = NULL;
   c->intervalInf = NULL;
@@ -17,15 +18,17 @@ void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
 
 void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
   if (c == NULL) return;
-  ZARNFree(c->ninterval);
-  for (real **bounds : {c->intervalInf, c->intervalSup}) {
-    if (bounds == NULL) continue;
-    for (int i = 0; i < c->nclass; i++) ZARNFree(bounds[i]);
-    ZARNFree(bounds);
+  release(&c->ninterval);
+  for (real ***bounds : {&c->intervalInf, &c->intervalSup}) {
+    if (*bounds == NULL) continue;
+    for (int i = 0; i < c->nclass; i++) ZARNFree((*bounds)[i]);
+    release(bounds);
   }
+  c->nclass = 0;
 }
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
+  if (dst == NULL || src == NULL) return -20;
   dst->nclass = src->nclass;
   const int n = src->nclass;
   if (n <= 0 || src->ninterval == NULL) return 0;
@@ -55,6 +58,7 @@ int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
 }
 
 int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -81,6 +85,7 @@ int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
 }
 
 int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   int n;
   if (!readIntItem(f, &n)) return -4035;
   c->nclass = n;
@@ -93,25 +98,34 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
   if (err) return err;
   c->intervalSup = allocClearedArray<real *>(n, &err);
   if (err) return err;
+  // A file that ends early leaves the counts at the classes and intervals it began, so that
+  // the partly read record prints and frees what it holds, not the counts it announced.
   for (int i = 0; i < n; i++) {
     int m;
-    if (!readIntItem(f, &m)) return -4036;
+    if (!readIntItem(f, &m)) { c->nclass = i; return -4036; }
     c->ninterval[i] = m;
-    if (m <= 0) return -4036;
-    if (!streamCanHold(f, m)) return -4037;
-    c->intervalInf[i] = allocArray<real>(m, &err);
-    if (err) return err;
-    c->intervalSup[i] = allocArray<real>(m, &err);
-    if (err) return err;
+    if (m <= 0) { c->nclass = i + 1; return -4036; }
+    // A count the rest of the file cannot hold fails before its arrays are made.
+    if (!streamCanHold(f, m)) { c->ninterval[i] = 0; c->nclass = i + 1; return -4037; }
+    c->intervalInf[i] = allocClearedArray<real>(m, &err);
+    if (!err) c->intervalSup[i] = allocClearedArray<real>(m, &err);
+    if (err) { c->ninterval[i] = 0; c->nclass = i + 1; return err; }
     for (int j = 0; j < m; j++) {
-      if (!readRealItem(f, &c->intervalInf[i][j])) return -4037;
-      if (!readRealItem(f, &c->intervalSup[i][j])) return -4038;
+      int code = 0;
+      if (!readRealItem(f, &c->intervalInf[i][j])) code = -4037;
+      else if (!readRealItem(f, &c->intervalSup[i][j])) code = -4038;
+      if (code) {
+        c->ninterval[i] = j + 1;
+        c->nclass = i + 1;
+        return code;
+      }
     }
   }
   return 0;
 }
 
 int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
+  if (c == NULL) return -20;
   if (c->ninterval == NULL) return 0;
   for (real **bounds : {c->intervalInf, c->intervalSup}) {
     if (bounds == NULL) continue;
@@ -124,6 +138,7 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 }
 
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
+  if (c == NULL || error == NULL) return -20;
   *error = 0;
   if (c->nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS) {
     *error = -4041;

@@ -58,7 +58,7 @@ void printHead(int usage, int type, ZARN_CLASSOFVALUES *c, const char *varName, 
 // Reads one word into a new buffer of `size` bytes stored in *out.
 int readNameItem(FILE *f, char **out, size_t size, int missingCode, int tooLongCode) {
   int err;
-  *out = allocArray<char>((int64_t)size, &err);
+  *out = allocClearedArray<char>((int64_t)size, &err);
   if (err) return err;
   (*out)[0] = '\0';
   switch (readWordItem(f, *out, size)) {
@@ -75,6 +75,7 @@ using ImageRecord = OwnedRecord<ZARN_IMAGE, ZARNInitImage, ZARNFreeImage>;
 extern "C" {
 
 void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
+  if (c == NULL) return;
   c->connectivityConstraintUsage = 0;
   c->connectivityType = CONNECT_FACE;
   c->classOfValues = NULL;
@@ -86,6 +87,7 @@ void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
 }
 
 void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
+  if (c == NULL) return;
   c->connectivityConstraintUsage = 0;
   c->connectivityType = CONNECT_FACE;
   c->classOfValues = NULL;
@@ -98,20 +100,21 @@ void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 
 void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c) {
   if (c == NULL) return;
-  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(c->varName);
-  deleteRecord(c->refConnectivityImage, ZARNFreeImage);
+  releaseRecord(&c->classOfValues, ZARNFreeClassOfValues);
+  release(&c->varName);
+  releaseRecord(&c->refConnectivityImage, ZARNFreeImage);
 }
 
 void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
   if (c == NULL) return;
-  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(c->varName);
-  ZARNFree(c->refConnectivityImageFileName);
-  ZARNFree(c->refConnectivityVarName);
+  releaseRecord(&c->classOfValues, ZARNFreeClassOfValues);
+  release(&c->varName);
+  release(&c->refConnectivityImageFileName);
+  release(&c->refConnectivityVarName);
 }
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -138,6 +141,7 @@ int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -160,6 +164,7 @@ int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FI
 }
 
 int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
+  if (c == NULL || f == NULL) return -20;
   int usage;
   if (!readIntItem(f, &usage)) return -2110;
   c->connectivityConstraintUsage = usage;
@@ -197,6 +202,7 @@ int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
 }
 
 int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c) {
+  if (a == NULL || c == NULL) return -20;
   int err;
   c->connectivityConstraintUsage = a->connectivityConstraintUsage;
   setEnumValue(&c->connectivityType, enumValue(a->connectivityType));
@@ -258,6 +264,7 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
 }
 
 int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
+  if (c == NULL || error == NULL) return -20;
   *error = 0;
   const int usage = c->connectivityConstraintUsage;
   if (usage == 0) return 0;

@@ -95,6 +95,7 @@ void printDynamicParameters(const real *dyn, const char *prefix, FILE *f) {
 extern "C" {
 
 void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
+  if (p == NULL) return;
   p->probabilityConstraintUsage = 0;
   p->classOfValues = NULL;
   p->globalPdf = NULL;
@@ -110,6 +111,7 @@ void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
 }
 
 void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
+  if (p == NULL) return;
   p->probabilityConstraintUsage = 0;
   p->classOfValues = NULL;
   p->globalPdf = NULL;
@@ -126,23 +128,24 @@ void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 
 void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->globalPdf);
-  deleteRecord(p->localPdfImage, ZARNFreeImage);
-  ZARNFree(p->localPdfSupportRadius);
-  ZARNFree(p->dynamicThresholdParameters);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->globalPdf);
+  releaseRecord(&p->localPdfImage, ZARNFreeImage);
+  release(&p->localPdfSupportRadius);
+  release(&p->dynamicThresholdParameters);
 }
 
 void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->globalPdf);
-  ZARNFree(p->localPdfImageFileName);
-  ZARNFree(p->localPdfSupportRadius);
-  ZARNFree(p->dynamicThresholdParameters);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->globalPdf);
+  release(&p->localPdfImageFileName);
+  release(&p->localPdfSupportRadius);
+  release(&p->dynamicThresholdParameters);
 }
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -205,6 +208,7 @@ int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *
 }
 
 int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -247,6 +251,7 @@ int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *pref
 }
 
 int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
+  if (p == NULL || f == NULL) return -20;
   int usage;
   if (!readIntItem(f, &usage)) return -920;
   p->probabilityConstraintUsage = usage;
@@ -259,12 +264,12 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 
   if (usage == 1) {
     const int n = p->classOfValues->nclass;
-    p->globalPdf = allocArray<real>(n, &err);
+    p->globalPdf = allocClearedArray<real>(n, &err);
     if (err) return err;
     for (int k = 0; k < n; k++)
       if (!readRealItem(f, &p->globalPdf[k])) return -930;
   } else if (usage == 2 || usage == 3) {
-    p->localPdfImageFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
+    p->localPdfImageFileName = allocClearedArray<char>(ZARN_FILENAME_LENGTH, &err);
     if (err) return err;
     p->localPdfImageFileName[0] = '\0';
     WordStatus st = readWordItem(f, p->localPdfImageFileName, ZARN_FILENAME_LENGTH);
@@ -275,7 +280,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
   }
 
   if (usage == 2) {
-    p->localPdfSupportRadius = allocArray<real>(1, &err);
+    p->localPdfSupportRadius = allocClearedArray<real>(1, &err);
     if (err) return err;
     if (!readRealItem(f, p->localPdfSupportRadius)) return -940;
     if (!readIntItem(f, &p->localCurrentPdfComputation)) return -945;
@@ -291,7 +296,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
   if (p->probabilityConstraintThresholdType == 0) {
     if (!readRealItem(f, &p->constantThreshold)) return -966;
   } else if (p->probabilityConstraintThresholdType == 1) {
-    p->dynamicThresholdParameters = allocArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
+    p->dynamicThresholdParameters = allocClearedArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
     if (err) return err;
     for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++)
       if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -967;
@@ -302,6 +307,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 }
 
 int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p) {
+  if (a == NULL || p == NULL) return -20;
   int err;
   p->probabilityConstraintUsage = a->probabilityConstraintUsage;
   if (a->classOfValues != NULL) {
@@ -343,6 +349,7 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
 
 int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                 int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (p == NULL || error == NULL) return -20;
   *error = 0;
   const int usage = p->probabilityConstraintUsage;
   if (usage == 0) return 0;
