@@ -7,9 +7,12 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -19,7 +22,7 @@ using zarn::detail::SerialSplit;
 using zarn::detail::WorkArray2D;
 
 // Refusal of an index entry outside [-1, number of categories).
-const int kIndexOutOfRange = -1100;
+const int kIndexOutOfRange = -kErrIndexVariableOutRange;
 
 struct Flags {
   bool check[3];
@@ -28,9 +31,9 @@ struct Flags {
 
 // Each raised axis needs at least two cells.
 int checkFlags(int nx, int ny, int nz, const Flags &fl) {
-  if (fl.check[0] && nx <= 1) return -4400;
-  if (fl.check[1] && ny <= 1) return -4401;
-  if (fl.check[2] && nz <= 1) return -4402;
+  if (fl.check[0] && nx <= 1) return -kErrCheckingTransitionAlongXGrid;
+  if (fl.check[1] && ny <= 1) return -kErrCheckingTransitionAlongYGrid;
+  if (fl.check[2] && nz <= 1) return -kErrCheckingTransitionAlongZGrid;
   return 0;
 }
 
@@ -38,7 +41,7 @@ int checkFlags(int nx, int ny, int nz, const Flags &fl) {
 template <class Split>
 int checkEntries(int nx, int ny, int nz, const int *catIndex, const Flags &fl, i64 bound, Split split) {
   if (!fl.any()) return 0;
-  if (catIndex == NULL) return -20;
+  if (catIndex == NULL) return -kErrMemoryNotAllocated;
   std::atomic<int> bad(0);
   split((i64)nx * ny * nz, [&](i64 lo, i64 hi, int) {
     for (i64 p = lo; p < hi; p++) {
@@ -167,7 +170,7 @@ struct GridList {
 // Counts over every grid with at least one cell along each axis, then builds the chain; the
 // serial form works on one matrix, the OpenMP form on one per thread added up afterwards.
 int orderSerial(const GridList &g, int nvalue, int *newIndex, int *order, const Flags &fl) {
-  if (newIndex == NULL || order == NULL) return -20;
+  if (newIndex == NULL || order == NULL) return -kErrMemoryNotAllocated;
   int err;
   WorkArray2D<int> M;
   err = M.alloc((size_t)(nvalue > 0 ? nvalue : 0), (size_t)(nvalue > 0 ? nvalue : 0));
@@ -184,7 +187,7 @@ int orderSerial(const GridList &g, int nvalue, int *newIndex, int *order, const 
 }
 
 int orderParallel(const GridList &g, int nvalue, int *newIndex, int *order, const Flags &fl, int nth) {
-  if (newIndex == NULL || order == NULL) return -20;
+  if (newIndex == NULL || order == NULL) return -kErrMemoryNotAllocated;
   int err;
   const size_t nv = (size_t)(nvalue > 0 ? nvalue : 0);
   Matrix3D M;
@@ -218,7 +221,7 @@ int ZARNUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int **tran
   const Flags fl = flags(checkX, checkY, checkZ);
   int err = checkFlags(nx, ny, nz, fl);
   if (err) return err;
-  if (fl.any() && transitionMatrix == NULL) return -20;
+  if (fl.any() && transitionMatrix == NULL) return -kErrMemoryNotAllocated;
   return updateCounts(nx, ny, nz, catIndex, fl, kNoBound, SerialSplit(),
                       [&](int) { return transitionMatrix; });
 }
@@ -229,7 +232,7 @@ int ZARNOMPUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int ***
   const Flags fl = flags(checkX, checkY, checkZ);
   int err = checkFlags(nx, ny, nz, fl);
   if (err) return err;
-  if (fl.any() && transitionMatrix == NULL) return -20;
+  if (fl.any() && transitionMatrix == NULL) return -kErrMemoryNotAllocated;
   return updateCounts(nx, ny, nz, catIndex, fl, kNoBound, OmpSplit{nth},
                       [&](int t) { return transitionMatrix[t]; });
 }
@@ -245,7 +248,7 @@ int ZARNGetNImageOneVarNewValueIndexOrder(int nimage, int *nx, int *ny, int *nz,
                                           int **catIndex, int *newIndex, int *order,
                                           BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ) {
   if (nimage < 1) return 0;
-  if (nx == NULL || ny == NULL || nz == NULL || catIndex == NULL) return -20;
+  if (nx == NULL || ny == NULL || nz == NULL || catIndex == NULL) return -kErrMemoryNotAllocated;
   const GridList g{nimage, nx, ny, nz, catIndex};
   return orderSerial(g, nvalue, newIndex, order, flags(checkX, checkY, checkZ));
 }
@@ -265,7 +268,7 @@ int ZARNOMPGetNImageOneVarNewValueIndexOrder(int nimage, int *nx, int *ny, int *
                                              int nth) {
   if (int e = zarn::detail::checkThreads(nth, -9)) return e;
   if (nimage < 1) return 0;
-  if (nx == NULL || ny == NULL || nz == NULL || catIndex == NULL) return -20;
+  if (nx == NULL || ny == NULL || nz == NULL || catIndex == NULL) return -kErrMemoryNotAllocated;
   const GridList g{nimage, nx, ny, nz, catIndex};
   return orderParallel(g, nvalue, newIndex, order, flags(checkX, checkY, checkZ), nth);
 }

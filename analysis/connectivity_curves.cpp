@@ -10,10 +10,13 @@
 #include "analysis/geobody.h"
 #include "analysis/neighbours.hpp"
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -78,13 +81,13 @@ struct Workspace {
     family = f;
     nxyz = n;
     nwork = n / 2 + 1;
-    if (threads < 1) return -3;
+    if (threads < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
     int err;
     if (f == Family::Euler) {
       if ((err = image.allocCount(threads))) return err;
       nth = threads;
       for (int t = 0; t < nth; t++) ZARNInitImage(&image[t]);
-      return n <= 0 ? -3 : 0;
+      return n <= 0 ? -kErrTryAllocateMemoryVectorHavingNumber : 0;
     }
     nth = threads;
     if ((err = label.alloc(threads, n)) || (err = size.alloc(threads, nwork)))
@@ -124,7 +127,7 @@ struct Measure {
   int labelVector(int *label, real inf, real t, BOOLEAN complement, int *ng) const {
     int err = labelling(in, label, 0, complement, 1, &inf, &t, FALSE, FALSE, ng);
     if (err) return err;
-    return *ng > ws->nwork ? -1
+    return *ng > ws->nwork ? -kErrMemoryAllocationMalloc
                            : 0;  // cannot happen: the work arrays bound every labelling
   }
 
@@ -232,9 +235,9 @@ real lowerBound(const ZARN_IMAGE *in) {
 // parallel false runs the serial form, else the OpenMP form with nth threads.
 int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbose, Family f,
            int connectivity, bool parallel, int nth) {
-  if (zarn::detail::geobody::unreadable(in)) return -20;
-  if (in->nvar != 1) return -52;
-  if (n >= 1 && !out.complete(f)) return -20;
+  if (zarn::detail::geobody::unreadable(in)) return -kErrMemoryNotAllocated;
+  if (in->nvar != 1) return -kErrNumberVariableNotEqualOne;
+  if (n >= 1 && !out.complete(f)) return -kErrMemoryNotAllocated;
   const real inf = lowerBound(in);
   Workspace ws;
   int err = ws.alloc(f, in->grid->nxyz, parallel ? nth : 1);

@@ -6,8 +6,11 @@
 
 #include "analysis/neighbours.hpp"
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -84,8 +87,8 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
                     double *gamma, const Split &split) {
   if (zarn::detail::geobody::unreadable(in) || ncell == nullptr || ngeobody == nullptr ||
       geobodySize == nullptr || gamma == nullptr)
-    return -20;
-  if (iv < 0 || iv >= in->nvar) return -1100;
+    return -kErrMemoryNotAllocated;
+  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
   ThreadSlots<LabelScan> part;
   int err = part.alloc(split.threads(), LabelScan());
   if (err) return err;
@@ -99,7 +102,7 @@ int globalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody, int **geo
   const real *v = in->var + (int64_t)iv * nxyz;
   LabelScan s = scanAll(split, part, v, nxyz);
   // A label that is no int, or more geobodies than nodes, is refused before any allocation.
-  if (s.bad || s.top > nxyz) return -1;
+  if (s.bad || s.top > nxyz) return -kErrMemoryAllocationMalloc;
   *ncell = (int)s.count;
   *ngeobody = s.top;
   if (s.top == 0) {
@@ -202,8 +205,8 @@ int64_t eulerRange(const real *v, int nx, int ny, int nz, const NeighbourTable &
 // Euler number: contiguous blocks, partial sums added in thread order.
 template <class Split>
 int eulerNumber(ZARN_IMAGE *in, int iv, int *euler, const Split &split) {
-  if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -20;
-  if (iv < 0 || iv >= in->nvar) return -1100;
+  if (zarn::detail::geobody::unreadable(in) || euler == nullptr) return -kErrMemoryNotAllocated;
+  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
   ThreadSlots<int64_t> sums;
   int err = sums.alloc(split.threads(), 0);
   if (err) return err;

@@ -11,10 +11,13 @@
 #include "analysis/distance_map.h"
 #include "analysis/geobody.h"
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -62,12 +65,12 @@ real globalIndicator(const int *label, int64_t nxyz, int *size, int ng) {
 int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
                   real **gammaComplement, BOOLEAN verbose, Metric metric, Labelling labelling,
                   bool parallel, int nth) {
-  if (in->nvar != 1) return -52;
+  if (in->nvar != 1) return -kErrNumberVariableNotEqualOne;
   // The number of thresholds is derived by dividing by step: a step that is not positive
   // gives no usable count.
-  if (!(step > 0.0)) return -3;
+  if (!(step > 0.0)) return -kErrTryAllocateMemoryVectorHavingNumber;
   if (nthreshold == nullptr || threshold == nullptr || gamma == nullptr || gammaComplement == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   const int nslot = parallel ? nth : 1;
   const ZARN_GRID &g = *in->grid;
   const int64_t nxyz = g.nxyz;
@@ -100,7 +103,7 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   }
   const real qMax = trunc(hi / step), qMin = trunc(-lo / step);
   const real count = qMin + qMax + (hi > qMax * step ? 1.0 : 0.0) + 2.0;
-  if (!(count <= (real)INT_MAX)) return -1;  // more thresholds than an int can count
+  if (!(count <= (real)INT_MAX)) return -kErrMemoryAllocationMalloc;  // more thresholds than an int can count
   const int kMin = (int)qMin, kMax = (int)qMax + (hi > qMax * step ? 1 : 0);
   const int n = kMin + kMax + 2;
   *nthreshold = n;
@@ -132,10 +135,10 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
       thr[i] = *tUpper;
       int ng, e;
       if ((e = labelling(&sign.img, lab, 0, FALSE, 1, &low, tUpper, FALSE, FALSE, &ng))) return e;
-      if (ng > nsize) return -1;  // cannot happen: no grid holds more geobodies
+      if (ng > nsize) return -kErrMemoryAllocationMalloc;  // cannot happen: no grid holds more geobodies
       gam[i] = globalIndicator(lab, nxyz, sz, ng);
       if ((e = labelling(&sign.img, lab, 0, TRUE, 1, &low, tUpper, FALSE, FALSE, &ng))) return e;
-      if (ng > nsize) return -1;
+      if (ng > nsize) return -kErrMemoryAllocationMalloc;
       gamC[i] = globalIndicator(lab, nxyz, sz, ng);
     }
     return 0;

@@ -10,10 +10,13 @@
 
 #include "analysis/distance_transform.h"
 #include "analysis/morphology.h"
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "analysis/morphology.hpp"
 #include "core/arguments.hpp"
 #include "core/work_array.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -103,7 +106,7 @@ int exactEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out, int nslice, Split split,
                    Transform transform) {
   int err = mallocNamedOutput(in, out, ZARN_SUFFIX_FOR_DISTANCE_L2);
   if (err) return err;
-  if (nslice < 1) return -3;
+  if (nslice < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
   const ZARN_GRID &g = *in->grid;
   const int64_t nxyz = g.nxyz;
   WorkArray<int> mask;
@@ -354,7 +357,7 @@ int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
 int ZARNImageDistanceByDilation(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy,
                                 int *dz) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  if (n > 0 && (dx == nullptr || dy == nullptr || dz == nullptr)) return -20;
+  if (n > 0 && (dx == nullptr || dy == nullptr || dz == nullptr)) return -kErrMemoryNotAllocated;
   int err = mallocNamedOutput(in, out, ZARN_SUFFIX_FOR_DISTANCE_DILATING);
   if (err) return err;
   const ZARN_GRID &g = *in->grid;

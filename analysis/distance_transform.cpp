@@ -5,9 +5,12 @@
 #include <math.h>
 #include <stddef.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -84,7 +87,7 @@ void linePass(real *g, ptrdiff_t stride, int m, real w, real halfInvW, int *star
 template <class Split>
 int distanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
                       const int *mask, real *dist, int nslice, Split split) {
-  if (mask == NULL || dist == NULL) return -20;
+  if (mask == NULL || dist == NULL) return -kErrMemoryNotAllocated;
   const i64 maxLine = ny > nz ? ny : nz;
   const size_t nscratch = (nslice > 0 && maxLine > 0) ? (size_t)nslice * (size_t)maxLine : 0;
   Scratch sc;

@@ -8,8 +8,11 @@
 #include <string.h>
 
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -29,21 +32,21 @@ int nodeAlongAxis(real c, real o, real s, int n) {
 // Sampling along ndir (1, 2 or 3) directions through ref; unused directions keep one sample.
 int extract(ZARN_IMAGE *in, ZARN_IMAGE *out, int ndir, const real ref[3], const real dir[3][3],
             const real step[3]) {
-  if (in == NULL || out == NULL || in->grid == NULL) return -20;
+  if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = in->grid;
   const real lo[3] = {g->ox, g->oy, g->oz};
   const real hi[3] = {g->ox + g->nx * g->sx, g->oy + g->ny * g->sy, g->oz + g->nz * g->sz};
   for (int a = 0; a < 3; a++)
     if (!(ref[a] >= lo[a] && ref[a] <= hi[a]))
-      return -86201 - a;  // NaN is outside as well
+      return -kErrReferencePointOutImageX - a;  // NaN is outside as well
   real u[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
   for (int m = 0; m < ndir; m++) {
     real norm = sqrt(dir[m][0] * dir[m][0] + dir[m][1] * dir[m][1] + dir[m][2] * dir[m][2]);
-    if (!(norm >= kTiny) || isinf(norm)) return -86211;
+    if (!(norm >= kTiny) || isinf(norm)) return -kErrDirectionVector0;
     for (int a = 0; a < 3; a++) u[m][a] = dir[m][a] / norm;
   }
   for (int m = 0; m < ndir; m++)
-    if (!(step[m] >= kTiny)) return -86206;
+    if (!(step[m] >= kTiny)) return -kErrSamplingStepTooSmall;
 
   // Extent of the lattice: the projections of the eight corners of the box.
   int64_t Q[3] = {0, 0, 0}, N[3] = {1, 1, 1};
@@ -57,14 +60,14 @@ int extract(ZARN_IMAGE *in, ZARN_IMAGE *out, int ndir, const real ref[3], const 
     }
     real q = -pmin / step[m], r = pmax / step[m];
     if (!(q < INT_MAX && r < INT_MAX))
-      return -1;  // far more samples than an image can hold
+      return -kErrMemoryAllocationMalloc;  // far more samples than an image can hold
     Q[m] = (int64_t)q;
     N[m] = Q[m] + (int64_t)r + 1;
   }
   const int64_t nxyOut = N[0] * N[1];
   if (N[0] > INT_MAX || N[1] > INT_MAX || N[2] > INT_MAX || nxyOut > INT_MAX ||
       nxyOut * N[2] > INT_MAX || nxyOut * N[2] * (in->nvar > 1 ? in->nvar : 1) > INT_MAX)
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   const int64_t nOut = nxyOut * N[2];
   int err = ZARNMallocImage(out, (int)nOut, in->nvar);
   if (err) return err;
@@ -144,11 +147,11 @@ int ZARNImageExtract3D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z
 int ZARNResizeImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int ix0, int ix1, int iy0, int iy1, int iz0,
                     int iz1, int iv0, int iv1) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  if (in == NULL || out == NULL || in->grid == NULL) return -20;
+  if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   const int64_t n[4] = {(int64_t)ix1 - ix0 + 1, (int64_t)iy1 - iy0 + 1, (int64_t)iz1 - iz0 + 1,
                         (int64_t)iv1 - iv0 + 1};
   for (int a = 0; a < 4; a++)
-    if (n[a] <= 0) return -2001 - a;
+    if (n[a] <= 0) return -kErrInvalidRangeIndexIx - a;
   const int64_t nxy = n[0] * n[1];
   if (n[0] > INT_MAX || n[1] > INT_MAX || n[2] > INT_MAX || n[3] > INT_MAX || nxy > INT_MAX ||
       nxy * n[2] > INT_MAX || nxy * n[2] * n[3] > INT_MAX)

@@ -10,9 +10,12 @@
 #include "analysis/indicator.h"
 #include "analysis/neighbours.hpp"
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -191,7 +194,7 @@ int labelClassNodes(int nx, int ny, int nz, int *label, int64_t n, int connectiv
 int labelVector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag, int nint,
                 real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int connectivity,
                 int *ngeobody) {
-  if (ngeobody == nullptr) return -20;
+  if (ngeobody == nullptr) return -kErrMemoryNotAllocated;
   int n;
   int err = ZARNImageIndicatorVector(in, label, iv, complementFlag, nint, inf, sup, strictInf,
                                      strictSup, &n);
@@ -204,9 +207,9 @@ int labelVector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag, int 
 int labelImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag, int nint,
                real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup, int connectivity,
                int *ngeobody) {
-  if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr) return -20;
-  if (iv < 0 || iv >= in->nvar) return -1100;
-  if (out == nullptr || in->varName == nullptr) return -20;
+  if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr) return -kErrMemoryNotAllocated;
+  if (iv < 0 || iv >= in->nvar) return -kErrIndexVariableOutRange;
+  if (out == nullptr || in->varName == nullptr) return -kErrMemoryNotAllocated;
   const int64_t nxyz = in->grid->nxyz;
   int err = zarn::detail::geobody::prepareOneVariableOutput(in, out, iv, ZARN_SUFFIX_FOR_GEOBODY);
   if (err) return err;
@@ -295,8 +298,8 @@ int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extent
   if (int bad = zarn::detail::checkImage(in)) return bad;
   if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr || size == nullptr ||
       extentX == nullptr || extentY == nullptr || extentZ == nullptr)
-    return -20;
-  if (in->nvar != 1) return -52;
+    return -kErrMemoryNotAllocated;
+  if (in->nvar != 1) return -kErrNumberVariableNotEqualOne;
   const ZARN_GRID *g = in->grid;
   const int nx = g->nx, ny = g->ny, nz = g->nz;
   const int64_t nxyz = g->nxyz;

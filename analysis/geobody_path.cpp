@@ -8,8 +8,11 @@
 #include <utility>
 
 #include "analysis/neighbours.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -21,9 +24,9 @@ using zarn::detail::geobody::Offset3;
 
 // Code of a path that cannot be traced in the given connectivity.
 int pathCode(int connectivity) {
-  return connectivity == 6 ? -2200
-                           : (connectivity == 18 ? -2201
-                                                 : -2202);
+  return connectivity == 6 ? -kErrConnectivityCannotFindPathGeobody6
+                           : (connectivity == 18 ? -kErrConnectivityCannotFindPathGeobody18
+                                                 : -kErrConnectivityCannotFindPathGeobody26);
 }
 
 // Neighbour offsets of one connectivity in the candidate order.
@@ -73,8 +76,8 @@ int distanceInGeobody(int nx, int ny, int nz, const int *inGeobody, int ncell, i
                       const int *srcIndex, int *dist, int connectivity) {
   const int64_t nxy = (int64_t)nx * ny, nxyz = nodeCount(nx, ny, nz);
   if ((nxyz > 0 && (inGeobody == nullptr || dist == nullptr)) || (nsrc > 0 && srcIndex == nullptr))
-    return -20;
-  if (ncell <= 0) return -3;
+    return -kErrMemoryNotAllocated;
+  if (ncell <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
   for (int k = 0; k < nsrc; k++)
     if (srcIndex[k] < 0 || srcIndex[k] >= nxyz) return pathCode(connectivity);
   // A front never holds more than the geobody nodes (or the sources, for the first one):
@@ -118,7 +121,7 @@ int pathInDistanceMap(int nx, int ny, int nz, const int *dist, int target, int *
                       int *pathLength, ZARN_RANDCONTEXT *randContext, int connectivity) {
   const int64_t nxy = (int64_t)nx * ny, nxyz = nodeCount(nx, ny, nz);
   if (dist == nullptr || path == nullptr || pathLength == nullptr || randContext == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (target < 0 || target >= nxyz) return pathCode(connectivity);
   path[0] = target;
   int d = dist[target];
@@ -166,7 +169,7 @@ int joinTwoPath(int nx, int ny, const int *path1, const int *path2, int len1, in
                 int *i1, int *i2, int connectivity) {
   const int64_t nxy = (int64_t)nx * ny;
   const int maxAxes = maxAxesOf(connectivity);
-  if (i1 == nullptr || i2 == nullptr) return -20;
+  if (i1 == nullptr || i2 == nullptr) return -kErrMemoryNotAllocated;
   if (path1 == nullptr) len1 = 0;
   if (path2 == nullptr) len2 = 0;
   for (int i = len1 - 1; i >= 0; i--)

@@ -7,10 +7,13 @@
 
 #include "analysis/pyramid_kernels.h"
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -37,7 +40,7 @@ void deriveName(char *dst, const char *src, const char *suffix) {
 template <class Kernel>
 int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], const real (&a)[3],
                  real minWeight, Kernel kernel) {
-  if (in == NULL || out == NULL || in->grid == NULL) return -20;
+  if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = in->grid;
   const int n[3] = {g->nx, g->ny, g->nz};
   int nOut[3], off[3] = {0, 0, 0};
@@ -46,7 +49,7 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
                                    : ZARNPyramidExpandDimension(n[d], k[d], &nOut[d]);
     if (err) return axisCode(err, d);
   }
-  if (in->nvar > 0 && in->var == NULL) return -20;
+  if (in->nvar > 0 && in->var == NULL) return -kErrMemoryNotAllocated;
 
   WorkArray<real> w[3];
   for (int d = 0; d < 3; d++) {
@@ -60,7 +63,7 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
   const int64_t nxyzOut = (int64_t)nOut[0] * nOut[1] * nOut[2];
   // The image record counts its values in an int.
   if (nxyzOut > INT32_MAX || nxyzOut * (in->nvar > 0 ? in->nvar : 1) > INT32_MAX)
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   int err = ZARNMallocImage(out, (int)nxyzOut, in->nvar);
   if (err) return err;
   ZARN_GRID *go = out->grid;
@@ -139,7 +142,7 @@ int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int 
 
 int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                               real ax, real ay, real az, real minWeight, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
                       ReduceCall{nth});
@@ -147,7 +150,7 @@ int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
 
 int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                               real ax, real ay, real az, real minWeight, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
                       ExpandCall{nth});

@@ -6,10 +6,13 @@
 #include <stdio.h>
 
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 #include "analysis/neighbours.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -97,11 +100,11 @@ int missingArgument(const ZARN_IMAGE *in, int nint, const real *inf, const real 
                     const int *ncell) {
   bool bad = zarn::detail::geobody::unreadable(in) || ncell == nullptr ||
              (nint > 0 && (inf == nullptr || sup == nullptr));
-  return bad ? -20 : 0;
+  return bad ? -kErrMemoryNotAllocated : 0;
 }
 
 int missingOutput(const ZARN_IMAGE *in, const ZARN_IMAGE *out) {
-  return out == nullptr || in->varName == nullptr ? -20 : 0;
+  return out == nullptr || in->varName == nullptr ? -kErrMemoryNotAllocated : 0;
 }
 
 // Image form of the indicator, serial or OpenMP after the split policy.
@@ -111,7 +114,7 @@ int indicatorImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFl
                    Split split) {
   int err = missingArgument(in, nint, inf, sup, ncell);
   if (err) return err;
-  if (badVarIndex(in, iv)) return -1100;
+  if (badVarIndex(in, iv)) return -kErrIndexVariableOutRange;
   if ((err = missingOutput(in, out))) return err;
   err = zarn::detail::geobody::prepareOneVariableOutput(in, out, iv, ZARN_SUFFIX_FOR_INDICATOR);
   if (err) return err;
@@ -137,8 +140,8 @@ int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN com
   if (int bad = zarn::detail::checkImage(in)) return bad;
   int err = missingArgument(in, nint, inf, sup, ncell);
   if (err) return err;
-  if (indicator == nullptr) return -20;
-  if (badVarIndex(in, iv)) return -1100;
+  if (indicator == nullptr) return -kErrMemoryNotAllocated;
+  if (badVarIndex(in, iv)) return -kErrIndexVariableOutRange;
   return indicatorAll(in, indicator, iv, complementFlag, nint, inf, sup, strictInf, strictSup,
                       ncell, SerialSplit{});
 }
@@ -146,7 +149,7 @@ int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN com
 int ZARNOMPImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                           int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                           int *ncell, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return indicatorImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, ncell,
                         OmpSplit{nth});

@@ -8,9 +8,12 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -342,29 +345,29 @@ template <class Split>
 int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active, real *weight,
            real **centre, real *clusterWeight, int *label, int *size, real *inertia, real tol,
            int itMax, int nInit, int initMode, ZARN_RANDCONTEXT *randContext, Split split) {
-  if (nfeature < 1) return -5200;
-  if (k < 1 || npoint < k) return -5201;
-  if (kFixed < 0 || kFixed > k) return -5202;
-  if (itMax < 1) return -5203;
+  if (nfeature < 1) return -kErrInvalidNumberFeaturesKMeans;
+  if (k < 1 || npoint < k) return -kErrInvalidNumberClustersKMeans;
+  if (kFixed < 0 || kFixed > k) return -kErrInvalidNumberFixedClustersK;
+  if (itMax < 1) return -kErrInvalidNumberMaxKMeans;
   if (x == NULL || centre == NULL || label == NULL || size == NULL || inertia == NULL)
-    return -20;
-  if (weight != NULL && clusterWeight == NULL) return -20;
+    return -kErrMemoryNotAllocated;
+  if (weight != NULL && clusterWeight == NULL) return -kErrMemoryNotAllocated;
   for (int f = 0; f < nfeature; f++)
-    if (x[f] == NULL || centre[f] == NULL) return -20;
+    if (x[f] == NULL || centre[f] == NULL) return -kErrMemoryNotAllocated;
 
   const bool seeding = nInit >= 1 && kFixed < k;
   const bool d2 = initMode == 1;
   if (seeding) {
-    if (randContext == NULL) return -20;
+    if (randContext == NULL) return -kErrMemoryNotAllocated;
     // Seeding needs one active point (D-squared) or one per centre to draw (random points).
     i64 nActive = 0;
     for (i64 i = 0; i < npoint; i++)
       if (active == NULL || active[i] != 0) nActive++;
-    if (nActive < (d2 ? 1 : (i64)(k - kFixed))) return -5201;
+    if (nActive < (d2 ? 1 : (i64)(k - kFixed))) return -kErrInvalidNumberClustersKMeans;
   }
 
   const int nth = split.threads();
-  if (nth < 1) return -3;
+  if (nth < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
   ThreadSlots<real> partial;
   ThreadRows<real> pointRows;
   WorkArray<real> centreRows, D, Dmin, runClusterWeight;

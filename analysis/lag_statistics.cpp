@@ -10,8 +10,11 @@
 #include <stdio.h>
 
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -241,20 +244,20 @@ int checkRequest(LagRequest *r) {
   ZARN_IMAGE *in = r->in;
   if (in == NULL || r->out == NULL || r->out == in || in->grid == NULL || in->var == NULL ||
       in->varName == NULL)
-    return -20;
-  if (r->iv < 0 || r->iv >= in->nvar) return -1100;
+    return -kErrMemoryNotAllocated;
+  if (r->iv < 0 || r->iv >= in->nvar) return -kErrIndexVariableOutRange;
   const int n[3] = {in->grid->nx, in->grid->ny, in->grid->nz};
   for (int a = 0; a < 3; a++) {
-    if (absolute(r->hMin[a]) >= n[a]) return -2012 - a;
-    if (absolute(r->hMax[a]) >= n[a]) return -2015 - a;
+    if (absolute(r->hMin[a]) >= n[a]) return -kErrInvalidLagMinLagX - a;
+    if (absolute(r->hMax[a]) >= n[a]) return -kErrInvalidLagMaxLagX - a;
   }
   for (int a = 0; a < 3; a++)
-    if (r->hMax[a] < r->hMin[a]) return -2018 - a;
+    if (r->hMax[a] < r->hMin[a]) return -kErrInvalidLagMinLagGreaterX - a;
   for (int a = 0; a < 3; a++) {
     if (r->hMin[a] == r->hMax[a])
       r->hStep[a] = 1;
     else if (r->hStep[a] < 1)
-      return -2021 - a;
+      return -kErrInvalidLagStepXDirectionLag - a;
   }
   return 0;
 }
@@ -264,7 +267,7 @@ int prepareLagGrid(const LagRequest &r, const char *suffix, i64 count[3]) {
   const ZARN_GRID *g = r.in->grid;
   for (int a = 0; a < 3; a++) count[a] = ((i64)r.hMax[a] - r.hMin[a]) / r.hStep[a] + 1;
   const i64 nxyz = count[0] * count[1] * count[2];
-  if (nxyz > INT_MAX) return -1;
+  if (nxyz > INT_MAX) return -kErrMemoryAllocationMalloc;
   int err = ZARNMallocImage(r.out, (int)nxyz, 1);
   if (err) return err;
   ZARN_GRID *lg = r.out->grid;
@@ -293,7 +296,7 @@ template <class Stat>
 int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
   int err = checkRequest(&r);
   if (err) return err;
-  if (parallel && (err = zarn::detail::checkThreads(nth, -99))) return err;
+  if (parallel && (err = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual))) return err;
   i64 count[3];
   err = prepareLagGrid(r, suffix, count);
   if (err) return err;

@@ -7,10 +7,13 @@
 #include <stdio.h>
 
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -43,7 +46,7 @@ struct BoxList {
 int buildBoxList(int nx, int ny, int bx, int by, int bz, const real *wx, const real *wy,
                  const real *wz, real minWeightFraction, BoxList *b) {
   const i64 size = (i64)bx * by * bz;
-  if (bx < 1 || by < 1 || bz < 1) return -3;
+  if (bx < 1 || by < 1 || bz < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
   int err = b->weight.alloc((size_t)size);
   if (err) return err;
   err = b->offset.alloc((size_t)size);
@@ -239,7 +242,7 @@ int boxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, const real 
            const real *wy, const real *wz, const real *in, real *out, real minWeightFraction,
            Split split) {
   if (wx == NULL || wy == NULL || wz == NULL || in == NULL || out == NULL || in == out)
-    return -20;
+    return -kErrMemoryNotAllocated;
   BoxList b;
   int err = buildBoxList(nx, ny, bx, by, bz, wx, wy, wz, minWeightFraction, &b);
   if (err) return err;
@@ -329,7 +332,7 @@ template <class Split>
 int boxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                     ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                     BOOLEAN verbose, Split split) {
-  if (badImage(in, out)) return -20;
+  if (badImage(in, out)) return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = in->grid;
   const real size[3] = {boxSizeX, boxSizeY, boxSizeZ};
   const real cell[3] = {g->sx, g->sy, g->sz};
@@ -417,10 +420,10 @@ struct Progress {
 template <class Split>
 int snAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in, ZARN_IMAGE *out,
                    BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose, Split split) {
-  if (sn == NULL || badImage(in, out)) return -20;
+  if (sn == NULL || badImage(in, out)) return -kErrMemoryNotAllocated;
   const int size = sn->size > 0 ? sn->size : 0;
   if (size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL || sn->weight == NULL))
-    return -20;
+    return -kErrMemoryNotAllocated;
   int err = prepareSameGrid(in, out, ZARN_SUFFIX_FOR_MOVING_SN_AVERAGE);
   if (err) return err;
   const ZARN_GRID *g = in->grid;
@@ -466,7 +469,7 @@ int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, r
 int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
                         real *wy, real *wz, real *in, real *out, real minWeightFraction,
                         int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return boxSum(nx, ny, nz, nvar, bx, by, bz, wx, wy, wz, in, out, minWeightFraction,
                 OmpSplit{nth});
 }
@@ -482,7 +485,7 @@ int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_
 int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                                  ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                                  BOOLEAN verbose, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, OmpSplit{nth});
@@ -498,7 +501,7 @@ int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_I
 int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, OmpSplit{nth});
 }

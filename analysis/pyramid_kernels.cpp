@@ -6,10 +6,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -30,26 +33,26 @@ struct Axis {
 // Checks the lengths and offsets handed to a kernel against what the dimension functions give
 // for the input grid, so that no line is read or written beyond its end.
 int checkReduceAxis(const Axis &a) {
-  if (a.k < 0) return -3501;
-  if (a.n < 1) return -3505;
+  if (a.k < 0) return -kErrGaussianPyramidReductionInvalidStep;
+  if (a.n < 1) return -kErrGaussianPyramidReductionInputDimensionTooSmall;
   if (a.k == 0)
-    return (a.nOut == a.n && a.off == 0) ? 0 : -3505;
+    return (a.nOut == a.n && a.off == 0) ? 0 : -kErrGaussianPyramidReductionInputDimensionTooSmall;
   int nOut, off;
   int err = ZARNPyramidReduceDimension(a.n, a.k, &nOut, &off);
   if (err) return err;
-  if (a.nOut != nOut || a.off != off) return -3505;
-  return a.w == NULL ? -20 : 0;
+  if (a.nOut != nOut || a.off != off) return -kErrGaussianPyramidReductionInputDimensionTooSmall;
+  return a.w == NULL ? -kErrMemoryNotAllocated : 0;
 }
 
 int checkExpandAxis(const Axis &a) {
-  if (a.k < 0) return -3511;
-  if (a.n < 1) return -3515;
-  if (a.k == 0) return a.nOut == a.n ? 0 : -3515;
+  if (a.k < 0) return -kErrGaussianPyramidExpansionInvalidStep;
+  if (a.n < 1) return -kErrGaussianPyramidExpansionInputDimensionTooSmall;
+  if (a.k == 0) return a.nOut == a.n ? 0 : -kErrGaussianPyramidExpansionInputDimensionTooSmall;
   int nOut;
   int err = ZARNPyramidExpandDimension(a.n, a.k, &nOut);
   if (err) return err;
-  if (a.nOut != nOut) return -3515;
-  return a.w == NULL ? -20 : 0;
+  if (a.nOut != nOut) return -kErrGaussianPyramidExpansionInputDimensionTooSmall;
+  return a.w == NULL ? -kErrMemoryNotAllocated : 0;
 }
 
 // Weighted sums of one output node: s over the informed values, t over their incoming weights.
@@ -173,7 +176,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
     int err = mode == Mode::Reduce ? checkReduceAxis(ax[d]) : checkExpandAxis(ax[d]);
     if (err) return err;
   }
-  if (in == NULL || out == NULL || weight == NULL) return -20;
+  if (in == NULL || out == NULL || weight == NULL) return -kErrMemoryNotAllocated;
 
   const i64 nIn = (i64)ax[0].n * ax[1].n * ax[2].n;
   if (ax[0].k == 0 && ax[1].k == 0 && ax[2].k == 0) {
@@ -184,8 +187,8 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
     return 0;
   }
   if (minWeight < ZARN_EPSILON)
-    return mode == Mode::Reduce ? -3509
-                                : -3519;
+    return mode == Mode::Reduce ? -kErrGaussianPyramidReductionMinimalWeight
+                                : -kErrGaussianPyramidExpansionMinimalWeight;
 
   WorkArray<real> W;
   int err = W.alloc((size_t)nIn);
@@ -266,35 +269,35 @@ int expand(real *in, int nx, int ny, int nz, int kx, int ky, int kz, real *wx, r
 extern "C" {
 
 int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
-  if (nOut == NULL || off == NULL) return -20;
-  if (k < 0) return -3501;
+  if (nOut == NULL || off == NULL) return -kErrMemoryNotAllocated;
+  if (k < 0) return -kErrGaussianPyramidReductionInvalidStep;
   if (k == 0) {
     *nOut = n;
     *off = 0;
     return 0;
   }
-  if (k >= n) return -3505;
+  if (k >= n) return -kErrGaussianPyramidReductionInputDimensionTooSmall;
   *nOut = (n - 1) / k + 1;
   *off = ((n - 1) % k) / 2;
   return 0;
 }
 
 int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
-  if (nOut == NULL) return -20;
-  if (k < 0) return -3511;
+  if (nOut == NULL) return -kErrMemoryNotAllocated;
+  if (k < 0) return -kErrGaussianPyramidExpansionInvalidStep;
   if (k == 0) {
     *nOut = n;
     return 0;
   }
-  if (n < 2) return -3515;
+  if (n < 2) return -kErrGaussianPyramidExpansionInputDimensionTooSmall;
   // The expanded length must stay within an int.
-  if ((int64_t)k * (n - 1) + 1 > INT32_MAX) return -3515;
+  if ((int64_t)k * (n - 1) + 1 > INT32_MAX) return -kErrGaussianPyramidExpansionInputDimensionTooSmall;
   *nOut = k * (n - 1) + 1;
   return 0;
 }
 
 int ZARNPyramidWeight(int k, real *w, real a) {
-  if (k > 0 && w == NULL) return -20;
+  if (k > 0 && w == NULL) return -kErrMemoryNotAllocated;
   if (k <= 0) return 0;
   real c = 1.0;
   w[k] = c;
@@ -341,7 +344,7 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz, int offx, int offy, int offz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return reduce(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo, nzo, out,
                 weight, minWeight, OmpSplit{nth});
 }
@@ -350,7 +353,7 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return expand(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight, minWeight,
                 OmpSplit{nth});
 }

@@ -10,11 +10,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "core/error_codes.hpp"
 #include "core/numeric.h"
 #include "core/compare.h"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -101,9 +104,11 @@ extern "C" {
 int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *classIndex, int nit,
                          real T0, int coolingType, ZARN_RANDCONTEXT *randContext, BOOLEAN verbose) {
   const int k = nclass;
-  if (coolingType != 0 && coolingType != 1 && coolingType != 2) return -4260;
-  if ((n > 0 && (x == NULL || classIndex == NULL)) || (k >= 0 && threshold == NULL)) return -20;
-  if (n > 0 && k >= 2 && nit > 0 && randContext == NULL) return -20;
+  if (coolingType != 0 && coolingType != 1 && coolingType != 2)
+    return -kErrInvalidCoolingSchemeSimulatedAnnealing;
+  if ((n > 0 && (x == NULL || classIndex == NULL)) || (k >= 0 && threshold == NULL))
+    return -kErrMemoryNotAllocated;
+  if (n > 0 && k >= 2 && nit > 0 && randContext == NULL) return -kErrMemoryNotAllocated;
   if (n <= 0) {
     if (k >= 0) setMissing(k + 1, threshold);
     return 0;
@@ -226,7 +231,8 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
 int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real *threshold,
                                  real *classIndex, BOOLEAN verbose) {
   const int k = nclass, m = ncategory;
-  if ((n > 0 && (x == NULL || classIndex == NULL)) || (k > 1 && threshold == NULL)) return -20;
+  if ((n > 0 && (x == NULL || classIndex == NULL)) || (k > 1 && threshold == NULL))
+    return -kErrMemoryNotAllocated;
   if (k <= 0 || m <= 0) {
     if (n >= 1) setMissing(n, classIndex);
     return 0;
@@ -363,7 +369,8 @@ int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real
 int ZARNPdfThresholding(int n, real *x, int nclass, real *pdf, real *threshold, real *classIndex) {
   const int k = nclass;
   if (n <= 0) return 0;
-  if (x == NULL || classIndex == NULL || (k > 1 && (pdf == NULL || threshold == NULL))) return -20;
+  if (x == NULL || classIndex == NULL || (k > 1 && (pdf == NULL || threshold == NULL)))
+    return -kErrMemoryNotAllocated;
   if (k <= 0) {
     setMissing(n, classIndex);
     return 0;

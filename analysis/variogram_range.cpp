@@ -4,8 +4,11 @@
 
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -118,7 +121,7 @@ real axisRange(const Grid &g, const PassT &pass, int axis, double c) {
 template <class PassT>
 int rangeApprox(const Grid &g, real tol, real *rx, real *ry, real *rz, const PassT &pass) {
   Sums m = pass(g, [&](int64_t lo, int64_t hi, Sums *out) { momentsBody(g, lo, hi, out); });
-  if (m.n == 0) return -1061;
+  if (m.n == 0) return -kErrComputationTiVariogramRangesNot;
   const double a = (m.s1 / m.n) * (m.s1 / m.n);
   const double c = (m.s2 / m.n - a) * tol + a;
   *rx = axisRange(g, pass, 0, c);
@@ -143,19 +146,19 @@ extern "C" {
 
 int ZARNComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx, real *ry,
                                     real *rz) {
-  if (rx == NULL || ry == NULL || rz == NULL) return -20;
+  if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
-  if (nx < 1 || ny < 1 || nz < 1) return -1061;
-  if (v == NULL) return -20;
+  if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
+  if (v == NULL) return -kErrMemoryNotAllocated;
   return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::SerialSplit());
 }
 
 int ZARNOMPComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx,
                                        real *ry, real *rz, int nth) {
-  if (rx == NULL || ry == NULL || rz == NULL) return -20;
+  if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
-  if (nx < 1 || ny < 1 || nz < 1) return -1061;
-  if (v == NULL) return -20;
+  if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
+  if (v == NULL) return -kErrMemoryNotAllocated;
   return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::OmpSplit{nth});
 }
 

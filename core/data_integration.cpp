@@ -5,10 +5,13 @@
 #include <string.h>
 
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/point_placement.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -118,20 +121,20 @@ int ZARNImageToImage(ZARN_IMAGE *source, ZARN_IMAGE *target, real **lowerBound,
                      int *nconflict, BOOLEAN mergeFlag) {
   if (source == NULL || target == NULL || nunmatched == NULL || nconflict == NULL ||
       source->grid == NULL || target->grid == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (int bad = zarn::detail::checkImages(source, target)) return bad;
   *nunmatched = 0;
   *nconflict = 0;
-  if (!sameGridSizes(source->grid, target->grid)) return -150;
+  if (!sameGridSizes(source->grid, target->grid)) return -kErrDataImageSimulationGridInvalidGrid;
   WorkArray<int> map;
   int err = map.allocCount(source->nvar);
   if (err) return err;
   const bool bounds = lowerBound != NULL && upperBound != NULL;
   err = matchVariables(source->nvar, source->varName, target, bounds, allowUnmatched,
-                       -151, map.get(), nunmatched);
+                       -kErrDataImageSimulationGridInvalidVariable, map.get(), nunmatched);
   if (err) return err;
 
-  const Writer w{target, lowerBound, upperBound, conflictMode, -152, nconflict};
+  const Writer w{target, lowerBound, upperBound, conflictMode, -kErrDataImageSimulationGridMore, nconflict};
   const int64_t n = w.n();
   const int nvar = target->nvar;
   for (int iv = 0; iv < source->nvar; iv++) {
@@ -165,7 +168,7 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
                         int *nunmatched, int *nskipped, int *nconflict) {
   if (source == NULL || target == NULL || nunmatched == NULL || nskipped == NULL ||
       nconflict == NULL || target->grid == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (int bad = zarn::detail::checkPointSet(source)) return bad;
   if (int bad = zarn::detail::checkImage(target)) return bad;
   *nunmatched = 0;
@@ -176,14 +179,14 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
   if (err) return err;
   const bool bounds = lowerBound != NULL && upperBound != NULL;
   err = matchVariables(source->nvar, source->varName, target, bounds, allowUnmatched,
-                       -160, map.get(), nunmatched);
+                       -kErrPointSetCanNotIntegratedVariable, map.get(), nunmatched);
   if (err) return err;
   bool any = false;
   for (int iv = 0; iv < source->nvar; iv++) any = any || map[iv] >= 0;
   const int np = source->npoint;
   if (!any || np <= 0) return 0;
 
-  const Writer w{target,   lowerBound, upperBound, conflictMode, -162,
+  const Writer w{target,   lowerBound, upperBound, conflictMode, -kErrPointSetCanNotIntegratedMoreOne,
                  nconflict};
   const int64_t n = w.n();
   const int nvar = target->nvar;
@@ -213,12 +216,12 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
 }
 
 int ZARNImageToPointSet(ZARN_IMAGE *img, ZARN_POINTSET *ps) {
-  if (img == NULL || ps == NULL || img->grid == NULL) return -20;
+  if (img == NULL || ps == NULL || img->grid == NULL) return -kErrMemoryNotAllocated;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   const ZARN_GRID *g = img->grid;
   const int64_t nxyz = g->nxyz;
   const int nvar = img->nvar;
-  if (nxyz <= 0 || nvar <= 0) return -165;
+  if (nxyz <= 0 || nvar <= 0) return -kErrImageCanNotConvertedPoint;
   WorkArray<BOOLEAN> keepVar, keepNode;
   int err;
   if ((err = keepVar.alloc((size_t)nvar)) || (err = keepNode.alloc((size_t)nxyz))) return err;
@@ -236,7 +239,7 @@ int ZARNImageToPointSet(ZARN_IMAGE *img, ZARN_POINTSET *ps) {
     nv += keepVar[iv];
   }
   for (int64_t i = 0; i < nxyz; i++) nn += keepNode[i];
-  if (nv == 0) return -165;
+  if (nv == 0) return -kErrImageCanNotConvertedPoint;
   err = ZARNMallocPointSet(ps, (int)nn, nv);
   if (err) return err;
   ps->npoint = (int)nn;

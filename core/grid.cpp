@@ -5,8 +5,11 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -32,14 +35,14 @@ void ZARNInitGrid(ZARN_GRID *g) {
 }
 
 int ZARNCopyGrid(ZARN_GRID *dst, ZARN_GRID *src) {
-  if (dst == NULL || src == NULL) return -20;
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   *dst = *src;
   return 0;
 }
 
 int ZARNCmpGrid(ZARN_GRID *g1, ZARN_GRID *g2) {
   if (g1 == g2) return 0;
-  if (g1 == NULL || g2 == NULL) return -20;
+  if (g1 == NULL || g2 == NULL) return -kErrMemoryNotAllocated;
   const int c[11] = {order(g1->nx, g2->nx), order(g1->ny, g2->ny), order(g1->nz, g2->nz),
                      order(g1->sx, g2->sx), order(g1->sy, g2->sy), order(g1->sz, g2->sz),
                      order(g1->ox, g2->ox), order(g1->oy, g2->oy), order(g1->oz, g2->oz),
@@ -66,7 +69,7 @@ void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *
 }
 
 int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f) {
-  if (g == NULL || f == NULL) return -20;
+  if (g == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSize   : %7d %14d %14d\n", prefix, g->nx, g->ny, g->nz);
   fprintf(f, "%sSpacing: %14.6f %14.6f %14.6f\n", prefix, g->sx, g->sy, g->sz);
@@ -77,43 +80,43 @@ int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f) {
 }
 
 int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
-  if (g == NULL || f == NULL) return -20;
+  if (g == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int *ints[3] = {&g->nx, &g->ny, &g->nz};
   real *reals[6] = {&g->sx, &g->sy, &g->sz, &g->ox, &g->oy, &g->oz};
   for (int k = 0; k < 3; k++) {
     int v;
-    if (ZARNSkipComments(f) != 0 || fscanf(f, "%d", &v) != 1) return -711 - k;
+    if (ZARNSkipComments(f) != 0 || fscanf(f, "%d", &v) != 1) return -kErrReadingGridNx - k;
     *ints[k] = v;
   }
   for (int k = 0; k < 6; k++) {
     double v;
-    if (ZARNSkipComments(f) != 0 || fscanf(f, "%lf", &v) != 1) return -714 - k;
+    if (ZARNSkipComments(f) != 0 || fscanf(f, "%lf", &v) != 1) return -kErrReadingGridSx - k;
     *reals[k] = v;
   }
   // Sizes whose product does not fit the record are refused with the code of the
   // size that makes it overflow.
   int64_t nxy = (int64_t)g->nx * g->ny;
-  if (!fitsInt(nxy)) return -712;
+  if (!fitsInt(nxy)) return -kErrReadingGridNy;
   int64_t nxyz = nxy * g->nz;
-  if (!fitsInt(nxyz)) return -713;
+  if (!fitsInt(nxyz)) return -kErrReadingGridNz;
   g->nxy = (int)nxy;
   g->nxyz = (int)nxyz;
   return 0;
 }
 
 int ZARNValidateGrid(ZARN_GRID *g, int *err) {
-  if (err == NULL) return -20;
+  if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
-  if (g == NULL) return -20;
-  if (g->nx <= 0) { *err = -601; return 0; }
+  if (g == NULL) return -kErrMemoryNotAllocated;
+  if (g->nx <= 0) { *err = -kErrInvalidGridNx; return 0; }
   // nxy and nxyz must be the products of the sizes that every index rule relies on.
   const int64_t nxy = (int64_t)g->nx * g->ny, nxyz = nxy * g->nz;
-  if (g->ny <= 0 || nxy > INT_MAX || nxy != g->nxy) { *err = -602; return 0; }
-  if (g->nz <= 0 || nxyz > INT_MAX || nxyz != g->nxyz) { *err = -603; return 0; }
+  if (g->ny <= 0 || nxy > INT_MAX || nxy != g->nxy) { *err = -kErrInvalidGridNy; return 0; }
+  if (g->nz <= 0 || nxyz > INT_MAX || nxyz != g->nxyz) { *err = -kErrInvalidGridNz; return 0; }
   // Written so that a NaN cell size fails too.
-  if (!(g->sx >= ZARN_MIN_SPACING)) { *err = -604; return 0; }
-  if (!(g->sy >= ZARN_MIN_SPACING)) { *err = -605; return 0; }
-  if (!(g->sz >= ZARN_MIN_SPACING)) { *err = -606; return 0; }
+  if (!(g->sx >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSx; return 0; }
+  if (!(g->sy >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSy; return 0; }
+  if (!(g->sz >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSz; return 0; }
   return 0;
 }
 

@@ -7,12 +7,15 @@
 #include <string.h>
 
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/numeric.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zeroed_alloc.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -32,7 +35,7 @@ void ZARNInitImage(ZARN_IMAGE *img) {
 }
 
 int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar) {
-  if (img == NULL) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
   int err;
   img->grid = (ZARN_GRID *)ZARNMalloc(1, sizeof(ZARN_GRID), &err);
   if (err) return err;
@@ -43,8 +46,8 @@ int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar) {
   // Empty names until the caller sets them, so that no print reads past a row.
   memset(img->varName[0], 0, (size_t)nvar * ZARN_VARNAME_LENGTH);
   int64_t n = (int64_t)nxyz * nvar;
-  if (n <= 0) return -3;
-  if (n > INT_MAX) return -1;  // the record counts its values in an int
+  if (n <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
+  if (n > INT_MAX) return -kErrMemoryAllocationMalloc;  // the record counts its values in an int
   // Zeroed values: a reader that stops early leaves zeros, never memory it did not write, and
   // the pages of values not yet read take no memory.
   img->var = (real *)zarn::detail::allocZeroed((size_t)n, sizeof(real), &err);
@@ -61,7 +64,7 @@ void ZARNFreeImage(ZARN_IMAGE *img) {
 }
 
 int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
-  if (dst == NULL || src == NULL || dst == src) return -20;
+  if (dst == NULL || src == NULL || dst == src) return -kErrMemoryNotAllocated;
   int err = zarn::detail::checkImage(src);
   if (err) return err;
   err = ZARNMallocImage(dst, src->grid->nxyz, src->nvar);
@@ -76,7 +79,7 @@ int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
 }
 
 int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
-  if (f == NULL) return -20;
+  if (f == NULL) return -kErrMemoryNotAllocated;
   int err = zarn::detail::checkImage(img);
   if (err) return err;
   if (prefix == NULL) prefix = (char *)"";
@@ -94,37 +97,37 @@ int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
 }
 
 int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
-  if (err == NULL) return -20;
+  if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
-  if (img == NULL) return -20;
-  if (img->grid == NULL) { *err = -611; return 0; }
+  if (img == NULL) return -kErrMemoryNotAllocated;
+  if (img->grid == NULL) { *err = -kErrInvalidImageGridNx; return 0; }
   int gerr;
   ZARNValidateGrid(img->grid, &gerr);
   if (gerr) { *err = gerr - 10; return 0; }
-  if (img->nvar < 1) { *err = -621; return 0; }
-  if (img->nvar > ZARN_MAX_NVAR) { *err = -622; return 0; }
+  if (img->nvar < 1) { *err = -kErrInvalidImageNvar0; return 0; }
+  if (img->nvar > ZARN_MAX_NVAR) { *err = -kErrInvalidImageNvarTooLarge; return 0; }
   // The values must be exactly nxyz per variable and present.
   if (img->nxyzv <= 0 || (int64_t)img->nxyzv != (int64_t)img->grid->nxyz * img->nvar ||
       img->var == NULL || img->varName == NULL) {
-    *err = -625;
+    *err = -kErrInvalidImageNxyzv0;
     return 0;
   }
   for (int iv = 0; iv < img->nvar; iv++) {
     size_t len = strnlen(img->varName[iv], ZARN_VARNAME_LENGTH);
     if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1) {
-      *err = -623;
+      *err = -kErrInvalidImageVariableNameToo;
       return 0;
     }
   }
   for (int i = 0; i < img->nvar; i++)
     for (int j = i + 1; j < img->nvar; j++)
       if (strncmp(img->varName[i], img->varName[j], ZARN_VARNAME_LENGTH) == 0) {
-        *err = -624;
+        *err = -kErrInvalidImageVariableNamesNot;
         return 0;
       }
   for (int64_t i = 0; i < img->nxyzv; i++) {
-    if (isnan(img->var[i])) { *err = -627; return 0; }
-    if (isinf(img->var[i])) { *err = -628; return 0; }
+    if (isnan(img->var[i])) { *err = -kErrInvalidImageNaNEncountered; return 0; }
+    if (isinf(img->var[i])) { *err = -kErrInvalidImageInfEncountered; return 0; }
   }
   return 0;
 }
@@ -134,27 +137,27 @@ static real *varValues(ZARN_IMAGE *img, int iv) { return img->var + (int64_t)iv 
 
 int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b) {
   if (int err = zarn::detail::checkImage(img)) return err;
-  if (badVarIndex(img, iv)) return -1100;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b);
 }
 
 int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) {
   if (int err = zarn::detail::checkImage(img)) return err;
-  if (badVarIndex(img, iv)) return -1100;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y);
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int err = zarn::detail::checkImage(img)) return err;
-  if (badVarIndex(img, iv)) return -1100;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b, nth);
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int err = zarn::detail::checkImage(img)) return err;
-  if (badVarIndex(img, iv)) return -1100;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y, nth);
 }
 

@@ -1,4 +1,5 @@
 // The binary image format: size bytes, grid, names and values in native byte order.
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 
 #include <stdint.h>
@@ -7,6 +8,8 @@
 #include "core/arguments.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -24,48 +27,49 @@ bool readOne(T *v, FILE *f) {
 
 int writeBinary(ZARN_IMAGE *img, FILE *f) {
   if (int err = zarn::detail::checkImage(img)) return err;
-  if (f == nullptr) return -1025;
+  if (f == nullptr) return -kErrWhileWritingImageGslibBinarySizeInt;
   const ZARN_GRID *g = img->grid;
-  if (!writeOne((unsigned char)sizeof(int), f)) return -1025;
-  if (!writeOne((unsigned char)sizeof(real), f)) return -1026;
+  if (!writeOne((unsigned char)sizeof(int), f)) return -kErrWhileWritingImageGslibBinarySizeInt;
+  if (!writeOne((unsigned char)sizeof(real), f)) return -kErrWhileWritingImageGslibBinarySizeReal;
   const int sizes[3] = {g->nx, g->ny, g->nz};
   for (int k = 0; k < 3; ++k)
-    if (!writeOne(sizes[k], f)) return -1028 - k;
+    if (!writeOne(sizes[k], f)) return -kErrWhileWritingImageGslibBinaryNx - k;
   const real reals[6] = {g->sx, g->sy, g->sz, g->ox, g->oy, g->oz};
   for (int k = 0; k < 6; ++k)
-    if (!writeOne(reals[k], f)) return -1031 - k;
-  if (!writeOne(img->nvar, f)) return -1037;
+    if (!writeOne(reals[k], f)) return -kErrWhileWritingImageGslibBinarySx - k;
+  if (!writeOne(img->nvar, f)) return -kErrWhileWritingImageGslibBinaryNvar;
   for (int iv = 0; iv < img->nvar; ++iv) {
     // A row filled to its end is written as its first 255 characters.
     size_t len = strnlen(img->varName[iv], ZARN_VARNAME_LENGTH - 1);
-    if (fwrite(img->varName[iv], 1, len, f) != len || putc('\0', f) == EOF) return -1038;
+    if (fwrite(img->varName[iv], 1, len, f) != len || putc('\0', f) == EOF)
+      return -kErrWhileWritingImageGslibBinaryVarName;
   }
   size_t n = img->nxyzv > 0 ? (size_t)img->nxyzv : 0;
-  if (n > 0 && fwrite(img->var, sizeof(real), n, f) != n) return -1039;
+  if (n > 0 && fwrite(img->var, sizeof(real), n, f) != n) return -kErrWhileWritingImageGslibBinaryVar;
   // Bytes still in the stream buffer must reach the system too.
-  if (fflush(f) != 0 || ferror(f)) return -1039;
+  if (fflush(f) != 0 || ferror(f)) return -kErrWhileWritingImageGslibBinaryVar;
   return 0;
 }
 
 int readBinary(ZARN_IMAGE *img, FILE *f) {
-  if (img == nullptr) return -20;
-  if (f == nullptr) return -1045;
+  if (img == nullptr) return -kErrMemoryNotAllocated;
+  if (f == nullptr) return -kErrWhileReadingImageGslibBinarySizeInt;
   unsigned char sizeOfInt, sizeOfReal;
-  if (!readOne(&sizeOfInt, f) || sizeOfInt != sizeof(int)) return -1045;
+  if (!readOne(&sizeOfInt, f) || sizeOfInt != sizeof(int)) return -kErrWhileReadingImageGslibBinarySizeInt;
   if (!readOne(&sizeOfReal, f) || sizeOfReal != sizeof(real))
-    return -1046;
+    return -kErrWhileReadingImageGslibBinarySizeReal;
   int nx, ny, nz;
-  if (!readOne(&nx, f) || nx <= 0) return -1048;
-  if (!readOne(&ny, f) || ny <= 0 || !sizeProductFits(nx, ny)) return -1049;
+  if (!readOne(&nx, f) || nx <= 0) return -kErrWhileReadingImageGslibBinaryNx;
+  if (!readOne(&ny, f) || ny <= 0 || !sizeProductFits(nx, ny)) return -kErrWhileReadingImageGslibBinaryNy;
   if (!readOne(&nz, f) || nz <= 0 || !sizeProductFits((int64_t)nx * ny, nz))
-    return -1050;
+    return -kErrWhileReadingImageGslibBinaryNz;
   int64_t nxyz = (int64_t)nx * ny * nz;
   real reals[6];
   for (int k = 0; k < 6; ++k)
-    if (!readOne(&reals[k], f)) return -1051 - k;
+    if (!readOne(&reals[k], f)) return -kErrWhileReadingImageGslibBinarySx - k;
   int nvar;
   if (!readOne(&nvar, f) || nvar < 0 || nvar > ZARN_MAX_NVAR || !sizeProductFits(nxyz, nvar))
-    return -1057;
+    return -kErrWhileReadingImageGslibBinaryNvar;
 
   int err = ZARNMallocImage(img, (int)nxyz, nvar);
   if (err) return err;
@@ -89,14 +93,14 @@ int readBinary(ZARN_IMAGE *img, FILE *f) {
     int k = 0;
     for (;;) {
       int c = getc(f);
-      if (c == EOF) return -1058;
-      if (k == ZARN_VARNAME_LENGTH - 1 && c != '\0') return -726;
+      if (c == EOF) return -kErrWhileReadingImageGslibBinaryVarName;
+      if (k == ZARN_VARNAME_LENGTH - 1 && c != '\0') return -kErrReadingImageGslibFormatVariableTooLong;
       name[k++] = (char)c;
       if (c == '\0') break;
     }
   }
   size_t n = (size_t)img->nxyzv;
-  if (n > 0 && fread(img->var, sizeof(real), n, f) != n) return -1059;
+  if (n > 0 && fread(img->var, sizeof(real), n, f) != n) return -kErrWhileReadingImageGslibBinaryVar;
   return 0;
 }
 

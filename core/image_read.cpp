@@ -1,4 +1,5 @@
 // Readers of the image text files: grid text, VTK legacy ASCII, PGM P2, PPM P3.
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 
 #include <errno.h>
@@ -13,6 +14,8 @@
 
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -100,7 +103,7 @@ int readValues(ZARN_IMAGE *img, TokenReader &in) {
   int64_t nxyz = img->grid->nxyz;
   for (int64_t j = 0; j < nxyz; ++j)
     for (int iv = 0; iv < img->nvar; ++iv)
-      if (!in.readReal(&img->var[iv * nxyz + j])) return -730;
+      if (!in.readReal(&img->var[iv * nxyz + j])) return -kErrReadingImageInvalidNumberEntries;
   return 0;
 }
 
@@ -112,7 +115,7 @@ int readGslib(ZARN_IMAGE *img, FILE *f) {
   char line[ZARN_LINE_LENGTH];
   LineStatus s = readHeaderLine(f, line, sizeof line);
   if (s != LineStatus::ok)
-    return lineCode(s, -721, -722);
+    return lineCode(s, -kErrReadingImageGslibFormatLine1Fgets, -kErrReadingImageGslibFormatLine1TooLong);
   Header h;
   LineScanner sc(line);
   int count = 0;
@@ -122,18 +125,18 @@ int readGslib(ZARN_IMAGE *img, FILE *f) {
   while (count < 3 && sc.integer(sizes[count])) ++count;
   if (count == 3)
     while (count < 9 && sc.number(&r[count - 3])) ++count;
-  if (count != 3 && count != 6 && count != 9) return -723;
+  if (count != 3 && count != 6 && count != 9) return -kErrReadingImageGslibFormatLine1;
   for (int k = 0; k < count - 3; ++k) *reals[k] = r[k];
-  if (!goodSizes(h, 1)) return -723;
+  if (!goodSizes(h, 1)) return -kErrReadingImageGslibFormatLine1;
 
   TokenReader in(f);
-  if (!in.readInt(&h.nvar) || !goodVarCount(h, h.nvar)) return -724;
+  if (!in.readInt(&h.nvar) || !goodVarCount(h, h.nvar)) return -kErrReadingImageGslibFormatLine2;
   int err = allocate(img, h);
   if (err) return err;
   for (int iv = 0; iv < h.nvar; ++iv) {
     TokenReader::WordStatus w = in.readWord(img->varName[iv], ZARN_VARNAME_LENGTH - 1);
-    if (w == TokenReader::WordStatus::missing) return -725;
-    if (w == TokenReader::WordStatus::tooLong) return -726;
+    if (w == TokenReader::WordStatus::missing) return -kErrReadingImageGslibFormatVariable;
+    if (w == TokenReader::WordStatus::tooLong) return -kErrReadingImageGslibFormatVariableTooLong;
   }
   return readValues(img, in);
 }
@@ -143,64 +146,64 @@ int readVtk(ZARN_IMAGE *img, FILE *f) {
   LineStatus s;
   for (int k = 0; k < 4; ++k)
     if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-      return lineCode(s, -741, -742);
+      return lineCode(s, -kErrReadingImageVtkFormatLine1Fgets, -kErrReadingImageVtkFormatLine1TooLong);
 
   Header h;
   std::string keyword;
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -743, -744);
+    return lineCode(s, -kErrReadingImageVtkFormatLine5Fgets, -kErrReadingImageVtkFormatLine5TooLong);
   {
     LineScanner sc(line);
     if (!(sc.word(&keyword) && sc.integer(&h.nx) && sc.integer(&h.ny) && sc.integer(&h.nz)))
-      return -745;
-    if (!goodSizes(h, 1)) return -745;
+      return -kErrReadingImageVtkFormatLine5;
+    if (!goodSizes(h, 1)) return -kErrReadingImageVtkFormatLine5;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -746, -747);
+    return lineCode(s, -kErrReadingImageVtkFormatLine6Fgets, -kErrReadingImageVtkFormatLine6TooLong);
   {
     LineScanner sc(line);
     if (!(sc.word(&keyword) && sc.number(&h.ox) && sc.number(&h.oy) && sc.number(&h.oz)))
-      return -748;
+      return -kErrReadingImageVtkFormatLine6;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -749, -750);
+    return lineCode(s, -kErrReadingImageVtkFormatLine7Fgets, -kErrReadingImageVtkFormatLine7TooLong);
   {
     LineScanner sc(line);
     if (!(sc.word(&keyword) && sc.number(&h.sx) && sc.number(&h.sy) && sc.number(&h.sz)))
-      return -751;
+      return -kErrReadingImageVtkFormatLine7;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -752, -753);
+    return lineCode(s, -kErrReadingImageVtkFormatLine8Fgets, -kErrReadingImageVtkFormatLine8TooLong);
   {
     LineScanner sc(line);
     int npoint;
-    if (!(sc.word(&keyword) && sc.integer(&npoint))) return -754;
-    if (npoint != h.nxyz()) return -755;
+    if (!(sc.word(&keyword) && sc.integer(&npoint))) return -kErrReadingImageVtkFormatLine8;
+    if (npoint != h.nxyz()) return -kErrReadingImageVtkFormatLine8Invalid;
   }
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -756, -757);
+    return lineCode(s, -kErrReadingImageVtkFormatLine9Fgets, -kErrReadingImageVtkFormatLine9TooLong);
   std::string names, dataType;
   {
     LineScanner sc(line);
-    if (!(sc.word(&keyword) && sc.word(&names) && sc.word(&dataType))) return -758;
+    if (!(sc.word(&keyword) && sc.word(&names) && sc.word(&dataType))) return -kErrReadingImageVtkFormatLine9;
     int ncomponent;
     h.nvar = sc.integer(&ncomponent) ? ncomponent : 1;
-    if (h.nvar < 1 || !goodVarCount(h, h.nvar)) return -758;
+    if (h.nvar < 1 || !goodVarCount(h, h.nvar)) return -kErrReadingImageVtkFormatLine9;
   }
   // Names 0 .. nvar-2 end at the first nvar-1 slashes; the last is the rest.
   std::vector<std::string> varNames;
   size_t start = 0;
   for (int iv = 0; iv < h.nvar - 1; ++iv) {
     size_t slash = names.find('/', start);
-    if (slash == std::string::npos) return -759;
+    if (slash == std::string::npos) return -kErrReadingImageVtkFormatLine9Variable;
     varNames.push_back(names.substr(start, slash - start));
     start = slash + 1;
   }
   varNames.push_back(names.substr(start));
   for (const std::string &name : varNames)
-    if (name.size() > ZARN_VARNAME_LENGTH - 1) return -760;
+    if (name.size() > ZARN_VARNAME_LENGTH - 1) return -kErrReadingImageVtkFormatLine9VariableTooLong;
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
-    return lineCode(s, -761, -762);
+    return lineCode(s, -kErrReadingImageVtkFormatLine10Fgets, -kErrReadingImageVtkFormatLine10TooLong);
 
   int err = allocate(img, h);
   if (err) return err;
@@ -220,17 +223,17 @@ struct NetpbmKind {
 const NetpbmKind kPgm = {"P2",
                          1,
                          {ZARN_NAME_FOR_PGM_VAR, nullptr, nullptr},
-                         -763,
-                         -764,
-                         -765,
-                         -766};
+                         -kErrReadingImagePgmFormatLineFgets,
+                         -kErrReadingImagePgmFormatLineTooLong,
+                         -kErrReadingImagePgmFormatInvalid,
+                         -kErrReadingImagePgmFormatDimension};
 const NetpbmKind kPpm = {"P3",
                          3,
                          {ZARN_NAME_FOR_PPM_VAR0, ZARN_NAME_FOR_PPM_VAR1, ZARN_NAME_FOR_PPM_VAR2},
-                         -767,
-                         -768,
-                         -769,
-                         -770};
+                         -kErrReadingImagePpmFormatLineFgets,
+                         -kErrReadingImagePpmFormatLineTooLong,
+                         -kErrReadingImagePpmFormatInvalid,
+                         -kErrReadingImagePpmFormatDimension};
 
 int readNetpbm(ZARN_IMAGE *img, FILE *f, const NetpbmKind &kind) {
   char line[ZARN_LINE_LENGTH];
@@ -259,7 +262,7 @@ int readNetpbm(ZARN_IMAGE *img, FILE *f, const NetpbmKind &kind) {
 extern "C" {
 
 int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
-  if (img == nullptr) return -20;
+  if (img == nullptr) return -kErrMemoryNotAllocated;
   try {
     switch (fileType) {
       case 0:
@@ -271,12 +274,12 @@ int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
       case 3:
         return readNetpbm(img, f, kPpm);
       default:
-        return -720;
+        return -kErrReadingImageUnknownFormat;
     }
   } catch (const std::bad_alloc &) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 

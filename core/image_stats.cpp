@@ -8,12 +8,15 @@
 
 #include "core/arguments.hpp"
 #include "core/compare.h"
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/memory.h"
 #include "core/pairwise_stats.hpp"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -133,7 +136,7 @@ int64_t pooledNodeCount(int nimage, const ZARN_IMAGE *img) {
 
 int checkSameNvar(int nimage, const ZARN_IMAGE *img) {
   for (int m = 1; m < nimage; m++)
-    if (img[m].nvar != img[0].nvar) return -30;
+    if (img[m].nvar != img[0].nvar) return -kErrNumberVariableTwoImagesDiffers;
   return 0;
 }
 
@@ -279,7 +282,7 @@ extern "C" {
 
 int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL || n == NULL) return -20;
+  if (img == NULL || n == NULL) return -kErrMemoryNotAllocated;
   const int64_t nxyz = nodeCount(img);
   for (int iv = 0; iv < img->nvar; iv++) {
     const real *v = varValues(img, iv);
@@ -293,7 +296,7 @@ int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
 
 int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL || flag == NULL || count == NULL) return -20;
+  if (img == NULL || flag == NULL || count == NULL) return -kErrMemoryNotAllocated;
   const int64_t nxyz = nodeCount(img);
   int c = 0;
   for (int64_t i = 0; i < nxyz; i++) {
@@ -311,32 +314,32 @@ int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
 
 int ZARNGetImageOneVarValueMean(ZARN_IMAGE *img, int iv, real *m) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL) return -20;
-  if (badVarIndex(img, iv)) return -1100;
-  if (m == NULL) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (m == NULL) return -kErrMemoryNotAllocated;
   *m = mean(varValues(img, iv), nodeCount(img));
   return 0;
 }
 
 int ZARNGetImageVarValueMean(ZARN_IMAGE *img, real *m) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL || m == NULL) return -20;
+  if (img == NULL || m == NULL) return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++) m[iv] = mean(varValues(img, iv), nodeCount(img));
   return 0;
 }
 
 int ZARNGetImageOneVarValueSD(ZARN_IMAGE *img, int iv, real *m, real *sd) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL) return -20;
-  if (badVarIndex(img, iv)) return -1100;
-  if (m == NULL || sd == NULL) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (m == NULL || sd == NULL) return -kErrMemoryNotAllocated;
   *sd = standardDeviation(varValues(img, iv), nodeCount(img), *m);
   return 0;
 }
 
 int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL || m == NULL || sd == NULL) return -20;
+  if (img == NULL || m == NULL || sd == NULL) return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++)
     sd[iv] = standardDeviation(varValues(img, iv), nodeCount(img), m[iv]);
   return 0;
@@ -345,16 +348,17 @@ int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
 int ZARNGetImageOneVarValueRange(ZARN_IMAGE *img, int iv, int *n, real *vmin, real *vmax,
                                  real *vrange) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL) return -20;
-  if (badVarIndex(img, iv)) return -1100;
-  if (n == NULL || vmin == NULL || vmax == NULL || vrange == NULL) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (n == NULL || vmin == NULL || vmax == NULL || vrange == NULL) return -kErrMemoryNotAllocated;
   range(varValues(img, iv), nodeCount(img), n, vmin, vmax, vrange);
   return 0;
 }
 
 int ZARNGetImageVarValueRange(ZARN_IMAGE *img, int *n, real *vmin, real *vmax, real *vrange) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vrange == NULL) return -20;
+  if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vrange == NULL)
+    return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++)
     range(varValues(img, iv), nodeCount(img), &n[iv], &vmin[iv], &vmax[iv], &vrange[iv]);
   return 0;
@@ -374,13 +378,13 @@ int ZARNGetImageVarValuePdf(ZARN_IMAGE *img, int *nvalue, real **value, double *
 
 int ZARNGetNImageOneVarValuePdf(int nimage, ZARN_IMAGE *img, int iv, int *nvalue, real **value,
                                 double **prop, int *nmissing) {
-  if (img == NULL) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
   if (nimage < 1) return -3;  // the pooled work array would have no element
   for (int k = 0; k < nimage; k++)
     if (int bad = zarn::detail::checkImage(&img[k])) return bad;
-  if (checkSameNvar(nimage, img)) return -30;
-  if (badVarIndex(&img[0], iv)) return -1100;
-  if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -20;
+  if (checkSameNvar(nimage, img)) return -kErrNumberVariableTwoImagesDiffers;
+  if (badVarIndex(&img[0], iv)) return -kErrIndexVariableOutRange;
+  if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -kErrMemoryNotAllocated;
   *value = NULL;
   *prop = NULL;
   WorkArray<real> w;
@@ -391,12 +395,12 @@ int ZARNGetNImageOneVarValuePdf(int nimage, ZARN_IMAGE *img, int iv, int *nvalue
 
 int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **value,
                              double **prop, int *nmissing) {
-  if (img == NULL) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
   if (nimage < 1) return -3;
   for (int k = 0; k < nimage; k++)
     if (int bad = zarn::detail::checkImage(&img[k])) return bad;
-  if (checkSameNvar(nimage, img)) return -30;
-  if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -20;
+  if (checkSameNvar(nimage, img)) return -kErrNumberVariableTwoImagesDiffers;
+  if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -kErrMemoryNotAllocated;
   const int nvar = img[0].nvar;
   // Every entry is defined from the start, so the caller may free them all after a failure.
   for (int iv = 0; iv < nvar; iv++) {
@@ -417,20 +421,20 @@ int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **va
 
 int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL) return -20;
-  if (badVarIndex(img, iv)) return -1100;
-  if (index == NULL || (n > 0 && sortedValue == NULL)) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (index == NULL || (n > 0 && sortedValue == NULL)) return -kErrMemoryNotAllocated;
   valueIndexRange(varValues(img, iv), n, sortedValue, index, 0, nodeCount(img));
   return 0;
 }
 
 int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index,
                                     int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL) return -20;
-  if (badVarIndex(img, iv)) return -1100;
-  if (index == NULL || (n > 0 && sortedValue == NULL)) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
+  if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
+  if (index == NULL || (n > 0 && sortedValue == NULL)) return -kErrMemoryNotAllocated;
   const real *v = varValues(img, iv);
   zarn::detail::parallelBlocks(nodeCount(img), nth, [&](int64_t lo, int64_t hi, int) {
     valueIndexRange(v, n, sortedValue, index, lo, hi);
@@ -442,15 +446,15 @@ int ZARNGetImageVarStats(ZARN_IMAGE *img, int **n, double *vmin, double *vmax, d
                          double **cov) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vmean == NULL || cov == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   zarn::detail::pairwiseStats(img->nvar, nodeCount(img), img->var, n, vmin, vmax, vmean, cov);
   return 0;
 }
 
 int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real *value) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  if (in == NULL || out == NULL || in->grid == NULL) return -20;
-  if (nvalue >= 1 && value == NULL) return -20;
+  if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
+  if (nvalue >= 1 && value == NULL) return -kErrMemoryNotAllocated;
   const int m = nvalue >= 1 ? nvalue : 4;
   const int64_t nxyz = nodeCount(in);
   int err = ZARNMallocImage(out, (int)nxyz, m);
@@ -511,7 +515,7 @@ int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real 
 
 int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
   if (int bad = zarn::detail::checkImage(img)) return bad;
-  if (img == NULL || prefix == NULL || f == NULL || img->grid == NULL) return -20;
+  if (img == NULL || prefix == NULL || f == NULL || img->grid == NULL) return -kErrMemoryNotAllocated;
   const int nvar = img->nvar;
   int err;
   WorkArray2D<int> n;

@@ -1,4 +1,5 @@
 // Writer of the image text files: grid text, VTK legacy ASCII, PGM P2, PPM P3.
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 
 #include <stdint.h>
@@ -9,6 +10,8 @@
 #include "core/arguments.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -76,13 +79,13 @@ int writeValues(const ZARN_IMAGE *img, const std::vector<ValueFormat> &formats, 
 
 int writeImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
   if (int err = zarn::detail::checkImage(img)) return err;
-  if (fileType < 0 || fileType > 3) return -1020;
+  if (fileType < 0 || fileType > 3) return -kErrWritingImageUnknownFormat;
   if (fileType == 2) {
-    if (img->nvar != 1) return -1016;
-    if (img->grid->nz != 1) return -1018;
+    if (img->nvar != 1) return -kErrWritingInvalidNumberVariablePgm;
+    if (img->grid->nz != 1) return -kErrWritingNot2DImagePgm;
   } else if (fileType == 3) {
-    if (img->nvar != 3) return -1017;
-    if (img->grid->nz != 1) return -1019;
+    if (img->nvar != 3) return -kErrWritingInvalidNumberVariablePpm;
+    if (img->grid->nz != 1) return -kErrWritingNot2DImagePpm;
   } else if (fileType == 1 && img->nvar < 1) {
     // A VTK header cannot announce zero components.
     return kNoValidFormat;
@@ -108,9 +111,9 @@ int ZARNWriteImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
   try {
     return writeImage(img, formatList, fileType, f);
   } catch (const std::bad_alloc &) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 

@@ -4,6 +4,10 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "core/error_codes.hpp"
+
+using namespace zarn::codes;
+
 
 namespace {
 
@@ -24,24 +28,24 @@ void *ZARNMalloc(size_t n, size_t size, int *err) {
   int ignored;
   if (err == NULL) err = &ignored;  // the NULL result still tells the failure
   *err = 0;
-  if (n == 0) { *err = -3; return NULL; }
-  if (size == 0) { *err = -4; return NULL; }
+  if (n == 0) { *err = -kErrTryAllocateMemoryVectorHavingNumber; return NULL; }
+  if (size == 0) { *err = -kErrTryAllocateMemoryVectorHavingElements; return NULL; }
   size_t bytes;
-  if (!byteCount(n, size, &bytes)) { *err = -1; return NULL; }
+  if (!byteCount(n, size, &bytes)) { *err = -kErrMemoryAllocationMalloc; return NULL; }
   void *p = malloc(bytes);
-  if (p == NULL) *err = -1;
+  if (p == NULL) *err = -kErrMemoryAllocationMalloc;
   return p;
 }
 
 void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err) {
   int ignored;
   if (err == NULL) err = &ignored;  // the result still holds the old block on failure
-  if (n == 0) { *err = -5; return ptr; }
-  if (size == 0) { *err = -6; return ptr; }
+  if (n == 0) { *err = -kErrTryReallocateMemoryVectorHavingNumber; return ptr; }
+  if (size == 0) { *err = -kErrTryReallocateMemoryVectorHavingElements; return ptr; }
   size_t bytes;
-  if (!byteCount(n, size, &bytes)) { *err = -2; return ptr; }
+  if (!byteCount(n, size, &bytes)) { *err = -kErrMemoryAllocationRealloc; return ptr; }
   void *p = realloc(ptr, bytes);
-  if (p == NULL) { *err = -2; return ptr; }
+  if (p == NULL) { *err = -kErrMemoryAllocationRealloc; return ptr; }
   return p;
 }
 
@@ -51,10 +55,10 @@ void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err) {
   int ignored;
   if (err == NULL) err = &ignored;
   *err = 0;
-  if (d1 == 0 || d2 == 0) { *err = -7; return NULL; }
-  if (size == 0) { *err = -8; return NULL; }
+  if (d1 == 0 || d2 == 0) { *err = -kErrTryAllocateMemory2DSize; return NULL; }
+  if (size == 0) { *err = -kErrTryAllocateMemory2DElements; return NULL; }
   size_t n;
-  if (!elemCount(d1, d2, &n)) { *err = -1; return NULL; }
+  if (!elemCount(d1, d2, &n)) { *err = -kErrMemoryAllocationMalloc; return NULL; }
   char *data = (char *)ZARNMalloc(n, size, err);
   if (data == NULL) return NULL;
   void **rows = (void **)ZARNMalloc(d1, sizeof(void *), err);
@@ -67,11 +71,11 @@ void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err
   int ignored;
   if (err == NULL) err = &ignored;
   *err = 0;
-  if (d1 == 0 || d2 == 0 || d3 == 0) { *err = -9; return NULL; }
-  if (size == 0) { *err = -10; return NULL; }
+  if (d1 == 0 || d2 == 0 || d3 == 0) { *err = -kErrTryAllocateMemory3DSize; return NULL; }
+  if (size == 0) { *err = -kErrTryAllocateMemory3DElements; return NULL; }
   size_t nrow, n;
   if (!elemCount(d1, d2, &nrow) || !elemCount(nrow, d3, &n)) {
-    *err = -1;
+    *err = -kErrMemoryAllocationMalloc;
     return NULL;
   }
   char *data = (char *)ZARNMalloc(n, size, err);
@@ -89,11 +93,11 @@ void ****ZARNMallocArray4D(size_t d1, size_t d2, size_t d3, size_t d4, size_t si
   int ignored;
   if (err == NULL) err = &ignored;
   *err = 0;
-  if (d1 == 0 || d2 == 0 || d3 == 0 || d4 == 0) { *err = -11; return NULL; }
-  if (size == 0) { *err = -12; return NULL; }
+  if (d1 == 0 || d2 == 0 || d3 == 0 || d4 == 0) { *err = -kErrTryAllocateMemory4DSize; return NULL; }
+  if (size == 0) { *err = -kErrTryAllocateMemory4DElements; return NULL; }
   size_t n12, n123, n;
   if (!elemCount(d1, d2, &n12) || !elemCount(n12, d3, &n123) || !elemCount(n123, d4, &n)) {
-    *err = -1;
+    *err = -kErrMemoryAllocationMalloc;
     return NULL;
   }
   char *data = (char *)ZARNMalloc(n, size, err);

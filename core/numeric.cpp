@@ -6,11 +6,14 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "core/error_codes.hpp"
 #include "core/normal_table.hpp"
 #include "core/compare.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace zarn::detail {
 
@@ -66,7 +69,7 @@ void transformRange(real *x, int64_t lo, int64_t hi, F f) {
 extern "C" {
 
 int ZARNComputeIQRofReal(int n, real *x, real *iqr) {
-  if (iqr == NULL || (n > 0 && x == NULL)) return -20;
+  if (iqr == NULL || (n > 0 && x == NULL)) return -kErrMemoryNotAllocated;
   if (n <= 0) {
     *iqr = 0.0;
     return 0;
@@ -83,7 +86,8 @@ int ZARNComputeIQRofReal(int n, real *x, real *iqr) {
 }
 
 int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) {
-  if (n > 0 && (pdf == NULL || newValue == NULL)) return -20;  // the values themselves are not read
+  if (n > 0 && (pdf == NULL || newValue == NULL))
+    return -kErrMemoryNotAllocated;  // the values themselves are not read
   if (n <= 0) return 0;
   const real *T = kNormalTable;
   real S = 0.0;
@@ -122,14 +126,15 @@ int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) 
   }
   const real z0 = newValue[0];
   const real span = newValue[n - 1] - z0;
-  if (!(span >= ZARN_EPSILON)) return -540;  // also an undefined (NaN) span
+  if (!(span >= ZARN_EPSILON)) return -kErrRangeSizeVariableTooSmall;  // also an undefined (NaN) span
   const real inv = 1.0 / span;
   for (int i = 0; i < n; i++) newValue[i] = (newValue[i] - z0) * inv;
   return 0;
 }
 
 int ZARNComputeNewVarValueUniform(int n, real *value, real *pdf, real *newValue) {
-  if (n > 0 && (pdf == NULL || newValue == NULL)) return -20;  // the values themselves are not read
+  if (n > 0 && (pdf == NULL || newValue == NULL))
+    return -kErrMemoryNotAllocated;  // the values themselves are not read
   if (n <= 0) return 0;
   newValue[0] = 0.0;
   if (n == 1) return 0;
@@ -143,7 +148,7 @@ int ZARNComputeNewVarValueUniform(int n, real *value, real *pdf, real *newValue)
 }
 
 int ZARNConfidenceNormal(int n, real *level, real *factor) {
-  if (n > 0 && (level == NULL || factor == NULL)) return -20;
+  if (n > 0 && (level == NULL || factor == NULL)) return -kErrMemoryNotAllocated;
   const real *T = kNormalTable;
   for (int i = 0; i < n; i++) {
     const real l = level[i];
@@ -169,7 +174,7 @@ int ZARNConfidenceNormal(int n, real *level, real *factor) {
 }
 
 int ZARNComputeRotationMatrix(real **R, real angle1, real angle2, real angle3) {
-  if (R == NULL || R[0] == NULL || R[1] == NULL || R[2] == NULL) return -20;
+  if (R == NULL || R[0] == NULL || R[1] == NULL || R[2] == NULL) return -kErrMemoryNotAllocated;
   const real d = 0.017453292519943295;
   const real a = angle1 * d, b = angle2 * d, c = angle3 * d;
   const real ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b), cc = cos(c), sc = sin(c);
@@ -186,7 +191,7 @@ int ZARNComputeRotationMatrix(real **R, real angle1, real angle2, real angle3) {
 }
 
 int ZARNPdfToCdf(int n, real *pdf, real *cdf) {
-  if (n > 0 && (pdf == NULL || cdf == NULL)) return -20;
+  if (n > 0 && (pdf == NULL || cdf == NULL)) return -kErrMemoryNotAllocated;
   real S = 0.0;
   for (int i = 0; i < n; i++) {
     const real v = pdf[i];
@@ -200,7 +205,7 @@ int ZARNPdfToCdf(int n, real *pdf, real *cdf) {
 
 int ZARNQuantileFromCdf(int n, real *value, real *cdf, int m, real *prob, real *quantile) {
   if ((m > 0 && (prob == NULL || quantile == NULL)) || (n > 0 && m > 0 && (value == NULL || cdf == NULL)))
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (n < 1) {  // no table to read from
     for (int i = 0; i < m; i++) quantile[i] = ZARN_MISSING_VALUE;
     return 0;
@@ -224,21 +229,21 @@ int ZARNQuantileFromCdf(int n, real *value, real *cdf, int m, real *prob, real *
 }
 
 int ZARNTransformLinearVector(real *x, int n, real a, real b) {
-  if (n > 0 && x == NULL) return -20;
+  if (n > 0 && x == NULL) return -kErrMemoryNotAllocated;
   transformRange(x, 0, n, [=](real v) { return v * a + b; });
   return 0;
 }
 
 int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
-  if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -20;
+  if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -kErrMemoryNotAllocated;
   if (m < 1) return 0;  // no point to map through: the vector is left as it is
   transformRange(x, 0, n, [=](real v) { return explicitTransform(v, m, from, to); });
   return 0;
 }
 
 int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
-  if (n > 0 && x == NULL) return -20;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (n > 0 && x == NULL) return -kErrMemoryNotAllocated;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return v * a + b; });
   });
@@ -246,8 +251,8 @@ int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
 }
 
 int ZARNOMPTransformExplicitVector(real *x, int n, int m, real *from, real *to, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
-  if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -20;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -kErrMemoryNotAllocated;
   if (m < 1) return 0;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return explicitTransform(v, m, from, to); });

@@ -21,6 +21,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 
 namespace zarn::detail {
@@ -145,11 +146,11 @@ class ThreadRows {
   // overflows or memory fails.
   int alloc(int64_t nrow, int64_t len) {
     release();
-    if (nrow <= 0 || len <= 0) return -3;
+    if (nrow <= 0 || len <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
     const uint64_t maxBytes = (uint64_t)INT64_MAX / 2;
-    if ((uint64_t)len > maxBytes / sizeof(T)) return -1;
+    if ((uint64_t)len > maxBytes / sizeof(T)) return -kErrMemoryAllocationMalloc;
     const uint64_t stride = ((uint64_t)len * sizeof(T) + kCacheLine - 1) / kCacheLine * kCacheLine;
-    if ((uint64_t)nrow > (maxBytes - kCacheLine) / stride) return -1;
+    if ((uint64_t)nrow > (maxBytes - kCacheLine) / stride) return -kErrMemoryAllocationMalloc;
     int err;
     block_ = (unsigned char *)ZARNMalloc((size_t)((uint64_t)nrow * stride + kCacheLine), 1, &err);
     if (err) return err;

@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/pointset.h"
 #include "core/work_array.hpp"
@@ -31,7 +32,7 @@ int placePoints(ZARN_POINTSET *ps, ZARN_GRID *g, int locationMode, int *nskipped
   if (err) return err;
   for (int ip = 0; ip < np; ip++) {
     if (ix[ip] < 0) {
-      if (locationMode == 0) return -161;
+      if (locationMode == 0) return -kErrPointSetCanNotIntegratedData;
       (*nskipped)++;
       continue;
     }

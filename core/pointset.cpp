@@ -9,11 +9,14 @@
 #include <initializer_list>
 
 #include "core/arguments.hpp"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/pairwise_stats.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 #include "core/zeroed_alloc.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -53,7 +56,7 @@ int locatePoints(const ZARN_POINTSET *ps, const ZARN_GRID *g, int locationMode, 
         locateOnAxis(ps->z[ip], g->nz, g->sz, g->oz, &iz)) {
       store(ip, ix, iy, iz);
     } else {
-      if (locationMode == 0) return -161;
+      if (locationMode == 0) return -kErrPointSetCanNotIntegratedData;
       store(ip, -1, -1, -1);
     }
   }
@@ -96,7 +99,7 @@ void ZARNInitPointSet(ZARN_POINTSET *ps) {
 }
 
 int ZARNMallocPointSet(ZARN_POINTSET *ps, int npoint, int nvar) {
-  if (ps == NULL) return -20;
+  if (ps == NULL) return -kErrMemoryNotAllocated;
   int err = 0;
   // Zeroed blocks: a reader that stops early leaves zeros, and rows not yet read take no memory.
   if (npoint > 0) {
@@ -126,7 +129,7 @@ void ZARNFreePointSet(ZARN_POINTSET *ps) {
 }
 
 int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
-  if (dst == NULL || dst == src) return -20;
+  if (dst == NULL || dst == src) return -kErrMemoryNotAllocated;
   int err = checkPointSet(src);
   if (err) return err;
   err = ZARNMallocPointSet(dst, src->npoint, src->nvar);
@@ -148,7 +151,7 @@ int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
 }
 
 int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
-  if (f == NULL) return -20;
+  if (f == NULL) return -kErrMemoryNotAllocated;
   int err = checkPointSet(ps);
   if (err) return err;
   if (prefix == NULL) prefix = (char *)"";
@@ -163,27 +166,27 @@ int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
 }
 
 int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
-  if (err == NULL) return -20;
+  if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
-  if (ps == NULL) return -20;
+  if (ps == NULL) return -kErrMemoryNotAllocated;
   if (ps->nvar < 1) {
-    *err = -641;
+    *err = -kErrInvalidPointSetNvar0;
     return 0;
   }
   if (ps->nvar > ZARN_MAX_NVAR) {
-    *err = -642;
+    *err = -kErrInvalidPointSetNvarToo;
     return 0;
   }
   for (int iv = 0; iv < ps->nvar; ++iv) {
     if (strnlen(ps->varName[iv], ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
-      *err = -643;
+      *err = -kErrInvalidPointSetVariableName;
       return 0;
     }
   }
   for (int i = 0; i < ps->nvar; ++i) {
     for (int j = i + 1; j < ps->nvar; ++j) {
       if (strncmp(ps->varName[i], ps->varName[j], ZARN_VARNAME_LENGTH) == 0) {
-        *err = -644;
+        *err = -kErrInvalidPointSetVariableNames;
         return 0;
       }
     }
@@ -194,7 +197,7 @@ int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
 int ZARNGetIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *index, int locationMode) {
   if (int err = checkPointSet(ps)) return err;
   if (int err = checkGrid(grid)) return err;
-  if (ps->npoint > 0 && index == NULL) return -20;
+  if (ps->npoint > 0 && index == NULL) return -kErrMemoryNotAllocated;
   return locatePoints(ps, grid, locationMode, [&](int ip, int ix, int iy, int iz) {
     index[ip] = ix < 0 ? -1 : ix + grid->nx * iy + grid->nxy * iz;
   });
@@ -204,7 +207,7 @@ int ZARNGetXYZIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *ix
                                      int locationMode) {
   if (int err = checkPointSet(ps)) return err;
   if (int err = checkGrid(grid)) return err;
-  if (ps->npoint > 0 && anyNull(ix, iy, iz)) return -20;
+  if (ps->npoint > 0 && anyNull(ix, iy, iz)) return -kErrMemoryNotAllocated;
   return locatePoints(ps, grid, locationMode, [&](int ip, int kx, int ky, int kz) {
     ix[ip] = kx;
     iy[ip] = ky;
@@ -217,7 +220,7 @@ int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *z
                         double *zvar, int **n, double *min, double *max, double *mean, double **cov) {
   if (!xmin || !ymin || !zmin || !xmax || !ymax || !zmax || !xmean || !ymean || !zmean || !xvar || !yvar || !zvar ||
       !n || !min || !max || !mean || !cov)
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (int err = checkPointSet(ps)) return err;
   const int np = ps->npoint, nvar = ps->nvar;
   coordinateStats(ps->x, np, xmin, xmax, xmean, xvar);
@@ -229,7 +232,7 @@ int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *z
 }
 
 int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
-  if (f == NULL) return -20;
+  if (f == NULL) return -kErrMemoryNotAllocated;
   if (int err = checkPointSet(ps)) return err;
   if (prefix == NULL) prefix = (char *)"";
   const int nvar = ps->nvar;

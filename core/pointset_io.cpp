@@ -1,4 +1,5 @@
 // The point-set text file: counts, column names, then one row per point.
+#include "core/error_codes.hpp"
 #include "core/pointset.h"
 
 #include <ctype.h>
@@ -11,6 +12,8 @@
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
+using namespace zarn::codes;
+
 namespace {
 
 using zarn::detail::finishTextWrite;
@@ -22,15 +25,15 @@ using zarn::detail::TokenReader;
 using zarn::detail::ValueFormat;
 
 int readPointSet(ZARN_POINTSET *ps, FILE *f) {
-  if (ps == nullptr) return -20;
-  if (f == nullptr) return -771;
+  if (ps == nullptr) return -kErrMemoryNotAllocated;
+  if (f == nullptr) return -kErrReadingPointSetGslibFormatLine1;
   TokenReader in(f);
   int npoint, ncolumn;
-  if (!in.readInt(&npoint) || npoint < 0) return -771;
-  if (!in.readInt(&ncolumn)) return -772;
-  if (ncolumn < 3) return -630;
+  if (!in.readInt(&npoint) || npoint < 0) return -kErrReadingPointSetGslibFormatLine1;
+  if (!in.readInt(&ncolumn)) return -kErrReadingPointSetGslibFormatLine2;
+  if (ncolumn < 3) return -kErrInvalidPointSetCoordinates;
   const int nvar = ncolumn - 3;
-  if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -772;
+  if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -kErrReadingPointSetGslibFormatLine2;
 
   int err = ZARNMallocPointSet(ps, npoint, nvar);
   if (err) return err;
@@ -41,19 +44,19 @@ int readPointSet(ZARN_POINTSET *ps, FILE *f) {
   const char axis[3] = {'x', 'y', 'z'};
   for (int k = 0; k < 3; ++k) {
     char first;
-    if (!in.readWordFirstChar(&first)) return -773 - k;
-    if (tolower((unsigned char)first) != axis[k]) return -631 - k;
+    if (!in.readWordFirstChar(&first)) return -kErrReadingPointSetGslibFormatLine3 - k;
+    if (tolower((unsigned char)first) != axis[k]) return -kErrInvalidPointSetNameX - k;
   }
   for (int iv = 0; iv < nvar; ++iv) {
     TokenReader::WordStatus w = in.readWord(ps->varName[iv], ZARN_VARNAME_LENGTH - 1);
-    if (w == TokenReader::WordStatus::missing) return -776;
-    if (w == TokenReader::WordStatus::tooLong) return -777;
+    if (w == TokenReader::WordStatus::missing) return -kErrReadingPointSetGslibFormatVariable;
+    if (w == TokenReader::WordStatus::tooLong) return -kErrReadingPointSetGslibFormatVariableTooLong;
   }
   for (int ip = 0; ip < npoint; ++ip) {
     if (!in.readReal(&ps->x[ip]) || !in.readReal(&ps->y[ip]) || !in.readReal(&ps->z[ip]))
-      return -731;
+      return -kErrReadingPointSetInvalidNumber;
     for (int iv = 0; iv < nvar; ++iv)
-      if (!in.readReal(&ps->var[(int64_t)iv * npoint + ip])) return -731;
+      if (!in.readReal(&ps->var[(int64_t)iv * npoint + ip])) return -kErrReadingPointSetInvalidNumber;
   }
   return 0;
 }
@@ -98,7 +101,7 @@ int ZARNReadPointSet(ZARN_POINTSET *ps, FILE *f) {
   try {
     return readPointSet(ps, f);
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 
@@ -106,7 +109,7 @@ int ZARNWritePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatL
   try {
     return writePointSet(ps, coordFormatList, varFormatList, f);
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 

@@ -3,7 +3,10 @@
 
 #include <stdio.h>
 
+#include "core/error_codes.hpp"
 #include "core/messages.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -11,8 +14,8 @@ enum class Line { None, Realization, Done, Percent };
 
 // Shared body of every callback: abort test, warning bookkeeping, progress line.
 int update(ZARN_PROGRESSMONITOR *pm, bool printWarnings, Line line) {
-  if (pm == NULL) return -20;
-  if (pm->abortedJobFlag) return -1000;
+  if (pm == NULL) return -kErrMemoryNotAllocated;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
   if (pm->warningNumber != 0) {
     if (printWarnings) {
       fputs(ZARNGetWarningMessage(pm->warningNumber), stdout);

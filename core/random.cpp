@@ -5,7 +5,10 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/weighted_shuffle.hpp"
+
+using namespace zarn::codes;
 
 namespace zarn::detail {
 namespace {
@@ -98,12 +101,12 @@ real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext) {
 }
 
 int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext) {
-  if (randContext == NULL) return -20;
+  if (randContext == NULL) return -kErrMemoryNotAllocated;
   return int(double(n) * ZARNDoubleRand(seed, randContext));
 }
 
 int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext) {
-  if (index == NULL || randContext == NULL || (n > 1 && pdf == NULL)) return -20;
+  if (index == NULL || randContext == NULL || (n > 1 && pdf == NULL)) return -kErrMemoryNotAllocated;
   *index = 0;
   real u = ZARNDoubleRand(0, randContext);
   real s = 0.0;
@@ -119,7 +122,7 @@ int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randCon
 }
 
 int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
-  if (n > 1 && (list == NULL || randContext == NULL)) return -20;
+  if (n > 1 && (list == NULL || randContext == NULL)) return -kErrMemoryNotAllocated;
   for (int i = n - 1; i >= 1; --i) {
     int j = ZARNIntRand(0, i + 1, randContext);
     int tmp = list[i];
@@ -130,15 +133,17 @@ int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
 }
 
 int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext) {
-  if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL)) return -20;
+  if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL))
+    return -kErrMemoryNotAllocated;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(SerialSplit());
   return 0;
 }
 
 int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
                                       int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
-  if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL)) return -20;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL))
+    return -kErrMemoryNotAllocated;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(OmpSplit{nth});
   return 0;
 }

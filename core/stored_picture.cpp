@@ -3,8 +3,11 @@
 
 #include <stdio.h>
 
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/zarn_constants.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -36,7 +39,7 @@ static_assert(countOf(0) == 44700 && countOf(1) == 43148 && countOf(2) == 45377,
 extern "C" {
 
 int ZARNImageEE(ZARN_IMAGE *img) {
-  if (img == NULL) return -20;
+  if (img == NULL) return -kErrMemoryNotAllocated;
   int err = ZARNMallocImage(img, kNodes, 1);
   if (err) return err;
   ZARN_GRID *g = img->grid;

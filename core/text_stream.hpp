@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/error_codes.hpp"
 #include "core/zarn_types.h"
 
 namespace zarn::detail {
 
 // Code returned by a text writer whose stream failed (full disk, closed pipe).
-constexpr int kTextStreamWriteError = -1039;
+constexpr int kTextStreamWriteError = -kErrWhileWritingImageGslibBinaryVar;
 // Code of a format list that is empty or holds a format we refuse to print.
-constexpr int kNoValidFormat = -1021;
+constexpr int kNoValidFormat = -kErrWritingNoSpecifiedFormat;
 // Longest accepted format, in characters.
 constexpr size_t kMaxFormatLength = 127;
 

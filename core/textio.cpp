@@ -1,22 +1,27 @@
 // Text-input helpers: skipping blanks and comments between tokens, fixed-width integers.
 #include "core/textio.h"
 
+#include "core/error_codes.hpp"
+
+using namespace zarn::codes;
+
 
 extern "C" {
 
 int ZARNSkipComments(FILE *f) {
-  if (f == NULL) return -999;  // no stream: nothing to read, as at the end of a file
+  if (f == NULL)
+    return -kErrReadingAdditionalEntryExpected;  // no stream: nothing to read, as at the end of a file
   for (;;) {
     long pos = ftell(f);
     int c = fgetc(f);
-    if (c == EOF) return -999;
+    if (c == EOF) return -kErrReadingAdditionalEntryExpected;
     if (c == '\t' || c == '\n' || c == '\r' || c == ' ') continue;
     if (c == '/') {
       int c2 = fgetc(f);
       if (c2 == '/') {
         do {
           c = fgetc(f);
-          if (c == EOF) return -999;
+          if (c == EOF) return -kErrReadingAdditionalEntryExpected;
         } while (c != '\n');
         continue;
       }
@@ -24,7 +29,7 @@ int ZARNSkipComments(FILE *f) {
         int prev = 0;
         for (;;) {
           c = fgetc(f);
-          if (c == EOF) return -999;
+          if (c == EOF) return -kErrReadingAdditionalEntryExpected;
           if (prev == '*' && c == '/') break;
           prev = c;
         }

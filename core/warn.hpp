@@ -2,6 +2,7 @@
 #ifndef ZARN_WARN_HPP
 #define ZARN_WARN_HPP
 
+#include "core/error_codes.hpp"
 #include "core/progress.h"
 
 namespace zarn::detail {
@@ -16,7 +17,7 @@ inline int issueWarning(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int code)
     int r = cb(pm);
     if (r != 0) return r;
   }
-  if (pm->abortedJobFlag) return -1000;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
   pm->warningNumber = 0;
   return 0;
 }

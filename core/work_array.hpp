@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/image.h"
 #include "core/memory.h"
 
@@ -30,7 +31,7 @@ class WorkArray {
   // Allocates n elements given as a signed count: -3 when n is not positive, as ZARNMalloc
   // reports n = 0, so a negative count never wraps into a huge size.
   int allocCount(int64_t n) {
-    if (n <= 0) return -3;
+    if (n <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
     return alloc((size_t)n);
   }
   // Frees the block now rather than on scope exit.

@@ -6,18 +6,20 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "core/error_codes.hpp"
+
 namespace zarn::detail {
 
 // n elements of the given size, all bytes zero, released with ZARNFree. The codes are those of
 // ZARNMalloc: -3 for n = 0, -4 for size 0, -1 when memory fails.
 inline void *allocZeroed(size_t n, size_t size, int *err) {
   *err = 0;
-  if (n == 0) { *err = -3; return nullptr; }
-  if (size == 0) { *err = -4; return nullptr; }
-  if (n > SIZE_MAX / size) { *err = -1; return nullptr; }
+  if (n == 0) { *err = -kErrTryAllocateMemoryVectorHavingNumber; return nullptr; }
+  if (size == 0) { *err = -kErrTryAllocateMemoryVectorHavingElements; return nullptr; }
+  if (n > SIZE_MAX / size) { *err = -kErrMemoryAllocationMalloc; return nullptr; }
   // calloc leaves fresh pages untouched: they take memory only when first written.
   void *p = calloc(n, size);
-  if (p == nullptr) *err = -1;
+  if (p == nullptr) *err = -kErrMemoryAllocationMalloc;
   return p;
 }
 

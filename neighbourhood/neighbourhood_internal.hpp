@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "core/compare.h"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 
@@ -138,12 +139,12 @@ struct KeyOrder {
 // Argument check shared by the path builders of a non-empty path: a missing array, a grid
 // without nodes or a variable count below 1 would make every entry meaningless.
 inline int checkPathArguments(const int *path, int nx, int ny, int nz, int nvar) {
-  if (path == nullptr) return -20;
-  if (nx < 1) return -601;
-  if (ny < 1) return -602;
-  if (nz < 1) return -603;
-  if (nvar < 0) return -50;
-  if (nvar == 0) return -51;
+  if (path == nullptr) return -kErrMemoryNotAllocated;
+  if (nx < 1) return -kErrInvalidGridNx;
+  if (ny < 1) return -kErrInvalidGridNy;
+  if (nz < 1) return -kErrInvalidGridNz;
+  if (nvar < 0) return -kErrNegativeNumberVariable;
+  if (nvar == 0) return -kErrNumberVariableEqualZero;
   return 0;
 }
 

@@ -4,10 +4,13 @@
 #include <math.h>
 
 #include "analysis/distance_transform.h"
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/paths.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -146,7 +149,7 @@ int pathDistanceNearest(const Split &exec, int n, int *path, int *status, const 
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   const Split ex = forWork(exec, g.nvar * nxyz, kGridParallelMin);
   WorkArray<real> d;
@@ -199,7 +202,7 @@ int vectorPathDistanceNearest(const Split &exec, int n, int *path, int *status, 
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   const Split ex = forWork(exec, g.nvar * nxyz, kGridParallelMin);
   WorkArray<char> marked;
@@ -291,7 +294,7 @@ int pathDistanceSum(const Split &exec, bool withVar, int n, int *path, int *stat
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, g.nx, g.ny, g.nz, g.nvar);
   if (err) return err;
-  if (status == nullptr || ctx == nullptr) return -20;
+  if (status == nullptr || ctx == nullptr) return -kErrMemoryNotAllocated;
   const i64 nxyz = g.nxyz();
   WorkArray<char> marked;
   if ((err = marked.alloc((size_t)g.nvar)) != 0) return err;
@@ -310,7 +313,7 @@ int pathDistanceSum(const Split &exec, bool withVar, int n, int *path, int *stat
         if (isListed(v, k)) { j++; break; }
   }
   if (j == 0) return ZARNRandomizeListOfInt(n, path, ctx);
-  if (j > INT_MAX) return -1;
+  if (j > INT_MAX) return -kErrMemoryAllocationMalloc;
   const Split ex = forWork(exec, (i64)n * j, kTermsParallelMin);
 
   Coords lc, pc;
@@ -394,53 +397,53 @@ int ZARNVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, i
 
 int ZARNOMPPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                  real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                   real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNOMPPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                     real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                     int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNOMPPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                      real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                      int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNOMPVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                        real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                         real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                           real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                           int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar,
                                            real sx, real sy, real sz, real pow, real strength,
                                            ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -99)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 

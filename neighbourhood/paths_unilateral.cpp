@@ -1,6 +1,9 @@
 // Random and unilateral (raster) simulation paths.
+#include "core/error_codes.hpp"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/paths.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -14,7 +17,7 @@ int pathUnilateral(int n, int *path, int nx, int ny, int nz, int nvar, int nd, c
   if (n < 1) return 0;
   int err = zarn::detail::checkPathArguments(path, nx, ny, nz, nvar);
   if (err) return err;
-  if (u == nullptr || randContext == nullptr) return -20;
+  if (u == nullptr || randContext == nullptr) return -kErrMemoryNotAllocated;
 
   // Coordinates by |u| ascending, equal magnitudes in coordinate order.
   int axis[4] = {0, 1, 2, 3};
@@ -57,7 +60,7 @@ extern "C" {
 
 int ZARNPathRandom(int n, int *path, ZARN_RANDCONTEXT *randContext) {
   if (n < 1) return 0;
-  if (path == NULL || randContext == NULL) return -20;
+  if (path == NULL || randContext == NULL) return -kErrMemoryNotAllocated;
   return ZARNRandomizeListOfInt(n, path, randContext);
 }
 

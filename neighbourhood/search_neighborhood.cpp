@@ -2,10 +2,13 @@
 #include <math.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/neighborhood_order.hpp"
 #include "neighbourhood/search_neighborhood.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -204,7 +207,7 @@ void ZARNInitSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 }
 
 int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
-  if (sn == NULL) return -20;
+  if (sn == NULL) return -kErrMemoryNotAllocated;
   const size_t count = n > 0 ? (size_t)n : 0;
   int err;
   sn->ix = (int *)ZARNMalloc(count, sizeof(int), &err);
@@ -220,7 +223,7 @@ int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
 }
 
 int ZARNReallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
-  if (sn == NULL) return -20;
+  if (sn == NULL) return -kErrMemoryNotAllocated;
   const size_t count = n > 0 ? (size_t)n : 0;
   int err = 0;
   sn->ix = (int *)ZARNRealloc(sn->ix, count, sizeof(int), &err);
@@ -250,10 +253,10 @@ void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 
 int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,
                                 ZARN_RANDCONTEXT *randContext) {
-  if (snp == NULL || sn == NULL || randContext == NULL) return -20;
+  if (snp == NULL || sn == NULL || randContext == NULL) return -kErrMemoryNotAllocated;
   const bool rotated = snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0;
   const long long ncandidate = candidateCount(snp->rx, snp->ry, snp->rz, rotated);
-  if (ncandidate < 0) return -688;
+  if (ncandidate < 0) return -kErrInvalidSearchNeighborhoodSizeLess;
   const int Rx = (int)snp->rx, Ry = (int)snp->ry, Rz = (int)snp->rz;
   const double noRadius = 9.999999999999998e19;
   const double qx = snp->rx > 0.0 ? 1.0 / (snp->rx * snp->rx) : noRadius;
@@ -282,7 +285,7 @@ int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEA
 }
 
 int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE *f) {
-  if (sn == NULL || f == NULL) return -20;
+  if (sn == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%ssize : %10d\n", prefix, sn->size);
   fprintf(f, "%sixMin: %10d\n", prefix, sn->ixMin);
@@ -295,8 +298,8 @@ int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE 
 }
 
 int ZARNSearchNeighborhoodToImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *image) {
-  if (sn == NULL || image == NULL) return -20;
-  if (sn->size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL)) return -20;
+  if (sn == NULL || image == NULL) return -kErrMemoryNotAllocated;
+  if (sn->size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL)) return -kErrMemoryNotAllocated;
   const long long nx = (long long)sn->ixMax - sn->ixMin + 1, ny = (long long)sn->iyMax - sn->iyMin + 1,
                   nz = (long long)sn->izMax - sn->izMin + 1;
   const long long nxyz = nx * ny * nz;

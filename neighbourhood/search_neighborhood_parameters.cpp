@@ -3,10 +3,13 @@
 #include <math.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/search_neighborhood.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -78,7 +81,7 @@ void ZARNInitSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp
 
 int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *a,
                                         ZARN_SEARCHNEIGHBORHOODPARAMETERS *b) {
-  if (a == NULL || b == NULL) return -20;
+  if (a == NULL || b == NULL) return -kErrMemoryNotAllocated;
   bool same = a->rx == b->rx && a->ry == b->ry && a->rz == b->rz && a->ax == b->ax && a->ay == b->ay &&
               a->az == b->az && a->angle1 == b->angle1 && a->angle2 == b->angle2 &&
               a->angle3 == b->angle3 && a->power == b->power;
@@ -86,7 +89,7 @@ int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *a,
 }
 
 int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, char *prefix, FILE *f) {
-  if (snp == NULL || f == NULL) return -20;
+  if (snp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   unsigned rm = (unsigned)snp->radiusMode, am = (unsigned)snp->anisotropyRatioMode;
   fprintf(f, "%sradiusMode: %s", prefix, rm <= 7 ? radiusModeText[rm] : "unknown\n");
@@ -102,88 +105,88 @@ int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp
 }
 
 int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, BOOLEAN keywordForm, FILE *f) {
-  if (snp == NULL || f == NULL) return -20;
+  if (snp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   char word[ZARN_WORD_LENGTH];
   if (!keywordForm) {
     snp->radiusMode = SEARCHNEIGHBORHOOD_RADIUS_MANUAL;
-    if (!readReal(f, &snp->rx)) return -876;
-    if (!readReal(f, &snp->ry)) return -877;
-    if (!readReal(f, &snp->rz)) return -878;
+    if (!readReal(f, &snp->rx)) return -kErrReadingSearchNeighborhoodParametersRx;
+    if (!readReal(f, &snp->ry)) return -kErrReadingSearchNeighborhoodParametersRy;
+    if (!readReal(f, &snp->rz)) return -kErrReadingSearchNeighborhoodParametersRz;
     snp->anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL;
-    if (!readReal(f, &snp->ax)) return -881;
-    if (!readReal(f, &snp->ay)) return -882;
-    if (!readReal(f, &snp->az)) return -883;
+    if (!readReal(f, &snp->ax)) return -kErrReadingSearchNeighborhoodParametersAx;
+    if (!readReal(f, &snp->ay)) return -kErrReadingSearchNeighborhoodParametersAy;
+    if (!readReal(f, &snp->az)) return -kErrReadingSearchNeighborhoodParametersAz;
     snp->rotationFlag = TRUE;
-    if (!readReal(f, &snp->angle1)) return -886;
-    if (!readReal(f, &snp->angle2)) return -887;
-    if (!readReal(f, &snp->angle3)) return -888;
-    if (!readReal(f, &snp->power)) return -889;
+    if (!readReal(f, &snp->angle1)) return -kErrReadingSearchNeighborhoodParametersAngle1;
+    if (!readReal(f, &snp->angle2)) return -kErrReadingSearchNeighborhoodParametersAngle2;
+    if (!readReal(f, &snp->angle3)) return -kErrReadingSearchNeighborhoodParametersAngle3;
+    if (!readReal(f, &snp->power)) return -kErrReadingSearchNeighborhoodParametersPower;
     return 0;
   }
 
   int mode;
   if (!readWord(f, word) || (mode = findName(word, radiusModeName, 8)) < 0)
-    return -875;
+    return -kErrReadingSearchNeighborhoodParametersRadius;
   snp->radiusMode = mode;
   if (mode == SEARCHNEIGHBORHOOD_RADIUS_MANUAL) {
-    if (!readReal(f, &snp->rx)) return -876;
-    if (!readReal(f, &snp->ry)) return -877;
-    if (!readReal(f, &snp->rz)) return -878;
+    if (!readReal(f, &snp->rx)) return -kErrReadingSearchNeighborhoodParametersRx;
+    if (!readReal(f, &snp->ry)) return -kErrReadingSearchNeighborhoodParametersRy;
+    if (!readReal(f, &snp->rz)) return -kErrReadingSearchNeighborhoodParametersRz;
   }
 
   if (!readWord(f, word) || (mode = findName(word, anisotropyModeName, 7)) < 0)
-    return -880;
+    return -kErrReadingSearchNeighborhoodParametersAnisotropy;
   snp->anisotropyRatioMode = mode;
   if (mode == SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL) {
-    if (!readReal(f, &snp->ax)) return -881;
-    if (!readReal(f, &snp->ay)) return -882;
-    if (!readReal(f, &snp->az)) return -883;
+    if (!readReal(f, &snp->ax)) return -kErrReadingSearchNeighborhoodParametersAx;
+    if (!readReal(f, &snp->ay)) return -kErrReadingSearchNeighborhoodParametersAy;
+    if (!readReal(f, &snp->az)) return -kErrReadingSearchNeighborhoodParametersAz;
   }
 
-  if (!readWord(f, word)) return -885;
+  if (!readWord(f, word)) return -kErrReadingSearchNeighborhoodParametersRotation;
   if (strcmp(word, "SEARCHNEIGHBORHOOD_ROTATION_OFF") == 0) {
     snp->rotationFlag = FALSE;
   } else if (strcmp(word, "SEARCHNEIGHBORHOOD_ROTATION_ON") == 0) {
     snp->rotationFlag = TRUE;
-    if (!readReal(f, &snp->angle1)) return -886;
-    if (!readReal(f, &snp->angle2)) return -887;
-    if (!readReal(f, &snp->angle3)) return -888;
+    if (!readReal(f, &snp->angle1)) return -kErrReadingSearchNeighborhoodParametersAngle1;
+    if (!readReal(f, &snp->angle2)) return -kErrReadingSearchNeighborhoodParametersAngle2;
+    if (!readReal(f, &snp->angle3)) return -kErrReadingSearchNeighborhoodParametersAngle3;
   } else {
-    return -885;
+    return -kErrReadingSearchNeighborhoodParametersRotation;
   }
 
-  if (!readReal(f, &snp->power)) return -889;
+  if (!readReal(f, &snp->power)) return -kErrReadingSearchNeighborhoodParametersPower;
   return 0;
 }
 
 int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err) {
-  if (snp == NULL || err == NULL) return -20;
+  if (snp == NULL || err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   // Comparisons are written so that a NaN radius or ratio is refused like an out-of-range one.
   if ((unsigned)snp->radiusMode > 6) {
     if (snp->radiusMode != SEARCHNEIGHBORHOOD_RADIUS_MANUAL) {
-      *err = -686;
+      *err = -kErrInvalidSearchNeighborhoodParametersRadius;
       return 0;
     }
-    if (!(snp->rx >= 0.0)) { *err = -680; return 0; }
-    if (!(snp->ry >= 0.0)) { *err = -681; return 0; }
-    if (!(snp->rz >= 0.0)) { *err = -682; return 0; }
+    if (!(snp->rx >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRx; return 0; }
+    if (!(snp->ry >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRy; return 0; }
+    if (!(snp->rz >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRz; return 0; }
   }
   if ((unsigned)snp->anisotropyRatioMode > 5) {
     if (snp->anisotropyRatioMode != SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL) {
-      *err = -687;
+      *err = -kErrInvalidSearchNeighborhoodParametersAnisotropy;
       return 0;
     }
     if (!(snp->ax >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -683;
+      *err = -kErrInvalidSearchNeighborhoodParametersAx;
       return 0;
     }
     if (!(snp->ay >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -684;
+      *err = -kErrInvalidSearchNeighborhoodParametersAy;
       return 0;
     }
     if (!(snp->az >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -685;
+      *err = -kErrInvalidSearchNeighborhoodParametersAz;
       return 0;
     }
   }
@@ -192,7 +195,7 @@ int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *
 }
 
 int ZARNSearchNeighborhoodApproxBound(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *bx, int *by, int *bz) {
-  if (snp == NULL || bx == NULL || by == NULL || bz == NULL) return -20;
+  if (snp == NULL || bx == NULL || by == NULL || bz == NULL) return -kErrMemoryNotAllocated;
   using zarn::detail::truncToInt;
   if (snp->angle1 == 0.0 && snp->angle2 == 0.0 && snp->angle3 == 0.0) {
     *bx = truncToInt(snp->rx);

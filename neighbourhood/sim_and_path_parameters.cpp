@@ -1,10 +1,13 @@
 // Simulation-and-path parameters: init, free, copy, print, read and validation.
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/sim_and_path_parameters.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -90,7 +93,7 @@ void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
 }
 
 int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src) {
-  if (dst == NULL || src == NULL) return -20;
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->simType = src->simType;
   dst->pathType = src->pathType;
   dst->unilateralOrderLength = src->unilateralOrderLength;
@@ -111,7 +114,7 @@ int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATH
 }
 
 int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f) {
-  if (spp == NULL || f == NULL) return -20;
+  if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSimulation type: %s", prefix,
           spp->simType == SIM_ONE_BY_ONE        ? "SIM_ONE_BY_ONE\n"
@@ -153,17 +156,17 @@ int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, 
 }
 
 int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
-  if (spp == NULL || f == NULL) return -20;
+  if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   char word[ZARN_WORD_LENGTH];
-  if (!readWord(f, word)) return -890;
+  if (!readWord(f, word)) return -kErrReadingSimulationPathParametersSim;
   if (strcmp(word, "SIM_ONE_BY_ONE") == 0)
     spp->simType = SIM_ONE_BY_ONE;
   else if (strcmp(word, "SIM_VARIABLE_VECTOR") == 0)
     spp->simType = SIM_VARIABLE_VECTOR;
   else
-    return -890;
+    return -kErrReadingSimulationPathParametersSim;
 
-  if (!readWord(f, word)) return -891;
+  if (!readWord(f, word)) return -kErrReadingSimulationPathParametersPath;
   static const char *const pathName[] = {"PATH_RANDOM",
                                          "PATH_RANDOM_HD_DISTANCE_PDF",
                                          "PATH_RANDOM_HD_DISTANCE_SORT",
@@ -173,17 +176,17 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
   int type = -1;
   for (int k = 0; k < 6; k++)
     if (strcmp(word, pathName[k]) == 0) type = k;
-  if (type < 0) return -891;
+  if (type < 0) return -kErrReadingSimulationPathParametersPath;
   spp->pathType = type;
   spp->unilateralOrderLength = 0;
   switch (type) {
     case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
     case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
-      if (!readDouble(f, &spp->pow)) return -894;
+      if (!readDouble(f, &spp->pow)) return -kErrReadingSimulationPathParametersPow;
       /* fall through */
     case PATH_RANDOM_HD_DISTANCE_PDF:
     case PATH_RANDOM_HD_DISTANCE_SORT:
-      if (!readDouble(f, &spp->strength)) return -893;
+      if (!readDouble(f, &spp->strength)) return -kErrReadingSimulationPathParametersStrength;
       break;
     case PATH_UNILATERAL: {
       const int n = orderLengthFor(spp->simType);
@@ -194,7 +197,7 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
       spp->unilateralOrder = order;
       spp->unilateralOrderLength = n;
       for (int k = 0; k < n; k++)
-        if (!readInt(f, &order[k])) return -892;
+        if (!readInt(f, &order[k])) return -kErrReadingSimulationPathParametersUnilateral;
       break;
     }
     default:
@@ -204,26 +207,26 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 }
 
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
-  if (spp == NULL || err == NULL) return -20;
+  if (spp == NULL || err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
-  if ((unsigned)spp->simType > 1) { *err = -705; return 0; }
-  if ((unsigned)spp->pathType > 5) { *err = -706; return 0; }
+  if ((unsigned)spp->simType > 1) { *err = -kErrInvalidSimulationPathParametersSim; return 0; }
+  if ((unsigned)spp->pathType > 5) { *err = -kErrInvalidSimulationPathParametersPath; return 0; }
   if (spp->pathType == PATH_RANDOM) return 0;
   // Written so that NaN is refused like an out-of-range value.
   if ((spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF || spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_SORT) &&
       !(spp->pow > 0.0 && spp->pow <= ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM)) {
-    *err = -709;
+    *err = -kErrInvalidSimulationPathParametersPow;
     return 0;
   }
   if (spp->pathType != PATH_UNILATERAL) {
-    if (!(spp->strength >= 0.0 && spp->strength <= 1.0)) *err = -708;
+    if (!(spp->strength >= 0.0 && spp->strength <= 1.0)) *err = -kErrInvalidSimulationPathParametersStrength;
     return 0;
   }
   // The path builders read exactly 3 or 4 entries: an order that does not fit the simulation
   // type, or a missing one, is refused here.
   const int n = spp->unilateralOrderLength;
   if (n != orderLengthFor(spp->simType) || spp->unilateralOrder == NULL) {
-    *err = -707;
+    *err = -kErrInvalidSimulationPathParametersUnilateral;
     return 0;
   }
   WorkArray<long long> seen;
@@ -233,9 +236,9 @@ int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
   for (int k = 0; k < n; k++)
     if (spp->unilateralOrder[k] != 0) seen[j++] = magnitude(spp->unilateralOrder[k]);
   for (int k = 0; k < j; k++) {
-    if (seen[k] > j) { *err = -707; return 0; }
+    if (seen[k] > j) { *err = -kErrInvalidSimulationPathParametersUnilateral; return 0; }
     for (int q = 0; q < k; q++)
-      if (seen[q] == seen[k]) { *err = -707; return 0; }
+      if (seen[q] == seen[k]) { *err = -kErrInvalidSimulationPathParametersUnilateral; return 0; }
   }
   return 0;
 }

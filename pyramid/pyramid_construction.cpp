@@ -2,11 +2,14 @@
 #include <math.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -408,16 +411,16 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
         const real *cv = nullptr;
         const int *ci = nullptr, *rk = nullptr;
         if (type == PYRAMID_CATEGORICAL_AUTO) {
-          if (a_.categoryValue == NULL || a_.categoryValue[iv] == NULL) return -20;
+          if (a_.categoryValue == NULL || a_.categoryValue[iv] == NULL) return -kErrMemoryNotAllocated;
           cv = a_.categoryValue[iv];
         } else if (type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) {
-          if (a_.categoryRank == NULL || a_.categoryRank[iv] == NULL) return -20;
+          if (a_.categoryRank == NULL || a_.categoryRank[iv] == NULL) return -kErrMemoryNotAllocated;
           ci = sim ? (a_.simCategoryIndex ? a_.simCategoryIndex[iv] : nullptr)
                    : (a_.tiCategoryIndex && a_.tiCategoryIndex[iv] ? a_.tiCategoryIndex[iv][ti] : nullptr);
-          if (ci == nullptr) return -20;
+          if (ci == nullptr) return -kErrMemoryNotAllocated;
           rk = a_.categoryRank[iv];
         } else if (type == PYRAMID_CATEGORICAL_CUSTOM && pp[iv].classOfValues == NULL) {
-          return -20;
+          return -kErrMemoryNotAllocated;
         }
         source = pyramidSource(ex_, &pp[iv], a_.ncategory[iv], cv, ci, rk,
                                fine->var + (e0 + iv) * nf, nf, j, src.get());
@@ -541,7 +544,7 @@ int Builder<Exec>::simMeansAndTiChecks() {
       int c = 0;
       for (int64_t i = 0; i < nc; i++) c += x[i] == ZARN_MISSING_VALUE;
       count[ti][eC_ + u] = c;
-      if (c == nc) return -3682;
+      if (c == nc) return -kErrPyramidInvalidTrainingImageNoInformed;
       if (c > 0) w210 = true;
       if ((double)c / nc > ZARN_MAX_TRAIN_MISSING_VALUE_PROPORTION_FOR_WARNING) w212 = true;
       if (simGridTi(ti)) {
@@ -592,7 +595,7 @@ int Builder<Exec>::incompleteNodes() {
       c += f[i];
     }
     count[ti] = c;
-    if (c == nc) return -3683;
+    if (c == nc) return -kErrPyramidInvalidTrainingImageNoNode;
     if ((double)c / nc > ZARN_MAX_TRAIN_MISSING_VALUE_PROPORTION_FOR_WARNING) w214 = true;
   }
   return w214 ? warn(214) : 0;
@@ -623,7 +626,7 @@ int Builder<Exec>::reduceAuxImages() {
   auto reduceAux = [&](ZARN_IMAGE *fine, ZARN_IMAGE **slot, const ZARN_IMAGE *names) -> int {
     int e2;
     // The level names come from the input image of the same variables.
-    if (names == NULL || names->nvar < fine->nvar) return -20;
+    if (names == NULL || names->nvar < fine->nvar) return -kErrMemoryNotAllocated;
     if ((e2 = check(newImageRecord(slot)))) return e2;
     ZARN_IMAGE *img = *slot;
     if ((e2 = check(allocLevelImage(img, gc, fine->nvar)))) return e2;
@@ -644,11 +647,11 @@ int Builder<Exec>::reduceAuxImages() {
       real sum = 0.0;
       for (int t = 0; t < nti_; t++) {
         const real v = p[t * nc + j];
-        if (v < 0.0) return -3685;
-        if (v > 1.0) return -3686;
+        if (v < 0.0) return -kErrPyramidInvalidValuePdfSelectionLess0;
+        if (v > 1.0) return -kErrPyramidInvalidValuePdfSelectionGreater1;
         sum += v;
       }
-      if (fabs(sum - 1.0) > 1e-5) return -3687;
+      if (fabs(sum - 1.0) > 1e-5) return -kErrPyramidInvalidPdfSelectionTraining;
     }
   }
   ZARN_IMAGE *homNames[3] = {in_->homothetyXRatioImage, in_->homothetyYRatioImage, in_->homothetyZRatioImage};
@@ -668,7 +671,7 @@ int Builder<Exec>::reduceAuxImages() {
         return err;
     }
     ZARN_IMAGE *fine = lev[l_ - 1];
-    if (rotNames[ax] == NULL || rotNames[ax]->nvar < fine->nvar) return -20;
+    if (rotNames[ax] == NULL || rotNames[ax]->nvar < fine->nvar) return -kErrMemoryNotAllocated;
     if ((err = check(newImageRecord(&lev[l_])))) return err;
     ZARN_IMAGE *img = lev[l_];
     if ((err = check(allocLevelImage(img, gc, fine->nvar)))) return err;
@@ -754,26 +757,26 @@ int checkArgs(const PyramidArgs &a) {
       a.simLevel == NULL || a.simLevel[0] == NULL || a.simFineToCoarse == NULL ||
       a.simCoarseToFine == NULL || a.simMean == NULL || a.nodeStatus == NULL ||
       a.ninformed == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   for (int ax = 0; ax < 3; ax++)
     if (a.weight[ax] == NULL || a.tiShift[ax] == NULL || a.simShift[ax] == NULL)
-      return -20;
+      return -kErrMemoryNotAllocated;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
-  if (gp->kx == NULL || gp->ky == NULL || gp->kz == NULL) return -20;
-  if (in->ntrainImage > 0 && (a.tiLevel[0] == NULL || in->trainImage == NULL)) return -20;
+  if (gp->kx == NULL || gp->ky == NULL || gp->kz == NULL) return -kErrMemoryNotAllocated;
+  if (in->ntrainImage > 0 && (a.tiLevel[0] == NULL || in->trainImage == NULL)) return -kErrMemoryNotAllocated;
   if (in->maskImageFlag && (a.maskLevel == NULL || a.maskLevel[0] == NULL || in->maskImage == NULL))
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (in->ntrainImage > 1 && (a.pdfLevel == NULL || a.pdfLevel[0] == NULL || in->pdfTrainImage == NULL))
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR &&
       (a.tiNodeMissingCount == NULL || a.tiNodeMissingFlag == NULL))
-    return -20;
+    return -kErrMemoryNotAllocated;
   return 0;
 }
 
 template <class Split>
 int computePyramid(const PyramidArgs &a, Split split) {
-  if (a.in == NULL || a.in->pyramidGeneralParameters == NULL) return -20;
+  if (a.in == NULL || a.in->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
   if (a.in->pyramidGeneralParameters->npyramidLevel < 1) return 0;
   int err = checkArgs(a);
   if (err) return err;
@@ -827,7 +830,7 @@ int ZARNOMPSimComputePyramid(
     ZARN_IMAGE **homothetyYLevel, ZARN_IMAGE **homothetyZLevel, ZARN_IMAGE **rotationAzimuthLevel,
     ZARN_IMAGE **rotationDipLevel, ZARN_IMAGE **rotationPlungeLevel, BOOLEAN reduceSimFlag,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (nth < 1) return -99;
+  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
   ZARN_PYRAMID_ARGS;
   return computePyramid(a, OmpSplit{nth});
 }

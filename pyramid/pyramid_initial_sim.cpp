@@ -1,9 +1,12 @@
 // Initial content of the pyramid levels of one realization, serial and OpenMP: one body over an
 // executor.
+#include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -68,16 +71,16 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
         const real *cv = nullptr;
         const int *ci = nullptr, *rk = nullptr;
         if (type == PYRAMID_CATEGORICAL_AUTO) {
-          if (a.categoryValue == NULL || a.categoryValue[iv] == NULL) return -20;
+          if (a.categoryValue == NULL || a.categoryValue[iv] == NULL) return -kErrMemoryNotAllocated;
           cv = a.categoryValue[iv];
         } else if (type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) {
           if (a.categoryRank == NULL || a.categoryRank[iv] == NULL || a.simCategoryIndex == NULL ||
               a.simCategoryIndex[iv] == NULL)
-            return -20;
+            return -kErrMemoryNotAllocated;
           ci = a.simCategoryIndex[iv];
           rk = a.categoryRank[iv];
         } else if (type == PYRAMID_CATEGORICAL_CUSTOM && pp[iv].classOfValues == NULL) {
-          return -20;
+          return -kErrMemoryNotAllocated;
         }
         source = pyramidSource(ex, &pp[iv], a.ncategory[iv], cv, ci, rk, fine->var + (e0 + iv) * nf,
                                nf, j, src.get());
@@ -128,7 +131,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
 template <class Split>
 int initialSim(const InitialArgs &a, Split split) {
   ZARN_SIMINPUT *in = a.in;
-  if (in == NULL || in->pyramidGeneralParameters == NULL) return -20;
+  if (in == NULL || in->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
   const int n = gp->npyramidLevel;
   if (n < 1) return 0;
@@ -136,13 +139,13 @@ int initialSim(const InitialArgs &a, Split split) {
       a.nvarLevel == NULL || a.simLevel == NULL || a.simMean == NULL || a.nodeStatus == NULL ||
       a.ninformed == NULL || gp->kx == NULL || gp->ky == NULL || gp->kz == NULL ||
       (in->maskImageFlag && a.maskLevel == NULL))
-    return -20;
+    return -kErrMemoryNotAllocated;
   for (int ax = 0; ax < 3; ax++)
-    if (a.weight[ax] == NULL || a.simShift[ax] == NULL) return -20;
+    if (a.weight[ax] == NULL || a.simShift[ax] == NULL) return -kErrMemoryNotAllocated;
   for (int l = 0; l <= n; l++)
     if (a.simLevel[l] == NULL || a.simMean[l] == NULL || (l > 0 && a.nodeStatus[l] == NULL) ||
         (in->maskImageFlag && a.maskLevel[l] == NULL))
-      return -20;
+      return -kErrMemoryNotAllocated;
   const bool expMode = gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
   const bool vector = in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   const PyramidExec<Split> ex{split};
@@ -179,7 +182,7 @@ int ZARNOMPSimComputePyramidInitialSim(
     real **weightY, real **weightZ, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY,
     int *simShiftZ, real **simMean, int **nodeStatus, int *ninformed, ZARN_IMAGE **maskLevel,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (nth < 1) return -99;
+  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
   ZARN_INITIAL_ARGS;
   return initialSim(a, OmpSplit{nth});
 }

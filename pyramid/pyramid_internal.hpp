@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "analysis/pyramid_kernels.h"
+#include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
@@ -64,7 +65,7 @@ inline int PyramidExec<OmpSplit>::expand(real *in, const ZARN_GRID *gc, const in
 
 // -1000 when the monitor's abort flag is set, else 0.
 inline int abortCode(const ZARN_PROGRESSMONITOR *pm) {
-  return (pm != nullptr && pm->abortedJobFlag) ? -1000 : 0;
+  return (pm != nullptr && pm->abortedJobFlag) ? -kErrAbortedJob : 0;
 }
 // A call's code, or -1000 when it succeeded but the job was aborted meanwhile.
 inline int checkedCode(int err, const ZARN_PROGRESSMONITOR *pm) { return err ? err : abortCode(pm); }
@@ -78,7 +79,7 @@ inline int formatLevelName(char *row, const char *fmt, ...) {
   va_end(ap);
   if (len < 0 || len >= ZARN_VARNAME_LENGTH) {
     row[0] = '\0';
-    return -623;
+    return -kErrInvalidImageVariableNameToo;
   }
   return 0;
 }
@@ -170,7 +171,7 @@ int mergePyramidData(const Exec &ex, ZARN_SIMINPUT *in, const char *name, ZARN_G
     for (int v = 0; v < di->nvar; v++) {
       if (strcmp(di->varName[v], name) != 0) continue;
       const int c = ZARNCmpGrid(di->grid, g);
-      if (c != 0 && c >= -3 && c <= 3) return -155;
+      if (c != 0 && c >= -3 && c <= 3) return -kErrDataImagePyramidInvalidGrid;
       const real *dv = di->var + (int64_t)v * nxyz;
       ex.loop(nxyz, [&](int64_t lo, int64_t hi, int) {
         bool rep = false, msk = false;
@@ -187,7 +188,7 @@ int mergePyramidData(const Exec &ex, ZARN_SIMINPUT *in, const char *name, ZARN_G
   }
   int err;
   if (in->ndataImageInPyramid > 0 && replaced.load() &&
-      (err = issueWarning(pm, cb, 75)))
+      (err = issueWarning(pm, cb, kWarnConditioningDataPyramidDataImage)))
     return err;
 
   const double xmax = g->ox + g->nx * g->sx, ymax = g->oy + g->ny * g->sy, zmax = g->oz + g->nz * g->sz;
@@ -228,12 +229,12 @@ int mergePyramidData(const Exec &ex, ZARN_SIMINPUT *in, const char *name, ZARN_G
     }
   }
   if (in->ndataPointSetInPyramid > 0) {
-    if (outside.load() && (err = issueWarning(pm, cb, 76)))
+    if (outside.load() && (err = issueWarning(pm, cb, kWarnConditioningDataPyramidPointSetIgnored)))
       return err;
-    if (replacedPoint.load() && (err = issueWarning(pm, cb, 77)))
+    if (replacedPoint.load() && (err = issueWarning(pm, cb, kWarnConditioningDataPyramidPointSetReplaced)))
       return err;
   }
-  if (masked.load() && (err = issueWarning(pm, cb, 78))) return err;
+  if (masked.load() && (err = issueWarning(pm, cb, kWarnConditioningDataPyramidIgnoredNon))) return err;
   return 0;
 }
 

@@ -2,10 +2,13 @@
 #include <math.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "neighbourhood/neighborhood_order.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -69,7 +72,7 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
       searchNeighborhoodWeightUnifFlag == NULL || conditioningWeightFactor == NULL ||
       maxPropInequalityNode == NULL || randContext == NULL || in->searchNeighborhoodParameters == NULL ||
       in->conditioningWeightFactor == NULL || in->maxPropInequalityNode == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
   ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = in->searchNeighborhoodParameters;
@@ -77,7 +80,7 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
   const bool tiOffsets = in->homothetyUsage == 0 && in->rotationUsage == 0;
   if (n >= 1 && (sn[0] == NULL || neighborhoodIndex[0] == NULL || (tiOffsets && nti > 0 && neighborOffsetTI == NULL) ||
                  (nti > 0 && tiLevel == NULL)))
-    return -20;
+    return -kErrMemoryNotAllocated;
   int err;
   real *cwf0 = (real *)ZARNMalloc((size_t)nvar, sizeof(real), &err);
   if ((err = checkedCode(err, pm))) return err;
@@ -126,7 +129,7 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
     for (int k = 0; k < nv; k++) {
       const int iv = originalVarIndex[l][k];
       const int s = neighborhoodIndex[0][iv];
-      if (s < 0 || s >= nsn) return -20;
+      if (s < 0 || s >= nsn) return -kErrMemoryNotAllocated;
       index[k] = s;
       cwf[k] = in->conditioningWeightFactor[iv];
       mpi[k] = in->maxPropInequalityNode[iv];

@@ -1,18 +1,21 @@
 // Count of the pyramid variables of each original variable and of each level.
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "pyramid/pyramid_build.h"
+
+using namespace zarn::codes;
 
 extern "C" {
 
 int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvarPyr,
                               int *nvarLevel, int **originalVarIndex) {
-  if (simInput == NULL || simInput->pyramidGeneralParameters == NULL) return -20;
+  if (simInput == NULL || simInput->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
   const int n = simInput->pyramidGeneralParameters->npyramidLevel;
   if (n <= 0) return 0;
   const int nvar = simInput->nvar;
   if (ncategory == NULL || nvarPyr == NULL || nvarLevel == NULL || originalVarIndex == NULL ||
       simInput->pyramidParameters == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PYRAMIDPARAMETERS *pp = simInput->pyramidParameters;
   for (int iv = 0; iv < nvar; iv++) {
     nvarPyr[iv] = 0;
@@ -26,7 +29,7 @@ int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvar
         nvarPyr[iv] = (ncategory[iv] > 2 ? ncategory[iv] : 2) - 1;
         break;
       case PYRAMID_CATEGORICAL_CUSTOM:
-        if (pp[iv].classOfValues == NULL) return -20;
+        if (pp[iv].classOfValues == NULL) return -kErrMemoryNotAllocated;
         nvarPyr[iv] = pp[iv].classOfValues->nclass;
         break;
       default:
@@ -43,7 +46,7 @@ int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvar
     int sum = 0;
     for (int iv = 0; iv < nvar; iv++)
       if (pp[iv].nlevel >= l) sum += nvarPyr[iv];
-    if (sum == 0) return -3670;
+    if (sum == 0) return -kErrPyramidNumberVariableLevelEqual;
     nvarLevel[l] = sum;
     row = (int *)ZARNMalloc((size_t)sum, sizeof(int), &err);
     if (err) return err;

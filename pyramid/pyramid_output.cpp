@@ -1,10 +1,13 @@
 // Pyramid-level output: the delivered level variables, their file images and the output record.
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -67,7 +70,7 @@ int ZARNSimPrepareOutputForPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simO
       nOutVar == NULL || outVarIndex == NULL || nvarLevel == NULL || originalVarIndex == NULL ||
       simLevel == NULL || (!in->consoleAppFlag && simOutput == NULL) ||
       (in->outputSimJob != OUTPUT_SIM_NO_FILE && fileImage == NULL))
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const int n = in->pyramidGeneralParameters->npyramidLevel;
   const ZARN_PYRAMIDPARAMETERS *pp = in->pyramidParameters;

@@ -1,7 +1,10 @@
 // Per-level simulation parameters of a pyramid run.
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -66,7 +69,7 @@ int ZARNSimPrepareSimulationParametersPyramid(
       npostProcessingPath == NULL || relativeDistanceFlag == NULL || distanceType == NULL ||
       powerLpDistance == NULL || powerLpDistanceInv == NULL || maxScanFraction == NULL ||
       in->simImage == NULL || in->simImage->grid == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
   const int n = gp->npyramidLevel, mode = gp->pyramidSimulationMode, nti = in->ntrainImage;
@@ -86,7 +89,7 @@ int ZARNSimPrepareSimulationParametersPyramid(
 
   // Allocation, level by level; an unknown mode is refused once level 0's common arrays exist.
   for (int l = 0; l <= n; l++) {
-    if (simLevel[l] == NULL) return -20;
+    if (simLevel[l] == NULL) return -kErrMemoryNotAllocated;
     const int nv = simLevel[l]->nvar;
     const int npp = in->npostProcessingPathMax;
     npostProcessingPath[l] = npp;
@@ -95,24 +98,24 @@ int ZARNSimPrepareSimulationParametersPyramid(
         (err = allocInto(&maxScanFraction[l], nti, pm)))
       return err;
     if (npp > 0) {
-      if (postProcessingMaxScanFraction == NULL) return -20;
+      if (postProcessingMaxScanFraction == NULL) return -kErrMemoryNotAllocated;
       if ((err = allocInto(&postProcessingMaxScanFraction[l], nti, pm))) return err;
     }
     if (hier) {
       if (aCond.threshold == NULL || aSim.threshold == NULL || bSim.threshold == NULL ||
           (mode == PYRAMID_SIM_HIERARCHICAL && bCond.threshold == NULL) ||
           (npp > 0 && (ppASim.threshold == NULL || ppBSim.threshold == NULL)))
-        return -20;
+        return -kErrMemoryNotAllocated;
       if ((err = aCond.alloc(l, nv, pm)) || (err = aSim.alloc(l, nv, pm)) || (err = bSim.alloc(l, nv, pm)))
         return err;
       if (npp > 0 && ((err = ppASim.alloc(l, nv, pm)) || (err = ppBSim.alloc(l, nv, pm)))) return err;
       if (mode == PYRAMID_SIM_HIERARCHICAL && (err = bCond.alloc(l, nv, pm))) return err;
     } else if (mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
-      if (all.threshold == NULL || (npp > 0 && ppAll.threshold == NULL)) return -20;
+      if (all.threshold == NULL || (npp > 0 && ppAll.threshold == NULL)) return -kErrMemoryNotAllocated;
       if ((err = all.alloc(l, nv, pm))) return err;
       if (npp > 0 && (err = ppAll.alloc(l, nv, pm))) return err;
     } else {
-      return -3623;
+      return -kErrPyramidGeneralParametersInvalidSimulation;
     }
   }
 

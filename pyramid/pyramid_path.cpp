@@ -1,8 +1,11 @@
 // Split of the simulation paths of the pyramid levels into not-simulated, step-A and step-B parts.
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -72,7 +75,7 @@ int ZARNSimPrepareSimulationPathPyramid(
       firstStepB == NULL || nStepB == NULL || nNotSimVector == NULL || nStepAVector == NULL ||
       firstStepBVector == NULL || nStepBVector == NULL || totalSim == NULL || totalSimVector == NULL ||
       (in->maskImageFlag && maskLevel == NULL))
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const int n = in->pyramidGeneralParameters->npyramidLevel;
   const int mode = in->pyramidGeneralParameters->pyramidSimulationMode;
@@ -105,7 +108,7 @@ int ZARNSimPrepareSimulationPathPyramid(
       nNotSimVector[l] = nStepAVector[l] = firstStepBVector[l] = nStepBVector[l] = 0;
       continue;
     }
-    if (vectorPathLength == NULL || vectorPath == NULL) return -20;
+    if (vectorPathLength == NULL || vectorPath == NULL) return -kErrMemoryNotAllocated;
     const int vlen = vectorPathLength[l];
     WorkArray<int> vwork;
     if (split && vlen > 0 && (err = checkedCode(vwork.alloc((size_t)vlen), pm))) return err;
@@ -130,7 +133,7 @@ int ZARNSimPrepareSimulationPathPyramid(
     *totalSimVector += c.stepA + c.stepB;
   }
   if (mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
-    if (levelSequence == NULL || (vector && levelSequenceVector == NULL)) return -20;
+    if (levelSequence == NULL || (vector && levelSequenceVector == NULL)) return -kErrMemoryNotAllocated;
     if ((err = buildLevelSequence(n, nStepB, *totalSim, levelSequence, pm))) return err;
     if (vector && (err = buildLevelSequence(n, nStepBVector, *totalSimVector, levelSequenceVector, pm))) return err;
   }

@@ -43,6 +43,7 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/random.h"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
@@ -924,7 +925,7 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
     }
   } else {
     if (nd.vector ? T.nodeMissingCount >= T.nxyz : T.missingCount[nd.v] >= T.nxyz)
-      return nd.vector ? -548 : -547;
+      return nd.vector ? -kErrInvalidTrainingImageNoNode : -kErrInvalidTrainingImageNoInformed;
     int draws = 0;
     for (;;) {
       m = ZARNIntRand(0, T.nxyz, cx.rc);

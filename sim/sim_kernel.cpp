@@ -6,10 +6,13 @@
 #include <string.h>
 #include <time.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "neighbourhood/paths.h"
 #include "sim/node_core.hpp"
 #include "sim/sim_report.hpp"
+
+using namespace zarn::codes;
 
 namespace zarn::detail::sim {
 
@@ -86,7 +89,7 @@ int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, doub
     const int r = cb(pm);
     if (r != 0) return r;
   }
-  return pm->abortedJobFlag ? -1000 : 0;
+  return pm->abortedJobFlag ? -kErrAbortedJob : 0;
 }
 
 }  // namespace
@@ -118,18 +121,18 @@ extern "C" int ZARNSimOneReal(
     int **tiMissingCount, int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag,
     BOOLEAN simGridAsTiAnyFlag, ZARN_RANDCONTEXT *randContext, int seedReal, FILE *report,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
-  if (simInput == nullptr) return -40;
+  if (simInput == nullptr) return -kErrSimInputNull;
   if (trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
       nodeStatus == nullptr || path == nullptr || searchNeighborhood == nullptr || neighborOffset == nullptr ||
       neighborStart == nullptr || neighborhoodIndex == nullptr || searchNeighborhoodWeightUnifFlag == nullptr ||
       tiMissingCount == nullptr || tiNodeMissingCount == nullptr || progressMonitor == nullptr ||
       simInput->simAndPathParameters == nullptr)
-    return -20;
+    return -kErrMemoryNotAllocated;
   const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
   if ((vectorMain && vectorPath == nullptr) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
       (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
-    return -20;
+    return -kErrMemoryNotAllocated;
 
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const ProgressCallback cb = progressCallback;
@@ -149,12 +152,12 @@ extern "C" int ZARNSimOneReal(
     capacity += n;
   }
   if ((err = w.evBuf.alloc(nvar, (int)capacity, &w.ev)) != 0) return err;
-  if (pm->abortedJobFlag) return -1000;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
   if ((err = w.boundBuf.alloc(nvar, &w.bounds)) != 0) return err;
   if ((err = w.ti.allocCount(nti)) != 0 || (err = w.var.allocCount(nvar)) != 0 ||
       (err = w.invThreshold.allocCount(nvar)) != 0 || (err = w.scanLimit.alloc(nti, nvar)) != 0)
     return err;
-  if (pm->abortedJobFlag) return -1000;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
   ZARNInitRandContext(&w.rc);
   if (report != nullptr) {
     if ((err = w.nsim.allocCount(nti)) || (err = w.nmarg.allocCount(nti)) || (err = w.nabove.allocCount(nti)) ||
@@ -166,12 +169,12 @@ extern "C" int ZARNSimOneReal(
                         w.errMin.get(), w.errMax.get(), w.errSum.get(), w.scanSum.get(), true};
   }
   if (post && (err = w.statusCopy.allocCount((int64_t)nvar * nxyz)) != 0) return err;
-  if (pm->abortedJobFlag) return -1000;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   // views of the images and the per-variable settings
   for (int t = 0; t < nti; t++) {
     const ZARN_IMAGE &T = trainImage[t];
-    if (T.grid == nullptr || T.var == nullptr || tiMissingCount[t] == nullptr) return -20;
+    if (T.grid == nullptr || T.var == nullptr || tiMissingCount[t] == nullptr) return -kErrMemoryNotAllocated;
     TiView &tv = w.ti[t];
     tv = TiView{};
     tv.val = T.var;
@@ -185,7 +188,7 @@ extern "C" int ZARNSimOneReal(
     tv.nodeMissingFlag = tiNodeMissingFlag != nullptr ? tiNodeMissingFlag[t] : nullptr;
     tv.isSimGrid = simInput->simGridAsTiFlag != nullptr && simInput->simGridAsTiFlag[t];
     if (vectorMain && tv.nodeMissingCount > 0 && tv.nodeMissingFlag == nullptr)
-      return -20;
+      return -kErrMemoryNotAllocated;
   }
   for (int v = 0; v < nvar; v++) {
     VarSettings &vs = w.var[v];
@@ -197,13 +200,13 @@ extern "C" int ZARNSimOneReal(
     vs.conditioningWeight = simInput->conditioningWeightFactor[v];
     vs.maxPropIneq = simInput->maxPropInequalityNode[v];
     vs.blockData = simInput->blockData != nullptr && simInput->blockData[v].blockDataUsage != 0;
-    if (vs.relative && (tiMean == nullptr || dataMean == nullptr)) return -20;
+    if (vs.relative && (tiMean == nullptr || dataMean == nullptr)) return -kErrMemoryNotAllocated;
     if (vs.relative && vs.blockData && (blockTarget == nullptr || blockNodeStart == nullptr || blockNodeList == nullptr))
-      return -20;
+      return -kErrMemoryNotAllocated;
   }
 
   if ((err = makeFloatCopies(w, trainImage, nti, nvar)) != 0) return err;
-  if (pm->abortedJobFlag) return -1000;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   CoreContext cx;
   cx.grid = SimGridView{simImage->var, nodeStatus, sg->nx, sg->ny, sg->nz, sg->nxy, nxyz, nvar};
@@ -211,7 +214,7 @@ extern "C" int ZARNSimOneReal(
   cx.nti = nti;
   cx.pdfTrainImage = simInput->pdfTrainImage;
   if (nti > 1 && (cx.pdfTrainImage == nullptr || cx.pdfTrainImage->var == nullptr))
-    return -20;
+    return -kErrMemoryNotAllocated;
   cx.nb = NeighbourhoodView{searchNeighborhood, neighborOffset, neighborOffsetTI, neighborStart, neighborhoodIndex,
                             searchNeighborhoodWeightUnifFlag};
   cx.var = w.var.get();
@@ -236,12 +239,12 @@ extern "C" int ZARNSimOneReal(
                             simInput->rotationPlungeImageFlag};
   for (int a = 0; a < 3; a++) {
     if (transformMode & 1) {
-      if (hFlag[a] ? hImg[a] == nullptr : hVal[a] == nullptr) return -20;
+      if (hFlag[a] ? hImg[a] == nullptr : hVal[a] == nullptr) return -kErrMemoryNotAllocated;
       cx.hImage[a] = hFlag[a] ? hImg[a] : nullptr;
       cx.hValue[a] = hVal[a];
     }
     if (transformMode & 2) {
-      if (aFlag[a] ? aImg[a] == nullptr : aVal[a] == nullptr) return -20;
+      if (aFlag[a] ? aImg[a] == nullptr : aVal[a] == nullptr) return -kErrMemoryNotAllocated;
       cx.angleImage[a] = aFlag[a] ? aImg[a] : nullptr;
       cx.angleValue[a] = aVal[a];
     }
@@ -311,7 +314,7 @@ extern "C" int ZARNSimOneReal(
     const int P0 = seedSum(seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
     ZARNDoubleRand(P0, &w.rc);
     if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, &w.rc)) != 0) return err;
-    if (pm->abortedJobFlag) return -1000;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
     int *saved = w.statusCopy.get();
     memcpy(saved, nodeStatus, sizeof(int) * (size_t)nvar * nxyz);
     for (int k = pathStart; k < pathLength; k++) nodeStatus[path[k]] = nodeStatus[path[k]] % 4;

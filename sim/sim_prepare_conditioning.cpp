@@ -7,11 +7,14 @@
 
 #include "core/compare.h"
 #include "core/data_integration.h"
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -34,8 +37,8 @@ template <class MergeImage, class MergePoints>
 int mergeData(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
               MergeImage mergeImage, MergePoints mergePoints) {
   int err;
-  if (in->ndataImage > 0 && in->dataImage == NULL) return -20;
-  if (in->ndataPointSet > 0 && in->dataPointSet == NULL) return -20;
+  if (in->ndataImage > 0 && in->dataImage == NULL) return -kErrMemoryNotAllocated;
+  if (in->ndataPointSet > 0 && in->dataPointSet == NULL) return -kErrMemoryNotAllocated;
   for (int k = 0; k < in->ndataImage; k++) {
     int nunmatched = 0, nconflict = 0;
     // The first image replaces the variables it carries whole; later ones add informed values.
@@ -61,8 +64,8 @@ int maskValues(const ZARN_SIMINPUT *in, const ZARN_IMAGE *sim, const real **mask
   *mask = NULL;
   if (!in->maskImageFlag) return 0;
   const ZARN_IMAGE *m = in->maskImage;
-  if (m == NULL || m->var == NULL || m->grid == NULL) return -20;
-  if (m->grid->nxyz != sim->grid->nxyz) return -1901;
+  if (m == NULL || m->var == NULL || m->grid == NULL) return -kErrMemoryNotAllocated;
+  if (m->grid->nxyz != sim->grid->nxyz) return -kErrMaskGridImageSimulationGrid;
   *mask = m->var;
   return 0;
 }
@@ -113,7 +116,7 @@ int inequalityPass(int iv, ZARN_IMAGE *img, real *lower, real *upper, int *statu
     if (hasMin && !hasMax) {
       const real m = lower[i];
       if (s[i] == 0) {
-        if (v[i] < m) return -191;
+        if (v[i] < m) return -kErrInequalityConditioningDataHardDataLessMin;
         lower[i] = ZARN_MISSING_VALUE;
         flags->minRemoved = true;
       } else if (s[i] == 1) {
@@ -122,7 +125,7 @@ int inequalityPass(int iv, ZARN_IMAGE *img, real *lower, real *upper, int *statu
     } else if (!hasMin && hasMax) {
       const real M = upper[i];
       if (s[i] == 0) {
-        if (v[i] > M) return -192;
+        if (v[i] > M) return -kErrInequalityConditioningDataHardDataGreaterMax;
         upper[i] = ZARN_MISSING_VALUE;
         flags->maxRemoved = true;
       } else if (s[i] == 1) {
@@ -130,10 +133,10 @@ int inequalityPass(int iv, ZARN_IMAGE *img, real *lower, real *upper, int *statu
       }
     } else {
       const real m = lower[i], M = upper[i];
-      if (M < m) return -190;
+      if (M < m) return -kErrInequalityConditioningDataMinValue;
       if (s[i] == 0) {
-        if (v[i] < m) return -191;
-        if (v[i] > M) return -192;
+        if (v[i] < m) return -kErrInequalityConditioningDataHardDataLessMin;
+        if (v[i] > M) return -kErrInequalityConditioningDataHardDataGreaterMax;
         lower[i] = upper[i] = ZARN_MISSING_VALUE;
         flags->bothRemoved = true;
       } else if (s[i] == 1) {
@@ -150,7 +153,7 @@ int inequalityPass(int iv, ZARN_IMAGE *img, real *lower, real *upper, int *statu
     }
     anyInequality = anyInequality || s[i] < 0;
   }
-  if (relative && anyInequality) return -195;
+  if (relative && anyInequality) return -kErrInequalityConditioningDataNotAllowed;
   return 0;
 }
 
@@ -175,7 +178,7 @@ int buildGroups(int iv, ZARN_SIMINPUT *in, ZARN_IMAGE *img, const int *status, L
   int npair = 0;
   for (int64_t i = 0; i < nxyz; i++) {
     if (label[i] <= 0) continue;
-    if (status[iv * nxyz + i] == 1) return -181;
+    if (status[iv * nxyz + i] == 1) return -kErrConnectivityConstraintNodeSimulationGrid;
     pairs[npair].info = label[i];
     pairs[npair].value = (int)i;
     npair++;
@@ -183,7 +186,7 @@ int buildGroups(int iv, ZARN_SIMINPUT *in, ZARN_IMAGE *img, const int *status, L
   int err;
   if (npair == 0) {
     in->connectivity[iv].connectivityConstraintUsage = 0;
-    return issueWarning(pm, cb, 55);
+    return issueWarning(pm, cb, kWarnConnectivityConstraintSetVariableBut);
   }
   qsort(pairs, (size_t)npair, sizeof(LabelNode), ZARNCmpInfoIntValueAll);
   int ng = 1;
@@ -218,12 +221,12 @@ int buildGroups(int iv, ZARN_SIMINPUT *in, ZARN_IMAGE *img, const int *status, L
   for (int g = 0; g < ng; g++)
     for (int j = start[g]; j < start[g + 1]; j++) {
       const int c = classOf(cv, v[nodes[j]]);
-      if (c < 0) return -185;
+      if (c < 0) return -kErrConnectivityConstraintClassesInconsistentConditioning;
       if (j == start[g]) {
         groupClass[iv][g] = c;
         classGroupFlag[iv][c] = TRUE;
       } else if (c != groupClass[iv][g]) {
-        return -186;
+        return -kErrConnectivityConstraintClassesInconsistentLabel;
       }
     }
   return 0;
@@ -242,7 +245,7 @@ int ZARNSimIntegrateConditioningData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simIma
                                      ZARN_PROGRESSMONITOR *monitor,
                                      int (*callback)(ZARN_PROGRESSMONITOR *)) {
   if (simInput == NULL || nodeStatus == NULL || ndata == NULL || !checkImage(simImage))
-    return -20;
+    return -kErrMemoryNotAllocated;
   *ndata = 0;
   // Bounds are read only when both arrays are given.
   if (ineqMin == NULL || ineqMax == NULL) ineqMin = ineqMax = NULL;
@@ -302,7 +305,7 @@ int ZARNSimIntegrateConditioningDataWithConnectivity(
   if (simInput == NULL || ngroup == NULL || groupStart == NULL || groupNode == NULL ||
       groupLabel == NULL || groupClass == NULL || classGroupFlag == NULL || nodeStatus == NULL ||
       ndata == NULL || !checkImage(simImage) || simInput->connectivity == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = monitor;
   ZARN_CONNECTIVITY *conn = simInput->connectivity;
   const int nvar = simImage->nvar;
@@ -314,14 +317,14 @@ int ZARNSimIntegrateConditioningDataWithConnectivity(
   bool anyConstrained = false;
   for (int iv = 0; iv < nvar; iv++) {
     if (conn[iv].connectivityConstraintUsage == 0) continue;
-    if (conn[iv].classOfValues == NULL) return -20;
+    if (conn[iv].classOfValues == NULL) return -kErrMemoryNotAllocated;
     anyConstrained = true;
     ngroup[iv] = 0;
     groupNode[iv] = (int *)ZARNMalloc((size_t)nxyz, sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
     for (int64_t i = 0; i < nxyz; i++) groupNode[iv][i] = -1;
     const int nclass = conn[iv].classOfValues->nclass;
-    if (nclass < 1) return -3;
+    if (nclass < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
     classGroupFlag[iv] = (BOOLEAN *)ZARNMalloc((size_t)nclass, sizeof(BOOLEAN), &err);
     if ((err = checked(err, pm))) return err;
     for (int c = 0; c < nclass; c++) classGroupFlag[iv][c] = FALSE;

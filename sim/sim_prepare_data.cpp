@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 
+#include "core/error_codes.hpp"
 #include "core/numeric.h"
 #include "core/image_stats.h"
 #include "core/memory.h"
@@ -12,6 +13,8 @@
 #include "core/work_array.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -117,8 +120,8 @@ bool holds(const real *s, int n, real x) {
 // simulation grid, so that no factor is infinite or NaN.
 int rangeCheck(const Context &c, int iv) {
   if (c.categorical(iv)) return 0;
-  if (c.relative(iv)) return c.tiValueRange[iv] < 1e-10 ? -552 : 0;
-  if (c.nTiValue[iv] < 1 || c.tMax(iv) - c.tMin(iv) < 1e-10) return -552;
+  if (c.relative(iv)) return c.tiValueRange[iv] < 1e-10 ? -kErrInvalidSetTrainingImageRange : 0;
+  if (c.nTiValue[iv] < 1 || c.tMax(iv) - c.tMin(iv) < 1e-10) return -kErrInvalidSetTrainingImageRange;
   return 0;
 }
 
@@ -130,18 +133,18 @@ int checkCategorical(const Context &c, int iv, const DataPdf &d) {
   for (int k = 0; k < d.n[iv] && !missingValue; k++)
     missingValue = nt < 1 || !holds(c.tiValue[iv], nt, d.value[iv][k]);
   if (missingValue) {
-    if (c.in->trainValueRangeExtensionMax >= 0.0) return -555;
+    if (c.in->trainValueRangeExtensionMax >= 0.0) return -kErrInvalidDataValueSimulationGrid;
     const ZARN_PYRAMIDPARAMETERS *pp =
         c.in->pyramidParameters != NULL ? &c.in->pyramidParameters[iv] : NULL;
     if (pp != NULL && pp->nlevel > 0 && pp->pyramidType == PYRAMID_CATEGORICAL_TO_CONTINUOUS)
-      return -554;
-    if ((err = issueWarning(c.pm, c.cb, 1))) return err;
+      return -kErrInvalidDataValueSimulationGridPyramid;
+    if ((err = issueWarning(c.pm, c.cb, kWarnConditioningDataValueCategoricalVariable))) return err;
   }
   if (nt < 1) return 0;  // no training value to hold the bounds against
   if (boundBeyond(c.bound(c.ineqMin, iv), c.nxyz, c.tMax(iv), false))
-    return -560;
+    return -kErrInvalidMinDataValueInequalityCategorical;
   if (boundBeyond(c.bound(c.ineqMax, iv), c.nxyz, c.tMin(iv), true))
-    return -561;
+    return -kErrInvalidMaxDataValueInequalityCategorical;
   return 0;
 }
 
@@ -159,8 +162,8 @@ int checkContinuous(const Context &c, const T &tr, int iv, const DataPdf &d) {
       if (extMax >= 0.0) {
         const real m = dmin < tmin ? dmin : tmin, M = dmax > tmax ? dmax : tmax;
         const real a = (M - m) * (1.0 / (tmax - tmin));
-        if (a > extMax + 1.0) return -556;
-        if ((err = issueWarning(c.pm, c.cb, 3))) return err;
+        if (a > extMax + 1.0) return -kErrInvalidDataSimulationGridToo;
+        if ((err = issueWarning(c.pm, c.cb, kWarnTrainingImageValuesVariableRescaled))) return err;
         const real b = m - tmin * a;
         for (int t = 0; t < c.nti; t++)
           if ((err = checked(tr.linearImage(&c.ti[t], iv, a, b), c.pm))) return err;
@@ -168,15 +171,15 @@ int checkContinuous(const Context &c, const T &tr, int iv, const DataPdf &d) {
           return err;
         ZARN_IMAGE *ref = c.refImage(iv);
         if (ref != NULL && (err = checked(tr.linearImage(ref, 0, a, b), c.pm))) return err;
-      } else if ((err = issueWarning(c.pm, c.cb, 2))) {
+      } else if ((err = issueWarning(c.pm, c.cb, kWarnConditioningDataValueContinuousVariable))) {
         return err;
       }
     }
   }
   if (boundBeyond(c.bound(c.ineqMin, iv), c.nxyz, c.tMax(iv), false))
-    return -564;
+    return -kErrInvalidMinDataValueInequalityContinuous;
   if (boundBeyond(c.bound(c.ineqMax, iv), c.nxyz, c.tMin(iv), true))
-    return -565;
+    return -kErrInvalidMaxDataValueInequalityCcontinuous;
   return 0;
 }
 
@@ -219,7 +222,7 @@ int normalize(const Context &c, const T &tr, int iv, real **tiNormalizedValue) {
   if (type != NORMALIZING_UNIFORM && type != NORMALIZING_NORMAL) return 0;
   const int n = c.nTiValue[iv];
   int err;
-  if (n < 1) return -3;  // no training value to build the table from
+  if (n < 1) return -kErrTryAllocateMemoryVectorHavingNumber;  // no training value to build the table from
   real *table = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
   if (err) return err;
   tiNormalizedValue[iv] = table;  // the caller's from here on, also after a failure
@@ -296,13 +299,13 @@ int ZARNSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMA
       tiValueRange == NULL || nTiValue == NULL || tiValue == NULL || tiValueProp == NULL ||
       tiNormalizedValue == NULL || tiMean == NULL || tiSD == NULL || dataMean == NULL ||
       simInput->relativeDistanceFlag == NULL || simInput->distanceType == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   const Context c{simInput, trainImage, simImage, ineqMin, ineqMax, tiValueRange, nTiValue,
                   tiValue, tiValueProp, monitor, callback, simInput->ntrainImage,
                   simImage->nvar, simImage->grid->nxyz};
   for (int iv = 0; iv < c.nvar; iv++)
     if (!c.relative(iv) && c.nTiValue[iv] > 0 && (tiValue[iv] == NULL || tiValueProp[iv] == NULL))
-      return -20;
+      return -kErrMemoryNotAllocated;
   return prepareData(c, SerialTransforms{}, simGridAsTiUsed, tiNormalizedValue, tiMean, tiSD,
                      dataMean);
 }

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/progress.h"
 #include "core/zarn_constants.h"
 
@@ -11,7 +12,7 @@ namespace zarn::detail {
 
 // -1000 when the monitor's abort flag is set, else 0.
 inline int aborted(const ZARN_PROGRESSMONITOR *pm) {
-  return (pm != nullptr && pm->abortedJobFlag) ? -1000 : 0;
+  return (pm != nullptr && pm->abortedJobFlag) ? -kErrAbortedJob : 0;
 }
 
 // A call's code, or -1000 when it succeeded but the job was aborted meanwhile.

@@ -3,10 +3,13 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -42,12 +45,12 @@ int ZARNSimPrepareSearchNeighborhood(
       simInput->simImage == NULL || simInput->simImage->grid == NULL ||
       simInput->searchNeighborhoodParameters == NULL ||
       simInput->conditioningWeightFactor == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = simInput->searchNeighborhoodParameters;
   const ZARN_GRID *g = simInput->simImage->grid;
   const int nvar = simInput->nvar;
-  if (nvar < 1) return -3;
+  if (nvar < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
   int err;
 
   // Records first, all cleared, so that their owner releases them after any failure.
@@ -96,7 +99,7 @@ int ZARNSimPrepareSearchNeighborhood(
   start[0] = 0;
   for (int k = 0; k < count; k++) {
     total += list[k].size;
-    if (total > INT_MAX) return -1;  // the entries are counted in an int
+    if (total > INT_MAX) return -kErrMemoryAllocationMalloc;  // the entries are counted in an int
     start[k + 1] = (int)total;
   }
   *nentry = (int)total;
@@ -109,7 +112,7 @@ int ZARNSimPrepareSearchNeighborhood(
   // With homothety or rotation the kernel maps the offsets into the training images itself.
   if (simInput->homothetyUsage == 0 && simInput->rotationUsage == 0) {
     const int nti = simInput->ntrainImage;
-    if (simInput->trainImage == NULL) return -20;
+    if (simInput->trainImage == NULL) return -kErrMemoryNotAllocated;
     int **offsetTI = (int **)ZARNMallocArray2D((size_t)nti, (size_t)total, sizeof(int), &err);
     if (err) return err;
     *neighborOffsetTI = offsetTI;
@@ -118,7 +121,7 @@ int ZARNSimPrepareSearchNeighborhood(
       // A training image that stands for the simulation grid has the simulation grid.
       const bool simGrid = simInput->simGridAsTiFlag != NULL && simInput->simGridAsTiFlag[t];
       const ZARN_GRID *tg = simGrid ? g : simInput->trainImage[t].grid;
-      if (tg == NULL) return -20;
+      if (tg == NULL) return -kErrMemoryNotAllocated;
       fillOffsets(list, count, tg->nx, tg->nxy, offsetTI[t]);
     }
   }
@@ -150,14 +153,14 @@ int ZARNSimPrepareSimulationPath(ZARN_SIMINPUT *simInput, int *nodeStatus, int p
   if (simInput == NULL || nodeStatus == NULL || path == NULL || nNotSim == NULL ||
       nSim == NULL || nNotSimVector == NULL || nSimVector == NULL ||
       simInput->simAndPathParameters == NULL)
-    return -20;
-  if (nxyz < 1 || pathLength < 0) return -3;
+    return -kErrMemoryNotAllocated;
+  if (nxyz < 1 || pathLength < 0) return -kErrTryAllocateMemoryVectorHavingNumber;
   const real *mask = NULL;
   if (simInput->maskImageFlag) {
     const ZARN_IMAGE *m = simInput->maskImage;
-    if (m == NULL || m->var == NULL || m->grid == NULL) return -20;
+    if (m == NULL || m->var == NULL || m->grid == NULL) return -kErrMemoryNotAllocated;
     if (m->grid->nxyz != nxyz)
-      return -1901;  // the mask must cover the simulation grid
+      return -kErrMaskGridImageSimulationGrid;  // the mask must cover the simulation grid
     mask = simInput->maskImage->var;
   }
 
@@ -177,7 +180,7 @@ int ZARNSimPrepareSimulationPath(ZARN_SIMINPUT *simInput, int *nodeStatus, int p
     *nNotSimVector = 0;
     *nSimVector = 0;
   } else if (simType == SIM_VARIABLE_VECTOR) {
-    if (vectorPath == NULL) return -20;
+    if (vectorPath == NULL) return -kErrMemoryNotAllocated;
     const int nvar = pathLength / nxyz;
     front = 0;
     back = nxyz - 1;

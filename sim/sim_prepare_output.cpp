@@ -3,10 +3,13 @@
 #include <limits.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/memory.h"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -16,7 +19,7 @@ using zarn::detail::aborted;
 // owner releases it after a failure too; with fillMissing every value is the missing value.
 int newImage(ZARN_IMAGE **out, ZARN_GRID *g, int64_t m, bool fillMissing,
              ZARN_PROGRESSMONITOR *pm) {
-  if (m > INT_MAX) return -1;  // the record counts its variables in an int
+  if (m > INT_MAX) return -kErrMemoryAllocationMalloc;  // the record counts its variables in an int
   int err;
   ZARN_IMAGE *img = (ZARN_IMAGE *)ZARNMalloc(1, sizeof(ZARN_IMAGE), &err);
   if (err) return err;
@@ -47,8 +50,8 @@ int ZARNSimPrepareOutput(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, int
       tiGridNodeIndexImage == NULL || tiIndexImage == NULL || simInput->simImage == NULL ||
       simInput->simImage->grid == NULL || simInput->outputVarFlag == NULL ||
       simInput->simAndPathParameters == NULL)
-    return -20;
-  if (!simInput->consoleAppFlag && simOutput == NULL) return -20;
+    return -kErrMemoryNotAllocated;
+  if (!simInput->consoleAppFlag && simOutput == NULL) return -kErrMemoryNotAllocated;
   ZARN_GRID *g = simInput->simImage->grid;
   const int nvar = simInput->nvar;
   const int64_t nreal = simInput->nrealization;
@@ -84,7 +87,7 @@ int ZARNSimPrepareOutput(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, int
     *fileImage = files;
     *nFileImage = (int)nfile;
     if ((err = aborted(progressMonitor))) return err;
-    if (varPerFile > INT_MAX) return -1;
+    if (varPerFile > INT_MAX) return -kErrMemoryAllocationMalloc;
     for (int64_t k = 0; k < nfile; k++) {
       if ((err = ZARNMallocImage(&files[k], g->nxyz, (int)varPerFile))) return err;
       ZARNCopyGrid(files[k].grid, g);

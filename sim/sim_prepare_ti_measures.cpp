@@ -2,11 +2,14 @@
 // distributions, means and value ranges.
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "core/warn.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -33,17 +36,17 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
       tiValueProp == NULL || simInput->simImage == NULL ||
       simInput->simAndPathParameters == NULL || simInput->relativeDistanceFlag == NULL ||
       simInput->rescalingMode == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = monitor;
   const int nti = simInput->ntrainImage;
   const int nvar = simInput->simImage->nvar;
   const bool vector = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
-  if (vector && (tiNodeMissingCount == NULL || tiNodeMissingFlag == NULL)) return -20;
+  if (vector && (tiNodeMissingCount == NULL || tiNodeMissingFlag == NULL)) return -kErrMemoryNotAllocated;
   for (int t = 0; t < nti; t++) {
     if (trainImage[t].grid == NULL || trainImage[t].var == NULL || trainImage[t].grid->nxyz < 1)
-      return -20;
+      return -kErrMemoryNotAllocated;
     // The per-image tables hold nvar entries: a training image must carry the same variables.
-    if (trainImage[t].nvar != nvar) return -30;
+    if (trainImage[t].nvar != nvar) return -kErrNumberVariableTwoImagesDiffers;
   }
   int err;
   if (vector)
@@ -58,7 +61,7 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
     for (int iv = 0; iv < nvar; iv++) {
       const int m = tiMissingCount[t][iv];
       if (m == 0) continue;
-      if (m == n) return -547;
+      if (m == n) return -kErrInvalidTrainingImageNoInformed;
       anyMissing = true;
       someUninformed = true;
       largeVar = largeVar || largeProportion(m, n);
@@ -68,14 +71,14 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
       if ((err = checked(err, pm))) return err;
       err = ZARNGetImageVarVectorMissing(ti, tiNodeMissingFlag[t], &tiNodeMissingCount[t]);
       if ((err = checked(err, pm))) return err;
-      if (tiNodeMissingCount[t] == n) return -548;
+      if (tiNodeMissingCount[t] == n) return -kErrInvalidTrainingImageNoNode;
       largeVector = largeVector || largeProportion(tiNodeMissingCount[t], n);
     }
   }
-  if (someUninformed && (err = issueWarning(pm, callback, 10)))
+  if (someUninformed && (err = issueWarning(pm, callback, kWarnVariableTrainingImageNotExhaustively)))
     return err;
-  if (largeVar && (err = issueWarning(pm, callback, 12))) return err;
-  if (largeVector && (err = issueWarning(pm, callback, 14))) return err;
+  if (largeVar && (err = issueWarning(pm, callback, kWarnTrainingImageVariableHavingLarge))) return err;
+  if (largeVector && (err = issueWarning(pm, callback, kWarnTrainingImageLargeProportionNodes))) return err;
 
   for (int iv = 0; iv < nvar; iv++) {
     if (!simInput->relativeDistanceFlag[iv]) {

@@ -2,11 +2,13 @@
 // entry that names it, and validation.
 #include "siminput/block_data.h"
 
+#include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/block_data_write.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 const char *usageText(int usage) {
@@ -86,8 +88,8 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
                             real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f) {
   if (nblock == NULL || nnode == NULL || ix == NULL || iy == NULL || iz == NULL || value == NULL ||
       tolerance == NULL || activatePropMin == NULL || activatePropMax == NULL || f == NULL)
-    return -20;
-  const int readError = -2980;
+    return -kErrMemoryNotAllocated;
+  const int readError = -kErrReadingBlockDataFileInvalid;
   int n;
   if (!readIntToken(f, &n)) return readError;
   *nblock = n;
@@ -137,35 +139,35 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
 }
 
 int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
-  if (b == NULL || f == NULL) return -20;
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   return zarn::detail::writeBlockDataFile(b, "%14.6lf", f);
 }
 
 int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
-  if (b == NULL || f == NULL) return -20;
-  if (!readIntItem(f, &b->blockDataUsage)) return -3001;
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (!readIntItem(f, &b->blockDataUsage)) return -kErrReadingBlockDataAsciiBlockUsage;
   if (b->blockDataUsage == 0) return 0;
   int err;
   b->blockDataFileName = allocClearedArray<char>(ZARN_FILENAME_LENGTH, &err);
   if (err) return err;
   b->blockDataFileName[0] = '\0';
   if (readWordItem(f, b->blockDataFileName, ZARN_FILENAME_LENGTH) != WordStatus::ok)
-    return -3006;
+    return -kErrReadingBlockDataAsciiBlockFile;
   return 0;
 }
 
 int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
-  if (a == NULL || b == NULL) return -20;
+  if (a == NULL || b == NULL) return -kErrMemoryNotAllocated;
   b->blockDataUsage = a->blockDataUsage;
   if (a->blockDataFileName == NULL) return 0;
   InputFile in(a->blockDataFileName);
-  if (in.get() == NULL) return -2960;
+  if (in.get() == NULL) return -kErrBlockDataBlockDataFile;
   return ZARNReadBlockDataIntern(&b->nblock, &b->nnode, &b->ix, &b->iy, &b->iz, &b->value, &b->tolerance,
                                  &b->activatePropMin, &b->activatePropMax, in.get());
 }
 
 int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
-  if (b == NULL || f == NULL) return -20;
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -188,7 +190,7 @@ int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f) {
-  if (b == NULL || f == NULL) return -20;
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   prefix = safePrefix(prefix);
   fprintf(f, "%sblockDataUsage: %d%s\n\n", prefix, b->blockDataUsage, usageText(b->blockDataUsage));
   if (b->blockDataFileName == NULL)
@@ -200,30 +202,30 @@ int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f)
 
 int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
-  if (b == NULL || error == NULL) return -20;
+  if (b == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (b->blockDataUsage == 0) return 0;
-  if (b->blockDataUsage != 1) { *error = -2920; return 0; }
-  if (b->nblock <= 0) { *error = -2941; return 0; }
+  if (b->blockDataUsage != 1) { *error = -kErrBlockDataInvalidIntegerUsage; return 0; }
+  if (b->nblock <= 0) { *error = -kErrBlockDataInvalidNumberBlock; return 0; }
   // Arrays that do not hold the nblock blocks are refused like a wrong block count, and a
   // block without its node lists like a block without nodes, so that later steps can rely on
   // every block having its nodes and bounds.
   if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
       b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL) {
-    *error = -2941;
+    *error = -kErrBlockDataInvalidNumberBlock;
     return 0;
   }
   for (int k = 0; k < b->nblock; k++) {
     if (b->nnode[k] < 1 || b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) {
-      *error = -2942;
+      *error = -kErrBlockDataInvalidNumberNode;
       return 0;
     }
     // Comparisons written so that NaN bounds are refused.
-    if (!(b->tolerance[k] >= 0.0)) { *error = -2954; return 0; }
-    if (!(b->activatePropMin[k] >= 0.0)) { *error = -2951; return 0; }
-    if (!(b->activatePropMax[k] <= 1.0)) { *error = -2952; return 0; }
+    if (!(b->tolerance[k] >= 0.0)) { *error = -kErrBlockDataToleranceTooSmall; return 0; }
+    if (!(b->activatePropMin[k] >= 0.0)) { *error = -kErrBlockDataActivatePropMinTooSmall; return 0; }
+    if (!(b->activatePropMax[k] <= 1.0)) { *error = -kErrBlockDataActivatePropMax; return 0; }
     if (b->activatePropMin[k] > b->activatePropMax[k]) {
-      *error = -2953;
+      *error = -kErrBlockDataActivatePropMinLessActivate;
       return 0;
     }
   }

@@ -2,10 +2,12 @@
 // transform of the bounds and validation.
 #include "siminput/class_of_values.h"
 
+#include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 extern "C" {
 
 void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
@@ -28,7 +30,7 @@ void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
 }
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
-  if (dst == NULL || src == NULL) return -20;
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->nclass = src->nclass;
   const int n = src->nclass;
   if (n <= 0 || src->ninterval == NULL) return 0;
@@ -58,7 +60,7 @@ int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
 }
 
 int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
-  if (c == NULL || f == NULL) return -20;
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -85,12 +87,12 @@ int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
 }
 
 int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
-  if (c == NULL || f == NULL) return -20;
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
-  if (!readIntItem(f, &n)) return -4035;
+  if (!readIntItem(f, &n)) return -kErrReadingDefinitionClassValuesNclass;
   c->nclass = n;
-  if (n <= 0) return -4035;
-  if (!streamCanHold(f, n)) return -4036;
+  if (n <= 0) return -kErrReadingDefinitionClassValuesNclass;
+  if (!streamCanHold(f, n)) return -kErrReadingDefinitionClassValuesNinterval;
   int err;
   c->ninterval = allocClearedArray<int>(n, &err);
   if (err) return err;
@@ -102,18 +104,22 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
   // the partly read record prints and frees what it holds, not the counts it announced.
   for (int i = 0; i < n; i++) {
     int m;
-    if (!readIntItem(f, &m)) { c->nclass = i; return -4036; }
+    if (!readIntItem(f, &m)) { c->nclass = i; return -kErrReadingDefinitionClassValuesNinterval; }
     c->ninterval[i] = m;
-    if (m <= 0) { c->nclass = i + 1; return -4036; }
+    if (m <= 0) { c->nclass = i + 1; return -kErrReadingDefinitionClassValuesNinterval; }
     // A count the rest of the file cannot hold fails before its arrays are made.
-    if (!streamCanHold(f, m)) { c->ninterval[i] = 0; c->nclass = i + 1; return -4037; }
+    if (!streamCanHold(f, m)) {
+      c->ninterval[i] = 0;
+      c->nclass = i + 1;
+      return -kErrReadingDefinitionClassValuesIntervalInf;
+    }
     c->intervalInf[i] = allocClearedArray<real>(m, &err);
     if (!err) c->intervalSup[i] = allocClearedArray<real>(m, &err);
     if (err) { c->ninterval[i] = 0; c->nclass = i + 1; return err; }
     for (int j = 0; j < m; j++) {
       int code = 0;
-      if (!readRealItem(f, &c->intervalInf[i][j])) code = -4037;
-      else if (!readRealItem(f, &c->intervalSup[i][j])) code = -4038;
+      if (!readRealItem(f, &c->intervalInf[i][j])) code = -kErrReadingDefinitionClassValuesIntervalInf;
+      else if (!readRealItem(f, &c->intervalSup[i][j])) code = -kErrReadingDefinitionClassValuesIntervalSup;
       if (code) {
         c->ninterval[i] = j + 1;
         c->nclass = i + 1;
@@ -125,7 +131,7 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
 }
 
 int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
-  if (c == NULL) return -20;
+  if (c == NULL) return -kErrMemoryNotAllocated;
   if (c->ninterval == NULL) return 0;
   for (real **bounds : {c->intervalInf, c->intervalSup}) {
     if (bounds == NULL) continue;
@@ -138,41 +144,41 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 }
 
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
-  if (c == NULL || error == NULL) return -20;
+  if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (c->nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS) {
-    *error = -4041;
+    *error = -kErrClassValuesInvalidNumberClassSmall;
     return 0;
   }
   if (c->nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS) {
-    *error = -4042;
+    *error = -kErrClassValuesInvalidNumberClassLarge;
     return 0;
   }
-  if (c->ninterval == NULL) { *error = -4047; return 0; }
-  if (c->intervalInf == NULL) { *error = -4048; return 0; }
-  if (c->intervalSup == NULL) { *error = -4049; return 0; }
+  if (c->ninterval == NULL) { *error = -kErrClassValuesNullPointerNinterval; return 0; }
+  if (c->intervalInf == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
+  if (c->intervalSup == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
   for (int i = 0; i < c->nclass; i++) {
     const int m = c->ninterval[i];
     if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) {
-      *error = -4043;
+      *error = -kErrClassValuesInvalidNumberIntervalSmall;
       return 0;
     }
     if (m > ZARN_MAX_CLASS_OF_VALUES_NINTERVAL) {
-      *error = -4044;
+      *error = -kErrClassValuesInvalidNumberIntervalLarge;
       return 0;
     }
     // A class without its bound arrays counts as a null bound pointer.
-    if (c->intervalInf[i] == NULL) { *error = -4048; return 0; }
-    if (c->intervalSup[i] == NULL) { *error = -4049; return 0; }
+    if (c->intervalInf[i] == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
+    if (c->intervalSup[i] == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
     for (int j = 0; j < m; j++) {
       const real a = c->intervalInf[i][j], b = c->intervalSup[i][j];
       // Written so that a NaN bound is refused too.
-      if (!(a < b)) { *error = -4045; return 0; }
+      if (!(a < b)) { *error = -kErrClassValuesInvalidIntervalLower; return 0; }
       for (int k = 0; k < i; k++) {
         for (int l = 0; l < c->ninterval[k]; l++) {
           const real lo = a > c->intervalInf[k][l] ? a : c->intervalInf[k][l];
           const real hi = b < c->intervalSup[k][l] ? b : c->intervalSup[k][l];
-          if (lo < hi) { *error = -4046; return 0; }
+          if (lo < hi) { *error = -kErrClassValuesInvalidIntervalOverlap; return 0; }
         }
       }
     }

@@ -5,10 +5,12 @@
 #include <string.h>
 
 #include "analysis/extract_resize.h"
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 const char *const typeKeyword[] = {"CONNECT_FACE", "CONNECT_FACE_EDGE", "CONNECT_FACE_EDGE_CORNER"};
@@ -114,7 +116,7 @@ void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 }
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
-  if (c == NULL || f == NULL) return -20;
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -141,7 +143,7 @@ int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
-  if (c == NULL || f == NULL) return -20;
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -164,45 +166,45 @@ int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FI
 }
 
 int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
-  if (c == NULL || f == NULL) return -20;
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int usage;
-  if (!readIntItem(f, &usage)) return -2110;
+  if (!readIntItem(f, &usage)) return -kErrReadingConnectivityAsciiConnectivityConstraint;
   c->connectivityConstraintUsage = usage;
   if (usage == 0) return 0;
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok)
-    return -2111;
+    return -kErrReadingConnectivityAsciiConnectivityType;
   const int type = findKeyword(word, typeKeyword, 3);
-  if (type < 0) return -2111;
+  if (type < 0) return -kErrReadingConnectivityAsciiConnectivityType;
   setEnumValue(&c->connectivityType, type);
 
   int err = newRecord(&c->classOfValues, ZARNInitClassOfValues);
   if (err) return err;
   err = ZARNReadClassOfValues(c->classOfValues, f);
   if (err) return err;
-  err = readNameItem(f, &c->varName, ZARN_VARNAME_LENGTH, -2112,
-                     -2113);
+  err = readNameItem(f, &c->varName, ZARN_VARNAME_LENGTH, -kErrReadingConnectivityAsciiVarName,
+                     -kErrReadingConnectivityAsciiVarNameTooLong);
   if (err) return err;
 
   if (usesPaths(usage)) {
     err = readNameItem(f, &c->refConnectivityImageFileName, ZARN_FILENAME_LENGTH,
-                       -2114, -2115);
+                       -kErrReadingSoftProbabilityAsciiRef, -kErrReadingSoftProbabilityAsciiRefTooLong);
     if (err) return err;
     if (strcmp(c->refConnectivityImageFileName, ZARN_USE_TRAINING_IMAGE_FOR_CONNECTIVITY) != 0) {
       err = readNameItem(f, &c->refConnectivityVarName, ZARN_VARNAME_LENGTH,
-                         -2116, -2117);
+                         -kErrReadingConnectivityAsciiRefVar, -kErrReadingConnectivityAsciiRefVarTooLong);
       if (err) return err;
     }
   } else if (usage == 3) {
-    if (!readRealItem(f, &c->deactivationDistance)) return -2118;
-    if (!readRealItem(f, &c->threshold)) return -2119;
+    if (!readRealItem(f, &c->deactivationDistance)) return -kErrReadingConnectivityAsciiDeactivationDistance;
+    if (!readRealItem(f, &c->threshold)) return -kErrReadingConnectivityAsciiThreshold;
   }
   return 0;
 }
 
 int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c) {
-  if (a == NULL || c == NULL) return -20;
+  if (a == NULL || c == NULL) return -kErrMemoryNotAllocated;
   int err;
   c->connectivityConstraintUsage = a->connectivityConstraintUsage;
   setEnumValue(&c->connectivityType, enumValue(a->connectivityType));
@@ -223,13 +225,13 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
     c->tiAsRefFlag = TRUE;
   } else {
     const char *refName = a->refConnectivityVarName;
-    if (refName == NULL) return -135;
+    if (refName == NULL) return -kErrConnectivityReferenceVariableNameRef;
     ImageRecord loaded;
     err = loaded.make();
     if (err) return err;
     {
       InputFile in(file);
-      if (in.get() == NULL) return -121;
+      if (in.get() == NULL) return -kErrReferenceConnectivityImageFileCan;
       err = ZARNReadImage(loaded.get(), 0, in.get());
     }
     if (err) return err;
@@ -239,8 +241,8 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
       if (strncmp(loaded->varName[iv], refName, ZARN_VARNAME_LENGTH) != 0) continue;
       if (count++ == 0) found = iv;
     }
-    nameError = count == 0  ? -137
-                : count > 1 ? -136
+    nameError = count == 0  ? -kErrConnectivityReferenceVariableNameDoes
+                : count > 1 ? -kErrConnectivityReferenceVariableNameAppear
                             : 0;
 
     if (loaded->nvar == 1) {
@@ -264,45 +266,45 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
 }
 
 int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
-  if (c == NULL || error == NULL) return -20;
+  if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   const int usage = c->connectivityConstraintUsage;
   if (usage == 0) return 0;
-  if (usage < 0 || usage > 3) { *error = -2091; return 0; }
+  if (usage < 0 || usage > 3) { *error = -kErrConnectivityConstraintInvalidIntegerUsage; return 0; }
   const int type = enumValue(c->connectivityType);
-  if (type < 0 || type > 2) { *error = -2092; return 0; }
-  if (c->classOfValues == NULL) { *error = -2093; return 0; }
+  if (type < 0 || type > 2) { *error = -kErrConnectivityConstraintInvalidConnectivityType; return 0; }
+  if (c->classOfValues == NULL) { *error = -kErrConnectivityConstraintNullPointerClass; return 0; }
   ZARNValidateClassOfValues(c->classOfValues, error);
   if (*error) return 0;
   // An active constraint needs the name of its label variable.
   if (c->varName == NULL || strnlen(c->varName, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
-    *error = -2094;
+    *error = -kErrConnectivityConstraintInvalidVarNameTooLong;
     return 0;
   }
   if (c->tiAsRefFlag) {
-    if (c->refConnectivityImage != NULL) { *error = -2098; return 0; }
+    if (c->refConnectivityImage != NULL) { *error = -kErrConnectivityConstraintTiRefFlagTrue; return 0; }
     if (usage == 3) {
       // Comparisons written so that NaN values are refused.
       if (!(c->deactivationDistance >= 0.0)) {
-        *error = -2100;
+        *error = -kErrConnectivityConstraintInvalidDeactivationDistance;
         return 0;
       }
       if (!(c->threshold >= ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD)) {
-        *error = -2101;
+        *error = -kErrConnectivityConstraintInvalidConstantThresholdSmall;
         return 0;
       }
       if (c->threshold > ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD) {
-        *error = -2102;
+        *error = -kErrConnectivityConstraintInvalidConstantThresholdLarge;
         return 0;
       }
     }
     return 0;
   }
-  if (c->refConnectivityImage == NULL) { *error = -2099; return 0; }
-  if (usage == 3) { *error = -2097; return 0; }
+  if (c->refConnectivityImage == NULL) { *error = -kErrConnectivityConstraintTiRefFlagFalse; return 0; }
+  if (usage == 3) { *error = -kErrConnectivityConstraintFlagUsingTi; return 0; }
   int ret = ZARNValidateImage(c->refConnectivityImage, 0, error);
   if (ret || *error) return ret;
-  if (c->refConnectivityImage->nvar != 1) *error = -2096;
+  if (c->refConnectivityImage->nvar != 1) *error = -kErrConnectivityConstraintReferenceConnectivityImage;
   return 0;
 }
 

@@ -6,9 +6,12 @@
 
 #include "core/arguments.hpp"
 #include "core/data_integration.h"
+#include "core/error_codes.hpp"
 #include "core/point_placement.hpp"
 #include "core/work_array.hpp"
 #include "siminput/connectivity.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -76,19 +79,19 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
                                           BOOLEAN nodeByNode) {
   if (data == NULL || sim == NULL || nunmatched == NULL || nconflict == NULL || data->grid == NULL ||
       sim->grid == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (int bad = zarn::detail::checkImages(data, sim)) return bad;
   *nunmatched = 0;
   *nconflict = 0;
   const ZARN_GRID *gd = data->grid, *gs = sim->grid;
   if (gd->nx != gs->nx || gd->ny != gs->ny || gd->nz != gs->nz)
-    return -150;
+    return -kErrDataImageSimulationGridInvalidGrid;
 
   WorkArray<int> map;
   int err = map.allocCount(data->nvar);
   if (err) return err;
   err = mapVariables(data->nvar, data->varName, conn, sim, allowUnmatched,
-                     -151, map.get(), nunmatched);
+                     -kErrDataImageSimulationGridInvalidVariable, map.get(), nunmatched);
   if (err) return err;
 
   // Values of the simulated variables are merged as by the plain image integration; it passes
@@ -103,7 +106,7 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
   for (int iv = 0; iv < data->nvar; iv++) {
     if (map[iv] < nvar) continue;
     int *lab = labelArray(label, map[iv], nvar);
-    if (lab == NULL) return -20;
+    if (lab == NULL) return -kErrMemoryNotAllocated;
     const real *v = data->var + (int64_t)iv * n;
     for (int64_t i = 0; i < n; i++) {
       if (!informed(v[i])) continue;
@@ -112,7 +115,7 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
         continue;
       }
       err = writeNodeByNode(&lab[i], labelOf(v[i]), -1, conflictMode,
-                            -182, nconflict);
+                            -kErrConnectivityConstraintDataImageSimulation, nconflict);
       if (err) return err;
     }
   }
@@ -124,7 +127,7 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
                                              int *nunmatched, int *nskipped, int *nconflict) {
   if (ps == NULL || sim == NULL || nunmatched == NULL || nskipped == NULL || nconflict == NULL ||
       sim->grid == NULL)
-    return -20;
+    return -kErrMemoryNotAllocated;
   if (int bad = zarn::detail::checkPointSet(ps)) return bad;
   if (int bad = zarn::detail::checkImage(sim)) return bad;
   *nunmatched = 0;
@@ -133,7 +136,7 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
   WorkArray<int> map;
   int err = map.allocCount(ps->nvar);
   if (err) return err;
-  err = mapVariables(ps->nvar, ps->varName, conn, sim, allowUnmatched, -160,
+  err = mapVariables(ps->nvar, ps->varName, conn, sim, allowUnmatched, -kErrPointSetCanNotIntegratedVariable,
                      map.get(), nunmatched);
   if (err) return err;
   bool any = false;
@@ -143,7 +146,7 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
 
   const int nvar = sim->nvar;
   for (int iv = 0; iv < ps->nvar; iv++)
-    if (map[iv] >= nvar && labelArray(label, map[iv], nvar) == NULL) return -20;
+    if (map[iv] >= nvar && labelArray(label, map[iv], nvar) == NULL) return -kErrMemoryNotAllocated;
 
   const int64_t n = sim->grid->nxyz;
   // Location mode 2 keeps only the points within 1e-5 of their node centre.
@@ -155,10 +158,10 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
       if (k == kIgnored || !informed(v)) continue;
       if (k < nvar)
         err = writeNodeByNode(&sim->var[(int64_t)k * n + node], v, (real)ZARN_MISSING_VALUE, conflictMode,
-                              -162, nconflict);
+                              -kErrPointSetCanNotIntegratedMoreOne, nconflict);
       else
         err = writeNodeByNode(&labelArray(label, k, nvar)[node], labelOf(v), -1, conflictMode,
-                              -180, nconflict);
+                              -kErrConnectivityConstraintPointSetCan, nconflict);
       if (err) return err;
     }
     return 0;

@@ -2,9 +2,11 @@
 // conversion of the general text form with its default factors, and validation.
 #include "siminput/pyramid_parameters.h"
 
+#include "core/error_codes.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 const char *const simModeKeyword[] = {"PYRAMID_SIM_NONE", "PYRAMID_SIM_HIERARCHICAL",
@@ -28,20 +30,20 @@ const FactorKind neighborKind = {
     {"PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_DEFAULT", "PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL"},
     "factorNneighboringNodeSettingMode",
     "Pyramid factor for maximal number of neighboring nodes (factorNneighboringNode):",
-    -3590,
-    -3595};
+    -kErrPyramidGeneralParametersReadingSettingMaximalNumber,
+    -kErrPyramidGeneralParametersReadingFactorMaximalNumber};
 const FactorKind thresholdKind = {
     {"PYRAMID_THRESHOLD_ADAPTING_FACTOR_DEFAULT", "PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL"},
     "factorDistanceThresholdSettingMode",
     "Pyramid factor for distance threshold (factorDistanceThreshold):",
-    -3591,
-    -3596};
+    -kErrPyramidGeneralParametersReadingSettingDistance,
+    -kErrPyramidGeneralParametersReadingFactorDistance};
 const FactorKind scanKind = {
     {"PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_DEFAULT", "PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_MANUAL"},
     "factorMaxScanFractionSettingMode",
     "Pyramid factor for maximal scan fraction (factorMaxScanFraction):",
-    -3592,
-    -3597};
+    -kErrPyramidGeneralParametersReadingSettingMaximalScan,
+    -kErrPyramidGeneralParametersReadingFactorMaximalScan};
 
 bool isSimMode(int mode) { return mode >= 1 && mode <= 3; }
 
@@ -225,7 +227,7 @@ void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
 }
 
 int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {
-  if (dst == NULL || src == NULL) return -20;
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->npyramidLevel = src->npyramidLevel;
   const int mode = enumValue(src->pyramidSimulationMode);
   setEnumValue(&dst->pyramidSimulationMode, mode);
@@ -253,7 +255,7 @@ int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PY
 }
 
 int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src) {
-  if (dst == NULL || src == NULL) return -20;
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->nlevel = src->nlevel;
   setEnumValue(&dst->pyramidType, enumValue(src->pyramidType));
   int err;
@@ -271,7 +273,7 @@ int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETER
 }
 
 int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   GeneralView v = {p->npyramidLevel,
                    p->kx,
                    p->ky,
@@ -283,7 +285,7 @@ int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const ch
 }
 
 int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   const int settingMode[3] = {p->factorNneighboringNodeSettingMode, p->factorDistanceThresholdSettingMode,
                               p->factorMaxScanFractionSettingMode};
   GeneralView v = {p->npyramidLevel,
@@ -297,7 +299,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 }
 
 int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -324,12 +326,12 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
 }
 
 int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
-  if (!readIntItem(f, &n)) return -3600;
+  if (!readIntItem(f, &n)) return -kErrPyramidGeneralParametersReadingNumber;
   p->npyramidLevel = n;
   if (n < 1) return 0;
-  if (!streamCanHold(f, n)) return -3602;
+  if (!streamCanHold(f, n)) return -kErrPyramidGeneralParametersReadingReductionX;
 
   int err;
   int **steps[3] = {&p->kx, &p->ky, &p->kz};
@@ -341,9 +343,9 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
   // record prints what it holds, not the count it announced.
   for (int i = 0; i < n; i++) {
     int code = 0;
-    if (!readIntItem(f, &p->kx[i])) code = -3602;
-    else if (!readIntItem(f, &p->ky[i])) code = -3603;
-    else if (!readIntItem(f, &p->kz[i])) code = -3604;
+    if (!readIntItem(f, &p->kx[i])) code = -kErrPyramidGeneralParametersReadingReductionX;
+    else if (!readIntItem(f, &p->ky[i])) code = -kErrPyramidGeneralParametersReadingReductionY;
+    else if (!readIntItem(f, &p->kz[i])) code = -kErrPyramidGeneralParametersReadingReductionZ;
     if (code) {
       p->npyramidLevel = i + 1;
       return code;
@@ -352,9 +354,9 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok)
-    return -3601;
+    return -kErrPyramidGeneralParametersReadingSimulation;
   const int mode = findKeyword(word, simModeKeyword, 4);
-  if (mode < 0) return -3601;
+  if (mode < 0) return -kErrPyramidGeneralParametersReadingSimulation;
   p->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)mode;
 
   if (isSimMode(mode)) {
@@ -369,17 +371,17 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
 }
 
 int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
-  if (!readIntItem(f, &n)) return -3610;
+  if (!readIntItem(f, &n)) return -kErrPyramidParametersOneVariableReadingNumber;
   p->nlevel = n;
   if (n <= 0) return 0;
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok)
-    return -3611;
+    return -kErrPyramidParametersOneVariableReadingPyramid;
   const int type = findKeyword(word, typeKeyword, 5);
-  if (type < 0) return -3611;
+  if (type < 0) return -kErrPyramidParametersOneVariableReadingPyramid;
   p->pyramidType = (ZARN_PYRAMIDTYPE)type;
 
   int err;
@@ -389,26 +391,26 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
     err = ZARNReadClassOfValues(p->classOfValues, f);
     switch (err) {
       case 0: break;
-      case -4035:
-        return -3613;
-      case -4036:
-        return -3614;
-      case -4037:
-        return -3615;
-      case -4038:
-        return -3616;
-      default: return -3612;
+      case -kErrReadingDefinitionClassValuesNclass:
+        return -kErrPyramidParametersOneVariableReadingDefinitionNclass;
+      case -kErrReadingDefinitionClassValuesNinterval:
+        return -kErrPyramidParametersOneVariableReadingDefinitionNinterval;
+      case -kErrReadingDefinitionClassValuesIntervalInf:
+        return -kErrPyramidParametersOneVariableReadingDefinitionIntervalInf;
+      case -kErrReadingDefinitionClassValuesIntervalSup:
+        return -kErrPyramidParametersOneVariableReadingDefinitionIntervalSup;
+      default: return -kErrPyramidParametersOneVariableReadingClass;
     }
   }
 
-  if (!streamCanHold(f, n)) return -3609;
+  if (!streamCanHold(f, n)) return -kErrPyramidParametersOneVariableReadingOutput;
   p->outputLevelFlag = allocClearedArray<BOOLEAN>(n, &err);
   if (err) return err;
   for (int k = 0; k < n; k++) {
     int flag;
     if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) {
       p->nlevel = k + 1;  // the levels begun, as for the other readers
-      return -3609;
+      return -kErrPyramidParametersOneVariableReadingOutput;
     }
     p->outputLevelFlag[k] = (BOOLEAN)flag;
   }
@@ -417,7 +419,7 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
 
 int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
                                                                 ZARN_PYRAMIDGENERALPARAMETERS *p) {
-  if (a == NULL || p == NULL) return -20;
+  if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
   const int n = a->npyramidLevel;
   const int mode = enumValue(a->pyramidSimulationMode);
   p->npyramidLevel = n;
@@ -459,65 +461,65 @@ int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENE
 
 int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
-  if (p == NULL || error == NULL) return -20;
+  if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   const int n = p->npyramidLevel;
-  if (n < 0) { *error = -3621; return 0; }
-  if (n > ZARN_PYRAMID_NLEVEL_MAX) { *error = -3622; return 0; }
+  if (n < 0) { *error = -kErrPyramidGeneralParametersInvalidNumberLessZero; return 0; }
+  if (n > ZARN_PYRAMID_NLEVEL_MAX) { *error = -kErrPyramidGeneralParametersInvalidNumberTooLarge; return 0; }
   if (n == 0) return 0;
   // Absent arrays are refused with the code of their first entry.
   const int *steps[3] = {p->kx, p->ky, p->kz};
   for (int k = 0; k < 3; k++)
     if (steps[k] == NULL) {
-      *error = -3624 - 2 * k;
+      *error = -kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k;
       return 0;
     }
   for (int i = 0; i < n; i++) {
     for (int k = 0; k < 3; k++) {
       if (steps[k][i] < 0) {
-        *error = -3624 - 2 * k;
+        *error = -kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k;
         return 0;
       }
       if (steps[k][i] > ZARN_PYRAMID_REDUCTION_FACTOR_MAX) {
-        *error = -3625 - 2 * k;
+        *error = -kErrPyramidGeneralParametersInvalidReductionXTooLarge - 2 * k;
         return 0;
       }
     }
   }
   const int mode = enumValue(p->pyramidSimulationMode);
-  if (!isSimMode(mode)) { *error = -3623; return 0; }
+  if (!isSimMode(mode)) { *error = -kErrPyramidGeneralParametersInvalidSimulation; return 0; }
 
   const real *fn = p->factorNneighboringNode, *fd = p->factorDistanceThreshold, *fs = p->factorMaxScanFraction;
-  if (fn == NULL) { *error = -3617; return 0; }
-  if (fd == NULL) { *error = -3619; return 0; }
+  if (fn == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall; return 0; }
+  if (fd == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorDistanceSmall; return 0; }
   const int64_t m = factorCount(n, mode);
   // Comparisons written so that a NaN factor is refused as too small.
   for (int64_t i = 0; i < m; i++) {
     if (!(fn[i] >= ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN)) {
-      *error = -3617;
+      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall;
       return 0;
     }
     if (fn[i] > ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX) {
-      *error = -3618;
+      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberLarge;
       return 0;
     }
     if (!(fd[i] >= ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN)) {
-      *error = -3619;
+      *error = -kErrPyramidGeneralParametersInvalidFactorDistanceSmall;
       return 0;
     }
     if (fd[i] > ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX) {
-      *error = -3620;
+      *error = -kErrPyramidGeneralParametersInvalidFactorDistanceLarge;
       return 0;
     }
   }
-  if (fs == NULL) { *error = -3651; return 0; }
+  if (fs == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall; return 0; }
   for (int j = 0; j <= n; j++) {
     if (!(fs[j] >= ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN)) {
-      *error = -3651;
+      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall;
       return 0;
     }
     if (fs[j] > ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX) {
-      *error = -3652;
+      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanLarge;
       return 0;
     }
   }
@@ -526,32 +528,32 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
 
 int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
-  if (p == NULL || error == NULL) return -20;
+  if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
-  if (p->nlevel < 0) { *error = -3630; return 0; }
+  if (p->nlevel < 0) { *error = -kErrPyramidParametersOneVariableInvalidNumberLessZero; return 0; }
   if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) {
-    *error = -3631;
+    *error = -kErrPyramidParametersOneVariableInvalidNumberTooLarge;
     return 0;
   }
   if (p->nlevel == 0) return 0;
   const int type = enumValue(p->pyramidType);
-  if (type < 0 || type > 4) { *error = -3632; return 0; }
-  if (type == PYRAMID_NONE) { *error = -3633; return 0; }
+  if (type < 0 || type > 4) { *error = -kErrPyramidParametersOneVariableInvalidPyramid; return 0; }
+  if (type == PYRAMID_NONE) { *error = -kErrPyramidParametersOneVariableNumber; return 0; }
   if (type != PYRAMID_CATEGORICAL_CUSTOM) return 0;
 
-  if (p->classOfValues == NULL) { *error = -3635; return 0; }
+  if (p->classOfValues == NULL) { *error = -kErrPyramidParametersOneVariableNull; return 0; }
   int classError;
   ZARNValidateClassOfValues(p->classOfValues, &classError);
-  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
+  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   if (classError) {
-    *error = classError <= -4041 &&
-                     classError >= -4049
+    *error = classError <= -kErrClassValuesInvalidNumberClassSmall &&
+                     classError >= -kErrClassValuesNullPointerIntervalSup
                  ? classError + 400
-                 : -3640;
+                 : -kErrPyramidParametersOneVariableClassInvalid;
     return 0;
   }
   if (p->classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX)
-    *error = -3650;
+    *error = -kErrPyramidParametersOneVariableToo;
   return 0;
 }
 

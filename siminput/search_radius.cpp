@@ -9,6 +9,7 @@
 
 #include "analysis/variogram_range.h"
 #include "core/compare.h"
+#include "core/error_codes.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -171,7 +172,7 @@ class RadiusCompletion {
     real rx, ry, rz;
     int ret = approx_(tiSize(t, X), tiSize(t, Y), tiSize(t, Z), values, &rx, &ry, &rz);
     if (ret) return ret;
-    if (aborted()) return -1000;
+    if (aborted()) return -kErrAbortedJob;
     R[X] = maxOf(R[X], rx);
     R[Y] = maxOf(R[Y], ry);
     R[Z] = maxOf(R[Z], rz);
@@ -194,9 +195,9 @@ class RadiusCompletion {
       WorkArray<real> sorted, indicator;
       int r = sorted.allocCount(n);
       if (r) return r;
-      if (aborted()) return -1000;
+      if (aborted()) return -kErrAbortedJob;
       if ((r = indicator.allocCount(n)) != 0) return r;
-      if (aborted()) return -1000;
+      if (aborted()) return -kErrAbortedJob;
       // Training values are free of NaN (validated), so the comparator orders them totally.
       memcpy(sorted.get(), values, (size_t)n * sizeof(real));
       qsort(sorted.get(), (size_t)n, sizeof(real), ZARNCmpReal);
@@ -213,7 +214,7 @@ class RadiusCompletion {
         return 0;
       }
       if (ncat >= ZARN_MAX_NB_VALUE) {
-        if ((r = issueWarning(pm_, cb_, 80)) != 0) return r;
+        if ((r = issueWarning(pm_, cb_, kWarnComputationTiVariogramRangesLarge)) != 0) return r;
       }
       for (int c = 0; c < ncat; c++) {
         const real cat = sorted[c];
@@ -284,7 +285,7 @@ class RadiusCompletion {
     ZARN_SEARCHNEIGHBORHOODPARAMETERS *p = &in_->searchNeighborhoodParameters[v];
     int r = ZARNValidateSearchNeighborhoodParameters(p, error_);
     if (r) return r;
-    if (aborted()) return -1000;
+    if (aborted()) return -kErrAbortedJob;
     if (*error_) return 0;
 
     const int mode = effectiveRadiusMode(p->radiusMode, ext_.rotationIndex);
@@ -324,7 +325,7 @@ class RadiusCompletion {
       int b[3];
       int r = ZARNSearchNeighborhoodApproxBound(&in_->searchNeighborhoodParameters[v], &b[X], &b[Y], &b[Z]);
       if (r) return r;
-      if (aborted()) return -1000;
+      if (aborted()) return -kErrAbortedJob;
       real width[3];
       for (int a = 0; a < 3; a++)
         if (!pool_.pooled[a]) width[a] = 2 * b[a] / ext_.hmin[a] + 1;

@@ -3,10 +3,12 @@
 
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 // Releases the members of the n images of an owned array, then the array.
@@ -147,7 +149,7 @@ int printRecordList(FILE *f, const char *p, const char *s, const char *name, con
 extern "C" {
 
 int ZARNInitSimInput(ZARN_SIMINPUT *in) {
-  if (in == NULL) return -20;
+  if (in == NULL) return -kErrMemoryNotAllocated;
   // Every field is a flag, a count, a mode, a real or a pointer: all-zero bytes give FALSE, 0,
   // 0.0 and NULL on the platforms the library runs on.
   memset(in, 0, sizeof(*in));
@@ -230,7 +232,7 @@ void ZARNFreeSimInput(ZARN_SIMINPUT *in) {
 }
 
 int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
-  if (in == NULL || f == NULL) return -20;
+  if (in == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;

@@ -4,10 +4,12 @@
 
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 constexpr size_t kFormatLength = 128;
@@ -74,7 +76,7 @@ int readEnumKeyword(FILE *f, const char *const *names, int n, E *field, int code
 
 // A name table of `rows` rows of `width` bytes, every row empty.
 int newNameTable(char ***table, int64_t rows, size_t width) {
-  if (rows <= 0) return -7;
+  if (rows <= 0) return -kErrTryAllocateMemory2DSize;
   int err;
   char **t = (char **)ZARNMallocArray2D((size_t)rows, width, 1, &err);
   if (err) return err;
@@ -146,13 +148,13 @@ int readVariables(ZARN_SIMINPUTASCII *a, FILE *f) {
       if (err) break;
       capacity = names;
     }
-    err = wordCode(readWordItem(f, a->simVarName[i], ZARN_VARNAME_LENGTH), -788,
-                   -789);
-    if (err == 0) err = readFlag(f, &a->outputVarFlag[i], -790);
+    err = wordCode(readWordItem(f, a->simVarName[i], ZARN_VARNAME_LENGTH), -kErrReadingInputAsciiSimVar,
+                   -kErrReadingInputAsciiSimVarTooLong);
+    if (err == 0) err = readFlag(f, &a->outputVarFlag[i], -kErrReadingInputAsciiOutputVar);
     if (err) break;
     if (a->outputVarFlag[i])
       err = wordCode(readWordItem(f, a->formatStringVar[i], kFormatLength),
-                     -872, -873);
+                     -kErrReadingInputAsciiFormatString, -kErrReadingInputAsciiFormatStringTooLong);
     else
       snprintf(a->formatStringVar[i], kFormatLength, "%s", kDefaultFormat);
   }
@@ -162,7 +164,7 @@ int readVariables(ZARN_SIMINPUTASCII *a, FILE *f) {
 
 // Item 7: the output job and the names it asks for.
 int readOutputJob(ZARN_SIMINPUTASCII *a, FILE *f) {
-  int err = readEnumKeyword(f, kOutputSimJobName, 4, &a->outputSimJob, -791);
+  int err = readEnumKeyword(f, kOutputSimJobName, 4, &a->outputSimJob, -kErrReadingInputAsciiOutputSimJob);
   if (err) return err;
   int rows = 0;
   switch (a->outputSimJob) {
@@ -181,7 +183,7 @@ int readOutputJob(ZARN_SIMINPUTASCII *a, FILE *f) {
   if (err) return err;
   for (int i = 0; i < rows; i++) {
     err = wordCode(readWordItem(f, a->outputSimImageFileName[i], ZARN_FILENAME_LENGTH),
-                   -792, -793);
+                   -kErrReadingInputAsciiOutputSimImage, -kErrReadingInputAsciiOutputSimImageTooLong);
     if (err) return err;
   }
   return 0;
@@ -277,18 +279,18 @@ int readRescaling(ZARN_SIMINPUTASCII *a, FILE *f) {
     if (err) return err;
   }
   for (int i = 0; i < n; i++) {
-    err = readEnumKeyword(f, kRescalingName, 3, &a->rescalingMode[i], -2120);
+    err = readEnumKeyword(f, kRescalingName, 3, &a->rescalingMode[i], -kErrReadingInputAsciiRescalingMode);
     if (err) return err;
     const int mode = enumValue(a->rescalingMode[i]);
     if (mode == RESCALING_MIN_MAX) {
-      if ((err = readReal(f, &a->rescalingTargetMin[i], -2121)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetMin[i], -kErrReadingInputAsciiRescalingTargetMin)) != 0)
         return err;
-      if ((err = readReal(f, &a->rescalingTargetMax[i], -2122)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetMax[i], -kErrReadingInputAsciiRescalingTargetMax)) != 0)
         return err;
     } else if (mode == RESCALING_MEAN_LENGTH) {
-      if ((err = readReal(f, &a->rescalingTargetMean[i], -2123)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetMean[i], -kErrReadingInputAsciiRescalingTargetMean)) != 0)
         return err;
-      if ((err = readReal(f, &a->rescalingTargetLength[i], -2124)) != 0)
+      if ((err = readReal(f, &a->rescalingTargetLength[i], -kErrReadingInputAsciiRescalingTargetLength)) != 0)
         return err;
     }
   }
@@ -304,9 +306,9 @@ int readDistanceTypes(ZARN_SIMINPUTASCII *a, FILE *f) {
   a->powerLpDistance = allocClearedArray<double>(n, &err);
   if (err) return err;
   for (int i = 0; i < n; i++) {
-    if ((err = readInt(f, &a->distanceType[i], -852)) != 0) return err;
+    if ((err = readInt(f, &a->distanceType[i], -kErrReadingInputAsciiDistanceType)) != 0) return err;
     if (a->distanceType[i] == 3 &&
-        (err = readReal(f, &a->powerLpDistance[i], -853)) != 0)
+        (err = readReal(f, &a->powerLpDistance[i], -kErrReadingInputAsciiPowerLp)) != 0)
       return err;
   }
   return 0;
@@ -326,100 +328,100 @@ int readPyramid(ZARN_SIMINPUTASCII *a, FILE *f) {
     err = ZARNReadPyramidParameters(&a->pyramidParameters[i], f);
     if (err) return err;
   }
-  if ((err = readInt(f, &a->ndataImageInPyramidFile, -975)) != 0)
+  if ((err = readInt(f, &a->ndataImageInPyramidFile, -kErrReadingInputAsciiNdataImagePyramid)) != 0)
     return err;
   err = readNameList(f, &a->ndataImageInPyramidFile, &a->dataImageInPyramidFileName,
-                     -976, -977);
+                     -kErrReadingInputAsciiDataImagePyramid, -kErrReadingInputAsciiDataImagePyramidTooLong);
   if (err) return err;
-  if ((err = readInt(f, &a->ndataPointSetInPyramidFile, -978)) != 0)
+  if ((err = readInt(f, &a->ndataPointSetInPyramidFile, -kErrReadingInputAsciiNdataPointPyramid)) != 0)
     return err;
   return readNameList(f, &a->ndataPointSetInPyramidFile, &a->dataPointSetInPyramidFileName,
-                      -979, -980);
+                      -kErrReadingInputAsciiDataPointPyramid, -kErrReadingInputAsciiDataPointPyramidTooLong);
 }
 
 // Item 38: the post-processing count, job and, for the manual job, its lists.
 int readPostProcessing(ZARN_SIMINPUTASCII *a, FILE *f) {
-  int err = readInt(f, &a->npostProcessingPathMax, -860);
+  int err = readInt(f, &a->npostProcessingPathMax, -kErrReadingInputAsciiNpostProcessing);
   if (err || a->npostProcessingPathMax <= 0) return err;
   err = readEnumKeyword(f, kPostProcessingName, 3, &a->postProcessingParametersJob,
-                        -861);
+                        -kErrReadingInputAsciiPostProcessingParameters);
   if (err || a->postProcessingParametersJob != POST_PROCESSING_PARAMETERS_MANUAL) return err;
   const int n = a->nsimVar, nti = a->ntrainImage;
   if ((err = readIntArray(f, &a->postProcessingNneighboringNode, n,
-                          -862)) != 0)
+                          -kErrReadingInputAsciiPostProcessingNneighboring)) != 0)
     return err;
   if ((err = readRealArray(f, &a->postProcessingNeighboringNodeDensity, n,
-                           -863)) != 0)
+                           -kErrReadingInputAsciiPostProcessingNeighboring)) != 0)
     return err;
   if ((err = readRealArray(f, &a->postProcessingDistanceThreshold, n,
-                           -864)) != 0)
+                           -kErrReadingInputAsciiPostProcessingDistance)) != 0)
     return err;
   if ((err = readRealArray(f, &a->postProcessingMaxScanFraction, nti,
-                           -865)) != 0)
+                           -kErrReadingInputAsciiPostProcessingMax)) != 0)
     return err;
-  return readReal(f, &a->postProcessingTolerance, -866);
+  return readReal(f, &a->postProcessingTolerance, -kErrReadingInputAsciiPostProcessingTolerance);
 }
 
 int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
   int err;
-  if ((err = readName(f, &a->simName, ZARN_VARNAME_LENGTH, -808,
-                      -809)) != 0)
+  if ((err = readName(f, &a->simName, ZARN_VARNAME_LENGTH, -kErrReadingInputAsciiSimName,
+                      -kErrReadingInputAsciiSimNameTooLong)) != 0)
     return err;
-  if ((err = readInt(f, &a->simGridNx, -778)) != 0) return err;
-  if ((err = readInt(f, &a->simGridNy, -779)) != 0) return err;
-  if ((err = readInt(f, &a->simGridNz, -780)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSx, -781)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSy, -782)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSz, -783)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOx, -784)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOy, -785)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOz, -786)) != 0) return err;
-  if ((err = readInt(f, &a->nsimVar, -787)) != 0) return err;
-  if (a->nsimVar < 1) return -629;
+  if ((err = readInt(f, &a->simGridNx, -kErrReadingInputAsciiSimGridNx)) != 0) return err;
+  if ((err = readInt(f, &a->simGridNy, -kErrReadingInputAsciiSimGridNy)) != 0) return err;
+  if ((err = readInt(f, &a->simGridNz, -kErrReadingInputAsciiSimGridNz)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSx, -kErrReadingInputAsciiSimGridSx)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSy, -kErrReadingInputAsciiSimGridSy)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSz, -kErrReadingInputAsciiSimGridSz)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOx, -kErrReadingInputAsciiSimGridOx)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOy, -kErrReadingInputAsciiSimGridOy)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOz, -kErrReadingInputAsciiSimGridOz)) != 0) return err;
+  if ((err = readInt(f, &a->nsimVar, -kErrReadingInputAsciiNsimVar)) != 0) return err;
+  if (a->nsimVar < 1) return -kErrInvalidNumberSimulationVariableLess;
   if ((err = readVariables(a, f)) != 0) return err;
   if ((err = readOutputJob(a, f)) != 0) return err;
 
   if ((err = readFlaggedName(f, &a->outputPathIndexFlag, &a->outputPathIndexFileName,
-                             -904, -905,
-                             -906)) != 0)
+                             -kErrReadingInputAsciiOutputPathFlag, -kErrReadingInputAsciiOutputPathFile,
+                             -kErrReadingInputAsciiOutputPathFileTooLong)) != 0)
     return err;
   if ((err =
-           readFlaggedName(f, &a->outputErrorFlag, &a->outputErrorFileName, -908,
-                           -909, -910)) != 0)
+           readFlaggedName(f, &a->outputErrorFlag, &a->outputErrorFileName, -kErrReadingInputAsciiOutputFlag,
+                           -kErrReadingInputAsciiOutputFile, -kErrReadingInputAsciiOutputFileTooLong)) != 0)
     return err;
   if ((err = readFlaggedName(f, &a->outputTiGridNodeIndexFlag, &a->outputTiGridNodeIndexFileName,
-                             -912, -913,
-                             -914)) != 0)
+                             -kErrReadingInputAsciiOutputTiGridFlag, -kErrReadingInputAsciiOutputTiGridFile,
+                             -kErrReadingInputAsciiOutputTiGridFileTooLong)) != 0)
     return err;
   if ((err = readFlaggedName(f, &a->outputTiIndexFlag, &a->outputTiIndexFileName,
-                             -916, -917,
-                             -918)) != 0)
+                             -kErrReadingInputAsciiOutputTiIndexFlag, -kErrReadingInputAsciiOutputTiIndexFile,
+                             -kErrReadingInputAsciiOutputTiIndexFileTooLong)) != 0)
     return err;
   if ((err = readFlaggedName(f, &a->outputReportFlag, &a->outputReportFileName,
-                             -900, -901,
-                             -902)) != 0)
+                             -kErrReadingInputAsciiOutputReportFlag, -kErrReadingInputAsciiOutputReportFile,
+                             -kErrReadingInputAsciiOutputReportFileTooLong)) != 0)
     return err;
 
-  if ((err = readInt(f, &a->ntrainImage, -794)) != 0) return err;
-  if (a->ntrainImage < 1) return -794;
-  if ((err = readNameList(f, &a->ntrainImage, &a->trainImageFileName, -795,
-                          -796)) != 0)
+  if ((err = readInt(f, &a->ntrainImage, -kErrReadingInputAsciiNtrainImage)) != 0) return err;
+  if (a->ntrainImage < 1) return -kErrReadingInputAsciiNtrainImage;
+  if ((err = readNameList(f, &a->ntrainImage, &a->trainImageFileName, -kErrReadingInputAsciiTrainImage,
+                          -kErrReadingInputAsciiTrainImageTooLong)) != 0)
     return err;
   if (a->ntrainImage > 1 &&
-      (err = readName(f, &a->pdfTrainImageFileName, ZARN_FILENAME_LENGTH, -797,
-                      -798)) != 0)
+      (err = readName(f, &a->pdfTrainImageFileName, ZARN_FILENAME_LENGTH, -kErrReadingInputAsciiPdfTrain,
+                      -kErrReadingInputAsciiPdfTrainTooLong)) != 0)
     return err;
-  if ((err = readInt(f, &a->ndataImageFile, -799)) != 0) return err;
-  if ((err = readNameList(f, &a->ndataImageFile, &a->dataImageFileName, -800,
-                          -801)) != 0)
+  if ((err = readInt(f, &a->ndataImageFile, -kErrReadingInputAsciiNdataImage)) != 0) return err;
+  if ((err = readNameList(f, &a->ndataImageFile, &a->dataImageFileName, -kErrReadingInputAsciiDataImage,
+                          -kErrReadingInputAsciiDataImageTooLong)) != 0)
     return err;
-  if ((err = readInt(f, &a->ndataPointSetFile, -802)) != 0) return err;
-  if ((err = readNameList(f, &a->ndataPointSetFile, &a->dataPointSetFileName, -803,
-                          -804)) != 0)
+  if ((err = readInt(f, &a->ndataPointSetFile, -kErrReadingInputAsciiNdataPoint)) != 0) return err;
+  if ((err = readNameList(f, &a->ndataPointSetFile, &a->dataPointSetFileName, -kErrReadingInputAsciiDataPoint,
+                          -kErrReadingInputAsciiDataPointTooLong)) != 0)
     return err;
-  if ((err = readFlaggedName(f, &a->maskImageFlag, &a->maskImageFileName, -805,
-                             -806,
-                             -807)) != 0)
+  if ((err = readFlaggedName(f, &a->maskImageFlag, &a->maskImageFileName, -kErrReadingInputAsciiMaskImageFlag,
+                             -kErrReadingInputAsciiMaskImageFile,
+                             -kErrReadingInputAsciiMaskImageFileTooLong)) != 0)
     return err;
 
   {
@@ -428,13 +430,13 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
                       &a->homothetyZRatioImageFileName};
     real **value[3] = {&a->homothetyXRatioValue, &a->homothetyYRatioValue, &a->homothetyZRatioValue};
     const TransformCodes codes[3] = {
-        {-811, -812, -813,
-         -814},
-        {-815, -816, -817,
-         -818},
-        {-819, -820, -821,
-         -822}};
-    if ((err = readTransform(f, &a->homothetyUsage, -810, flag, name, value,
+        {-811, -kErrReadingInputAsciiHomothetyXImageFile, -kErrReadingInputAsciiHomothetyXImageFileTooLong,
+         -kErrReadingInputAsciiHomothetyXValue},
+        {-815, -kErrReadingInputAsciiHomothetyYImageFile, -kErrReadingInputAsciiHomothetyYImageFileTooLong,
+         -kErrReadingInputAsciiHomothetyYValue},
+        {-819, -kErrReadingInputAsciiHomothetyZImageFile, -kErrReadingInputAsciiHomothetyZImageFileTooLong,
+         -kErrReadingInputAsciiHomothetyZValue}};
+    if ((err = readTransform(f, &a->homothetyUsage, -kErrReadingInputAsciiHomothetyUsage, flag, name, value,
                              codes)) != 0)
       return err;
   }
@@ -444,46 +446,46 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
                       &a->rotationPlungeImageFileName};
     real **value[3] = {&a->rotationAzimuthValue, &a->rotationDipValue, &a->rotationPlungeValue};
     const TransformCodes codes[3] = {
-        {-831, -832,
-         -833, -834},
-        {-835, -836, -837,
-         -838},
-        {-839, -840,
-         -841, -842}};
-    if ((err = readTransform(f, &a->rotationUsage, -830, flag, name, value,
+        {-831, -kErrReadingInputAsciiRotationAzimuthImageFile,
+         -kErrReadingInputAsciiRotationAzimuthImageFileTooLong, -kErrReadingInputAsciiRotationAzimuthValue},
+        {-835, -kErrReadingInputAsciiRotationDipImageFile, -kErrReadingInputAsciiRotationDipImageFileTooLong,
+         -kErrReadingInputAsciiRotationDipValue},
+        {-839, -kErrReadingInputAsciiRotationPlungeImageFile,
+         -kErrReadingInputAsciiRotationPlungeImageFileTooLong, -kErrReadingInputAsciiRotationPlungeValue}};
+    if ((err = readTransform(f, &a->rotationUsage, -kErrReadingInputAsciiRotationUsage, flag, name, value,
                              codes)) != 0)
       return err;
   }
 
-  if ((err = readReal(f, &a->trainValueRangeExtensionMax, -845)) != 0) return err;
+  if ((err = readReal(f, &a->trainValueRangeExtensionMax, -kErrReadingInputAsciiTrainValue)) != 0) return err;
   if ((err = readEnumKeyword(f, kNormalizingName, 3, &a->normalizingType,
-                             -846)) != 0)
+                             -kErrReadingInputAsciiNormalizingType)) != 0)
     return err;
 
   const int n = a->nsimVar;
   err = readRecordArray(f, &a->searchNeighborhoodParameters, n, ZARNInitSearchNeighborhoodParameters,
                         readSearchNeighborhood);
   if (err) return err;
-  if ((err = readIntArray(f, &a->nneighboringNode, n, -849)) != 0)
+  if ((err = readIntArray(f, &a->nneighboringNode, n, -kErrReadingInputAsciiNneighboringNode)) != 0)
     return err;
-  if ((err = readRealArray(f, &a->maxPropInequalityNode, n, -856)) != 0) return err;
-  if ((err = readRealArray(f, &a->neighboringNodeDensity, n, -850)) != 0)
+  if ((err = readRealArray(f, &a->maxPropInequalityNode, n, -kErrReadingInputAsciiMaxProp)) != 0) return err;
+  if ((err = readRealArray(f, &a->neighboringNodeDensity, n, -kErrReadingInputAsciiNeighboringNode)) != 0)
     return err;
   if ((err = readRescaling(a, f)) != 0) return err;
   {
     auto readFlagItem = [](FILE *s, BOOLEAN *v) { return readFlag(s, v, -1) == 0; };
-    if ((err = readArray(f, &a->relativeDistanceFlag, n, -851,
+    if ((err = readArray(f, &a->relativeDistanceFlag, n, -kErrReadingInputAsciiRelativeDistance,
                          readFlagItem)) != 0)
       return err;
   }
   if ((err = readDistanceTypes(a, f)) != 0) return err;
-  if ((err = readRealArray(f, &a->conditioningWeightFactor, n, -854)) !=
+  if ((err = readRealArray(f, &a->conditioningWeightFactor, n, -kErrReadingInputAsciiConditioningWeight)) !=
       0)
     return err;
 
   if ((err = newRecord(&a->simAndPathParameters, ZARNInitSimAndPathParameters)) != 0) return err;
   if ((err = ZARNReadSimAndPathParameters(a->simAndPathParameters, f)) != 0) return err;
-  if ((err = readRealArray(f, &a->distanceThreshold, n, -857)) != 0)
+  if ((err = readRealArray(f, &a->distanceThreshold, n, -kErrReadingInputAsciiDistanceThreshold)) != 0)
     return err;
 
   err = readRecordArray(f, &a->softProbabilityASCII, n, ZARNInitSoftProbabilityASCII, ZARNReadSoftProbabilityASCII);
@@ -492,19 +494,19 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
   if (err) return err;
   err = readRecordArray(f, &a->blockDataASCII, n, ZARNInitBlockDataASCII, ZARNReadBlockDataASCII);
   if (err) return err;
-  if ((err = readRealArray(f, &a->maxScanFraction, a->ntrainImage, -858)) != 0)
+  if ((err = readRealArray(f, &a->maxScanFraction, a->ntrainImage, -kErrReadingInputAsciiMaxScan)) != 0)
     return err;
 
   if ((err = readPyramid(a, f)) != 0) return err;
-  if ((err = readReal(f, &a->tolerance, -859)) != 0) return err;
+  if ((err = readReal(f, &a->tolerance, -kErrReadingInputAsciiTolerance)) != 0) return err;
   if ((err = readPostProcessing(a, f)) != 0) return err;
-  if ((err = readInt(f, &a->seed, -867)) != 0) return err;
-  if ((err = readInt(f, &a->seedIncrement, -868)) != 0) return err;
-  if ((err = readInt(f, &a->nrealization, -869)) != 0) return err;
+  if ((err = readInt(f, &a->seed, -kErrReadingInputAsciiSeed)) != 0) return err;
+  if ((err = readInt(f, &a->seedIncrement, -kErrReadingInputAsciiSeedIncrement)) != 0) return err;
+  if ((err = readInt(f, &a->nrealization, -kErrReadingInputAsciiNrealization)) != 0) return err;
 
   char word[ZARN_WORD_LENGTH];
   if (readWordItem(f, word, sizeof(word)) != WordStatus::ok || strcmp(word, "END") != 0)
-    return -870;
+    return -kErrReadingInputAsciiEndExpected;
   return 0;
 }
 
@@ -809,7 +811,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *a) {
-  if (a == NULL) return -20;
+  if (a == NULL) return -kErrMemoryNotAllocated;
   // Flags, counts, modes, reals and pointers: all-zero bytes give FALSE, 0, 0.0 and NULL.
   memset(a, 0, sizeof(*a));
   return 0;
@@ -880,7 +882,7 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
-  if (a == NULL || f == NULL) return -20;
+  if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -888,11 +890,11 @@ int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
 }
 
 int ZARNReadSimInputASCII(ZARN_SIMINPUTASCII *a, FILE *f) {
-  if (a == NULL || f == NULL) return -20;
+  if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
   try {
     return readAll(a, f);
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/memory.h"
 #include "siminput/block_data_write.hpp"
@@ -13,6 +14,7 @@
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 // Reals are written with 17 significant digits, so that an exported input reads back to the
@@ -300,17 +302,17 @@ class Exporter {
   int writeFile(const std::string &name, Write write) {
     const std::string path = std::string(dir_) + "/" + name;
     FILE *out = fopen(path.c_str(), "w");
-    if (out == nullptr) return -7100;
+    if (out == nullptr) return -kErrFileExportCanNotOpened;
     int err = write(out);
-    if (fclose(out) != 0 && err == 0) err = -7100;
+    if (fclose(out) != 0 && err == 0) err = -kErrFileExportCanNotOpened;
     return err;
   }
   int writeImage(const std::string &name, ZARN_IMAGE *img) {
-    if (img == nullptr) return -20;
+    if (img == nullptr) return -kErrMemoryNotAllocated;
     return writeFile(name, [&](FILE *out) { return ZARNWriteImage(img, kDataFormat, 0, out); });
   }
   int writePointSet(const std::string &name, ZARN_POINTSET *ps) {
-    if (ps == nullptr) return -20;
+    if (ps == nullptr) return -kErrMemoryNotAllocated;
     return writeFile(name, [&](FILE *out) { return ZARNWritePointSet(ps, kDataFormat, kDataFormat, out); });
   }
   // The file name on its own line (image written beside).
@@ -975,22 +977,22 @@ extern "C" {
 
 int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *prefix, const char *eol,
                        int commentLevel) {
-  if (simInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -20;
-  if (strchr(prefix, '/') != NULL || strchr(prefix, '\\') != NULL) return -7101;
+  if (simInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
+  if (strchr(prefix, '/') != NULL || strchr(prefix, '\\') != NULL) return -kErrInvalidPrefixFileNameCharacter;
   // An input missing one of the members the file lists cannot be written.
-  if (!hasMembers(simInput)) return -20;
+  if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
   FILE *f = NULL;
   int err;
   try {
     const std::string path = std::string(dir) + "/" + prefix + ".in";
     f = fopen(path.c_str(), "w");
-    if (f == NULL) return -7100;
+    if (f == NULL) return -kErrFileExportCanNotOpened;
     Exporter exporter(f, dir, prefix, eol, commentLevel);
     err = exporter.run(simInput);
   } catch (...) {
-    err = -1;
+    err = -kErrMemoryAllocationMalloc;
   }
-  if (f != NULL && fclose(f) != 0 && err == 0) err = -7100;
+  if (f != NULL && fclose(f) != 0 && err == 0) err = -kErrFileExportCanNotOpened;
   return err;
 }
 

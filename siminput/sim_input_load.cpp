@@ -3,12 +3,14 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/memory.h"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 constexpr size_t kFormatLength = 128;
@@ -95,13 +97,13 @@ int newInitialisedArray(R **out, int n, void (*init)(R *)) {
 // The simulation image: the grid of the text, its variables, every value missing.
 int makeSimImage(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
   const int nx = a->simGridNx, ny = a->simGridNy, nz = a->simGridNz, nvar = a->nsimVar;
-  if (nx < 1) return -601;
-  if (ny < 1) return -602;
-  if (nz < 1) return -603;
-  if (nvar < 1) return -629;
+  if (nx < 1) return -kErrInvalidGridNx;
+  if (ny < 1) return -kErrInvalidGridNy;
+  if (nz < 1) return -kErrInvalidGridNz;
+  if (nvar < 1) return -kErrInvalidNumberSimulationVariableLess;
   const int64_t nxyz = (int64_t)nx * ny * nz;
-  if (nxyz > INT_MAX) return -610;
-  if (nxyz * nvar > INT_MAX) return -626;
+  if (nxyz > INT_MAX) return -kErrInvalidGridNxyzTooLarge;
+  if (nxyz * nvar > INT_MAX) return -kErrInvalidImageNxyzvTooLarge;
   int err = newRecord(&in->simImage, ZARNInitImage);
   if (err) return err;
   ZARN_IMAGE *img = in->simImage;
@@ -201,25 +203,25 @@ int convertImages(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
     for (int i = 0; i < nti; i++) {
       if (in->simGridAsTiFlag[i]) continue;
       err = readImageFile(&in->trainImage[i], a->trainImageFileName != nullptr ? a->trainImageFileName[i] : nullptr,
-                          -112);
+                          -kErrTrainingImageFileCanNot);
       if (err) return err;
     }
   }
   if (nti > 1 && (err = newImageFromFile(&in->pdfTrainImage, a->pdfTrainImageFileName,
-                                         -119)) != 0)
+                                         -kErrPdfImageFileTrainingImage)) != 0)
     return err;
 
   in->ndataImage = a->ndataImageFile;
   err = readFileArray(&in->dataImage, a->ndataImageFile, a->dataImageFileName, ZARNInitImage,
-                      -111, readImageFile);
+                      -kErrDataImageFileCanNot, readImageFile);
   if (err) return err;
   in->ndataPointSet = a->ndataPointSetFile;
   err = readFileArray(&in->dataPointSet, a->ndataPointSetFile, a->dataPointSetFileName, ZARNInitPointSet,
-                      -123, readPointSetFile);
+                      -kErrPointSetFileCanNot, readPointSetFile);
   if (err) return err;
   in->maskImageFlag = a->maskImageFlag;
   if (a->maskImageFlag &&
-      (err = newImageFromFile(&in->maskImage, a->maskImageFileName, -125)) != 0)
+      (err = newImageFromFile(&in->maskImage, a->maskImageFileName, -kErrImageFileMaskCanNot)) != 0)
     return err;
 
   in->homothetyUsage = a->homothetyUsage;
@@ -227,13 +229,13 @@ int convertImages(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
   in->homothetyYRatioImageFlag = a->homothetyYRatioImageFlag;
   in->homothetyZRatioImageFlag = a->homothetyZRatioImageFlag;
   if ((err = newImageFromFile(&in->homothetyXRatioImage, a->homothetyXRatioImageFileName,
-                              -113)) != 0)
+                              -kErrImageFileHomothetyRatioX)) != 0)
     return err;
   if ((err = newImageFromFile(&in->homothetyYRatioImage, a->homothetyYRatioImageFileName,
-                              -114)) != 0)
+                              -kErrImageFileHomothetyRatioY)) != 0)
     return err;
   if ((err = newImageFromFile(&in->homothetyZRatioImage, a->homothetyZRatioImageFileName,
-                              -115)) != 0)
+                              -kErrImageFileHomothetyRatioZ)) != 0)
     return err;
   const int hu = a->homothetyUsage;
   if ((err = copyIfPresent(&in->homothetyXRatioValue, a->homothetyXRatioValue, hu)) != 0) return err;
@@ -245,13 +247,13 @@ int convertImages(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
   in->rotationDipImageFlag = a->rotationDipImageFlag;
   in->rotationPlungeImageFlag = a->rotationPlungeImageFlag;
   if ((err = newImageFromFile(&in->rotationAzimuthImage, a->rotationAzimuthImageFileName,
-                              -116)) != 0)
+                              -kErrImageFileAzimuthAngleRotation)) != 0)
     return err;
   if ((err = newImageFromFile(&in->rotationDipImage, a->rotationDipImageFileName,
-                              -117)) != 0)
+                              -kErrImageFileDipAngleRotation)) != 0)
     return err;
   if ((err = newImageFromFile(&in->rotationPlungeImage, a->rotationPlungeImageFileName,
-                              -118)) != 0)
+                              -kErrImageFilePlungeAngleRotation)) != 0)
     return err;
   const int ru = a->rotationUsage;
   if ((err = copyIfPresent(&in->rotationAzimuthValue, a->rotationAzimuthValue, ru)) != 0) return err;
@@ -325,11 +327,11 @@ int convertPyramid(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
       if ((err = ZARNCopyPyramidParameters(&in->pyramidParameters[i], &a->pyramidParameters[i])) != 0) return err;
   in->ndataImageInPyramid = a->ndataImageInPyramidFile;
   err = readFileArray(&in->dataImageInPyramid, a->ndataImageInPyramidFile, a->dataImageInPyramidFileName,
-                      ZARNInitImage, -111, readImageFile);
+                      ZARNInitImage, -kErrDataImageFileCanNot, readImageFile);
   if (err) return err;
   in->ndataPointSetInPyramid = a->ndataPointSetInPyramidFile;
   return readFileArray(&in->dataPointSetInPyramid, a->ndataPointSetInPyramidFile, a->dataPointSetInPyramidFileName,
-                       ZARNInitPointSet, -123, readPointSetFile);
+                       ZARNInitPointSet, -kErrPointSetFileCanNot, readPointSetFile);
 }
 
 // Step 10: the post-processing parameters, by the job the text names.
@@ -401,16 +403,16 @@ int convert(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
 extern "C" {
 
 int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPUT *simInput) {
-  if (ascii == NULL || simInput == NULL) return -20;
+  if (ascii == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
   try {
     return convert(ascii, simInput);
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 
 int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput) {
-  if (fileName == NULL || simInput == NULL) return -20;
+  if (fileName == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
   int err;
   ZARN_SIMINPUTASCII *ascii = (ZARN_SIMINPUTASCII *)ZARNMalloc(1, sizeof(ZARN_SIMINPUTASCII), &err);
   if (err) return err;
@@ -425,7 +427,7 @@ int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput) {
   {
     InputFile file(fileName);
     if (file.get() == NULL) {
-      err = -109;
+      err = -kErrFileInputCanNotOpened;
     } else {
       err = ZARNReadSimInputASCII(ascii, file.get());
       if (err) ZARNPrintSimInputASCII(ascii, "", stdout);

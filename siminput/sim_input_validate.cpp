@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/compare.h"
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/pointset.h"
 #include "core/text_stream.hpp"
@@ -17,10 +18,11 @@
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 // Code of an array, image or sub-record that the input's counts call for but that is absent.
-constexpr int kAbsent = -20;
+constexpr int kAbsent = -kErrMemoryNotAllocated;
 
 // Characters a run appends to the file name of a realization or a map: "_real", the
 // realization on five digits and ".gslib".
@@ -118,7 +120,7 @@ class Validator {
   // *error_.
   int afterSub(int ret) {
     if (ret) return ret;
-    if (aborted()) return -1000;
+    if (aborted()) return -kErrAbortedJob;
     return 0;
   }
   int warn(int code) { return issueWarning(pm_, cb_, code); }
@@ -152,19 +154,19 @@ class Validator {
 
   int checkNameAndImage() {
     const char *name = in_->simName;
-    if (name == NULL) return fail(-1839);
+    if (name == NULL) return fail(-kErrSimulationNameNotGivenSim);
     if (strnlen(name, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1)
-      return fail(-1840);
+      return fail(-kErrInvalidSimulationNameSimName);
     // The name becomes a path prefix of the pyramid files: a separator is refused outright.
     if (strchr(name, '/') != NULL || strchr(name, '\\') != NULL)
-      return -1841;
+      return -kErrInvalidSimulationNameCharacterForbidden;
     if (in_->simImage == NULL) return fail(kAbsent);
     int r = afterSub(ZARNValidateImage(in_->simImage, 10, error_));
     if (r) return r;
-    if (*error_ == -621) return fail(-629);
+    if (*error_ == -621) return fail(-kErrInvalidNumberSimulationVariableLess);
     if (*error_) return 0;
-    if (in_->nvar != in_->simImage->nvar) return fail(-645);
-    if (in_->nvar > ZARN_MAX_NSIMVAR) return fail(-646);
+    if (in_->nvar != in_->simImage->nvar) return fail(-kErrInvalidNumberVariableNvarInconsistent);
+    if (in_->nvar > ZARN_MAX_NSIMVAR) return fail(-kErrInvalidNumberVariableNvarToo);
     return 0;
   }
 
@@ -180,27 +182,27 @@ class Validator {
     // Formats are used by every run that writes a file; an absent table means "%.10g".
     if (in_->formatStringVar != NULL)
       for (int v = 0; v < nvar(); v++)
-        if (!validFormat(in_->formatStringVar[v])) return fail(-648);
+        if (!validFormat(in_->formatStringVar[v])) return fail(-kErrInvalidFormatStringVarInvalid);
     const unsigned job = (unsigned)enumValue(in_->outputSimJob);
-    if (job > 3) return fail(-651);
+    if (job > 3) return fail(-kErrInvalidOutputSimJob);
     char **names = in_->outputSimImageFileName;
     const size_t maxName = ZARN_FILENAME_LENGTH - 1;
     if (job != OUTPUT_SIM_NO_FILE && names == NULL) return fail(kAbsent);
     if (job == OUTPUT_SIM_ALL_IN_ONE_FILE) {
       if (names[0] == NULL) return fail(kAbsent);
-      if (strlen(names[0]) > maxName) return fail(-652);
+      if (strlen(names[0]) > maxName) return fail(-kErrInvalidOutputSimImageFile);
     } else if (job == OUTPUT_SIM_ONE_FILE_PER_VARIABLE) {
       int j = 0;
       for (int v = 0; v < nvar(); v++) {
         if (!flag[v]) continue;
         if (names[j] == NULL) return fail(kAbsent);
         if (strlen(names[j]) + 6 + strlen(in_->simImage->varName[v]) > maxName)
-          return fail(-652);
+          return fail(-kErrInvalidOutputSimImageFile);
         j++;
       }
     } else if (job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
       if (names[0] == NULL) return fail(kAbsent);
-      if (strlen(names[0]) + kRealizationSuffixLength > maxName) return fail(-652);
+      if (strlen(names[0]) + kRealizationSuffixLength > maxName) return fail(-kErrInvalidOutputSimImageFile);
     }
     // A map file name receives the realization suffix in a buffer of the same size.
     const struct {
@@ -208,14 +210,14 @@ class Validator {
       const char *name;
       int code;
     } maps[4] = {
-        {in_->outputPathIndexFlag, in_->outputPathIndexFileName, -595},
-        {in_->outputErrorFlag, in_->outputErrorFileName, -596},
-        {in_->outputTiGridNodeIndexFlag, in_->outputTiGridNodeIndexFileName, -597},
-        {in_->outputTiIndexFlag, in_->outputTiIndexFileName, -598}};
+        {in_->outputPathIndexFlag, in_->outputPathIndexFileName, -kErrInvalidOuputPathIndexFile},
+        {in_->outputErrorFlag, in_->outputErrorFileName, -kErrInvalidOutputFileNameToo},
+        {in_->outputTiGridNodeIndexFlag, in_->outputTiGridNodeIndexFileName, -kErrInvalidOuputTiGridNode},
+        {in_->outputTiIndexFlag, in_->outputTiIndexFileName, -kErrInvalidOuputTiIndexFile}};
     for (const auto &m : maps)
       if (m.flag && m.name != NULL && strlen(m.name) + kRealizationSuffixLength > maxName) return fail(m.code);
     if (in_->outputReportFlag && in_->outputReportFileName != NULL && strlen(in_->outputReportFileName) > maxName)
-      return fail(-653);
+      return fail(-kErrInvalidOutputReportFileNameTooLong_653);
     return 0;
   }
 
@@ -224,12 +226,12 @@ class Validator {
     ZARN_IMAGE *mask = in_->maskImage;
     int r = validateImage(mask, 0);
     if (r || *error_) return r;
-    if (ZARNCmpGrid(mask->grid, simGrid()) != 0) return fail(-1901);
-    if (mask->nvar != 1) return fail(-1902);
+    if (ZARNCmpGrid(mask->grid, simGrid()) != 0) return fail(-kErrMaskGridImageSimulationGrid);
+    if (mask->nvar != 1) return fail(-kErrMaskInvalidNumberVariableShould);
     bool any = false;
     for (int i = 0; i < nxyz(); i++) {
       const real m = mask->var[i];
-      if (m != 0.0 && m != 1.0) return fail(-1903);
+      if (m != 0.0 && m != 1.0) return fail(-kErrMaskInvalidValueShould0);
       any = any || m == 1.0;
     }
     if (!any) return warn(90);
@@ -237,8 +239,8 @@ class Validator {
   }
 
   int checkTrainImages() {
-    if (nti() < 1) return fail(-656);
-    if (nti() > ZARN_MAX_NTRAINIMAGE) return fail(-657);
+    if (nti() < 1) return fail(-kErrInvalidNumberTrainingImageNtrainLess1);
+    if (nti() > ZARN_MAX_NTRAINIMAGE) return fail(-kErrInvalidNumberTrainingImageNtrainTooLarge);
     if (in_->simGridAsTiFlag == NULL || in_->trainImage == NULL) return fail(kAbsent);
     int nflagged = 0;
     for (int i = 0; i < nti(); i++) {
@@ -248,9 +250,9 @@ class Validator {
       }
       int r = validateImage(&in_->trainImage[i], 0);
       if (r || *error_) return r;
-      if (in_->trainImage[i].nvar != nvar()) return fail(-655);
+      if (in_->trainImage[i].nvar != nvar()) return fail(-kErrNumberVariableSimulationGridTraining);
     }
-    if (nflagged > 1) return fail(-654);
+    if (nflagged > 1) return fail(-kErrSimulationGridUsedTrainingImage);
     return 0;
   }
 
@@ -259,19 +261,19 @@ class Validator {
     ZARN_IMAGE *pdf = in_->pdfTrainImage;
     int r = validateImage(pdf, 0);
     if (r || *error_) return r;
-    if (ZARNCmpGrid(pdf->grid, simGrid()) != 0) return fail(-1650);
-    if (pdf->nvar != nti()) return fail(-1651);
+    if (ZARNCmpGrid(pdf->grid, simGrid()) != 0) return fail(-kErrGridImagePdfTrainImage);
+    if (pdf->nvar != nti()) return fail(-kErrInvalidNumberVariableImagePdf);
     const int n = nxyz();
     for (int i = 0; i < n; i++) {
       if (!simulated(i)) continue;
       real s = 0.0;
       for (int t = 0; t < nti(); t++) {
         const real p = pdf->var[(int64_t)t * n + i];
-        if (p < 0.0) return fail(-1652);
-        if (p > 1.0) return fail(-1653);
+        if (p < 0.0) return fail(-kErrInvalidValueImagePdfTrainLess0);
+        if (p > 1.0) return fail(-kErrInvalidValueImagePdfTrainGreater1);
         s += p;
       }
-      if (fabs(s - 1.0) > ZARN_EPSILON_SOFT) return fail(-1654);
+      if (fabs(s - 1.0) > ZARN_EPSILON_SOFT) return fail(-kErrInvalidImagePdfTrainImage);
     }
     return 0;
   }
@@ -360,7 +362,7 @@ class Validator {
 
   int checkHomothety() {
     const int usage = in_->homothetyUsage;
-    if ((unsigned)usage > 2) return fail(-1701);
+    if ((unsigned)usage > 2) return fail(-kErrHomothetyInvalidIntegerUsageHomothety);
     if (usage == 0) return 0;
     const TransformAxis axes[3] = {
         {in_->homothetyXRatioImageFlag, in_->homothetyXRatioValue, in_->homothetyXRatioImage},
@@ -376,7 +378,7 @@ class Validator {
 
   int checkRotation() {
     const int usage = in_->rotationUsage;
-    if ((unsigned)usage > 2) return fail(-1801);
+    if ((unsigned)usage > 2) return fail(-kErrRotationInvalidIntegerUsageRotation);
     if (usage == 0) return 0;
     const TransformAxis axes[3] = {
         {in_->rotationAzimuthImageFlag, in_->rotationAzimuthValue, in_->rotationAzimuthImage},
@@ -401,20 +403,20 @@ class Validator {
 
   int checkDistances() {
     if (in_->trainValueRangeExtensionMax > ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX)
-      return fail(-1151);
-    if ((unsigned)enumValue(in_->normalizingType) > 2) return fail(-1155);
+      return fail(-kErrInvalidMaximalExtensionTrainingValues);
+    if ((unsigned)enumValue(in_->normalizingType) > 2) return fail(-kErrInvalidNormalizingType);
     if (in_->distanceType == NULL || in_->relativeDistanceFlag == NULL || in_->powerLpDistance == NULL ||
         in_->powerLpDistanceInv == NULL)
       return fail(kAbsent);
     for (int v = 0; v < nvar(); v++) {
       const int type = in_->distanceType[v];
-      if ((unsigned)type >= ZARN_NB_AVAILABLE_DISTANCE) return fail(-667);
-      if (type == 0 && in_->relativeDistanceFlag[v]) return fail(-710);
+      if ((unsigned)type >= ZARN_NB_AVAILABLE_DISTANCE) return fail(-kErrInvalidDistanceType);
+      if (type == 0 && in_->relativeDistanceFlag[v]) return fail(-kErrInvalidDistanceTypeRelativeDistance);
       if (type == 3) {
         const double p = in_->powerLpDistance[v];
-        if (!(p > 0.0)) return fail(-668);
+        if (!(p > 0.0)) return fail(-kErrInvalidPowerLPDistance);
         if (fabs(p * in_->powerLpDistanceInv[v] - 1.0) > ZARN_EPSILON)
-          return fail(-669);
+          return fail(-kErrInvalidPowerInverseLP);
       }
     }
     return 0;
@@ -426,7 +428,7 @@ class Validator {
     for (int v = 0; v < nvar(); v++) {
       const int mode = in_->searchNeighborhoodParameters[v].radiusMode;
       if (mode >= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT && mode <= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XYZ)
-        return fail(-689);
+        return fail(-kErrInvalidSearchNeighborhoodParametersRadiusSet);
     }
     return 0;
   }
@@ -436,21 +438,21 @@ class Validator {
       return fail(kAbsent);
     for (int v = 0; v < nvar(); v++) {
       if (in_->nneighboringNode[v] < ZARN_MIN_NNEIGHBORINGNODE)
-        return fail(-663);
+        return fail(-kErrInvalidMaximalNumberNeighboringNodesSmall);
       if (in_->nneighboringNode[v] > ZARN_MAX_NNEIGHBORINGNODE)
-        return fail(-664);
+        return fail(-kErrInvalidMaximalNumberNeighboringNodesLarge);
     }
     for (int v = 0; v < nvar(); v++) {
       if (!(in_->maxPropInequalityNode[v] >= ZARN_MIN_MAX_PROP_INEQUALITY_NODE))
-        return fail(-691);
+        return fail(-kErrInvalidMaximalProportionNodesInequalitySmall);
       if (in_->maxPropInequalityNode[v] > ZARN_MAX_MAX_PROP_INEQUALITY_NODE)
-        return fail(-692);
+        return fail(-kErrInvalidMaximalProportionNodesInequalityLarge);
     }
     for (int v = 0; v < nvar(); v++) {
       if (!(in_->neighboringNodeDensity[v] >= ZARN_MIN_NEIGHBORINGNODE_DENSITY))
-        return fail(-665);
+        return fail(-kErrInvalidDensityNeighboringNodesTooSmall);
       if (in_->neighboringNodeDensity[v] > ZARN_MAX_NEIGHBORINGNODE_DENSITY)
-        return fail(-666);
+        return fail(-kErrInvalidDensityNeighboringNodesTooLarge);
     }
     return 0;
   }
@@ -464,19 +466,19 @@ class Validator {
       const int mode = enumValue(in_->rescalingMode[v]);
       const bool categorical = in_->distanceType[v] == 0, relative = in_->relativeDistanceFlag[v] != 0;
       if (mode == RESCALING_MIN_MAX) {
-        if (categorical) return fail(-2131);
-        if (relative) return fail(-2132);
-        if (simGridAsTi) return fail(-2141);
+        if (categorical) return fail(-kErrInvalidRescalingModeRescalingMinCompatibleDistance);
+        if (relative) return fail(-kErrInvalidRescalingModeRescalingMinCompatibleRelative);
+        if (simGridAsTi) return fail(-kErrInvalidRescalingModeRescalingMinAllowed);
         if (!(in_->rescalingTargetMax[v] - in_->rescalingTargetMin[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH))
-          return fail(-2137);
+          return fail(-kErrInvalidTargetIntervalRescalingModeMin);
       } else if (mode == RESCALING_MEAN_LENGTH) {
-        if (categorical) return fail(-2133);
-        if (relative) return fail(-2134);
-        if (simGridAsTi) return fail(-2142);
+        if (categorical) return fail(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance);
+        if (relative) return fail(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative);
+        if (simGridAsTi) return fail(-kErrInvalidRescalingModeRescalingMeanAllowed);
         if (!(in_->rescalingTargetLength[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH))
-          return fail(-2138);
+          return fail(-kErrInvalidTargetIntervalRescalingModeMean);
       } else if (mode != RESCALING_NONE) {
-        return fail(-2130);
+        return fail(-kErrInvalidRescalingMode);
       }
     }
     return 0;
@@ -485,15 +487,15 @@ class Validator {
   int checkWeightsPathThreshold() {
     if (in_->conditioningWeightFactor == NULL || in_->distanceThreshold == NULL) return fail(kAbsent);
     for (int v = 0; v < nvar(); v++)
-      if (!(in_->conditioningWeightFactor[v] > 0.0)) return fail(-670);
+      if (!(in_->conditioningWeightFactor[v] > 0.0)) return fail(-kErrInvalidWeightFactorConditioningData);
     if (in_->simAndPathParameters == NULL) return fail(kAbsent);
     int r = afterSub(ZARNValidateSimAndPathParameters(in_->simAndPathParameters, error_));
     if (r || *error_) return r;
     for (int v = 0; v < nvar(); v++) {
       if (!(in_->distanceThreshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
-        return fail(-672);
+        return fail(-kErrInvalidDistanceThresholdDistanceThresholdSmall);
       if (in_->distanceThreshold[v] > ZARN_MAX_DISTANCETHRESHOLD)
-        return fail(-673);
+        return fail(-kErrInvalidDistanceThresholdDistanceThresholdLarge);
     }
     return 0;
   }
@@ -501,28 +503,28 @@ class Validator {
   // The local pdf of one variable at every simulated cell: all missing, or proportions in
   // [0, 1] summing to 1 (a sum within 0.01 of 1 is renormalised).
   int checkLocalPdf(ZARN_IMAGE *img) {
-    if (ZARNCmpGrid(img->grid, simGrid()) != 0) return fail(-1945);
+    if (ZARNCmpGrid(img->grid, simGrid()) != 0) return fail(-kErrProbabilityConstraintGridImageLocal);
     const int n = nxyz(), c = img->nvar;
     for (int i = 0; i < n; i++) {
       if (!simulated(i)) continue;
       auto p = [&](int k) -> real & { return img->var[(int64_t)k * n + i]; };
       if (isMissing(p(0))) {
         for (int k = 1; k < c; k++)
-          if (!isMissing(p(k))) return fail(-1942);
+          if (!isMissing(p(k))) return fail(-kErrProbabilityConstraintInvalidValueImageMissing);
         continue;
       }
       real s = 0.0;
       for (int k = 0; k < c; k++) {
         if (p(k) < 0.0)
-          return fail(isMissing(p(k)) ? -1942
-                                      : -1946);
-        if (p(k) > 1.0) return fail(-1947);
+          return fail(isMissing(p(k)) ? -kErrProbabilityConstraintInvalidValueImageMissing
+                                      : -kErrProbabilityConstraintInvalidValueImageValueLess0);
+        if (p(k) > 1.0) return fail(-kErrProbabilityConstraintInvalidValueImageValueGreater1);
         s += p(k);
       }
       const real d = s - 1.0;
       if (fabs(d) <= ZARN_EPSILON_SOFT) continue;
       if (fabs(d) > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY)
-        return fail(-1948);
+        return fail(-kErrProbabilityConstraintInvalidImageLocal);
       const real inv = 1.0 / s;
       for (int k = 0; k < c; k++) p(k) *= inv;
     }
@@ -537,8 +539,8 @@ class Validator {
       if (r || *error_) return r;
       const int usage = sp->probabilityConstraintUsage;
       if (usage == 0) continue;
-      if (in_->relativeDistanceFlag[v]) return fail(-1943);
-      if (in_->neighboringNodeDensity[v] != 1.0) return fail(-1944);
+      if (in_->relativeDistanceFlag[v]) return fail(-kErrProbabilityConstraintCanNotUsedRelative);
+      if (in_->neighboringNodeDensity[v] != 1.0) return fail(-kErrProbabilityConstraintCanNotUsedNeighboring);
       if (usage == 2 || usage == 3) {
         r = checkLocalPdf(sp->localPdfImage);
         if (r || *error_) return r;
@@ -558,10 +560,10 @@ class Validator {
       any = true;
       for (int iv = 0; iv < in_->simImage->nvar; iv++)
         if (strcmp(c->varName, in_->simImage->varName[iv]) == 0)
-          return fail(-2105);
-      if (in_->relativeDistanceFlag[v]) return fail(-2107);
+          return fail(-kErrConnectivityConstraintInvalidVarNameSame);
+      if (in_->relativeDistanceFlag[v]) return fail(-kErrConnectivityConstraintCanNotUsedVariable);
     }
-    if (nti() > 1 && any) return fail(-2108);
+    if (nti() > 1 && any) return fail(-kErrConnectivityConstraintCanNotUsedMultiple);
     return 0;
   }
 
@@ -576,21 +578,21 @@ class Validator {
       if (in_->distanceType[v] == 0) {
         if ((r = warn(150)) != 0) return r;
       } else if (enumValue(in_->normalizingType) != NORMALIZING_LINEAR) {
-        return fail(-3055);
+        return fail(-kErrBlockDataUseBlockData);
       }
       for (int k = 0; k < b->nblock; k++) {
         for (int j = 0; j < b->nnode[k]; j++) {
           const int ix = b->ix[k][j], iy = b->iy[k][j], iz = b->iz[k][j];
-          if (ix < 0) return fail(-3061);
-          if (ix >= g->nx) return fail(-3062);
-          if (iy < 0) return fail(-3063);
-          if (iy >= g->ny) return fail(-3064);
-          if (iz < 0) return fail(-3065);
-          if (iz >= g->nz) return fail(-3066);
+          if (ix < 0) return fail(-kErrBlockDataInvalidXIndexNegative);
+          if (ix >= g->nx) return fail(-kErrBlockDataInvalidXIndexGreaterEqual);
+          if (iy < 0) return fail(-kErrBlockDataInvalidYIndexNegative);
+          if (iy >= g->ny) return fail(-kErrBlockDataInvalidYIndexGreaterEqual);
+          if (iz < 0) return fail(-kErrBlockDataInvalidZIndexNegative);
+          if (iz >= g->nz) return fail(-kErrBlockDataInvalidZIndexGreaterEqual);
           if (!simulated((int)(ix + (int64_t)g->nx * (iy + (int64_t)g->ny * iz))))
-            return fail(-3067);
+            return fail(-kErrBlockDataInvalidNodeBlock);
         }
-        if (isMissing(b->value[k])) return fail(-3071);
+        if (isMissing(b->value[k])) return fail(-kErrBlockDataInvalidBlockData);
       }
     }
     return 0;
@@ -603,55 +605,55 @@ class Validator {
       const double f = in_->maxScanFraction[t];
       if (perNode) {
         if (!(f >= ZARN_MIN_MAXSCANFRACTION_VARIABLE_TRANSFORM))
-          return fail(-734);
+          return fail(-kErrInvalidMaximalScanFractionVariableSmall);
         if (f > ZARN_MAX_MAXSCANFRACTION_VARIABLE_TRANSFORM)
-          return fail(-735);
+          return fail(-kErrInvalidMaximalScanFractionVariableLarge);
       } else {
-        if (!(f >= ZARN_MIN_MAXSCANFRACTION)) return fail(-674);
-        if (f > ZARN_MAX_MAXSCANFRACTION) return fail(-675);
+        if (!(f >= ZARN_MIN_MAXSCANFRACTION)) return fail(-kErrInvalidMaximalScanFractionMaxSmall);
+        if (f > ZARN_MAX_MAXSCANFRACTION) return fail(-kErrInvalidMaximalScanFractionMaxLarge);
       }
     }
-    if (!(in_->tolerance >= ZARN_MIN_TOLERANCE)) return fail(-676);
-    if (in_->tolerance > ZARN_MAX_TOLERANCE) return fail(-677);
+    if (!(in_->tolerance >= ZARN_MIN_TOLERANCE)) return fail(-kErrInvalidToleranceToleranceTooSmall);
+    if (in_->tolerance > ZARN_MAX_TOLERANCE) return fail(-kErrInvalidToleranceToleranceTooLarge);
     return 0;
   }
 
   int checkPostProcessing() {
     const int n = in_->npostProcessingPathMax;
-    if (n < 0) return fail(-1661);
-    if (n > ZARN_MAX_NPOSTPROCESSINGPATHMAX) return fail(-1662);
+    if (n < 0) return fail(-kErrInvalidNumberMaximalNumberPostLess0);
+    if (n > ZARN_MAX_NPOSTPROCESSINGPATHMAX) return fail(-kErrInvalidNumberMaximalNumberPostTooLarge);
     if (n == 0) return 0;
     if (in_->postProcessingNneighboringNode == NULL || in_->postProcessingNeighboringNodeDensity == NULL ||
         in_->postProcessingDistanceThreshold == NULL || in_->postProcessingMaxScanFraction == NULL)
       return fail(kAbsent);
     for (int v = 0; v < nvar(); v++) {
       if (in_->postProcessingNneighboringNode[v] < ZARN_MIN_NNEIGHBORINGNODE)
-        return fail(-1663);
+        return fail(-kErrPostProcessingInvalidMaximalNumberSmall);
       if (in_->postProcessingNneighboringNode[v] > ZARN_MAX_NNEIGHBORINGNODE)
-        return fail(-1664);
+        return fail(-kErrPostProcessingInvalidMaximalNumberLarge);
     }
     for (int v = 0; v < nvar(); v++) {
       if (!(in_->postProcessingNeighboringNodeDensity[v] >= ZARN_MIN_NEIGHBORINGNODE_DENSITY))
-        return fail(-1665);
+        return fail(-kErrPostProcessingInvalidDensityNeighboringSmall);
       if (in_->postProcessingNeighboringNodeDensity[v] > ZARN_MAX_NEIGHBORINGNODE_DENSITY)
-        return fail(-1666);
+        return fail(-kErrPostProcessingInvalidDensityNeighboringLarge);
     }
     for (int v = 0; v < nvar(); v++) {
       if (!(in_->postProcessingDistanceThreshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
-        return fail(-1672);
+        return fail(-kErrPostProcessingInvalidDistanceThresholdSmall);
       if (in_->postProcessingDistanceThreshold[v] > ZARN_MAX_DISTANCETHRESHOLD)
-        return fail(-1673);
+        return fail(-kErrPostProcessingInvalidDistanceThresholdLarge);
     }
     for (int t = 0; t < nti(); t++) {
       if (!(in_->postProcessingMaxScanFraction[t] >= ZARN_MIN_MAXSCANFRACTION))
-        return fail(-1674);
+        return fail(-kErrPostProcessingInvalidMaximalScanSmall);
       if (in_->postProcessingMaxScanFraction[t] > ZARN_MAX_MAXSCANFRACTION)
-        return fail(-1675);
+        return fail(-kErrPostProcessingInvalidMaximalScanLarge);
     }
     if (!(in_->postProcessingTolerance >= ZARN_MIN_TOLERANCE))
-      return fail(-1676);
+      return fail(-kErrPostProcessingInvalidTolerancePostSmall);
     if (in_->postProcessingTolerance > ZARN_MAX_TOLERANCE)
-      return fail(-1677);
+      return fail(-kErrPostProcessingInvalidTolerancePostLarge);
     return 0;
   }
 
@@ -666,10 +668,10 @@ class Validator {
       if (in_->pyramidParameters[v].nlevel > nlevelMax) nlevelMax = in_->pyramidParameters[v].nlevel;
     }
     if (nlevelMax != in_->pyramidGeneralParameters->npyramidLevel)
-      return fail(-3655);
+      return fail(-kErrPyramidMaxNumberLevelOver);
     if (nlevelMax == 0) {
       if (in_->ndataImageInPyramid > 0 || in_->ndataPointSetInPyramid > 0)
-        return fail(-3668);
+        return fail(-kErrPyramidUseConditioningDataPyramid);
       return 0;
     }
     for (int v = 0; v < nvar(); v++) {
@@ -677,20 +679,20 @@ class Validator {
       if (pp.nlevel <= 0) continue;
       const int type = enumValue(pp.pyramidType);
       if (type == PYRAMID_CONTINUOUS && in_->distanceType[v] == 0)
-        return fail(-3658);
+        return fail(-kErrPyramidPyramidTypeNotConsistentContinuous);
       if ((type == PYRAMID_CATEGORICAL_AUTO || type == PYRAMID_CATEGORICAL_CUSTOM ||
            type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) &&
           in_->distanceType[v] > 0)
-        return fail(-3657);
+        return fail(-kErrPyramidPyramidTypeNotConsistentCategorical);
     }
     for (int v = 0; v < nvar(); v++)
       if (in_->connectivity[v].connectivityConstraintUsage > 2)
-        return fail(-3667);
+        return fail(-kErrPyramidUseConnectivityConstraintConnectivity);
     for (int v = 0; v < nvar(); v++)
       if (in_->softProbability[v].probabilityConstraintUsage != 0)
-        return fail(-3665);
+        return fail(-kErrPyramidUseProbabilityConstraintNot);
     for (int v = 0; v < nvar(); v++)
-      if (in_->blockData[v].blockDataUsage != 0) return fail(-3666);
+      if (in_->blockData[v].blockDataUsage != 0) return fail(-kErrPyramidUseBlockDataNot);
     return 0;
   }
 
@@ -705,23 +707,23 @@ class Validator {
       int r = validatePointSet(&in_->dataPointSetInPyramid[i]);
       if (r || *error_) return r;
     }
-    if (in_->nrealization > ZARN_MAX_NREALIZATION) return fail(-678);
+    if (in_->nrealization > ZARN_MAX_NREALIZATION) return fail(-kErrInvalidNumberRealizationsNrealizationToo);
     return 0;
   }
 };
 
 // The serial and OpenMP forms: nth 0 computes the variogram ranges serially.
 int validate(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
-  if (error == NULL) return -20;
+  if (error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (in == NULL) {
-    *error = -40;
+    *error = -kErrSimInputNull;
     return 0;
   }
   try {
     return Validator(in, pm, cb, error, nth).run();
   } catch (...) {
-    return -1;
+    return -kErrMemoryAllocationMalloc;
   }
 }
 

@@ -1,10 +1,12 @@
 // Simulation output record: init, release and print.
 #include "siminput/sim_output.h"
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 // Releases the non-NULL rows of a table of n rows, then the row array.
@@ -88,7 +90,7 @@ void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out) {
 }
 
 int ZARNPrintSimOutput(ZARN_SIMOUTPUT *out, const char *prefix, FILE *f) {
-  if (out == NULL || f == NULL) return -20;
+  if (out == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub, sub2;
   int err = sub.make(prefix);
   if (err) return err;

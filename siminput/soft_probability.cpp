@@ -4,12 +4,14 @@
 
 #include <math.h>
 
+#include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
+using namespace zarn::codes;
 namespace {
 
 const char *usageText(int usage) {
@@ -145,7 +147,7 @@ void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 }
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -208,7 +210,7 @@ int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *
 }
 
 int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -251,9 +253,9 @@ int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *pref
 }
 
 int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
-  if (p == NULL || f == NULL) return -20;
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int usage;
-  if (!readIntItem(f, &usage)) return -920;
+  if (!readIntItem(f, &usage)) return -kErrReadingSoftProbabilityAsciiProbabilityUsage;
   p->probabilityConstraintUsage = usage;
   if (usage == 0) return 0;
 
@@ -267,47 +269,47 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
     p->globalPdf = allocClearedArray<real>(n, &err);
     if (err) return err;
     for (int k = 0; k < n; k++)
-      if (!readRealItem(f, &p->globalPdf[k])) return -930;
+      if (!readRealItem(f, &p->globalPdf[k])) return -kErrReadingSoftProbabilityAsciiGlobal;
   } else if (usage == 2 || usage == 3) {
     p->localPdfImageFileName = allocClearedArray<char>(ZARN_FILENAME_LENGTH, &err);
     if (err) return err;
     p->localPdfImageFileName[0] = '\0';
     WordStatus st = readWordItem(f, p->localPdfImageFileName, ZARN_FILENAME_LENGTH);
-    if (st == WordStatus::missing) return -935;
-    if (st == WordStatus::tooLong) return -936;
+    if (st == WordStatus::missing) return -kErrReadingSoftProbabilityAsciiLocalPdfImage;
+    if (st == WordStatus::tooLong) return -kErrReadingSoftProbabilityAsciiLocalPdfImageTooLong;
   } else {
-    return -950;
+    return -kErrReadingSoftProbabilityAsciiProbabilityUsageUnknown;
   }
 
   if (usage == 2) {
     p->localPdfSupportRadius = allocClearedArray<real>(1, &err);
     if (err) return err;
-    if (!readRealItem(f, p->localPdfSupportRadius)) return -940;
-    if (!readIntItem(f, &p->localCurrentPdfComputation)) return -945;
+    if (!readRealItem(f, p->localPdfSupportRadius)) return -kErrReadingSoftProbabilityAsciiLocalPdfSupport;
+    if (!readIntItem(f, &p->localCurrentPdfComputation)) return -kErrReadingSoftProbabilityAsciiLocalCurrent;
   }
   if (usesComparison(usage) && !readIntItem(f, &p->comparingPdfMethod))
-    return -955;
-  if (usage == 3 && !readIntItem(f, &p->rejectionMode)) return -957;
-  if (!readRealItem(f, &p->deactivationDistance)) return -960;
+    return -kErrReadingSoftProbabilityAsciiComparing;
+  if (usage == 3 && !readIntItem(f, &p->rejectionMode)) return -kErrReadingSoftProbabilityAsciiRejection;
+  if (!readRealItem(f, &p->deactivationDistance)) return -kErrReadingSoftProbabilityAsciiDeactivation;
   if (!usesComparison(usage)) return 0;
 
   if (!readIntItem(f, &p->probabilityConstraintThresholdType))
-    return -965;
+    return -kErrReadingSoftProbabilityAsciiProbabilityThreshold;
   if (p->probabilityConstraintThresholdType == 0) {
-    if (!readRealItem(f, &p->constantThreshold)) return -966;
+    if (!readRealItem(f, &p->constantThreshold)) return -kErrReadingSoftProbabilityAsciiConstant;
   } else if (p->probabilityConstraintThresholdType == 1) {
     p->dynamicThresholdParameters = allocClearedArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
     if (err) return err;
     for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++)
-      if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -967;
+      if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -kErrReadingSoftProbabilityAsciiDynamic;
   } else {
-    return -970;
+    return -kErrReadingSoftProbabilityAsciiProbabilityThresholdUnknown;
   }
   return 0;
 }
 
 int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p) {
-  if (a == NULL || p == NULL) return -20;
+  if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
   int err;
   p->probabilityConstraintUsage = a->probabilityConstraintUsage;
   if (a->classOfValues != NULL) {
@@ -318,7 +320,7 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
   }
   if (a->globalPdf != NULL) {
     const int n = p->classOfValues != NULL ? p->classOfValues->nclass : 0;
-    if (n <= 0) return -4041;
+    if (n <= 0) return -kErrClassValuesInvalidNumberClassSmall;
     err = copyArray(&p->globalPdf, a->globalPdf, n);
     if (err) return err;
   }
@@ -326,7 +328,7 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
     err = newRecord(&p->localPdfImage, ZARNInitImage);
     if (err) return err;
     InputFile in(a->localPdfImageFileName);
-    if (in.get() == NULL) return -120;
+    if (in.get() == NULL) return -kErrLocalPdfImageFileCan;
     err = ZARNReadImage(p->localPdfImage, 0, in.get());
     if (err) return err;
   }
@@ -349,40 +351,40 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
 
 int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                 int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
-  if (p == NULL || error == NULL) return -20;
+  if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   const int usage = p->probabilityConstraintUsage;
   if (usage == 0) return 0;
-  if (usage < 1 || usage > 3) { *error = -1920; return 0; }
+  if (usage < 1 || usage > 3) { *error = -kErrProbabilityConstraintInvalidIntegerUsage; return 0; }
 
   ZARN_CLASSOFVALUES *c = p->classOfValues;
-  if (c == NULL) { *error = -1991; return 0; }
+  if (c == NULL) { *error = -kErrProbabilityConstraintNullPointerClass; return 0; }
   ZARNValidateClassOfValues(c, error);
   if (*error) return 0;
-  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
+  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   if (c->nclass < ZARN_MIN_SOFT_PROBABILITY_NCLASS) {
-    *error = -1921;
+    *error = -kErrProbabilityConstraintInvalidNumberClassSmall;
     return 0;
   }
   if (c->nclass > ZARN_MAX_SOFT_PROBABILITY_NCLASS) {
-    *error = -1922;
+    *error = -kErrProbabilityConstraintInvalidNumberClassLarge;
     return 0;
   }
   const int nclass = c->nclass;
 
   if (usage == 1) {
     real *pdf = p->globalPdf;
-    if (pdf == NULL) { *error = -1995; return 0; }
+    if (pdf == NULL) { *error = -kErrProbabilityConstraintNullPointerGlobal; return 0; }
     // Comparisons written so that a NaN probability is refused.
     for (int k = 0; k < nclass; k++) {
-      if (!(pdf[k] >= 0.0)) { *error = -1931; return 0; }
-      if (pdf[k] > 1.0) { *error = -1932; return 0; }
+      if (!(pdf[k] >= 0.0)) { *error = -kErrProbabilityConstraintInvalidGlobalPdfValueLess0; return 0; }
+      if (pdf[k] > 1.0) { *error = -kErrProbabilityConstraintInvalidGlobalPdfValueGreater1; return 0; }
     }
     real s = 0.0;
     for (int k = 0; k < nclass; k++) s += pdf[k];
     const real gap = fabs(s - 1.0);
     if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY) {
-      *error = -1933;
+      *error = -kErrProbabilityConstraintInvalidGlobalPdfSum;
       return 0;
     }
     if (gap > ZARN_EPSILON_SOFT) {
@@ -390,35 +392,35 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
       for (int k = 0; k < nclass; k++) pdf[k] *= r;
     }
   } else {
-    if (p->localPdfImage == NULL) { *error = -1996; return 0; }
+    if (p->localPdfImage == NULL) { *error = -kErrProbabilityConstraintNullPointerLocalImage; return 0; }
     int ret = ZARNValidateImage(p->localPdfImage, 0, error);
     if (ret) return ret;
     if (*error) return 0;
-    if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -1000;
+    if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
     if (p->localPdfImage->nvar != nclass) {
-      *error = -1941;
+      *error = -kErrProbabilityConstraintInvalidNumberVariable;
       return 0;
     }
     if (usage == 2) {
       if (p->localPdfSupportRadius == NULL) {
-        *error = -1997;
+        *error = -kErrProbabilityConstraintNullPointerLocalSupport;
         return 0;
       }
       if (!(p->localPdfSupportRadius[0] > 0.0)) {
-        *error = -1951;
+        *error = -kErrProbabilityConstraintInvalidSupportRadius;
         return 0;
       }
       if (p->localCurrentPdfComputation != 0 && p->localCurrentPdfComputation != 1) {
-        *error = -1961;
+        *error = -kErrProbabilityConstraintInvalidIntegerLocal;
         return 0;
       }
     } else {
       if (p->rejectionMode != 0 && p->rejectionMode != 1) {
-        *error = -1973;
+        *error = -kErrProbabilityConstraintInvalidIntegerRejection;
         return 0;
       }
       if (!(p->deactivationDistance >= 0.0)) {
-        *error = -1975;
+        *error = -kErrProbabilityConstraintInvalidDeactivationDistance;
         return 0;
       }
       return 0;
@@ -427,47 +429,47 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
 
   const int method = p->comparingPdfMethod;
   const int type = p->probabilityConstraintThresholdType;
-  if (method < 0 || method > 5) { *error = -1971; return 0; }
+  if (method < 0 || method > 5) { *error = -kErrProbabilityConstraintInvalidIntegerComparing; return 0; }
   if (method == 4 || method == 5) {
-    if (type != 0) { *error = -1977; return 0; }
+    if (type != 0) { *error = -kErrProbabilityConstraintInvalidTypeThresholdSelected; return 0; }
     if (!(p->constantThreshold >= 0.0)) {
-      *error = -1981;
+      *error = -kErrProbabilityConstraintInvalidConstantThresholdSmall;
       return 0;
     }
   } else if (type == 0) {
     if (!(p->constantThreshold >= ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD)) {
-      *error = -1981;
+      *error = -kErrProbabilityConstraintInvalidConstantThresholdSmall;
       return 0;
     }
     if (p->constantThreshold > ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD) {
-      *error = -1982;
+      *error = -kErrProbabilityConstraintInvalidConstantThresholdLarge;
       return 0;
     }
   } else if (type == 1) {
     const real *d = p->dynamicThresholdParameters;
-    if (d == NULL) { *error = -1999; return 0; }
+    if (d == NULL) { *error = -kErrProbabilityConstraintNullPointerDynamic; return 0; }
     const real m1 = d[0], m2 = d[1], m3 = d[2], t1 = d[3], t2 = d[4], t3 = d[5], w = d[6];
     if (!(m1 >= 0.0) || !(m1 <= m2) || !(m2 < m3) || !(fabs(w) >= 1e-10)) {
-      *error = -1985;
+      *error = -kErrProbabilityConstraintInvalidParametersDynamic;
       return 0;
     }
     // The kernel divides by the threshold reached at a node, which lies between T1, T2 and
     // T3: a threshold of 0 or below is refused.
     if (!(t1 > 0.0) || !(t2 > 0.0) || !(t3 > 0.0)) {
-      *error = -1985;
+      *error = -kErrProbabilityConstraintInvalidParametersDynamic;
       return 0;
     }
   } else {
-    *error = -1980;
+    *error = -kErrProbabilityConstraintInvalidTypeThreshold;
     return 0;
   }
 
   if (!(p->deactivationDistance >= 0.0)) {
-    *error = -1975;
+    *error = -kErrProbabilityConstraintInvalidDeactivationDistance;
     return 0;
   }
   if (usage == 2 && p->deactivationDistance >= p->localPdfSupportRadius[0]) {
-    int ret = issueWarning(progressMonitor, callback, 120);
+    int ret = issueWarning(progressMonitor, callback, kWarnUseLocalProbabilityConstraintDeactivation);
     if (ret) return ret;
   }
   return 0;

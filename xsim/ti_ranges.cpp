@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/error_codes.hpp"
 #include "core/work_array.hpp"
 
 namespace zarn::detail {
@@ -24,10 +25,10 @@ void raise(real maxRange[3], real rx, real ry, real rz) {
 template <class Range>
 int variableRanges(const ZARN_IMAGE *ti, int v, bool categorical, ZARN_PROGRESSMONITOR *monitor,
                    ProgressCallback callback, const Range &range, real maxRange[3]) {
-  if (ti == nullptr || ti->grid == nullptr || ti->var == nullptr) return -20;
-  if (v < 0 || v >= ti->nvar) return -30;
+  if (ti == nullptr || ti->grid == nullptr || ti->var == nullptr) return -kErrMemoryNotAllocated;
+  if (v < 0 || v >= ti->nvar) return -kErrNumberVariableTwoImagesDiffers;
   const int nx = ti->grid->nx, ny = ti->grid->ny, nz = ti->grid->nz;
-  if (nx < 1 || ny < 1 || nz < 1) return -1061;
+  if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
   const int64_t n = (int64_t)nx * ny * nz;
   real *values = ti->var + (int64_t)v * n;
   real rx, ry, rz;
@@ -47,9 +48,9 @@ int variableRanges(const ZARN_IMAGE *ti, int v, bool categorical, ZARN_PROGRESSM
     if (values[k] != ZARN_MISSING_VALUE && !isnan(values[k])) cat[m++] = values[k];
   std::sort(cat.get(), cat.get() + m);
   const int64_t ncat = std::unique(cat.get(), cat.get() + m) - cat.get();
-  if (ncat == 0) return -1061;
+  if (ncat == 0) return -kErrComputationTiVariogramRangesNot;
   if (ncat >= kManyCategories &&
-      (err = issueWarning(monitor, callback, 80)) != 0)
+      (err = issueWarning(monitor, callback, kWarnComputationTiVariogramRangesLarge)) != 0)
     return err;
 
   WorkArray<real> indicator;

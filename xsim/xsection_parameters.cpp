@@ -1,17 +1,20 @@
 // Section parameters: init, free, copy, print, read and validation.
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_parameters.h"
+
+using namespace zarn::codes;
 
 namespace {
 
 using namespace zarn::detail;
 
 // Code of a missing section-parameter record.
-constexpr int kNoSectionParameters = -15015;
+constexpr int kNoSectionParameters = -kErrXSimSectionParametersNull;
 
 // Longest keyword of the block plus room to tell a longer word apart.
 constexpr size_t kKeywordBuffer = 64;
@@ -43,7 +46,7 @@ int growManualPath(ZARN_XSECTIONPARAMETERS *p, int n) {
 
 int readManualPath(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
   int n;
-  if (!readIntItem(f, &n)) return -15122;
+  if (!readIntItem(f, &n)) return -kErrReadingInputAsciiNsection;
   p->nsection = n;
   if (n < 1) return 0;
   const int first = (int)(n < kManualPathChunk ? n : kManualPathChunk);
@@ -62,7 +65,7 @@ int readManualPath(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
     }
     // The two numbers of a pair are separated by blanks only: no comment between them.
     if (ZARNSkipComments(f) != 0 || !readIntToken(f, &p->sectionType[k]) || !readIntToken(f, &p->sectionLoc[k]))
-      return -15123;
+      return -kErrReadingInputAsciiSectionType;
   }
   return 0;
 }
@@ -117,7 +120,7 @@ int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAME
 
 int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char *prefix, FILE *f) {
   if (p == NULL) return kNoSectionParameters;
-  if (f == NULL) return -20;
+  if (f == NULL) return -kErrMemoryNotAllocated;
   const char *pre = safePrefix(prefix);
   SubPrefix sub;
   int err = sub.make(pre);
@@ -159,24 +162,24 @@ int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char
 
 int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
   if (p == NULL) return kNoSectionParameters;
-  if (f == NULL) return -20;
+  if (f == NULL) return -kErrMemoryNotAllocated;
   char word[kKeywordBuffer];
-  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -15120;
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -kErrReadingInputAsciiXSectionMode;
   const int mode = findKeyword(word, kSectionModeName, kNSectionMode);
-  if (mode < 0) return -15120;
+  if (mode < 0) return -kErrReadingInputAsciiXSectionMode;
   setEnumValue(&p->XSectionMode, mode);
 
-  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -15121;
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok) return -kErrReadingInputAsciiXSectionPath;
   const int pathMode = findKeyword(word, kSectionPathModeName, kNSectionPathMode);
-  if (pathMode < 0) return -15121;
+  if (pathMode < 0) return -kErrReadingInputAsciiXSectionPath;
   setEnumValue(&p->XSectionPathMode, pathMode);
 
   if (pathMode == SECTION_PATH_SUBDIV) {
-    if (!readRealItem(f, &p->minSpaceX)) return -15124;
-    if (!readRealItem(f, &p->minSpaceY)) return -15125;
-    if (!readRealItem(f, &p->minSpaceZ)) return -15126;
+    if (!readRealItem(f, &p->minSpaceX)) return -kErrReadingInputAsciiMinSpaceX;
+    if (!readRealItem(f, &p->minSpaceY)) return -kErrReadingInputAsciiMinSpaceY;
+    if (!readRealItem(f, &p->minSpaceZ)) return -kErrReadingInputAsciiMinSpaceZ;
     int flag;
-    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) return -15127;
+    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) return -kErrReadingInputAsciiBalancedFilling;
     p->balancedFillingFlag = (BOOLEAN)flag;
   } else if (pathMode == SECTION_PATH_MANUAL) {
     return readManualPath(p, f);
@@ -185,7 +188,7 @@ int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
 }
 
 int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, int nz, int *inputError) {
-  if (inputError == NULL) return -20;
+  if (inputError == NULL) return -kErrMemoryNotAllocated;
   *inputError = 0;
   if (p == NULL) {
     *inputError = kNoSectionParameters;
@@ -194,37 +197,37 @@ int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, i
   const int mode = enumValue(p->XSectionMode);
   const int pathMode = enumValue(p->XSectionPathMode);
   if (mode < 0 || mode >= kNSectionMode) {
-    *inputError = -15010;
+    *inputError = -kErrXSimSectionParametersInvalidXMode;
     return 0;
   }
   if (pathMode == SECTION_PATH_RANDOM || pathMode == SECTION_PATH_POW_2 || pathMode == SECTION_PATH_SUBDIV) {
     if (p->nsection != 0 || p->sectionType != NULL || p->sectionLoc != NULL)
-      *inputError = -15012;
+      *inputError = -kErrXSimSectionParametersStructure;
     return 0;
   }
   if (pathMode != SECTION_PATH_MANUAL) {
-    *inputError = -15011;
+    *inputError = -kErrXSimSectionParametersInvalidXPath;
     return 0;
   }
   if (p->nsection <= 0) return 0;
   // A manual path that announces entries must hold them.
   if (p->sectionType == NULL || p->sectionLoc == NULL) {
-    *inputError = -15012;
+    *inputError = -kErrXSimSectionParametersStructure;
     return 0;
   }
   for (int k = 0; k < p->nsection; k++) {
     const int t = p->sectionType[k];
     if (t < 0 || t >= kNSectionType) {
-      *inputError = -15013;
+      *inputError = -kErrXSimSectionParametersInvalidSectionType;
       return 0;
     }
     if (!sectionModeHasType(mode, t)) {
-      *inputError = -15030 - t;
+      *inputError = -kErrXSimSectionParametersInvalidSectionType0 - t;
       return 0;
     }
     const int64_t n = sectionExtent(t, nx, ny, nz).n;
     if (p->sectionLoc[k] < 0 || p->sectionLoc[k] >= n) {
-      *inputError = -15020 - t;
+      *inputError = -kErrXSimSectionParametersInvalidSectionLocationXy - t;
       return 0;
     }
   }

@@ -4,12 +4,15 @@
 #include <math.h>
 #include <stdint.h>
 
+#include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/ti_ranges.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_path.h"
+
+using namespace zarn::codes;
 
 namespace {
 
@@ -116,7 +119,7 @@ ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT *in, int t) {
 
 // Every section of every type, type by type, shuffled from the end.
 int randomOrder(SectionList &list, int npos, const Position *pos, ZARN_RANDCONTEXT *rand) {
-  if (rand == nullptr) return -20;
+  if (rand == nullptr) return -kErrMemoryNotAllocated;
   for (int k = 0; k < npos; k++)
     for (int64_t l = 0; l < pos[k].ext.n; l++) list.add(k, l);
   for (int64_t i = list.length - 1; i >= 1; i--) {
@@ -169,12 +172,12 @@ int spacingsFromRanges(ZARN_XSECTIONPARAMETERS *p, const ZARN_XSIMINPUT *in, int
     if (!marked) continue;
     const ZARN_XSUBSIMINPUT *sub = subInputOf(in, pos[k].type);
     if (sub == nullptr) return -15040 - pos[k].type;
-    if (in->nvar > 0 && in->distanceType == nullptr) return -20;
+    if (in->nvar > 0 && in->distanceType == nullptr) return -kErrMemoryNotAllocated;
     for (int v = 0; v < in->nvar; v++) {
       if (sub->ntrainImage > 0 && (sub->trainImage == nullptr || sub->simGridAsTiFlag == nullptr))
-        return -20;
+        return -kErrMemoryNotAllocated;
       for (int i = 0; i < sub->ntrainImage; i++) {
-        if (sub->simGridAsTiFlag[i]) return -15006;
+        if (sub->simGridAsTiFlag[i]) return -kErrXSimSimulationGridTi;
         int err = trainImageVariableRanges(&sub->trainImage[i], v, in->distanceType[v] == 0, monitor, callback,
                                            range, maxRange);
         if (err) return err;
@@ -415,18 +418,18 @@ int computePath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT
                 ProgressCallback callback, const Range &range) {
   const int pathMode = enumValue(p->XSectionPathMode);
   const int mode = enumValue(p->XSectionMode);
-  if (in == nullptr) return -41;
-  if (in->simImage == nullptr || in->simImage->grid == nullptr) return -20;
+  if (in == nullptr) return -kErrXSimInputNull;
+  if (in->simImage == nullptr || in->simImage->grid == nullptr) return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = in->simImage->grid;
-  if (g->nx < 1) return -611;
-  if (g->ny < 1) return -612;
-  if (g->nz < 1) return -613;
+  if (g->nx < 1) return -kErrInvalidImageGridNx;
+  if (g->ny < 1) return -kErrInvalidImageGridNy;
+  if (g->nz < 1) return -kErrInvalidImageGridNz;
 
   int types[3];
   const int npos = sectionModeTypes(mode, types);
-  if (npos == 0) return -15010;
+  if (npos == 0) return -kErrXSimSectionParametersInvalidXMode;
   if (pathMode != SECTION_PATH_RANDOM && pathMode != SECTION_PATH_POW_2 && pathMode != SECTION_PATH_SUBDIV)
-    return -15011;
+    return -kErrXSimSectionParametersInvalidXPath;
   Position pos[3];
   int64_t total = 0;
   for (int k = 0; k < npos; k++) {
@@ -435,7 +438,7 @@ int computePath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT
     total += pos[k].ext.n;
   }
   // Locations and the path length are ints.
-  if (total > INT_MAX) return -610;
+  if (total > INT_MAX) return -kErrInvalidGridNxyzTooLarge;
 
   SectionList list(npos, pos);
   int err = list.allocate();
@@ -495,7 +498,7 @@ extern "C" {
 
 int ZARNXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT *rand,
                                 ZARN_PROGRESSMONITOR *monitor, int (*progressMonitorUpdate)(ZARN_PROGRESSMONITOR *)) {
-  if (p == NULL) return -15015;
+  if (p == NULL) return -kErrXSimSectionParametersNull;
   if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return 0;
   return computePath(p, in, rand, monitor, progressMonitorUpdate, SerialRangeApprox());
 }
@@ -503,9 +506,9 @@ int ZARNXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, 
 int ZARNOMPXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT *rand,
                                    ZARN_PROGRESSMONITOR *monitor, int (*progressMonitorUpdate)(ZARN_PROGRESSMONITOR *),
                                    int nth) {
-  if (p == NULL) return -15015;
+  if (p == NULL) return -kErrXSimSectionParametersNull;
   if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return 0;
-  if (nth < 1) return -99;
+  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
   return computePath(p, in, rand, monitor, progressMonitorUpdate, OmpRangeApprox{nth});
 }
 
