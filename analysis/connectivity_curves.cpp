@@ -9,6 +9,7 @@
 #include "analysis/connectivity_indicator.h"
 #include "analysis/geobody.h"
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -296,6 +297,7 @@ extern "C" {
 int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                real *threshold, real *gammaClass,
                                                real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, false, 1);
 }
@@ -303,6 +305,7 @@ int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, r
 int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, false, 1);
 }
@@ -310,6 +313,7 @@ int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, 
 int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, false, 1);
 }
@@ -319,6 +323,7 @@ int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0
                                                   real *gammaComplement, BOOLEAN verbose,
                                                   int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, true, nth);
 }
@@ -328,6 +333,7 @@ int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, true, nth);
 }
@@ -337,6 +343,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, true, nth);
 }
@@ -344,6 +351,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
 int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                            real *threshold, int *eulerClass,
                                            int *eulerComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, false, 1);
 }
@@ -352,6 +360,7 @@ int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, re
                                               real *threshold, int *eulerClass,
                                               int *eulerComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, true, nth);
 }
@@ -359,6 +368,7 @@ int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, re
 int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                   int *maxSize, int *maxExtentX, int *maxExtentY,
                                   int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, false, 1);
@@ -367,6 +377,7 @@ int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, rea
 int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, false, 1);
@@ -375,6 +386,7 @@ int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, re
 int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, false, 1);
@@ -385,6 +397,7 @@ int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                      int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 6, true, nth);
@@ -395,6 +408,7 @@ int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 18, true, nth);
@@ -405,6 +419,7 @@ int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
                 Family::MaxSize, 26, true, nth);

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -227,21 +228,25 @@ extern "C" {
 
 int ZARNImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                          int **geobodySize, double *gamma) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, SerialSplit());
 }
 
 int ZARNOMPImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                             int **geobodySize, double *gamma, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, OmpSplit{nth});
 }
 
 int ZARNImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return eulerNumber(in, iv, euler, SerialSplit());
 }
 
 int ZARNOMPImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return eulerNumber(in, iv, euler, OmpSplit{nth});
 }
 

@@ -10,6 +10,7 @@
 
 #include "analysis/distance_map.h"
 #include "analysis/geobody.h"
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -68,6 +69,8 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   // The number of thresholds is derived by dividing by step: a step that is not positive
   // gives no usable count.
   if (!(step > 0.0)) return -kErrTryAllocateMemoryVectorHavingNumber;
+  if (nthreshold == nullptr || threshold == nullptr || gamma == nullptr || gammaComplement == nullptr)
+    return -kErrMemoryNotAllocated;
   const int nslot = parallel ? nth : 1;
   const ZARN_GRID &g = *in->grid;
   const int64_t nxyz = g.nxyz;
@@ -159,6 +162,7 @@ extern "C" {
 int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody6Vector, false, 1);
 }
@@ -166,6 +170,7 @@ int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
 int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody18Vector, false, 1);
 }
@@ -173,6 +178,7 @@ int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
 int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody26Vector, false, 1);
 }
@@ -180,6 +186,7 @@ int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody6Vector, false, 1);
 }
@@ -187,6 +194,7 @@ int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody18Vector, false, 1);
 }
@@ -194,6 +202,7 @@ int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody26Vector, false, 1);
 }
@@ -202,6 +211,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -210,6 +220,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -218,6 +229,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody26Vector, true, nth);
 }
@@ -226,6 +238,7 @@ int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody6Vector, true, nth);
 }
@@ -234,6 +247,7 @@ int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody18Vector, true, nth);
 }
@@ -242,6 +256,7 @@ int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody26Vector, true, nth);
 }

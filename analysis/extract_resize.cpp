@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/zarn_constants.h"
@@ -117,6 +118,7 @@ extern "C" {
 
 int ZARNImageExtract1D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z0, real dx,
                        real dy, real dz, real step) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   const real ref[3] = {x0, y0, z0};
   const real dir[3][3] = {{dx, dy, dz}, {0, 0, 0}, {0, 0, 0}};
   const real st[3] = {step, 1.0, 1.0};
@@ -125,6 +127,7 @@ int ZARNImageExtract1D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z
 
 int ZARNImageExtract2D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z0, real dx1,
                        real dy1, real dz1, real dx2, real dy2, real dz2, real step1, real step2) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   const real ref[3] = {x0, y0, z0};
   const real dir[3][3] = {{dx1, dy1, dz1}, {dx2, dy2, dz2}, {0, 0, 0}};
   const real st[3] = {step1, step2, 1.0};
@@ -134,6 +137,7 @@ int ZARNImageExtract2D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z
 int ZARNImageExtract3D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z0, real dx1,
                        real dy1, real dz1, real dx2, real dy2, real dz2, real dx3, real dy3,
                        real dz3, real step1, real step2, real step3) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   const real ref[3] = {x0, y0, z0};
   const real dir[3][3] = {{dx1, dy1, dz1}, {dx2, dy2, dz2}, {dx3, dy3, dz3}};
   const real st[3] = {step1, step2, step3};
@@ -142,6 +146,7 @@ int ZARNImageExtract3D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z
 
 int ZARNResizeImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int ix0, int ix1, int iy0, int iy1, int iz0,
                     int iz1, int iv0, int iv1) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   const int64_t n[4] = {(int64_t)ix1 - ix0 + 1, (int64_t)iy1 - iy0 + 1, (int64_t)iz1 - iz0 + 1,
                         (int64_t)iv1 - iv0 + 1};
@@ -150,7 +155,7 @@ int ZARNResizeImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int ix0, int ix1, int iy0, 
   const int64_t nxy = n[0] * n[1];
   if (n[0] > INT_MAX || n[1] > INT_MAX || n[2] > INT_MAX || n[3] > INT_MAX || nxy > INT_MAX ||
       nxy * n[2] > INT_MAX || nxy * n[2] * n[3] > INT_MAX)
-    return -kErrMemoryAllocationMalloc;  // more values than an image can hold
+    return -1;  // more values than an image can hold
   const int64_t nxyz = nxy * n[2];
   const ZARN_GRID *g = in->grid;
   int err = ZARNMallocImage(out, (int)nxyz, (int)n[3]);

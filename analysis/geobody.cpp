@@ -9,6 +9,7 @@
 
 #include "analysis/indicator.h"
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
@@ -245,6 +246,7 @@ extern "C" {
 int ZARNImageGeobody6(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                       int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                       int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 6,
                     ngeobody);
 }
@@ -252,6 +254,7 @@ int ZARNImageGeobody6(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complemen
 int ZARNImageGeobody18(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 18,
                     ngeobody);
 }
@@ -259,6 +262,7 @@ int ZARNImageGeobody18(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageGeobody26(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 26,
                     ngeobody);
 }
@@ -266,6 +270,7 @@ int ZARNImageGeobody26(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageGeobody6Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                             int nint, real *inf, real *sup, BOOLEAN strictInf,
                             BOOLEAN strictSup, int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 6,
                      ngeobody);
 }
@@ -273,6 +278,7 @@ int ZARNImageGeobody6Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN compleme
 int ZARNImageGeobody18Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 18,
                      ngeobody);
 }
@@ -280,6 +286,7 @@ int ZARNImageGeobody18Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complem
 int ZARNImageGeobody26Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ngeobody) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 26,
                      ngeobody);
 }
@@ -288,6 +295,7 @@ int ZARNFindLink(int label, int *link) { return link == nullptr ? label : findRo
 
 int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extentX,
                          int **extentY, int **extentZ) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr || size == nullptr ||
       extentX == nullptr || extentY == nullptr || extentZ == nullptr)
     return -kErrMemoryNotAllocated;
@@ -302,7 +310,7 @@ int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extent
   real top = 0.0;
   for (int64_t i = 0; i < nxyz; i++)
     if (v[i] >= 1.0 && v[i] > top) top = v[i];
-  if (top >= (real)nxyz + 1.0) return -kErrMemoryAllocationMalloc;
+  if (top >= (real)nxyz + 1.0) return -1;
   const int ng = (int)top;
   *ngeobody = ng;
 

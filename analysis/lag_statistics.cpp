@@ -9,6 +9,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
@@ -383,52 +384,68 @@ int ompLagGrid(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, int hxMin, int hxMax, in
 extern "C" {
 
 int ZARNImageVariogram(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<Variogram>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_VARIOGRAM);
 }
 int ZARNImageCovariance(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<Covariance>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_COVARIANCE);
 }
 int ZARNImageCovarianceNotCentred(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<CovarianceNotCentred>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED);
 }
 int ZARNImageCorrelogram(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<Correlogram>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CORRELOGRAM);
 }
 int ZARNImageTransiogram(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<Transiogram>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_TRANSIOGRAM);
 }
 int ZARNImageConnectivityFunction0(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<ConnectivityFunction0>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
 }
 int ZARNImageConnectivityFunction1(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<ConnectivityFunction1>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
 }
 int ZARNImageConnectivityFunction2(ZARN_LAG_ARGS) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialLagGrid<ConnectivityFunction2>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
 }
 
 int ZARNOMPImageVariogram(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<Variogram>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_VARIOGRAM);
 }
 int ZARNOMPImageCovariance(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<Covariance>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_COVARIANCE);
 }
 int ZARNOMPImageCovarianceNotCentred(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<CovarianceNotCentred>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED);
 }
 int ZARNOMPImageCorrelogram(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<Correlogram>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CORRELOGRAM);
 }
 int ZARNOMPImageTransiogram(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<Transiogram>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_TRANSIOGRAM);
 }
 int ZARNOMPImageConnectivityFunction0(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<ConnectivityFunction0>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
 }
 int ZARNOMPImageConnectivityFunction1(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<ConnectivityFunction1>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
 }
 int ZARNOMPImageConnectivityFunction2(ZARN_LAG_ARGS, int nth) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompLagGrid<ConnectivityFunction2>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
 }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "analysis/morphology.hpp"
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -35,6 +36,7 @@ struct PassProgress {
 template <class Rule, class Split>
 int morphImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz, int niter,
                BOOLEAN verbose, const char *suffix, const char *line, Rule rule, Split split) {
+  if (n > 0 && (dx == nullptr || dy == nullptr || dz == nullptr)) return -kErrMemoryNotAllocated;
   int err = mallocNamedOutput(in, out, suffix);
   if (err) return err;
   const ZARN_GRID &g = *in->grid;
@@ -88,12 +90,14 @@ extern "C" {
 
 int ZARNImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                     int niter, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_DILATING,
                     kDilateLine, DilateRule{1.0}, SerialSplit());
 }
 
 int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                    int niter, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_ERODING,
                     kErodeLine, ErodeRule(), SerialSplit());
 }
@@ -101,6 +105,7 @@ int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int
 int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                        int niter, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_DILATING,
                     kDilateLine, DilateRule{1.0}, OmpSplit{nth});
 }
@@ -108,6 +113,7 @@ int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy,
 int ZARNOMPImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                       int niter, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_ERODING,
                     kErodeLine, ErodeRule(), OmpSplit{nth});
 }

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/image.h"
 #include "core/parallel.hpp"
@@ -27,6 +28,8 @@ inline void setNameWithSuffix(char *dst, const char *name, const char *suffix) {
 // Allocates out for the grid and variables of in, copies the grid record and the counts, and
 // names variable i after variable i of in followed by suffix (cut to fit the name row).
 inline int mallocNamedOutput(ZARN_IMAGE *in, ZARN_IMAGE *out, const char *suffix) {
+  if (out == nullptr || out == in)
+    return -kErrMemoryNotAllocated;  // the output is made anew beside the input
   int err = ZARNMallocImage(out, in->grid->nxyz, in->nvar);
   if (err) return err;
   *out->grid = *in->grid;

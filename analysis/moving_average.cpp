@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -476,6 +477,7 @@ int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz
 int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                               ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                               BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, SerialSplit{});
 }
@@ -484,6 +486,7 @@ int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZA
                                  ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                                  BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, OmpSplit{nth});
 }
@@ -491,6 +494,7 @@ int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZA
 int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                              ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                              real indicatorValue, BOOLEAN verbose) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, SerialSplit{});
 }
 
@@ -498,6 +502,7 @@ int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZAR
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, OmpSplit{nth});
 }
 

@@ -269,6 +269,7 @@ int expand(real *in, int nx, int ny, int nz, int kx, int ky, int kz, real *wx, r
 extern "C" {
 
 int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
+  if (nOut == NULL || off == NULL) return -kErrMemoryNotAllocated;
   if (k < 0) return -kErrGaussianPyramidReductionInvalidStep;
   if (k == 0) {
     *nOut = n;
@@ -282,6 +283,7 @@ int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
 }
 
 int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
+  if (nOut == NULL) return -kErrMemoryNotAllocated;
   if (k < 0) return -kErrGaussianPyramidExpansionInvalidStep;
   if (k == 0) {
     *nOut = n;
@@ -295,6 +297,7 @@ int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
 }
 
 int ZARNPyramidWeight(int k, real *w, real a) {
+  if (k > 0 && w == NULL) return -kErrMemoryNotAllocated;
   if (k <= 0) return 0;
   real c = 1.0;
   w[k] = c;

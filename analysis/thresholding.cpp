@@ -106,6 +106,9 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
   const int k = nclass;
   if (coolingType != 0 && coolingType != 1 && coolingType != 2)
     return -kErrInvalidCoolingSchemeSimulatedAnnealing;
+  if ((n > 0 && (x == NULL || classIndex == NULL)) || (k >= 0 && threshold == NULL))
+    return -kErrMemoryNotAllocated;
+  if (n > 0 && k >= 2 && nit > 0 && randContext == NULL) return -kErrMemoryNotAllocated;
   if (n <= 0) {
     if (k >= 0) setMissing(k + 1, threshold);
     return 0;
@@ -228,6 +231,8 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
 int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real *threshold,
                                  real *classIndex, BOOLEAN verbose) {
   const int k = nclass, m = ncategory;
+  if ((n > 0 && (x == NULL || classIndex == NULL)) || (k > 1 && threshold == NULL))
+    return -kErrMemoryNotAllocated;
   if (k <= 0 || m <= 0) {
     if (n >= 1) setMissing(n, classIndex);
     return 0;
@@ -364,6 +369,8 @@ int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real
 int ZARNPdfThresholding(int n, real *x, int nclass, real *pdf, real *threshold, real *classIndex) {
   const int k = nclass;
   if (n <= 0) return 0;
+  if (x == NULL || classIndex == NULL || (k > 1 && (pdf == NULL || threshold == NULL)))
+    return -kErrMemoryNotAllocated;
   if (k <= 0) {
     setMissing(n, classIndex);
     return 0;

@@ -146,15 +146,19 @@ extern "C" {
 
 int ZARNComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx, real *ry,
                                     real *rz) {
+  if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
+  if (v == NULL) return -kErrMemoryNotAllocated;
   return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::SerialSplit());
 }
 
 int ZARNOMPComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx,
                                        real *ry, real *rz, int nth) {
+  if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
+  if (v == NULL) return -kErrMemoryNotAllocated;
   return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::OmpSplit{nth});
 }
 

@@ -40,6 +40,7 @@ int ZARNCmpInfoIntValueAll(const void *a, const void *b) {
 }
 
 int ZARNCmpVectorOfClassId(const classIdType *v1, const classIdType *v2, int n) {
+  if (n > 0 && (v1 == NULL || v2 == NULL)) return v1 == v2 ? 0 : (v1 == NULL ? -1 : 1);
   for (int i = 0; i < n; i++) {
     int c = ascending((signed char)v1[i], (signed char)v2[i]);
     if (c != 0) return c;
@@ -48,6 +49,7 @@ int ZARNCmpVectorOfClassId(const classIdType *v1, const classIdType *v2, int n) 
 }
 
 int ZARNCmpVectorOfReal(const real *v1, const real *v2, int n) {
+  if (n > 0 && (v1 == NULL || v2 == NULL)) return v1 == v2 ? 0 : (v1 == NULL ? -1 : 1);
   for (int i = 0; i < n; i++) {
     int c = ascending(v1[i], v2[i]);
     if (c != 0) return c;

@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/point_placement.hpp"
@@ -121,6 +122,7 @@ int ZARNImageToImage(ZARN_IMAGE *source, ZARN_IMAGE *target, real **lowerBound,
   if (source == NULL || target == NULL || nunmatched == NULL || nconflict == NULL ||
       source->grid == NULL || target->grid == NULL)
     return -kErrMemoryNotAllocated;
+  if (int bad = zarn::detail::checkImages(source, target)) return bad;
   *nunmatched = 0;
   *nconflict = 0;
   if (!sameGridSizes(source->grid, target->grid)) return -kErrDataImageSimulationGridInvalidGrid;
@@ -167,6 +169,8 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
   if (source == NULL || target == NULL || nunmatched == NULL || nskipped == NULL ||
       nconflict == NULL || target->grid == NULL)
     return -kErrMemoryNotAllocated;
+  if (int bad = zarn::detail::checkPointSet(source)) return bad;
+  if (int bad = zarn::detail::checkImage(target)) return bad;
   *nunmatched = 0;
   *nskipped = 0;
   *nconflict = 0;
@@ -213,6 +217,7 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
 
 int ZARNImageToPointSet(ZARN_IMAGE *img, ZARN_POINTSET *ps) {
   if (img == NULL || ps == NULL || img->grid == NULL) return -kErrMemoryNotAllocated;
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   const ZARN_GRID *g = img->grid;
   const int64_t nxyz = g->nxyz;
   const int nvar = img->nvar;

@@ -27,6 +27,7 @@ bool fitsInt(int64_t v) { return v >= INT_MIN && v <= INT_MAX; }
 extern "C" {
 
 void ZARNInitGrid(ZARN_GRID *g) {
+  if (g == NULL) return;
   g->nx = g->ny = g->nz = 0;
   g->sx = g->sy = g->sz = 0.0;
   g->ox = g->oy = g->oz = 0.0;
@@ -34,12 +35,14 @@ void ZARNInitGrid(ZARN_GRID *g) {
 }
 
 int ZARNCopyGrid(ZARN_GRID *dst, ZARN_GRID *src) {
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   *dst = *src;
   return 0;
 }
 
 int ZARNCmpGrid(ZARN_GRID *g1, ZARN_GRID *g2) {
   if (g1 == g2) return 0;
+  if (g1 == NULL || g2 == NULL) return -kErrMemoryNotAllocated;
   const int c[11] = {order(g1->nx, g2->nx), order(g1->ny, g2->ny), order(g1->nz, g2->nz),
                      order(g1->sx, g2->sx), order(g1->sy, g2->sy), order(g1->sz, g2->sz),
                      order(g1->ox, g2->ox), order(g1->oy, g2->oy), order(g1->oz, g2->oz),
@@ -50,10 +53,14 @@ int ZARNCmpGrid(ZARN_GRID *g1, ZARN_GRID *g2) {
 }
 
 void ZARNGridCoordToId(ZARN_GRID *g, int ix, int iy, int iz, int iv, int *index) {
+  if (g == NULL || index == NULL) return;
   *index = ix + iy * g->nx + iz * g->nxy + iv * g->nxyz;
 }
 
 void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *iv) {
+  if (g == NULL || ix == NULL || iy == NULL || iz == NULL || iv == NULL) return;
+  // A grid without nodes has no coordinates to give (and would divide by zero).
+  if (g->nx <= 0 || g->nxy <= 0 || g->nxyz <= 0) return;
   *iv = index / g->nxyz;
   *iz = (index % g->nxyz) / g->nxy;
   int r = index % g->nxy;
@@ -62,6 +69,8 @@ void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *
 }
 
 int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f) {
+  if (g == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSize   : %7d %14d %14d\n", prefix, g->nx, g->ny, g->nz);
   fprintf(f, "%sSpacing: %14.6f %14.6f %14.6f\n", prefix, g->sx, g->sy, g->sz);
   fprintf(f, "%sOrigin : %14.6f %14.6f %14.6f\n", prefix, g->ox, g->oy, g->oz);
@@ -71,6 +80,7 @@ int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f) {
 }
 
 int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
+  if (g == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int *ints[3] = {&g->nx, &g->ny, &g->nz};
   real *reals[6] = {&g->sx, &g->sy, &g->sz, &g->ox, &g->oy, &g->oz};
   for (int k = 0; k < 3; k++) {
@@ -95,10 +105,14 @@ int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
 }
 
 int ZARNValidateGrid(ZARN_GRID *g, int *err) {
+  if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
+  if (g == NULL) return -kErrMemoryNotAllocated;
   if (g->nx <= 0) { *err = -kErrInvalidGridNx; return 0; }
-  if (g->ny <= 0 || (int64_t)g->nx * g->ny > INT_MAX) { *err = -kErrInvalidGridNy; return 0; }
-  if (g->nz <= 0 || (int64_t)g->nx * g->ny * g->nz > INT_MAX) { *err = -kErrInvalidGridNz; return 0; }
+  // nxy and nxyz must be the products of the sizes that every index rule relies on.
+  const int64_t nxy = (int64_t)g->nx * g->ny, nxyz = nxy * g->nz;
+  if (g->ny <= 0 || nxy > INT_MAX || nxy != g->nxy) { *err = -kErrInvalidGridNy; return 0; }
+  if (g->nz <= 0 || nxyz > INT_MAX || nxyz != g->nxyz) { *err = -kErrInvalidGridNz; return 0; }
   // Written so that a NaN cell size fails too.
   if (!(g->sx >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSx; return 0; }
   if (!(g->sy >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSy; return 0; }

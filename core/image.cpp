@@ -6,11 +6,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
-#include "core/numeric.h"
 #include "core/memory.h"
+#include "core/numeric.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
+#include "core/zeroed_alloc.hpp"
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
@@ -24,6 +26,7 @@ bool badVarIndex(const ZARN_IMAGE *img, int iv) { return iv < 0 || iv >= img->nv
 extern "C" {
 
 void ZARNInitImage(ZARN_IMAGE *img) {
+  if (img == NULL) return;
   img->grid = NULL;
   img->nvar = 0;
   img->nxyzv = 0;
@@ -32,6 +35,7 @@ void ZARNInitImage(ZARN_IMAGE *img) {
 }
 
 int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar) {
+  if (img == NULL) return -kErrMemoryNotAllocated;
   int err;
   img->grid = (ZARN_GRID *)ZARNMalloc(1, sizeof(ZARN_GRID), &err);
   if (err) return err;
@@ -39,10 +43,14 @@ int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar) {
   if (nvar <= 0) return 0;
   img->varName = (char **)ZARNMallocArray2D((size_t)nvar, ZARN_VARNAME_LENGTH, 1, &err);
   if (err) return err;
+  // Empty names until the caller sets them, so that no print reads past a row.
+  memset(img->varName[0], 0, (size_t)nvar * ZARN_VARNAME_LENGTH);
   int64_t n = (int64_t)nxyz * nvar;
   if (n <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
   if (n > INT_MAX) return -kErrMemoryAllocationMalloc;  // the record counts its values in an int
-  img->var = (real *)ZARNMalloc((size_t)n, sizeof(real), &err);
+  // Zeroed values: a reader that stops early leaves zeros, never memory it did not write, and
+  // the pages of values not yet read take no memory.
+  img->var = (real *)zarn::detail::allocZeroed((size_t)n, sizeof(real), &err);
   return err;
 }
 
@@ -51,10 +59,15 @@ void ZARNFreeImage(ZARN_IMAGE *img) {
   ZARNFree(img->grid);
   ZARNFreeArray2D((void **)img->varName);
   ZARNFree(img->var);
+  // A freed image is an empty one: a second Free or a later call finds nothing to read.
+  ZARNInitImage(img);
 }
 
 int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
-  int err = ZARNMallocImage(dst, src->grid->nxyz, src->nvar);
+  if (dst == NULL || src == NULL || dst == src) return -kErrMemoryNotAllocated;
+  int err = zarn::detail::checkImage(src);
+  if (err) return err;
+  err = ZARNMallocImage(dst, src->grid->nxyz, src->nvar);
   if (err) return err;
   ZARNCopyGrid(dst->grid, src->grid);
   dst->nvar = src->nvar;
@@ -66,20 +79,27 @@ int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
 }
 
 int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
+  if (f == NULL) return -kErrMemoryNotAllocated;
+  int err = zarn::detail::checkImage(img);
+  if (err) return err;
+  if (prefix == NULL) prefix = (char *)"";
   zarn::detail::WorkArray<char> indent;
-  int err = zarn::detail::nestedPrefix(prefix, &indent);
+  err = zarn::detail::nestedPrefix(prefix, &indent);
   if (err) return err;
   fprintf(f, "%sgrid:\n", prefix);
   ZARNPrintGrid(img->grid, indent.get(), f);
   fprintf(f, "%snvar:  %8d\n", prefix, img->nvar);
   fprintf(f, "%snxyzv: %8d\n", prefix, img->nxyzv);
   fprintf(f, "%svarName:\n", prefix);
-  for (int iv = 0; iv < img->nvar; iv++) fprintf(f, "%s%s\n", indent.get(), img->varName[iv]);
+  for (int iv = 0; iv < img->nvar; iv++)
+    fprintf(f, "%s%.*s\n", indent.get(), ZARN_VARNAME_LENGTH - 1, img->varName[iv]);
   return 0;
 }
 
 int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
+  if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
+  if (img == NULL) return -kErrMemoryNotAllocated;
   if (img->grid == NULL) { *err = -kErrInvalidImageGridNx; return 0; }
   int gerr;
   ZARNValidateGrid(img->grid, &gerr);
@@ -101,7 +121,7 @@ int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
   }
   for (int i = 0; i < img->nvar; i++)
     for (int j = i + 1; j < img->nvar; j++)
-      if (strcmp(img->varName[i], img->varName[j]) == 0) {
+      if (strncmp(img->varName[i], img->varName[j], ZARN_VARNAME_LENGTH) == 0) {
         *err = -kErrInvalidImageVariableNamesNot;
         return 0;
       }
@@ -116,23 +136,27 @@ int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
 static real *varValues(ZARN_IMAGE *img, int iv) { return img->var + (int64_t)iv * img->grid->nxyz; }
 
 int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b) {
+  if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b);
 }
 
 int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) {
+  if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y);
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b, nth);
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y, nth);
 }

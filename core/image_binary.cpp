@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -25,6 +26,7 @@ bool readOne(T *v, FILE *f) {
 }
 
 int writeBinary(ZARN_IMAGE *img, FILE *f) {
+  if (int err = zarn::detail::checkImage(img)) return err;
   if (f == nullptr) return -kErrWhileWritingImageGslibBinarySizeInt;
   const ZARN_GRID *g = img->grid;
   if (!writeOne((unsigned char)sizeof(int), f)) return -kErrWhileWritingImageGslibBinarySizeInt;
@@ -37,8 +39,10 @@ int writeBinary(ZARN_IMAGE *img, FILE *f) {
     if (!writeOne(reals[k], f)) return -kErrWhileWritingImageGslibBinarySx - k;
   if (!writeOne(img->nvar, f)) return -kErrWhileWritingImageGslibBinaryNvar;
   for (int iv = 0; iv < img->nvar; ++iv) {
-    size_t len = strlen(img->varName[iv]) + 1;
-    if (fwrite(img->varName[iv], 1, len, f) != len) return -kErrWhileWritingImageGslibBinaryVarName;
+    // A row filled to its end is written as its first 255 characters.
+    size_t len = strnlen(img->varName[iv], ZARN_VARNAME_LENGTH - 1);
+    if (fwrite(img->varName[iv], 1, len, f) != len || putc('\0', f) == EOF)
+      return -kErrWhileWritingImageGslibBinaryVarName;
   }
   size_t n = img->nxyzv > 0 ? (size_t)img->nxyzv : 0;
   if (n > 0 && fwrite(img->var, sizeof(real), n, f) != n) return -kErrWhileWritingImageGslibBinaryVar;
@@ -48,6 +52,7 @@ int writeBinary(ZARN_IMAGE *img, FILE *f) {
 }
 
 int readBinary(ZARN_IMAGE *img, FILE *f) {
+  if (img == nullptr) return -kErrMemoryNotAllocated;
   if (f == nullptr) return -kErrWhileReadingImageGslibBinarySizeInt;
   unsigned char sizeOfInt, sizeOfReal;
   if (!readOne(&sizeOfInt, f) || sizeOfInt != sizeof(int)) return -kErrWhileReadingImageGslibBinarySizeInt;

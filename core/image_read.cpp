@@ -262,6 +262,7 @@ int readNetpbm(ZARN_IMAGE *img, FILE *f, const NetpbmKind &kind) {
 extern "C" {
 
 int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
+  if (img == nullptr) return -kErrMemoryNotAllocated;
   try {
     switch (fileType) {
       case 0:

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
@@ -280,6 +281,7 @@ void printPairwiseStats(FILE *f, const char *prefix, const char *where, int nvar
 extern "C" {
 
 int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL) return -kErrMemoryNotAllocated;
   const int64_t nxyz = nodeCount(img);
   for (int iv = 0; iv < img->nvar; iv++) {
@@ -293,6 +295,7 @@ int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
 }
 
 int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || flag == NULL || count == NULL) return -kErrMemoryNotAllocated;
   const int64_t nxyz = nodeCount(img);
   int c = 0;
@@ -310,6 +313,7 @@ int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
 }
 
 int ZARNGetImageOneVarValueMean(ZARN_IMAGE *img, int iv, real *m) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   if (m == NULL) return -kErrMemoryNotAllocated;
@@ -318,12 +322,14 @@ int ZARNGetImageOneVarValueMean(ZARN_IMAGE *img, int iv, real *m) {
 }
 
 int ZARNGetImageVarValueMean(ZARN_IMAGE *img, real *m) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || m == NULL) return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++) m[iv] = mean(varValues(img, iv), nodeCount(img));
   return 0;
 }
 
 int ZARNGetImageOneVarValueSD(ZARN_IMAGE *img, int iv, real *m, real *sd) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   if (m == NULL || sd == NULL) return -kErrMemoryNotAllocated;
@@ -332,6 +338,7 @@ int ZARNGetImageOneVarValueSD(ZARN_IMAGE *img, int iv, real *m, real *sd) {
 }
 
 int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || m == NULL || sd == NULL) return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++)
     sd[iv] = standardDeviation(varValues(img, iv), nodeCount(img), m[iv]);
@@ -340,6 +347,7 @@ int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
 
 int ZARNGetImageOneVarValueRange(ZARN_IMAGE *img, int iv, int *n, real *vmin, real *vmax,
                                  real *vrange) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   if (n == NULL || vmin == NULL || vmax == NULL || vrange == NULL) return -kErrMemoryNotAllocated;
@@ -348,6 +356,7 @@ int ZARNGetImageOneVarValueRange(ZARN_IMAGE *img, int iv, int *n, real *vmin, re
 }
 
 int ZARNGetImageVarValueRange(ZARN_IMAGE *img, int *n, real *vmin, real *vmax, real *vrange) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vrange == NULL)
     return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++)
@@ -357,19 +366,22 @@ int ZARNGetImageVarValueRange(ZARN_IMAGE *img, int *n, real *vmin, real *vmax, r
 
 int ZARNGetImageOneVarValuePdf(ZARN_IMAGE *img, int iv, int *nvalue, real **value, double **prop,
                                int *nmissing) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   return ZARNGetNImageOneVarValuePdf(1, img, iv, nvalue, value, prop, nmissing);
 }
 
 int ZARNGetImageVarValuePdf(ZARN_IMAGE *img, int *nvalue, real **value, double **prop,
                             int *nmissing) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   return ZARNGetNImageVarValuePdf(1, img, nvalue, value, prop, nmissing);
 }
 
 int ZARNGetNImageOneVarValuePdf(int nimage, ZARN_IMAGE *img, int iv, int *nvalue, real **value,
                                 double **prop, int *nmissing) {
   if (img == NULL) return -kErrMemoryNotAllocated;
-  if (nimage < 1)
-    return -kErrTryAllocateMemoryVectorHavingNumber;  // the pooled work array would have no element
+  if (nimage < 1) return -3;  // the pooled work array would have no element
+  for (int k = 0; k < nimage; k++)
+    if (int bad = zarn::detail::checkImage(&img[k])) return bad;
   if (checkSameNvar(nimage, img)) return -kErrNumberVariableTwoImagesDiffers;
   if (badVarIndex(&img[0], iv)) return -kErrIndexVariableOutRange;
   if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -kErrMemoryNotAllocated;
@@ -384,7 +396,9 @@ int ZARNGetNImageOneVarValuePdf(int nimage, ZARN_IMAGE *img, int iv, int *nvalue
 int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **value,
                              double **prop, int *nmissing) {
   if (img == NULL) return -kErrMemoryNotAllocated;
-  if (nimage < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
+  if (nimage < 1) return -3;
+  for (int k = 0; k < nimage; k++)
+    if (int bad = zarn::detail::checkImage(&img[k])) return bad;
   if (checkSameNvar(nimage, img)) return -kErrNumberVariableTwoImagesDiffers;
   if (nvalue == NULL || value == NULL || prop == NULL || nmissing == NULL) return -kErrMemoryNotAllocated;
   const int nvar = img[0].nvar;
@@ -406,6 +420,7 @@ int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **va
 }
 
 int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   if (index == NULL || (n > 0 && sortedValue == NULL)) return -kErrMemoryNotAllocated;
@@ -416,6 +431,7 @@ int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedVal
 int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index,
                                     int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   if (index == NULL || (n > 0 && sortedValue == NULL)) return -kErrMemoryNotAllocated;
@@ -428,6 +444,7 @@ int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sorted
 
 int ZARNGetImageVarStats(ZARN_IMAGE *img, int **n, double *vmin, double *vmax, double *vmean,
                          double **cov) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vmean == NULL || cov == NULL)
     return -kErrMemoryNotAllocated;
   zarn::detail::pairwiseStats(img->nvar, nodeCount(img), img->var, n, vmin, vmax, vmean, cov);
@@ -435,6 +452,7 @@ int ZARNGetImageVarStats(ZARN_IMAGE *img, int **n, double *vmin, double *vmax, d
 }
 
 int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real *value) {
+  if (int bad = zarn::detail::checkImage(in)) return bad;
   if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   if (nvalue >= 1 && value == NULL) return -kErrMemoryNotAllocated;
   const int m = nvalue >= 1 ? nvalue : 4;
@@ -496,6 +514,7 @@ int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real 
 }
 
 int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
+  if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || prefix == NULL || f == NULL || img->grid == NULL) return -kErrMemoryNotAllocated;
   const int nvar = img->nvar;
   int err;

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "core/arguments.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -30,7 +31,7 @@ int writeHeader(const ZARN_IMAGE *img, int fileType, FILE *f) {
       r |= fprintf(f, "%d %d %d %.17g %.17g %.17g %.17g %.17g %.17g\n", g->nx, g->ny, g->nz, g->sx, g->sy, g->sz,
                    g->ox, g->oy, g->oz);
       r |= fprintf(f, "%d\n", img->nvar);
-      for (int iv = 0; iv < img->nvar; ++iv) r |= fprintf(f, "%s\n", img->varName[iv]);
+      for (int iv = 0; iv < img->nvar; ++iv) r |= fprintf(f, "%.*s\n", ZARN_VARNAME_LENGTH - 1, img->varName[iv]);
       break;
     case 1:
       r |= fprintf(f, "# vtk DataFile Version %3.1f\n", ZARN_VTK_VERSION_NUMBER);
@@ -42,7 +43,7 @@ int writeHeader(const ZARN_IMAGE *img, int fileType, FILE *f) {
       r |= fprintf(f, "SPACING %.17g %.17g %.17g\n", g->sx, g->sy, g->sz);
       r |= fprintf(f, "POINT_DATA %d\n", g->nxyz);
       r |= fprintf(f, "SCALARS ");
-      for (int iv = 0; iv < img->nvar; ++iv) r |= fprintf(f, iv + 1 < img->nvar ? "%s/" : "%s", img->varName[iv]);
+      for (int iv = 0; iv < img->nvar; ++iv) r |= fprintf(f, iv + 1 < img->nvar ? "%.*s/" : "%.*s", ZARN_VARNAME_LENGTH - 1, img->varName[iv]);
       r |= fprintf(f, " float");
       r |= fprintf(f, " %d\n", img->nvar);
       r |= fprintf(f, "LOOKUP_TABLE default\n");
@@ -77,6 +78,7 @@ int writeValues(const ZARN_IMAGE *img, const std::vector<ValueFormat> &formats, 
 }
 
 int writeImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
+  if (int err = zarn::detail::checkImage(img)) return err;
   if (fileType < 0 || fileType > 3) return -kErrWritingImageUnknownFormat;
   if (fileType == 2) {
     if (img->nvar != 1) return -kErrWritingInvalidNumberVariablePgm;

@@ -8,6 +8,7 @@
 
 using namespace zarn::codes;
 
+
 namespace {
 
 // n * size without wrapping; false when the product does not fit in size_t.
@@ -24,6 +25,8 @@ bool elemCount(size_t a, size_t b, size_t *out) { return byteCount(a, b, out); }
 extern "C" {
 
 void *ZARNMalloc(size_t n, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;  // the NULL result still tells the failure
   *err = 0;
   if (n == 0) { *err = -kErrTryAllocateMemoryVectorHavingNumber; return NULL; }
   if (size == 0) { *err = -kErrTryAllocateMemoryVectorHavingElements; return NULL; }
@@ -35,6 +38,8 @@ void *ZARNMalloc(size_t n, size_t size, int *err) {
 }
 
 void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;  // the result still holds the old block on failure
   if (n == 0) { *err = -kErrTryReallocateMemoryVectorHavingNumber; return ptr; }
   if (size == 0) { *err = -kErrTryReallocateMemoryVectorHavingElements; return ptr; }
   size_t bytes;
@@ -47,6 +52,8 @@ void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err) {
 void ZARNFree(void *ptr) { free(ptr); }
 
 void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;
   *err = 0;
   if (d1 == 0 || d2 == 0) { *err = -kErrTryAllocateMemory2DSize; return NULL; }
   if (size == 0) { *err = -kErrTryAllocateMemory2DElements; return NULL; }
@@ -61,6 +68,8 @@ void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err) {
 }
 
 void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;
   *err = 0;
   if (d1 == 0 || d2 == 0 || d3 == 0) { *err = -kErrTryAllocateMemory3DSize; return NULL; }
   if (size == 0) { *err = -kErrTryAllocateMemory3DElements; return NULL; }
@@ -81,6 +90,8 @@ void ***ZARNMallocArray3D(size_t d1, size_t d2, size_t d3, size_t size, int *err
 }
 
 void ****ZARNMallocArray4D(size_t d1, size_t d2, size_t d3, size_t d4, size_t size, int *err) {
+  int ignored;
+  if (err == NULL) err = &ignored;
   *err = 0;
   if (d1 == 0 || d2 == 0 || d3 == 0 || d4 == 0) { *err = -kErrTryAllocateMemory4DSize; return NULL; }
   if (size == 0) { *err = -kErrTryAllocateMemory4DElements; return NULL; }

@@ -69,6 +69,7 @@ void transformRange(real *x, int64_t lo, int64_t hi, F f) {
 extern "C" {
 
 int ZARNComputeIQRofReal(int n, real *x, real *iqr) {
+  if (iqr == NULL || (n > 0 && x == NULL)) return -kErrMemoryNotAllocated;
   if (n <= 0) {
     *iqr = 0.0;
     return 0;
@@ -85,6 +86,8 @@ int ZARNComputeIQRofReal(int n, real *x, real *iqr) {
 }
 
 int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) {
+  if (n > 0 && (pdf == NULL || newValue == NULL))
+    return -kErrMemoryNotAllocated;  // the values themselves are not read
   if (n <= 0) return 0;
   const real *T = kNormalTable;
   real S = 0.0;
@@ -130,6 +133,8 @@ int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) 
 }
 
 int ZARNComputeNewVarValueUniform(int n, real *value, real *pdf, real *newValue) {
+  if (n > 0 && (pdf == NULL || newValue == NULL))
+    return -kErrMemoryNotAllocated;  // the values themselves are not read
   if (n <= 0) return 0;
   newValue[0] = 0.0;
   if (n == 1) return 0;
@@ -143,6 +148,7 @@ int ZARNComputeNewVarValueUniform(int n, real *value, real *pdf, real *newValue)
 }
 
 int ZARNConfidenceNormal(int n, real *level, real *factor) {
+  if (n > 0 && (level == NULL || factor == NULL)) return -kErrMemoryNotAllocated;
   const real *T = kNormalTable;
   for (int i = 0; i < n; i++) {
     const real l = level[i];
@@ -168,6 +174,7 @@ int ZARNConfidenceNormal(int n, real *level, real *factor) {
 }
 
 int ZARNComputeRotationMatrix(real **R, real angle1, real angle2, real angle3) {
+  if (R == NULL || R[0] == NULL || R[1] == NULL || R[2] == NULL) return -kErrMemoryNotAllocated;
   const real d = 0.017453292519943295;
   const real a = angle1 * d, b = angle2 * d, c = angle3 * d;
   const real ca = cos(a), sa = sin(a), cb = cos(b), sb = sin(b), cc = cos(c), sc = sin(c);
@@ -184,6 +191,7 @@ int ZARNComputeRotationMatrix(real **R, real angle1, real angle2, real angle3) {
 }
 
 int ZARNPdfToCdf(int n, real *pdf, real *cdf) {
+  if (n > 0 && (pdf == NULL || cdf == NULL)) return -kErrMemoryNotAllocated;
   real S = 0.0;
   for (int i = 0; i < n; i++) {
     const real v = pdf[i];
@@ -196,6 +204,8 @@ int ZARNPdfToCdf(int n, real *pdf, real *cdf) {
 }
 
 int ZARNQuantileFromCdf(int n, real *value, real *cdf, int m, real *prob, real *quantile) {
+  if ((m > 0 && (prob == NULL || quantile == NULL)) || (n > 0 && m > 0 && (value == NULL || cdf == NULL)))
+    return -kErrMemoryNotAllocated;
   if (n < 1) {  // no table to read from
     for (int i = 0; i < m; i++) quantile[i] = ZARN_MISSING_VALUE;
     return 0;
@@ -219,11 +229,13 @@ int ZARNQuantileFromCdf(int n, real *value, real *cdf, int m, real *prob, real *
 }
 
 int ZARNTransformLinearVector(real *x, int n, real a, real b) {
+  if (n > 0 && x == NULL) return -kErrMemoryNotAllocated;
   transformRange(x, 0, n, [=](real v) { return v * a + b; });
   return 0;
 }
 
 int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
+  if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -kErrMemoryNotAllocated;
   if (m < 1) return 0;  // no point to map through: the vector is left as it is
   transformRange(x, 0, n, [=](real v) { return explicitTransform(v, m, from, to); });
   return 0;
@@ -231,6 +243,7 @@ int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
 
 int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (n > 0 && x == NULL) return -kErrMemoryNotAllocated;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return v * a + b; });
   });
@@ -239,6 +252,7 @@ int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
 
 int ZARNOMPTransformExplicitVector(real *x, int n, int m, real *from, real *to, int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -kErrMemoryNotAllocated;
   if (m < 1) return 0;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return explicitTransform(v, m, from, to); });

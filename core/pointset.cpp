@@ -6,16 +6,24 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <initializer_list>
+
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/pairwise_stats.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+#include "core/zeroed_alloc.hpp"
 
 using namespace zarn::codes;
 
 namespace {
 
+using zarn::detail::allocZeroed;
+using zarn::detail::anyNull;
+using zarn::detail::checkGrid;
+using zarn::detail::checkPointSet;
 using zarn::detail::WorkArray;
 using zarn::detail::WorkArray2D;
 
@@ -80,6 +88,7 @@ void coordinateStats(const real *c, int npoint, double *min, double *max, double
 extern "C" {
 
 void ZARNInitPointSet(ZARN_POINTSET *ps) {
+  if (ps == NULL) return;
   ps->npoint = 0;
   ps->x = NULL;
   ps->y = NULL;
@@ -90,20 +99,21 @@ void ZARNInitPointSet(ZARN_POINTSET *ps) {
 }
 
 int ZARNMallocPointSet(ZARN_POINTSET *ps, int npoint, int nvar) {
+  if (ps == NULL) return -kErrMemoryNotAllocated;
   int err = 0;
+  // Zeroed blocks: a reader that stops early leaves zeros, and rows not yet read take no memory.
   if (npoint > 0) {
-    ps->x = (real *)ZARNMalloc((size_t)npoint, sizeof(real), &err);
-    if (err) return err;
-    ps->y = (real *)ZARNMalloc((size_t)npoint, sizeof(real), &err);
-    if (err) return err;
-    ps->z = (real *)ZARNMalloc((size_t)npoint, sizeof(real), &err);
-    if (err) return err;
+    for (real **c : {&ps->x, &ps->y, &ps->z}) {
+      *c = (real *)allocZeroed((size_t)npoint, sizeof(real), &err);
+      if (err) return err;
+    }
   }
   if (nvar <= 0) return 0;
   ps->varName = (char **)ZARNMallocArray2D((size_t)nvar, ZARN_VARNAME_LENGTH, 1, &err);
   if (err) return err;
+  memset(ps->varName[0], 0, (size_t)nvar * ZARN_VARNAME_LENGTH);
   if (npoint <= 0) return 0;
-  ps->var = (real *)ZARNMalloc((size_t)npoint * (size_t)nvar, sizeof(real), &err);
+  ps->var = (real *)allocZeroed((size_t)npoint * (size_t)nvar, sizeof(real), &err);
   return err;
 }
 
@@ -114,10 +124,15 @@ void ZARNFreePointSet(ZARN_POINTSET *ps) {
   ZARNFree(ps->z);
   ZARNFreeArray2D((void **)ps->varName);
   ZARNFree(ps->var);
+  // A freed point set is an empty one: a second Free or a later call finds nothing to read.
+  ZARNInitPointSet(ps);
 }
 
 int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
-  int err = ZARNMallocPointSet(dst, src->npoint, src->nvar);
+  if (dst == NULL || dst == src) return -kErrMemoryNotAllocated;
+  int err = checkPointSet(src);
+  if (err) return err;
+  err = ZARNMallocPointSet(dst, src->npoint, src->nvar);
   if (err) return err;
   dst->npoint = src->npoint;
   dst->nvar = src->nvar;
@@ -136,18 +151,24 @@ int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
 }
 
 int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
+  if (f == NULL) return -kErrMemoryNotAllocated;
+  int err = checkPointSet(ps);
+  if (err) return err;
+  if (prefix == NULL) prefix = (char *)"";
   WorkArray<char> indent;
-  int err = zarn::detail::nestedPrefix(prefix, &indent);
+  err = zarn::detail::nestedPrefix(prefix, &indent);
   if (err) return err;
   fprintf(f, "%snpoint: %8d\n", prefix, ps->npoint);
   fprintf(f, "%snvar:   %8d\n", prefix, ps->nvar);
   fprintf(f, "%svarName\n", prefix);
-  for (int iv = 0; iv < ps->nvar; ++iv) fprintf(f, "%s%s\n", indent.get(), ps->varName[iv]);
+  for (int iv = 0; iv < ps->nvar; ++iv) fprintf(f, "%s%.*s\n", indent.get(), ZARN_VARNAME_LENGTH - 1, ps->varName[iv]);
   return 0;
 }
 
 int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
+  if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
+  if (ps == NULL) return -kErrMemoryNotAllocated;
   if (ps->nvar < 1) {
     *err = -kErrInvalidPointSetNvar0;
     return 0;
@@ -174,6 +195,9 @@ int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
 }
 
 int ZARNGetIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *index, int locationMode) {
+  if (int err = checkPointSet(ps)) return err;
+  if (int err = checkGrid(grid)) return err;
+  if (ps->npoint > 0 && index == NULL) return -kErrMemoryNotAllocated;
   return locatePoints(ps, grid, locationMode, [&](int ip, int ix, int iy, int iz) {
     index[ip] = ix < 0 ? -1 : ix + grid->nx * iy + grid->nxy * iz;
   });
@@ -181,6 +205,9 @@ int ZARNGetIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *index
 
 int ZARNGetXYZIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *ix, int *iy, int *iz,
                                      int locationMode) {
+  if (int err = checkPointSet(ps)) return err;
+  if (int err = checkGrid(grid)) return err;
+  if (ps->npoint > 0 && anyNull(ix, iy, iz)) return -kErrMemoryNotAllocated;
   return locatePoints(ps, grid, locationMode, [&](int ip, int kx, int ky, int kz) {
     ix[ip] = kx;
     iy[ip] = ky;
@@ -194,6 +221,7 @@ int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *z
   if (!xmin || !ymin || !zmin || !xmax || !ymax || !zmax || !xmean || !ymean || !zmean || !xvar || !yvar || !zvar ||
       !n || !min || !max || !mean || !cov)
     return -kErrMemoryNotAllocated;
+  if (int err = checkPointSet(ps)) return err;
   const int np = ps->npoint, nvar = ps->nvar;
   coordinateStats(ps->x, np, xmin, xmax, xmean, xvar);
   coordinateStats(ps->y, np, ymin, ymax, ymean, yvar);
@@ -204,6 +232,9 @@ int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *z
 }
 
 int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
+  if (f == NULL) return -kErrMemoryNotAllocated;
+  if (int err = checkPointSet(ps)) return err;
+  if (prefix == NULL) prefix = (char *)"";
   const int nvar = ps->nvar;
   int err;
   const size_t nv = nvar > 0 ? (size_t)nvar : 0;
@@ -229,7 +260,8 @@ int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
   fprintf(f, "%s\n", prefix);
 
   fprintf(f, "%sNumber of variables: %3d\n", prefix, nvar);
-  for (int i = 0; i < nvar; ++i) fprintf(f, "%sVariable #%3d: %s\n", prefix, i, ps->varName[i]);
+  for (int i = 0; i < nvar; ++i)
+    fprintf(f, "%sVariable #%3d: %.*s\n", prefix, i, ZARN_VARNAME_LENGTH - 1, ps->varName[i]);
   fprintf(f, "%s\n", prefix);
 
   zarn::detail::printPairwiseStats(f, prefix, "point set", nvar, n.get(), min.get(), max.get(),

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "core/arguments.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -24,6 +25,7 @@ using zarn::detail::TokenReader;
 using zarn::detail::ValueFormat;
 
 int readPointSet(ZARN_POINTSET *ps, FILE *f) {
+  if (ps == nullptr) return -kErrMemoryNotAllocated;
   if (f == nullptr) return -kErrReadingPointSetGslibFormatLine1;
   TokenReader in(f);
   int npoint, ncolumn;
@@ -60,6 +62,7 @@ int readPointSet(ZARN_POINTSET *ps, FILE *f) {
 }
 
 int writePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList, FILE *f) {
+  if (int err = zarn::detail::checkPointSet(ps)) return err;
   std::vector<ValueFormat> coordFormats, varFormats;
   int err = parseFormatList(coordFormatList, 3, &coordFormats);
   if (err) return err;
@@ -72,7 +75,7 @@ int writePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList,
   r |= fprintf(f, "%d\n", ps->npoint);
   r |= fprintf(f, "%d\n", ps->nvar + 3);
   r |= fprintf(f, "x\ny\nz\n");
-  for (int iv = 0; iv < ps->nvar; ++iv) r |= fprintf(f, "%s\n", ps->varName[iv]);
+  for (int iv = 0; iv < ps->nvar; ++iv) r |= fprintf(f, "%.*s\n", ZARN_VARNAME_LENGTH - 1, ps->varName[iv]);
   if (r < 0) return kTextStreamWriteError;
   for (int ip = 0; ip < ps->npoint; ++ip) {
     r |= printValue(f, coordFormats[0], ps->x[ip]);

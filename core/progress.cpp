@@ -14,6 +14,7 @@ enum class Line { None, Realization, Done, Percent };
 
 // Shared body of every callback: abort test, warning bookkeeping, progress line.
 int update(ZARN_PROGRESSMONITOR *pm, bool printWarnings, Line line) {
+  if (pm == NULL) return -kErrMemoryNotAllocated;
   if (pm->abortedJobFlag) return -kErrAbortedJob;
   if (pm->warningNumber != 0) {
     if (printWarnings) {
@@ -55,6 +56,7 @@ int update(ZARN_PROGRESSMONITOR *pm, bool printWarnings, Line line) {
 extern "C" {
 
 void ZARNInitProgressMonitor(ZARN_PROGRESSMONITOR *pm) {
+  if (pm == NULL) return;
   pm->progressName[0] = '\0';
   pm->warningNumber = 0;
   pm->nrealization = 0;

@@ -83,6 +83,7 @@ using namespace zarn::detail;
 extern "C" {
 
 void ZARNInitRandContext(ZARN_RANDCONTEXT *randContext) {
+  if (randContext == NULL) return;
   randContext->congruentialState = 0.0;
   randContext->congruentialIncrement = 0.0;
   randContext->twiceModulus = 0.0;
@@ -93,15 +94,19 @@ void ZARNInitRandContext(ZARN_RANDCONTEXT *randContext) {
 }
 
 real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext) {
+  // Without a context there is no draw: a value outside [0, 1) tells the caller so.
+  if (randContext == NULL) return -20.0;
   if (seed != 0 || randContext->reseedFlag != 0) reseed(seed, randContext);
   return draw(randContext);
 }
 
 int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext) {
+  if (randContext == NULL) return -kErrMemoryNotAllocated;
   return int(double(n) * ZARNDoubleRand(seed, randContext));
 }
 
 int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext) {
+  if (index == NULL || randContext == NULL || (n > 1 && pdf == NULL)) return -kErrMemoryNotAllocated;
   *index = 0;
   real u = ZARNDoubleRand(0, randContext);
   real s = 0.0;
@@ -117,6 +122,7 @@ int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randCon
 }
 
 int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
+  if (n > 1 && (list == NULL || randContext == NULL)) return -kErrMemoryNotAllocated;
   for (int i = n - 1; i >= 1; --i) {
     int j = ZARNIntRand(0, i + 1, randContext);
     int tmp = list[i];
@@ -127,6 +133,8 @@ int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
 }
 
 int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext) {
+  if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL))
+    return -kErrMemoryNotAllocated;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(SerialSplit());
   return 0;
 }
@@ -134,6 +142,8 @@ int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZAR
 int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
                                       int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL))
+    return -kErrMemoryNotAllocated;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(OmpSplit{nth});
   return 0;
 }

@@ -5,9 +5,12 @@
 
 using namespace zarn::codes;
 
+
 extern "C" {
 
 int ZARNSkipComments(FILE *f) {
+  if (f == NULL)
+    return -kErrReadingAdditionalEntryExpected;  // no stream: nothing to read, as at the end of a file
   for (;;) {
     long pos = ftell(f);
     int c = fgetc(f);
@@ -44,6 +47,7 @@ char ZARNDigitToChar(int d) {
 }
 
 void ZARNIntToString(int value, char *buf, int width) {
+  if (buf == NULL) return;
   if (width < 0) return;
   if (value < 0) {
     for (int i = 0; i < width; i++) buf[i] = 'x';

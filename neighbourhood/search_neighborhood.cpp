@@ -198,6 +198,7 @@ int orderAndWeighNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, double ux, double uy,
 extern "C" {
 
 void ZARNInitSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
+  if (sn == NULL) return;
   sn->size = 0;
   sn->ix = sn->iy = sn->iz = NULL;
   sn->distance = sn->weight = NULL;
@@ -206,6 +207,7 @@ void ZARNInitSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 }
 
 int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
+  if (sn == NULL) return -kErrMemoryNotAllocated;
   const size_t count = n > 0 ? (size_t)n : 0;
   int err;
   sn->ix = (int *)ZARNMalloc(count, sizeof(int), &err);
@@ -221,6 +223,7 @@ int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
 }
 
 int ZARNReallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
+  if (sn == NULL) return -kErrMemoryNotAllocated;
   const size_t count = n > 0 ? (size_t)n : 0;
   int err = 0;
   sn->ix = (int *)ZARNRealloc(sn->ix, count, sizeof(int), &err);
@@ -282,6 +285,8 @@ int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEA
 }
 
 int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE *f) {
+  if (sn == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%ssize : %10d\n", prefix, sn->size);
   fprintf(f, "%sixMin: %10d\n", prefix, sn->ixMin);
   fprintf(f, "%siyMin: %10d\n", prefix, sn->iyMin);
@@ -293,6 +298,8 @@ int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE 
 }
 
 int ZARNSearchNeighborhoodToImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *image) {
+  if (sn == NULL || image == NULL) return -kErrMemoryNotAllocated;
+  if (sn->size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL)) return -kErrMemoryNotAllocated;
   const long long nx = (long long)sn->ixMax - sn->ixMin + 1, ny = (long long)sn->iyMax - sn->iyMin + 1,
                   nz = (long long)sn->izMax - sn->izMin + 1;
   const long long nxyz = nx * ny * nz;

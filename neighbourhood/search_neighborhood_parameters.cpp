@@ -69,6 +69,7 @@ int findName(const char *word, const char *const *names, int n) {
 extern "C" {
 
 void ZARNInitSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp) {
+  if (snp == NULL) return;
   snp->radiusMode = SEARCHNEIGHBORHOOD_RADIUS_LARGE_DEFAULT;
   snp->rx = snp->ry = snp->rz = 0.0;
   snp->anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE;
@@ -80,6 +81,7 @@ void ZARNInitSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp
 
 int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *a,
                                         ZARN_SEARCHNEIGHBORHOODPARAMETERS *b) {
+  if (a == NULL || b == NULL) return -kErrMemoryNotAllocated;
   bool same = a->rx == b->rx && a->ry == b->ry && a->rz == b->rz && a->ax == b->ax && a->ay == b->ay &&
               a->az == b->az && a->angle1 == b->angle1 && a->angle2 == b->angle2 &&
               a->angle3 == b->angle3 && a->power == b->power;
@@ -87,6 +89,8 @@ int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *a,
 }
 
 int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, char *prefix, FILE *f) {
+  if (snp == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (prefix == NULL) prefix = (char *)"";
   unsigned rm = (unsigned)snp->radiusMode, am = (unsigned)snp->anisotropyRatioMode;
   fprintf(f, "%sradiusMode: %s", prefix, rm <= 7 ? radiusModeText[rm] : "unknown\n");
   fprintf(f, "%sanisotropyRatioMode: %s", prefix, am <= 6 ? anisotropyModeText[am] : "unknown\n");
@@ -101,6 +105,7 @@ int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp
 }
 
 int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, BOOLEAN keywordForm, FILE *f) {
+  if (snp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   char word[ZARN_WORD_LENGTH];
   if (!keywordForm) {
     snp->radiusMode = SEARCHNEIGHBORHOOD_RADIUS_MANUAL;
@@ -155,6 +160,7 @@ int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
 }
 
 int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err) {
+  if (snp == NULL || err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   // Comparisons are written so that a NaN radius or ratio is refused like an out-of-range one.
   if ((unsigned)snp->radiusMode > 6) {
@@ -189,6 +195,7 @@ int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *
 }
 
 int ZARNSearchNeighborhoodApproxBound(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *bx, int *by, int *bz) {
+  if (snp == NULL || bx == NULL || by == NULL || bz == NULL) return -kErrMemoryNotAllocated;
   using zarn::detail::truncToInt;
   if (snp->angle1 == 0.0 && snp->angle2 == 0.0 && snp->angle3 == 0.0) {
     *bx = truncToInt(snp->rx);

@@ -76,6 +76,7 @@ int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 extern "C" {
 
 void ZARNInitSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
+  if (spp == NULL) return;
   spp->simType = SIM_ONE_BY_ONE;
   spp->pathType = PATH_RANDOM;
   spp->unilateralOrderLength = 0;
@@ -92,6 +93,7 @@ void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
 }
 
 int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src) {
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->simType = src->simType;
   dst->pathType = src->pathType;
   dst->unilateralOrderLength = src->unilateralOrderLength;
@@ -112,6 +114,8 @@ int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATH
 }
 
 int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f) {
+  if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSimulation type: %s", prefix,
           spp->simType == SIM_ONE_BY_ONE        ? "SIM_ONE_BY_ONE\n"
           : spp->simType == SIM_VARIABLE_VECTOR ? "SIM_VARIABLE_VECTOR\n"
@@ -152,6 +156,7 @@ int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, 
 }
 
 int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
+  if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   char word[ZARN_WORD_LENGTH];
   if (!readWord(f, word)) return -kErrReadingSimulationPathParametersSim;
   if (strcmp(word, "SIM_ONE_BY_ONE") == 0)
@@ -202,6 +207,7 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 }
 
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
+  if (spp == NULL || err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   if ((unsigned)spp->simType > 1) { *err = -kErrInvalidSimulationPathParametersSim; return 0; }
   if ((unsigned)spp->pathType > 5) { *err = -kErrInvalidSimulationPathParametersPath; return 0; }

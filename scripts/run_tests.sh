@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # From nothing to every test: dependencies, the generated files, the one-definition check,
 # build, GoogleTest (ctest), pytest, then the C++ tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the parallel simulation kernel's tests under ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the Python table of bad arguments under the address checker, and
+# the parallel simulation kernel's tests under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -17,6 +18,14 @@ PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python
 
 bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")
+
+# The Python table of bad arguments again, with the library and the module under the address
+# checker (the interpreter's own allocations are not leak-checked).
+cmake -S "$root" -B "$root/build-asan-py" -DPython3_EXECUTABLE=/usr/bin/python3 -DZARN_SANITIZE=ON \
+  -DZARN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build-asan-py" -j"$(nproc)" --target tovrik
+LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
+  PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py
 
 # ThreadSanitizer follows OpenMP only through LLVM's runtime and its Archer tool: clang builds
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARN_TSAN=ON \

@@ -5,8 +5,8 @@
 
 #include <initializer_list>
 
-#include "core/numeric.h"
 #include "core/error_codes.hpp"
+#include "core/numeric.h"
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "core/warn.hpp"

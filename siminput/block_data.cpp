@@ -9,7 +9,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 const char *usageText(int usage) {
@@ -48,6 +47,7 @@ int writeBlockDataFile(const ZARN_BLOCKDATA *b, const char *realFormat, FILE *f)
 extern "C" {
 
 void ZARNInitBlockData(ZARN_BLOCKDATA *b) {
+  if (b == NULL) return;
   b->blockDataUsage = 0;
   b->nblock = 0;
   b->nnode = NULL;
@@ -59,31 +59,36 @@ void ZARNInitBlockData(ZARN_BLOCKDATA *b) {
 }
 
 void ZARNInitBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
+  if (b == NULL) return;
   b->blockDataUsage = 0;
   b->blockDataFileName = NULL;
 }
 
 void ZARNFreeBlockData(ZARN_BLOCKDATA *b) {
   if (b == NULL) return;
-  ZARNFree(b->nnode);
-  for (int **nodes : {b->ix, b->iy, b->iz}) {
-    if (nodes == NULL) continue;
-    for (int k = 0; k < b->nblock; k++) ZARNFree(nodes[k]);
-    ZARNFree(nodes);
+  release(&b->nnode);
+  for (int ***nodes : {&b->ix, &b->iy, &b->iz}) {
+    if (*nodes == NULL) continue;
+    for (int k = 0; k < b->nblock; k++) ZARNFree((*nodes)[k]);
+    release(nodes);
   }
-  ZARNFree(b->value);
-  ZARNFree(b->tolerance);
-  ZARNFree(b->activatePropMin);
-  ZARNFree(b->activatePropMax);
+  release(&b->value);
+  release(&b->tolerance);
+  release(&b->activatePropMin);
+  release(&b->activatePropMax);
+  b->nblock = 0;
 }
 
 void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
   if (b == NULL) return;
-  ZARNFree(b->blockDataFileName);
+  release(&b->blockDataFileName);
 }
 
 int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
                             real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f) {
+  if (nblock == NULL || nnode == NULL || ix == NULL || iy == NULL || iz == NULL || value == NULL ||
+      tolerance == NULL || activatePropMin == NULL || activatePropMax == NULL || f == NULL)
+    return -kErrMemoryNotAllocated;
   const int readError = -kErrReadingBlockDataFileInvalid;
   int n;
   if (!readIntToken(f, &n)) return readError;
@@ -95,6 +100,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
   int err;
   *nnode = allocClearedArray<int>(n, &err);
   if (err) return err;
+  *nblock = 0;
   int ***nodes[3] = {ix, iy, iz};
   for (int k = 0; k < 3; k++) {
     *nodes[k] = allocClearedArray<int *>(n, &err);
@@ -106,30 +112,43 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
     if (err) return err;
   }
 
+  // A file that ends early leaves the counts at the blocks and nodes it began, so that the
+  // partly read record prints and frees what it holds, not the counts it announced.
   for (int b = 0; b < n; b++) {
+    *nblock = b + 1;
     if (!readIntToken(f, &(*nnode)[b])) return readError;
     for (int k = 0; k < 4; k++)
       if (fscanf(f, "%lf", &(*reals[k])[b]) != 1) return readError;
     const int m = (*nnode)[b];
-    if (!streamCanHold(f, m)) return readError;
+    if (!streamCanHold(f, m)) {
+      (*nnode)[b] = 0;  // no node of this block begun
+      return readError;
+    }
     for (int k = 0; k < 3; k++) {
-      (*nodes[k])[b] = allocArray<int>(m, &err);
+      (*nodes[k])[b] = allocClearedArray<int>(m, &err);
       if (err) return err;
     }
     for (int j = 0; j < m; j++)
       for (int k = 0; k < 3; k++)
-        if (!readIntToken(f, &(*nodes[k])[b][j])) return readError;
+        if (!readIntToken(f, &(*nodes[k])[b][j])) {
+          (*nnode)[b] = j + 1;
+          return readError;
+        }
   }
   return 0;
 }
 
-int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) { return zarn::detail::writeBlockDataFile(b, "%14.6lf", f); }
+int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  return zarn::detail::writeBlockDataFile(b, "%14.6lf", f);
+}
 
 int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (!readIntItem(f, &b->blockDataUsage)) return -kErrReadingBlockDataAsciiBlockUsage;
   if (b->blockDataUsage == 0) return 0;
   int err;
-  b->blockDataFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
+  b->blockDataFileName = allocClearedArray<char>(ZARN_FILENAME_LENGTH, &err);
   if (err) return err;
   b->blockDataFileName[0] = '\0';
   if (readWordItem(f, b->blockDataFileName, ZARN_FILENAME_LENGTH) != WordStatus::ok)
@@ -138,6 +157,7 @@ int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
 }
 
 int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
+  if (a == NULL || b == NULL) return -kErrMemoryNotAllocated;
   b->blockDataUsage = a->blockDataUsage;
   if (a->blockDataFileName == NULL) return 0;
   InputFile in(a->blockDataFileName);
@@ -147,6 +167,7 @@ int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
 }
 
 int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -169,6 +190,7 @@ int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f) {
+  if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   prefix = safePrefix(prefix);
   fprintf(f, "%sblockDataUsage: %d%s\n\n", prefix, b->blockDataUsage, usageText(b->blockDataUsage));
   if (b->blockDataFileName == NULL)
@@ -180,6 +202,7 @@ int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f)
 
 int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (b == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (b->blockDataUsage == 0) return 0;
   if (b->blockDataUsage != 1) { *error = -kErrBlockDataInvalidIntegerUsage; return 0; }

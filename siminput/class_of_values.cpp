@@ -8,10 +8,10 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 extern "C" {
 
 void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
+  if (c == NULL) return;
   c->nclass = 0;
   c->ninterval = NULL;
   c->intervalInf = NULL;
@@ -20,15 +20,17 @@ void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
 
 void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
   if (c == NULL) return;
-  ZARNFree(c->ninterval);
-  for (real **bounds : {c->intervalInf, c->intervalSup}) {
-    if (bounds == NULL) continue;
-    for (int i = 0; i < c->nclass; i++) ZARNFree(bounds[i]);
-    ZARNFree(bounds);
+  release(&c->ninterval);
+  for (real ***bounds : {&c->intervalInf, &c->intervalSup}) {
+    if (*bounds == NULL) continue;
+    for (int i = 0; i < c->nclass; i++) ZARNFree((*bounds)[i]);
+    release(bounds);
   }
+  c->nclass = 0;
 }
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->nclass = src->nclass;
   const int n = src->nclass;
   if (n <= 0 || src->ninterval == NULL) return 0;
@@ -58,6 +60,7 @@ int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
 }
 
 int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -84,6 +87,7 @@ int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
 }
 
 int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
   if (!readIntItem(f, &n)) return -kErrReadingDefinitionClassValuesNclass;
   c->nclass = n;
@@ -96,25 +100,38 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
   if (err) return err;
   c->intervalSup = allocClearedArray<real *>(n, &err);
   if (err) return err;
+  // A file that ends early leaves the counts at the classes and intervals it began, so that
+  // the partly read record prints and frees what it holds, not the counts it announced.
   for (int i = 0; i < n; i++) {
     int m;
-    if (!readIntItem(f, &m)) return -kErrReadingDefinitionClassValuesNinterval;
+    if (!readIntItem(f, &m)) { c->nclass = i; return -kErrReadingDefinitionClassValuesNinterval; }
     c->ninterval[i] = m;
-    if (m <= 0) return -kErrReadingDefinitionClassValuesNinterval;
-    if (!streamCanHold(f, m)) return -kErrReadingDefinitionClassValuesIntervalInf;
-    c->intervalInf[i] = allocArray<real>(m, &err);
-    if (err) return err;
-    c->intervalSup[i] = allocArray<real>(m, &err);
-    if (err) return err;
+    if (m <= 0) { c->nclass = i + 1; return -kErrReadingDefinitionClassValuesNinterval; }
+    // A count the rest of the file cannot hold fails before its arrays are made.
+    if (!streamCanHold(f, m)) {
+      c->ninterval[i] = 0;
+      c->nclass = i + 1;
+      return -kErrReadingDefinitionClassValuesIntervalInf;
+    }
+    c->intervalInf[i] = allocClearedArray<real>(m, &err);
+    if (!err) c->intervalSup[i] = allocClearedArray<real>(m, &err);
+    if (err) { c->ninterval[i] = 0; c->nclass = i + 1; return err; }
     for (int j = 0; j < m; j++) {
-      if (!readRealItem(f, &c->intervalInf[i][j])) return -kErrReadingDefinitionClassValuesIntervalInf;
-      if (!readRealItem(f, &c->intervalSup[i][j])) return -kErrReadingDefinitionClassValuesIntervalSup;
+      int code = 0;
+      if (!readRealItem(f, &c->intervalInf[i][j])) code = -kErrReadingDefinitionClassValuesIntervalInf;
+      else if (!readRealItem(f, &c->intervalSup[i][j])) code = -kErrReadingDefinitionClassValuesIntervalSup;
+      if (code) {
+        c->ninterval[i] = j + 1;
+        c->nclass = i + 1;
+        return code;
+      }
     }
   }
   return 0;
 }
 
 int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
+  if (c == NULL) return -kErrMemoryNotAllocated;
   if (c->ninterval == NULL) return 0;
   for (real **bounds : {c->intervalInf, c->intervalSup}) {
     if (bounds == NULL) continue;
@@ -127,6 +144,7 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 }
 
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
+  if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (c->nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS) {
     *error = -kErrClassValuesInvalidNumberClassSmall;

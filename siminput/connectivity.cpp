@@ -11,7 +11,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 const char *const typeKeyword[] = {"CONNECT_FACE", "CONNECT_FACE_EDGE", "CONNECT_FACE_EDGE_CORNER"};
@@ -61,7 +60,7 @@ void printHead(int usage, int type, ZARN_CLASSOFVALUES *c, const char *varName, 
 // Reads one word into a new buffer of `size` bytes stored in *out.
 int readNameItem(FILE *f, char **out, size_t size, int missingCode, int tooLongCode) {
   int err;
-  *out = allocArray<char>((int64_t)size, &err);
+  *out = allocClearedArray<char>((int64_t)size, &err);
   if (err) return err;
   (*out)[0] = '\0';
   switch (readWordItem(f, *out, size)) {
@@ -78,6 +77,7 @@ using ImageRecord = OwnedRecord<ZARN_IMAGE, ZARNInitImage, ZARNFreeImage>;
 extern "C" {
 
 void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
+  if (c == NULL) return;
   c->connectivityConstraintUsage = 0;
   c->connectivityType = CONNECT_FACE;
   c->classOfValues = NULL;
@@ -89,6 +89,7 @@ void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
 }
 
 void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
+  if (c == NULL) return;
   c->connectivityConstraintUsage = 0;
   c->connectivityType = CONNECT_FACE;
   c->classOfValues = NULL;
@@ -101,20 +102,21 @@ void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 
 void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c) {
   if (c == NULL) return;
-  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(c->varName);
-  deleteRecord(c->refConnectivityImage, ZARNFreeImage);
+  releaseRecord(&c->classOfValues, ZARNFreeClassOfValues);
+  release(&c->varName);
+  releaseRecord(&c->refConnectivityImage, ZARNFreeImage);
 }
 
 void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
   if (c == NULL) return;
-  deleteRecord(c->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(c->varName);
-  ZARNFree(c->refConnectivityImageFileName);
-  ZARNFree(c->refConnectivityVarName);
+  releaseRecord(&c->classOfValues, ZARNFreeClassOfValues);
+  release(&c->varName);
+  release(&c->refConnectivityImageFileName);
+  release(&c->refConnectivityVarName);
 }
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -141,6 +143,7 @@ int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -163,6 +166,7 @@ int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FI
 }
 
 int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
+  if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int usage;
   if (!readIntItem(f, &usage)) return -kErrReadingConnectivityAsciiConnectivityConstraint;
   c->connectivityConstraintUsage = usage;
@@ -200,6 +204,7 @@ int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
 }
 
 int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c) {
+  if (a == NULL || c == NULL) return -kErrMemoryNotAllocated;
   int err;
   c->connectivityConstraintUsage = a->connectivityConstraintUsage;
   setEnumValue(&c->connectivityType, enumValue(a->connectivityType));
@@ -261,6 +266,7 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
 }
 
 int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
+  if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   const int usage = c->connectivityConstraintUsage;
   if (usage == 0) return 0;

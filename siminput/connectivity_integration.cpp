@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/data_integration.h"
 #include "core/error_codes.hpp"
 #include "core/point_placement.hpp"
@@ -79,6 +80,7 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
   if (data == NULL || sim == NULL || nunmatched == NULL || nconflict == NULL || data->grid == NULL ||
       sim->grid == NULL)
     return -kErrMemoryNotAllocated;
+  if (int bad = zarn::detail::checkImages(data, sim)) return bad;
   *nunmatched = 0;
   *nconflict = 0;
   const ZARN_GRID *gd = data->grid, *gs = sim->grid;
@@ -126,6 +128,8 @@ int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVIT
   if (ps == NULL || sim == NULL || nunmatched == NULL || nskipped == NULL || nconflict == NULL ||
       sim->grid == NULL)
     return -kErrMemoryNotAllocated;
+  if (int bad = zarn::detail::checkPointSet(ps)) return bad;
+  if (int bad = zarn::detail::checkImage(sim)) return bad;
   *nunmatched = 0;
   *nskipped = 0;
   *nconflict = 0;

@@ -7,7 +7,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 const char *const simModeKeyword[] = {"PYRAMID_SIM_NONE", "PYRAMID_SIM_HIERARCHICAL",
@@ -121,7 +120,7 @@ int readFactorBlock(FILE *f, const FactorKind &kind, int64_t m, int *settingMode
   *settingMode = sm;
   if (sm == 0) return 0;
   int err;
-  *factor = allocArray<real>(m, &err);
+  *factor = allocClearedArray<real>(m, &err);
   if (err) return err;
   for (int64_t i = 0; i < m; i++)
     if (!readRealItem(f, &(*factor)[i])) return kind.valueError;
@@ -170,12 +169,13 @@ int copySteps(int n, int *const src[3], int **dst[3]) {
 template <class P>
 void freeGeneralArrays(P *p) {
   if (p == NULL) return;
-  ZARNFree(p->kx);
-  ZARNFree(p->ky);
-  ZARNFree(p->kz);
-  ZARNFree(p->factorNneighboringNode);
-  ZARNFree(p->factorDistanceThreshold);
-  ZARNFree(p->factorMaxScanFraction);
+  release(&p->kx);
+  release(&p->ky);
+  release(&p->kz);
+  release(&p->factorNneighboringNode);
+  release(&p->factorDistanceThreshold);
+  release(&p->factorMaxScanFraction);
+  p->npyramidLevel = 0;
 }
 
 }  // namespace
@@ -183,6 +183,7 @@ void freeGeneralArrays(P *p) {
 extern "C" {
 
 void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  if (p == NULL) return;
   p->npyramidLevel = 0;
   p->kx = p->ky = p->kz = NULL;
   p->pyramidSimulationMode = PYRAMID_SIM_NONE;
@@ -192,6 +193,7 @@ void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
 }
 
 void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
+  if (p == NULL) return;
   p->npyramidLevel = 0;
   p->kx = p->ky = p->kz = NULL;
   p->pyramidSimulationMode = PYRAMID_SIM_NONE;
@@ -204,6 +206,7 @@ void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 }
 
 void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
+  if (p == NULL) return;
   p->nlevel = 0;
   p->pyramidType = PYRAMID_NONE;
   p->classOfValues = NULL;
@@ -218,11 +221,13 @@ void ZARNFreePyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 
 void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->outputLevelFlag);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->outputLevelFlag);
+  p->nlevel = 0;
 }
 
 int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->npyramidLevel = src->npyramidLevel;
   const int mode = enumValue(src->pyramidSimulationMode);
   setEnumValue(&dst->pyramidSimulationMode, mode);
@@ -250,6 +255,7 @@ int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PY
 }
 
 int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src) {
+  if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->nlevel = src->nlevel;
   setEnumValue(&dst->pyramidType, enumValue(src->pyramidType));
   int err;
@@ -267,6 +273,7 @@ int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETER
 }
 
 int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   GeneralView v = {p->npyramidLevel,
                    p->kx,
                    p->ky,
@@ -278,6 +285,7 @@ int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const ch
 }
 
 int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   const int settingMode[3] = {p->factorNneighboringNodeSettingMode, p->factorDistanceThresholdSettingMode,
                               p->factorMaxScanFractionSettingMode};
   GeneralView v = {p->npyramidLevel,
@@ -291,6 +299,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 }
 
 int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -317,6 +326,7 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
 }
 
 int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
   if (!readIntItem(f, &n)) return -kErrPyramidGeneralParametersReadingNumber;
   p->npyramidLevel = n;
@@ -329,10 +339,17 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
     *steps[k] = allocClearedArray<int>(n, &err);
     if (err) return err;
   }
+  // A file that ends early leaves the count at the levels it began, so that the partly read
+  // record prints what it holds, not the count it announced.
   for (int i = 0; i < n; i++) {
-    if (!readIntItem(f, &p->kx[i])) return -kErrPyramidGeneralParametersReadingReductionX;
-    if (!readIntItem(f, &p->ky[i])) return -kErrPyramidGeneralParametersReadingReductionY;
-    if (!readIntItem(f, &p->kz[i])) return -kErrPyramidGeneralParametersReadingReductionZ;
+    int code = 0;
+    if (!readIntItem(f, &p->kx[i])) code = -kErrPyramidGeneralParametersReadingReductionX;
+    else if (!readIntItem(f, &p->ky[i])) code = -kErrPyramidGeneralParametersReadingReductionY;
+    else if (!readIntItem(f, &p->kz[i])) code = -kErrPyramidGeneralParametersReadingReductionZ;
+    if (code) {
+      p->npyramidLevel = i + 1;
+      return code;
+    }
   }
 
   char word[ZARN_WORD_LENGTH];
@@ -354,6 +371,7 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
 }
 
 int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
   if (!readIntItem(f, &n)) return -kErrPyramidParametersOneVariableReadingNumber;
   p->nlevel = n;
@@ -390,8 +408,10 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
   if (err) return err;
   for (int k = 0; k < n; k++) {
     int flag;
-    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1))
+    if (!readIntItem(f, &flag) || (flag != 0 && flag != 1)) {
+      p->nlevel = k + 1;  // the levels begun, as for the other readers
       return -kErrPyramidParametersOneVariableReadingOutput;
+    }
     p->outputLevelFlag[k] = (BOOLEAN)flag;
   }
   return 0;
@@ -399,6 +419,7 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
 
 int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
                                                                 ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
   const int n = a->npyramidLevel;
   const int mode = enumValue(a->pyramidSimulationMode);
   p->npyramidLevel = n;
@@ -440,6 +461,7 @@ int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENE
 
 int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   const int n = p->npyramidLevel;
   if (n < 0) { *error = -kErrPyramidGeneralParametersInvalidNumberLessZero; return 0; }
@@ -506,6 +528,7 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
 
 int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (p->nlevel < 0) { *error = -kErrPyramidParametersOneVariableInvalidNumberLessZero; return 0; }
   if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) {

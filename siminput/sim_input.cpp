@@ -9,7 +9,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 // Releases the members of the n images of an owned array, then the array.

@@ -15,7 +15,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 // Reals are written with 17 significant digits, so that an exported input reads back to the

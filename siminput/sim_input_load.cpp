@@ -12,7 +12,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 constexpr size_t kFormatLength = 128;

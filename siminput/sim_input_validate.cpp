@@ -16,7 +16,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 class Validator : public InputChecks {

@@ -7,7 +7,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 // Releases the non-NULL rows of a table of n rows, then the row array.

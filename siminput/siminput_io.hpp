@@ -9,10 +9,12 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <type_traits>
 
 #include "core/memory.h"
 #include "core/textio.h"
 #include "core/work_array.hpp"
+#include "core/zeroed_alloc.hpp"
 #include "core/zarn_types.h"
 
 namespace zarn::detail {
@@ -55,13 +57,12 @@ T *allocArray(int64_t n, int *err) {
 }
 
 // Allocates n elements set to zero (pointer elements to NULL), so that a record left half
-// filled by a failure can be printed and released.
+// filled by a failure can be printed and released. The zeros come from untouched pages: an
+// array sized by a count just read costs memory only for the entries the file really holds.
 template <class T>
 T *allocClearedArray(int64_t n, int *err) {
-  T *p = allocArray<T>(n, err);
-  if (p != nullptr)
-    for (int64_t i = 0; i < n; i++) p[i] = T();
-  return p;
+  static_assert(std::is_trivially_default_constructible_v<T>, "cleared arrays hold plain values");
+  return (T *)allocZeroed(n > 0 ? (size_t)n : 0, sizeof(T), err);
 }
 
 // *dst = a new copy of the n elements of src; returns the allocation code.
@@ -93,6 +94,20 @@ void deleteRecord(R *r, void (*release)(R *)) {
   if (r == nullptr) return;
   release(r);
   ZARNFree(r);
+}
+
+// Frees a block owned through a field and clears the field, so that a second Free finds nothing.
+template <class T>
+void release(T **field) {
+  ZARNFree((void *)*field);
+  *field = nullptr;
+}
+
+// deleteRecord on a record owned through a field, then the field cleared.
+template <class R>
+void releaseRecord(R **field, void (*freeMembers)(R *)) {
+  deleteRecord(*field, freeMembers);
+  *field = nullptr;
 }
 
 // A record allocated and initialised here, released (members, then record) on every exit

@@ -12,7 +12,6 @@
 
 using namespace zarn::detail;
 using namespace zarn::codes;
-
 namespace {
 
 const char *usageText(int usage) {
@@ -98,6 +97,7 @@ void printDynamicParameters(const real *dyn, const char *prefix, FILE *f) {
 extern "C" {
 
 void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
+  if (p == NULL) return;
   p->probabilityConstraintUsage = 0;
   p->classOfValues = NULL;
   p->globalPdf = NULL;
@@ -113,6 +113,7 @@ void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
 }
 
 void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
+  if (p == NULL) return;
   p->probabilityConstraintUsage = 0;
   p->classOfValues = NULL;
   p->globalPdf = NULL;
@@ -129,23 +130,24 @@ void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 
 void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->globalPdf);
-  deleteRecord(p->localPdfImage, ZARNFreeImage);
-  ZARNFree(p->localPdfSupportRadius);
-  ZARNFree(p->dynamicThresholdParameters);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->globalPdf);
+  releaseRecord(&p->localPdfImage, ZARNFreeImage);
+  release(&p->localPdfSupportRadius);
+  release(&p->dynamicThresholdParameters);
 }
 
 void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
   if (p == NULL) return;
-  deleteRecord(p->classOfValues, ZARNFreeClassOfValues);
-  ZARNFree(p->globalPdf);
-  ZARNFree(p->localPdfImageFileName);
-  ZARNFree(p->localPdfSupportRadius);
-  ZARNFree(p->dynamicThresholdParameters);
+  releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
+  release(&p->globalPdf);
+  release(&p->localPdfImageFileName);
+  release(&p->localPdfSupportRadius);
+  release(&p->dynamicThresholdParameters);
 }
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -208,6 +210,7 @@ int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *
 }
 
 int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -250,6 +253,7 @@ int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *pref
 }
 
 int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
+  if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int usage;
   if (!readIntItem(f, &usage)) return -kErrReadingSoftProbabilityAsciiProbabilityUsage;
   p->probabilityConstraintUsage = usage;
@@ -262,12 +266,12 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 
   if (usage == 1) {
     const int n = p->classOfValues->nclass;
-    p->globalPdf = allocArray<real>(n, &err);
+    p->globalPdf = allocClearedArray<real>(n, &err);
     if (err) return err;
     for (int k = 0; k < n; k++)
       if (!readRealItem(f, &p->globalPdf[k])) return -kErrReadingSoftProbabilityAsciiGlobal;
   } else if (usage == 2 || usage == 3) {
-    p->localPdfImageFileName = allocArray<char>(ZARN_FILENAME_LENGTH, &err);
+    p->localPdfImageFileName = allocClearedArray<char>(ZARN_FILENAME_LENGTH, &err);
     if (err) return err;
     p->localPdfImageFileName[0] = '\0';
     WordStatus st = readWordItem(f, p->localPdfImageFileName, ZARN_FILENAME_LENGTH);
@@ -278,7 +282,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
   }
 
   if (usage == 2) {
-    p->localPdfSupportRadius = allocArray<real>(1, &err);
+    p->localPdfSupportRadius = allocClearedArray<real>(1, &err);
     if (err) return err;
     if (!readRealItem(f, p->localPdfSupportRadius)) return -kErrReadingSoftProbabilityAsciiLocalPdfSupport;
     if (!readIntItem(f, &p->localCurrentPdfComputation)) return -kErrReadingSoftProbabilityAsciiLocalCurrent;
@@ -294,7 +298,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
   if (p->probabilityConstraintThresholdType == 0) {
     if (!readRealItem(f, &p->constantThreshold)) return -kErrReadingSoftProbabilityAsciiConstant;
   } else if (p->probabilityConstraintThresholdType == 1) {
-    p->dynamicThresholdParameters = allocArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
+    p->dynamicThresholdParameters = allocClearedArray<real>(ZARN_NDYNAMICTHRESHOLDPARAMETERS, &err);
     if (err) return err;
     for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++)
       if (!readRealItem(f, &p->dynamicThresholdParameters[k])) return -kErrReadingSoftProbabilityAsciiDynamic;
@@ -305,6 +309,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 }
 
 int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p) {
+  if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
   int err;
   p->probabilityConstraintUsage = a->probabilityConstraintUsage;
   if (a->classOfValues != NULL) {
@@ -346,6 +351,7 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
 
 int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                 int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   const int usage = p->probabilityConstraintUsage;
   if (usage == 0) return 0;

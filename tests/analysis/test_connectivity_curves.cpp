@@ -257,7 +257,7 @@ TEST(ConnectivityCurves, ArgumentsAndProgressLines) {
             -3);
   TestImage empty(1, 1, 1);
   empty.img.grid->nx = 0;
-  empty.img.grid->nxyz = 0;
+  empty.img.grid->nxy = empty.img.grid->nxyz = empty.img.nxyzv = 0;
   for (Kind k : kKinds) EXPECT_EQ(run(k, &empty.img, 2, 0.0, 1.0, 0).rc, -3) << k;
 
   struct Lines {

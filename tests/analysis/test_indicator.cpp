@@ -134,10 +134,13 @@ TEST(Indicator, OpenMPEqualsSerial) {
 TEST(Indicator, ImageFormsRefuseAnEmptyGrid) {
   TestImage in(2, 1, 1);
   in.img.grid->nx = 0;
-  in.img.grid->nxyz = 0;
   real inf = 0, sup = 1;
   int ncell = -7;
   OutImage a, b;
+  // Counts left from the old size do not describe the grid: the image is refused as such.
+  EXPECT_EQ(ZARNImageIndicator(&in.img, &a.img, 0, FALSE, 1, &inf, &sup, FALSE, FALSE, &ncell),
+            -612);
+  in.img.grid->nxy = in.img.grid->nxyz = in.img.nxyzv = 0;
   EXPECT_EQ(ZARNImageIndicator(&in.img, &a.img, 0, FALSE, 1, &inf, &sup, FALSE, FALSE, &ncell),
             -3);
   EXPECT_EQ(ZARNOMPImageIndicator(&in.img, &b.img, 0, FALSE, 1, &inf, &sup, FALSE, FALSE,

@@ -219,11 +219,15 @@ TEST(Morphology, Failures) {
                 -1);
     }
   // A grid without nodes but with a variable cannot hold an output image.
-  in.img.grid->nxyz = 0;
+  in.img.grid->nz = in.img.grid->nxyz = in.img.nxyzv = 0;
   Image out;
   int d[1] = {1};
   EXPECT_EQ(ZARNImageDilate(in.get(), out.get(), 1, d, d, d, 1, FALSE), -3);
+  // nxyz alone set to 0 no longer describes the grid.
+  in.img.grid->nz = 1;
+  EXPECT_EQ(ZARNImageDilate(in.get(), out.get(), 1, d, d, d, 1, FALSE), -613);
   in.img.grid->nxyz = 9;
+  in.img.nxyzv = 18;
 }
 
 TEST(Morphology, LongNamesAreCutToTheNameRow) {

@@ -1,7 +1,9 @@
 // Grid record: comparison, index conversion, text reading, printing and validation.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 
 #include <string>
@@ -103,10 +105,36 @@ TEST(Grid, ValidationOrder) {
     ZARNInitGrid(&g);
     g.nx = c.nx; g.ny = c.ny; g.nz = c.nz;
     g.sx = c.sx; g.sy = c.sy; g.sz = c.sz;
+    // The caller sets nxy and nxyz; products beyond an int are left at 0.
+    const int64_t nxy = (int64_t)c.nx * c.ny, nxyz = nxy * c.nz;
+    if (nxy <= INT_MAX) g.nxy = (int)nxy;
+    if (nxyz <= INT_MAX) g.nxyz = (int)nxyz;
     int err = 1;
     EXPECT_EQ(ZARNValidateGrid(&g, &err), 0);
     EXPECT_EQ(err, c.code) << c.nx << " " << c.sx;
   }
+}
+
+TEST(Grid, ValidationRefusesCountsThatAreNotTheProducts) {
+  ZARN_GRID g = makeGrid(4, 3, 2);
+  int err = 1;
+  EXPECT_EQ(ZARNValidateGrid(&g, &err), 0);
+  EXPECT_EQ(err, 0);
+  g.nxy = 13;
+  ZARNValidateGrid(&g, &err);
+  EXPECT_EQ(err, -602);
+  g.nxy = 12;
+  g.nxyz = 25;
+  ZARNValidateGrid(&g, &err);
+  EXPECT_EQ(err, -603);
+  // The image re-codes them into its own range.
+  ztest::OwnedImage img;
+  ASSERT_EQ(ztest::allocImage(&img.img, {4, 3, 2}, 1), 0);
+  img.img.grid->nxyz = 25;
+  ZARNValidateImage(&img.img, 0, &err);
+  EXPECT_EQ(err, -613);
+  EXPECT_EQ(ZARNValidateGrid(nullptr, &err), -20);
+  EXPECT_EQ(ZARNValidateGrid(&g, nullptr), -20);
 }
 
 TEST(Grid, PrintLines) {

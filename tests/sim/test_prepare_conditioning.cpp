@@ -173,7 +173,14 @@ TEST(PrepareConditioning, EntryValuesAndGridSizes) {
   ASSERT_EQ(io.run(), 0);
   EXPECT_EQ(io.status, (std::vector<int>{1, 1, 0}));
 
+  // A record whose counts disagree is refused as an image before its grid is compared.
   o.data(0)->grid->nx = 2;
+  Integration spoiled(o);
+  EXPECT_EQ(spoiled.run(), -612);
+  // A consistent data image on another grid than the simulation grid.
+  ZARN_GRID *g = o.data(0)->grid;
+  g->nxy = g->nxyz = 2;
+  o.data(0)->nxyzv = 2;
   Integration bad(o);
   EXPECT_EQ(bad.run(), -150);
 }

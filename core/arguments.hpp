@@ -1,0 +1,70 @@
+// Internal checks of the records an exported function is given, each in constant time, so that
+// a record filled by hand (from Python, say) with counts that do not match its arrays is refused
+// with a code instead of being read out of bounds.
+#ifndef ZARN_ARGUMENTS_HPP
+#define ZARN_ARGUMENTS_HPP
+
+#include <stdint.h>
+
+#include "core/error_codes.hpp"
+#include "core/image.h"
+#include "core/pointset.h"
+
+namespace zarn::detail {
+
+// True when any of the pointers is NULL.
+template <class... P>
+bool anyNull(const P *...p) {
+  return ((p == nullptr) || ...);
+}
+
+// 0 when the counts of the image agree with each other and its arrays are present: -20 for a
+// missing record or grid, the image grid codes (-611..-613) for a negative size or an nxy or
+// nxyz that is not the product of the sizes, -621 for a negative nvar, and -625 for an nxyzv
+// other than nxyz·nvar or values or names missing. Products are formed in 64 bits.
+inline int checkImage(const ZARN_IMAGE *img) {
+  if (img == nullptr || img->grid == nullptr) return -kErrMemoryNotAllocated;
+  const ZARN_GRID *g = img->grid;
+  if (g->nx < 0) return -kErrInvalidImageGridNx;
+  if (g->ny < 0 || (int64_t)g->nx * g->ny != g->nxy) return -kErrInvalidImageGridNy;
+  if (g->nz < 0 || (int64_t)g->nxy * g->nz != g->nxyz) return -kErrInvalidImageGridNz;
+  if (img->nvar < 0) return -kErrInvalidImageNvar0;
+  if ((int64_t)g->nxyz * img->nvar != img->nxyzv) return -kErrInvalidImageNxyzv0;
+  if ((img->nvar > 0 && img->varName == nullptr) || (img->nxyzv > 0 && img->var == nullptr))
+    return -kErrInvalidImageNxyzv0;
+  return 0;
+}
+
+// checkImage for several images: the first failing code.
+template <class... I>
+int checkImages(const I *...img) {
+  int err = 0;
+  ((err == 0 ? (void)(err = checkImage(img)) : (void)0), ...);
+  return err;
+}
+
+// 0 when the counts of the point set are not negative and its arrays are present: -20 for a
+// missing record or array, -630 for a negative number of points, -641 for a negative nvar.
+inline int checkPointSet(const ZARN_POINTSET *ps) {
+  if (ps == nullptr) return -kErrMemoryNotAllocated;
+  if (ps->npoint < 0) return -kErrInvalidPointSetCoordinates;
+  if (ps->nvar < 0) return -kErrInvalidPointSetNvar0;
+  if (ps->npoint > 0 && anyNull(ps->x, ps->y, ps->z)) return -kErrMemoryNotAllocated;
+  if (ps->nvar > 0 && ps->varName == nullptr) return -kErrMemoryNotAllocated;
+  if (ps->npoint > 0 && ps->nvar > 0 && ps->var == nullptr) return -kErrMemoryNotAllocated;
+  return 0;
+}
+
+// 0 when the grid is present and its nxy and nxyz are the products of its sizes, else -20 or
+// the grid codes -602 and -603.
+inline int checkGrid(const ZARN_GRID *g) {
+  if (g == nullptr) return -kErrMemoryNotAllocated;
+  if (g->nx < 0) return -kErrInvalidGridNx;
+  if (g->ny < 0 || (int64_t)g->nx * g->ny != g->nxy) return -kErrInvalidGridNy;
+  if (g->nz < 0 || (int64_t)g->nxy * g->nz != g->nxyz) return -kErrInvalidGridNz;
+  return 0;
+}
+
+}  // namespace zarn::detail
+
+#endif
