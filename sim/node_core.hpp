@@ -10,9 +10,9 @@
 //    maps the lags anew while it scans: it supplies its own domain, redraws in onCounted
 //    (each candidate that passed its tests) and refuses in inWindow the candidates outside
 //    the window of the transform in force.
-//  * Read: how a neighbour's value and status are read while the event is gathered. PlainRead
-//    reads memory; AtomicRead is for the node-parallel kernels, where another thread may paste
-//    a neighbour while this one reads it.
+//  * Read: how a neighbour's value and a node status are read, and how a status is flagged.
+//    PlainRead reads memory; AtomicRead reads and flags statuses atomically, and a node-parallel
+//    kernel derives from it the rule that tells which neighbours its node may see.
 //  * Stats: when the per-training-image statistics of a node are merged. DirectStats adds
 //    them at once (serial kernels); a parallel kernel adds them under its lock.
 //  * Terms: the constraint terms of the candidate error (probability, block data,
@@ -23,6 +23,9 @@
 //    is complete), once the node is prepared, when a candidate is retained and at the paste.
 //    NoTerms makes them vanish at compile time, so the scan never pays for an unused term.
 //    A term that reads the image around a random node asks slotInsideImage first.
+//  * Scan sharing: a transform whose kSharedScan is set runs the scan of a node itself (the
+//    threads share the candidates); halt and onBest let it stop a share early and note the
+//    candidate index of its best.
 //  * Grid and training-image windows: the core works on views (SimGridView, TiView) rather
 //    than on image records, so a pyramid level or a cross-section hands in its own grid and
 //    images without another code path.
@@ -223,6 +226,7 @@ struct CoreContext {
   ZARN_RANDCONTEXT *rc = nullptr;
   ZARN_PROGRESSMONITOR *pm = nullptr;
   ProgressCallback cb = nullptr;
+  bool warnInRegion = false;  // inside a parallel region: warnings go through its lock, results ignored
   // transform of the lags: mode (homothety != 0) + 2 (rotation != 0) and its sources
   int transformMode = 0;
   const ZARN_IMAGE *hImage[3] = {nullptr, nullptr, nullptr};
@@ -251,21 +255,51 @@ struct Node {
 // ---------------------------------------------------------------------------------------
 // Policies.
 
-// Reads a neighbour as plain memory.
+// Flags entry k for re-simulation; 1 when its status changed.
+inline int flagEntry(int *status, size_t k, bool inequality) {
+  const int s = status[k];
+  if (s == 1) { status[k] = 5; return 1; }
+  if (inequality && s < 0 && s > -4) { status[k] = s - 4; return 1; }
+  return 0;
+}
+
+// Reads neighbours and statuses as plain memory.
 struct PlainRead {
-  static real value(const real *p) { return *p; }
-  static int status(const int *p) { return *p; }
+  // value of variable v at node k, as node nd sees it
+  static real value(const CoreContext &cx, const Node &, int v, int k) {
+    return cx.grid.val[(size_t)v * cx.grid.nxyz + k];
+  }
+  static int status(const CoreContext &cx, size_t e) { return cx.grid.status[e]; }
+  static int flag(const CoreContext &cx, size_t e) { return flagEntry(cx.grid.status, e, cx.inequality); }
 };
 
-// Reads a neighbour another thread may write at the same time.
+// Reads statuses another thread may flag at the same time; a flag is a tested change made
+// once, so an entry flagged by two threads counts once.
 struct AtomicRead {
-  static real value(const real *p) {
-    real x;
-    __atomic_load(p, &x, __ATOMIC_RELAXED);
-    return x;
+  static real value(const CoreContext &cx, const Node &, int v, int k) {
+    return cx.grid.val[(size_t)v * cx.grid.nxyz + k];
   }
-  static int status(const int *p) { return __atomic_load_n(p, __ATOMIC_ACQUIRE); }
+  static int status(const CoreContext &cx, size_t e) { return __atomic_load_n(cx.grid.status + e, __ATOMIC_RELAXED); }
+  static int flag(const CoreContext &cx, size_t e) {
+    int *p = cx.grid.status + e;
+    int s = __atomic_load_n(p, __ATOMIC_RELAXED);
+    for (;;) {
+      int to;
+      if (s == 1) to = 5;
+      else if (cx.inequality && s < 0 && s > -4) to = s - 4;
+      else return 0;
+      if (__atomic_compare_exchange_n(p, &s, to, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) return 1;
+    }
+  }
 };
+
+// Issues warning `code` of a node: its stop code, or 0 inside a parallel region, where the
+// callback's result is ignored.
+inline int nodeWarning(const CoreContext &cx, int code) {
+  if (!cx.warnInRegion) return issueWarning(cx.pm, cx.cb, code);
+  issueWarningInParallel(cx.pm, cx.cb, code);
+  return 0;
+}
 
 // Per-training-image statistics of one pass.
 struct PassStats {
@@ -384,7 +418,14 @@ inline int roundHalfTowardZero(real x) {
   return t;
 }
 
-struct FixedTransform {
+// Defaults of the scan hooks: the node core scans, never stops a scan early.
+struct TransformHooks {
+  static constexpr bool kSharedScan = false;
+  static constexpr bool halt(int) { return false; }
+  static void onBest(int) {}
+};
+
+struct FixedTransform : TransformHooks {
   // scan domain of the node
   int N = 0, Wx = 0, Wy = 0, Wz = 0;
   int origin = 0, nx = 0, nxy = 0;
@@ -508,8 +549,7 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
     const int nmax = pp.nneigh[v];
     const double pmax = vs.maxPropIneq;
     const int base = ev.varStart[v];
-    const real *val = g.val + (size_t)v * g.nxyz;
-    const int *status = g.status + (size_t)v * g.nxyz;
+    const size_t vbase = (size_t)v * g.nxyz;
     int c = 0, q = 0, r = -1;
     bool hasBound = false;
     if (pp.mainPath) terms.beginGather(nd, v);
@@ -537,20 +577,20 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
       const int ix = nd.ix + sn.ix[j], iy = nd.iy + sn.iy[j], iz = nd.iz + sn.iz[j];
       if (ix < 0 || ix >= g.nx || iy < 0 || iy >= g.ny || iz < 0 || iz >= g.nz) continue;
       const int k = nd.i + off[j];
-      const real x = Read::value(val + k);
+      const real x = Read::value(cx, nd, v, k);
       if (countingOnly) {
         // after the event is complete, a term may go on counting the informed neighbours
         if (x != ZARN_MISSING_VALUE && !terms.countOnly(nd, v, j, k)) break;
         continue;
       }
       if (pp.mainPath && x != ZARN_MISSING_VALUE) terms.onInformed(nd, v, j, k);
-      const int s = allowBounds ? Read::status(status + k) : 0;
+      const int s = allowBounds ? Read::status(cx, vbase + k) : 0;
       if (x != ZARN_MISSING_VALUE) {
         if (passes(j)) {
           real w = 0.0;
           if (!unif) {
             w = sn.weight[j];
-            if (Read::status(status + k) <= 0) w = w * vs.conditioningWeight;
+            if (Read::status(cx, vbase + k) <= 0) w = w * vs.conditioningWeight;
           }
           if (r < 0) {
             const int slot = base + c;
@@ -869,14 +909,15 @@ struct NodeBoundBuffers {
 };
 
 // Collects the bounds of node nd.
-inline void collectNodeBounds(const CoreContext &cx, const Node &nd, NodeBounds &b) {
+template <class Read = PlainRead>
+void collectNodeBounds(const CoreContext &cx, const Node &nd, NodeBounds &b) {
   b.count = 0;
   if (!nd.ineq) return;
   const SimGridView &g = cx.grid;
   const int v0 = nd.vector ? 0 : nd.v, v1 = nd.vector ? g.nvar : nd.v + 1;
   for (int v = v0; v < v1; v++) {
     const size_t k = (size_t)v * g.nxyz + nd.i;
-    const int s = g.status[k];
+    const int s = Read::status(cx, k);
     if (s >= 0) continue;
     if (nd.vector && g.val[k] != ZARN_MISSING_VALUE) continue;
     const int kind = (-s) % 4;
@@ -937,7 +978,7 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
     }
   }
   *out = m;
-  if (bounded && !ok) return issueWarning(cx.pm, cx.cb, pp.warnBounds);
+  if (bounded && !ok) return nodeWarning(cx, pp.warnBounds);
   return 0;
 }
 
@@ -954,6 +995,7 @@ int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const re
   int lim = n;
   int k = 0;
   for (; k < M; k++, tr.advance()) {
+    if (tr.halt(k)) break;
     const V *tp = tiv + tr.candidateNode();
     int mm = 0, j = 0;
     for (; j < n; j++) {
@@ -965,6 +1007,7 @@ int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const re
     if (!(e < best)) continue;
     best = e;
     bestNode = (int)(tp - tiv);
+    tr.onBest(k);
     if (e == 0.0) break;
     while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
   }
@@ -1002,6 +1045,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     return;
   }
   for (; k < M; k++, tr.advance()) {
+    if (tr.halt(k)) break;
     const int m = tr.candidateNode();
     if (vectorTest && T.nodeMissingFlag[m]) continue;
     if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
@@ -1018,6 +1062,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
       for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = ev.candMean[v];
     bestNode = m;
     best = e;
+    tr.onBest(k);
     if (e == 0.0) break;
     updateMismatchLimits(ev, nvar, best);
   }
@@ -1083,16 +1128,8 @@ inline real pasteValue(const CoreContext &cx, const Node &nd, const Event &ev, i
   return y - muC + muE;
 }
 
-// Flags entry k for re-simulation; 1 when its status changed.
-inline int flagEntry(int *status, size_t k, bool inequality) {
-  const int s = status[k];
-  if (s == 1) { status[k] = 5; return 1; }
-  if (inequality && s < 0 && s > -4) { status[k] = s - 4; return 1; }
-  return 0;
-}
-
 // Pastes the retained value(s) of node nd, writes the maps and flags a badly matched node.
-template <class Terms>
+template <class Terms, class Read = PlainRead>
 int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const Event &ev, Terms &terms,
               const OutputMaps &maps) {
   const SimGridView &g = cx.grid;
@@ -1109,7 +1146,7 @@ int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const
   } else {
     for (int v = 0; v < g.nvar; v++) {
       const size_t e = (size_t)v * g.nxyz + nd.i;
-      if (g.status[e] == 0) continue;
+      if (Read::status(cx, e) == 0) continue;
       const real x = pasteValue(cx, nd, ev, v);
       g.val[e] = x;
       if (pp.mainPath) terms.onPaste(nd, v, x);
@@ -1123,15 +1160,15 @@ int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const
   if (!(nd.error > pp.tolerance)) return 0;
   int flagged = 0;
   if (!nd.vector) {
-    flagged += flagEntry(g.status, (size_t)nd.v * g.nxyz + nd.i, cx.inequality);
+    flagged += Read::flag(cx, (size_t)nd.v * g.nxyz + nd.i);
   } else {
-    for (int v = 0; v < g.nvar; v++) flagged += flagEntry(g.status, (size_t)v * g.nxyz + nd.i, cx.inequality);
+    for (int v = 0; v < g.nvar; v++) flagged += Read::flag(cx, (size_t)v * g.nxyz + nd.i);
   }
   for (int v = 0; v < g.nvar; v++) {
     const int nbi = cx.nb.indexOfVar[v];
     const int *off = cx.nb.offset + cx.nb.start[nbi];
     for (int k = ev.varStart[v]; k < ev.varStart[v + 1]; k++)
-      flagged += flagEntry(g.status, (size_t)v * g.nxyz + nd.i + off[ev.entry[k]], cx.inequality);
+      flagged += Read::flag(cx, (size_t)v * g.nxyz + nd.i + off[ev.entry[k]]);
   }
   return flagged;
 }
@@ -1166,12 +1203,13 @@ inline int chooseTrainingImage(const CoreContext &cx, const Node &nd) {
 }
 
 // Whether node nd carries inequality data.
-inline bool nodeHasInequality(const CoreContext &cx, const Node &nd) {
+template <class Read = PlainRead>
+bool nodeHasInequality(const CoreContext &cx, const Node &nd) {
   if (!cx.inequality) return false;
   const SimGridView &g = cx.grid;
-  if (!nd.vector) return g.status[(size_t)nd.v * g.nxyz + nd.i] < 0;
+  if (!nd.vector) return Read::status(cx, (size_t)nd.v * g.nxyz + nd.i) < 0;
   for (int v = 0; v < g.nvar; v++)
-    if (g.status[(size_t)v * g.nxyz + nd.i] < 0) return true;
+    if (Read::status(cx, (size_t)v * g.nxyz + nd.i) < 0) return true;
   return false;
 }
 
@@ -1182,9 +1220,9 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
                  Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount) {
   nd.t = chooseTrainingImage(cx, nd);
   if (pp.mainPath && maps.tiIndex != nullptr) maps.tiIndex[nd.vector ? nd.i : nd.entry] = nd.t;
-  nd.ineq = nodeHasInequality(cx, nd);
+  nd.ineq = nodeHasInequality<Read>(cx, nd);
   gatherEvent<Read>(cx, pp, nd, ev, terms);
-  collectNodeBounds(cx, nd, bounds);
+  collectNodeBounds<Read>(cx, nd, bounds);
   // normalised before the window test so that a random node's paste sees this node's means
   normaliseEvent(cx, pp, ev);
   Transform tr;
@@ -1193,7 +1231,7 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
   nd.error = 0.0;
   int err;
   if (!tr.mapNode(cx, nd, ev)) {
-    if ((err = issueWarning(cx.pm, cx.cb, pp.warnEmptyWindow)) != 0) return err;
+    if ((err = nodeWarning(cx, pp.warnEmptyWindow)) != 0) return err;
     nd.fallback = true;
   } else {
     const int limit = pp.scanLimit[nd.t][nd.vector ? 0 : nd.v];
@@ -1204,9 +1242,12 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
     tr.start(c0, stride);
     real best;
     int bestNode;
-    scanNode(cx, pp, nd, ev, bounds, tr, terms, M, best, bestNode);
+    if constexpr (Transform::kSharedScan)
+      tr.scan(cx, pp, nd, ev, bounds, terms, M, best, bestNode);
+    else
+      scanNode(cx, pp, nd, ev, bounds, tr, terms, M, best, bestNode);
     if (best == ZARN_INFINITY) {
-      if ((err = issueWarning(cx.pm, cx.cb, pp.warnNoCandidate)) != 0) return err;
+      if ((err = nodeWarning(cx, pp.warnNoCandidate)) != 0) return err;
       nd.fallback = true;
     } else {
       nd.m = bestNode;
@@ -1218,7 +1259,7 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
     nd.error = 0.0;
     if (pp.mainPath) terms.onRetained(nd, nd.m);
   }
-  *flaggedCount += pasteNode(cx, pp, nd, ev, terms, maps);
+  *flaggedCount += pasteNode<Terms, Read>(cx, pp, nd, ev, terms, maps);
   Stats::record(stats, nd, pp.mainPath);
   return 0;
 }

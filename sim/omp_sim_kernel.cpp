@@ -1,0 +1,721 @@
+// The OpenMP single-grid simulation kernel: per-thread work space, the scan-parallel phase
+// (one node at a time, the threads sharing its training-image scan), the node-parallel phase
+// (threads claim path positions and wait for earlier neighbours), parallel post-processing
+// and the statistics report, around the node core of the serial kernel.
+#include "sim/omp_sim_kernel.h"
+
+#include <limits.h>
+#include <string.h>
+#include <time.h>
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <thread>
+
+#include "core/error_codes.hpp"
+#include "core/memory.h"
+#include "core/parallel.hpp"
+#include "neighbourhood/paths.h"
+#include "sim/node_core.hpp"
+#include "sim/sim_report.hpp"
+
+using namespace zarn::codes;
+
+namespace zarn::detail::sim {
+
+namespace {
+
+// Claim codes of a path entry.
+constexpr int kToSimulate = -2;  // initial path: not claimed yet; post-processing: redone
+constexpr int kDone = -1;        // simulated (or hard data); post-processing: not to redo
+constexpr int kToRedo = -3;      // post-processing: flagged when the path began
+
+// State the threads of one kernel call share.
+struct OmpShared {
+  int nth = 1;
+  int *claim = nullptr;         // per entry: a code above, or the number of the thread on it
+  int *vectorClaim = nullptr;   // per node, vector path
+  int *pathPosition = nullptr;  // per entry: its path position, -1 off the path
+  const real *postValue = nullptr;  // values when the post-processing path began
+  bool post = false;
+  // scan sharing: per thread its best node, error, candidate index and exact-match flag
+  int *bestNode = nullptr;
+  real *bestError = nullptr;
+  std::atomic<int> *bestIndex = nullptr;
+  std::atomic<bool> *found = nullptr;
+  std::atomic<bool> stop{false};
+  real *bestMean = nullptr;  // nth x nvar pattern means of the thread's best
+  real *candMean = nullptr;  // nth x nvar
+  int *mismatchLimit = nullptr;  // nth x nvar
+};
+
+// The context of one thread: the node core's plus the shared state of the call.
+struct OmpCoreContext : CoreContext {
+  OmpShared *sh = nullptr;
+};
+
+inline OmpShared &sharedOf(const CoreContext &cx) { return *static_cast<const OmpCoreContext &>(cx).sh; }
+
+// Spins until the claim word satisfies done; a pause per turn, a yield now and then so that
+// the thread it waits for gets the core on a crowded machine.
+template <class Done>
+void waitFor(const int *word, Done done) {
+  for (unsigned turn = 1;; turn++) {
+    if (done(__atomic_load_n(word, __ATOMIC_ACQUIRE))) return;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (turn % 64 == 0) std::this_thread::yield();
+  }
+}
+
+// The neighbours a node of a node-parallel region sees: those the serial kernel sees at the
+// node's position. Initial path: hard data and earlier positions, waiting for an earlier one
+// still being simulated; later positions never count, even when already pasted.
+// Post-processing: earlier entries after their re-simulation (waiting for them), later ones
+// as they were when the path began.
+struct ClaimRead : AtomicRead {
+  static real value(const CoreContext &cx, const Node &nd, int v, int k) {
+    const OmpShared &s = sharedOf(cx);
+    const size_t f = (size_t)v * cx.grid.nxyz + k;
+    const int at = s.pathPosition[f];
+    if (!s.post) {
+      if (at >= nd.pos) return ZARN_MISSING_VALUE;
+      if (at >= 0) waitFor(s.claim + f, [](int c) { return c == kDone; });
+    } else {
+      if (at > nd.pos) return s.postValue[f];
+      if (at >= 0 && at < nd.pos) waitFor(s.claim + f, [](int c) { return c == kDone || c == kToSimulate; });
+    }
+    return cx.grid.val[f];
+  }
+};
+
+// Statistics of nodes that finish on several threads: one shared set under its lock.
+struct LockedStats {
+  static void record(PassStats &s, const Node &nd, bool countMarginal) {
+    if (!s.enabled) return;
+#pragma omp critical(UpdateReport)
+    DirectStats::record(s, nd, countMarginal);
+  }
+};
+
+// Window and cursor of a node whose scan the threads share: thread t takes the serial
+// candidates t, t + nth, ... and stops once an exact match lies before all it still holds.
+struct SharedScanTransform : FixedTransform {
+  static constexpr bool kSharedScan = true;
+  int first = 0, stride = 0;  // start position and stride of the serial scan
+  // set on the copy each thread scans with
+  const OmpShared *sh = nullptr;
+  int tid = 0;
+  int bestIndex = -1;
+
+  void start(int c, int p) {
+    first = c;
+    stride = p;
+    FixedTransform::start(c, p);
+  }
+  // Local candidate i can stop the thread when an exact match is known at an earlier serial index.
+  bool halt(int i) const {
+    if (!sh->stop.load(std::memory_order_acquire)) return false;
+    for (int m = 0; m < sh->nth; m++) {
+      if (m == tid || !sh->found[m].load(std::memory_order_acquire)) continue;
+      const int j = sh->bestIndex[m].load(std::memory_order_relaxed);
+      if (m < tid ? j <= i : j < i) return true;
+    }
+    return false;
+  }
+  void onBest(int k) { bestIndex = k; }
+
+  // Scans node nd with the threads: per-thread best of its own candidates, then the merge in
+  // serial order (the first exact match, else the first of the smallest errors).
+  template <class Terms>
+  void scan(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &bounds, Terms &terms,
+            int M, real &best, int &bestNode) {
+    OmpShared &s = sharedOf(cx);
+    const int nth = s.nth, nvar = cx.grid.nvar;
+    s.stop.store(false, std::memory_order_relaxed);
+    for (int t = 0; t < nth; t++) {
+      s.found[t].store(false, std::memory_order_relaxed);
+      for (int v = 0; v < nvar; v++) s.mismatchLimit[(size_t)t * nvar + v] = ev.mismatchLimit[v];
+    }
+    const int64_t step = ((int64_t)nth * stride) % N;
+#pragma omp parallel num_threads(nth)
+    {
+      const int t = omp_get_thread_num();
+      SharedScanTransform mine = *this;
+      mine.sh = &s;
+      mine.tid = t;
+      mine.bestIndex = -1;
+      const int count = M / nth + (t < M % nth ? 1 : 0);
+      real b = ZARN_INFINITY;
+      int bn = 0;
+      if (count > 0) {
+        mine.FixedTransform::start((int)((first + (int64_t)t * stride) % N), (int)step);
+        Event mineEv = ev;
+        mineEv.candMean = s.candMean + (size_t)t * nvar;
+        mineEv.bestCandMean = s.bestMean + (size_t)t * nvar;
+        mineEv.mismatchLimit = s.mismatchLimit + (size_t)t * nvar;
+        Node mineNd = nd;
+        Terms mineTerms = terms;
+        scanNode(cx, pp, mineNd, mineEv, bounds, mine, mineTerms, count, b, bn);
+      }
+      s.bestNode[t] = bn;
+      s.bestError[t] = b;
+      s.bestIndex[t].store(mine.bestIndex, std::memory_order_relaxed);
+      if (b == 0.0) {
+        s.found[t].store(true, std::memory_order_release);
+        s.stop.store(true, std::memory_order_release);
+      }
+    }
+    int w = 0, lim = M;
+    if (s.stop.load(std::memory_order_relaxed)) {
+      for (int t = 0; t < nth; t++) {
+        const int j = s.bestIndex[t].load(std::memory_order_relaxed);
+        if (s.found[t].load(std::memory_order_relaxed) && j < lim) {
+          w = t;
+          lim = j;
+        }
+      }
+      nd.scanCount = w + nth * lim;
+      best = 0.0;
+    } else {
+      best = ZARN_INFINITY;
+      for (int t = 0; t < nth; t++) {
+        const int j = s.bestIndex[t].load(std::memory_order_relaxed);
+        if (best > s.bestError[t]) {
+          w = t;
+          lim = j;
+          best = s.bestError[t];
+        } else if (s.bestError[t] == best && j >= 0 && j < lim) {
+          w = t;
+          lim = j;
+        }
+      }
+      nd.scanCount = M;
+    }
+    bestNode = s.bestNode[w];
+    for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = s.bestMean[(size_t)w * nvar + v];
+  }
+};
+
+// Per-thread work space of the node core.
+struct ThreadWork {
+  ZARN_RANDCONTEXT rc;
+  Event ev;
+  EventBuffers evBuf;
+  NodeBounds bounds;
+  NodeBoundBuffers boundBuf;
+};
+
+// Work space of one kernel call, released on every exit.
+struct KernelWork {
+  std::unique_ptr<ThreadWork[]> thread;
+  WorkArray<TiView> ti;
+  WorkArray<VarSettings> var;
+  WorkArray<real> invThreshold;
+  WorkArray2D<int> scanLimit;
+  WorkArray<int> nsim, nmarg, nabove, scanMin, scanMax;
+  WorkArray<real> errMin, errMax, errSum, scanSum;
+  WorkArray<int> postStatus, claim, vectorClaim, pathPosition;
+  WorkArray<real> postValue;
+  WorkArray<int> bestNode, mismatchLimit;
+  WorkArray<real> bestError, bestMean, candMean;
+  std::unique_ptr<std::atomic<int>[]> bestIndex;
+  std::unique_ptr<std::atomic<bool>[]> found;
+  WorkArray<float> tiFloat;
+  WorkArray<const float *> tiFloatVar;
+  PassStats stats;
+};
+
+// Single-precision copies of the images that are not the simulation grid, for the tight scan
+// of a single categorical variable, when every value converts exactly; NULL otherwise.
+int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nvar) {
+  if (nvar != 1 || w.var[0].distanceType != 0) return 0;
+  int64_t total = 0;
+  for (int t = 0; t < nti; t++)
+    if (!w.ti[t].isSimGrid) total += w.ti[t].nxyz;
+  if (total == 0) return 0;
+  int err;
+  if ((err = w.tiFloat.allocCount(total)) != 0 || (err = w.tiFloatVar.allocCount(nti)) != 0) return err;
+  float *next = w.tiFloat.get();
+  for (int t = 0; t < nti; t++) {
+    TiView &tv = w.ti[t];
+    if (tv.isSimGrid) continue;
+    const real *src = trainImage[t].var;
+    bool exact = true;
+    for (int i = 0; i < tv.nxyz && exact; i++) {
+      exact = fitsFloatExactly(src[i]);
+      if (exact) next[i] = (float)src[i];
+    }
+    w.tiFloatVar[t] = exact ? next : nullptr;
+    next += tv.nxyz;
+    tv.valFloat = w.tiFloatVar.get() + t;
+  }
+  return 0;
+}
+
+// Scan limits of every image and variable for the given fractions.
+void setScanLimits(int **limit, const TiView *ti, int nti, int nvar, const double *fraction) {
+  for (int t = 0; t < nti; t++) {
+    const double x = ti[t].nxyz * fraction[t];
+    int n = x >= (double)INT_MAX ? INT_MAX : (int)x;
+    if (n < 1) n = 1;
+    for (int v = 0; v < nvar; v++) limit[t][v] = n;
+  }
+}
+
+// Progress of position `done` of the path; the callback's result, 0 when not called.
+int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double step) {
+  const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;
+  const int q = (int)(((double)done * step + pm->currentRealization) * 100.0 / nreal);
+  if (pm->allRealizationProgress >= q) return 0;
+  pm->allRealizationProgress = q;
+  return cb != nullptr ? cb(pm) : 0;
+}
+
+// Records the first stop code of a region; later ones are dropped.
+void setStop(std::atomic<int> &word, int code) {
+  int zero = 0;
+  word.compare_exchange_strong(zero, code, std::memory_order_acq_rel);
+}
+
+// The set-up regions: statuses reduced modulo 4 (flags of an earlier realization cleared),
+// claims from the statuses, and the path position of every entry to simulate.
+void setUpClaims(int *status, int *claim, int *vectorClaim, int *pathPosition, int nvar, int nxyz, bool vector,
+                 const int *path, int length, int start, int nth) {
+  const int64_t nxyzv = (int64_t)nvar * nxyz;
+  parallelBlocks(nxyzv, nth, [&](int64_t lo, int64_t hi, int) {
+    for (int64_t k = lo; k < hi; k++) {
+      status[k] = status[k] % 4;
+      claim[k] = status[k] != 0 ? kToSimulate : kDone;
+      pathPosition[k] = -1;
+    }
+  });
+  if (!vector) {
+    parallelBlocks(length, nth, [&](int64_t lo, int64_t hi, int) {
+      for (int64_t i = lo; i < hi; i++) pathPosition[path[i]] = (int)i;
+    });
+    return;
+  }
+  parallelBlocks(start, nth, [&](int64_t lo, int64_t hi, int) {
+    for (int64_t i = lo; i < hi; i++) vectorClaim[path[i]] = kDone;
+  });
+  parallelBlocks(length - start, nth, [&](int64_t lo, int64_t hi, int) {
+    for (int64_t i = start + lo; i < start + hi; i++) {
+      const int n = path[i];
+      vectorClaim[n] = kToSimulate;
+      for (int v = 0; v < nvar; v++)
+        if (status[(size_t)v * nxyz + n] != 0) pathPosition[(size_t)v * nxyz + n] = (int)i;
+    }
+  });
+}
+
+}  // namespace
+
+}  // namespace zarn::detail::sim
+
+using namespace zarn::detail;
+using namespace zarn::detail::sim;
+
+extern "C" int ZARNOMPSimOneReal(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *hxImage,
+    ZARN_IMAGE *hyImage, ZARN_IMAGE *hzImage, real *hxValue, real *hyValue, real *hzValue,
+    ZARN_IMAGE *azimuthImage, ZARN_IMAGE *dipImage, ZARN_IMAGE *plungeImage, real *azimuthValue,
+    real *dipValue, real *plungeValue, BOOLEAN probabilityConstraintUsed,
+    BOOLEAN globalPdfSyncFlag, int *globalPdfSyncNodePath,
+    int ***softProbTiClassMap, real ***softProbTiPdf, int **softProbSimClassMap,
+    int **softProbSimClassCount, int *softProbSimCount, real ***softProbOptLowerWidth,
+    real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
+    real ***softProbOptUpperWidthMap, BOOLEAN connectivityCheckUsed, int ***tiRefLabel,
+    int ***tiRefClassLabelStart, int *connectSimLabelMax, int **connectSimLabelMap,
+    int **connectSimClassIdMap, BOOLEAN blockDataUsed, real **blockTarget, real ***blockTolLow,
+    real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
+    int **blockNodeList, real ***blockSD, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **ineqMin, real **ineqMax, int pathLength, int *path, int pathStart,
+    int vectorPathLength, int *vectorPath, int vectorPathStart, int nsearchNeighborhood,
+    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int neighborOffsetTotalSize,
+    int *neighborOffset, int **neighborOffsetTI, int *neighborStart, int *neighborhoodIndex,
+    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, real **tiSD,
+    int **tiMissingCount, int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag,
+    BOOLEAN simGridAsTiAnyFlag, ZARN_RANDCONTEXT *randContext, int seedReal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *),
+    int scanParallelCount, int nth) {
+  if (simInput == nullptr) return -kErrSimInputNull;
+  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
+      nodeStatus == nullptr || path == nullptr || searchNeighborhood == nullptr || neighborOffset == nullptr ||
+      neighborStart == nullptr || neighborhoodIndex == nullptr || searchNeighborhoodWeightUnifFlag == nullptr ||
+      tiMissingCount == nullptr || tiNodeMissingCount == nullptr || progressMonitor == nullptr ||
+      simInput->simAndPathParameters == nullptr)
+    return -kErrMemoryNotAllocated;
+  const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
+  if ((vectorMain && vectorPath == nullptr) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
+      (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
+    return -kErrMemoryNotAllocated;
+
+  ZARN_PROGRESSMONITOR *pm = progressMonitor;
+  const ProgressCallback cb = progressCallback;
+  const ZARN_GRID *sg = simImage->grid;
+  const int nvar = simImage->nvar;
+  const int nxyz = sg->nxyz;
+  const int64_t nxyzv = (int64_t)nvar * nxyz;
+  const int nti = simInput->ntrainImage;
+  const bool post = simInput->npostProcessingPathMax != 0;
+  int err;
+
+  KernelWork w;
+  int64_t capacity = 0;
+  for (int v = 0; v < nvar; v++) {
+    int n = simInput->nneighboringNode[v];
+    if (post && simInput->postProcessingNneighboringNode[v] > n) n = simInput->postProcessingNneighboringNode[v];
+    capacity += n;
+  }
+  w.thread.reset(new (std::nothrow) ThreadWork[nth]);
+  if (!w.thread) return -kErrMemoryAllocationMalloc;
+  for (int t = 0; t < nth; t++) {
+    ThreadWork &tw = w.thread[t];
+    if ((err = tw.evBuf.alloc(nvar, (int)capacity, &tw.ev)) != 0) return err;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if ((err = tw.boundBuf.alloc(nvar, &tw.bounds)) != 0) return err;
+    ZARNInitRandContext(&tw.rc);
+  }
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (globalPdfSyncFlag && globalPdfSyncNodePath == nullptr) return -kErrVectorSynchronisingGlobalPdfRequired;
+  if ((err = w.ti.allocCount(nti)) != 0 || (err = w.var.allocCount(nvar)) != 0 ||
+      (err = w.invThreshold.allocCount(nvar)) != 0 || (err = w.scanLimit.alloc(nti, nvar)) != 0)
+    return err;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (post && ((err = w.postStatus.allocCount(nxyzv)) != 0 || (err = w.postValue.allocCount(nxyzv)) != 0)) return err;
+  if ((err = w.claim.allocCount(nxyzv)) != 0 || (vectorMain && (err = w.vectorClaim.allocCount(nxyz)) != 0) ||
+      (err = w.pathPosition.allocCount(nxyzv)) != 0)
+    return err;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if ((err = w.bestNode.allocCount(nth)) != 0 || (err = w.bestError.allocCount(nth)) != 0 ||
+      (err = w.bestMean.allocCount((int64_t)nth * nvar)) != 0 || (err = w.candMean.allocCount((int64_t)nth * nvar)) != 0 ||
+      (err = w.mismatchLimit.allocCount((int64_t)nth * nvar)) != 0)
+    return err;
+  w.bestIndex.reset(new (std::nothrow) std::atomic<int>[nth]);
+  w.found.reset(new (std::nothrow) std::atomic<bool>[nth]);
+  if (!w.bestIndex || !w.found) return -kErrMemoryAllocationMalloc;
+  if (report != nullptr) {
+    if ((err = w.nsim.allocCount(nti)) || (err = w.nmarg.allocCount(nti)) || (err = w.nabove.allocCount(nti)) ||
+        (err = w.scanMin.allocCount(nti)) || (err = w.scanMax.allocCount(nti)) ||
+        (err = w.errMin.allocCount(nti)) || (err = w.errMax.allocCount(nti)) ||
+        (err = w.errSum.allocCount(nti)) || (err = w.scanSum.allocCount(nti)))
+      return err;
+    w.stats = PassStats{w.nsim.get(), w.nmarg.get(), w.nabove.get(), w.scanMin.get(), w.scanMax.get(),
+                        w.errMin.get(), w.errMax.get(), w.errSum.get(), w.scanSum.get(), true};
+  }
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+
+  // views of the images and the per-variable settings
+  for (int t = 0; t < nti; t++) {
+    const ZARN_IMAGE &T = trainImage[t];
+    if (T.grid == nullptr || T.var == nullptr || tiMissingCount[t] == nullptr) return -kErrMemoryNotAllocated;
+    TiView &tv = w.ti[t];
+    tv = TiView{};
+    tv.val = T.var;
+    tv.nx = T.grid->nx;
+    tv.ny = T.grid->ny;
+    tv.nz = T.grid->nz;
+    tv.nxy = T.grid->nxy;
+    tv.nxyz = T.grid->nxyz;
+    tv.missingCount = tiMissingCount[t];
+    tv.nodeMissingCount = tiNodeMissingCount[t];
+    tv.nodeMissingFlag = tiNodeMissingFlag != nullptr ? tiNodeMissingFlag[t] : nullptr;
+    tv.isSimGrid = simInput->simGridAsTiFlag != nullptr && simInput->simGridAsTiFlag[t];
+    if (vectorMain && tv.nodeMissingCount > 0 && tv.nodeMissingFlag == nullptr) return -kErrMemoryNotAllocated;
+  }
+  for (int v = 0; v < nvar; v++) {
+    VarSettings &vs = w.var[v];
+    vs = VarSettings{};
+    vs.distanceType = simInput->distanceType[v];
+    vs.relative = simInput->relativeDistanceFlag[v] != 0;
+    vs.power = simInput->powerLpDistance[v];
+    vs.powerInv = simInput->powerLpDistanceInv[v];
+    vs.conditioningWeight = simInput->conditioningWeightFactor[v];
+    vs.maxPropIneq = simInput->maxPropInequalityNode[v];
+    vs.blockData = simInput->blockData != nullptr && simInput->blockData[v].blockDataUsage != 0;
+    if (vs.relative && (tiMean == nullptr || dataMean == nullptr)) return -kErrMemoryNotAllocated;
+    if (vs.relative && vs.blockData && (blockTarget == nullptr || blockNodeStart == nullptr || blockNodeList == nullptr))
+      return -kErrMemoryNotAllocated;
+  }
+  if ((err = makeFloatCopies(w, trainImage, nti, nvar)) != 0) return err;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+
+  OmpShared sh;
+  sh.nth = nth;
+  sh.claim = w.claim.get();
+  sh.vectorClaim = w.vectorClaim.get();
+  sh.pathPosition = w.pathPosition.get();
+  sh.postValue = w.postValue.get();
+  sh.bestNode = w.bestNode.get();
+  sh.bestError = w.bestError.get();
+  sh.bestIndex = w.bestIndex.get();
+  sh.found = w.found.get();
+  sh.bestMean = w.bestMean.get();
+  sh.candMean = w.candMean.get();
+  sh.mismatchLimit = w.mismatchLimit.get();
+
+  OmpCoreContext base;
+  base.sh = &sh;
+  base.grid = SimGridView{simImage->var, nodeStatus, sg->nx, sg->ny, sg->nz, sg->nxy, nxyz, nvar};
+  base.ti = w.ti.get();
+  base.nti = nti;
+  base.pdfTrainImage = simInput->pdfTrainImage;
+  if (nti > 1 && (base.pdfTrainImage == nullptr || base.pdfTrainImage->var == nullptr)) return -kErrMemoryNotAllocated;
+  base.nb = NeighbourhoodView{searchNeighborhood, neighborOffset, neighborOffsetTI, neighborStart, neighborhoodIndex,
+                              searchNeighborhoodWeightUnifFlag};
+  base.var = w.var.get();
+  base.block = BlockView{blockTarget, blockNodeStart, blockNodeList};
+  base.dataMean = dataMean;
+  base.tiMean = tiMean;
+  base.inequality = inequalityDataFlag != 0;
+  base.ineqMin = ineqMin;
+  base.ineqMax = ineqMax;
+  base.vectorPath = vectorMain;
+  base.pm = pm;
+  base.cb = cb;
+  base.transformMode = transformMode;
+  const ZARN_IMAGE *hImg[3] = {hxImage, hyImage, hzImage};
+  const real *hVal[3] = {hxValue, hyValue, hzValue};
+  const BOOLEAN hFlag[3] = {simInput->homothetyXRatioImageFlag, simInput->homothetyYRatioImageFlag,
+                            simInput->homothetyZRatioImageFlag};
+  const ZARN_IMAGE *aImg[3] = {azimuthImage, dipImage, plungeImage};
+  const real *aVal[3] = {azimuthValue, dipValue, plungeValue};
+  const BOOLEAN aFlag[3] = {simInput->rotationAzimuthImageFlag, simInput->rotationDipImageFlag,
+                            simInput->rotationPlungeImageFlag};
+  for (int a = 0; a < 3; a++) {
+    if (transformMode & 1) {
+      if (hFlag[a] ? hImg[a] == nullptr : hVal[a] == nullptr) return -kErrMemoryNotAllocated;
+      base.hImage[a] = hFlag[a] ? hImg[a] : nullptr;
+      base.hValue[a] = hVal[a];
+    }
+    if (transformMode & 2) {
+      if (aFlag[a] ? aImg[a] == nullptr : aVal[a] == nullptr) return -kErrMemoryNotAllocated;
+      base.angleImage[a] = aFlag[a] ? aImg[a] : nullptr;
+      base.angleValue[a] = aVal[a];
+    }
+  }
+  // the probability constraint by rejection draws per candidate: it cannot share a scan
+  bool rejectionUsed = false;
+  if (probabilityConstraintUsed && simInput->softProbability != nullptr)
+    for (int v = 0; v < nvar; v++) rejectionUsed = rejectionUsed || simInput->softProbability[v].probabilityConstraintUsage == 3;
+
+  OutputMaps maps;
+  maps.error = errorImage != nullptr ? errorImage->var : nullptr;
+  maps.tiNode = tiGridNodeIndexImage != nullptr ? tiGridNodeIndexImage->var : nullptr;
+  maps.tiIndex = tiIndexImage != nullptr ? tiIndexImage->var : nullptr;
+
+  NoTerms terms;
+
+  // set-up
+  const clock_t mainClock = clock();
+  for (int v = 0; v < nvar; v++) w.invThreshold[v] = 1.0 / simInput->distanceThreshold[v];
+  setScanLimits(w.scanLimit.get(), w.ti.get(), nti, nvar, simInput->maxScanFraction);
+  const int *mainPath = vectorMain ? vectorPath : path;
+  const int mainLength = vectorMain ? vectorPathLength : pathLength;
+  const int mainStart = vectorMain ? vectorPathStart : pathStart;
+  const int nodeCount = mainLength - mainStart;
+  const double step = nodeCount > 0 ? 1.0 / nodeCount : 0.0;
+  setUpClaims(nodeStatus, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), nvar, nxyz, vectorMain, mainPath,
+              mainLength, mainStart, nth);
+  if (report != nullptr) resetPassStats(w.stats, w.ti.get(), nti);
+  const int scanBegin = mainStart;
+  const int nodeBegin = scanParallelCount > mainStart ? scanParallelCount : mainStart;
+  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
+
+  PassParams pp;
+  pp.nneigh = simInput->nneighboringNode;
+  pp.density = simInput->neighboringNodeDensity;
+  pp.invThreshold = w.invThreshold.get();
+  pp.scanLimit = w.scanLimit.get();
+  pp.tolerance = simInput->tolerance;
+  pp.mainPath = true;
+
+  int flagged = 0;
+  // scan-parallel phase: the calling thread simulates each node on context 0, the threads
+  // share its scan
+  {
+    OmpCoreContext cx = base;
+    cx.rc = &w.thread[0].rc;
+    ThreadWork &tw = w.thread[0];
+    for (int i = scanBegin; i < scanEnd; i++) {
+      if ((err = progressResult(pm, cb, i - mainStart, step)) != 0) return err;
+      if (pm->abortedJobFlag) return -kErrAbortedJob;
+      ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
+      Node nd;
+      decodeNode(cx.grid, vectorMain, i, mainPath[i], nd);
+      if (rejectionUsed) {
+        const int v0 = vectorMain ? 0 : nd.v, v1 = vectorMain ? nvar : nd.v + 1;
+        for (int v = v0; v < v1; v++)
+          if (simInput->softProbability[v].probabilityConstraintUsage == 3 &&
+              simImage->var[(size_t)v * nxyz + nd.i] == ZARN_MISSING_VALUE)
+            return -kErrLocalProbabilityConstraintBasedRejection;
+      }
+      if ((err = simulateNode<SharedScanTransform, PlainRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms,
+                                                                           w.stats, maps, &flagged)) != 0)
+        return err;
+      if (!vectorMain) {
+        w.claim[nd.entry] = kDone;
+      } else {
+        w.vectorClaim[nd.i] = kDone;
+        for (int v = 0; v < nvar; v++)
+          if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
+      }
+    }
+  }
+
+  // node-parallel phase: every thread walks the rest of the path and claims what no thread holds
+  std::atomic<int> stopCode{0};
+  std::atomic<int> flaggedShared{flagged};
+  if (nodeBegin < mainLength) {
+#pragma omp parallel num_threads(nth)
+    {
+      const int t = omp_get_thread_num();
+      ThreadWork &tw = w.thread[t];
+      OmpCoreContext cx = base;
+      cx.rc = &tw.rc;
+      cx.warnInRegion = true;
+      NoTerms threadTerms;
+      int sync = 0;
+      for (int i = nodeBegin; i < mainLength; i++) {
+        if (t == 0) {
+          int r = 0;
+#pragma omp critical(UpdateErrorAndProgress)
+          r = progressResult(pm, cb, i - mainStart, step);
+          if (r != 0) setStop(stopCode, r);
+        }
+        if (!globalPdfSyncFlag) {
+          if (stopCode.load(std::memory_order_acquire) != 0) break;
+        } else if (i >= globalPdfSyncNodePath[sync]) {
+          // every thread passes every point: stop together, merge between the two barriers
+#pragma omp barrier
+          const bool stop = stopCode.load(std::memory_order_acquire) != 0;
+#pragma omp barrier
+          if (stop) break;
+          sync++;
+        }
+        const int entry = mainPath[i];
+        int expected = kToSimulate;
+        if (!vectorMain) {
+          if (!__atomic_compare_exchange_n(w.claim.get() + entry, &expected, t, false, __ATOMIC_ACQ_REL,
+                                           __ATOMIC_ACQUIRE))
+            continue;
+        } else {
+          if (!__atomic_compare_exchange_n(w.vectorClaim.get() + entry, &expected, t, false, __ATOMIC_ACQ_REL,
+                                           __ATOMIC_ACQUIRE))
+            continue;
+          for (int v = 0; v < nvar; v++) {
+            int *c = w.claim.get() + (size_t)v * nxyz + entry;
+            if (__atomic_load_n(c, __ATOMIC_RELAXED) == kToSimulate) __atomic_store_n(c, t, __ATOMIC_RELAXED);
+          }
+        }
+        ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
+        Node nd;
+        decodeNode(cx.grid, vectorMain, i, entry, nd);
+        int fl = 0;
+        const int e = simulateNode<FixedTransform, ClaimRead, LockedStats>(cx, pp, nd, tw.ev, tw.bounds, threadTerms,
+                                                                           w.stats, maps, &fl);
+        if (e != 0) setStop(stopCode, e);
+        flaggedShared.fetch_add(fl, std::memory_order_relaxed);
+        if (!vectorMain) {
+          __atomic_store_n(w.claim.get() + entry, kDone, __ATOMIC_RELEASE);
+        } else {
+          __atomic_store_n(w.vectorClaim.get() + entry, kDone, __ATOMIC_RELEASE);
+          for (int v = 0; v < nvar; v++) {
+            int *c = w.claim.get() + (size_t)v * nxyz + entry;
+            if (__atomic_load_n(c, __ATOMIC_RELAXED) == t) __atomic_store_n(c, kDone, __ATOMIC_RELEASE);
+          }
+        }
+      }
+    }
+    flagged = flaggedShared.load();
+    if ((err = stopCode.load()) != 0) return err;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
+  }
+
+  if (report != nullptr)
+    writePassStats(report, w.stats, w.ti.get(), nti, nodeCount, flagged,
+                   (double)(clock() - mainClock) / CLOCKS_PER_SEC, -1, 0);
+  if (!post) return 0;
+
+  // post-processing paths: one-by-one, informed neighbours only, distance terms only
+  const int T = simGridAsTiAnyFlag ? 1 : nth;
+  for (int v = 0; v < nvar; v++) w.invThreshold[v] = 1.0 / simInput->postProcessingDistanceThreshold[v];
+  setScanLimits(w.scanLimit.get(), w.ti.get(), nti, nvar, simInput->postProcessingMaxScanFraction);
+  PassParams ppp = pp;
+  ppp.nneigh = simInput->postProcessingNneighboringNode;
+  ppp.density = simInput->postProcessingNeighboringNodeDensity;
+  ppp.tolerance = simInput->postProcessingTolerance;
+  ppp.mainPath = false;
+  ppp.warnEmptyWindow = 39;
+  ppp.warnNoCandidate = 21;
+  ppp.warnBounds = 71;
+  const int postCount = pathLength - pathStart;
+  int prev = (int)nxyzv + 1;
+  int npath = 0;
+  OutputMaps noMaps;
+  sh.post = true;
+  while (npath < simInput->npostProcessingPathMax && flagged > 0 && flagged < prev) {
+    const clock_t pathClock = clock();
+    const int P0 = seedSum(seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
+    ZARNDoubleRand(P0, &w.thread[0].rc);
+    if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, &w.thread[0].rc)) != 0) return err;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    int *saved = w.postStatus.get();
+    memcpy(saved, nodeStatus, sizeof(int) * (size_t)nxyzv);
+    memcpy(w.postValue.get(), simImage->var, sizeof(real) * (size_t)nxyzv);
+    for (int k = pathStart; k < pathLength; k++) {
+      const int e = path[k];
+      w.pathPosition[e] = k;
+      nodeStatus[e] = nodeStatus[e] % 4;
+      w.claim[e] = (saved[e] == 5 || saved[e] < -4) ? kToRedo : kDone;
+    }
+    if (report != nullptr) resetPassStats(w.stats, w.ti.get(), nti);
+    std::atomic<int> pathFlagged{0};
+#pragma omp parallel num_threads(T)
+    {
+      const int t = omp_get_thread_num();
+      ThreadWork &tw = w.thread[t];
+      OmpCoreContext cx = base;
+      cx.rc = &tw.rc;
+      cx.warnInRegion = true;
+      NoTerms threadTerms;
+      for (int k = pathStart; k < pathLength; k++) {
+        const int e = path[k];
+        if (!(saved[e] == 5 || saved[e] < -4)) continue;
+        if (stopCode.load(std::memory_order_acquire) != 0) break;
+        int expected = kToRedo;
+        if (!__atomic_compare_exchange_n(w.claim.get() + e, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+          continue;
+        ZARNDoubleRand(seedSum(P0, k), cx.rc);
+        simImage->var[e] = ZARN_MISSING_VALUE;
+        Node nd;
+        decodeNode(cx.grid, false, k, e, nd);
+        int fl = 0;
+        const int r = simulateNode<FixedTransform, ClaimRead, LockedStats>(cx, ppp, nd, tw.ev, tw.bounds, threadTerms,
+                                                                           w.stats, noMaps, &fl);
+        if (r != 0) setStop(stopCode, r);
+        __atomic_store_n(w.claim.get() + e, kToSimulate, __ATOMIC_RELEASE);
+        pathFlagged.fetch_add(fl, std::memory_order_relaxed);
+      }
+    }
+    if ((err = stopCode.load()) != 0) return err;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (report != nullptr)
+      writePassStats(report, w.stats, w.ti.get(), nti, postCount, pathFlagged.load(),
+                     (double)(clock() - pathClock) / CLOCKS_PER_SEC, npath, simInput->npostProcessingPathMax);
+    prev = flagged;
+    flagged = pathFlagged.load();
+    npath++;
+  }
+  if (report != nullptr) {
+    fprintf(report, "%s", ZARN_SEPARATION_LINE_PLUS);
+    fprintf(report, "#post-processing path(s) done: %3d\n", npath);
+  }
+  return 0;
+}

@@ -1,0 +1,358 @@
+// The OpenMP kernel against the serial kernel: the same realization, statuses, maps and
+// report for every thread count, in the node-parallel and the scan-parallel phases.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sim_kernel_fixture.hpp"
+
+using ztest::GridShape;
+using ztest::KernelFixture;
+
+namespace {
+
+// Everything a kernel run leaves behind that must not depend on the thread count.
+struct Outcome {
+  int code = 0;
+  std::vector<uint64_t> bits;
+  std::vector<int> status;
+  std::vector<real> errorMap, nodeMap, indexMap;
+  std::string report;
+};
+
+// A fixture with its output maps and bounds.
+struct Case {
+  KernelFixture f;
+  ztest::OwnedImage err, node, index;
+  std::vector<real> lo, hi;
+  real *loRow = nullptr, *hiRow = nullptr;
+  std::vector<int> syncPath;
+  bool sync = false;
+
+  void maps() {
+    const ZARN_GRID *g = f.sim.img.grid;
+    for (ztest::OwnedImage *m : {&err, &node, &index}) {
+      ztest::allocImage(&m->img, {g->nx, g->ny, g->nz}, f.nvar);
+      std::fill(m->img.var, m->img.var + m->img.nxyzv, -1.0);
+    }
+    f.errorImage = &err.img;
+    f.tiNodeImage = &node.img;
+    f.tiIndexImage = &index.img;
+  }
+  // Walks the positions to simulate in increasing node order, as a unilateral path does.
+  void unilateral() {
+    std::sort(f.path.begin() + f.pathStart, f.path.end());
+    std::sort(f.vectorPath.begin() + f.vectorPathStart, f.vectorPath.end());
+    f.pathOrder = f.path;
+  }
+  // Synchronisation points of a global pdf over the path in use (growing steps, at most 64).
+  void syncPoints() {
+    const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
+    const int start = vec ? f.vectorPathStart : f.pathStart;
+    const int length = vec ? (int)f.vectorPath.size() : (int)f.path.size();
+    syncPath.assign(1, start + 1);
+    while (syncPath.back() < length) {
+      const int p = syncPath.back();
+      const int d = std::min(64, std::max(1, (int)((p - syncPath[0] + 1) * 0.02)));
+      syncPath.push_back(p + d);
+    }
+    sync = true;
+  }
+};
+
+// The report without its processor times (and, when asked, without the error means, whose
+// sums follow the completion order of the threads).
+std::string masked(const std::string &text, bool dropMeans) {
+  std::istringstream in(text);
+  std::string line, out;
+  while (std::getline(in, line)) {
+    if (line.find("CPU time") != std::string::npos) continue;
+    if (dropMeans && line.find("error Mean") != std::string::npos) continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+Outcome collect(Case &c, int code, FILE *report) {
+  Outcome o;
+  o.code = code;
+  for (int k = 0; k < c.f.sim.img.nxyzv; k++) o.bits.push_back(ztest::bitsOf(c.f.sim.img.var[k]));
+  o.status = c.f.status;
+  o.errorMap.assign(c.err.img.var, c.err.img.var + c.err.img.nxyzv);
+  o.nodeMap.assign(c.node.img.var, c.node.img.var + c.node.img.nxyzv);
+  o.indexMap.assign(c.index.img.var, c.index.img.var + c.index.img.nxyzv);
+  o.report = ztest::contentOf(report);
+  fclose(report);
+  return o;
+}
+
+Outcome runSerial(Case &c, int seed) {
+  FILE *rep = tmpfile();
+  const int code = c.f.run(seed, rep, c.loRow ? &c.loRow : nullptr, c.hiRow ? &c.hiRow : nullptr);
+  return collect(c, code, rep);
+}
+
+// The parallel kernel on the fixture, with the arguments its run() gives the serial one.
+int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE *report) {
+  KernelFixture &f = c.f;
+  f.path = f.pathOrder;
+  for (int k = 0; k < f.sim.img.nxyzv; k++)
+    if (f.status[k] != 0) f.sim.img.var[k] = ZARN_MISSING_VALUE;
+  ZARNInitProgressMonitor(&f.pm);
+  f.pm.nrealization = 1;
+  f.pm.abortedJobFlag = f.abortBefore;
+  const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
+  return ZARNOMPSimOneReal(
+      f.nullInput ? nullptr : &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, nullptr,
+      nullptr, nullptr, &f.hValue[0], &f.hValue[1], &f.hValue[2], nullptr, nullptr, nullptr, &f.angleValue[0],
+      &f.angleValue[1], &f.angleValue[2], f.in.softProbability != nullptr, c.sync,
+      c.sync ? c.syncPath.data() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, f.status.data(), c.loRow != nullptr, c.loRow ? &c.loRow : nullptr,
+      c.hiRow ? &c.hiRow : nullptr, (int)f.path.size(),
+      f.path.data(), f.pathStart, vec ? (int)f.vectorPath.size() : 0, vec ? f.vectorPath.data() : nullptr,
+      vec ? f.vectorPathStart : 0, 1, &f.sn, f.sn.size, f.offset.data(), f.offsetTiPtr.data(), f.start.data(),
+      f.nbIndex.data(), f.unifFlagStorage, f.dataMean.data(), f.tiMean.data(), nullptr, f.missingPtr.data(),
+      f.nodeMissingCount.data(), f.nodeMissingPtr.data(), FALSE, nullptr, seed, report, &f.pm, f.callback,
+      scanParallelCount, nth);
+}
+
+Outcome runOmp(Case &c, int seed, int nth, int scanParallelCount) {
+  FILE *rep = tmpfile();
+  const int code = runOmpKernel(c, seed, nth, scanParallelCount, rep);
+  return collect(c, code, rep);
+}
+
+// dropMeans leaves out the error means, summed in the order nodes finish on the threads.
+void expectSame(const Outcome &a, const Outcome &b, const std::string &what, bool dropMeans) {
+  ASSERT_EQ(a.code, 0) << what;
+  ASSERT_EQ(b.code, 0) << what;
+  EXPECT_EQ(a.bits, b.bits) << what;
+  EXPECT_EQ(a.status, b.status) << what;
+  EXPECT_EQ(a.errorMap, b.errorMap) << what;
+  EXPECT_EQ(a.nodeMap, b.nodeMap) << what;
+  EXPECT_EQ(a.indexMap, b.indexMap) << what;
+  EXPECT_EQ(masked(a.report, dropMeans), masked(b.report, dropMeans)) << what;
+}
+
+// ---------------------------------------------------------------------------------------
+// The cases: each leaves flagged nodes for post-processing (tolerance 0, small threshold).
+
+void oneByOne(Case &c) {
+  KernelFixture &f = c.f;
+  f.setGrid({14, 12, 1}, 1, 8, 0.15, 0.3);
+  f.addTrainingImage({24, 20, 1}, ztest::noise(480, 3, 5));
+  for (int i = 0; i < 168; i += 11) f.sim.img.var[i] = i % 3;
+  f.finish(3);
+  f.in.npostProcessingPathMax = 3;
+  c.maps();
+}
+
+void vectorTwoVariables(Case &c) {
+  KernelFixture &f = c.f;
+  f.setGrid({11, 10, 1}, 2, 6, 0.2, 0.4);
+  std::vector<real> tv = ztest::noise(18 * 16, 2, 9);
+  const std::vector<real> second = ztest::noise(18 * 16, 3, 4);
+  tv.insert(tv.end(), second.begin(), second.end());
+  f.addTrainingImage({18, 16, 1}, tv);
+  for (int i = 0; i < 110; i += 7) f.sim.img.var[i] = 1.0;  // data of variable 0 only
+  f.spp.simType = SIM_VARIABLE_VECTOR;
+  f.finish(2);
+  f.in.npostProcessingPathMax = 2;
+  c.maps();
+}
+
+// Bounds on a third of the nodes, thinning 0.7 in the main and post-processing walks.
+void inequalityThinned(Case &c) {
+  KernelFixture &f = c.f;
+  f.setGrid({12, 12, 1}, 1, 8, 0.2, 0.4);
+  f.addTrainingImage({20, 20, 1}, ztest::noise(400, 4, 3));
+  f.density.assign(1, 0.7);
+  f.ppDensity.assign(1, 0.7);
+  f.maxProp.assign(1, 0.5);
+  f.finish(3);
+  c.lo.assign(144, 0.0);
+  c.hi.assign(144, 0.0);
+  for (int i = 0; i < 144; i += 3) {
+    const int kind = 1 + (i / 3) % 3;
+    f.status[i] = -kind;
+    c.lo[i] = (kind & 1) ? 1.0 : 0.0;
+    c.hi[i] = (kind & 2) ? 2.0 : 0.0;
+  }
+  f.finish(3);
+  c.loRow = c.lo.data();
+  c.hiRow = c.hi.data();
+  f.in.npostProcessingPathMax = 3;
+  c.maps();
+}
+
+void twoTrainingImages(Case &c) {
+  KernelFixture &f = c.f;
+  f.setGrid({12, 10, 1}, 1, 6, 0.2, 0.3);
+  f.addTrainingImage({16, 15, 1}, ztest::noise(240, 3, 4));
+  f.addTrainingImage({13, 13, 1}, ztest::stripes(13, 13, 2));
+  ztest::allocImage(&f.pdf.img, {12, 10, 1}, 2);
+  for (int i = 0; i < 120; i++) {
+    f.pdf.img.var[i] = 0.3 + 0.004 * i;
+    f.pdf.img.var[120 + i] = 1.0 - f.pdf.img.var[i];
+  }
+  f.finish(2);
+  f.in.npostProcessingPathMax = 2;
+  c.maps();
+}
+
+// A continuous variable in 3-D: relative distance, weighted L1 distance.
+void continuous3D(Case &c) {
+  KernelFixture &f = c.f;
+  f.setGrid({7, 6, 5}, 1, 10, 0.3, 0.3);
+  std::vector<real> tv = ztest::noise(12 * 11 * 8, 17, 6);
+  for (real &x : tv) x = 0.25 * x + 0.125;
+  f.addTrainingImage({12, 11, 8}, tv);
+  f.distanceType.assign(1, 1);
+  f.relative.assign(1, TRUE);
+  f.unif.assign(1, FALSE);
+  f.cwf.assign(1, 2.0);
+  for (int i = 0; i < 210; i += 13) f.sim.img.var[i] = 1.5;
+  f.finish(2);
+  f.in.npostProcessingPathMax = 2;
+  f.in.postProcessingTolerance = 0.05;
+  c.maps();
+}
+
+struct CaseBuild {
+  const char *name;
+  void (*build)(Case &);
+};
+const CaseBuild kCases[] = {{"one-by-one", oneByOne},
+                        {"vector", vectorTwoVariables},
+                        {"inequality", inequalityThinned},
+                        {"two images", twoTrainingImages},
+                        {"continuous 3-D", continuous3D}};
+
+// Node-parallel runs (and the mixed split) equal the serial kernel for 1, 2 and 8 threads.
+TEST(OmpSimKernel, NodeParallelEqualsSerial) {
+  for (const CaseBuild &s : kCases) {
+    Case c;
+    s.build(c);
+    const Outcome serial = runSerial(c, 41);
+    int flaggedLines = 0;
+    for (size_t at = serial.report.find("Post-processing path"); at != std::string::npos;
+         at = serial.report.find("Post-processing path", at + 1))
+      flaggedLines++;
+    EXPECT_GT(flaggedLines, 0) << s.name << ": the case runs post-processing";
+    const bool vec = c.f.spp.simType == SIM_VARIABLE_VECTOR;
+    const int start = vec ? c.f.vectorPathStart : c.f.pathStart;
+    const int length = vec ? (int)c.f.vectorPath.size() : (int)c.f.path.size();
+    for (int nth : {1, 2, 8}) {
+      expectSame(serial, runOmp(c, 41, nth, 0), std::string(s.name) + ", threads " + std::to_string(nth), true);
+      // the leading positions scan-parallel, the rest node-parallel
+      expectSame(serial, runOmp(c, 41, nth, (start + length) / 2),
+                 std::string(s.name) + ", split, threads " + std::to_string(nth), true);
+    }
+  }
+}
+
+// Unilateral runs take the scan-parallel phase for the whole path: the serial result and the
+// serial report, statistics included, for 1, 2, 5 and 8 threads.
+TEST(OmpSimKernel, ScanParallelEqualsSerial) {
+  for (const CaseBuild &s : kCases) {
+    Case c;
+    s.build(c);
+    c.unilateral();
+    const Outcome serial = runSerial(c, 7);
+    // post-processing runs node-parallel: only its error means may differ
+    for (int nth : {1, 2, 5, 8})
+      expectSame(serial, runOmp(c, 7, nth, c.f.sim.img.nxyzv), std::string(s.name) + ", threads " + std::to_string(nth),
+                 nth > 1);
+  }
+}
+
+// The initial-path statistics of a scan-parallel run are the serial ones to the last digit.
+TEST(OmpSimKernel, ScanParallelStatisticsExact) {
+  Case c;
+  oneByOne(c);
+  c.f.in.npostProcessingPathMax = 0;
+  c.unilateral();
+  const Outcome serial = runSerial(c, 3);
+  for (int nth : {2, 5, 8}) expectSame(serial, runOmp(c, 3, nth, c.f.sim.img.nxyzv), std::to_string(nth), false);
+}
+
+// Synchronisation points of a global pdf stop all threads together; without the constraint
+// the realization is still the serial one.
+TEST(OmpSimKernel, SynchronisationPointsKeepTheRealization) {
+  for (const CaseBuild &s : {kCases[0], kCases[1]}) {
+    Case c;
+    s.build(c);
+    c.syncPoints();
+    const Outcome serial = runSerial(c, 5);
+    for (int nth : {1, 3, 8}) expectSame(serial, runOmp(c, 5, nth, 0), s.name, true);
+  }
+}
+
+// A progress callback that stops the run ends the kernel with its value, whatever the phase.
+int stopAtHalf(ZARN_PROGRESSMONITOR *pm) { return pm->allRealizationProgress >= 50 ? 7 : 0; }
+
+TEST(OmpSimKernel, ProgressStopAndAbort) {
+  for (int scan : {0, 1 << 20}) {
+    for (bool sync : {false, true}) {
+      Case c;
+      oneByOne(c);
+      if (sync) c.syncPoints();
+      c.f.callback = stopAtHalf;
+      FILE *rep = tmpfile();
+      EXPECT_EQ(runOmpKernel(c, 2, 4, scan, rep), 7) << scan << sync;
+      fclose(rep);
+    }
+  }
+  Case c;
+  oneByOne(c);
+  c.f.abortBefore = true;
+  EXPECT_EQ(runOmpKernel(c, 2, 4, 0, nullptr), -1000);
+}
+
+TEST(OmpSimKernel, ErrorCodes) {
+  struct Fault {
+    const char *name;
+    void (*make)(Case &);
+    int nth;
+    int code;
+  };
+  static ZARN_SOFTPROBABILITY rejection[1];
+  const Fault faults[] = {
+      {"no input", [](Case &c) { c.f.nullInput = true; }, 2, -40},
+      {"no thread", [](Case &) {}, 0, -99},
+      {"sync without points", [](Case &c) { c.sync = true; }, 2, -1935},
+      {"rejection in a shared scan",
+       [](Case &c) {
+         memset(rejection, 0, sizeof rejection);
+         rejection[0].probabilityConstraintUsage = 3;
+         c.f.in.softProbability = rejection;
+       },
+       2, -99910},
+  };
+  for (const Fault &fault : faults) {
+    Case c;
+    oneByOne(c);
+    fault.make(c);
+    EXPECT_EQ(runOmpKernel(c, 1, fault.nth, 1 << 20, nullptr), fault.code) << fault.name;
+  }
+}
+
+// A training-image variable without an informed node gives its code instead of endless draws.
+TEST(OmpSimKernel, TrainingImageWithoutInformedNode) {
+  Case c;
+  KernelFixture &f = c.f;
+  f.setGrid({6, 6, 1}, 1, 4, 0.2, 0.5);
+  f.addTrainingImage({8, 8, 1}, std::vector<real>(64, ZARN_MISSING_VALUE));
+  f.finish(2);
+  for (int scan : {0, 1 << 20}) {
+    EXPECT_EQ(runOmpKernel(c, 1, 1, scan, nullptr), -547) << scan;
+    EXPECT_EQ(runOmpKernel(c, 1, 4, scan, nullptr), -547) << scan;
+  }
+}
+
+}  // namespace
