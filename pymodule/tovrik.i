@@ -44,5 +44,6 @@ int fclose(FILE *fileToClose);
 %include "siminput_records.i"
 %include "siminput_sim.i"
 %include "siminput_file.i"
+%include "sim.i"
 %include "xsim.i"
 %include "helpers.i"

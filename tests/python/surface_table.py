@@ -300,15 +300,13 @@ NOT_YET = {
     "ZARNPrintXSimInput", "ZARNPrintXSubSimInput", "ZARNValidateXSimInput",
     "ZARNValidateXSubSimInput",
     # Parallel simulation engine
-    "ZARNOMPSim", "ZARNOMPSimComputePyramid", "ZARNOMPSimComputePyramidInitialSim",
-    "ZARNOMPSimOneReal", "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPrepareBlockData",
-    "ZARNOMPSimPrepareData", "ZARNOMPSimPrepareSoftProbability", "ZARNOMPSimPyramid",
+    "ZARNOMPSimComputePyramid", "ZARNOMPSimComputePyramidInitialSim",
+    "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPyramid",
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
     "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPSimPyramidSingleLevel",
-    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPSimStandard",
-    "ZARNOMPSimTransformHomothetyImage", "ZARNOMPSimTransformRotationImage", "ZARNOMPXSim",
+    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPXSim",
     "ZARNOMPXSimCore",
 }
 
