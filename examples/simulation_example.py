@@ -12,11 +12,6 @@ import os
 import sys
 
 import numpy as np
-import matplotlib
-
-matplotlib.use("Agg")  # no display needed
-import matplotlib.pyplot as plt
-from matplotlib.colors import ListedColormap
 
 import _tovrik as t
 
@@ -81,7 +76,7 @@ def check(code):
         raise RuntimeError(t.zarn_get_error_message(-code) if code < 0 else "stopped (%d)" % code)
 
 
-def build_input(ti, data, nthreads_seed=10):
+def build_input(ti, data, seed=10):
     """A simulation input of one categorical variable, conditioned by the data image."""
     si = t.malloc_ZARN_SIMINPUT()
     check(t.ZARNInitSimInput(si))
@@ -126,13 +121,13 @@ def build_input(ti, data, nthreads_seed=10):
     put("connectivity", record("ZARN_CONNECTIVITY", t.ZARNInitConnectivity))
     put("blockData", record("ZARN_BLOCKDATA", t.ZARNInitBlockData))
     put("pyramidParameters", record("ZARN_PYRAMIDPARAMETERS", t.ZARNInitPyramidParameters))
-    put("seed", nthreads_seed)
+    put("seed", seed)
     put("seedIncrement", 5)
     put("nrealization", NREAL)
     return si
 
 
-def simulate(si, nthreads):
+def simulate(si, nthreads, callback=t.ZARNUpdateProgressMonitor2_ptr):
     """Runs the simulation and gives the realizations as NumPy arrays (rows are y)."""
     out = t.malloc_ZARN_SIMOUTPUT()
     t.ZARNInitSimOutput(out)
@@ -140,7 +135,7 @@ def simulate(si, nthreads):
     t.ZARNInitProgressMonitor(pm)
     try:
         # ZARNUpdateProgressMonitor2_ptr prints the progress and the warnings on the console
-        check(t.ZARNOMPSim(si, out, pm, t.ZARNUpdateProgressMonitor2_ptr, nthreads))
+        check(t.ZARNOMPSim(si, out, pm, callback, nthreads))
         img = t.zarn_simOutput_outputSimImage_get(out)
         values = np.zeros(NREAL * NX * NY)
         t.zarn_get_array_from_real_vector(t.zarn_image_var_get(img), 0, values)
@@ -152,6 +147,11 @@ def simulate(si, nthreads):
 
 
 def main():
+    import matplotlib
+    matplotlib.use("Agg")  # no display needed
+    import matplotlib.pyplot as plt
+    from matplotlib.colors import ListedColormap
+
     picture = sys.argv[1] if len(sys.argv) > 1 else "simulation_example.png"
     ti = channel_image(TI_NX, TI_NY)
     # five vertical wells through an unseen channel field, one value every second cell
