@@ -1,5 +1,6 @@
 """The parallel simulation engine from Python: ZARNOMPSim on an input filled through the module,
 the same realizations for any thread count, and the argument codes."""
+import ctypes
 import importlib.util
 import pathlib
 
@@ -42,6 +43,43 @@ def test_realizations_equal_for_one_and_four_threads():
         assert np.array_equal(one[r][informed], data[informed])  # the data are honoured
         assert set(np.unique(one[r])) <= {0.0, 1.0, 2.0}
     assert not np.array_equal(one[0], one[1])
+
+
+def zarn_library():
+    """The C library the module is linked to, as loaded in this process."""
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if pathlib.Path(path).name.startswith("libzarn.so"):
+                return ctypes.CDLL(path)
+    pytest.skip("the module is not linked to a shared libzarn")
+
+
+def test_four_threads_from_python_equal_the_serial_c_run():
+    ex = example()
+    ex.NX, ex.NY = 40, 30
+    python_run, data = run(ex, 4)
+    # the same input handed to the serial C entry point itself, without the module's wrappers
+    lib = zarn_library()
+    lib.ZARNSim.argtypes = [ctypes.c_void_p] * 4
+    lib.ZARNSim.restype = ctypes.c_int
+    si = ex.build_input(ex.channel_image(60, 60), data)
+    out = t.malloc_ZARN_SIMOUTPUT()
+    t.ZARNInitSimOutput(out)
+    pm = t.new_zarn_progressMonitor()
+    t.ZARNInitProgressMonitor(pm)
+    try:
+        assert lib.ZARNSim(int(si), int(out), int(pm), None) == 0
+        img = t.zarn_simOutput_outputSimImage_get(out)
+        c_run = np.zeros(ex.NREAL * ex.NX * ex.NY)
+        t.zarn_get_array_from_real_vector(t.zarn_image_var_get(img), 0, c_run)
+    finally:
+        t.ZARNFreeSimOutput(out)
+        t.free_ZARN_SIMOUTPUT(out)
+        t.delete_zarn_progressMonitor(pm)
+        t.ZARNFreeSimInput(si)
+        t.free_ZARN_SIMINPUT(si)
+    assert np.array_equal(python_run.ravel(), c_run)
 
 
 def test_argument_codes():
