@@ -68,7 +68,8 @@ int issueWarning(ZARN_PROGRESSMONITOR *pm, int (*callback)(ZARN_PROGRESSMONITOR 
 }
 
 // Warnings 100, 111 and 115, in this order, once each.
-int reproducibilityWarnings(const ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int reproducibilityWarnings(const ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm,
+                            int (*callback)(ZARN_PROGRESSMONITOR *)) {
   bool simGridAsTi = false, globalPdf = false, block = false;
   for (int t = 0; t < in->ntrainImage; t++) simGridAsTi = simGridAsTi || in->simGridAsTiFlag[t];
   for (int v = 0; v < in->nvar; v++) {
@@ -106,7 +107,8 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
   if (in->pyramidGeneralParameters != nullptr && in->pyramidGeneralParameters->npyramidLevel != 0)
     err = simPyramidUnavailable();
   else
-    err = nth > 0 ? ZARNOMPSimStandard(in, out, report, pm, callback, nth) : ZARNSimStandard(in, out, report, pm, callback);
+    err = nth > 0 ? ZARNOMPSimStandard(in, out, report, pm, callback, nth)
+                  : ZARNSimStandard(in, out, report, pm, callback);
   const clock_t t1 = clock();
   if (err == 0 && report != nullptr) writeClosingBlock(report, (double)(t1 - t0) / CLOCKS_PER_SEC, pm);
   return err;

@@ -171,8 +171,7 @@ int backTransform(StandardRun &run) {
       }
       case NORMALIZING_UNIFORM:
       case NORMALIZING_NORMAL:
-        if ((err = run.explicitImageVar(run.sim, iv, run.nTiValue[iv], run.tiNormalizedValue[iv],
-                                                 run.tiValue[iv])))
+        if ((err = run.explicitImageVar(run.sim, iv, run.nTiValue[iv], run.tiNormalizedValue[iv], run.tiValue[iv])))
           return err;
         break;
       default: break;
