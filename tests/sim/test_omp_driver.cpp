@@ -168,10 +168,13 @@ struct WarningLog {
 std::vector<int> WarningLog::seen;
 int WarningLog::stopAt = 0;
 
-// A run that meets the three conditions: two training images that are the simulation grid, a
-// global probability constraint and block data.
+// A run that meets the three conditions: a training image that is the simulation grid, a global
+// probability constraint and block data.
 void warnedInput(DriverRun &d) {
   ZARN_SIMINPUT &in = d.in();
+  // the training image becomes the simulation grid: its own members are released first
+  ZARNFreeImage(&in.trainImage[0]);
+  ZARNInitImage(&in.trainImage[0]);
   in.simGridAsTiFlag[0] = TRUE;
   ztest::globalConstraint(in, 0, ztest::channelClasses(), {0.5, 0.5}, 4, 0.02);
   ztest::blockData(in, 0, {{ztest::box(0, 4, 0, 4), 0.5, 0.5}});
