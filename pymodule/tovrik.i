@@ -45,5 +45,6 @@ int fclose(FILE *fileToClose);
 %include "siminput_sim.i"
 %include "siminput_file.i"
 %include "pyramid.i"
+%include "sim.i"
 %include "xsim.i"
 %include "helpers.i"

@@ -10,3 +10,5 @@ bash scripts/build.sh "$root/build"
 mkdir -p build/example_output
 ./build/examples/example_sim build/example_output
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/example_image.py
+# the Python simulation example: three realizations with every core, and their picture
+PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/simulation_example.py build/example_output/simulation_example.png

@@ -1,4 +1,4 @@
-/* The serial simulation entry point and its per-realization driver. */
+/* The simulation entry points and their per-realization drivers, serial and OpenMP. */
 #ifndef ZARN_SIM_DRIVER_H
 #define ZARN_SIM_DRIVER_H
 
@@ -31,6 +31,20 @@ ZARN_API int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput,
 ZARN_API int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                              ZARN_PROGRESSMONITOR *progressMonitor,
                              int (*callback)(ZARN_PROGRESSMONITOR *));
+
+/* The OpenMP twin of ZARNSimStandard: the same steps with the OpenMP helpers and kernel on nth
+   threads, with the serial driver's result but where the entry point warns (a training image
+   that is the simulation grid, a global probability constraint, block data). -99 when nth < 1. */
+ZARN_API int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                                ZARN_PROGRESSMONITOR *progressMonitor,
+                                int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
+
+/* The OpenMP twin of ZARNSim with nth threads: besides its codes, -99 when nth < 1, and the
+   warnings 100, 111 and 115 (in this order, once each) where the result may differ from the
+   serial one; a non-zero callback return on a warning ends the call with that value. */
+ZARN_API int ZARNOMPSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput,
+                        ZARN_PROGRESSMONITOR *progressMonitor,
+                        int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 
 ZARN_EXTERN_C_END
 

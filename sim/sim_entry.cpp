@@ -1,4 +1,4 @@
-// The serial simulation entry point: special input, report file, validation, dispatch.
+// The simulation entry points, serial and OpenMP: special input, report file, validation, dispatch.
 #include <string.h>
 #include <time.h>
 
@@ -59,26 +59,62 @@ void writeClosingBlock(FILE *f, double cpuSeconds, const ZARN_PROGRESSMONITOR *p
   fputs(ZARN_SEPARATION_LINE_EQUAL, f);
 }
 
-// The run after the report file is open (or not asked for).
+// Issues the warning of a multi-threaded run whose result may differ from the serial one.
+int issueWarning(ZARN_PROGRESSMONITOR *pm, int (*callback)(ZARN_PROGRESSMONITOR *), int code) {
+  pm->warningNumber = code;
+  if (callback != nullptr) {
+    const int r = callback(pm);
+    if (r != 0) return r;
+  }
+  pm->warningNumber = 0;
+  return 0;
+}
+
+// Warnings 100, 111 and 115, in this order, once each.
+int reproducibilityWarnings(const ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm,
+                            int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  bool simGridAsTi = false, globalPdf = false, block = false;
+  for (int t = 0; t < in->ntrainImage; t++) simGridAsTi = simGridAsTi || in->simGridAsTiFlag[t];
+  for (int v = 0; v < in->nvar; v++) {
+    globalPdf = globalPdf || (in->softProbability != nullptr && in->softProbability[v].probabilityConstraintUsage == 1);
+    block = block || (in->blockData != nullptr && in->blockData[v].blockDataUsage != 0);
+  }
+  int err;
+  if (simGridAsTi && (err = issueWarning(pm, callback, kWarnReproducibilityNotGuaranteedWhenUsingSimulation)))
+    return err;
+  if (globalPdf && (err = issueWarning(pm, callback, kWarnReproducibilityGuaranteedWhenUsingMultiple)))
+    return err;
+  if (block && (err = issueWarning(pm, callback, kWarnReproducibilityNotGuaranteedWhenUsingBlock)))
+    return err;
+  return 0;
+}
+
+// The run after the report file is open (or not asked for), serial (nth 0) or with nth threads.
 int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
-                        int (*callback)(ZARN_PROGRESSMONITOR *)) {
+                        int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
   int err;
   if (report != nullptr) {
-    if ((err = ZARNPrintVersion((char *)ZARN_VERSION_NUMBER, (char *)ZARN_BUILD_NUMBER, FALSE, 0, report))) return err;
+    if ((err = ZARNPrintVersion((char *)ZARN_VERSION_NUMBER, (char *)ZARN_BUILD_NUMBER, nth > 0 ? TRUE : FALSE, nth,
+                                report)))
+      return err;
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
     fputs("simInput:\n", report);
     if ((err = ZARNPrintSimInput(in, "   ", report))) return err;
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  if ((err = ZARNValidateSimInput(in, pm, callback, &inputError))) return err;
+  err = nth > 0 ? ZARNOMPValidateSimInput(in, pm, callback, &inputError, nth)
+                : ZARNValidateSimInput(in, pm, callback, &inputError);
+  if (err) return err;
   if (inputError) return inputError;
+  if (nth > 0 && (err = reproducibilityWarnings(in, pm, callback))) return err;
 
   const clock_t t0 = clock();
   if (in->pyramidGeneralParameters != nullptr && in->pyramidGeneralParameters->npyramidLevel != 0)
     err = simPyramidUnavailable();
   else
-    err = ZARNSimStandard(in, out, report, pm, callback);
+    err = nth > 0 ? ZARNOMPSimStandard(in, out, report, pm, callback, nth)
+                  : ZARNSimStandard(in, out, report, pm, callback);
   const clock_t t1 = clock();
   if (err == 0 && report != nullptr) writeClosingBlock(report, (double)(t1 - t0) / CLOCKS_PER_SEC, pm);
   return err;
@@ -86,23 +122,39 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
 
 }  // namespace
 
-extern "C" int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
-                       int (*callback)(ZARN_PROGRESSMONITOR *)) {
+namespace {
+
+// Both entry points: the special input, the progress name, the thread count, the report file.
+int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
+             int (*callback)(ZARN_PROGRESSMONITOR *), int nth, bool parallel) {
   if (simInput == nullptr || simOutput == nullptr || progressMonitor == nullptr) return -kErrSimInputNull;
   if (specialInput(simInput)) return storedPicture(simOutput);
 
   snprintf(progressMonitor->progressName, sizeof progressMonitor->progressName, "%s", "Tovrik progress... ");
+  if (parallel && nth < 1) return -kErrInvalidNumberThreadsLessEqual;
   FILE *report = nullptr;
   if (simInput->outputReportFlag) {
     if (simInput->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;
     report = fopen(simInput->outputReportFileName, "w");
     if (report == nullptr) return -kErrFileOutputCanNotOpened;
   }
-  int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback);
+  int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback, parallel ? nth : 0);
   if (report != nullptr) {
     // a report that could not be written in full fails the run, unless it failed already
     const bool failed = ferror(report) != 0;
     if (fclose(report) != 0 || failed) err = err != 0 ? err : zarn::detail::kTextStreamWriteError;
   }
   return err;
+}
+
+}  // namespace
+
+extern "C" int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
+                       int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  return simulate(simInput, simOutput, progressMonitor, callback, 0, false);
+}
+
+extern "C" int ZARNOMPSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
+                          int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  return simulate(simInput, simOutput, progressMonitor, callback, nth, true);
 }

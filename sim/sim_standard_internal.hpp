@@ -7,7 +7,9 @@
 #include <stdio.h>
 
 #include "core/error_codes.hpp"
+#include "core/image.h"
 #include "core/memory.h"
+#include "core/numeric.h"
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/work_array.hpp"
@@ -226,7 +228,29 @@ struct StandardRun {
   ~StandardRun();
 
   bool reporting() const { return in->outputReportFlag != 0; }
+
+  // The form of the run's steps: 0 calls the serial helpers and kernel, n > 0 their OpenMP
+  // twins with n threads (the same results, but for the cases the entry point warns about).
+  int nth = 0;
+  bool parallel() const { return nth > 0; }
+  int linearImageVar(ZARN_IMAGE *img, int iv, real a, real b) const {
+    return parallel() ? ZARNOMPTransformLinearImageVar(img, iv, a, b, nth) : ZARNTransformLinearImageVar(img, iv, a, b);
+  }
+  int explicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) const {
+    return parallel() ? ZARNOMPTransformExplicitImageVar(img, iv, n, x, y, nth)
+                      : ZARNTransformExplicitImageVar(img, iv, n, x, y);
+  }
+  int linearVector(real *x, int n, real a, real b) const {
+    return parallel() ? ZARNOMPTransformLinearVector(x, n, a, b, nth) : ZARNTransformLinearVector(x, n, a, b);
+  }
 };
+
+// The kernel of the run's form on the prepared work structures, for realization seed seedReal.
+int runKernel(StandardRun &run, int seedReal);
+
+// The driver body shared by both forms: preparation, then the realization loop.
+int runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 
 // The variable-transform kernel is taken when a ratio or an angle is drawn within a range.
 inline bool variableTransform(const ZARN_SIMINPUT *in) {

@@ -1,11 +1,13 @@
 // Realization loop of the per-realization driver: reseeding, resets, path order, kernel,
-// back-transform, output files and the output record; and the driver's entry ZARNSimStandard.
+// back-transform, output files and the output record; and the driver's entries ZARNSimStandard
+// and ZARNOMPSimStandard, which share that body in their own forms.
 #include <stdint.h>
 #include <string.h>
 #include <time.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
@@ -13,6 +15,7 @@
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
 #include "sim/sim_driver.h"
+#include "sim/omp_sim_kernel.h"
 #include "sim/sim_kernel.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
@@ -160,19 +163,18 @@ int backTransform(StandardRun &run) {
   for (int iv = 0; iv < run.nvar; iv++) {
     if (in->distanceType[iv] == 0 || !in->outputVarFlag[iv]) continue;
     if (in->relativeDistanceFlag[iv]) {
-      if ((err = ZARNTransformLinearImageVar(run.sim, iv, run.tiValueRange[iv] / 2.0, 0.0))) return err;
+      if ((err = run.linearImageVar(run.sim, iv, run.tiValueRange[iv] / 2.0, 0.0))) return err;
       continue;
     }
     switch (in->normalizingType) {
       case NORMALIZING_LINEAR: {
         const real vmin = run.tiValue[iv][0], vmax = run.tiValue[iv][run.nTiValue[iv] - 1];
-        if ((err = ZARNTransformLinearImageVar(run.sim, iv, vmax - vmin, vmin))) return err;
+        if ((err = run.linearImageVar(run.sim, iv, vmax - vmin, vmin))) return err;
         break;
       }
       case NORMALIZING_UNIFORM:
       case NORMALIZING_NORMAL:
-        if ((err = ZARNTransformExplicitImageVar(run.sim, iv, run.nTiValue[iv], run.tiNormalizedValue[iv],
-                                                 run.tiValue[iv])))
+        if ((err = run.explicitImageVar(run.sim, iv, run.nTiValue[iv], run.tiNormalizedValue[iv], run.tiValue[iv])))
           return err;
         break;
       default: break;
@@ -180,38 +182,106 @@ int backTransform(StandardRun &run) {
     const ZARN_RESCALINGMODE mode = in->rescalingMode[iv];
     if (mode == RESCALING_MIN_MAX || mode == RESCALING_MEAN_LENGTH) {
       const real inv = 1.0 / run.rescaleA[iv];
-      if ((err = ZARNTransformLinearImageVar(run.sim, iv, inv, -(inv * run.rescaleB[iv])))) return err;
+      if ((err = run.linearImageVar(run.sim, iv, inv, -(inv * run.rescaleB[iv])))) return err;
     }
   }
   return 0;
 }
 
-// Runs the kernel on the prepared work structures for realization seed seedReal.
+// The synchronisation points of the global probability constraint over the to-simulate part
+// of the path that starts after notSim entries and ends at end: steps of 2% of the distance
+// covered, between 1 and 64, the last point the first at or beyond end.
+std::vector<int> globalPdfSyncPoints(int notSim, int end) {
+  std::vector<int> pts;
+  const int p0 = notSim + 1;
+  pts.push_back(p0);
+  while (pts.back() < end) {
+    int step = (int)((double)(pts.back() - p0 + 1) * 0.02);
+    step = std::min(64, std::max(1, step));
+    pts.push_back(pts.back() + step);
+  }
+  return pts;
+}
+
+bool anyGlobalProbability(const ZARN_SIMINPUT *in) {
+  if (in->softProbability == nullptr) return false;
+  for (int v = 0; v < in->nvar; v++)
+    if (in->softProbability[v].probabilityConstraintUsage == 1) return true;
+  return false;
+}
+
+// Path positions the OpenMP kernel runs with the threads sharing the scan: the whole path for a
+// unilateral path, none with a local probability constraint on a support.
+int scanParallelCount(const StandardRun &run) {
+  const ZARN_SIMINPUT *in = run.in;
+  int count = in->simAndPathParameters->pathType == PATH_UNILATERAL ? run.nxyzv : 0;
+  if (run.prob.used)
+    for (int v = 0; v < run.nvar; v++)
+      if (in->softProbability[v].probabilityConstraintUsage == 3) count = 0;
+  return count;
+}
+
+}  // namespace
+
+// Runs the kernel of the run's form on the prepared work structures for realization seed seedReal.
 int runKernel(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
   ZARN_IMAGE *errorImage = run.map[kMapError].img, *tiNodeImage = run.map[kMapTiGridNodeIndex].img,
              *tiIndexImage = run.map[kMapTiIndex].img;
   ProbabilityWork &p = run.prob;
   BlockWork &b = run.block;
-  // homothety or rotation drawn within a range: the twin that draws them per candidate
-  auto *kernel = variableTransform(in) ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal;
-  return kernel(
+  // serial runs: the twin that draws homothety and rotation per candidate when they are drawn
+  // within a range (the OpenMP twin of that kernel is refused before the preparation)
+  if (!run.parallel())
+    return (variableTransform(in) ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal)(
+        in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1],
+        run.hImage[2], run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2],
+        run.aValue[0], run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, p.tiClassMap.get(), p.tiPdf.get(),
+        p.simClassMap.get(), p.simClassCount.get(), p.simCount.get(), p.lowerWidth.get(), p.upperWidth.get(),
+        p.lowerWidthMap.get(), p.upperWidthMap.get(), run.connect.check ? TRUE : FALSE, run.connect.tiRefLabel.get(),
+        run.connect.tiRefClassLabelStart.get(), run.connect.simLabelMax.get(), run.connect.simLabelMap.get(),
+        run.connect.simClassIdMap.get(), b.used ? TRUE : FALSE, b.target.get(), b.tolLow.get(), b.tolHigh.get(),
+        b.sum.get(), b.count.get(), b.nodeStart.get(), b.nodeList.get(), b.sd.get(), run.nodeStatus.get(),
+        run.inequality ? TRUE : FALSE, run.ineqMin.get(), run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim,
+        run.vector ? run.nxyz : 0, run.vector ? run.vectorPath.get() : nullptr, run.vector ? run.nNotSimVector : 0,
+        run.nsn, run.sn, run.nentry, run.neighborOffset, run.neighborOffsetTI, run.neighborStart,
+        run.neighborhoodIndex, run.weightUnifFlag, run.dataMean.get(), run.tiMean.get(), run.tiSD.get(),
+        run.tiMissingCount.get(), run.tiNodeMissingCount.get(), run.tiNodeMissingFlag.get(),
+        run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seedReal, run.report, run.pm, run.cb);
+
+  // the points follow the not-simulated count, which joining paths change every realization
+  const bool sync = p.used && anyGlobalProbability(in);
+  std::vector<int> syncPoints;
+  if (sync)
+    syncPoints = run.vector ? globalPdfSyncPoints(run.nNotSimVector, run.nxyz)
+                            : globalPdfSyncPoints(run.nNotSim, run.nxyzv);
+  // the OpenMP kernel wants the per-image counts of nodes with a missing value even when only
+  // the vector path reads them
+  std::vector<int> noMissingCount;
+  int *tiNodeMissingCount = run.tiNodeMissingCount.get();
+  if (tiNodeMissingCount == nullptr) {
+    noMissingCount.assign((size_t)std::max(1, run.nti), 0);
+    tiNodeMissingCount = noMissingCount.data();
+  }
+  return ZARNOMPSimOneReal(
       in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1], run.hImage[2],
       run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
-      run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(),
-      p.simClassCount.get(), p.simCount.get(), p.lowerWidth.get(), p.upperWidth.get(), p.lowerWidthMap.get(),
-      p.upperWidthMap.get(), run.connect.check ? TRUE : FALSE, run.connect.tiRefLabel.get(),
-      run.connect.tiRefClassLabelStart.get(), run.connect.simLabelMax.get(), run.connect.simLabelMap.get(),
-      run.connect.simClassIdMap.get(), b.used ? TRUE : FALSE,
-      b.target.get(), b.tolLow.get(), b.tolHigh.get(), b.sum.get(), b.count.get(), b.nodeStart.get(),
-      b.nodeList.get(), b.sd.get(), run.nodeStatus.get(), run.inequality ? TRUE : FALSE, run.ineqMin.get(),
-      run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim, run.vector ? run.nxyz : 0,
+      run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, sync ? TRUE : FALSE, sync ? syncPoints.data() : nullptr,
+      p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(), p.simClassCount.get(), p.simCount.get(),
+      p.lowerWidth.get(), p.upperWidth.get(), p.lowerWidthMap.get(), p.upperWidthMap.get(),
+      run.connect.check ? TRUE : FALSE, run.connect.tiRefLabel.get(), run.connect.tiRefClassLabelStart.get(),
+      run.connect.simLabelMax.get(), run.connect.simLabelMap.get(), run.connect.simClassIdMap.get(),
+      b.used ? TRUE : FALSE, b.target.get(), b.tolLow.get(), b.tolHigh.get(), b.sum.get(), b.count.get(),
+      b.nodeStart.get(), b.nodeList.get(), b.sd.get(), run.nodeStatus.get(), run.inequality ? TRUE : FALSE,
+      run.ineqMin.get(), run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim, run.vector ? run.nxyz : 0,
       run.vector ? run.vectorPath.get() : nullptr, run.vector ? run.nNotSimVector : 0, run.nsn, run.sn, run.nentry,
       run.neighborOffset, run.neighborOffsetTI, run.neighborStart, run.neighborhoodIndex, run.weightUnifFlag,
-      run.dataMean.get(), run.tiMean.get(), run.tiSD.get(), run.tiMissingCount.get(), run.tiNodeMissingCount.get(),
+      run.dataMean.get(), run.tiMean.get(), run.tiSD.get(), run.tiMissingCount.get(), tiNodeMissingCount,
       run.tiNodeMissingFlag.get(), run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seedReal, run.report, run.pm,
-      run.cb);
+      run.cb, scanParallelCount(run), run.nth);
 }
+
+namespace {
 
 // Puts the work image back to the conditioning data of the run.
 void resetWorkImage(StandardRun &run) {
@@ -367,14 +437,18 @@ int simulateRealizations(StandardRun &run) {
 
 using namespace zarn::detail::simdrv;
 
-extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                                      ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
+                                      int nth) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (progressMonitor == nullptr || simInput->simImage == nullptr || simInput->simImage->grid == nullptr ||
       simInput->simImage->var == nullptr || simInput->trainImage == nullptr || simInput->simGridAsTiFlag == nullptr ||
       simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
       (simInput->outputReportFlag && report == nullptr))
     return -kErrMemoryNotAllocated;
+  // the OpenMP kernel that draws homothety and rotation per candidate is not offered yet
+  if (nth > 0 && simInput->homothetyUsage == 2) return -kErrHomothetyInvalidIntegerUsageHomothety;
+  if (nth > 0 && simInput->rotationUsage == 2) return -kErrRotationInvalidIntegerUsageRotation;
   int err;
   try {
     StandardRun run;
@@ -383,9 +457,23 @@ extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutpu
     run.report = report;
     run.pm = progressMonitor;
     run.cb = callback;
+    run.nth = nth;
     if ((err = prepareRun(run))) return err;
     return simulateRealizations(run);
   } catch (...) {
-    return -1;  // only a failed allocation of a file name can throw
+    return -kErrMemoryAllocationMalloc;  // only a failed allocation of a file name or of the synchronisation
+                                         // points can throw
   }
+}
+
+extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  return runStandard(simInput, simOutput, report, progressMonitor, callback, 0);
+}
+
+extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                                  ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
+                                  int nth) {
+  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  return runStandard(simInput, simOutput, report, progressMonitor, callback, nth);
 }

@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "core/image.h"
 #include "core/pointset.h"
+#include "sim/omp_sim_prepare.h"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
@@ -69,10 +70,10 @@ int applyRescaling(StandardRun &run) {
     const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
     if (mode != RESCALING_MIN_MAX && mode != RESCALING_MEAN_LENGTH) continue;
     const real a = run.rescaleA[v], b = run.rescaleB[v];
-    if ((err = ZARNTransformLinearImageVar(run.sim, v, a, b))) return err;
+    if ((err = run.linearImageVar(run.sim, v, a, b))) return err;
     if (run.inequality) {
-      if (run.ineqMin[v] != nullptr) ZARNTransformLinearVector(run.ineqMin[v], run.nxyz, a, b);
-      if (run.ineqMax[v] != nullptr) ZARNTransformLinearVector(run.ineqMax[v], run.nxyz, a, b);
+      if (run.ineqMin[v] != nullptr && (err = run.linearVector(run.ineqMin[v], run.nxyz, a, b))) return err;
+      if (run.ineqMax[v] != nullptr && (err = run.linearVector(run.ineqMax[v], run.nxyz, a, b))) return err;
     }
     if (in->connectivity != nullptr && in->connectivity[v].connectivityConstraintUsage != 0 &&
         (err = ZARNTransformLinearClassOfValues(in->connectivity[v].classOfValues, a, b)))
@@ -268,26 +269,34 @@ int prepareRun(StandardRun &run) {
   for (int t = 0; t < nti; t++)
     for (int v = 0; v < nvar; v++) run.tiMean[t][v] = run.tiSD[t][v] = 0.0;
   for (int v = 0; v < nvar; v++) run.dataMean[v] = 0.0;
-  err = ZARNSimPrepareData(in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(), run.tiValueRange.get(),
-                           run.nTiValue.get(), run.tiValue.get(), run.tiValueProp.get(), run.tiNormalizedValue.get(),
-                           run.tiMean.get(), run.tiSD.get(), run.dataMean.get(), run.simGridAsTiAny ? TRUE : FALSE,
-                           pm, cb);
+  if (run.parallel())
+    err = ZARNOMPSimPrepareData(in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(),
+                                run.tiValueRange.get(), run.nTiValue.get(), run.tiValue.get(), run.tiValueProp.get(),
+                                run.tiNormalizedValue.get(), run.tiMean.get(), run.tiSD.get(), run.dataMean.get(),
+                                run.simGridAsTiAny ? TRUE : FALSE, pm, cb, run.nth);
+  else
+    err = ZARNSimPrepareData(in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(),
+                             run.tiValueRange.get(), run.nTiValue.get(), run.tiValue.get(), run.tiValueProp.get(),
+                             run.tiNormalizedValue.get(), run.tiMean.get(), run.tiSD.get(), run.dataMean.get(),
+                             run.simGridAsTiAny ? TRUE : FALSE, pm, cb);
   if ((err = checked(err, pm))) return err;
   if ((err = checked(prepareBlockData(run), pm))) return err;
 
   // homothety and rotation in the forms the kernel reads
-  if ((err = checked(ZARNSimTransformHomothetyImage(in->homothetyUsage, in->maskImage, run.hImage[0], run.hImage[1],
-                                                    run.hImage[2], pm, cb),
-                     pm)))
-    return err;
+  err = run.parallel() ? ZARNOMPSimTransformHomothetyImage(in->homothetyUsage, in->maskImage, run.hImage[0],
+                                                           run.hImage[1], run.hImage[2], pm, cb, run.nth)
+                       : ZARNSimTransformHomothetyImage(in->homothetyUsage, in->maskImage, run.hImage[0],
+                                                        run.hImage[1], run.hImage[2], pm, cb);
+  if ((err = checked(err, pm))) return err;
   if ((err = checked(ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2],
                                                     pm, cb),
                      pm)))
     return err;
-  if ((err = checked(ZARNSimTransformRotationImage(in->rotationUsage, in->maskImage, run.aImage[0], run.aImage[1],
-                                                   run.aImage[2], pm, cb),
-                     pm)))
-    return err;
+  err = run.parallel() ? ZARNOMPSimTransformRotationImage(in->rotationUsage, in->maskImage, run.aImage[0],
+                                                          run.aImage[1], run.aImage[2], pm, cb, run.nth)
+                       : ZARNSimTransformRotationImage(in->rotationUsage, in->maskImage, run.aImage[0],
+                                                       run.aImage[1], run.aImage[2], pm, cb);
+  if ((err = checked(err, pm))) return err;
   if ((err = checked(ZARNSimTransformRotationValue(in->rotationUsage, run.aValue[0], run.aValue[1], run.aValue[2],
                                                    pm, cb),
                      pm)))

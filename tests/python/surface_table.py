@@ -333,15 +333,12 @@ NOT_YET = {
     # Cross-section input, text form
     "ZARNImportXSimInput", "ZARNReadXSimInputASCII", "ZARNReadXSubSimInputASCII",
     # Parallel simulation engine
-    "ZARNOMPSim",
-    "ZARNOMPSimOneReal", "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPrepareBlockData",
-    "ZARNOMPSimPrepareData", "ZARNOMPSimPrepareSoftProbability", "ZARNOMPSimPyramid",
+    "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPyramid",
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
     "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPSimPyramidSingleLevel",
-    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPSimStandard",
-    "ZARNOMPSimTransformHomothetyImage", "ZARNOMPSimTransformRotationImage", "ZARNOMPXSim",
+    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPXSim",
     "ZARNOMPXSimCore",
 }
 

@@ -1,0 +1,72 @@
+// The OpenMP entry point ZARNOMPSim on the kernel benchmark's case: 10 unconditional categorical
+// realizations on a 200 x 200 grid from the Strebelle training image (30 neighbours within 30
+// cells, threshold 0.05, scan fraction 0.25), with 1 and 8 threads: wall-clock times, the
+// speed-up (goal 6x or more) and whether the realizations are equal.
+// Usage: omp_sim_driver_bench; skips when the shared data folder is absent.
+#include <omp.h>
+#include <stdio.h>
+
+#include <vector>
+
+#include "tests/sim/driver_fixture.hpp"
+
+#ifndef ZARN_SHARED_DIR
+#define ZARN_SHARED_DIR "../shared"
+#endif
+
+namespace {
+
+const char *kTi = ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat";
+const int kGrid = 200, kReal = 10, kNeighbours = 30, kRadius = 30;
+
+// Runs the case with nth threads; gives the wall-clock seconds, or a negative value on failure.
+double timedRun(const ZARN_IMAGE &ti, int nth, std::vector<real> &values) {
+  const int tnx = ti.grid->nx, tny = ti.grid->ny;
+  ztest::DriverRun d(kGrid, kGrid, tnx, tny, kReal);
+  ZARN_SIMINPUT &in = d.in();
+  for (int i = 0; i < tnx * tny; i++) in.trainImage[0].var[i] = ti.var[i];
+  in.searchNeighborhoodParameters[0].rx = kRadius;
+  in.searchNeighborhoodParameters[0].ry = kRadius;
+  in.nneighboringNode[0] = kNeighbours;
+  in.distanceThreshold[0] = 0.05;
+  in.maxScanFraction[0] = 0.25;
+  in.seed = 1234;
+  const double t0 = omp_get_wtime();
+  const int err = ZARNOMPSim(&in, &d.out, &d.pm, ztest::silent, nth);
+  const double t = omp_get_wtime() - t0;
+  if (err != 0) {
+    printf("ZARNOMPSim with %d threads returned %d\n", nth, err);
+    return -1.0;
+  }
+  values.clear();
+  for (int k = 0; k < kReal; k++) {
+    const std::vector<real> r = d.realization(k);
+    values.insert(values.end(), r.begin(), r.end());
+  }
+  return t;
+}
+
+}  // namespace
+
+int main() {
+  FILE *f = fopen(kTi, "r");
+  if (f == nullptr) {
+    printf("omp_sim_driver_bench: %s not found, skipped\n", kTi);
+    return 0;
+  }
+  ztest::OwnedImage ti;
+  const int rc = ZARNReadImage(&ti.img, 0, f);
+  fclose(f);
+  if (rc != 0) {
+    printf("omp_sim_driver_bench: cannot read %s (%d)\n", kTi, rc);
+    return 1;
+  }
+  std::vector<real> one, eight;
+  const double t1 = timedRun(ti.img, 1, one);
+  const double t8 = timedRun(ti.img, 8, eight);
+  if (t1 < 0.0 || t8 < 0.0) return 1;
+  printf("Strebelle -> %dx%d, %d realizations: 1 thread %.2f s, 8 threads %.2f s, speed-up %.2fx (goal >= 6x)\n",
+         kGrid, kGrid, kReal, t1, t8, t1 / t8);
+  printf("realizations equal for 1 and 8 threads: %s\n", one == eight ? "yes" : "NO");
+  return one == eight ? 0 : 1;
+}
