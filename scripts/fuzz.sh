@@ -31,7 +31,7 @@ for t in "${targets[@]}"; do
   log="$build/fuzz_$t.log"
   echo "fuzzing $t for ${seconds}s"
   # Runs from inside the build folder: the targets that open named files make a sandbox of their own.
-  if ! ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  if ! OMP_NUM_THREADS=1 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
     "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=10 \
     -print_final_stats=1 -dict="$root/fuzz/zarn.dict" \
     -artifact_prefix="$build/artifacts/$t-" "$corpus" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
