@@ -65,10 +65,20 @@ inline void writeFile(const char *name, const std::string &text) {
   fclose(f);
 }
 
+const char *const kSandboxFiles[] = {"ti.gslib", "image.gslib", "pdf.gslib", "ps.gslib", "blocks.dat"};
+
+// Removes the sandbox folder at exit.
+inline void leaveSandbox() {
+  for (const char *name : kSandboxFiles) unlink(name);
+  char dir[4096];
+  if (getcwd(dir, sizeof dir) != nullptr && chdir("/") == 0) rmdir(dir);
+}
+
 // Moves into a new temporary folder holding small data files under the names the seeds use.
 inline void enterSandbox() {
   char dir[] = "/tmp/zarn_fuzz_XXXXXX";
   if (mkdtemp(dir) == nullptr || chdir(dir) != 0) abort();
+  atexit(leaveSandbox);
   const std::string image = "3 3 1 1 1 1 0 0 0\n2\nfacies\nporo\n";
   std::string values;
   for (int i = 0; i < 9; i++) values += std::to_string(i % 2) + " 0.25\n";
