@@ -100,6 +100,7 @@ int allocate(ZARN_IMAGE *img, const Header &h) {
 
 // Values node by node, the variables of a node in order, stored variable-major.
 int readValues(ZARN_IMAGE *img, TokenReader &in) {
+  if (img->nvar < 1) return 0;  // a grid without variables may be huge: no walk over its nodes
   int64_t nxyz = img->grid->nxyz;
   for (int64_t j = 0; j < nxyz; ++j)
     for (int iv = 0; iv < img->nvar; ++iv)

@@ -190,6 +190,11 @@ TEST(ImageIO, GslibHeaderForms) {
   EXPECT_EQ(empty.img.nvar, 0);
   EXPECT_EQ(empty.img.grid->nxyz, 6);
   EXPECT_EQ(empty.img.varName, nullptr);
+  // No variable on a grid of 6 * 10^8 nodes (a fuzzer's input): read without a walk over the
+  // nodes, which took seconds.
+  OwnedImage huge;
+  EXPECT_EQ(readFrom("6 21111103 5\n \n0 -", 0, &huge.img), 0);
+  EXPECT_EQ(huge.img.grid->nxyz, 633333090);
 }
 
 TEST(ImageIO, VtkNamesToken) {
