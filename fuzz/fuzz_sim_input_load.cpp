@@ -5,6 +5,8 @@
 
 namespace {
 
+const int64_t kMaxSimValues = 1 << 22;
+
 // Every file name of the text form, kept inside the sandbox folder.
 void confineNames(ZARN_SIMINPUTASCII *a) {
   using zfuzz::confine;
@@ -41,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (f == nullptr) return 0;
   ZARN_SIMINPUTASCII a;
   ZARNInitSimInputASCII(&a);
-  if (ZARNReadSimInputASCII(&a, f) == 0) {
+  // The simulation image is made at the size the text asks for, whatever the file's size: a
+  // grid of 10^9 nodes is a valid request, but takes the harness past its memory and time.
+  if (ZARNReadSimInputASCII(&a, f) == 0 &&
+      (int64_t)a.simGridNx * a.simGridNy * a.simGridNz * a.nsimVar <= kMaxSimValues) {
     confineNames(&a);
     ZARN_SIMINPUT in;
     ZARNInitSimInput(&in);
