@@ -51,6 +51,18 @@ int writeBinary(ZARN_IMAGE *img, FILE *f) {
   return 0;
 }
 
+// One NUL-terminated variable name of at most ZARN_VARNAME_LENGTH - 1 characters.
+int readName(char *name, FILE *f) {
+  int k = 0;
+  for (;;) {
+    int c = getc(f);
+    if (c == EOF) return -kErrWhileReadingImageGslibBinaryVarName;
+    if (k == ZARN_VARNAME_LENGTH - 1 && c != '\0') return -kErrReadingImageGslibFormatVariableTooLong;
+    name[k++] = (char)c;
+    if (c == '\0') return 0;
+  }
+}
+
 int readBinary(ZARN_IMAGE *img, FILE *f) {
   if (img == nullptr) return -kErrMemoryNotAllocated;
   if (f == nullptr) return -kErrWhileReadingImageGslibBinarySizeInt;
@@ -71,6 +83,16 @@ int readBinary(ZARN_IMAGE *img, FILE *f) {
   if (!readOne(&nvar, f) || nvar < 0 || nvar > ZARN_MAX_NVAR || !sizeProductFits(nxyz, nvar))
     return -kErrWhileReadingImageGslibBinaryNvar;
 
+  // A stream too short for the names and values: nothing is allocated, and the reading fails
+  // where a full reading would.
+  if (!zarn::detail::streamCanHold(f, nvar + nxyz * nvar * (int64_t)sizeof(real))) {
+    char scratch[ZARN_VARNAME_LENGTH];
+    for (int iv = 0; iv < nvar; ++iv) {
+      int err = readName(scratch, f);
+      if (err) return err;
+    }
+    return -kErrWhileReadingImageGslibBinaryVar;
+  }
   int err = ZARNMallocImage(img, (int)nxyz, nvar);
   if (err) return err;
   ZARN_GRID *g = img->grid;
@@ -88,17 +110,8 @@ int readBinary(ZARN_IMAGE *img, FILE *f) {
   img->nvar = nvar;
   img->nxyzv = (int)(nxyz * nvar);
 
-  for (int iv = 0; iv < nvar; ++iv) {
-    char *name = img->varName[iv];
-    int k = 0;
-    for (;;) {
-      int c = getc(f);
-      if (c == EOF) return -kErrWhileReadingImageGslibBinaryVarName;
-      if (k == ZARN_VARNAME_LENGTH - 1 && c != '\0') return -kErrReadingImageGslibFormatVariableTooLong;
-      name[k++] = (char)c;
-      if (c == '\0') break;
-    }
-  }
+  for (int iv = 0; iv < nvar; ++iv)
+    if ((err = readName(img->varName[iv], f)) != 0) return err;
   size_t n = (size_t)img->nxyzv;
   if (n > 0 && fread(img->var, sizeof(real), n, f) != n) return -kErrWhileReadingImageGslibBinaryVar;
   return 0;

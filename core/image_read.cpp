@@ -100,6 +100,7 @@ int allocate(ZARN_IMAGE *img, const Header &h) {
 
 // Values node by node, the variables of a node in order, stored variable-major.
 int readValues(ZARN_IMAGE *img, TokenReader &in) {
+  if (img->nvar < 1) return 0;  // a grid without variables may be huge: no walk over its nodes
   int64_t nxyz = img->grid->nxyz;
   for (int64_t j = 0; j < nxyz; ++j)
     for (int iv = 0; iv < img->nvar; ++iv)
@@ -109,6 +110,17 @@ int readValues(ZARN_IMAGE *img, TokenReader &in) {
 
 int lineCode(LineStatus s, int missingCode, int tooLongCode) {
   return s == LineStatus::missing ? missingCode : tooLongCode;
+}
+
+// The variable names of a grid-text file, into names (or nowhere when it is null).
+int readGslibNames(TokenReader &in, int nvar, char **names) {
+  char scratch[ZARN_VARNAME_LENGTH];
+  for (int iv = 0; iv < nvar; ++iv) {
+    TokenReader::WordStatus w = in.readWord(names ? names[iv] : scratch, ZARN_VARNAME_LENGTH - 1);
+    if (w == TokenReader::WordStatus::missing) return -kErrReadingImageGslibFormatVariable;
+    if (w == TokenReader::WordStatus::tooLong) return -kErrReadingImageGslibFormatVariableTooLong;
+  }
+  return 0;
 }
 
 int readGslib(ZARN_IMAGE *img, FILE *f) {
@@ -131,13 +143,15 @@ int readGslib(ZARN_IMAGE *img, FILE *f) {
 
   TokenReader in(f);
   if (!in.readInt(&h.nvar) || !goodVarCount(h, h.nvar)) return -kErrReadingImageGslibFormatLine2;
+  if (!in.canHold(h.nvar + h.nxyz() * h.nvar)) {
+    // Too short for its names and values: nothing is allocated, and the reading fails where
+    // a full reading would.
+    int err = readGslibNames(in, h.nvar, nullptr);
+    return err ? err : -kErrReadingImageInvalidNumberEntries;
+  }
   int err = allocate(img, h);
   if (err) return err;
-  for (int iv = 0; iv < h.nvar; ++iv) {
-    TokenReader::WordStatus w = in.readWord(img->varName[iv], ZARN_VARNAME_LENGTH - 1);
-    if (w == TokenReader::WordStatus::missing) return -kErrReadingImageGslibFormatVariable;
-    if (w == TokenReader::WordStatus::tooLong) return -kErrReadingImageGslibFormatVariableTooLong;
-  }
+  if ((err = readGslibNames(in, h.nvar, img->varName)) != 0) return err;
   return readValues(img, in);
 }
 
@@ -205,6 +219,8 @@ int readVtk(ZARN_IMAGE *img, FILE *f) {
   if ((s = readHeaderLine(f, line, sizeof line)) != LineStatus::ok)
     return lineCode(s, -kErrReadingImageVtkFormatLine10Fgets, -kErrReadingImageVtkFormatLine10TooLong);
 
+  // A stream too short for the values fails before anything is allocated.
+  if (!zarn::detail::streamCanHold(f, h.nxyz() * h.nvar)) return -kErrReadingImageInvalidNumberEntries;
   int err = allocate(img, h);
   if (err) return err;
   for (int iv = 0; iv < h.nvar; ++iv) memcpy(img->varName[iv], varNames[iv].c_str(), varNames[iv].size() + 1);
@@ -250,6 +266,7 @@ int readNetpbm(ZARN_IMAGE *img, FILE *f, const NetpbmKind &kind) {
     }
   }
   h.nvar = kind.nvar;
+  if (!zarn::detail::streamCanHold(f, h.nxyz() * h.nvar)) return -kErrReadingImageInvalidNumberEntries;
   int err = allocate(img, h);
   if (err) return err;
   for (int iv = 0; iv < kind.nvar; ++iv) strcpy(img->varName[iv], kind.names[iv]);

@@ -35,6 +35,10 @@ int readPointSet(ZARN_POINTSET *ps, FILE *f) {
   const int nvar = ncolumn - 3;
   if (nvar > ZARN_MAX_NVAR || !sizeProductFits(npoint, nvar)) return -kErrReadingPointSetGslibFormatLine2;
 
+  // A stream too short for the names and values gets no arrays of points: the names are still
+  // read, so that the reading fails where a full reading would.
+  const bool room = in.canHold((int64_t)ncolumn + (int64_t)npoint * ncolumn);
+  if (!room) npoint = 0;
   int err = ZARNMallocPointSet(ps, npoint, nvar);
   if (err) return err;
   ps->npoint = npoint;
@@ -52,6 +56,7 @@ int readPointSet(ZARN_POINTSET *ps, FILE *f) {
     if (w == TokenReader::WordStatus::missing) return -kErrReadingPointSetGslibFormatVariable;
     if (w == TokenReader::WordStatus::tooLong) return -kErrReadingPointSetGslibFormatVariableTooLong;
   }
+  if (!room) return -kErrReadingPointSetInvalidNumber;
   for (int ip = 0; ip < npoint; ++ip) {
     if (!in.readReal(&ps->x[ip]) || !in.readReal(&ps->y[ip]) || !in.readReal(&ps->z[ip]))
       return -kErrReadingPointSetInvalidNumber;

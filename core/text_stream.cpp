@@ -137,6 +137,19 @@ bool sizeProductFits(int64_t a, int64_t b) { return a >= 0 && b >= 0 && (a == 0 
 
 TokenReader::TokenReader(FILE *f) : f_(f) { ZARN_LOCK_FILE(f_); }
 
+bool streamCanHold(FILE *f, int64_t n) {
+  const long pos = ftell(f);
+  if (pos < 0 || fseek(f, 0, SEEK_END) != 0) return true;
+  const long end = ftell(f);
+  fseek(f, pos, SEEK_SET);
+  return end < 0 || n <= (int64_t)end - pos;
+}
+
+bool TokenReader::canHold(int64_t n) const {
+  const int64_t pending = (int64_t)(token_.size() - pos_);
+  return n <= pending || streamCanHold(f_, n - pending);
+}
+
 TokenReader::~TokenReader() { ZARN_UNLOCK_FILE(f_); }
 
 bool TokenReader::nextToken() {

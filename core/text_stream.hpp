@@ -46,6 +46,11 @@ LineStatus readHeaderLine(FILE *f, char *buf, int size);
 // Sizes read from a header, checked so that their products stay within an int.
 bool sizeProductFits(int64_t a, int64_t b);
 
+// Whether the rest of the stream can hold n more entries of at least one byte each. A count
+// read from a file is checked with it before its arrays are allocated, so that a small file
+// announcing a huge count fails at once; a stream of unknown size (a pipe) passes.
+bool streamCanHold(FILE *f, int64_t n);
+
 // Reads whitespace-separated tokens from a stream the way fscanf's %d, %lf and
 // %s read them: a conversion takes the longest prefix of the token it can
 // use, and the rest of the token is read by the next conversion.
@@ -63,6 +68,9 @@ class TokenReader {
   WordStatus readWord(char *out, size_t maxLength);
   // Reads a whole token of any length and gives its first character.
   bool readWordFirstChar(char *first);
+  // Whether the unread part of the current token and the rest of the stream can hold n more
+  // tokens (see streamCanHold).
+  bool canHold(int64_t n) const;
 
  private:
   bool nextToken();

@@ -45,14 +45,6 @@ WordStatus readWordItem(FILE *f, char *buf, size_t size) {
   return isspace(c) ? WordStatus::ok : WordStatus::tooLong;
 }
 
-bool streamCanHold(FILE *f, int64_t n) {
-  const long pos = ftell(f);
-  if (pos < 0 || fseek(f, 0, SEEK_END) != 0) return true;
-  const long end = ftell(f);
-  fseek(f, pos, SEEK_SET);
-  return end < 0 || n <= (int64_t)end - pos;
-}
-
 int findKeyword(const char *word, const char *const *keywords, int n) {
   for (int i = 0; i < n; i++)
     if (strcmp(word, keywords[i]) == 0) return i;

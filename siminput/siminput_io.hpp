@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "core/memory.h"
+#include "core/text_stream.hpp"
 #include "core/textio.h"
 #include "core/work_array.hpp"
 #include "core/zeroed_alloc.hpp"
@@ -35,11 +36,6 @@ inline bool readRealItem(FILE *f, real *v) {
   if (ZARNSkipComments(f) != 0) return false;
   return fscanf(f, "%lf", v) == 1;
 }
-
-// Whether the rest of the stream can hold n more entries of at least one byte each. A count
-// read from a file is checked with it before its arrays are allocated, so that a small file
-// announcing a huge count fails at once; a stream of unknown size (a pipe) passes.
-bool streamCanHold(FILE *f, int64_t n);
 
 enum class WordStatus { ok, missing, tooLong };
 

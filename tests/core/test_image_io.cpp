@@ -190,6 +190,11 @@ TEST(ImageIO, GslibHeaderForms) {
   EXPECT_EQ(empty.img.nvar, 0);
   EXPECT_EQ(empty.img.grid->nxyz, 6);
   EXPECT_EQ(empty.img.varName, nullptr);
+  // No variable on a grid of 6 * 10^8 nodes (a fuzzer's input): read without a walk over the
+  // nodes, which took seconds.
+  OwnedImage huge;
+  EXPECT_EQ(readFrom("6 21111103 5\n \n0 -", 0, &huge.img), 0);
+  EXPECT_EQ(huge.img.grid->nxyz, 633333090);
 }
 
 TEST(ImageIO, VtkNamesToken) {
@@ -315,6 +320,36 @@ TEST(ImageIO, TextReadingErrors) {
 }
 
 // Binary file pieces, to cut a valid header anywhere.
+// A few bytes announcing a grid of some 2 * 10^9 values: the reading fails at once with the
+// code a full reading would give, before anything of that size is allocated (found by fuzzing).
+TEST(ImageIO, ShortStreamsAnnouncingHugeGridsFailAtOnce) {
+  const std::string vtk = "# vtk\nImage\nASCII\nDATASET STRUCTURED_POINTS\nDIMENSIONS 46340 46340 1\n"
+                          "ORIGIN 0 0 0\nSPACING 1 1 1\nPOINT_DATA 2147395600\nSCALARS v float 1\n"
+                          "LOOKUP_TABLE default\n1 2\n";
+  struct Case {
+    int type;
+    std::string content;
+    int code;
+  };
+  const Case cases[] = {
+      {0, "46340 46340 1\n1\nv\n1 2\n", -730},
+      {0, "46340 23170 1\n2\nv\n", -725},
+      {0, "46340 46340 1 1 1 1 0 0 0\n1 v 1.1.1.1.1.1\n", -730},
+      {1, vtk, -730},
+      {2, "P2\n# c\n46340 46340\n255\n1 2\n", -730},
+      // A fuzzer's input, kept byte for byte.
+      {3, std::string("P3\n5\n3 55555555PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE5555555\xf5\n\xdf\xdf\xc9\xf6 \xf5\xf5\xf6P3\n5\n  \n"),
+       -730},
+      {3, "P3\n# c\n26754 26754\n255\n1 2 3\n", -730},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content.substr(0, 80));
+    OwnedImage img;
+    EXPECT_EQ(readFrom(c.content, c.type, &img.img), c.code) << "type " << c.type;
+    EXPECT_EQ(img.img.var, nullptr);
+  }
+}
+
 std::string binaryHeader(unsigned char sizeOfInt, unsigned char sizeOfReal, int nx, int ny, int nz, int nvar) {
   std::string s;
   s.push_back((char)sizeOfInt);
@@ -355,6 +390,9 @@ TEST(ImageIO, BinaryReadingErrors) {
       {binaryHeader(4, 8, 2, 1, 1, -3), -1057},
       {binaryHeader(4, 8, 1024, 1024, 1024, 3), -1057},
       {binaryHeader(4, 8, 2, 1, 1, 1) + std::string(300, 'n'), -726},
+      // About 2 * 10^9 values announced by a few bytes: refused before they are allocated.
+      {binaryHeader(4, 8, 46340, 46340, 1, 1) + std::string("v\0", 2) + std::string(16, '\0'), -1059},
+      {binaryHeader(4, 8, 46340, 46340, 1, 1) + "v", -1058},
   };
   for (const Case &c : cases) {
     OwnedImage img;

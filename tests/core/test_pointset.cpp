@@ -299,6 +299,27 @@ TEST(PointSet, PrintInfo) {
   fclose(f);
 }
 
+// A few bytes announcing 10^8 points: the reading fails at once, with the code a full reading
+// gives, before the arrays of points are allocated (found by fuzzing).
+TEST(PointSet, ShortStreamsAnnouncingManyPointsFailAtOnce) {
+  struct Case {
+    std::string content;
+    int code;
+  };
+  const Case cases[] = {
+      {"999994990\n3z\n99)99999S649992\n4", -631},  // a fuzzer's input: the first name is no x
+      {"100000000\n4\nx\ny\nz\nv\n1 2 3 4\n", -731},
+      {"100000000\n4\nx\ny\n", -775},
+      {"100000000\n5\nx\ny\nz\nv\n", -776},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.content);
+    OwnedPointSet ps;
+    EXPECT_EQ(readFrom(c.content, &ps.ps), c.code);
+    EXPECT_EQ(ps.ps.x, nullptr);
+  }
+}
+
 TEST(PointSet, FileRoundTrip) {
   OwnedPointSet src(4, 2);
   strcpy(src.ps.varName[0], "facies");

@@ -76,11 +76,12 @@ TEST(ReaderLimits, HugeCountsInTinyFilesFailAtOnce) {
       OwnedImage img;
       EXPECT_EQ(c.type == 4 ? ZARNReadImageGslibBinary(&img.img, f) : ZARNReadImage(&img.img, c.type, f),
                 c.code);
+      // A reader that refuses before allocating leaves an empty image, which the print refuses.
       FILE *out = tmpfile();
-      EXPECT_EQ(ZARNPrintImage(&img.img, (char *)"", out), 0);
+      EXPECT_EQ(ZARNPrintImage(&img.img, (char *)"", out), img.img.var != nullptr ? 0 : -20);
       fclose(out);
       // The values not in the file are zeros, never memory the reader did not write.
-      EXPECT_EQ(img.img.var[img.img.nxyzv - 1], 0.0);
+      if (img.img.var != nullptr) EXPECT_EQ(img.img.var[img.img.nxyzv - 1], 0.0);
     }
     fclose(f);
     EXPECT_LT(peakResidentMB() - before, ztest::kReaderMemoryBudgetMB);
