@@ -45,6 +45,7 @@
 #ifndef ZARN_SIM_NODE_CORE_HPP
 #define ZARN_SIM_NODE_CORE_HPP
 
+#include <limits.h>
 #include <float.h>
 #include <math.h>
 #include <stdint.h>
@@ -1304,6 +1305,16 @@ struct SerialPolicy {
   using Stats = DirectStats;
   using Terms = NoTerms;
 };
+// Scan limits of every image and variable for the given fractions.
+inline void setScanLimits(int **limit, const TiView *ti, int nti, int nvar, const double *fraction) {
+  for (int t = 0; t < nti; t++) {
+    const double x = ti[t].nxyz * fraction[t];
+    int n = x >= (double)INT_MAX ? INT_MAX : (int)x;
+    if (n < 1) n = 1;
+    for (int v = 0; v < nvar; v++) limit[t][v] = n;
+  }
+}
+
 }  // namespace zarn::detail::sim
 
 #endif

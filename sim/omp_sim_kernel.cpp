@@ -255,16 +255,6 @@ int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nv
   return 0;
 }
 
-// Scan limits of every image and variable for the given fractions.
-void setScanLimits(int **limit, const TiView *ti, int nti, int nvar, const double *fraction) {
-  for (int t = 0; t < nti; t++) {
-    const double x = ti[t].nxyz * fraction[t];
-    int n = x >= (double)INT_MAX ? INT_MAX : (int)x;
-    if (n < 1) n = 1;
-    for (int v = 0; v < nvar; v++) limit[t][v] = n;
-  }
-}
-
 // Progress of position `done` of the path; the callback's result, 0 when not called.
 int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double step) {
   const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;

@@ -13,9 +13,9 @@ _EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "simulatio
 
 
 def example():
-    spec = importlib.util.spec_from_file_location("simulation_example", _EXAMPLE)
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location("simulation_example", _EXAMPLE)
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 
