@@ -5,7 +5,6 @@
    Usage: example_sim_infile input_file
    examples/example_sim.in is the simulation of example_sim.c in this form. */
 #include <stdio.h>
-#include <string.h>
 
 #include "core/zarn_core.h"
 #include "siminput/zarn_siminput.h"
@@ -22,7 +21,7 @@ static int load(const char *fileName, ZARN_SIMINPUT *in) {
   ZARN_SIMINPUTASCII ascii;
   int err;
   FILE *f = fopen(fileName, "r");
-  if (f == NULL) return failed(fileName, -109);
+  if (f == NULL) return failed("opening the input file", -109);
   ZARNInitSimInputASCII(&ascii);
   err = ZARNReadSimInputASCII(&ascii, f);
   fclose(f);
