@@ -1,7 +1,9 @@
 /* A multiple-point simulation from end to end: draws a training image of meandering channels
    with levees, takes a few wells through it as conditioning data, simulates three
    realizations on a 100 x 100 grid, writes them as image files (the first one also as a PGM
-   picture), and prints a summary of the run's report.
+   picture), and prints a summary of the run's report. The training image and the wells are
+   written too (example_sim_ti.gslib, example_sim_wells.gslib), so that the same simulation
+   runs from the text input file examples/example_sim.in (see example_sim_infile.c).
    Usage: example_sim [output folder] (default: the current folder). */
 #include <math.h>
 #include <stdio.h>
@@ -176,6 +178,26 @@ static void fillInput(ZARN_SIMINPUT *in, const char *folder) {
   in->nrealization = NREAL;
 }
 
+/* Closes a file that was written, keeping the first error of the writing. */
+static int closeWritten(FILE *f, int err) {
+  if (fclose(f) != 0 && err == 0) err = -1039;
+  return err;
+}
+
+/* The training image (grid text) and the wells (point-set text) in the folder. */
+static int writeInputFiles(ZARN_SIMINPUT *in, const char *folder) {
+  char path[ZARN_FILENAME_LENGTH];
+  FILE *f;
+  int err;
+  snprintf(path, sizeof path, "%s/example_sim_ti.gslib", folder);
+  if ((f = fopen(path, "w")) == NULL) return -110;
+  err = closeWritten(f, ZARNWriteImage(&in->trainImage[0], "%d", 0, f));
+  if (err != 0) return err;
+  snprintf(path, sizeof path, "%s/example_sim_wells.gslib", folder);
+  if ((f = fopen(path, "w")) == NULL) return -110;
+  return closeWritten(f, ZARNWritePointSet(&in->dataPointSet[0], "%.10g", "%d", f));
+}
+
 /* Realization 0 of the output as a grey-level PGM picture: one grey per class. */
 static int writePicture(const ZARN_IMAGE *out, const char *path) {
   ZARN_IMAGE pic;
@@ -188,8 +210,7 @@ static int writePicture(const ZARN_IMAGE *out, const char *path) {
     ZARNFreeImage(&pic);
     return -110;
   }
-  err = ZARNWriteImage(&pic, "%d", 2, f);
-  if (fclose(f) != 0 && err == 0) err = -1039;
+  err = closeWritten(f, ZARNWriteImage(&pic, "%d", 2, f));
   ZARNFreeImage(&pic);
   return err;
 }
@@ -226,6 +247,12 @@ int main(int argc, char **argv) {
   int err, r, c, x, y;
 
   fillInput(&in, folder);
+  err = writeInputFiles(&in, folder);
+  if (err != 0) {
+    fprintf(stderr, "training image and wells not written: %s", ZARNGetErrorMessage(-err));
+    ZARNFreeSimInput(&in);
+    return 1;
+  }
   proportions(in.trainImage[0].var, TI_N * TI_N, pti);
   ZARNInitSimOutput(&out);
   ZARNInitProgressMonitor(&pm);
@@ -256,7 +283,8 @@ int main(int argc, char **argv) {
     for (x = 0; x < SIM_N; x += 2) putchar(".#+"[(int)out.outputSimImage->var[x + SIM_N * y]]);
     putchar('\n');
   }
-  printf("\nfiles in %s: example_sim_real0000[0-%d].gslib, example_sim_real00000.pgm, example_sim_report.txt\n",
+  printf("\nfiles in %s: example_sim_real0000[0-%d].gslib, example_sim_real00000.pgm, example_sim_report.txt,\n"
+         "  and the inputs of examples/example_sim.in: example_sim_ti.gslib, example_sim_wells.gslib\n",
          folder, NREAL - 1);
   ZARNFreeSimOutput(&out);
   ZARNFreeSimInput(&in);

@@ -9,6 +9,9 @@ bash scripts/build.sh "$root/build"
 # a simulation from end to end: its realizations, picture and report go to build/example_output
 mkdir -p build/example_output
 ./build/examples/example_sim build/example_output
+# the same simulation from the text input file examples/example_sim.in: the file names in it are
+# opened relative to the working folder, where example_sim left the training image and the wells
+(cd build/example_output && ../examples/example_sim_infile "$root/examples/example_sim.in")
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/example_image.py
 # the Python simulation example: three realizations with every core, and their picture
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/simulation_example.py build/example_output/simulation_example.png
