@@ -81,7 +81,9 @@ TEST(ReaderLimits, HugeCountsInTinyFilesFailAtOnce) {
       EXPECT_EQ(ZARNPrintImage(&img.img, (char *)"", out), img.img.var != nullptr ? 0 : -20);
       fclose(out);
       // The values not in the file are zeros, never memory the reader did not write.
-      if (img.img.var != nullptr) EXPECT_EQ(img.img.var[img.img.nxyzv - 1], 0.0);
+      if (img.img.var != nullptr) {
+        EXPECT_EQ(img.img.var[img.img.nxyzv - 1], 0.0);
+      }
     }
     fclose(f);
     EXPECT_LT(peakResidentMB() - before, ztest::kReaderMemoryBudgetMB);
