@@ -105,7 +105,7 @@ TEST(SimPrepareBlockData, SplitOfTheTolerance) {
 // A sample of the positions (as the parallel driver asks) gives a spread near that of all
 // positions, and the same sample every time.
 TEST(SimPrepareBlockData, SampledPositions) {
-  real sdAll, sdSample[2];
+  real sdAll = 0.0, sdSample[2] = {0.0, 0.0};
   for (int k = 0; k < 3; k++) {
     BlockPrep p({5, 4, 1}, {40, 30, 1});
     for (int i = 0; i < 1200; i++) p.ti()[i] = 0.5 + 0.4 * sin(i % 40 / 3.0) * cos(i / 40 / 4.0);
