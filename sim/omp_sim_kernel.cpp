@@ -50,6 +50,8 @@ struct KernelWork {
   WorkArray<real> bestError, bestMean, candMean;
   std::unique_ptr<std::atomic<int>[]> bestIndex;
   std::unique_ptr<std::atomic<bool>[]> found;
+  // constraint terms: per thread for its nodes, and per thread for its share of a scan
+  std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
 
 // Records the first stop code of a region; later ones are dropped.
@@ -141,10 +143,6 @@ extern "C" int ZARNOMPSimOneReal(
     for (int v = 0; v < nvar; v++)
       if (simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
-  // the constraint terms do not run on threads yet: refused rather than ignored
-  if (probabilityConstraintUsed) return -kErrProbabilityConstraintInvalidIntegerUsage;
-  if (connectivityCheckUsed) return -kErrConnectivityConstraintInvalidIntegerUsage;
-  if (blockDataUsed) return -kErrBlockDataInvalidIntegerUsage;
 
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const ProgressCallback cb = progressCallback;
@@ -199,6 +197,25 @@ extern "C" int ZARNOMPSimOneReal(
     tw.cx.rc = &tw.rc;
   }
   const OutputMaps &maps = set.maps;
+  const int nodeBegin = scanParallelCount > mainStart ? scanParallelCount : mainStart;
+  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
+  const bool anyTerm = anyConstraintTerm(a);
+  if (anyTerm) {
+    // each thread's terms read through its own context and event; the shares of a scan read
+    // the event of the node, which the calling thread (0) gathers
+    w.terms.reset(new (std::nothrow) ConstraintTerms[nth]);
+    if (!w.terms) return -kErrMemoryAllocationMalloc;
+    for (int t = 0; t < nth; t++)
+      if ((err = initConstraintTerms(w.terms[t], a, w.thread[t].cx, w.thread[t].ev)) != 0) return err;
+    if (mainStart < scanEnd && nth > 1) {
+      w.scanTerms.reset(new (std::nothrow) ConstraintTerms[nth]);
+      if (!w.scanTerms) return -kErrMemoryAllocationMalloc;
+      for (int t = 1; t < nth; t++)
+        if ((err = initConstraintTerms(w.scanTerms[t], a, w.thread[t].cx, w.thread[0].ev)) != 0) return err;
+      sh.scanTerms = w.scanTerms.get();
+    }
+  }
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   // set-up
   const clock_t mainClock = clock();
@@ -208,8 +225,6 @@ extern "C" int ZARNOMPSimOneReal(
   setUpClaims(nodeStatus, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), nvar, nxyz, vectorMain, mainPath,
               mainLength, mainStart, nth);
   const int scanBegin = mainStart;
-  const int nodeBegin = scanParallelCount > mainStart ? scanParallelCount : mainStart;
-  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
 
   int flagged = 0;
   std::atomic<int> stopCode{0};
@@ -252,6 +267,7 @@ extern "C" int ZARNOMPSimOneReal(
       OmpCoreContext &cx = tw.cx;
       cx.warnInRegion = true;
       auto &terms = termsOf(t);
+      terms.setThreaded(true);
       auto tr = proto;
       using Tr = std::decay_t<decltype(tr)>;
       int sync = 0;
@@ -265,9 +281,12 @@ extern "C" int ZARNOMPSimOneReal(
         if (!globalPdfSyncFlag) {
           if (stopCode.load(std::memory_order_acquire) != 0) break;
         } else if (i >= globalPdfSyncNodePath[sync]) {
-          // every thread passes every point: stop together, merge between the two barriers
+          // every thread passes every point: merge the global pdf counts between the two
+          // barriers, when every earlier position is done and no later one claimed; stop together
 #pragma omp barrier
           const bool stop = stopCode.load(std::memory_order_acquire) != 0;
+#pragma omp critical(UpdatePdf)
+          terms.mergePending();
 #pragma omp barrier
           if (stop) break;
           sync++;
@@ -344,13 +363,19 @@ extern "C" int ZARNOMPSimOneReal(
   NoTerms noTerms;
   {
     SharedScanTransform shared;
-    if ((err = scanPhase(noTerms, shared)) != 0) return err;
+    if ((err = anyTerm ? scanPhase(w.terms[0], shared) : scanPhase(noTerms, shared)) != 0) return err;
   }
   if (nodeBegin < mainLength) {
-    nodePhase([](int) -> NoTerms & {
-      static thread_local NoTerms none;
-      return none;
-    }, fixedTransform);
+    if (anyTerm) {
+      nodePhase([&](int t) -> ConstraintTerms & { return w.terms[t]; }, fixedTransform);
+      // the counts pasted after the last synchronisation point
+      for (int t = 0; t < nth; t++) {
+        w.terms[t].mergePending();
+        w.terms[t].setThreaded(false);
+      }
+    } else {
+      nodePhase([&](int) -> NoTerms & { return noTerms; }, fixedTransform);
+    }
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
   }
