@@ -98,7 +98,7 @@ class BlockDataTerm : public NoTerms {
     const int na = nactive_[v];
     if (na == 0) return true;
     const TiView &T = cx_->ti[nd.t];
-    real y = T.val[(size_t)v * T.nxyz + m];
+    real y = loadValue(T.val + (size_t)v * T.nxyz + m);
     if (cx_->var[v].relative) y = y - muC + ev_->mean[v];
     const int *act = block_.get() + start_[v];
     const real *w = weight_.get() + start_[v];

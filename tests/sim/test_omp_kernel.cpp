@@ -577,4 +577,28 @@ TEST(OmpSimKernel, BlockDataOnThreadsKeepsTheMeans) {
   }
 }
 
+// The simulation grid as training image, with a third of its nodes as data: it is scanned
+// while the threads paste into it. One thread gives the serial realization; with more, which
+// pastes a scan sees depends on timing (the reads are free of data races), and the
+// realization is complete.
+void simGridImage(TermRun &r) {
+  ZARN_SIMINPUT &in = r.d.in();
+  ZARNFreeImage(&in.trainImage[0]);
+  ZARNInitImage(&in.trainImage[0]);
+  in.simGridAsTiFlag[0] = TRUE;
+  std::vector<std::pair<int, real>> data;
+  for (int i = 0; i < 24 * 20; i += 3) data.push_back({i, r.d.tiValues[i % 24 + 60 * (i / 24)]});
+  r.d.dataImage(data);
+}
+
+TEST(OmpSimKernel, SimulationGridAsTrainingImage) {
+  EXPECT_TRUE(termOutcome(simGridImage, 1) == termOutcome(simGridImage, 0));
+  for (int nth : {2, 8}) {
+    TermRun r;
+    simGridImage(r);
+    ASSERT_EQ(ZARNOMPSim(&r.d.in(), &r.d.out, &r.d.pm, ztest::silent, nth), 0) << nth;
+    for (real x : r.d.realization(0)) ASSERT_TRUE(x == 0.0 || x == 1.0 || x == 2.0) << nth << " " << x;
+  }
+}
+
 }  // namespace
