@@ -31,7 +31,8 @@
 //    candidate index of its best.
 //  * Grid and training-image windows: the core works on views (SimGridView, TiView) rather
 //    than on image records, so a pyramid level or a cross-section hands in its own grid and
-//    images without another code path.
+//    images without another code path. A training image that is the simulation grid is read
+//    through SharedValues, single loads that a thread pasting into the grid cannot tear.
 //
 // The hot loop is the scan. Its work per candidate is: advance a mixed-radix cursor (no
 // division), one qualification test, then per variable a loop over contiguous slot arrays
@@ -69,6 +70,31 @@ inline bool fitsFloatExactly(real x) { return fabs(x) <= FLT_MAX && (real)(float
 
 // Seed of a path position: the sum wraps in unsigned arithmetic instead of overflowing.
 inline int seedSum(int seed, int add) { return (int)((uint32_t)seed + (uint32_t)add); }
+
+// A training image that is the simulation grid is read while other threads paste into it (a
+// timing-dependent read the threaded kernels accept): its values, and the values pasted into
+// the grid, are single loads and stores that never tear. On the usual targets they are the
+// plain instructions.
+inline real loadValue(const real *p) {
+  real x;
+  __atomic_load(p, &x, __ATOMIC_RELAXED);
+  return x;
+}
+inline void storeValue(real *p, real x) { __atomic_store(p, &x, __ATOMIC_RELAXED); }
+
+// Values of a training image read with loadValue, indexed like a pointer.
+struct SharedValues {
+  const real *p = nullptr;
+  real operator[](ptrdiff_t k) const { return loadValue(p + k); }
+  SharedValues operator+(ptrdiff_t k) const { return SharedValues{p + k}; }
+};
+
+// Runs body on the values val of a training image as the scan reads them: a plain pointer, or
+// SharedValues for an image that is the simulation grid.
+template <class Body>
+inline auto withImageValues(bool simGrid, const real *val, Body body) {
+  return simGrid ? body(SharedValues{val}) : body(val);
+}
 
 // ---------------------------------------------------------------------------------------
 // Views of the grids the core works on.
@@ -364,6 +390,12 @@ struct NoTerms {
   void onRetained(const Node &, int) {}
   // bookkeeping after the value of variable v was pasted
   void onPaste(const Node &, int, real) {}
+  // Threaded kernels: other threads paste at the same time (shared updates under locks,
+  // global counts kept pending until merged); the state the scan of a node reads, taken
+  // from the terms object that prepared the node.
+  void setThreaded(bool) {}
+  void mergePending() {}
+  void copyNodeState(const NoTerms &) {}
 };
 
 // ---------------------------------------------------------------------------------------
@@ -744,7 +776,8 @@ inline void updateMismatchLimits(const Event &ev, int nvar, real best) {
 // Candidate error.
 
 // Pattern mean of the candidate for a relative distance.
-inline real candidateMean(const Event &ev, int b, int e, const real *tp, bool tiHasMissing) {
+template <class P>
+inline real candidateMean(const Event &ev, int b, int e, P tp, bool tiHasMissing) {
   if (tiHasMissing) {
     real s = 0.0;
     int n = 0;
@@ -791,7 +824,8 @@ inline bool slotMismatch(const Event &ev, int k, real x) {
 
 // Adds the tabulated categorical term of variable v (uniform weights, exact slots, entered
 // with e = 0): mismatches counted as integers, dropped past the count the best allows.
-inline bool addMismatchTerm(const Event &ev, int v, const real *tp, real &e) {
+template <class P>
+inline bool addMismatchTerm(const Event &ev, int v, P tp, real &e) {
   const int b = ev.varStart[v], end = ev.varStart[v + 1];
   const int *off = ev.offset;
   const real *val = ev.value;
@@ -808,8 +842,9 @@ inline bool addMismatchTerm(const Event &ev, int v, const real *tp, real &e) {
 
 // Adds the distance term of variable v for the candidate whose values start at tp (variable
 // v of the image, shifted to the candidate node); false when the candidate is dropped.
-inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v,
-                            const real *tp, real muC, real &e, real best) {
+template <class P>
+inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v, P tp, real muC,
+                            real &e, real best) {
   const int b = ev.varStart[v], end = ev.varStart[v + 1];
   const int *off = ev.offset;
   const real uw = ev.unifWeight[v];
@@ -875,21 +910,23 @@ inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr,
 }
 
 // Adds the distance term of variable v, tabulated when it can be; false when dropped.
-inline bool addVariableTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v, const real *tp,
-                            real muC, real &e, real best) {
+template <class P>
+inline bool addVariableTerm(const Event &ev, const VarSettings &vs, real invThr, bool unif, int v, P tp, real muC,
+                            real &e, real best) {
   if (ev.useTable[v] && e == 0.0) return addMismatchTerm(ev, v, tp, e);
   return addDistanceTerm(ev, vs, invThr, unif, v, tp, muC, e, best);
 }
 
-// Error of candidate m over every variable; false when the candidate is dropped.
-template <class Terms>
+// Error of candidate m over every variable, the image's values read through val (a plain
+// pointer or SharedValues); false when the candidate is dropped.
+template <class P, class Terms>
 inline bool candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev,
-                           Terms &terms, int m, real best, real &e) {
+                           Terms &terms, int m, real best, real &e, P val) {
   const TiView &T = cx.ti[nd.t];
   e = 0.0;
   for (int v = 0; v < cx.grid.nvar; v++) {
     const VarSettings &vs = cx.var[v];
-    const real *tp = T.val + (size_t)v * T.nxyz + m;
+    const P tp = val + ((ptrdiff_t)v * T.nxyz + m);
     const int n = ev.varStart[v + 1] - ev.varStart[v];
     if (pp.mainPath && !terms.beforeMean(nd, v, m, e, best)) return false;
     real muC = 0.0;
@@ -957,10 +994,11 @@ void collectNodeBounds(const CoreContext &cx, const Node &nd, NodeBounds &b) {
   }
 }
 
-// True when every bound holds at training-image node m.
-inline bool boundsHold(const TiView &T, const NodeBounds &b, int m) {
+// True when every bound holds at training-image node m, the image's values read through val.
+template <class P>
+inline bool boundsHold(const TiView &T, P val, const NodeBounds &b, int m) {
   for (int q = 0; q < b.count; q++) {
-    const real y = T.val[(size_t)b.var[q] * T.nxyz + m];
+    const real y = val[(ptrdiff_t)b.var[q] * T.nxyz + m];
     const int kind = b.kind[q];
     if ((kind == 1 || kind == 3) && b.lo[q] > y) return false;
     if ((kind == 2 || kind == 3) && y > b.hi[q]) return false;
@@ -978,15 +1016,15 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
   bool ok = true;
   // the draws below stop only on an informed node, so one must exist
   auto informed = [&](int node) {
-    return nd.vector ? !(T.nodeMissingFlag != nullptr && T.nodeMissingFlag[node])
-                     : T.val[(size_t)nd.v * T.nxyz + node] != ZARN_MISSING_VALUE;
+    return nd.vector ? !(T.nodeMissingFlag != nullptr && __atomic_load_n(T.nodeMissingFlag + node, __ATOMIC_RELAXED))
+                     : loadValue(T.val + (size_t)nd.v * T.nxyz + node) != ZARN_MISSING_VALUE;
   };
   const bool hasMissing = nd.vector ? T.nodeMissingCount > 0 : T.missingCount[nd.v] > 0;
   if (!hasMissing) {
     m = ZARNIntRand(0, T.nxyz, cx.rc);
     if (bounded) {
       int draws = 1;
-      while (!(ok = boundsHold(T, b, m)) && draws < kMaxBoundDraws) {
+      while (!(ok = boundsHold(T, SharedValues{T.val}, b, m)) && draws < kMaxBoundDraws) {
         m = ZARNIntRand(0, T.nxyz, cx.rc);
         draws++;
       }
@@ -999,7 +1037,7 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
       m = ZARNIntRand(0, T.nxyz, cx.rc);
       draws++;
       if (!informed(m)) continue;
-      if (!bounded || (ok = boundsHold(T, b, m))) break;
+      if (!bounded || (ok = boundsHold(T, SharedValues{T.val}, b, m))) break;
       if (draws >= kMaxBoundDraws) break;
     }
   }
@@ -1048,7 +1086,6 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
   const int nvar = cx.grid.nvar;
   const bool vectorTest = nd.vector && T.nodeMissingCount > 0;
   const bool varTest = !nd.vector && T.missingCount[nd.v] > 0;
-  const real *varVal = T.val + (size_t)nd.v * T.nxyz;
   const bool anyRelative = [&] {
     for (int v = 0; v < nvar; v++)
       if (cx.var[v].relative) return true;
@@ -1058,7 +1095,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
   bestNode = 0;
   int k = 0;
   if (nvar == 1 && ev.useTable[0] && !Terms::kActive && !vectorTest && !varTest && b.count == 0 &&
-      Transform::kEveryPositionInWindow) {
+      Transform::kEveryPositionInWindow && !T.isSimGrid) {
     // One tabulated categorical variable and nothing else. Single-precision copies compare
     // alike when every value they hold converts exactly, and halve the bytes the scan reads.
     const int n = ev.varStart[1];
@@ -1070,28 +1107,34 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     nd.scanCount = k;
     return;
   }
-  for (; k < M; k++, tr.advance()) {
-    if (tr.halt(k)) break;
-    const int m = tr.candidateNode();
-    if (vectorTest && T.nodeMissingFlag[m]) continue;
-    if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
-    if (b.count > 0 && !boundsHold(T, b, m)) continue;
-    if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
-    tr.onCounted(cx, nd, ev);
-    if (!tr.inWindow(m)) continue;
-    real e;
-    if (!candidateError(cx, pp, nd, ev, terms, m, best, e)) continue;
-    if (!(e < best)) continue;
-    if (pp.mainPath && terms.rejectLast(nd, m)) continue;
-    if (pp.mainPath) terms.onRetained(nd, m);
-    if (anyRelative)
-      for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = ev.candMean[v];
-    bestNode = m;
-    best = e;
-    tr.onBest(k);
-    if (e == 0.0) break;
-    updateMismatchLimits(ev, nvar, best);
-  }
+  // the general scan, on the image's values as a plain pointer or as SharedValues
+  k = withImageValues(T.isSimGrid, T.val, [&](auto val) {
+    const auto varVal = val + (ptrdiff_t)nd.v * T.nxyz;
+    int c = 0;
+    for (; c < M; c++, tr.advance()) {
+      if (tr.halt(c)) break;
+      const int m = tr.candidateNode();
+      if (vectorTest && __atomic_load_n(T.nodeMissingFlag + m, __ATOMIC_RELAXED)) continue;
+      if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
+      if (b.count > 0 && !boundsHold(T, val, b, m)) continue;
+      if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
+      tr.onCounted(cx, nd, ev);
+      if (!tr.inWindow(m)) continue;
+      real e;
+      if (!candidateError(cx, pp, nd, ev, terms, m, best, e, val)) continue;
+      if (!(e < best)) continue;
+      if (pp.mainPath && terms.rejectLast(nd, m)) continue;
+      if (pp.mainPath) terms.onRetained(nd, m);
+      if (anyRelative)
+        for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = ev.candMean[v];
+      bestNode = m;
+      best = e;
+      tr.onBest(c);
+      if (e == 0.0) break;
+      updateMismatchLimits(ev, nvar, best);
+    }
+    return c;
+  });
   nd.scanCount = k;
 }
 
@@ -1137,7 +1180,7 @@ inline real blockTargetMean(const CoreContext &cx, int v, const Node &nd) {
 // Value of variable v pasted at node nd from training-image node nd.m.
 inline real pasteValue(const CoreContext &cx, const Node &nd, const Event &ev, int v) {
   const TiView &T = cx.ti[nd.t];
-  const real y = T.val[(size_t)v * T.nxyz + nd.m];
+  const real y = loadValue(T.val + (size_t)v * T.nxyz + nd.m);
   const VarSettings &vs = cx.var[v];
   if (!vs.relative) return y;
   real muC, muE;
@@ -1163,7 +1206,7 @@ int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const
   if (!nd.vector) {
     const size_t e = (size_t)nd.v * g.nxyz + nd.i;
     const real x = pasteValue(cx, nd, ev, nd.v);
-    g.val[e] = x;
+    storeValue(g.val + e, x);
     if (pp.mainPath) {
       terms.onPaste(nd, nd.v, x);
       if (maps.error != nullptr) maps.error[e] = nd.error;
@@ -1174,10 +1217,10 @@ int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const
       const size_t e = (size_t)v * g.nxyz + nd.i;
       if (Read::status(cx, e) == 0) continue;
       const real x = pasteValue(cx, nd, ev, v);
-      g.val[e] = x;
+      storeValue(g.val + e, x);
       if (pp.mainPath) terms.onPaste(nd, v, x);
     }
-    if (T.isSimGrid && T.nodeMissingFlag != nullptr) T.nodeMissingFlag[nd.i] = FALSE;
+    if (T.isSimGrid && T.nodeMissingFlag != nullptr) __atomic_store_n(T.nodeMissingFlag + nd.i, (BOOLEAN)FALSE, __ATOMIC_RELAXED);
     if (pp.mainPath) {
       if (maps.error != nullptr) maps.error[nd.i] = nd.error;
       if (maps.tiNode != nullptr) maps.tiNode[nd.i] = nd.m;

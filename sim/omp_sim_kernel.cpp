@@ -12,13 +12,16 @@
 #include <memory>
 #include <new>
 #include <thread>
+#include <type_traits>
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "neighbourhood/paths.h"
+#include "sim/kernel_setup.hpp"
 #include "sim/node_core.hpp"
 #include "sim/omp_node_policies.hpp"
+#include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_report.hpp"
 
 using namespace zarn::codes;
@@ -34,63 +37,22 @@ struct ThreadWork {
   EventBuffers evBuf;
   NodeBounds bounds;
   NodeBoundBuffers boundBuf;
+  OmpCoreContext cx;  // the shared context with this thread's random context
 };
 
 // Work space of one kernel call, released on every exit.
 struct KernelWork {
+  KernelSetup set;
   std::unique_ptr<ThreadWork[]> thread;
-  WorkArray<TiView> ti;
-  WorkArray<VarSettings> var;
-  WorkArray<real> invThreshold;
-  WorkArray2D<int> scanLimit;
-  WorkArray<int> nsim, nmarg, nabove, scanMin, scanMax;
-  WorkArray<real> errMin, errMax, errSum, scanSum;
   WorkArray<int> postStatus, claim, vectorClaim, pathPosition;
   WorkArray<real> postValue;
   WorkArray<int> bestNode, mismatchLimit;
   WorkArray<real> bestError, bestMean, candMean;
   std::unique_ptr<std::atomic<int>[]> bestIndex;
   std::unique_ptr<std::atomic<bool>[]> found;
-  WorkArray<float> tiFloat;
-  WorkArray<const float *> tiFloatVar;
-  PassStats stats;
+  // constraint terms: per thread for its nodes, and per thread for its share of a scan
+  std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
-
-// Single-precision copies of the images that are not the simulation grid, for the tight scan
-// of a single categorical variable, when every value converts exactly; NULL otherwise.
-int makeFloatCopies(KernelWork &w, const ZARN_IMAGE *trainImage, int nti, int nvar) {
-  if (nvar != 1 || w.var[0].distanceType != 0) return 0;
-  int64_t total = 0;
-  for (int t = 0; t < nti; t++)
-    if (!w.ti[t].isSimGrid) total += w.ti[t].nxyz;
-  if (total == 0) return 0;
-  int err;
-  if ((err = w.tiFloat.allocCount(total)) != 0 || (err = w.tiFloatVar.allocCount(nti)) != 0) return err;
-  float *next = w.tiFloat.get();
-  for (int t = 0; t < nti; t++) {
-    TiView &tv = w.ti[t];
-    if (tv.isSimGrid) continue;
-    const real *src = trainImage[t].var;
-    bool exact = true;
-    for (int i = 0; i < tv.nxyz && exact; i++) {
-      exact = fitsFloatExactly(src[i]);
-      if (exact) next[i] = (float)src[i];
-    }
-    w.tiFloatVar[t] = exact ? next : nullptr;
-    next += tv.nxyz;
-    tv.valFloat = w.tiFloatVar.get() + t;
-  }
-  return 0;
-}
-
-// Progress of position `done` of the path; the callback's result, 0 when not called.
-int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double step) {
-  const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;
-  const int q = (int)(((double)done * step + pm->currentRealization) * 100.0 / nreal);
-  if (pm->allRealizationProgress >= q) return 0;
-  pm->allRealizationProgress = q;
-  return cb != nullptr ? cb(pm) : 0;
-}
 
 // Records the first stop code of a region; later ones are dropped.
 void setStop(std::atomic<int> &word, int code) {
@@ -162,119 +124,54 @@ extern "C" int ZARNOMPSimOneReal(
     int scanParallelCount, int nth) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
-  if (trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
-      nodeStatus == nullptr || path == nullptr || searchNeighborhood == nullptr || neighborOffset == nullptr ||
-      neighborStart == nullptr || neighborhoodIndex == nullptr || searchNeighborhoodWeightUnifFlag == nullptr ||
-      tiMissingCount == nullptr || tiNodeMissingCount == nullptr || progressMonitor == nullptr ||
-      simInput->simAndPathParameters == nullptr)
-    return -kErrMemoryNotAllocated;
-  const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
-  const int transformMode = (simInput->homothetyUsage != 0) + 2 * (simInput->rotationUsage != 0);
-  if ((vectorMain && vectorPath == nullptr) || (transformMode == 0 && neighborOffsetTI == nullptr) ||
-      (inequalityDataFlag && (ineqMin == nullptr || ineqMax == nullptr)))
-    return -kErrMemoryNotAllocated;
+  const KernelArgs a{ZARN_SIM_ONE_REAL_ARGS};
+  int err;
+  if ((err = checkKernelArgs(a, false)) != 0) return err;
+  if (tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
 
   // a probability constraint by rejection draws per candidate: it cannot share a scan
-  const int mainLengthArg = vectorMain ? vectorPathLength : pathLength;
-  const int mainStartArg = vectorMain ? vectorPathStart : pathStart;
-  if (probabilityConstraintUsed && simInput->softProbability != nullptr && scanParallelCount > mainStartArg &&
-      mainStartArg < mainLengthArg)
-    for (int v = 0; v < simImage->nvar; v++)
+  KernelWork w;
+  KernelSetup &set = w.set;
+  set.begin(a);
+  const bool vectorMain = set.vectorMain, post = set.post;
+  const int nvar = set.nvar, nxyz = set.nxyz, nti = set.nti;
+  const int64_t nxyzv = (int64_t)nvar * nxyz;
+  const int *mainPath = set.mainPath;
+  const int mainLength = set.mainLength, mainStart = set.mainStart;
+  if (probabilityConstraintUsed && simInput->softProbability != nullptr && scanParallelCount > mainStart &&
+      mainStart < mainLength)
+    for (int v = 0; v < nvar; v++)
       if (simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
-  // the constraint terms do not run on threads yet: refused rather than ignored
-  if (probabilityConstraintUsed) return -kErrProbabilityConstraintInvalidIntegerUsage;
-  if (connectivityCheckUsed) return -kErrConnectivityConstraintInvalidIntegerUsage;
-  if (blockDataUsed) return -kErrBlockDataInvalidIntegerUsage;
 
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const ProgressCallback cb = progressCallback;
-  const ZARN_GRID *sg = simImage->grid;
-  const int nvar = simImage->nvar;
-  const int nxyz = sg->nxyz;
-  const int64_t nxyzv = (int64_t)nvar * nxyz;
-  const int nti = simInput->ntrainImage;
-  const bool post = simInput->npostProcessingPathMax != 0;
-  int err;
-
-  KernelWork w;
-  int64_t capacity = 0;
-  for (int v = 0; v < nvar; v++) {
-    int n = simInput->nneighboringNode[v];
-    if (post && simInput->postProcessingNneighboringNode[v] > n) n = simInput->postProcessingNneighboringNode[v];
-    capacity += n;
-  }
+  const int capacity = set.eventCapacity(a);
   w.thread.reset(new (std::nothrow) ThreadWork[nth]);
   if (!w.thread) return -kErrMemoryAllocationMalloc;
   for (int t = 0; t < nth; t++) {
     ThreadWork &tw = w.thread[t];
-    if ((err = tw.evBuf.alloc(nvar, (int)capacity, &tw.ev)) != 0) return err;
+    if ((err = tw.evBuf.alloc(nvar, capacity, &tw.ev)) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
     if ((err = tw.boundBuf.alloc(nvar, &tw.bounds)) != 0) return err;
     ZARNInitRandContext(&tw.rc);
   }
   if (pm->abortedJobFlag) return -kErrAbortedJob;
   if (globalPdfSyncFlag && globalPdfSyncNodePath == nullptr) return -kErrVectorSynchronisingGlobalPdfRequired;
-  if ((err = w.ti.allocCount(nti)) != 0 || (err = w.var.allocCount(nvar)) != 0 ||
-      (err = w.invThreshold.allocCount(nvar)) != 0 || (err = w.scanLimit.alloc(nti, nvar)) != 0)
-    return err;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if ((err = set.alloc(a)) != 0) return err;
   if (post && ((err = w.postStatus.allocCount(nxyzv)) != 0 || (err = w.postValue.allocCount(nxyzv)) != 0)) return err;
   if ((err = w.claim.allocCount(nxyzv)) != 0 || (vectorMain && (err = w.vectorClaim.allocCount(nxyz)) != 0) ||
       (err = w.pathPosition.allocCount(nxyzv)) != 0)
     return err;
   if (pm->abortedJobFlag) return -kErrAbortedJob;
   if ((err = w.bestNode.allocCount(nth)) != 0 || (err = w.bestError.allocCount(nth)) != 0 ||
-      (err = w.bestMean.allocCount((int64_t)nth * nvar)) != 0 || (err = w.candMean.allocCount((int64_t)nth * nvar)) != 0 ||
+      (err = w.bestMean.allocCount((int64_t)nth * nvar)) != 0 ||
+      (err = w.candMean.allocCount((int64_t)nth * nvar)) != 0 ||
       (err = w.mismatchLimit.allocCount((int64_t)nth * nvar)) != 0)
     return err;
   w.bestIndex.reset(new (std::nothrow) std::atomic<int>[nth]);
   w.found.reset(new (std::nothrow) std::atomic<bool>[nth]);
   if (!w.bestIndex || !w.found) return -kErrMemoryAllocationMalloc;
-  if (report != nullptr) {
-    if ((err = w.nsim.allocCount(nti)) || (err = w.nmarg.allocCount(nti)) || (err = w.nabove.allocCount(nti)) ||
-        (err = w.scanMin.allocCount(nti)) || (err = w.scanMax.allocCount(nti)) ||
-        (err = w.errMin.allocCount(nti)) || (err = w.errMax.allocCount(nti)) ||
-        (err = w.errSum.allocCount(nti)) || (err = w.scanSum.allocCount(nti)))
-      return err;
-    w.stats = PassStats{w.nsim.get(), w.nmarg.get(), w.nabove.get(), w.scanMin.get(), w.scanMax.get(),
-                        w.errMin.get(), w.errMax.get(), w.errSum.get(), w.scanSum.get(), true};
-  }
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
-
-  // views of the images and the per-variable settings
-  for (int t = 0; t < nti; t++) {
-    const ZARN_IMAGE &T = trainImage[t];
-    if (T.grid == nullptr || T.var == nullptr || tiMissingCount[t] == nullptr) return -kErrMemoryNotAllocated;
-    TiView &tv = w.ti[t];
-    tv = TiView{};
-    tv.val = T.var;
-    tv.nx = T.grid->nx;
-    tv.ny = T.grid->ny;
-    tv.nz = T.grid->nz;
-    tv.nxy = T.grid->nxy;
-    tv.nxyz = T.grid->nxyz;
-    tv.missingCount = tiMissingCount[t];
-    tv.nodeMissingCount = tiNodeMissingCount[t];
-    tv.nodeMissingFlag = tiNodeMissingFlag != nullptr ? tiNodeMissingFlag[t] : nullptr;
-    tv.isSimGrid = simInput->simGridAsTiFlag != nullptr && simInput->simGridAsTiFlag[t];
-    if (vectorMain && tv.nodeMissingCount > 0 && tv.nodeMissingFlag == nullptr) return -kErrMemoryNotAllocated;
-  }
-  for (int v = 0; v < nvar; v++) {
-    VarSettings &vs = w.var[v];
-    vs = VarSettings{};
-    vs.distanceType = simInput->distanceType[v];
-    vs.relative = simInput->relativeDistanceFlag[v] != 0;
-    vs.power = simInput->powerLpDistance[v];
-    vs.powerInv = simInput->powerLpDistanceInv[v];
-    vs.conditioningWeight = simInput->conditioningWeightFactor[v];
-    vs.maxPropIneq = simInput->maxPropInequalityNode[v];
-    vs.blockData = simInput->blockData != nullptr && simInput->blockData[v].blockDataUsage != 0;
-    if (vs.relative && (tiMean == nullptr || dataMean == nullptr)) return -kErrMemoryNotAllocated;
-    if (vs.relative && vs.blockData && (blockTarget == nullptr || blockNodeStart == nullptr || blockNodeList == nullptr))
-      return -kErrMemoryNotAllocated;
-  }
-  if ((err = makeFloatCopies(w, trainImage, nti, nvar)) != 0) return err;
   if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   OmpShared sh;
@@ -293,91 +190,60 @@ extern "C" int ZARNOMPSimOneReal(
 
   OmpCoreContext base;
   base.sh = &sh;
-  base.grid = SimGridView{simImage->var, nodeStatus, sg->nx, sg->ny, sg->nz, sg->nxy, nxyz, nvar};
-  base.ti = w.ti.get();
-  base.nti = nti;
-  base.pdfTrainImage = simInput->pdfTrainImage;
-  if (nti > 1 && (base.pdfTrainImage == nullptr || base.pdfTrainImage->var == nullptr)) return -kErrMemoryNotAllocated;
-  base.nb = NeighbourhoodView{searchNeighborhood, neighborOffset, neighborOffsetTI, neighborStart, neighborhoodIndex,
-                              searchNeighborhoodWeightUnifFlag};
-  base.var = w.var.get();
-  base.block = BlockView{blockTarget, blockNodeStart, blockNodeList};
-  base.dataMean = dataMean;
-  base.tiMean = tiMean;
-  base.inequality = inequalityDataFlag != 0;
-  base.ineqMin = ineqMin;
-  base.ineqMax = ineqMax;
-  base.vectorPath = vectorMain;
-  base.pm = pm;
-  base.cb = cb;
-  base.transformMode = transformMode;
-  const ZARN_IMAGE *hImg[3] = {hxImage, hyImage, hzImage};
-  const real *hVal[3] = {hxValue, hyValue, hzValue};
-  const BOOLEAN hFlag[3] = {simInput->homothetyXRatioImageFlag, simInput->homothetyYRatioImageFlag,
-                            simInput->homothetyZRatioImageFlag};
-  const ZARN_IMAGE *aImg[3] = {azimuthImage, dipImage, plungeImage};
-  const real *aVal[3] = {azimuthValue, dipValue, plungeValue};
-  const BOOLEAN aFlag[3] = {simInput->rotationAzimuthImageFlag, simInput->rotationDipImageFlag,
-                            simInput->rotationPlungeImageFlag};
-  for (int a = 0; a < 3; a++) {
-    if (transformMode & 1) {
-      if (hFlag[a] ? hImg[a] == nullptr : hVal[a] == nullptr) return -kErrMemoryNotAllocated;
-      base.hImage[a] = hFlag[a] ? hImg[a] : nullptr;
-      base.hValue[a] = hVal[a];
-    }
-    if (transformMode & 2) {
-      if (aFlag[a] ? aImg[a] == nullptr : aVal[a] == nullptr) return -kErrMemoryNotAllocated;
-      base.angleImage[a] = aFlag[a] ? aImg[a] : nullptr;
-      base.angleValue[a] = aVal[a];
+  if ((err = set.fill(a, false, base)) != 0) return err;
+  for (int t = 0; t < nth; t++) {
+    ThreadWork &tw = w.thread[t];
+    tw.cx = base;
+    tw.cx.rc = &tw.rc;
+  }
+  const OutputMaps &maps = set.maps;
+  const int nodeBegin = scanParallelCount > mainStart ? scanParallelCount : mainStart;
+  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
+  const bool anyTerm = anyConstraintTerm(a);
+  if (anyTerm) {
+    // each thread's terms read through its own context and event; the shares of a scan read
+    // the event of the node, which the calling thread (0) gathers
+    w.terms.reset(new (std::nothrow) ConstraintTerms[nth]);
+    if (!w.terms) return -kErrMemoryAllocationMalloc;
+    for (int t = 0; t < nth; t++)
+      if ((err = initConstraintTerms(w.terms[t], a, w.thread[t].cx, w.thread[t].ev)) != 0) return err;
+    if (mainStart < scanEnd && nth > 1) {
+      w.scanTerms.reset(new (std::nothrow) ConstraintTerms[nth]);
+      if (!w.scanTerms) return -kErrMemoryAllocationMalloc;
+      for (int t = 1; t < nth; t++)
+        if ((err = initConstraintTerms(w.scanTerms[t], a, w.thread[t].cx, w.thread[0].ev)) != 0) return err;
+      sh.scanTerms = w.scanTerms.get();
     }
   }
-  OutputMaps maps;
-  maps.error = errorImage != nullptr ? errorImage->var : nullptr;
-  maps.tiNode = tiGridNodeIndexImage != nullptr ? tiGridNodeIndexImage->var : nullptr;
-  maps.tiIndex = tiIndexImage != nullptr ? tiIndexImage->var : nullptr;
-
-  NoTerms terms;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   // set-up
   const clock_t mainClock = clock();
-  for (int v = 0; v < nvar; v++) w.invThreshold[v] = 1.0 / simInput->distanceThreshold[v];
-  setScanLimits(w.scanLimit.get(), w.ti.get(), nti, nvar, simInput->maxScanFraction);
-  const int *mainPath = vectorMain ? vectorPath : path;
-  const int mainLength = vectorMain ? vectorPathLength : pathLength;
-  const int mainStart = vectorMain ? vectorPathStart : pathStart;
-  const int nodeCount = mainLength - mainStart;
-  const double step = nodeCount > 0 ? 1.0 / nodeCount : 0.0;
+  const PassParams pp = set.mainPass(a);
+  const int nodeCount = set.nodeCount;
+  const double step = set.step;
   setUpClaims(nodeStatus, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), nvar, nxyz, vectorMain, mainPath,
               mainLength, mainStart, nth);
-  if (report != nullptr) resetPassStats(w.stats, w.ti.get(), nti);
   const int scanBegin = mainStart;
-  const int nodeBegin = scanParallelCount > mainStart ? scanParallelCount : mainStart;
-  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
-
-  PassParams pp;
-  pp.nneigh = simInput->nneighboringNode;
-  pp.density = simInput->neighboringNodeDensity;
-  pp.invThreshold = w.invThreshold.get();
-  pp.scanLimit = w.scanLimit.get();
-  pp.tolerance = simInput->tolerance;
-  pp.mainPath = true;
 
   int flagged = 0;
+  std::atomic<int> stopCode{0};
+
   // scan-parallel phase: the calling thread simulates each node on context 0, the threads
   // share its scan
-  {
-    OmpCoreContext cx = base;
-    cx.rc = &w.thread[0].rc;
+  auto scanPhase = [&](auto &terms, auto &tr) -> int {
+    using Tr = std::decay_t<decltype(tr)>;
     ThreadWork &tw = w.thread[0];
     for (int i = scanBegin; i < scanEnd; i++) {
-      if ((err = progressResult(pm, cb, i - mainStart, step)) != 0) return err;
+      int e;
+      if ((e = progressResult(pm, cb, i - mainStart, step)) != 0) return e;
       if (pm->abortedJobFlag) return -kErrAbortedJob;
-      ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
+      ZARNDoubleRand(seedSum(seedReal, i), tw.cx.rc);
       Node nd;
-      decodeNode(cx.grid, vectorMain, i, mainPath[i], nd);
-      if ((err = simulateNode<SharedScanTransform, PlainRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms,
-                                                                           w.stats, maps, &flagged)) != 0)
-        return err;
+      decodeNode(tw.cx.grid, vectorMain, i, mainPath[i], nd);
+      if ((e = simulateNode<Tr, PlainRead, DirectStats>(tw.cx, pp, nd, tw.ev, tw.bounds, terms, set.stats, maps,
+                                                        &flagged, tr)) != 0)
+        return e;
       if (!vectorMain) {
         w.claim[nd.entry] = kDone;
       } else {
@@ -386,20 +252,24 @@ extern "C" int ZARNOMPSimOneReal(
           if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
       }
     }
-  }
+    return 0;
+  };
 
-  // node-parallel phase: every thread walks the rest of the path and claims what no thread holds
-  std::atomic<int> stopCode{0};
-  std::atomic<int> flaggedShared{flagged};
-  if (nodeBegin < mainLength) {
+  // node-parallel phase: every thread walks the rest of the path and claims what no thread
+  // holds; termsOf(t) gives thread t its terms, and each thread works with its own copy of
+  // the transform proto
+  auto nodePhase = [&](auto termsOf, const auto &proto) {
+    std::atomic<int> flaggedShared{flagged};
 #pragma omp parallel num_threads(nth)
     {
       const int t = omp_get_thread_num();
       ThreadWork &tw = w.thread[t];
-      OmpCoreContext cx = base;
-      cx.rc = &tw.rc;
+      OmpCoreContext &cx = tw.cx;
       cx.warnInRegion = true;
-      NoTerms threadTerms;
+      auto &terms = termsOf(t);
+      terms.setThreaded(true);
+      auto tr = proto;
+      using Tr = std::decay_t<decltype(tr)>;
       int sync = 0;
       for (int i = nodeBegin; i < mainLength; i++) {
         if (t == 0) {
@@ -411,9 +281,12 @@ extern "C" int ZARNOMPSimOneReal(
         if (!globalPdfSyncFlag) {
           if (stopCode.load(std::memory_order_acquire) != 0) break;
         } else if (i >= globalPdfSyncNodePath[sync]) {
-          // every thread passes every point: stop together, merge between the two barriers
+          // every thread passes every point: merge the global pdf counts between the two
+          // barriers, when every earlier position is done and no later one claimed; stop together
 #pragma omp barrier
           const bool stop = stopCode.load(std::memory_order_acquire) != 0;
+#pragma omp critical(UpdatePdf)
+          terms.mergePending();
 #pragma omp barrier
           if (stop) break;
           sync++;
@@ -423,25 +296,18 @@ extern "C" int ZARNOMPSimOneReal(
         // a look before the exchange keeps the claimed words shared in the caches
         if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToSimulate) continue;
         int expected = kToSimulate;
-        if (!vectorMain) {
-          if (!__atomic_compare_exchange_n(w.claim.get() + entry, &expected, t, false, __ATOMIC_ACQ_REL,
-                                           __ATOMIC_ACQUIRE))
-            continue;
-        } else {
-          if (!__atomic_compare_exchange_n(w.vectorClaim.get() + entry, &expected, t, false, __ATOMIC_ACQ_REL,
-                                           __ATOMIC_ACQUIRE))
-            continue;
+        if (!__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) continue;
+        if (vectorMain)
           for (int v = 0; v < nvar; v++) {
             int *c = w.claim.get() + (size_t)v * nxyz + entry;
             if (__atomic_load_n(c, __ATOMIC_RELAXED) == kToSimulate) __atomic_store_n(c, t, __ATOMIC_RELAXED);
           }
-        }
         ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
         Node nd;
         decodeNode(cx.grid, vectorMain, i, entry, nd);
         int fl = 0;
-        const int e = simulateNode<FixedTransform, ClaimRead, LockedStats>(cx, pp, nd, tw.ev, tw.bounds, threadTerms,
-                                                                           w.stats, maps, &fl);
+        const int e = simulateNode<Tr, ClaimRead, LockedStats>(cx, pp, nd, tw.ev, tw.bounds, terms, set.stats, maps,
+                                                               &fl, tr);
         if (e != 0) setStop(stopCode, e);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
         if (!vectorMain) {
@@ -456,31 +322,75 @@ extern "C" int ZARNOMPSimOneReal(
       }
     }
     flagged = flaggedShared.load();
+  };
+
+  // one post-processing path: the flagged entries redone by T threads
+  auto postPath = [&](const PassParams &ppp, int T, int P0, const int *saved, std::atomic<int> &pathFlagged,
+                      const auto &proto) {
+#pragma omp parallel num_threads(T)
+    {
+      const int t = omp_get_thread_num();
+      ThreadWork &tw = w.thread[t];
+      OmpCoreContext &cx = tw.cx;
+      cx.warnInRegion = true;
+      NoTerms noTerms;
+      OutputMaps noMaps;
+      auto tr = proto;
+      using Tr = std::decay_t<decltype(tr)>;
+      for (int k = pathStart; k < pathLength; k++) {
+        const int e = path[k];
+        if (!(saved[e] == 5 || saved[e] < -4)) continue;
+        if (stopCode.load(std::memory_order_acquire) != 0) break;
+        int expected = kToRedo;
+        if (__atomic_load_n(w.claim.get() + e, __ATOMIC_RELAXED) != kToRedo ||
+            !__atomic_compare_exchange_n(w.claim.get() + e, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+          continue;
+        ZARNDoubleRand(seedSum(P0, k), cx.rc);
+        simImage->var[e] = ZARN_MISSING_VALUE;
+        Node nd;
+        decodeNode(cx.grid, false, k, e, nd);
+        int fl = 0;
+        const int r = simulateNode<Tr, ClaimRead, LockedStats>(cx, ppp, nd, tw.ev, tw.bounds, noTerms, set.stats,
+                                                               noMaps, &fl, tr);
+        if (r != 0) setStop(stopCode, r);
+        __atomic_store_n(w.claim.get() + e, kToSimulate, __ATOMIC_RELEASE);
+        pathFlagged.fetch_add(fl, std::memory_order_relaxed);
+      }
+    }
+  };
+
+  FixedTransform fixedTransform;
+  NoTerms noTerms;
+  {
+    SharedScanTransform shared;
+    if ((err = anyTerm ? scanPhase(w.terms[0], shared) : scanPhase(noTerms, shared)) != 0) return err;
+  }
+  if (nodeBegin < mainLength) {
+    if (anyTerm) {
+      nodePhase([&](int t) -> ConstraintTerms & { return w.terms[t]; }, fixedTransform);
+      // the counts pasted after the last synchronisation point
+      for (int t = 0; t < nth; t++) {
+        w.terms[t].mergePending();
+        w.terms[t].setThreaded(false);
+      }
+    } else {
+      nodePhase([&](int) -> NoTerms & { return noTerms; }, fixedTransform);
+    }
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
   }
 
   if (report != nullptr)
-    writePassStats(report, w.stats, w.ti.get(), nti, nodeCount, flagged,
+    writePassStats(report, set.stats, set.ti.get(), nti, nodeCount, flagged,
                    (double)(clock() - mainClock) / CLOCKS_PER_SEC, -1, 0);
   if (!post) return 0;
 
   // post-processing paths: one-by-one, informed neighbours only, distance terms only
   const int T = simGridAsTiAnyFlag ? 1 : nth;
-  for (int v = 0; v < nvar; v++) w.invThreshold[v] = 1.0 / simInput->postProcessingDistanceThreshold[v];
-  setScanLimits(w.scanLimit.get(), w.ti.get(), nti, nvar, simInput->postProcessingMaxScanFraction);
-  PassParams ppp = pp;
-  ppp.nneigh = simInput->postProcessingNneighboringNode;
-  ppp.density = simInput->postProcessingNeighboringNodeDensity;
-  ppp.tolerance = simInput->postProcessingTolerance;
-  ppp.mainPath = false;
-  ppp.warnEmptyWindow = 39;
-  ppp.warnNoCandidate = 21;
-  ppp.warnBounds = 71;
+  const PassParams ppp = set.postPass(a, pp);
   const int postCount = pathLength - pathStart;
   int prev = (int)nxyzv + 1;
   int npath = 0;
-  OutputMaps noMaps;
   sh.post = true;
   while (npath < simInput->npostProcessingPathMax && flagged > 0 && flagged < prev) {
     const clock_t pathClock = clock();
@@ -497,40 +407,13 @@ extern "C" int ZARNOMPSimOneReal(
       nodeStatus[e] = nodeStatus[e] % 4;
       w.claim[e] = (saved[e] == 5 || saved[e] < -4) ? kToRedo : kDone;
     }
-    if (report != nullptr) resetPassStats(w.stats, w.ti.get(), nti);
+    set.restartStats(a);
     std::atomic<int> pathFlagged{0};
-#pragma omp parallel num_threads(T)
-    {
-      const int t = omp_get_thread_num();
-      ThreadWork &tw = w.thread[t];
-      OmpCoreContext cx = base;
-      cx.rc = &tw.rc;
-      cx.warnInRegion = true;
-      NoTerms threadTerms;
-      for (int k = pathStart; k < pathLength; k++) {
-        const int e = path[k];
-        if (!(saved[e] == 5 || saved[e] < -4)) continue;
-        if (stopCode.load(std::memory_order_acquire) != 0) break;
-        int expected = kToRedo;
-        if (__atomic_load_n(w.claim.get() + e, __ATOMIC_RELAXED) != kToRedo ||
-            !__atomic_compare_exchange_n(w.claim.get() + e, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-          continue;
-        ZARNDoubleRand(seedSum(P0, k), cx.rc);
-        simImage->var[e] = ZARN_MISSING_VALUE;
-        Node nd;
-        decodeNode(cx.grid, false, k, e, nd);
-        int fl = 0;
-        const int r = simulateNode<FixedTransform, ClaimRead, LockedStats>(cx, ppp, nd, tw.ev, tw.bounds, threadTerms,
-                                                                           w.stats, noMaps, &fl);
-        if (r != 0) setStop(stopCode, r);
-        __atomic_store_n(w.claim.get() + e, kToSimulate, __ATOMIC_RELEASE);
-        pathFlagged.fetch_add(fl, std::memory_order_relaxed);
-      }
-    }
+    postPath(ppp, T, P0, saved, pathFlagged, fixedTransform);
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
     if (report != nullptr)
-      writePassStats(report, w.stats, w.ti.get(), nti, postCount, pathFlagged.load(),
+      writePassStats(report, set.stats, set.ti.get(), nti, postCount, pathFlagged.load(),
                      (double)(clock() - pathClock) / CLOCKS_PER_SEC, npath, simInput->npostProcessingPathMax);
     prev = flagged;
     flagged = pathFlagged.load();

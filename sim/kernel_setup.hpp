@@ -1,0 +1,134 @@
+// The set-up the single-grid kernels share (the serial kernel, its drawn-transform twin and the
+// OpenMP kernel): argument checks, the views of the images, the per-variable settings, the
+// statistics, the single-precision copies, the context of the node core, the transform
+// sources, the output maps, the pass parameters, the progress of a path position and the
+// constraint terms.
+#ifndef ZARN_SIM_KERNEL_SETUP_HPP
+#define ZARN_SIM_KERNEL_SETUP_HPP
+
+#include <stdio.h>
+
+#include "core/work_array.hpp"
+#include "sim/constraint_terms.hpp"
+#include "sim/node_core.hpp"
+#include "sim/sim_report.hpp"
+#include "siminput/sim_input.h"
+
+namespace zarn::detail::sim {
+
+// The arguments of the serial kernel, by name, as every single-grid kernel receives them.
+struct KernelArgs {
+  ZARN_SIMINPUT *simInput;
+  ZARN_IMAGE *trainImage, *simImage, *errorImage, *tiGridNodeIndexImage, *tiIndexImage;
+  ZARN_IMAGE *hxImage, *hyImage, *hzImage;
+  real *hxValue, *hyValue, *hzValue;
+  ZARN_IMAGE *azimuthImage, *dipImage, *plungeImage;
+  real *azimuthValue, *dipValue, *plungeValue;
+  BOOLEAN probabilityConstraintUsed;
+  int ***softProbTiClassMap;
+  real ***softProbTiPdf;
+  int **softProbSimClassMap, **softProbSimClassCount;
+  int *softProbSimCount;
+  real ***softProbOptLowerWidth, ***softProbOptUpperWidth, ***softProbOptLowerWidthMap, ***softProbOptUpperWidthMap;
+  BOOLEAN connectivityCheckUsed;
+  int ***tiRefLabel, ***tiRefClassLabelStart;
+  int *connectSimLabelMax;
+  int **connectSimLabelMap, **connectSimClassIdMap;
+  BOOLEAN blockDataUsed;
+  real **blockTarget;
+  real ***blockTolLow, ***blockTolHigh;
+  real **blockSum;
+  int **blockCount, **blockNodeStart, **blockNodeList;
+  real ***blockSD;
+  int *nodeStatus;
+  BOOLEAN inequalityDataFlag;
+  real **ineqMin, **ineqMax;
+  int pathLength;
+  int *path;
+  int pathStart, vectorPathLength;
+  int *vectorPath;
+  int vectorPathStart, nsearchNeighborhood;
+  ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood;
+  int neighborOffsetTotalSize;
+  int *neighborOffset;
+  int **neighborOffsetTI;
+  int *neighborStart, *neighborhoodIndex;
+  BOOLEAN *searchNeighborhoodWeightUnifFlag;
+  real *dataMean;
+  real **tiMean, **tiSD;
+  int **tiMissingCount;
+  int *tiNodeMissingCount;
+  BOOLEAN **tiNodeMissingFlag;
+  BOOLEAN simGridAsTiAnyFlag;
+  ZARN_RANDCONTEXT *randContext;
+  int seedReal;
+  FILE *report;
+  ZARN_PROGRESSMONITOR *progressMonitor;
+  int (*progressCallback)(ZARN_PROGRESSMONITOR *);
+};
+
+// NULL arguments a kernel needs: -20 when one is missing, else 0. A kernel drawing its
+// transforms per candidate maps every lag itself and needs no image offsets.
+int checkKernelArgs(const KernelArgs &a, bool drawnTransform);
+
+// Whether some constraint term is used; a run without any keeps the scan of the plain core.
+inline bool anyConstraintTerm(const KernelArgs &a) {
+  return a.probabilityConstraintUsed || a.blockDataUsed || a.connectivityCheckUsed;
+}
+
+// Progress of position `done` of a path of step 1/count: the callback's result when the
+// overall progress grew and it was called, else 0.
+int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double step);
+
+// Work space and views every kernel call sets up the same way, released on every exit.
+struct KernelSetup {
+  WorkArray<TiView> ti;
+  WorkArray<VarSettings> var;
+  WorkArray<real> invThreshold;
+  WorkArray2D<int> scanLimit;
+  WorkArray<int> nsim, nmarg, nabove, scanMin, scanMax;
+  WorkArray<real> errMin, errMax, errSum, scanSum;
+  WorkArray<float> tiFloat;
+  WorkArray<const float *> tiFloatVar;
+  PassStats stats;
+  OutputMaps maps;
+  // sizes and the main path in use (the variable-vector path, or the one-by-one path)
+  bool vectorMain = false;
+  int transformMode = 0;  // (homothety != 0) + 2 (rotation != 0)
+  int nvar = 0, nxyz = 0, nti = 0;
+  bool post = false;  // post-processing paths follow the main path
+  const int *mainPath = nullptr;
+  int mainLength = 0, mainStart = 0, nodeCount = 0;
+  double step = 0.0;  // 1 / nodeCount, 0 without a node to simulate
+
+  // Sizes and main path of the call, from checked arguments.
+  void begin(const KernelArgs &a);
+  // The per-image and per-variable arrays, then the statistics (with a report); 0, an
+  // allocation code or -1000 when the job is aborted.
+  int alloc(const KernelArgs &a);
+  // Event capacity: the largest event of the main and the post-processing paths.
+  int eventCapacity(const KernelArgs &a) const;
+  // Views of the images, per-variable settings and single-precision copies, then the shared
+  // fields of the context cx, the transform sources (drawnTransform: a range holds two image
+  // variables) and the output maps; 0, -20 for a missing array, or -1000.
+  int fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx);
+  // Parameters of the main path: reciprocal thresholds, scan limits, statistics restarted.
+  PassParams mainPass(const KernelArgs &a);
+  // Parameters of the post-processing paths from those of the main path.
+  PassParams postPass(const KernelArgs &a, const PassParams &main);
+  // Statistics of a new pass, when a report is written.
+  void restartStats(const KernelArgs &a) {
+    if (a.report != nullptr) resetPassStats(stats, ti.get(), nti);
+  }
+
+ private:
+  int makeFloatCopies(const ZARN_IMAGE *trainImage);
+};
+
+// Initialises the constraint terms the run uses for the context cx and the event ev of the
+// node core that will call them; 0, -20 for a missing array, or an allocation code.
+int initConstraintTerms(ConstraintTerms &terms, const KernelArgs &a, const CoreContext &cx, const Event &ev);
+
+}  // namespace zarn::detail::sim
+
+#endif
