@@ -127,8 +127,8 @@ int runOmpKernel(Case &c, int seed, int nth, FILE *report, int scanParallelCount
       nullptr, nullptr, h[0], h[1], h[2], c.azimuthImage, nullptr, nullptr, a[0], a[1], a[2], FALSE, c.sync,
       c.sync ? c.syncPath.data() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
       nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr, f.nullStatus ? nullptr : f.status.data(), c.loRow != nullptr, c.loRow ? &c.loRow : nullptr,
-      c.hiRow ? &c.hiRow : nullptr, (int)f.path.size(), f.path.data(), f.pathStart,
+      nullptr, nullptr, nullptr, f.nullStatus ? nullptr : f.status.data(), c.loRow != nullptr,
+      c.loRow ? &c.loRow : nullptr, c.hiRow ? &c.hiRow : nullptr, (int)f.path.size(), f.path.data(), f.pathStart,
       vec ? (int)f.vectorPath.size() : 0, vec ? f.vectorPath.data() : nullptr, vec ? f.vectorPathStart : 0, 1, &f.sn,
       f.sn.size, f.offset.data(), nullptr, f.start.data(), f.nbIndex.data(), f.unifFlagStorage, f.dataMean.data(),
       f.tiMean.data(), nullptr, f.missingPtr.data(), f.nodeMissingCount.data(), f.nodeMissingPtr.data(), FALSE,
@@ -281,6 +281,32 @@ TEST(OmpTransformKernel, RangesAreDrawnAndNoScanIsShared) {
   c.f.hRange[0][1] = c.f.hRange[1][1] = log(2.0) - log(0.5);
   for (int nth : {1, 3})
     expectSame(a, runOmp(c, 9, nth, c.f.sim.img.nxyzv), "scan-parallel count, threads " + std::to_string(nth), true);
+}
+
+// An azimuth range given as an image (lower bound and width at each node) draws as the same
+// range given as values, and a range that varies over the grid gives one realization for every
+// thread count.
+TEST(OmpTransformKernel, RangeImageDrawsAsRangeValues) {
+  Case c;
+  rotationDrawn(c);
+  const Outcome fromValues = runOmp(c, 13, 2);
+  ztest::OwnedImage range;
+  ztest::allocImage(&range.img, {14, 12, 1}, 2);
+  for (int i = 0; i < 168; i++) {
+    range.img.var[i] = c.f.angleRange[0][0];
+    range.img.var[168 + i] = c.f.angleRange[0][1];
+  }
+  c.azimuthImage = &range.img;
+  c.f.in.rotationAzimuthImageFlag = TRUE;
+  expectSame(fromValues, runOmp(c, 13, 3), "constant range image", true);
+  for (int i = 0; i < 168; i++) {
+    range.img.var[i] = (i % 14) * 0.1;
+    range.img.var[168 + i] = (i / 14) * 0.05;
+  }
+  const Outcome varying = runOmp(c, 13, 1);
+  EXPECT_NE(varying.bits, fromValues.bits);
+  for (int nth : {2, 8})
+    expectSame(varying, runOmp(c, 13, nth), "varying range image, threads " + std::to_string(nth), true);
 }
 
 // Synchronisation points stop every thread together and keep the realization.
