@@ -4,6 +4,7 @@
 #define ZARN_SIM_CONSTRAINT_TERMS_HPP
 
 #include <tuple>
+#include <utility>
 
 #include "sim/node_core.hpp"
 #include "sim/term_block_data.hpp"
@@ -51,8 +52,15 @@ struct TermSet {
   }
   void onRetained(const Node &nd, int m) { each([&](auto &p) { p.onRetained(nd, m); }); }
   void onPaste(const Node &nd, int v, real x) { each([&](auto &p) { p.onPaste(nd, v, x); }); }
+  void setThreaded(bool on) { each([&](auto &p) { p.setThreaded(on); }); }
+  void mergePending() { each([&](auto &p) { p.mergePending(); }); }
+  void copyNodeState(const TermSet &from) { copyFrom(from, std::index_sequence_for<T...>{}); }
 
  private:
+  template <size_t... I>
+  void copyFrom(const TermSet &from, std::index_sequence<I...>) {
+    (std::get<I>(parts).copyNodeState(std::get<I>(from.parts)), ...);
+  }
   template <class F>
   void each(F f) {
     std::apply([&](auto &... p) { (f(p), ...); }, parts);

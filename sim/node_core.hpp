@@ -364,6 +364,12 @@ struct NoTerms {
   void onRetained(const Node &, int) {}
   // bookkeeping after the value of variable v was pasted
   void onPaste(const Node &, int, real) {}
+  // Threaded kernels: other threads paste at the same time (shared updates under locks,
+  // global counts kept pending until merged); the state the scan of a node reads, taken
+  // from the terms object that prepared the node.
+  void setThreaded(bool) {}
+  void mergePending() {}
+  void copyNodeState(const NoTerms &) {}
 };
 
 // ---------------------------------------------------------------------------------------

@@ -36,6 +36,9 @@ struct OmpShared {
   real *bestMean = nullptr;  // nth x nvar pattern means of the thread's best
   real *candMean = nullptr;  // nth x nvar
   int *mismatchLimit = nullptr;  // nth x nvar
+  // per thread, the constraint terms its share of a scan works with (an array of the Terms
+  // type of the scan, allocated at set-up; entry 0 unused); NULL without terms
+  void *scanTerms = nullptr;
 };
 
 // The context of one thread: the node core's plus the shared state of the call.
@@ -145,8 +148,16 @@ struct SharedScanTransform : FixedTransform {
         mineEv.bestCandMean = s.bestMean + (size_t)t * nvar;
         mineEv.mismatchLimit = s.mismatchLimit + (size_t)t * nvar;
         Node mineNd = nd;
-        Terms mineTerms = terms;
-        scanNode(cx, pp, mineNd, mineEv, bounds, mine, mineTerms, count, b, bn);
+        if constexpr (Terms::kActive) {
+          // the calling thread scans with the node's own terms, the others with theirs,
+          // given the node's prepared state
+          Terms &mineTerms = t == 0 ? terms : static_cast<Terms *>(s.scanTerms)[t];
+          if (t != 0) mineTerms.copyNodeState(terms);
+          scanNode(cx, pp, mineNd, mineEv, bounds, mine, mineTerms, count, b, bn);
+        } else {
+          Terms mineTerms = terms;
+          scanNode(cx, pp, mineNd, mineEv, bounds, mine, mineTerms, count, b, bn);
+        }
       }
       s.bestNode[t] = bn;
       s.bestError[t] = b;
@@ -184,6 +195,8 @@ struct SharedScanTransform : FixedTransform {
     }
     bestNode = s.bestNode[w];
     for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = s.bestMean[(size_t)w * nvar + v];
+    // the terms record the retained candidate as the serial scan leaves them
+    if (pp.mainPath && best != ZARN_INFINITY) terms.onRetained(nd, bestNode);
   }
 };
 

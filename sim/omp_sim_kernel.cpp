@@ -59,6 +59,8 @@ struct KernelWork {
   WorkArray<real> bestError, bestMean, candMean;
   std::unique_ptr<std::atomic<int>[]> bestIndex;
   std::unique_ptr<std::atomic<bool>[]> found;
+  // constraint terms: per thread for its nodes, and per thread for its share of a scan
+  std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
 
 // Records the first stop code of a region; later ones are dropped.
@@ -128,10 +130,6 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
     for (int v = 0; v < nvar; v++)
       if (simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
-  // the constraint terms do not run on threads yet: refused rather than ignored
-  if (probabilityConstraintUsed) return -kErrProbabilityConstraintInvalidIntegerUsage;
-  if (connectivityCheckUsed) return -kErrConnectivityConstraintInvalidIntegerUsage;
-  if (blockDataUsed) return -kErrBlockDataInvalidIntegerUsage;
 
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const ProgressCallback cb = progressCallback;
@@ -191,6 +189,25 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
     tw.cx.rc = &tw.rc;
   }
   const OutputMaps &maps = set.maps;
+  const int nodeBegin = !variableTransform && scanParallelCount > mainStart ? scanParallelCount : mainStart;
+  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
+  const bool anyTerm = anyConstraintTerm(a);
+  if (anyTerm) {
+    // each thread's terms read through its own context and event; the shares of a scan read
+    // the event of the node, which the calling thread (0) gathers
+    w.terms.reset(new (std::nothrow) ConstraintTerms[nth]);
+    if (!w.terms) return -kErrMemoryAllocationMalloc;
+    for (int t = 0; t < nth; t++)
+      if ((err = initConstraintTerms(w.terms[t], a, w.thread[t].cx, w.thread[t].ev)) != 0) return err;
+    if (mainStart < scanEnd && nth > 1) {
+      w.scanTerms.reset(new (std::nothrow) ConstraintTerms[nth]);
+      if (!w.scanTerms) return -kErrMemoryAllocationMalloc;
+      for (int t = 1; t < nth; t++)
+        if ((err = initConstraintTerms(w.scanTerms[t], a, w.thread[t].cx, w.thread[0].ev)) != 0) return err;
+      sh.scanTerms = w.scanTerms.get();
+    }
+  }
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   // set-up
   const clock_t mainClock = clock();
@@ -200,8 +217,6 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   setUpClaims(nodeStatus, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), nvar, nxyz, vectorMain, mainPath,
               mainLength, mainStart, nth);
   const int scanBegin = mainStart;
-  const int nodeBegin = !variableTransform && scanParallelCount > mainStart ? scanParallelCount : mainStart;
-  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
 
   int flagged = 0;
   std::atomic<int> stopCode{0};
@@ -244,6 +259,7 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
       OmpCoreContext &cx = tw.cx;
       cx.warnInRegion = true;
       auto &terms = termsOf(t);
+      terms.setThreaded(true);
       auto tr = threadTransform(proto, tw);
       using Tr = std::decay_t<decltype(tr)>;
       int sync = 0;
@@ -257,9 +273,12 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
         if (!globalPdfSyncFlag) {
           if (stopCode.load(std::memory_order_acquire) != 0) break;
         } else if (i >= globalPdfSyncNodePath[sync]) {
-          // every thread passes every point: stop together, merge between the two barriers
+          // every thread passes every point: merge the global pdf counts between the two
+          // barriers, when every earlier position is done and no later one claimed; stop together
 #pragma omp barrier
           const bool stop = stopCode.load(std::memory_order_acquire) != 0;
+#pragma omp critical(UpdatePdf)
+          terms.mergePending();
 #pragma omp barrier
           if (stop) break;
           sync++;
@@ -337,15 +356,23 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   NoTerms noTerms;
   {
     SharedScanTransform shared;
-    if ((err = scanPhase(noTerms, shared)) != 0) return err;
+    if ((err = anyTerm ? scanPhase(w.terms[0], shared) : scanPhase(noTerms, shared)) != 0) return err;
   }
   if (nodeBegin < mainLength) {
-    auto noTermsOf = [](int) -> NoTerms & {
-      static thread_local NoTerms none;
-      return none;
+    auto nodePhaseWith = [&](const auto &proto) {
+      if (anyTerm) {
+        nodePhase([&](int t) -> ConstraintTerms & { return w.terms[t]; }, proto);
+        // the counts pasted after the last synchronisation point
+        for (int t = 0; t < nth; t++) {
+          w.terms[t].mergePending();
+          w.terms[t].setThreaded(false);
+        }
+      } else {
+        nodePhase([&](int) -> NoTerms & { return noTerms; }, proto);
+      }
     };
-    if (variableTransform) nodePhase(noTermsOf, drawnTransform);
-    else nodePhase(noTermsOf, fixedTransform);
+    if (variableTransform) nodePhaseWith(drawnTransform);
+    else nodePhaseWith(fixedTransform);
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
   }

@@ -79,13 +79,14 @@ class BlockDataTerm : public NoTerms {
       real *w = weight_.get() + start_[v];
       for (int q = a_.nodeStart[v][nd.i]; q < a_.nodeStart[v][nd.i + 1]; q++) {
         const int k = a_.nodeList[v][q];
-        const real pi = (real)(count[k] + 1) / (real)b.nnode[k];
+        const int n = __atomic_load_n(count + k, __ATOMIC_RELAXED);
+        const real pi = (real)(n + 1) / (real)b.nnode[k];
         if (!(b.activatePropMin[k] <= pi && pi <= b.activatePropMax[k])) continue;
         const real sigma = cx_->var[v].relative ? a_.tiSD[nd.t][v] : a_.sd[nd.t][v][k];
         // a deviation below the floor of the preparation would make the weight infinite
         const real s2 = sigma * sigma > 1e-8 ? sigma * sigma : 1e-8;
         act[nactive_[v]] = k;
-        w[nactive_[v]] = (count[k] + 1) / s2;
+        w[nactive_[v]] = (n + 1) / s2;
         nactive_[v]++;
       }
     }
@@ -103,7 +104,7 @@ class BlockDataTerm : public NoTerms {
     const real *w = weight_.get() + start_[v];
     for (int q = 0; q < na; q++) {
       const int k = act[q];
-      const real x = (y + a_.sum[v][k]) / (a_.count[v][k] + 1) - a_.target[v][k];
+      const real x = (y + loadSum(v, k)) / (__atomic_load_n(a_.count[v] + k, __ATOMIC_RELAXED) + 1) - a_.target[v][k];
       const real c = x < 0.0 ? a_.tolLow[nd.t][v][k] : a_.tolHigh[nd.t][v][k];
       const real gq = exp(-0.5 * w[q] * (c * c - x * x));
       if (gq > 1.0) {
@@ -114,19 +115,52 @@ class BlockDataTerm : public NoTerms {
     return true;
   }
 
-  // Adds the pasted value to every block holding the node.
+  // Adds the pasted value to every block holding the node; with threaded set one block at a
+  // time under its lock, since other threads add to the same blocks.
   void onPaste(const Node &nd, int v, real x) {
     if (!used_) return;
     if (bd_[v].blockDataUsage == 0) return;
     for (int q = a_.nodeStart[v][nd.i]; q < a_.nodeStart[v][nd.i + 1]; q++) {
       const int k = a_.nodeList[v][q];
-      a_.sum[v][k] += x;
-      a_.count[v][k]++;
+      if (!threaded_) {
+        addToBlock(v, k, x);
+        continue;
+      }
+#pragma omp critical(UpdateBlockData)
+      addToBlock(v, k, x);
+    }
+  }
+
+  void setThreaded(bool on) { threaded_ = on; }
+
+  // Takes the state the scan of a node reads from the term that prepared the node.
+  void copyNodeState(const BlockDataTerm &from) {
+    if (!used_) return;
+    for (int v = 0; v < cx_->grid.nvar; v++) {
+      nactive_[v] = from.nactive_[v];
+      for (int q = start_[v]; q < start_[v] + nactive_[v]; q++) {
+        block_[q] = from.block_[q];
+        weight_[q] = from.weight_[q];
+      }
     }
   }
 
  private:
+  // The sums and counts are read while other threads add to them (a timing-dependent read
+  // the threaded kernel accepts): single loads and stores that never tear.
+  real loadSum(int v, int k) const {
+    real s;
+    __atomic_load(a_.sum[v] + k, &s, __ATOMIC_RELAXED);
+    return s;
+  }
+  void addToBlock(int v, int k, real x) {
+    real s = loadSum(v, k) + x;
+    __atomic_store(a_.sum[v] + k, &s, __ATOMIC_RELAXED);
+    __atomic_store_n(a_.count[v] + k, __atomic_load_n(a_.count[v] + k, __ATOMIC_RELAXED) + 1, __ATOMIC_RELAXED);
+  }
+
   bool used_ = false;  // the kernel call uses this constraint
+  bool threaded_ = false;
   const CoreContext *cx_ = nullptr;
   const Event *ev_ = nullptr;
   const ZARN_BLOCKDATA *bd_ = nullptr;

@@ -71,8 +71,11 @@ struct ConnectivityTerms : NoTerms {
   }
 
   // A neighbour entering the event of v is recorded when its label is known (0 included).
+  // A bound slot whose node is not simulated yet has none; with threaded set another thread
+  // may be labelling that node right now, and the label is not looked at.
   void onSlot(const Node &, int v, int slot, int, int k) {
     if (!on_ || !check_[v] || count_[v] >= cap_) return;
+    if (threaded_ && ev_->value[slot] == ZARN_MISSING_VALUE) return;
     const int l = lab_.simLabelMap[v][k];
     if (l < 0) return;
     const int64_t r = (int64_t)v * cap_ + count_[v]++;
@@ -127,24 +130,57 @@ struct ConnectivityTerms : NoTerms {
     for (int q = 0; q < nclass_[v] && c < 0; q++)
       if (start[q] <= L && L < start[q + 1]) c = q;
     if (L == 0 || c < 0) {
-      lab_.simLabelMap[v][nd.i] = 0;
+      writeLabel(v, nd.i, 0, false);
       return;
     }
-    lab_.simClassIdMap[v][nd.i] = c;
+    if (!threaded_) {
+      lab_.simClassIdMap[v][nd.i] = c;
+    } else {
+#pragma omp critical(UpdateConnectSimClassIdMap)
+      lab_.simClassIdMap[v][nd.i] = c;
+    }
     const int64_t b = (int64_t)v * cap_;
     for (int k = 0; k < n; k++) {
       const int s = slot_[b + k];
       if (cls_[b + k] != c || !slotInsideImage(T, *ev_, s, nd.m)) continue;
       if (ti[nd.m + ev_->offset[s]] == L) {
-        lab_.simLabelMap[v][nd.i] = label_[b + k];
+        writeLabel(v, nd.i, label_[b + k], false);
         return;
       }
     }
-    lab_.simLabelMap[v][nd.i] = ++lab_.simLabelMax[v];
+    writeLabel(v, nd.i, 0, true);
+  }
+
+  void setThreaded(bool on) { threaded_ = on; }
+
+  // Takes the state the scan of a node reads from the term that prepared the node.
+  void copyNodeState(const ConnectivityTerms &from) {
+    if (!on_) return;
+    for (int v = 0; v < nvar_; v++) {
+      count_[v] = from.count_[v];
+      weight_[v] = from.weight_[v];
+      const int64_t b = (int64_t)v * cap_;
+      for (int k = 0; k < count_[v]; k++) {
+        slot_[b + k] = from.slot_[b + k];
+        label_[b + k] = from.label_[b + k];
+      }
+    }
   }
 
  private:
+  // Writes label l of variable v at node i, or a new label; with threaded set under the lock
+  // of the label map, which also hands out the new labels.
+  void writeLabel(int v, int i, int l, bool fresh) {
+    if (!threaded_) {
+      lab_.simLabelMap[v][i] = fresh ? ++lab_.simLabelMax[v] : l;
+      return;
+    }
+#pragma omp critical(UpdateConnectSimLabelMap)
+    lab_.simLabelMap[v][i] = fresh ? ++lab_.simLabelMax[v] : l;
+  }
+
   bool on_ = false;
+  bool threaded_ = false;
   const CoreContext *cx_ = nullptr;
   const Event *ev_ = nullptr;
   ConnectivityLabels lab_;

@@ -77,9 +77,46 @@ class ProbabilityTerm : public NoTerms {
     }
     const int total = classStart_[nvar] > 0 ? classStart_[nvar] : 1;
     if ((err = counts_.allocCount(total)) || (err = target_.allocCount(total)) || (err = lower_.allocCount(total)) ||
-        (err = upper_.allocCount(total)) || (err = penalty_.allocCount(total)))
+        (err = upper_.allocCount(total)) || (err = penalty_.allocCount(total)) || (err = pending_.allocCount(total)) ||
+        (err = pendingTotal_.allocCount(nvar)))
       return err;
+    for (int k = 0; k < total; k++) pending_[k] = 0;
+    for (int v = 0; v < nvar; v++) pendingTotal_[v] = 0;
     return 0;
+  }
+
+  // With threaded set, other threads paste at the same time: the classes of the global pdf go
+  // into this object's pending counts until mergePending, and the shared class map is
+  // written atomically.
+  void setThreaded(bool on) { threaded_ = on; }
+
+  // Adds the pending counts of the global pdf to the shared ones and clears them; the caller
+  // makes sure no thread reads the shared counts meanwhile.
+  void mergePending() {
+    if (!used_) return;
+    for (int v = 0; v < cx_->grid.nvar; v++) {
+      if (sp_[v].probabilityConstraintUsage != 1) continue;
+      int *n = pending_.get() + classStart_[v];
+      for (int k = 0; k < nclass(v); k++) {
+        a_.simClassCount[v][k] += n[k];
+        n[k] = 0;
+      }
+      a_.simCount[v] += pendingTotal_[v];
+      pendingTotal_[v] = 0;
+    }
+  }
+
+  // Takes the state the scan of a node reads from the term that prepared the node.
+  void copyNodeState(const ProbabilityTerm &from) {
+    if (!used_) return;
+    const int nvar = cx_->grid.nvar;
+    for (int v = 0; v < nvar; v++) {
+      active_[v] = from.active_[v];
+      rejection_[v] = from.rejection_[v];
+      invThr_[v] = from.invThr_[v];
+      if (!active_[v]) continue;
+      for (int k = classStart_[v]; k < classStart_[v + 1]; k++) penalty_[k] = from.penalty_[k];
+    }
   }
 
   // Activation of variable v at the start of its gathering.
@@ -204,7 +241,7 @@ class ProbabilityTerm : public NoTerms {
   bool beforeMean(const Node &nd, int v, int m, real &e, real best) {
     if (!used_) return true;
     if (!active_[v]) return true;
-    const int c = a_.tiClassMap[nd.t][v][m];
+    const int c = classAt(nd.t, v, m);
     candidate_[v] = c;
     if (c < 0) return false;  // a candidate without a class of v cannot be weighed
     const real r = e - 1.0 + penalty_[classStart_[v] + c];
@@ -220,7 +257,7 @@ class ProbabilityTerm : public NoTerms {
     if (!used_) return;
     const int v0 = nd.vector ? 0 : nd.v, v1 = nd.vector ? cx_->grid.nvar : nd.v + 1;
     for (int v = v0; v < v1; v++)
-      if (sp_[v].probabilityConstraintUsage != 0) chosen_[v] = a_.tiClassMap[nd.t][v][m];
+      if (sp_[v].probabilityConstraintUsage != 0) chosen_[v] = classAt(nd.t, v, m);
   }
 
   // Records the class of the pasted value in the simulation-grid map and counts.
@@ -228,10 +265,16 @@ class ProbabilityTerm : public NoTerms {
     if (!used_) return;
     if (sp_[v].probabilityConstraintUsage == 0) return;
     const int c = chosen_[v];
-    if (a_.simClassMap != nullptr && a_.simClassMap[v] != nullptr) a_.simClassMap[v][nd.i] = c;
+    if (a_.simClassMap != nullptr && a_.simClassMap[v] != nullptr)
+      __atomic_store_n(a_.simClassMap[v] + nd.i, c, __ATOMIC_RELAXED);
     if (c >= 0 && a_.simClassCount != nullptr && a_.simClassCount[v] != nullptr) {
-      a_.simClassCount[v][c]++;
-      a_.simCount[v]++;
+      if (threaded_ && sp_[v].probabilityConstraintUsage == 1) {
+        pending_[classStart_[v] + c]++;
+        pendingTotal_[v]++;
+      } else {
+        a_.simClassCount[v][c]++;
+        a_.simCount[v]++;
+      }
     }
   }
 
@@ -249,9 +292,13 @@ class ProbabilityTerm : public NoTerms {
 
   real localPdf(int v, int k, int i) const { return sp_[v].localPdfImage->var[(int64_t)k * cx_->grid.nxyz + i]; }
 
+  // Class of variable v at node m of training image t; the map of an image that is the
+  // simulation grid changes while other threads paste.
+  int classAt(int t, int v, int m) const { return __atomic_load_n(a_.tiClassMap[t][v] + m, __ATOMIC_RELAXED); }
+
   // Counts the class of the informed node k of variable v in the current pdf.
   void count(int v, int k) {
-    const int c = a_.simClassMap[v][k];
+    const int c = __atomic_load_n(a_.simClassMap[v] + k, __ATOMIC_RELAXED);
     if (c < 0) return;  // a value the preparation left without a class
     counts_[classStart_[v] + c]++;
     M_[v]++;
@@ -352,18 +399,20 @@ class ProbabilityTerm : public NoTerms {
   }
 
   real acceptance(const Node &nd, int v, int m, int code) const {
-    const int c = a_.tiClassMap[nd.t][v][m];
+    const int c = classAt(nd.t, v, m);
     if (c < 0) return 0.0;
     const real pc = localPdf(v, c, nd.i);
     return code == 1 ? pc / a_.tiPdf[nd.t][v][c] * invThr_[v] : pc * invThr_[v];
   }
 
   bool used_ = false;  // the kernel call uses this constraint
+  bool threaded_ = false;
   const CoreContext *cx_ = nullptr;
   const ZARN_SOFTPROBABILITY *sp_ = nullptr;
   ProbabilityArrays a_;
   WorkArray<BOOLEAN> active_;
   WorkArray<int> support_, rejection_, M_, candidate_, chosen_, classStart_, counts_;
+  WorkArray<int> pending_, pendingTotal_;  // global-pdf classes pasted since the last merge (threaded)
   WorkArray<real> invThrSetUp_, invThr_, target_, lower_, upper_, penalty_;
 };
 

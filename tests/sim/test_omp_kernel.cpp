@@ -1,6 +1,8 @@
 // The OpenMP kernel against the serial kernel: the same realization, statuses, maps and
 // report for every thread count, in the node-parallel and the scan-parallel phases.
 #include <gtest/gtest.h>
+#include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -8,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "connectivity_fixture.hpp"
+#include "constraint_fixture.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using ztest::GridShape;
@@ -333,20 +337,20 @@ TEST(OmpSimKernel, ErrorCodes) {
          c.f.in.softProbability = rejection;
        },
        2, -99910},
-      // the constraint terms do not run on threads yet: refused, not ignored
-      {"probability constraint",
+      // node-parallel, the constraint runs on the threads: its arrays are required
+      {"probability constraint without its arrays",
        [](Case &c) {
          memset(local, 0, sizeof local);
          local[0].probabilityConstraintUsage = 2;
          c.f.in.softProbability = local;
        },
-       2, -1920},
+       2, -20},
   };
   for (const Fault &fault : faults) {
     Case c;
     oneByOne(c);
     fault.make(c);
-    const int scan = fault.code == -1920 ? 0 : 1 << 20;
+    const int scan = fault.code == -20 ? 0 : 1 << 20;
     EXPECT_EQ(runOmpKernel(c, 1, fault.nth, scan, nullptr), fault.code) << fault.name;
   }
 }
@@ -361,6 +365,215 @@ TEST(OmpSimKernel, TrainingImageWithoutInformedNode) {
   for (int scan : {0, 1 << 20}) {
     EXPECT_EQ(runOmpKernel(c, 1, 1, scan, nullptr), -547) << scan;
     EXPECT_EQ(runOmpKernel(c, 1, 4, scan, nullptr), -547) << scan;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Constraint terms on the threads, through the entry points: the serial entry runs the
+// serial kernel, the OpenMP entry the parallel kernel with every prepared array.
+
+// A driver run on the channel image with post-processing, maps and a report.
+struct TermRun {
+  ztest::DriverRun d{24, 20, 60, 60};
+  ztest::ScratchDir dir;
+  TermRun() {
+    ZARN_SIMINPUT &in = d.in();
+    in.seed = 17;
+    in.nneighboringNode[0] = 16;
+    in.npostProcessingPathMax = 2;
+    in.postProcessingNneighboringNode = ztest::filledArray(1, 12);
+    in.postProcessingNeighboringNodeDensity = ztest::filledArray(1, 1.0);
+    in.postProcessingDistanceThreshold = ztest::filledArray<real>(1, 0.05);
+    in.postProcessingMaxScanFraction = ztest::filledArray(1, 0.3);
+    in.outputErrorFlag = in.outputTiGridNodeIndexFlag = in.outputTiIndexFlag = TRUE;
+    in.outputReportFlag = TRUE;
+    in.outputReportFileName = ztest::textOf(dir.path + "/report.txt");
+    dir.files.push_back(dir.path + "/report.txt");
+  }
+};
+
+// Bytes of an output image, empty when absent.
+std::string imageBytes(const ZARN_IMAGE *img) {
+  return img == nullptr ? std::string() : std::string((const char *)img->var, sizeof(real) * (size_t)img->nxyzv);
+}
+
+// The counts of the report: nodes, marginal draws, nodes above the threshold, flagged nodes
+// and scans (the error means and processor times follow the completion order of the threads,
+// and only the parallel entry warns about reproducibility).
+std::string reportCounts(const std::string &path) {
+  std::string text, line, out;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return "<no report>";
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  fclose(f);
+  std::istringstream in(text);
+  while (std::getline(in, line))
+    if ((line.rfind("#", 0) == 0 || line.rfind("incl.", 0) == 0 || line.rfind("Post-processing path", 0) == 0) &&
+        line.find("WARNING") == std::string::npos)
+      out += line + "\n";
+  return out;
+}
+
+// Runs the serial entry (nth 0) or the OpenMP entry with nth threads; the realization, the
+// error, node and image maps, and the report's counts.
+std::string termOutcome(void (*build)(TermRun &), int nth) {
+  TermRun r;
+  build(r);
+  ztest::DriverRun &d = r.d;
+  const int code = nth == 0 ? d.run() : ZARNOMPSim(&d.in(), &d.out, &d.pm, ztest::silent, nth);
+  if (code != 0) return "<code " + std::to_string(code) + ">";
+  return imageBytes(d.out.outputSimImage) + "|" + imageBytes(d.out.outputErrorImage) + "|" +
+         imageBytes(d.out.outputTiGridNodeIndexImage) + "|" + imageBytes(d.out.outputTiIndexImage) + "|" +
+         reportCounts(r.dir.path + "/report.txt");
+}
+
+// A map asking for 70 % channels on the left half of the grid and 5 % on the right.
+void leftRightPdf(ZARN_SIMINPUT &in, int usage, int rejectionMode) {
+  const int nx = in.simImage->grid->nx;
+  ztest::localConstraint(in, 0, usage, ztest::channelClasses(), [nx](int i, int k) {
+    const real p = i % nx < nx / 2 ? 0.7 : 0.05;
+    return k == 0 ? p : 1.0 - p;
+  });
+  in.softProbability[0].rejectionMode = rejectionMode;
+}
+
+void localSupport(TermRun &r) { leftRightPdf(r.d.in(), 2, 0); }
+void rejectionFirst(TermRun &r) { leftRightPdf(r.d.in(), 3, 0); }
+void rejectionLast(TermRun &r) { leftRightPdf(r.d.in(), 3, 1); }
+
+// Two labelled channel nodes to connect, with the pattern check.
+void connectivityCheck(TermRun &r) {
+  ZARN_SIMINPUT &in = r.d.in();
+  ztest::setConnectivity(in, 0, 3, CONNECT_FACE, ztest::categoryClasses(3), 0.001, 0.0);
+  in.ndataImage = 1;
+  in.dataImage = ztest::filledArray(1, ZARN_IMAGE());
+  ztest::moveImage(&in.dataImage[0], ztest::newImage({24, 20, 1}, {"facies", "label"}, ZARN_MISSING_VALUE));
+  for (int k : {3 + 24 * 4, 15 + 24 * 13, 20 + 24 * 2}) {
+    in.dataImage[0].var[k] = 1.0;
+    in.dataImage[0].var[24 * 20 + k] = k == 20 + 24 * 2 ? 2.0 : 1.0;
+  }
+}
+
+// Two blocks on a smooth continuous field in about [-2, 2], L-2 distance.
+const std::vector<ztest::BlockSpec> kTwoBlocks = {{ztest::box(2, 8, 2, 8), 0.8, 0.1},
+                                                  {ztest::box(12, 22, 10, 18), -0.8, 0.1}};
+void twoBlocks(TermRun &r) {
+  ZARN_SIMINPUT &in = r.d.in();
+  ZARN_IMAGE &T = in.trainImage[0];
+  for (int y = 0; y < 60; y++)
+    for (int x = 0; x < 60; x++)
+      T.var[x + 60 * y] = sin(x / 4.0 + 0.7 * sin(y / 9.0)) + cos(y / 5.0 + 0.5 * sin(x / 7.0));
+  in.distanceType[0] = 2;
+  in.distanceThreshold[0] = 0.1;
+  ztest::blockData(in, 0, kTwoBlocks);
+}
+
+// A global pdf of 60 % channels (the image has about 26 %), weighed by the mean absolute
+// error with a small threshold, so that the class counts steer every node.
+void globalPdf(TermRun &r) {
+  ztest::globalConstraint(r.d.in(), 0, ztest::channelClasses(), {0.6, 0.4}, 0, 0.001);
+}
+
+// Proportion of channel nodes (value 1) in a realization.
+double channelShare(const std::vector<real> &v) {
+  return (double)std::count(v.begin(), v.end(), 1.0) / (double)v.size();
+}
+
+// A unilateral path: the parallel entry gives the whole path to the scan-parallel phase.
+void unilateral(TermRun &r) {
+  ZARN_SIMANDPATHPARAMETERS *spp = r.d.in().simAndPathParameters;
+  spp->pathType = PATH_UNILATERAL;
+  free(spp->unilateralOrder);
+  spp->unilateralOrderLength = 4;
+  spp->unilateralOrder = ztest::filledArray(4, 0);
+  for (int k = 0; k < 4; k++) spp->unilateralOrder[k] = k + 1;
+}
+
+void vectorPath(TermRun &r) { r.d.in().simAndPathParameters->simType = SIM_VARIABLE_VECTOR; }
+
+// The terms that must not depend on the thread count: the serial result for 1, 2 and 8 threads,
+// node-parallel on a random path, scan-parallel on a unilateral one (where even the global pdf
+// and the block sums are the serial ones, one node being pasted at a time).
+TEST(OmpSimKernel, ConstraintTermsEqualSerial) {
+  struct TermCase {
+    const char *name;
+    void (*build)(TermRun &);
+    bool scanParallel = false;  // a parallel region per node: fewer threads keep the test short
+  };
+  const TermCase cases[] = {
+      {"local pdf on a support", localSupport},
+      {"local pdf on a support, vector path", [](TermRun &r) { localSupport(r), vectorPath(r); }},
+      {"rejection first", rejectionFirst},
+      {"rejection last", rejectionLast},
+      {"rejection, vector path", [](TermRun &r) { rejectionFirst(r), vectorPath(r); }},
+      {"connectivity check", connectivityCheck},
+      {"connectivity check, vector path", [](TermRun &r) { connectivityCheck(r), vectorPath(r); }},
+      {"local pdf, scan-parallel", [](TermRun &r) { localSupport(r), unilateral(r); }, true},
+      {"connectivity check, scan-parallel", [](TermRun &r) { connectivityCheck(r), unilateral(r); }, true},
+      {"global pdf, scan-parallel", [](TermRun &r) { globalPdf(r), unilateral(r); }, true},
+      {"block data, scan-parallel", [](TermRun &r) { twoBlocks(r), unilateral(r); }, true}};
+  for (const TermCase &c : cases) {
+    const std::string serial = termOutcome(c.build, 0);
+    ASSERT_EQ(serial.rfind("<", 0), std::string::npos) << c.name << " " << serial;
+    for (int nth : {1, 2, c.scanParallel ? 3 : 8})
+      EXPECT_TRUE(termOutcome(c.build, nth) == serial) << c.name << ", threads " << nth;
+  }
+  // block data with one thread: no other thread adds to the sums
+  EXPECT_TRUE(termOutcome(twoBlocks, 1) == termOutcome(twoBlocks, 0));
+}
+
+// A global pdf merged at the synchronisation points: every thread count gives one realization,
+// which follows the target (counts that never reached the other threads would leave every node
+// far on the side of the larger target class).
+TEST(OmpSimKernel, GlobalPdfSameForEveryThreadCount) {
+  std::string one;
+  for (int nth : {1, 2, 8}) {
+    TermRun r;
+    globalPdf(r);
+    ztest::DriverRun &d = r.d;
+    ASSERT_EQ(ZARNOMPSim(&d.in(), &d.out, &d.pm, ztest::silent, nth), 0) << nth;
+    const std::string out = imageBytes(d.out.outputSimImage) + "|" + imageBytes(d.out.outputErrorImage) + "|" +
+                            reportCounts(r.dir.path + "/report.txt");
+    if (nth == 1) one = out;
+    EXPECT_TRUE(out == one) << nth;
+    const double tiShare = (double)std::count(d.tiValues.begin(), d.tiValues.end(), 1.0) / (double)d.tiValues.size();
+    EXPECT_LT(fabs(channelShare(d.realization(0)) - 0.6), 0.5 * fabs(tiShare - 0.6)) << nth;
+  }
+}
+
+// Block data with several threads: the sums are read while others add to them, so only the
+// outcome is checked: a complete realization whose block means keep near their targets, much
+// nearer than without the blocks.
+TEST(OmpSimKernel, BlockDataOnThreadsKeepsTheMeans) {
+  auto deviation = [](TermRun &r, int nth) {
+    ztest::DriverRun &d = r.d;
+    EXPECT_EQ(nth == 0 ? d.run() : ZARNOMPSim(&d.in(), &d.out, &d.pm, ztest::silent, nth), 0) << nth;
+    if (d.out.outputSimImage == nullptr) return std::vector<double>(kTwoBlocks.size(), 1e9);
+    const std::vector<real> v = d.realization(0);
+    for (real x : v) EXPECT_NE(x, ZARN_MISSING_VALUE) << nth;
+    std::vector<double> dev;
+    for (const ztest::BlockSpec &b : kTwoBlocks) {
+      double s = 0.0;
+      for (const auto &n : b.nodes) s += v[n[0] + 24 * n[1]];
+      dev.push_back(fabs(s / b.nodes.size() - b.value));
+    }
+    return dev;
+  };
+  TermRun free;
+  twoBlocks(free);
+  ZARNFreeBlockData(&free.d.in().blockData[0]);
+  ZARNInitBlockData(&free.d.in().blockData[0]);
+  const std::vector<double> freeDev = deviation(free, 0);
+  for (int nth : {2, 8}) {
+    TermRun r;
+    twoBlocks(r);
+    const std::vector<double> dev = deviation(r, nth);
+    for (size_t k = 0; k < kTwoBlocks.size(); k++) {
+      EXPECT_LT(dev[k], 2.0 * kTwoBlocks[k].tolerance) << nth << " block " << k;
+      EXPECT_LT(dev[k], 0.5 * freeDev[k]) << nth << " block " << k;
+    }
   }
 }
 
