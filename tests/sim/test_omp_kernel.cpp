@@ -443,7 +443,7 @@ void localSupport(TermRun &r) { leftRightPdf(r.d.in(), 2, 0); }
 void rejectionFirst(TermRun &r) { leftRightPdf(r.d.in(), 3, 0); }
 void rejectionLast(TermRun &r) { leftRightPdf(r.d.in(), 3, 1); }
 
-// Two labelled channel nodes to connect, with the pattern check.
+// Labelled channel data with the pattern check: two nodes of label 1 to connect, one of label 2.
 void connectivityCheck(TermRun &r) {
   ZARN_SIMINPUT &in = r.d.in();
   ztest::setConnectivity(in, 0, 3, CONNECT_FACE, ztest::categoryClasses(3), 0.001, 0.0);
