@@ -1,7 +1,9 @@
 // The OpenMP entry point ZARNOMPSim on the kernel benchmark's case: 10 unconditional categorical
 // realizations on a 200 x 200 grid from the Strebelle training image (30 neighbours within 30
 // cells, threshold 0.05, scan fraction 0.25), with 1 and 8 threads: wall-clock times, the
-// speed-up (goal 6x or more) and whether the realizations are equal.
+// speed-up (goal 6x or more) and whether the realizations are equal. Then the same case with the
+// rotation drawn per candidate (azimuth in [-45, 45] degrees, 4 realizations), which runs the
+// kernel that draws its transforms.
 // Usage: omp_sim_driver_bench; skips when the shared data folder is absent.
 #include <omp.h>
 #include <stdio.h>
@@ -17,12 +19,14 @@
 namespace {
 
 const char *kTi = ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat";
-const int kGrid = 200, kReal = 10, kNeighbours = 30, kRadius = 30;
+const int kGrid = 200, kReal = 10, kRotationReal = 4, kNeighbours = 30, kRadius = 30;
 
-// Runs the case with nth threads; gives the wall-clock seconds, or a negative value on failure.
-double timedRun(const ZARN_IMAGE &ti, int nth, std::vector<real> &values) {
+// Runs the case (with the rotation drawn when drawnRotation is set) with nth threads; gives the
+// wall-clock seconds, or a negative value on failure.
+double timedRun(const ZARN_IMAGE &ti, int nth, bool drawnRotation, std::vector<real> &values) {
   const int tnx = ti.grid->nx, tny = ti.grid->ny;
-  ztest::DriverRun d(kGrid, kGrid, tnx, tny, kReal);
+  const int nreal = drawnRotation ? kRotationReal : kReal;
+  ztest::DriverRun d(kGrid, kGrid, tnx, tny, nreal);
   ZARN_SIMINPUT &in = d.in();
   for (int i = 0; i < tnx * tny; i++) in.trainImage[0].var[i] = ti.var[i];
   in.searchNeighborhoodParameters[0].rx = kRadius;
@@ -31,6 +35,12 @@ double timedRun(const ZARN_IMAGE &ti, int nth, std::vector<real> &values) {
   in.distanceThreshold[0] = 0.05;
   in.maxScanFraction[0] = 0.25;
   in.seed = 1234;
+  if (drawnRotation) {
+    in.rotationUsage = 2;
+    in.rotationAzimuthValue = ztest::arrayOf<real>({-45.0, 45.0});
+    in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
+    in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
+  }
   const double t0 = omp_get_wtime();
   const int err = ZARNOMPSim(&in, &d.out, &d.pm, ztest::silent, nth);
   const double t = omp_get_wtime() - t0;
@@ -39,7 +49,7 @@ double timedRun(const ZARN_IMAGE &ti, int nth, std::vector<real> &values) {
     return -1.0;
   }
   values.clear();
-  for (int k = 0; k < kReal; k++) {
+  for (int k = 0; k < nreal; k++) {
     const std::vector<real> r = d.realization(k);
     values.insert(values.end(), r.begin(), r.end());
   }
@@ -61,12 +71,17 @@ int main() {
     printf("omp_sim_driver_bench: cannot read %s (%d)\n", kTi, rc);
     return 1;
   }
-  std::vector<real> one, eight;
-  const double t1 = timedRun(ti.img, 1, one);
-  const double t8 = timedRun(ti.img, 8, eight);
-  if (t1 < 0.0 || t8 < 0.0) return 1;
-  printf("Strebelle -> %dx%d, %d realizations: 1 thread %.2f s, 8 threads %.2f s, speed-up %.2fx (goal >= 6x)\n",
-         kGrid, kGrid, kReal, t1, t8, t1 / t8);
-  printf("realizations equal for 1 and 8 threads: %s\n", one == eight ? "yes" : "NO");
-  return one == eight ? 0 : 1;
+  bool allEqual = true;
+  for (bool drawnRotation : {false, true}) {
+    std::vector<real> one, eight;
+    const double t1 = timedRun(ti.img, 1, drawnRotation, one);
+    const double t8 = timedRun(ti.img, 8, drawnRotation, eight);
+    if (t1 < 0.0 || t8 < 0.0) return 1;
+    printf("Strebelle -> %dx%d%s, %d realizations: 1 thread %.2f s, 8 threads %.2f s, speed-up %.2fx (goal >= 6x)\n",
+           kGrid, kGrid, drawnRotation ? ", rotation drawn per candidate" : "",
+           drawnRotation ? kRotationReal : kReal, t1, t8, t1 / t8);
+    printf("realizations equal for 1 and 8 threads: %s\n", one == eight ? "yes" : "NO");
+    allEqual = allEqual && one == eight;
+  }
+  return allEqual ? 0 : 1;
 }

@@ -1,8 +1,10 @@
-// The OpenMP single-grid simulation kernel: per-thread work space, the scan-parallel phase
+// The OpenMP single-grid simulation kernels: per-thread work space, the scan-parallel phase
 // (one node at a time, the threads sharing its training-image scan), the node-parallel phase
 // (threads claim path positions and wait for earlier neighbours), parallel post-processing
-// and the statistics report, around the node core of the serial kernel.
+// and the statistics report, around the node core of the serial kernels. The twin that draws
+// homothety and rotation per candidate runs the same body with the node-parallel phase only.
 #include "sim/omp_sim_kernel.h"
+#include "sim/omp_sim_kernel_internal.hpp"
 
 #include <limits.h>
 #include <string.h>
@@ -23,6 +25,7 @@
 #include "sim/omp_node_policies.hpp"
 #include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_report.hpp"
+#include "sim/variable_transform.hpp"
 
 using namespace zarn::codes;
 
@@ -38,7 +41,13 @@ struct ThreadWork {
   NodeBounds bounds;
   NodeBoundBuffers boundBuf;
   OmpCoreContext cx;  // the shared context with this thread's random context
+  TransformSource source;  // the transform in force of this thread's drawn transforms
 };
+
+// The transform thread tw works with: its copy of the transform that maps the lags once per
+// node, or a drawn transform over the thread's own source.
+FixedTransform threadTransform(const FixedTransform &proto, ThreadWork &) { return proto; }
+VariableTransform threadTransform(const VariableTransform &, ThreadWork &tw) { return VariableTransform(&tw.source); }
 
 // Work space of one kernel call, released on every exit.
 struct KernelWork {
@@ -98,38 +107,16 @@ void setUpClaims(int *status, int *claim, int *vectorClaim, int *pathPosition, i
 using namespace zarn::detail;
 using namespace zarn::detail::sim;
 
-extern "C" int ZARNOMPSimOneReal(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
-    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *hxImage,
-    ZARN_IMAGE *hyImage, ZARN_IMAGE *hzImage, real *hxValue, real *hyValue, real *hzValue,
-    ZARN_IMAGE *azimuthImage, ZARN_IMAGE *dipImage, ZARN_IMAGE *plungeImage, real *azimuthValue,
-    real *dipValue, real *plungeValue, BOOLEAN probabilityConstraintUsed,
-    BOOLEAN globalPdfSyncFlag, int *globalPdfSyncNodePath,
-    int ***softProbTiClassMap, real ***softProbTiPdf, int **softProbSimClassMap,
-    int **softProbSimClassCount, int *softProbSimCount, real ***softProbOptLowerWidth,
-    real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
-    real ***softProbOptUpperWidthMap, BOOLEAN connectivityCheckUsed, int ***tiRefLabel,
-    int ***tiRefClassLabelStart, int *connectSimLabelMax, int **connectSimLabelMap,
-    int **connectSimClassIdMap, BOOLEAN blockDataUsed, real **blockTarget, real ***blockTolLow,
-    real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
-    int **blockNodeList, real ***blockSD, int *nodeStatus, BOOLEAN inequalityDataFlag,
-    real **ineqMin, real **ineqMax, int pathLength, int *path, int pathStart,
-    int vectorPathLength, int *vectorPath, int vectorPathStart, int nsearchNeighborhood,
-    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int neighborOffsetTotalSize,
-    int *neighborOffset, int **neighborOffsetTI, int *neighborStart, int *neighborhoodIndex,
-    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, real **tiSD,
-    int **tiMissingCount, int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag,
-    BOOLEAN simGridAsTiAnyFlag, ZARN_RANDCONTEXT *randContext, int seedReal, FILE *report,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *),
-    int scanParallelCount, int nth) {
+int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_REAL_PARAMS) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
   const KernelArgs a{ZARN_SIM_ONE_REAL_ARGS};
   int err;
-  if ((err = checkKernelArgs(a, false)) != 0) return err;
+  if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
   if (tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
 
-  // a probability constraint by rejection draws per candidate: it cannot share a scan
+  // a probability constraint by rejection draws per candidate: it cannot share a scan (the twin
+  // that draws its transforms shares none)
   KernelWork w;
   KernelSetup &set = w.set;
   set.begin(a);
@@ -138,8 +125,8 @@ extern "C" int ZARNOMPSimOneReal(
   const int64_t nxyzv = (int64_t)nvar * nxyz;
   const int *mainPath = set.mainPath;
   const int mainLength = set.mainLength, mainStart = set.mainStart;
-  if (probabilityConstraintUsed && simInput->softProbability != nullptr && scanParallelCount > mainStart &&
-      mainStart < mainLength)
+  if (!variableTransform && probabilityConstraintUsed && simInput->softProbability != nullptr &&
+      scanParallelCount > mainStart && mainStart < mainLength)
     for (int v = 0; v < nvar; v++)
       if (simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
@@ -155,6 +142,11 @@ extern "C" int ZARNOMPSimOneReal(
     if (pm->abortedJobFlag) return -kErrAbortedJob;
     if ((err = tw.boundBuf.alloc(nvar, &tw.bounds)) != 0) return err;
     ZARNInitRandContext(&tw.rc);
+    // every node starts from the identity: no transform passes from a node to the next,
+    // whichever thread takes them
+    tw.source.homothetyUsage = simInput->homothetyUsage;
+    tw.source.rotationUsage = simInput->rotationUsage;
+    tw.source.freshPerNode = true;
   }
   if (pm->abortedJobFlag) return -kErrAbortedJob;
   if (globalPdfSyncFlag && globalPdfSyncNodePath == nullptr) return -kErrVectorSynchronisingGlobalPdfRequired;
@@ -190,14 +182,14 @@ extern "C" int ZARNOMPSimOneReal(
 
   OmpCoreContext base;
   base.sh = &sh;
-  if ((err = set.fill(a, false, base)) != 0) return err;
+  if ((err = set.fill(a, variableTransform, base)) != 0) return err;
   for (int t = 0; t < nth; t++) {
     ThreadWork &tw = w.thread[t];
     tw.cx = base;
     tw.cx.rc = &tw.rc;
   }
   const OutputMaps &maps = set.maps;
-  const int nodeBegin = scanParallelCount > mainStart ? scanParallelCount : mainStart;
+  const int nodeBegin = !variableTransform && scanParallelCount > mainStart ? scanParallelCount : mainStart;
   const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
   const bool anyTerm = anyConstraintTerm(a);
   if (anyTerm) {
@@ -268,7 +260,7 @@ extern "C" int ZARNOMPSimOneReal(
       cx.warnInRegion = true;
       auto &terms = termsOf(t);
       terms.setThreaded(true);
-      auto tr = proto;
+      auto tr = threadTransform(proto, tw);
       using Tr = std::decay_t<decltype(tr)>;
       int sync = 0;
       for (int i = nodeBegin; i < mainLength; i++) {
@@ -335,7 +327,7 @@ extern "C" int ZARNOMPSimOneReal(
       cx.warnInRegion = true;
       NoTerms noTerms;
       OutputMaps noMaps;
-      auto tr = proto;
+      auto tr = threadTransform(proto, tw);
       using Tr = std::decay_t<decltype(tr)>;
       for (int k = pathStart; k < pathLength; k++) {
         const int e = path[k];
@@ -360,22 +352,27 @@ extern "C" int ZARNOMPSimOneReal(
   };
 
   FixedTransform fixedTransform;
+  VariableTransform drawnTransform(nullptr);  // each thread draws over its own source
   NoTerms noTerms;
   {
     SharedScanTransform shared;
     if ((err = anyTerm ? scanPhase(w.terms[0], shared) : scanPhase(noTerms, shared)) != 0) return err;
   }
   if (nodeBegin < mainLength) {
-    if (anyTerm) {
-      nodePhase([&](int t) -> ConstraintTerms & { return w.terms[t]; }, fixedTransform);
-      // the counts pasted after the last synchronisation point
-      for (int t = 0; t < nth; t++) {
-        w.terms[t].mergePending();
-        w.terms[t].setThreaded(false);
+    auto nodePhaseWith = [&](const auto &proto) {
+      if (anyTerm) {
+        nodePhase([&](int t) -> ConstraintTerms & { return w.terms[t]; }, proto);
+        // the counts pasted after the last synchronisation point
+        for (int t = 0; t < nth; t++) {
+          w.terms[t].mergePending();
+          w.terms[t].setThreaded(false);
+        }
+      } else {
+        nodePhase([&](int) -> NoTerms & { return noTerms; }, proto);
       }
-    } else {
-      nodePhase([&](int) -> NoTerms & { return noTerms; }, fixedTransform);
-    }
+    };
+    if (variableTransform) nodePhaseWith(drawnTransform);
+    else nodePhaseWith(fixedTransform);
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
   }
@@ -409,7 +406,8 @@ extern "C" int ZARNOMPSimOneReal(
     }
     set.restartStats(a);
     std::atomic<int> pathFlagged{0};
-    postPath(ppp, T, P0, saved, pathFlagged, fixedTransform);
+    if (variableTransform) postPath(ppp, T, P0, saved, pathFlagged, drawnTransform);
+    else postPath(ppp, T, P0, saved, pathFlagged, fixedTransform);
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
     if (report != nullptr)
@@ -424,4 +422,8 @@ extern "C" int ZARNOMPSimOneReal(
     fprintf(report, "#post-processing path(s) done: %3d\n", npath);
   }
   return 0;
+}
+
+extern "C" int ZARNOMPSimOneReal(ZARN_OMP_SIM_ONE_REAL_PARAMS) {
+  return zarn::detail::sim::ompSimOneReal(false, ZARN_OMP_SIM_ONE_REAL_ARGS);
 }

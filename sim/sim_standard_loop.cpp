@@ -230,8 +230,7 @@ int runKernel(StandardRun &run, int seedReal) {
              *tiIndexImage = run.map[kMapTiIndex].img;
   ProbabilityWork &p = run.prob;
   BlockWork &b = run.block;
-  // serial runs: the twin that draws homothety and rotation per candidate when they are drawn
-  // within a range (the OpenMP twin of that kernel is refused before the preparation)
+  // the twin that draws homothety and rotation per candidate when they are drawn within a range
   if (!run.parallel())
     return (variableTransform(in) ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal)(
         in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1],
@@ -263,7 +262,7 @@ int runKernel(StandardRun &run, int seedReal) {
     noMissingCount.assign((size_t)std::max(1, run.nti), 0);
     tiNodeMissingCount = noMissingCount.data();
   }
-  return ZARNOMPSimOneReal(
+  return (variableTransform(in) ? ZARNOMPSimOneRealWithVariableTransform : ZARNOMPSimOneReal)(
       in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1], run.hImage[2],
       run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
       run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, sync ? TRUE : FALSE, sync ? syncPoints.data() : nullptr,
@@ -446,9 +445,6 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
       simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
       (simInput->outputReportFlag && report == nullptr))
     return -kErrMemoryNotAllocated;
-  // the OpenMP kernel that draws homothety and rotation per candidate is not offered yet
-  if (nth > 0 && simInput->homothetyUsage == 2) return -kErrHomothetyInvalidIntegerUsageHomothety;
-  if (nth > 0 && simInput->rotationUsage == 2) return -kErrRotationInvalidIntegerUsageRotation;
   int err;
   try {
     StandardRun run;

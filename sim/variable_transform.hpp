@@ -5,7 +5,8 @@
 // node). At the first candidate that passes its tests and again after every 20 such
 // candidates, the transform draws new factors and angles and maps the event lags anew; each
 // candidate is then refused when the mapped event does not fit around it. The transform in
-// force outlives the node: it is the mapping a node without a draw of its own reads.
+// force outlives the node: it is the mapping a node without a draw of its own reads (unless the
+// source starts every node from the identity, as the OpenMP kernel's do).
 #ifndef ZARN_SIM_VARIABLE_TRANSFORM_HPP
 #define ZARN_SIM_VARIABLE_TRANSFORM_HPP
 
@@ -26,6 +27,9 @@ constexpr int kCandidatesPerDraw = 20;
 struct TransformSource {
   int homothetyUsage = 0, rotationUsage = 0;
   LagTransform current;  // identity until the first draw
+  // every node starts again from the identity (the OpenMP kernel, whose nodes must not depend
+  // on what their thread simulated before)
+  bool freshPerNode = false;
 };
 
 struct VariableTransform : TransformHooks {
@@ -57,6 +61,7 @@ struct VariableTransform : TransformHooks {
     counted = 0;
     redraw = true;
     drawn = kept = false;
+    if (src->freshPerNode) src->current = LagTransform{};
     return true;
   }
   // candidates of the node: the scan may go round the image more than once

@@ -333,7 +333,7 @@ NOT_YET = {
     # Cross-section input, text form
     "ZARNImportXSimInput", "ZARNReadXSimInputASCII", "ZARNReadXSubSimInputASCII",
     # Parallel simulation engine
-    "ZARNOMPSimOneRealWithVariableTransform", "ZARNOMPSimPyramid",
+    "ZARNOMPSimPyramid",
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",

@@ -125,14 +125,43 @@ TEST(OmpSimEntry, ArgumentCodes) {
   EXPECT_EQ(ZARNOMPSimStandard(&d.in(), &d.out, nullptr, &d.pm, ztest::silent, 0), -99);
 }
 
-// The OpenMP twin of the kernel that draws homothety and rotation per candidate is not offered
-// yet: such runs are refused before anything of the input is consumed.
-TEST(OmpSimEntry, TransformsDrawnInARangeAreNotOfferedYet) {
-  for (int which : {0, 1}) {
-    DriverRun d(8, 6, 16, 16);
-    if (which == 0) d.in().homothetyUsage = 2; else d.in().rotationUsage = 2;
-    EXPECT_EQ(ZARNOMPSimStandard(&d.in(), &d.out, nullptr, &d.pm, ztest::silent, 2), which == 0 ? -1701 : -1801);
-    EXPECT_EQ(d.out.outputSimImage, nullptr);
+// Homothety, rotation and both drawn within ranges: the OpenMP entry point gives the serial
+// entry point's realizations and maps for every thread count.
+TEST(OmpSimEntry, TransformsDrawnInARangeGiveTheSerialResult) {
+  auto ranges = [](DriverRun &d, int mode) {
+    ZARN_SIMINPUT &in = d.in();
+    if (mode & 1) {
+      in.homothetyUsage = 2;
+      in.homothetyXRatioValue = ztest::arrayOf<real>({0.8, 1.25});
+      in.homothetyYRatioValue = ztest::arrayOf<real>({0.7, 1.4});
+      in.homothetyZRatioValue = ztest::arrayOf<real>({1.0, 1.0});
+    }
+    if (mode & 2) {
+      in.rotationUsage = 2;
+      in.rotationAzimuthValue = ztest::arrayOf<real>({-30.0, 40.0});
+      in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
+      in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
+    }
+    in.nrealization = 2;
+    in.outputErrorFlag = in.outputTiGridNodeIndexFlag = TRUE;
+    d.dataImage({{3, 1.0}, {400, 2.0}});
+  };
+  for (int mode = 1; mode <= 3; mode++) {
+    DriverRun serial(30, 30, 60, 60);
+    ranges(serial, mode);
+    ASSERT_EQ(serial.run(), 0) << mode;
+    const std::string expected = imageBytes(serial.out.outputSimImage) + "|" +
+                                 imageBytes(serial.out.outputErrorImage) + "|" +
+                                 imageBytes(serial.out.outputTiGridNodeIndexImage);
+    for (int nth : {1, 2, 8}) {
+      DriverRun d(30, 30, 60, 60);
+      ranges(d, mode);
+      ASSERT_EQ(ZARNOMPSim(&d.in(), &d.out, &d.pm, ztest::silent, nth), 0) << mode << " " << nth;
+      const std::string got = imageBytes(d.out.outputSimImage) + "|" + imageBytes(d.out.outputErrorImage) + "|" +
+                              imageBytes(d.out.outputTiGridNodeIndexImage);
+      EXPECT_TRUE(got == expected) << "mode " << mode << ", threads " << nth;
+      EXPECT_EQ(d.pm.nwarning, serial.pm.nwarning) << mode << " " << nth;
+    }
   }
 }
 
