@@ -12,6 +12,7 @@
 
 #include "connectivity_fixture.hpp"
 #include "constraint_fixture.hpp"
+#include "omp_kernel_fixture.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using ztest::GridShape;
@@ -19,129 +20,7 @@ using ztest::KernelFixture;
 
 namespace {
 
-// Everything a kernel run leaves behind that must not depend on the thread count.
-struct Outcome {
-  int code = 0;
-  std::vector<uint64_t> bits;
-  std::vector<int> status;
-  std::vector<real> errorMap, nodeMap, indexMap;
-  std::string report;
-};
-
-// A fixture with its output maps and bounds.
-struct Case {
-  KernelFixture f;
-  ztest::OwnedImage err, node, index;
-  std::vector<real> lo, hi;
-  real *loRow = nullptr, *hiRow = nullptr;
-  std::vector<int> syncPath;
-  bool sync = false;
-
-  void maps() {
-    const ZARN_GRID *g = f.sim.img.grid;
-    for (ztest::OwnedImage *m : {&err, &node, &index}) {
-      ztest::allocImage(&m->img, {g->nx, g->ny, g->nz}, f.nvar);
-      std::fill(m->img.var, m->img.var + m->img.nxyzv, -1.0);
-    }
-    f.errorImage = &err.img;
-    f.tiNodeImage = &node.img;
-    f.tiIndexImage = &index.img;
-  }
-  // Walks the positions to simulate in increasing node order, as a unilateral path does.
-  void unilateral() {
-    std::sort(f.path.begin() + f.pathStart, f.path.end());
-    std::sort(f.vectorPath.begin() + f.vectorPathStart, f.vectorPath.end());
-    f.pathOrder = f.path;
-  }
-  // Synchronisation points of a global pdf over the path in use (growing steps, at most 64).
-  void syncPoints() {
-    const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
-    const int start = vec ? f.vectorPathStart : f.pathStart;
-    const int length = vec ? (int)f.vectorPath.size() : (int)f.path.size();
-    syncPath.assign(1, start + 1);
-    while (syncPath.back() < length) {
-      const int p = syncPath.back();
-      const int d = std::min(64, std::max(1, (int)((p - syncPath[0] + 1) * 0.02)));
-      syncPath.push_back(p + d);
-    }
-    sync = true;
-  }
-};
-
-// The report without its processor times (and, when asked, without the error means, whose
-// sums follow the completion order of the threads).
-std::string masked(const std::string &text, bool dropMeans) {
-  std::istringstream in(text);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    if (line.find("CPU time") != std::string::npos) continue;
-    if (dropMeans && line.find("error Mean") != std::string::npos) continue;
-    out += line + "\n";
-  }
-  return out;
-}
-
-Outcome collect(Case &c, int code, FILE *report) {
-  Outcome o;
-  o.code = code;
-  for (int k = 0; k < c.f.sim.img.nxyzv; k++) o.bits.push_back(ztest::bitsOf(c.f.sim.img.var[k]));
-  o.status = c.f.status;
-  o.errorMap.assign(c.err.img.var, c.err.img.var + c.err.img.nxyzv);
-  o.nodeMap.assign(c.node.img.var, c.node.img.var + c.node.img.nxyzv);
-  o.indexMap.assign(c.index.img.var, c.index.img.var + c.index.img.nxyzv);
-  o.report = ztest::contentOf(report);
-  fclose(report);
-  return o;
-}
-
-Outcome runSerial(Case &c, int seed) {
-  FILE *rep = tmpfile();
-  const int code = c.f.run(seed, rep, c.loRow ? &c.loRow : nullptr, c.hiRow ? &c.hiRow : nullptr);
-  return collect(c, code, rep);
-}
-
-// The parallel kernel on the fixture, with the arguments its run() gives the serial one.
-int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE *report) {
-  KernelFixture &f = c.f;
-  f.path = f.pathOrder;
-  for (int k = 0; k < f.sim.img.nxyzv; k++)
-    if (f.status[k] != 0) f.sim.img.var[k] = ZARN_MISSING_VALUE;
-  ZARNInitProgressMonitor(&f.pm);
-  f.pm.nrealization = 1;
-  f.pm.abortedJobFlag = f.abortBefore;
-  const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
-  return ZARNOMPSimOneReal(
-      f.nullInput ? nullptr : &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, nullptr,
-      nullptr, nullptr, &f.hValue[0], &f.hValue[1], &f.hValue[2], nullptr, nullptr, nullptr, &f.angleValue[0],
-      &f.angleValue[1], &f.angleValue[2], f.in.softProbability != nullptr, c.sync,
-      c.sync ? c.syncPath.data() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr, f.status.data(), c.loRow != nullptr, c.loRow ? &c.loRow : nullptr,
-      c.hiRow ? &c.hiRow : nullptr, (int)f.path.size(),
-      f.path.data(), f.pathStart, vec ? (int)f.vectorPath.size() : 0, vec ? f.vectorPath.data() : nullptr,
-      vec ? f.vectorPathStart : 0, 1, &f.sn, f.sn.size, f.offset.data(), f.offsetTiPtr.data(), f.start.data(),
-      f.nbIndex.data(), f.unifFlagStorage, f.dataMean.data(), f.tiMean.data(), nullptr, f.missingPtr.data(),
-      f.nodeMissingCount.data(), f.nodeMissingPtr.data(), FALSE, nullptr, seed, report, &f.pm, f.callback,
-      scanParallelCount, nth);
-}
-
-Outcome runOmp(Case &c, int seed, int nth, int scanParallelCount) {
-  FILE *rep = tmpfile();
-  const int code = runOmpKernel(c, seed, nth, scanParallelCount, rep);
-  return collect(c, code, rep);
-}
-
-// dropMeans leaves out the error means, summed in the order nodes finish on the threads.
-void expectSame(const Outcome &a, const Outcome &b, const std::string &what, bool dropMeans) {
-  ASSERT_EQ(a.code, 0) << what;
-  ASSERT_EQ(b.code, 0) << what;
-  EXPECT_EQ(a.bits, b.bits) << what;
-  EXPECT_EQ(a.status, b.status) << what;
-  EXPECT_EQ(a.errorMap, b.errorMap) << what;
-  EXPECT_EQ(a.nodeMap, b.nodeMap) << what;
-  EXPECT_EQ(a.indexMap, b.indexMap) << what;
-  EXPECT_EQ(masked(a.report, dropMeans), masked(b.report, dropMeans)) << what;
-}
+using namespace omptest;
 
 // ---------------------------------------------------------------------------------------
 // The cases: each leaves flagged nodes for post-processing (tolerance 0, small threshold).
@@ -252,7 +131,7 @@ TEST(OmpSimKernel, NodeParallelEqualsSerial) {
     const int start = vec ? c.f.vectorPathStart : c.f.pathStart;
     const int length = vec ? (int)c.f.vectorPath.size() : (int)c.f.path.size();
     for (int nth : {1, 2, 8}) {
-      expectSame(serial, runOmp(c, 41, nth, 0), std::string(s.name) + ", threads " + std::to_string(nth), true);
+      expectSame(serial, runOmp(c, 41, nth), std::string(s.name) + ", threads " + std::to_string(nth), true);
       // the leading positions scan-parallel, the rest node-parallel
       expectSame(serial, runOmp(c, 41, nth, (start + length) / 2),
                  std::string(s.name) + ", split, threads " + std::to_string(nth), true);
@@ -293,7 +172,7 @@ TEST(OmpSimKernel, SynchronisationPointsKeepTheRealization) {
     s.build(c);
     c.syncPoints();
     const Outcome serial = runSerial(c, 5);
-    for (int nth : {1, 3, 8}) expectSame(serial, runOmp(c, 5, nth, 0), s.name, true);
+    for (int nth : {1, 3, 8}) expectSame(serial, runOmp(c, 5, nth), s.name, true);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "omp_kernel_fixture.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using ztest::KernelFixture;
@@ -18,138 +19,21 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// Everything a kernel run leaves behind that must not depend on the thread count.
-struct Outcome {
-  int code = 0;
-  std::vector<uint64_t> bits;
-  std::vector<int> status;
-  std::vector<real> errorMap, nodeMap, indexMap;
-  std::string report;
-};
+using namespace omptest;
 
-// A drawn-transform fixture with its output maps, bounds and synchronisation points.
-struct Case {
-  KernelFixture f;
-  ztest::OwnedImage err, node, index;
-  std::vector<real> lo, hi;
-  real *loRow = nullptr, *hiRow = nullptr;
-  std::vector<int> syncPath;
-  bool sync = false;
-  ZARN_IMAGE *azimuthImage = nullptr;
-
-  void maps() {
-    const ZARN_GRID *g = f.sim.img.grid;
-    for (ztest::OwnedImage *m : {&err, &node, &index}) {
-      ztest::allocImage(&m->img, {g->nx, g->ny, g->nz}, f.nvar);
-      std::fill(m->img.var, m->img.var + m->img.nxyzv, -1.0);
-    }
-    f.errorImage = &err.img;
-    f.tiNodeImage = &node.img;
-    f.tiIndexImage = &index.img;
-  }
-  // Ratios drawn in [0.5, 2] (log-uniform) on x and y, the azimuth in [0, 180] degrees.
-  void ranges(int homothetyUsage, int rotationUsage) {
-    f.drawnTransform = true;
-    f.in.homothetyUsage = homothetyUsage;
-    f.in.rotationUsage = rotationUsage;
-    for (int a = 0; a < 2; a++) {
-      f.hRange[a][0] = log(0.5);
-      f.hRange[a][1] = log(2.0) - log(0.5);
-      f.hValue[a] = 1.0 / 1.5;  // usage 1: the inverse ratio
-    }
-    f.angleRange[0][1] = kPi;
-    f.angleValue[0] = kPi / 6.0;
-  }
-  // Synchronisation points every few positions of the path in use.
-  void syncPoints() {
-    const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
-    const int first = vec ? f.vectorPathStart : f.pathStart;
-    const int length = vec ? (int)f.vectorPath.size() : (int)f.path.size();
-    syncPath.clear();
-    for (int p = first + 1; p < length; p += 7) syncPath.push_back(p);
-    syncPath.push_back(length);
-    sync = true;
-  }
-};
-
-// The report without its processor times (and, when asked, without the error means, whose
-// sums follow the order in which the threads finish their nodes).
-std::string masked(const std::string &text, bool dropMeans) {
-  std::istringstream in(text);
-  std::string line, out;
-  while (std::getline(in, line)) {
-    if (line.find("CPU time") != std::string::npos) continue;
-    if (dropMeans && line.find("error Mean") != std::string::npos) continue;
-    out += line + "\n";
-  }
-  return out;
-}
-
-Outcome collect(Case &c, int code, FILE *report) {
-  Outcome o;
-  o.code = code;
-  for (int k = 0; k < c.f.sim.img.nxyzv; k++) o.bits.push_back(ztest::bitsOf(c.f.sim.img.var[k]));
-  o.status = c.f.status;
-  o.errorMap.assign(c.err.img.var, c.err.img.var + c.err.img.nxyzv);
-  o.nodeMap.assign(c.node.img.var, c.node.img.var + c.node.img.nxyzv);
-  o.indexMap.assign(c.index.img.var, c.index.img.var + c.index.img.nxyzv);
-  if (report != nullptr) {
-    o.report = ztest::contentOf(report);
-    fclose(report);
-  }
-  return o;
-}
-
-Outcome runSerial(Case &c, int seed) {
-  FILE *rep = tmpfile();
-  const int code = c.f.run(seed, rep, c.loRow ? &c.loRow : nullptr, c.hiRow ? &c.hiRow : nullptr);
-  return collect(c, code, rep);
-}
-
-// The OpenMP drawn-transform kernel with the arguments the fixture's run() gives the serial one
-// (no training-image offsets: the lags are mapped per draw).
-int runOmpKernel(Case &c, int seed, int nth, FILE *report, int scanParallelCount = 0) {
+// Ratios drawn in [0.5, 2] (log-uniform) on x and y, the azimuth in [0, 180] degrees.
+void ranges(Case &c, int homothetyUsage, int rotationUsage) {
   KernelFixture &f = c.f;
-  f.path = f.pathOrder;
-  for (int k = 0; k < f.sim.img.nxyzv; k++)
-    if (f.status[k] != 0) f.sim.img.var[k] = ZARN_MISSING_VALUE;
-  ZARNInitProgressMonitor(&f.pm);
-  f.pm.nrealization = 1;
-  f.pm.abortedJobFlag = f.abortBefore;
-  const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
-  real *h[3], *a[3];
-  for (int k = 0; k < 3; k++) {
-    h[k] = f.in.homothetyUsage == 2 ? f.hRange[k] : &f.hValue[k];
-    a[k] = f.in.rotationUsage == 2 ? f.angleRange[k] : &f.angleValue[k];
+  f.drawnTransform = true;
+  f.in.homothetyUsage = homothetyUsage;
+  f.in.rotationUsage = rotationUsage;
+  for (int a = 0; a < 2; a++) {
+    f.hRange[a][0] = log(0.5);
+    f.hRange[a][1] = log(2.0) - log(0.5);
+    f.hValue[a] = 1.0 / 1.5;  // usage 1: the inverse ratio
   }
-  return ZARNOMPSimOneRealWithVariableTransform(
-      f.nullInput ? nullptr : &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, nullptr,
-      nullptr, nullptr, h[0], h[1], h[2], c.azimuthImage, nullptr, nullptr, a[0], a[1], a[2], FALSE, c.sync,
-      c.sync ? c.syncPath.data() : nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr, f.nullStatus ? nullptr : f.status.data(), c.loRow != nullptr,
-      c.loRow ? &c.loRow : nullptr, c.hiRow ? &c.hiRow : nullptr, (int)f.path.size(), f.path.data(), f.pathStart,
-      vec ? (int)f.vectorPath.size() : 0, vec ? f.vectorPath.data() : nullptr, vec ? f.vectorPathStart : 0, 1, &f.sn,
-      f.sn.size, f.offset.data(), nullptr, f.start.data(), f.nbIndex.data(), f.unifFlagStorage, f.dataMean.data(),
-      f.tiMean.data(), nullptr, f.missingPtr.data(), f.nodeMissingCount.data(), f.nodeMissingPtr.data(), FALSE,
-      nullptr, seed, report, &f.pm, f.callback, scanParallelCount, nth);
-}
-
-Outcome runOmp(Case &c, int seed, int nth, int scanParallelCount = 0) {
-  FILE *rep = tmpfile();
-  const int code = runOmpKernel(c, seed, nth, rep, scanParallelCount);
-  return collect(c, code, rep);
-}
-
-void expectSame(const Outcome &a, const Outcome &b, const std::string &what, bool dropMeans) {
-  ASSERT_EQ(a.code, 0) << what;
-  ASSERT_EQ(b.code, 0) << what;
-  EXPECT_EQ(a.bits, b.bits) << what;
-  EXPECT_EQ(a.status, b.status) << what;
-  EXPECT_EQ(a.errorMap, b.errorMap) << what;
-  EXPECT_EQ(a.nodeMap, b.nodeMap) << what;
-  EXPECT_EQ(a.indexMap, b.indexMap) << what;
-  EXPECT_EQ(masked(a.report, dropMeans), masked(b.report, dropMeans)) << what;
+  f.angleRange[0][1] = kPi;
+  f.angleValue[0] = kPi / 6.0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -162,7 +46,7 @@ void oneByOne(Case &c, int homothetyUsage, int rotationUsage) {
   f.addTrainingImage({26, 24, 1}, ztest::noise(26 * 24, 3, 5));
   for (int i = 0; i < 168; i += 11) f.sim.img.var[i] = i % 3;
   f.finish(3);
-  c.ranges(homothetyUsage, rotationUsage);
+  ranges(c, homothetyUsage, rotationUsage);
   f.in.npostProcessingPathMax = 3;
   c.maps();
 }
@@ -184,7 +68,7 @@ void vectorBothDrawn(Case &c) {
   for (int i = 0; i < 110; i += 7) f.sim.img.var[i] = 1.0;
   f.spp.simType = SIM_VARIABLE_VECTOR;
   f.finish(2);
-  c.ranges(2, 2);
+  ranges(c, 2, 2);
   f.in.npostProcessingPathMax = 2;
   c.maps();
 }
@@ -209,7 +93,7 @@ void inequalityRotationDrawn(Case &c) {
   f.finish(3);
   c.loRow = c.lo.data();
   c.hiRow = c.hi.data();
-  c.ranges(0, 2);
+  ranges(c, 0, 2);
   f.in.npostProcessingPathMax = 3;
   c.maps();
 }
@@ -234,7 +118,7 @@ void continuousTwoImages3D(Case &c) {
   f.cwf.assign(1, 2.0);
   for (int i = 0; i < 168; i += 13) f.sim.img.var[i] = 1.5;
   f.finish(2);
-  c.ranges(2, 2);
+  ranges(c, 2, 2);
   f.in.npostProcessingPathMax = 2;
   f.in.postProcessingTolerance = 0.05;
   c.maps();
@@ -315,7 +199,7 @@ TEST(OmpTransformKernel, SynchronisationPointsKeepTheRealization) {
     Case c;
     s.build(c);
     const Outcome serial = runSerial(c, 5);
-    c.syncPoints();
+    c.syncPoints(7);
     for (int nth : {1, 3, 8}) expectSame(serial, runOmp(c, 5, nth), s.name + std::to_string(nth), nth > 1);
   }
 }
@@ -328,15 +212,15 @@ TEST(OmpTransformKernel, ProgressStopAndAbort) {
   for (bool sync : {false, true}) {
     Case c;
     bothDrawn(c);
-    if (sync) c.syncPoints();
+    if (sync) c.syncPoints(7);
     c.f.callback = stopAtHalf;
     // which nodes are done before the threads see the stop depends on timing
-    EXPECT_EQ(runOmpKernel(c, 2, 4, nullptr), 7) << sync;
+    EXPECT_EQ(runOmpKernel(c, 2, 4, 0, nullptr), 7) << sync;
   }
   Case c;
   bothDrawn(c);
   c.f.abortBefore = true;
-  EXPECT_EQ(runOmpKernel(c, 2, 4, nullptr), -1000);
+  EXPECT_EQ(runOmpKernel(c, 2, 4, 0, nullptr), -1000);
   for (int k = 0; k < c.f.sim.img.nxyzv; k++) {
     if (c.f.status[k] != 0) {
       ASSERT_EQ(c.f.sim.img.var[k], ZARN_MISSING_VALUE) << k;
@@ -350,7 +234,7 @@ TEST(OmpTransformKernel, NothingToSimulate) {
   rotationDrawn(c);
   c.f.pathStart = (int)c.f.path.size();
   FILE *rep = tmpfile();
-  const Outcome o = collect(c, runOmpKernel(c, 3, 4, rep), rep);
+  const Outcome o = collect(c, runOmpKernel(c, 3, 4, 0, rep), rep);
   ASSERT_EQ(o.code, 0);
   for (real x : o.errorMap) EXPECT_EQ(x, -1.0);
   EXPECT_NE(o.report.find("#post-processing path(s) done:   0"), std::string::npos) << o.report;
@@ -384,7 +268,7 @@ TEST(OmpTransformKernel, ErrorCodes) {
     Case c;
     bothDrawn(c);
     fault.make(c);
-    EXPECT_EQ(runOmpKernel(c, 1, fault.nth, nullptr), fault.code) << fault.name;
+    EXPECT_EQ(runOmpKernel(c, 1, fault.nth, 0, nullptr), fault.code) << fault.name;
   }
 }
 
@@ -395,8 +279,8 @@ TEST(OmpTransformKernel, TrainingImageWithoutInformedNode) {
   f.setGrid({6, 6, 1}, 1, 4, 0.2, 0.5);
   f.addTrainingImage({8, 8, 1}, std::vector<real>(64, ZARN_MISSING_VALUE));
   f.finish(2);
-  c.ranges(0, 2);
-  for (int nth : {1, 4}) EXPECT_EQ(runOmpKernel(c, 1, nth, nullptr), -547) << nth;
+  ranges(c, 0, 2);
+  for (int nth : {1, 4}) EXPECT_EQ(runOmpKernel(c, 1, nth, 0, nullptr), -547) << nth;
 }
 
 }  // namespace
