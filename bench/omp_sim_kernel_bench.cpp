@@ -1,12 +1,16 @@
 // Times the OpenMP simulation kernel with 1, 2, 4 and 8 threads against the serial kernel, in
 // the node-parallel phase (random path) and the scan-parallel phase (unilateral path), on the
-// case of the serial-kernel benchmark (200 x 200 from the Strebelle image) and on a
-// 100 x 100 x 40 grid from the 40 x 40 x 40 checkerboard image; checks that every thread
-// count gives the serial realization. Wall-clock seconds, best of the repeats.
-// Usage: omp_sim_kernel_bench [repeats]; skips when the shared data folder is absent.
+// case of the serial-kernel benchmark (200 x 200 from the Strebelle image), on a
+// 100 x 100 x 40 grid from the 40 x 40 x 40 checkerboard image, and on a long scan (80 x 80
+// from the Strebelle image, threshold 0: few exact matches, so most nodes scan half the
+// image), the scan-parallel phase only; checks that every thread count gives the serial
+// realization. Wall-clock seconds, best of the repeats.
+// Usage: omp_sim_kernel_bench [repeats [name part]], the second argument choosing the cases whose
+// name contains it; skips when the shared data folder is absent.
 #include <omp.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -25,11 +29,14 @@ struct BenchCase {
   const char *file;
   int nx, ny, nz, neighbours, radius;
   double threshold, fraction;
+  bool nodeParallel;  // also time the node-parallel phase
 };
 
 const BenchCase kCases[] = {
-    {"2-D 200x200, Strebelle", ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat", 200, 200, 1, 30, 30, 0.05, 0.25},
-    {"3-D 100x100x40, checkerboard", ZARN_SHARED_DIR "/data/ti_cb_6x6_40_40_40.dat", 100, 100, 40, 30, 4, 0.05, 0.05},
+    {"2-D 200x200, Strebelle", ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat", 200, 200, 1, 30, 30, 0.05, 0.25, true},
+    {"3-D 100x100x40, checkerboard", ZARN_SHARED_DIR "/data/ti_cb_6x6_40_40_40.dat", 100, 100, 40, 30, 4, 0.05, 0.05, true},
+    {"2-D 80x80, Strebelle, long scan", ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat", 80, 80, 1, 60, 30, 0.0, 0.5,
+     false},
 };
 
 // The OpenMP kernel on the fixture with the arguments the fixture gives the serial kernel.
@@ -93,11 +100,13 @@ bool benchPhase(ztest::KernelFixture &f, const char *phase, bool scanParallel, i
 
 int main(int argc, char **argv) {
   const int repeats = argc > 1 ? atoi(argv[1]) : 1;
+  const char *only = argc > 2 ? argv[2] : nullptr;
   setvbuf(stdout, nullptr, _IOLBF, 0);  // each timing as soon as it is known
   bool ok = true;
   printf("OpenMP simulation kernel, wall-clock seconds (best of %d), goal: speed-up 6 or more at 8 threads\n",
          repeats);
   for (const BenchCase &c : kCases) {
+    if (only != nullptr && strstr(c.name, only) == nullptr) continue;
     FILE *f = fopen(c.file, "r");
     if (f == nullptr) {
       printf("%s: %s not found, skipped\n", c.name, c.file);
@@ -116,7 +125,7 @@ int main(int argc, char **argv) {
     fx.addTrainingImage({g->nx, g->ny, g->nz}, std::vector<real>(ti.img.var, ti.img.var + g->nxyz));
     fx.finish(c.radius);
     printf("%s: %d neighbours, threshold %.3f, scan fraction %.2f\n", c.name, c.neighbours, c.threshold, c.fraction);
-    ok = benchPhase(fx, "node-parallel", false, repeats) && ok;
+    if (c.nodeParallel) ok = benchPhase(fx, "node-parallel", false, repeats) && ok;
     // a unilateral path: the nodes in grid order, the whole path scan-parallel
     std::sort(fx.pathOrder.begin() + fx.pathStart, fx.pathOrder.end());
     ok = benchPhase(fx, "scan-parallel", true, repeats) && ok;

@@ -7,9 +7,15 @@
 
 #include <omp.h>
 
+#include <math.h>
+#include <stdint.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include "core/parallel.hpp"
 #include "sim/node_core.hpp"
 
 namespace zarn::detail::sim {
@@ -18,6 +24,8 @@ namespace zarn::detail::sim {
 inline constexpr int kToSimulate = -2;  // initial path: not claimed yet; post-processing: redone
 inline constexpr int kDone = -1;        // simulated (or hard data); post-processing: not to redo
 inline constexpr int kToRedo = -3;      // post-processing: flagged when the path began
+
+class ScanTeam;
 
 // State the threads of one kernel call share.
 struct OmpShared {
@@ -36,6 +44,7 @@ struct OmpShared {
   real *bestMean = nullptr;  // nth x nvar pattern means of the thread's best
   real *candMean = nullptr;  // nth x nvar
   int *mismatchLimit = nullptr;  // nth x nvar
+  ScanTeam *team = nullptr;  // scan-parallel phase
 };
 
 // The context of one thread: the node core's plus the shared state of the call.
@@ -88,103 +97,342 @@ struct LockedStats {
   }
 };
 
-// Window and cursor of a node whose scan the threads share: thread t takes the serial
-// candidates t, t + nth, ... and stops once an exact match lies before all it still holds.
+// The threads of the scan-parallel phase: one team for the whole phase. The calling thread
+// (thread 0) simulates the nodes; for each scan it publishes the node and the team takes the
+// serial candidates in chunks of consecutive indices, claimed in increasing order, so a thread
+// that the machine delays takes fewer chunks instead of holding up the node. Every thread,
+// the calling one included, keeps the first smallest error of the chunks it scanned; the
+// calling thread merges them in serial order, which gives the serial result whoever scanned
+// what. Idle threads spin briefly, then sleep until the next node.
+class ScanTeam {
+ public:
+  // The best candidate of the chunks one thread scanned for one node.
+  struct Best {
+    real error;
+    int64_t index;  // serial candidate index
+    int node;
+    unsigned epoch;  // node the entry belongs to
+    bool has;
+  };
+  // Work of one chunk: runs chunk c of the node on thread t.
+  using ChunkFn = void (*)(ScanTeam &, int t, const void *job, int c);
+
+  // Allocates the per-thread rows for nth threads and nvar variables (0 or a memory code).
+  int alloc(int nth, int nvar) {
+    int err;
+    const int n = nvar > 0 ? nvar : 1;
+    if ((err = candMean.alloc(nth, n)) || (err = chunkMean.alloc(nth, n)) || (err = bestMean.alloc(nth, n)) ||
+        (err = limit.alloc(nth, n)) || (err = best.alloc(nth, Best{ZARN_INFINITY, 0, 0, 0, false})))
+      return err;
+    nth_ = nth;
+    return 0;
+  }
+  int threads() const { return nth_; }
+
+  // Calling thread: scans the chunks of a new node, of chunkLength candidates each, and
+  // returns with every chunk done. It scans the first chunk alone: a node whose scan ends
+  // there on an exact match never calls the team. At most kMaxChunks chunks.
+  void run(int nchunk, int chunkLength, ChunkFn fn, const void *job) {
+    epoch_++;
+    bound.store(ZARN_INFINITY, std::memory_order_relaxed);
+    firstExact.store(INT64_MAX, std::memory_order_relaxed);
+    if (nchunk <= 0) return;
+    fn(*this, 0, job, 0);
+    if (nchunk == 1 || firstExact.load(std::memory_order_relaxed) != INT64_MAX) return;
+    if (nth_ == 1) {
+      for (int c = 1; c < nchunk; c++) fn(*this, 0, job, c);
+      return;
+    }
+    fn_ = fn;
+    job_ = job;
+    chunkLength_.store(chunkLength, std::memory_order_relaxed);
+    done_.store(1, std::memory_order_relaxed);
+    ticket_.store((uint64_t)epoch_ << 32 | (uint64_t)nchunk << 16 | 1u, std::memory_order_seq_cst);
+    wake();
+    work(0, epoch_);
+    // wait for the chunks other threads still hold
+    for (unsigned turn = 1; done_.load(std::memory_order_acquire) != nchunk; turn++) pause(turn);
+  }
+  // Worker thread t: serves the nodes until the calling thread ends the phase.
+  void serve(int t) {
+    unsigned seen = 0;
+    for (;;) {
+      const uint64_t w = ticket_.load(std::memory_order_acquire);
+      const unsigned e = (unsigned)(w >> 32);
+      if (quit_.load(std::memory_order_acquire)) return;
+      if (e != seen) {
+        work(t, e);
+        seen = e;
+        continue;
+      }
+      waitAfter(seen);
+    }
+  }
+  // Calling thread: ends the phase; the workers leave serve.
+  void finish() {
+    quit_.store(true, std::memory_order_seq_cst);
+    wake();
+  }
+  unsigned epoch() const { return epoch_; }
+  static constexpr int kMaxChunks = 0xffff;
+  // Lowers the shared drop bound and the first exact match to a candidate just retained.
+  void found(real e, int64_t index) {
+    real b = bound.load(std::memory_order_relaxed);
+    while (e < b && !bound.compare_exchange_weak(b, e, std::memory_order_relaxed)) {
+    }
+    if (e == 0.0) {
+      int64_t f = firstExact.load(std::memory_order_relaxed);
+      while (index < f && !firstExact.compare_exchange_weak(f, index, std::memory_order_relaxed)) {
+      }
+    }
+  }
+
+  // smallest error any thread has retained for the node, and the first exact match known
+  alignas(kCacheLine) std::atomic<real> bound{ZARN_INFINITY};
+  std::atomic<int64_t> firstExact{INT64_MAX};
+  // per thread: pattern means of the candidate, of the chunk's best and of the thread's
+  // best; mismatch limits; the thread's best
+  ThreadRows<real> candMean, chunkMean, bestMean;
+  ThreadRows<int> limit;
+  ThreadSlots<Best> best;
+
+ private:
+  static void pause(unsigned turn) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (turn % 64 == 0) std::this_thread::yield();
+  }
+  // Claims and runs chunks of node e until none is left or the node has changed. The ticket
+  // holds the chunk count, so a claim never reaches past the node it was made for.
+  void work(int t, unsigned e) {
+    for (;;) {
+      uint64_t w = ticket_.load(std::memory_order_acquire);
+      int c;
+      for (;;) {
+        if ((unsigned)(w >> 32) != e) return;
+        c = (int)(w & 0xffffu);
+        const int n = (int)((w >> 16) & 0xffffu);
+        if (c >= n) return;
+        // past the first exact match every chunk left is void: all of them claimed at once
+        if ((int64_t)c * chunkLength_.load(std::memory_order_relaxed) > firstExact.load(std::memory_order_relaxed)) {
+          if (ticket_.compare_exchange_weak(w, w + (uint64_t)(n - c), std::memory_order_acq_rel,
+                                            std::memory_order_acquire)) {
+            done_.fetch_add(n - c, std::memory_order_release);
+            return;
+          }
+          continue;
+        }
+        if (ticket_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) break;
+      }
+      // the node cannot end before this chunk is done: its description stays valid
+      fn_(*this, t, job_, c);
+      done_.fetch_add(1, std::memory_order_release);
+    }
+  }
+  // Spins a while for a node after seen, then sleeps until one comes or the phase ends.
+  void waitAfter(unsigned seen) {
+    for (unsigned turn = 1; turn <= kSpin; turn++) {
+      if ((unsigned)(ticket_.load(std::memory_order_relaxed) >> 32) != seen ||
+          quit_.load(std::memory_order_relaxed))
+        return;
+      pause(turn);
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    cv_.wait(lock, [&] {
+      return (unsigned)(ticket_.load(std::memory_order_seq_cst) >> 32) != seen ||
+             quit_.load(std::memory_order_seq_cst);
+    });
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+  }
+  // Wakes the sleeping workers after a new ticket or the end was stored.
+  void wake() {
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    { std::lock_guard<std::mutex> lock(m_); }
+    cv_.notify_all();
+  }
+
+  static constexpr unsigned kSpin = 4000;
+  int nth_ = 1;
+  unsigned epoch_ = 0;  // calling thread only
+  // node description, written by the calling thread before the ticket that publishes it
+  ChunkFn fn_ = nullptr;
+  const void *job_ = nullptr;
+  std::atomic<int> chunkLength_{0};  // also read by a claim that may fail
+  // node number (high 32 bits), its chunk count (16 bits) and the next chunk to claim (16 bits)
+  alignas(kCacheLine) std::atomic<uint64_t> ticket_{0};
+  alignas(kCacheLine) std::atomic<int> done_{0};
+  alignas(kCacheLine) std::atomic<bool> quit_{false};
+  std::atomic<int> sleepers_{0};
+  std::mutex m_;
+  std::condition_variable cv_;
+};
+
+// Runs body (the scan-parallel phase, on the calling thread) with a scan team of nth threads
+// in one parallel region; body's code, or a memory code.
+template <class Body>
+int runScanTeam(OmpShared &s, int nvar, Body body) {
+  ScanTeam team;
+  int err = team.alloc(s.nth, nvar);
+  if (err != 0) return err;
+  s.team = &team;
+  if (s.nth == 1) {
+    err = body();
+  } else {
+#pragma omp parallel num_threads(s.nth)
+    {
+      const int t = omp_get_thread_num();
+      if (t == 0) {
+        err = body();
+        team.finish();
+      } else {
+        team.serve(t);
+      }
+    }
+  }
+  s.team = nullptr;
+  return err;
+}
+
+// Window and cursor of a node whose scan the threads share: the serial candidates in chunks
+// of consecutive indices, each scanned on the copy of the thread that claimed it.
 struct SharedScanTransform : FixedTransform {
   static constexpr bool kSharedScan = true;
   int first = 0, stride = 0;  // start position and stride of the serial scan
-  // set on the copy each thread scans with
-  const OmpShared *sh = nullptr;
-  int tid = 0;
-  int bestIndex = -1;
+  // set on the copy a chunk is scanned with
+  ScanTeam *team = nullptr;
+  int64_t chunkStart = 0;  // serial index of the chunk's first candidate
+  real *scanBest = nullptr;  // the chunk scan's best error and retained node
+  int *scanBestNode = nullptr;
+  Event *chunkEv = nullptr;
+  int nvar = 0;
+  real seenBound = ZARN_INFINITY;
+  // the chunk's best candidate
+  bool chunkHas = false;
+  real chunkError = ZARN_INFINITY;
+  int64_t chunkIndex = 0;
+  int chunkNode = 0;
 
   void start(int c, int p) {
     first = c;
     stride = p;
     FixedTransform::start(c, p);
   }
-  // Local candidate i can stop the thread when an exact match is known at an earlier serial index.
-  bool halt(int i) const {
-    if (!sh->stop.load(std::memory_order_acquire)) return false;
-    for (int m = 0; m < sh->nth; m++) {
-      if (m == tid || !sh->found[m].load(std::memory_order_acquire)) continue;
-      const int j = sh->bestIndex[m].load(std::memory_order_relaxed);
-      if (m < tid ? j <= i : j < i) return true;
+  // Before local candidate i: stops past the first exact match any thread found, and lowers
+  // the scan's drop bound to the smallest error another thread retained. A candidate equal
+  // to that error is still scanned (the earlier one in serial order wins), so the bound is
+  // the next number above it.
+  bool halt(int i) {
+    if (chunkStart + i > team->firstExact.load(std::memory_order_relaxed)) return true;
+    const real b = team->bound.load(std::memory_order_relaxed);
+    if (b < seenBound) {
+      seenBound = b;
+      const real above = nextafter(b, ZARN_INFINITY);
+      if (above < *scanBest) {
+        *scanBest = above;
+        updateMismatchLimits(*chunkEv, nvar, b);
+      }
     }
     return false;
   }
-  void onBest(int k) { bestIndex = k; }
+  void onBest(int i) {
+    chunkHas = true;
+    chunkError = *scanBest;
+    chunkIndex = chunkStart + i;
+    chunkNode = *scanBestNode;
+    team->found(chunkError, chunkIndex);
+  }
 
-  // Scans node nd with the threads: per-thread best of its own candidates, then the merge in
-  // serial order (the first exact match, else the first of the smallest errors).
+  // What the threads read of a node: the calling thread's, unchanged until every chunk is done.
+  template <class Terms>
+  struct Job {
+    const CoreContext *cx;
+    const PassParams *pp;
+    const Node *nd;
+    const Event *ev;
+    const NodeBounds *bounds;
+    const Terms *terms;
+    const SharedScanTransform *tr;
+    int M, chunkLength;
+  };
+
+  // Scans chunk c of the node on thread t and keeps the thread's first smallest error.
+  template <class Terms>
+  static void runChunk(ScanTeam &team, int t, const void *p, int c) {
+    const Job<Terms> &job = *static_cast<const Job<Terms> *>(p);
+    const CoreContext &cx = *job.cx;
+    const SharedScanTransform &tr = *job.tr;
+    const int nvar = cx.grid.nvar;
+    const int64_t lo = (int64_t)c * job.chunkLength;
+    if (lo > team.firstExact.load(std::memory_order_relaxed)) return;
+    const int count = (int)(job.M - lo < job.chunkLength ? job.M - lo : job.chunkLength);
+    Event ev = *job.ev;
+    ev.candMean = team.candMean.row(t);
+    ev.bestCandMean = team.chunkMean.row(t);
+    ev.mismatchLimit = team.limit.row(t);
+    for (int v = 0; v < nvar; v++) ev.mismatchLimit[v] = job.ev->mismatchLimit[v];
+    real b = ZARN_INFINITY;
+    int bn = 0;
+    SharedScanTransform mine = tr;
+    mine.FixedTransform::start((int)((tr.first + lo % tr.N * tr.stride) % tr.N), tr.stride);
+    mine.team = &team;
+    mine.chunkStart = lo;
+    mine.scanBest = &b;
+    mine.scanBestNode = &bn;
+    mine.chunkEv = &ev;
+    mine.nvar = nvar;
+    Node nd = *job.nd;
+    Terms terms = *job.terms;
+    scanNode(cx, *job.pp, nd, ev, *job.bounds, mine, terms, count, b, bn);
+    if (!mine.chunkHas) return;
+    ScanTeam::Best &tb = team.best[t];
+    if (tb.epoch != team.epoch() || !tb.has || mine.chunkError < tb.error ||
+        (mine.chunkError == tb.error && mine.chunkIndex < tb.index)) {
+      tb = ScanTeam::Best{mine.chunkError, mine.chunkIndex, mine.chunkNode, team.epoch(), true};
+      for (int v = 0; v < nvar; v++) team.bestMean.row(t)[v] = ev.bestCandMean[v];
+    }
+  }
+
+  // Scans node nd with the team, then merges the threads' bests in serial order: the first
+  // exact match, else the first of the smallest errors.
   template <class Terms>
   void scan(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &bounds, Terms &terms,
             int M, real &best, int &bestNode) {
-    OmpShared &s = sharedOf(cx);
-    const int nth = s.nth, nvar = cx.grid.nvar;
-    s.stop.store(false, std::memory_order_relaxed);
+    ScanTeam &tm = *sharedOf(cx).team;
+    const int nth = tm.threads();
+    // chunks of a few hundred candidates at least, several per thread for the balance
+    int64_t L = ((int64_t)M + (int64_t)nth * kChunksPerThread - 1) / ((int64_t)nth * kChunksPerThread);
+    if (L < kMinChunk) L = kMinChunk;
+    if (L < ((int64_t)M + ScanTeam::kMaxChunks - 1) / ScanTeam::kMaxChunks)
+      L = ((int64_t)M + ScanTeam::kMaxChunks - 1) / ScanTeam::kMaxChunks;
+    if (nth == 1 || L > M) L = M > 0 ? M : 1;
+    const int nchunk = (int)(((int64_t)M + L - 1) / L);
+    const Job<Terms> job{&cx, &pp, &nd, &ev, &bounds, &terms, this, M, (int)L};
+    tm.run(nchunk, (int)L, &runChunk<Terms>, &job);
+    best = ZARN_INFINITY;
+    bestNode = 0;
+    nd.scanCount = M;
+    int w = -1;
+    int64_t index = 0;
     for (int t = 0; t < nth; t++) {
-      s.found[t].store(false, std::memory_order_relaxed);
-      for (int v = 0; v < nvar; v++) s.mismatchLimit[(size_t)t * nvar + v] = ev.mismatchLimit[v];
-    }
-    const int64_t step = ((int64_t)nth * stride) % N;
-#pragma omp parallel num_threads(nth)
-    {
-      const int t = omp_get_thread_num();
-      SharedScanTransform mine = *this;
-      mine.sh = &s;
-      mine.tid = t;
-      mine.bestIndex = -1;
-      const int count = M / nth + (t < M % nth ? 1 : 0);
-      real b = ZARN_INFINITY;
-      int bn = 0;
-      if (count > 0) {
-        mine.FixedTransform::start((int)((first + (int64_t)t * stride) % N), (int)step);
-        Event mineEv = ev;
-        mineEv.candMean = s.candMean + (size_t)t * nvar;
-        mineEv.bestCandMean = s.bestMean + (size_t)t * nvar;
-        mineEv.mismatchLimit = s.mismatchLimit + (size_t)t * nvar;
-        Node mineNd = nd;
-        Terms mineTerms = terms;
-        scanNode(cx, pp, mineNd, mineEv, bounds, mine, mineTerms, count, b, bn);
-      }
-      s.bestNode[t] = bn;
-      s.bestError[t] = b;
-      s.bestIndex[t].store(mine.bestIndex, std::memory_order_relaxed);
-      if (b == 0.0) {
-        s.found[t].store(true, std::memory_order_release);
-        s.stop.store(true, std::memory_order_release);
+      const ScanTeam::Best &tb = tm.best[t];
+      if (tb.epoch != tm.epoch() || !tb.has) continue;
+      if (w < 0 || tb.error < best || (tb.error == best && tb.index < index)) {
+        w = t;
+        best = tb.error;
+        index = tb.index;
       }
     }
-    int w = 0, lim = M;
-    if (s.stop.load(std::memory_order_relaxed)) {
-      for (int t = 0; t < nth; t++) {
-        const int j = s.bestIndex[t].load(std::memory_order_relaxed);
-        if (s.found[t].load(std::memory_order_relaxed) && j < lim) {
-          w = t;
-          lim = j;
-        }
-      }
-      nd.scanCount = w + nth * lim;
-      best = 0.0;
-    } else {
-      best = ZARN_INFINITY;
-      for (int t = 0; t < nth; t++) {
-        const int j = s.bestIndex[t].load(std::memory_order_relaxed);
-        if (best > s.bestError[t]) {
-          w = t;
-          lim = j;
-          best = s.bestError[t];
-        } else if (s.bestError[t] == best && j >= 0 && j < lim) {
-          w = t;
-          lim = j;
-        }
-      }
-      nd.scanCount = M;
-    }
-    bestNode = s.bestNode[w];
-    for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = s.bestMean[(size_t)w * nvar + v];
+    if (w < 0) return;
+    bestNode = tm.best[w].node;
+    // the serial scan ends at its first exact match
+    if (best == 0.0) nd.scanCount = (int)index;
+    for (int v = 0; v < cx.grid.nvar; v++) ev.bestCandMean[v] = tm.bestMean.row(w)[v];
   }
+
+  static constexpr int kChunksPerThread = 16;
+  static constexpr int kMinChunk = 256;
 };
 
 }  // namespace zarn::detail::sim

@@ -363,29 +363,34 @@ extern "C" int ZARNOMPSimOneReal(
   pp.mainPath = true;
 
   int flagged = 0;
-  // scan-parallel phase: the calling thread simulates each node on context 0, the threads
-  // share its scan
-  {
+  // scan-parallel phase: the calling thread simulates each node on context 0, a team of
+  // threads kept for the whole phase shares its scan
+  if (scanBegin < scanEnd) {
     OmpCoreContext cx = base;
     cx.rc = &w.thread[0].rc;
     ThreadWork &tw = w.thread[0];
-    for (int i = scanBegin; i < scanEnd; i++) {
-      if ((err = progressResult(pm, cb, i - mainStart, step)) != 0) return err;
-      if (pm->abortedJobFlag) return -kErrAbortedJob;
-      ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
-      Node nd;
-      decodeNode(cx.grid, vectorMain, i, mainPath[i], nd);
-      if ((err = simulateNode<SharedScanTransform, PlainRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms,
+    err = runScanTeam(sh, nvar, [&]() -> int {
+      int e;
+      for (int i = scanBegin; i < scanEnd; i++) {
+        if ((e = progressResult(pm, cb, i - mainStart, step)) != 0) return e;
+        if (pm->abortedJobFlag) return -kErrAbortedJob;
+        ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
+        Node nd;
+        decodeNode(cx.grid, vectorMain, i, mainPath[i], nd);
+        if ((e = simulateNode<SharedScanTransform, PlainRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms,
                                                                            w.stats, maps, &flagged)) != 0)
-        return err;
-      if (!vectorMain) {
-        w.claim[nd.entry] = kDone;
-      } else {
-        w.vectorClaim[nd.i] = kDone;
-        for (int v = 0; v < nvar; v++)
-          if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
+          return e;
+        if (!vectorMain) {
+          w.claim[nd.entry] = kDone;
+        } else {
+          w.vectorClaim[nd.i] = kDone;
+          for (int v = 0; v < nvar; v++)
+            if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
+        }
       }
-    }
+      return 0;
+    });
+    if (err != 0) return err;
   }
 
   // node-parallel phase: every thread walks the rest of the path and claims what no thread holds
