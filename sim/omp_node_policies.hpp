@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "core/parallel.hpp"
+#include "core/work_array.hpp"
 #include "sim/node_core.hpp"
 
 namespace zarn::detail::sim {
@@ -114,44 +115,54 @@ class ScanTeam {
     unsigned epoch;  // node the entry belongs to
     bool has;
   };
-  // Work of one chunk: runs chunk c of the node on thread t.
-  using ChunkFn = void (*)(ScanTeam &, int t, const void *job, int c);
+  // Work of one chunk: scans the count candidates from serial index lo on thread t.
+  using ChunkFn = void (*)(ScanTeam &, int t, const void *job, int64_t lo, int64_t count);
 
   // Allocates the per-thread rows for nth threads and nvar variables (0 or a memory code).
   int alloc(int nth, int nvar) {
     int err;
     const int n = nvar > 0 ? nvar : 1;
     if ((err = candMean.alloc(nth, n)) || (err = chunkMean.alloc(nth, n)) || (err = bestMean.alloc(nth, n)) ||
-        (err = limit.alloc(nth, n)) || (err = best.alloc(nth, Best{ZARN_INFINITY, 0, 0, 0, false})))
+        (err = limit.alloc(nth, n)) || (err = best.alloc(nth, Best{ZARN_INFINITY, 0, 0, 0, false})) ||
+        (err = start_.allocCount(kMaxChunks + 1)))
       return err;
     nth_ = nth;
     return 0;
   }
   int threads() const { return nth_; }
 
-  // Calling thread: scans the chunks of a new node, of chunkLength candidates each, and
-  // returns with every chunk done. It scans the first chunk alone: a node whose scan ends
-  // there on an exact match never calls the team. At most kMaxChunks chunks.
-  void run(int nchunk, int chunkLength, ChunkFn fn, const void *job) {
+  // Calling thread: scans the M candidates of a new node and returns with all of them done.
+  // It scans the first head candidates alone, so that a node whose scan ends there on an
+  // exact match never calls the team; the rest goes in chunks that shrink as the scan goes
+  // on, so that the threads finish together. The chunks depend on M and the team size only.
+  void run(int64_t M, int64_t head, ChunkFn fn, const void *job) {
     epoch_++;
     bound.store(ZARN_INFINITY, std::memory_order_relaxed);
     firstExact.store(INT64_MAX, std::memory_order_relaxed);
-    if (nchunk <= 0) return;
-    fn(*this, 0, job, 0);
-    if (nchunk == 1 || firstExact.load(std::memory_order_relaxed) != INT64_MAX) return;
-    if (nth_ == 1) {
-      for (int c = 1; c < nchunk; c++) fn(*this, 0, job, c);
-      return;
+    if (M <= 0) return;
+    if (head > M) head = M;
+    fn(*this, 0, job, 0, head);
+    if (head == M || firstExact.load(std::memory_order_relaxed) != INT64_MAX) return;
+    int64_t *start = start_.get();
+    int n = 0;
+    start[0] = head;
+    // at most an eighth of a thread's share: a thread the machine delays holds little
+    const int64_t most = (M + 8 * nth_ - 1) / (8 * nth_);
+    for (int64_t lo = head; lo < M; start[++n] = lo) {
+      int64_t len = (M - lo + 2 * nth_ - 1) / (2 * nth_);
+      if (len > most) len = most;
+      if (len < kMinChunk) len = kMinChunk;
+      if (len > M - lo || n == kMaxChunks - 1) len = M - lo;
+      lo += len;
     }
     fn_ = fn;
     job_ = job;
-    chunkLength_.store(chunkLength, std::memory_order_relaxed);
-    done_.store(1, std::memory_order_relaxed);
-    ticket_.store((uint64_t)epoch_ << 32 | (uint64_t)nchunk << 16 | 1u, std::memory_order_seq_cst);
+    done_.store(0, std::memory_order_relaxed);
+    ticket_.store((uint64_t)epoch_ << 32 | (uint64_t)n << 16, std::memory_order_seq_cst);
     wake();
     work(0, epoch_);
     // wait for the chunks other threads still hold
-    for (unsigned turn = 1; done_.load(std::memory_order_acquire) != nchunk; turn++) pause(turn);
+    for (unsigned turn = 1; done_.load(std::memory_order_acquire) != n; turn++) pause(turn);
   }
   // Worker thread t: serves the nodes until the calling thread ends the phase.
   void serve(int t) {
@@ -174,7 +185,8 @@ class ScanTeam {
     wake();
   }
   unsigned epoch() const { return epoch_; }
-  static constexpr int kMaxChunks = 0xffff;
+  static constexpr int kMaxChunks = 4096;  // fits the ticket's fields
+  static constexpr int64_t kMinChunk = 128;
   // Lowers the shared drop bound and the first exact match to a candidate just retained.
   void found(real e, int64_t index) {
     real b = bound.load(std::memory_order_relaxed);
@@ -204,30 +216,37 @@ class ScanTeam {
     if (turn % 64 == 0) std::this_thread::yield();
   }
   // Claims and runs chunks of node e until none is left or the node has changed. The ticket
-  // holds the chunk count, so a claim never reaches past the node it was made for.
+  // holds the chunk count, so a claim never reaches past the node it was made for, and the
+  // node cannot end while a claimed chunk is not done: its description stays valid.
   void work(int t, unsigned e) {
     for (;;) {
       uint64_t w = ticket_.load(std::memory_order_acquire);
-      int c;
+      int c, n;
       for (;;) {
         if ((unsigned)(w >> 32) != e) return;
         c = (int)(w & 0xffffu);
-        const int n = (int)((w >> 16) & 0xffffu);
+        n = (int)((w >> 16) & 0xffffu);
         if (c >= n) return;
-        // past the first exact match every chunk left is void: all of them claimed at once
-        if ((int64_t)c * chunkLength_.load(std::memory_order_relaxed) > firstExact.load(std::memory_order_relaxed)) {
-          if (ticket_.compare_exchange_weak(w, w + (uint64_t)(n - c), std::memory_order_acq_rel,
-                                            std::memory_order_acquire)) {
-            done_.fetch_add(n - c, std::memory_order_release);
-            return;
-          }
-          continue;
-        }
         if (ticket_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) break;
       }
-      // the node cannot end before this chunk is done: its description stays valid
-      fn_(*this, t, job_, c);
-      done_.fetch_add(1, std::memory_order_release);
+      const int64_t lo = start_.get()[c], hi = start_.get()[c + 1];
+      if (lo <= firstExact.load(std::memory_order_relaxed)) {
+        fn_(*this, t, job_, lo, hi - lo);
+        done_.fetch_add(1, std::memory_order_release);
+        continue;
+      }
+      // past the first exact match every chunk left is void: all of them claimed at once
+      int skipped = 1;
+      w = ticket_.load(std::memory_order_acquire);
+      while ((unsigned)(w >> 32) == e && (int)(w & 0xffffu) < n) {
+        const int left = n - (int)(w & 0xffffu);
+        if (ticket_.compare_exchange_weak(w, w + (uint64_t)left, std::memory_order_acq_rel, std::memory_order_acquire)) {
+          skipped += left;
+          break;
+        }
+      }
+      done_.fetch_add(skipped, std::memory_order_release);
+      return;
     }
   }
   // Spins a while for a node after seen, then sleeps until one comes or the phase ends.
@@ -255,11 +274,11 @@ class ScanTeam {
 
   static constexpr unsigned kSpin = 4000;
   int nth_ = 1;
-  unsigned epoch_ = 0;  // calling thread only
+  unsigned epoch_ = 0;  // written by the calling thread before it publishes a node
   // node description, written by the calling thread before the ticket that publishes it
   ChunkFn fn_ = nullptr;
   const void *job_ = nullptr;
-  std::atomic<int> chunkLength_{0};  // also read by a claim that may fail
+  WorkArray<int64_t> start_;  // serial index of each chunk's first candidate, and the end
   // node number (high 32 bits), its chunk count (16 bits) and the next chunk to claim (16 bits)
   alignas(kCacheLine) std::atomic<uint64_t> ticket_{0};
   alignas(kCacheLine) std::atomic<int> done_{0};
@@ -354,19 +373,16 @@ struct SharedScanTransform : FixedTransform {
     const NodeBounds *bounds;
     const Terms *terms;
     const SharedScanTransform *tr;
-    int M, chunkLength;
   };
 
-  // Scans chunk c of the node on thread t and keeps the thread's first smallest error.
+  // Scans the count candidates from serial index lo on thread t and keeps the thread's first
+  // smallest error.
   template <class Terms>
-  static void runChunk(ScanTeam &team, int t, const void *p, int c) {
+  static void runChunk(ScanTeam &team, int t, const void *p, int64_t lo, int64_t count) {
     const Job<Terms> &job = *static_cast<const Job<Terms> *>(p);
     const CoreContext &cx = *job.cx;
     const SharedScanTransform &tr = *job.tr;
     const int nvar = cx.grid.nvar;
-    const int64_t lo = (int64_t)c * job.chunkLength;
-    if (lo > team.firstExact.load(std::memory_order_relaxed)) return;
-    const int count = (int)(job.M - lo < job.chunkLength ? job.M - lo : job.chunkLength);
     Event ev = *job.ev;
     ev.candMean = team.candMean.row(t);
     ev.bestCandMean = team.chunkMean.row(t);
@@ -384,7 +400,7 @@ struct SharedScanTransform : FixedTransform {
     mine.nvar = nvar;
     Node nd = *job.nd;
     Terms terms = *job.terms;
-    scanNode(cx, *job.pp, nd, ev, *job.bounds, mine, terms, count, b, bn);
+    scanNode(cx, *job.pp, nd, ev, *job.bounds, mine, terms, (int)count, b, bn);
     if (!mine.chunkHas) return;
     ScanTeam::Best &tb = team.best[t];
     if (tb.epoch != team.epoch() || !tb.has || mine.chunkError < tb.error ||
@@ -401,15 +417,11 @@ struct SharedScanTransform : FixedTransform {
             int M, real &best, int &bestNode) {
     ScanTeam &tm = *sharedOf(cx).team;
     const int nth = tm.threads();
-    // chunks of a few hundred candidates at least, several per thread for the balance
-    int64_t L = ((int64_t)M + (int64_t)nth * kChunksPerThread - 1) / ((int64_t)nth * kChunksPerThread);
-    if (L < kMinChunk) L = kMinChunk;
-    if (L < ((int64_t)M + ScanTeam::kMaxChunks - 1) / ScanTeam::kMaxChunks)
-      L = ((int64_t)M + ScanTeam::kMaxChunks - 1) / ScanTeam::kMaxChunks;
-    if (nth == 1 || L > M) L = M > 0 ? M : 1;
-    const int nchunk = (int)(((int64_t)M + L - 1) / L);
-    const Job<Terms> job{&cx, &pp, &nd, &ev, &bounds, &terms, this, M, (int)L};
-    tm.run(nchunk, (int)L, &runChunk<Terms>, &job);
+    // the head the calling thread scans alone: the whole scan for a single thread
+    int64_t head = nth == 1 ? M : ((int64_t)M + (int64_t)nth * kChunksPerThread - 1) / ((int64_t)nth * kChunksPerThread);
+    if (head < ScanTeam::kMinChunk) head = ScanTeam::kMinChunk;
+    const Job<Terms> job{&cx, &pp, &nd, &ev, &bounds, &terms, this};
+    tm.run(M, head, &runChunk<Terms>, &job);
     best = ZARN_INFINITY;
     bestNode = 0;
     nd.scanCount = M;
@@ -432,7 +444,6 @@ struct SharedScanTransform : FixedTransform {
   }
 
   static constexpr int kChunksPerThread = 16;
-  static constexpr int kMinChunk = 256;
 };
 
 }  // namespace zarn::detail::sim
