@@ -126,6 +126,9 @@ class ScanTeam {
         (err = limit.alloc(nth, n)) || (err = best.alloc(nth, Best{ZARN_INFINITY, 0, 0, 0, false})) ||
         (err = start_.allocCount(kMaxChunks + 1)))
       return err;
+    candMean.fill(0.0);
+    chunkMean.fill(0.0);
+    bestMean.fill(0.0);
     nth_ = nth;
     return 0;
   }
