@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 #include <algorithm>
 #include <string>
@@ -57,24 +58,38 @@ int runOmp(ztest::KernelFixture &f, int seed, int nth, int scanParallelCount) {
       f.nodeMissingPtr.data(), FALSE, nullptr, seed, nullptr, &f.pm, f.callback, scanParallelCount, nth);
 }
 
-// Best wall-clock seconds of `repeats` runs of run().
+// Best wall-clock seconds of `repeats` runs of run(), and the processor seconds of that run
+// (all threads: on a busy machine far less than threads x wall clock).
+struct Timing {
+  double wall = 1e30, cpu = 0.0;
+};
 template <class Run>
-double best(int repeats, Run run) {
-  double b = 1e30;
+Timing best(int repeats, Run run) {
+  Timing b;
   for (int r = 0; r < repeats; r++) {
     const double t0 = omp_get_wtime();
-    if (run() != 0) return -1.0;
+    const clock_t c0 = clock();
+    if (run() != 0) return Timing{-1.0, 0.0};
     const double t = omp_get_wtime() - t0;
-    b = std::min(b, t);
+    if (t < b.wall) b = Timing{t, (double)(clock() - c0) / CLOCKS_PER_SEC};
   }
   return b;
+}
+
+// Whether the fixture's image holds exactly the reference values.
+bool sameValues(const ztest::KernelFixture &f, const std::vector<real> &ref) {
+  const ZARN_IMAGE &img = f.sim.img;
+  if ((size_t)img.nxyzv != ref.size()) return false;
+  for (int k = 0; k < img.nxyzv; k++)
+    if (ztest::bitsOf(img.var[k]) != ztest::bitsOf(ref[k])) return false;
+  return true;
 }
 
 // One phase of one case: serial time, then per thread count time, speed-up and equality.
 bool benchPhase(ztest::KernelFixture &f, const char *phase, bool scanParallel, int repeats) {
   const int seed = 1234;
   const int scanCount = scanParallel ? f.sim.img.nxyzv : 0;
-  const double serial = best(repeats, [&] { return f.run(seed); });
+  const double serial = best(repeats, [&] { return f.run(seed); }).wall;
   if (serial < 0.0) {
     printf("  %s: serial kernel failed\n", phase);
     return false;
@@ -83,14 +98,16 @@ bool benchPhase(ztest::KernelFixture &f, const char *phase, bool scanParallel, i
   printf("  %-14s serial %8.3f s\n", phase, serial);
   bool allSame = true;
   for (int nth : {1, 2, 4, 8}) {
-    const double t = best(repeats, [&] { return runOmp(f, seed, nth, scanCount); });
+    const Timing tm = best(repeats, [&] { return runOmp(f, seed, nth, scanCount); });
+    const double t = tm.wall;
     if (t < 0.0) {
       printf("  %-14s %d threads: kernel failed\n", phase, nth);
       return false;
     }
-    const bool same = f.values() == ref;
+    const bool same = sameValues(f, ref);
     allSame = allSame && same;
-    printf("  %-14s %d thread%s %8.3f s  speed-up %5.2f%s\n", phase, nth, nth > 1 ? "s" : " ", t, serial / t,
+    printf("  %-14s %d thread%s %8.3f s  speed-up %5.2f  processor %8.3f s%s\n", phase, nth, nth > 1 ? "s" : " ", t,
+           serial / t, tm.cpu,
            same ? "" : "  DIFFERS FROM SERIAL");
   }
   return allSame;
