@@ -7,9 +7,16 @@
 
 #include <omp.h>
 
+#include <math.h>
+#include <stdint.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
+#include "core/parallel.hpp"
+#include "core/work_array.hpp"
 #include "sim/node_core.hpp"
 
 namespace zarn::detail::sim {
@@ -19,6 +26,8 @@ inline constexpr int kToSimulate = -2;  // initial path: not claimed yet; post-p
 inline constexpr int kDone = -1;        // simulated (or hard data); post-processing: not to redo
 inline constexpr int kToRedo = -3;      // post-processing: flagged when the path began
 
+class ScanTeam;
+
 // State the threads of one kernel call share.
 struct OmpShared {
   int nth = 1;
@@ -27,18 +36,10 @@ struct OmpShared {
   int *pathPosition = nullptr;  // per entry: its path position, -1 off the path
   const real *postValue = nullptr;  // values when the post-processing path began
   bool post = false;
-  // scan sharing: per thread its best node, error, candidate index and exact-match flag
-  int *bestNode = nullptr;
-  real *bestError = nullptr;
-  std::atomic<int> *bestIndex = nullptr;
-  std::atomic<bool> *found = nullptr;
-  std::atomic<bool> stop{false};
-  real *bestMean = nullptr;  // nth x nvar pattern means of the thread's best
-  real *candMean = nullptr;  // nth x nvar
-  int *mismatchLimit = nullptr;  // nth x nvar
-  // per thread, the constraint terms its share of a scan works with (an array of the Terms
+  // per thread, the constraint terms its chunks of a scan work with (an array of the Terms
   // type of the scan, allocated at set-up; entry 0 unused); NULL without terms
   void *scanTerms = nullptr;
+  ScanTeam *team = nullptr;  // scan-parallel phase
 };
 
 // The context of one thread: the node core's plus the shared state of the call.
@@ -91,113 +92,365 @@ struct LockedStats {
   }
 };
 
-// Window and cursor of a node whose scan the threads share: thread t takes the serial
-// candidates t, t + nth, ... and stops once an exact match lies before all it still holds.
+// The threads of the scan-parallel phase: one team for the whole phase. The calling thread
+// (thread 0) simulates the nodes; for each scan it publishes the node and the team takes the
+// serial candidates in chunks of consecutive indices, claimed in increasing order, so a thread
+// that the machine delays takes fewer chunks instead of holding up the node. Every thread,
+// the calling one included, keeps the first smallest error of the chunks it scanned; the
+// calling thread merges them in serial order, which gives the serial result whoever scanned
+// what. Idle threads spin briefly, then sleep until the next node.
+class ScanTeam {
+ public:
+  // The best candidate of the chunks one thread scanned for one node.
+  struct Best {
+    real error;
+    int64_t index;  // serial candidate index
+    int node;
+    unsigned epoch;  // node the entry belongs to
+    bool has;
+  };
+  // Work of one chunk: scans the count candidates from serial index lo on thread t.
+  using ChunkFn = void (*)(ScanTeam &, int t, const void *job, int64_t lo, int64_t count);
+
+  // Allocates the per-thread rows for nth threads and nvar variables (0 or a memory code).
+  int alloc(int nth, int nvar) {
+    int err;
+    const int n = nvar > 0 ? nvar : 1;
+    if ((err = candMean.alloc(nth, n)) || (err = chunkMean.alloc(nth, n)) || (err = bestMean.alloc(nth, n)) ||
+        (err = limit.alloc(nth, n)) || (err = best.alloc(nth, Best{ZARN_INFINITY, 0, 0, 0, false})) ||
+        (err = start_.allocCount(kMaxChunks + 1)))
+      return err;
+    candMean.fill(0.0);
+    chunkMean.fill(0.0);
+    bestMean.fill(0.0);
+    nth_ = nth;
+    return 0;
+  }
+  int threads() const { return nth_; }
+
+  // Calling thread: scans the M candidates of a new node and returns with all of them done.
+  // It scans the first head candidates alone, so that a node whose scan ends there on an
+  // exact match never calls the team; the rest goes in chunks that shrink as the scan goes
+  // on, so that the threads finish together. The chunks depend on M and the team size only.
+  void run(int64_t M, int64_t head, ChunkFn fn, const void *job) {
+    epoch_++;
+    bound.store(ZARN_INFINITY, std::memory_order_relaxed);
+    firstExact.store(INT64_MAX, std::memory_order_relaxed);
+    if (M <= 0) return;
+    if (head > M) head = M;
+    fn(*this, 0, job, 0, head);
+    if (head == M || firstExact.load(std::memory_order_relaxed) != INT64_MAX) return;
+    int64_t *start = start_.get();
+    int n = 0;
+    start[0] = head;
+    // at most an eighth of a thread's share: a thread the machine delays holds little
+    const int64_t most = (M + 8 * nth_ - 1) / (8 * nth_);
+    for (int64_t lo = head; lo < M; start[++n] = lo) {
+      int64_t len = (M - lo + 2 * nth_ - 1) / (2 * nth_);
+      if (len > most) len = most;
+      if (len < kMinChunk) len = kMinChunk;
+      if (len > M - lo || n == kMaxChunks - 1) len = M - lo;
+      lo += len;
+    }
+    fn_ = fn;
+    job_ = job;
+    done_.store(0, std::memory_order_relaxed);
+    ticket_.store((uint64_t)epoch_ << 32 | (uint64_t)n << 16, std::memory_order_seq_cst);
+    wake();
+    work(0, epoch_);
+    // wait for the chunks other threads still hold
+    for (unsigned turn = 1; done_.load(std::memory_order_acquire) != n; turn++) pause(turn);
+  }
+  // Worker thread t: serves the nodes until the calling thread ends the phase.
+  void serve(int t) {
+    unsigned seen = 0;
+    for (;;) {
+      const uint64_t w = ticket_.load(std::memory_order_acquire);
+      const unsigned e = (unsigned)(w >> 32);
+      if (quit_.load(std::memory_order_acquire)) return;
+      if (e != seen) {
+        work(t, e);
+        seen = e;
+        continue;
+      }
+      waitAfter(seen);
+    }
+  }
+  // Calling thread: ends the phase; the workers leave serve.
+  void finish() {
+    quit_.store(true, std::memory_order_seq_cst);
+    wake();
+  }
+  unsigned epoch() const { return epoch_; }
+  static constexpr int kMaxChunks = 4096;  // fits the ticket's fields
+  static constexpr int64_t kMinChunk = 128;
+  // Lowers the shared drop bound and the first exact match to a candidate just retained.
+  void found(real e, int64_t index) {
+    real b = bound.load(std::memory_order_relaxed);
+    while (e < b && !bound.compare_exchange_weak(b, e, std::memory_order_relaxed)) {
+    }
+    if (e == 0.0) {
+      int64_t f = firstExact.load(std::memory_order_relaxed);
+      while (index < f && !firstExact.compare_exchange_weak(f, index, std::memory_order_relaxed)) {
+      }
+    }
+  }
+
+  // smallest error any thread has retained for the node, and the first exact match known
+  alignas(kCacheLine) std::atomic<real> bound{ZARN_INFINITY};
+  std::atomic<int64_t> firstExact{INT64_MAX};
+  // per thread: pattern means of the candidate, of the chunk's best and of the thread's
+  // best; mismatch limits; the thread's best
+  ThreadRows<real> candMean, chunkMean, bestMean;
+  ThreadRows<int> limit;
+  ThreadSlots<Best> best;
+
+ private:
+  static void pause(unsigned turn) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (turn % 64 == 0) std::this_thread::yield();
+  }
+  // Claims and runs chunks of node e until none is left or the node has changed. The ticket
+  // holds the chunk count, so a claim never reaches past the node it was made for, and the
+  // node cannot end while a claimed chunk is not done: its description stays valid.
+  void work(int t, unsigned e) {
+    for (;;) {
+      uint64_t w = ticket_.load(std::memory_order_acquire);
+      int c, n;
+      for (;;) {
+        if ((unsigned)(w >> 32) != e) return;
+        c = (int)(w & 0xffffu);
+        n = (int)((w >> 16) & 0xffffu);
+        if (c >= n) return;
+        if (ticket_.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) break;
+      }
+      const int64_t lo = start_.get()[c], hi = start_.get()[c + 1];
+      if (lo <= firstExact.load(std::memory_order_relaxed)) {
+        fn_(*this, t, job_, lo, hi - lo);
+        done_.fetch_add(1, std::memory_order_release);
+        continue;
+      }
+      // past the first exact match every chunk left is void: all of them claimed at once
+      int skipped = 1;
+      w = ticket_.load(std::memory_order_acquire);
+      while ((unsigned)(w >> 32) == e && (int)(w & 0xffffu) < n) {
+        const int left = n - (int)(w & 0xffffu);
+        if (ticket_.compare_exchange_weak(w, w + (uint64_t)left, std::memory_order_acq_rel, std::memory_order_acquire)) {
+          skipped += left;
+          break;
+        }
+      }
+      done_.fetch_add(skipped, std::memory_order_release);
+      return;
+    }
+  }
+  // Spins a while for a node after seen, then sleeps until one comes or the phase ends.
+  void waitAfter(unsigned seen) {
+    for (unsigned turn = 1; turn <= kSpin; turn++) {
+      if ((unsigned)(ticket_.load(std::memory_order_relaxed) >> 32) != seen ||
+          quit_.load(std::memory_order_relaxed))
+        return;
+      pause(turn);
+    }
+    std::unique_lock<std::mutex> lock(m_);
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    cv_.wait(lock, [&] {
+      return (unsigned)(ticket_.load(std::memory_order_seq_cst) >> 32) != seen ||
+             quit_.load(std::memory_order_seq_cst);
+    });
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+  }
+  // Wakes the sleeping workers after a new ticket or the end was stored.
+  void wake() {
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    { std::lock_guard<std::mutex> lock(m_); }
+    cv_.notify_all();
+  }
+
+  static constexpr unsigned kSpin = 4000;
+  int nth_ = 1;
+  unsigned epoch_ = 0;  // written by the calling thread before it publishes a node
+  // node description, written by the calling thread before the ticket that publishes it
+  ChunkFn fn_ = nullptr;
+  const void *job_ = nullptr;
+  WorkArray<int64_t> start_;  // serial index of each chunk's first candidate, and the end
+  // node number (high 32 bits), its chunk count (16 bits) and the next chunk to claim (16 bits)
+  alignas(kCacheLine) std::atomic<uint64_t> ticket_{0};
+  alignas(kCacheLine) std::atomic<int> done_{0};
+  alignas(kCacheLine) std::atomic<bool> quit_{false};
+  std::atomic<int> sleepers_{0};
+  std::mutex m_;
+  std::condition_variable cv_;
+};
+
+// Runs body (the scan-parallel phase, on the calling thread) with a scan team of nth threads
+// in one parallel region; body's code, or a memory code.
+template <class Body>
+int runScanTeam(OmpShared &s, int nvar, Body body) {
+  ScanTeam team;
+  int err = team.alloc(s.nth, nvar);
+  if (err != 0) return err;
+  s.team = &team;
+  if (s.nth == 1) {
+    err = body();
+  } else {
+#pragma omp parallel num_threads(s.nth)
+    {
+      const int t = omp_get_thread_num();
+      if (t == 0) {
+        err = body();
+        team.finish();
+      } else {
+        team.serve(t);
+      }
+    }
+  }
+  s.team = nullptr;
+  return err;
+}
+
+// Window and cursor of a node whose scan the threads share: the serial candidates in chunks
+// of consecutive indices, each scanned on the copy of the thread that claimed it.
 struct SharedScanTransform : FixedTransform {
   static constexpr bool kSharedScan = true;
   int first = 0, stride = 0;  // start position and stride of the serial scan
-  // set on the copy each thread scans with
-  const OmpShared *sh = nullptr;
-  int tid = 0;
-  int bestIndex = -1;
+  // set on the copy a chunk is scanned with
+  ScanTeam *team = nullptr;
+  int64_t chunkStart = 0;  // serial index of the chunk's first candidate
+  real *scanBest = nullptr;  // the chunk scan's best error and retained node
+  int *scanBestNode = nullptr;
+  Event *chunkEv = nullptr;
+  int nvar = 0;
+  real seenBound = ZARN_INFINITY;
+  // the chunk's best candidate
+  bool chunkHas = false;
+  real chunkError = ZARN_INFINITY;
+  int64_t chunkIndex = 0;
+  int chunkNode = 0;
 
   void start(int c, int p) {
     first = c;
     stride = p;
     FixedTransform::start(c, p);
   }
-  // Local candidate i can stop the thread when an exact match is known at an earlier serial index.
-  bool halt(int i) const {
-    if (!sh->stop.load(std::memory_order_acquire)) return false;
-    for (int m = 0; m < sh->nth; m++) {
-      if (m == tid || !sh->found[m].load(std::memory_order_acquire)) continue;
-      const int j = sh->bestIndex[m].load(std::memory_order_relaxed);
-      if (m < tid ? j <= i : j < i) return true;
+  // Before local candidate i: stops past the first exact match any thread found, and lowers
+  // the scan's drop bound to the smallest error another thread retained. A candidate equal
+  // to that error is still scanned (the earlier one in serial order wins), so the bound is
+  // the next number above it.
+  bool halt(int i) {
+    if (chunkStart + i > team->firstExact.load(std::memory_order_relaxed)) return true;
+    const real b = team->bound.load(std::memory_order_relaxed);
+    if (b < seenBound) {
+      seenBound = b;
+      const real above = nextafter(b, ZARN_INFINITY);
+      if (above < *scanBest) {
+        *scanBest = above;
+        updateMismatchLimits(*chunkEv, nvar, b);
+      }
     }
     return false;
   }
-  void onBest(int k) { bestIndex = k; }
+  void onBest(int i) {
+    chunkHas = true;
+    chunkError = *scanBest;
+    chunkIndex = chunkStart + i;
+    chunkNode = *scanBestNode;
+    team->found(chunkError, chunkIndex);
+  }
 
-  // Scans node nd with the threads: per-thread best of its own candidates, then the merge in
-  // serial order (the first exact match, else the first of the smallest errors).
+  // What the threads read of a node: the calling thread's, unchanged until every chunk is done.
+  template <class Terms>
+  struct Job {
+    const CoreContext *cx;
+    const PassParams *pp;
+    const Node *nd;
+    const Event *ev;
+    const NodeBounds *bounds;
+    Terms *terms;
+    const SharedScanTransform *tr;
+  };
+
+  // Scans the count candidates from serial index lo on thread t and keeps the thread's first
+  // smallest error.
+  template <class Terms>
+  static void runChunk(ScanTeam &team, int t, const void *p, int64_t lo, int64_t count) {
+    const Job<Terms> &job = *static_cast<const Job<Terms> *>(p);
+    const CoreContext &cx = *job.cx;
+    const SharedScanTransform &tr = *job.tr;
+    const int nvar = cx.grid.nvar;
+    Event ev = *job.ev;
+    ev.candMean = team.candMean.row(t);
+    ev.bestCandMean = team.chunkMean.row(t);
+    ev.mismatchLimit = team.limit.row(t);
+    for (int v = 0; v < nvar; v++) ev.mismatchLimit[v] = job.ev->mismatchLimit[v];
+    real b = ZARN_INFINITY;
+    int bn = 0;
+    SharedScanTransform mine = tr;
+    mine.FixedTransform::start((int)((tr.first + lo % tr.N * tr.stride) % tr.N), tr.stride);
+    mine.team = &team;
+    mine.chunkStart = lo;
+    mine.scanBest = &b;
+    mine.scanBestNode = &bn;
+    mine.chunkEv = &ev;
+    mine.nvar = nvar;
+    Node nd = *job.nd;
+    if constexpr (Terms::kActive) {
+      // the calling thread scans with the node's own terms, the others with theirs, given the
+      // node's prepared state (read-only during the scan)
+      Terms &terms = t == 0 ? *job.terms : static_cast<Terms *>(sharedOf(cx).scanTerms)[t];
+      if (t != 0) terms.copyNodeState(*job.terms);
+      scanNode(cx, *job.pp, nd, ev, *job.bounds, mine, terms, (int)count, b, bn);
+    } else {
+      Terms terms = *job.terms;
+      scanNode(cx, *job.pp, nd, ev, *job.bounds, mine, terms, (int)count, b, bn);
+    }
+    if (!mine.chunkHas) return;
+    ScanTeam::Best &tb = team.best[t];
+    if (tb.epoch != team.epoch() || !tb.has || mine.chunkError < tb.error ||
+        (mine.chunkError == tb.error && mine.chunkIndex < tb.index)) {
+      tb = ScanTeam::Best{mine.chunkError, mine.chunkIndex, mine.chunkNode, team.epoch(), true};
+      for (int v = 0; v < nvar; v++) team.bestMean.row(t)[v] = ev.bestCandMean[v];
+    }
+  }
+
+  // Scans node nd with the team, then merges the threads' bests in serial order: the first
+  // exact match, else the first of the smallest errors.
   template <class Terms>
   void scan(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &bounds, Terms &terms,
             int M, real &best, int &bestNode) {
-    OmpShared &s = sharedOf(cx);
-    const int nth = s.nth, nvar = cx.grid.nvar;
-    s.stop.store(false, std::memory_order_relaxed);
+    ScanTeam &tm = *sharedOf(cx).team;
+    const int nth = tm.threads();
+    // the head the calling thread scans alone: the whole scan for a single thread
+    int64_t head = nth == 1 ? M : ((int64_t)M + (int64_t)nth * kChunksPerThread - 1) / ((int64_t)nth * kChunksPerThread);
+    if (head < ScanTeam::kMinChunk) head = ScanTeam::kMinChunk;
+    const Job<Terms> job{&cx, &pp, &nd, &ev, &bounds, &terms, this};
+    tm.run(M, head, &runChunk<Terms>, &job);
+    best = ZARN_INFINITY;
+    bestNode = 0;
+    nd.scanCount = M;
+    int w = -1;
+    int64_t index = 0;
     for (int t = 0; t < nth; t++) {
-      s.found[t].store(false, std::memory_order_relaxed);
-      for (int v = 0; v < nvar; v++) s.mismatchLimit[(size_t)t * nvar + v] = ev.mismatchLimit[v];
-    }
-    const int64_t step = ((int64_t)nth * stride) % N;
-#pragma omp parallel num_threads(nth)
-    {
-      const int t = omp_get_thread_num();
-      SharedScanTransform mine = *this;
-      mine.sh = &s;
-      mine.tid = t;
-      mine.bestIndex = -1;
-      const int count = M / nth + (t < M % nth ? 1 : 0);
-      real b = ZARN_INFINITY;
-      int bn = 0;
-      if (count > 0) {
-        mine.FixedTransform::start((int)((first + (int64_t)t * stride) % N), (int)step);
-        Event mineEv = ev;
-        mineEv.candMean = s.candMean + (size_t)t * nvar;
-        mineEv.bestCandMean = s.bestMean + (size_t)t * nvar;
-        mineEv.mismatchLimit = s.mismatchLimit + (size_t)t * nvar;
-        Node mineNd = nd;
-        if constexpr (Terms::kActive) {
-          // the calling thread scans with the node's own terms, the others with theirs,
-          // given the node's prepared state
-          Terms &mineTerms = t == 0 ? terms : static_cast<Terms *>(s.scanTerms)[t];
-          if (t != 0) mineTerms.copyNodeState(terms);
-          scanNode(cx, pp, mineNd, mineEv, bounds, mine, mineTerms, count, b, bn);
-        } else {
-          Terms mineTerms = terms;
-          scanNode(cx, pp, mineNd, mineEv, bounds, mine, mineTerms, count, b, bn);
-        }
-      }
-      s.bestNode[t] = bn;
-      s.bestError[t] = b;
-      s.bestIndex[t].store(mine.bestIndex, std::memory_order_relaxed);
-      if (b == 0.0) {
-        s.found[t].store(true, std::memory_order_release);
-        s.stop.store(true, std::memory_order_release);
+      const ScanTeam::Best &tb = tm.best[t];
+      if (tb.epoch != tm.epoch() || !tb.has) continue;
+      if (w < 0 || tb.error < best || (tb.error == best && tb.index < index)) {
+        w = t;
+        best = tb.error;
+        index = tb.index;
       }
     }
-    int w = 0, lim = M;
-    if (s.stop.load(std::memory_order_relaxed)) {
-      for (int t = 0; t < nth; t++) {
-        const int j = s.bestIndex[t].load(std::memory_order_relaxed);
-        if (s.found[t].load(std::memory_order_relaxed) && j < lim) {
-          w = t;
-          lim = j;
-        }
-      }
-      nd.scanCount = w + nth * lim;
-      best = 0.0;
-    } else {
-      best = ZARN_INFINITY;
-      for (int t = 0; t < nth; t++) {
-        const int j = s.bestIndex[t].load(std::memory_order_relaxed);
-        if (best > s.bestError[t]) {
-          w = t;
-          lim = j;
-          best = s.bestError[t];
-        } else if (s.bestError[t] == best && j >= 0 && j < lim) {
-          w = t;
-          lim = j;
-        }
-      }
-      nd.scanCount = M;
-    }
-    bestNode = s.bestNode[w];
-    for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = s.bestMean[(size_t)w * nvar + v];
+    if (w < 0) return;
+    bestNode = tm.best[w].node;
+    // the serial scan ends at its first exact match
+    if (best == 0.0) nd.scanCount = (int)index;
+    for (int v = 0; v < cx.grid.nvar; v++) ev.bestCandMean[v] = tm.bestMean.row(w)[v];
     // the terms record the retained candidate as the serial scan leaves them
-    if (pp.mainPath && best != ZARN_INFINITY) terms.onRetained(nd, bestNode);
+    if (pp.mainPath) terms.onRetained(nd, bestNode);
   }
+
+  static constexpr int kChunksPerThread = 16;
 };
 
 }  // namespace zarn::detail::sim

@@ -55,10 +55,6 @@ struct KernelWork {
   std::unique_ptr<ThreadWork[]> thread;
   WorkArray<int> postStatus, claim, vectorClaim, pathPosition;
   WorkArray<real> postValue;
-  WorkArray<int> bestNode, mismatchLimit;
-  WorkArray<real> bestError, bestMean, candMean;
-  std::unique_ptr<std::atomic<int>[]> bestIndex;
-  std::unique_ptr<std::atomic<bool>[]> found;
   // constraint terms: per thread for its nodes, and per thread for its share of a scan
   std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
@@ -156,15 +152,6 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
       (err = w.pathPosition.allocCount(nxyzv)) != 0)
     return err;
   if (pm->abortedJobFlag) return -kErrAbortedJob;
-  if ((err = w.bestNode.allocCount(nth)) != 0 || (err = w.bestError.allocCount(nth)) != 0 ||
-      (err = w.bestMean.allocCount((int64_t)nth * nvar)) != 0 ||
-      (err = w.candMean.allocCount((int64_t)nth * nvar)) != 0 ||
-      (err = w.mismatchLimit.allocCount((int64_t)nth * nvar)) != 0)
-    return err;
-  w.bestIndex.reset(new (std::nothrow) std::atomic<int>[nth]);
-  w.found.reset(new (std::nothrow) std::atomic<bool>[nth]);
-  if (!w.bestIndex || !w.found) return -kErrMemoryAllocationMalloc;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   OmpShared sh;
   sh.nth = nth;
@@ -172,13 +159,6 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   sh.vectorClaim = w.vectorClaim.get();
   sh.pathPosition = w.pathPosition.get();
   sh.postValue = w.postValue.get();
-  sh.bestNode = w.bestNode.get();
-  sh.bestError = w.bestError.get();
-  sh.bestIndex = w.bestIndex.get();
-  sh.found = w.found.get();
-  sh.bestMean = w.bestMean.get();
-  sh.candMean = w.candMean.get();
-  sh.mismatchLimit = w.mismatchLimit.get();
 
   OmpCoreContext base;
   base.sh = &sh;
@@ -221,30 +201,33 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   int flagged = 0;
   std::atomic<int> stopCode{0};
 
-  // scan-parallel phase: the calling thread simulates each node on context 0, the threads
-  // share its scan
+  // scan-parallel phase: the calling thread simulates each node on context 0, a team of
+  // threads kept for the whole phase shares its scan
   auto scanPhase = [&](auto &terms, auto &tr) -> int {
     using Tr = std::decay_t<decltype(tr)>;
+    if (scanBegin >= scanEnd) return 0;
     ThreadWork &tw = w.thread[0];
-    for (int i = scanBegin; i < scanEnd; i++) {
-      int e;
-      if ((e = progressResult(pm, cb, i - mainStart, step)) != 0) return e;
-      if (pm->abortedJobFlag) return -kErrAbortedJob;
-      ZARNDoubleRand(seedSum(seedReal, i), tw.cx.rc);
-      Node nd;
-      decodeNode(tw.cx.grid, vectorMain, i, mainPath[i], nd);
-      if ((e = simulateNode<Tr, PlainRead, DirectStats>(tw.cx, pp, nd, tw.ev, tw.bounds, terms, set.stats, maps,
-                                                        &flagged, tr)) != 0)
-        return e;
-      if (!vectorMain) {
-        w.claim[nd.entry] = kDone;
-      } else {
-        w.vectorClaim[nd.i] = kDone;
-        for (int v = 0; v < nvar; v++)
-          if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
+    return runScanTeam(sh, nvar, [&]() -> int {
+      for (int i = scanBegin; i < scanEnd; i++) {
+        int e;
+        if ((e = progressResult(pm, cb, i - mainStart, step)) != 0) return e;
+        if (pm->abortedJobFlag) return -kErrAbortedJob;
+        ZARNDoubleRand(seedSum(seedReal, i), tw.cx.rc);
+        Node nd;
+        decodeNode(tw.cx.grid, vectorMain, i, mainPath[i], nd);
+        if ((e = simulateNode<Tr, PlainRead, DirectStats>(tw.cx, pp, nd, tw.ev, tw.bounds, terms, set.stats, maps,
+                                                          &flagged, tr)) != 0)
+          return e;
+        if (!vectorMain) {
+          w.claim[nd.entry] = kDone;
+        } else {
+          w.vectorClaim[nd.i] = kDone;
+          for (int v = 0; v < nvar; v++)
+            if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
+        }
       }
-    }
-    return 0;
+      return 0;
+    });
   };
 
   // node-parallel phase: every thread walks the rest of the path and claims what no thread
