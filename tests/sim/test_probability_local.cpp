@@ -76,8 +76,8 @@ TEST(SimProbabilityLocal, FaciesFollowsTheMap) {
 // Nodes whose local pdf is missing are simulated without the constraint.
 TEST(SimProbabilityLocal, MissingLocalPdfLeavesTheNodeFree) {
   DriverRun d(40, 40, 80, 80, 1);
-  const int nx = 40;
-  localConstraint(d.in(), 0, 3, channelClasses(), [nx](int i, int k) -> real {
+  constexpr int nx = 40;
+  localConstraint(d.in(), 0, 3, channelClasses(), [](int i, int k) -> real {
     if (i % nx >= nx / 2) return ZARN_MISSING_VALUE;
     return k == 0 ? 0.01 : 0.99;
   });
