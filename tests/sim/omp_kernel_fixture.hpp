@@ -70,6 +70,22 @@ struct Case {
   }
 };
 
+// Bounds on every third node of a one-variable fixture, after its finish: a lower bound of 1,
+// an upper bound of 2, or both, in turn.
+inline void boundsEveryThird(Case &c) {
+  const int n = c.f.sim.img.nxyzv;
+  c.lo.assign(n, 0.0);
+  c.hi.assign(n, 0.0);
+  for (int i = 0; i < n; i += 3) {
+    const int kind = 1 + (i / 3) % 3;
+    c.f.status[i] = -kind;
+    c.lo[i] = (kind & 1) ? 1.0 : 0.0;
+    c.hi[i] = (kind & 2) ? 2.0 : 0.0;
+  }
+  c.loRow = c.lo.data();
+  c.hiRow = c.hi.data();
+}
+
 // The report without its processor times (and, when asked, without the error means, whose
 // sums follow the order in which the threads finish their nodes).
 inline std::string masked(const std::string &text, bool dropMeans) {

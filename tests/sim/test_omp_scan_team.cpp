@@ -83,18 +83,9 @@ void inequality(Case &c) {
   f.setGrid({12, 12, 1}, 1, 8, 0.1, 1.0);
   f.addTrainingImage({50, 50, 1}, ztest::noise(2500, 4, 3));
   f.maxProp.assign(1, 0.5);
-  c.lo.assign(144, 0.0);
-  c.hi.assign(144, 0.0);
   f.finish(3);
-  for (int i = 0; i < 144; i += 3) {
-    const int kind = 1 + (i / 3) % 3;
-    f.status[i] = -kind;
-    c.lo[i] = (kind & 1) ? 1.0 : 0.0;
-    c.hi[i] = (kind & 2) ? 2.0 : 0.0;
-  }
+  boundsEveryThird(c);
   finish(c, 3);
-  c.loRow = c.lo.data();
-  c.hiRow = c.hi.data();
 }
 
 struct CaseBuild {

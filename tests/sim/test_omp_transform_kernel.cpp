@@ -82,17 +82,8 @@ void inequalityRotationDrawn(Case &c) {
   f.ppDensity.assign(1, 0.7);
   f.maxProp.assign(1, 0.5);
   f.finish(3);
-  c.lo.assign(144, 0.0);
-  c.hi.assign(144, 0.0);
-  for (int i = 0; i < 144; i += 3) {
-    const int kind = 1 + (i / 3) % 3;
-    f.status[i] = -kind;
-    c.lo[i] = (kind & 1) ? 1.0 : 0.0;
-    c.hi[i] = (kind & 2) ? 2.0 : 0.0;
-  }
+  boundsEveryThird(c);
   f.finish(3);
-  c.loRow = c.lo.data();
-  c.hiRow = c.hi.data();
   ranges(c, 0, 2);
   f.in.npostProcessingPathMax = 3;
   c.maps();
