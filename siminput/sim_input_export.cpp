@@ -588,7 +588,7 @@ void Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
   list({"/* MAXIMAL DENSITY OF NEIGHBORING NODES IN SEARCH NEIGHBORHOOD FOR EACH VARIABLE (as many number(s)",
         "   as number of variable(s)) */"},
        {}, [&](int j) { num(in->neighboringNodeDensity[j]); });
-  list({"/* RESCALING MODE FOR EACH VARIABLE (as many specification as number of variable(s)) */"}, kRescalingBlock,
+  list({"/* RESCALING MODE FOR EACH VARIABLE (as many rescaling mode(s) as number of variable(s)) */"}, kRescalingBlock,
        [&](int j) {
          const int mode = enumValue(in->rescalingMode[j]);
          if (mode == RESCALING_MIN_MAX) {
