@@ -111,8 +111,6 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
   if (tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
 
-  // a probability constraint by rejection draws per candidate: it cannot share a scan (the twin
-  // that draws its transforms shares none)
   KernelWork w;
   KernelSetup &set = w.set;
   set.begin(a);
@@ -121,6 +119,8 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   const int64_t nxyzv = (int64_t)nvar * nxyz;
   const int *mainPath = set.mainPath;
   const int mainLength = set.mainLength, mainStart = set.mainStart;
+  // a probability constraint by rejection draws per candidate: it cannot share a scan (the twin
+  // that draws its transforms shares none)
   if (!variableTransform && probabilityConstraintUsed && simInput->softProbability != nullptr &&
       scanParallelCount > mainStart && mainStart < mainLength)
     for (int v = 0; v < nvar; v++)
