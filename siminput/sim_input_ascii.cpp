@@ -6,6 +6,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -514,13 +515,6 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
 // Printing
 // ---------------------------------------------------------------------------------------
 
-template <class R>
-void freeRecordArray(R *a, int n, void (*release)(R *)) {
-  if (a == nullptr) return;
-  for (int i = 0; i < n; i++) release(&a[i]);
-  ZARNFree(a);
-}
-
 // A single file name behind its label, bounded by its buffer.
 void printName(FILE *f, const char *p, const char *label, const char *name) {
   if (name == nullptr)
@@ -820,65 +814,16 @@ int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *a) {
 void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
   if (a == NULL) return;
   const int nvar = a->nsimVar;
-  ZARNFree(a->simName);
-  ZARNFreeArray2D((void **)a->simVarName);
-  ZARNFree(a->outputVarFlag);
-  ZARNFreeArray2D((void **)a->formatStringVar);
-  ZARNFreeArray2D((void **)a->outputSimImageFileName);
+  freeSharedTextRunFields(*a);
+  freeSharedTextSimulationFields(*a);
   ZARNFree(a->outputPathIndexFileName);
   ZARNFree(a->outputErrorFileName);
   ZARNFree(a->outputTiGridNodeIndexFileName);
   ZARNFree(a->outputTiIndexFileName);
-  ZARNFree(a->outputReportFileName);
-
-  ZARNFreeArray2D((void **)a->trainImageFileName);
-  ZARNFree(a->pdfTrainImageFileName);
-  ZARNFreeArray2D((void **)a->dataImageFileName);
-  ZARNFreeArray2D((void **)a->dataPointSetFileName);
-  ZARNFree(a->maskImageFileName);
-  ZARNFree(a->homothetyXRatioImageFileName);
-  ZARNFree(a->homothetyYRatioImageFileName);
-  ZARNFree(a->homothetyZRatioImageFileName);
-  ZARNFree(a->homothetyXRatioValue);
-  ZARNFree(a->homothetyYRatioValue);
-  ZARNFree(a->homothetyZRatioValue);
-  ZARNFree(a->rotationAzimuthImageFileName);
-  ZARNFree(a->rotationDipImageFileName);
-  ZARNFree(a->rotationPlungeImageFileName);
-  ZARNFree(a->rotationAzimuthValue);
-  ZARNFree(a->rotationDipValue);
-  ZARNFree(a->rotationPlungeValue);
-
-  ZARNFree(a->searchNeighborhoodParameters);
-  ZARNFree(a->nneighboringNode);
-  ZARNFree(a->maxPropInequalityNode);
-  ZARNFree(a->neighboringNodeDensity);
-  ZARNFree(a->relativeDistanceFlag);
-  ZARNFree(a->rescalingMode);
-  ZARNFree(a->rescalingTargetMin);
-  ZARNFree(a->rescalingTargetMax);
-  ZARNFree(a->rescalingTargetMean);
-  ZARNFree(a->rescalingTargetLength);
-  ZARNFree(a->distanceType);
-  ZARNFree(a->powerLpDistance);
-  ZARNFree(a->conditioningWeightFactor);
-
-  deleteRecord(a->simAndPathParameters, ZARNFreeSimAndPathParameters);
-  ZARNFree(a->distanceThreshold);
-  freeRecordArray(a->softProbabilityASCII, nvar, ZARNFreeSoftProbabilityASCII);
   freeRecordArray(a->connectivityASCII, nvar, ZARNFreeConnectivityASCII);
   freeRecordArray(a->blockDataASCII, nvar, ZARNFreeBlockDataASCII);
-
-  ZARNFree(a->maxScanFraction);
-  deleteRecord(a->pyramidGeneralParametersASCII, ZARNFreePyramidGeneralParametersASCII);
-  freeRecordArray(a->pyramidParameters, nvar, ZARNFreePyramidParameters);
   ZARNFreeArray2D((void **)a->dataImageInPyramidFileName);
   ZARNFreeArray2D((void **)a->dataPointSetInPyramidFileName);
-
-  ZARNFree(a->postProcessingNneighboringNode);
-  ZARNFree(a->postProcessingNeighboringNodeDensity);
-  ZARNFree(a->postProcessingDistanceThreshold);
-  ZARNFree(a->postProcessingMaxScanFraction);
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {

@@ -90,6 +90,64 @@ void freeSharedSimulationFields(R &in) {
   ZARNFree(in.postProcessingMaxScanFraction);
 }
 
+// Releases the run-wide members of a text-form record: names, output names, data and mask file
+// names, and the per-variable rescaling and distance settings.
+template <class A>
+void freeSharedTextRunFields(A &a) {
+  ZARNFree(a.simName);
+  ZARNFreeArray2D((void **)a.simVarName);
+  ZARNFree(a.outputVarFlag);
+  ZARNFreeArray2D((void **)a.formatStringVar);
+  ZARNFreeArray2D((void **)a.outputSimImageFileName);
+  ZARNFree(a.outputReportFileName);
+  ZARNFreeArray2D((void **)a.dataImageFileName);
+  ZARNFreeArray2D((void **)a.dataPointSetFileName);
+  ZARNFree(a.maskImageFileName);
+  ZARNFree(a.relativeDistanceFlag);
+  ZARNFree(a.rescalingMode);
+  ZARNFree(a.rescalingTargetMin);
+  ZARNFree(a.rescalingTargetMax);
+  ZARNFree(a.rescalingTargetMean);
+  ZARNFree(a.rescalingTargetLength);
+  ZARNFree(a.distanceType);
+  ZARNFree(a.powerLpDistance);
+  ZARNFree(a.conditioningWeightFactor);
+}
+
+// Releases the simulation members of a text-form record: training-image and transform file
+// names and values, neighbourhoods, soft probabilities, pyramids and post-processing.
+template <class A>
+void freeSharedTextSimulationFields(A &a) {
+  ZARNFreeArray2D((void **)a.trainImageFileName);
+  ZARNFree(a.pdfTrainImageFileName);
+  ZARNFree(a.homothetyXRatioImageFileName);
+  ZARNFree(a.homothetyYRatioImageFileName);
+  ZARNFree(a.homothetyZRatioImageFileName);
+  ZARNFree(a.homothetyXRatioValue);
+  ZARNFree(a.homothetyYRatioValue);
+  ZARNFree(a.homothetyZRatioValue);
+  ZARNFree(a.rotationAzimuthImageFileName);
+  ZARNFree(a.rotationDipImageFileName);
+  ZARNFree(a.rotationPlungeImageFileName);
+  ZARNFree(a.rotationAzimuthValue);
+  ZARNFree(a.rotationDipValue);
+  ZARNFree(a.rotationPlungeValue);
+  ZARNFree(a.searchNeighborhoodParameters);
+  ZARNFree(a.nneighboringNode);
+  ZARNFree(a.maxPropInequalityNode);
+  ZARNFree(a.neighboringNodeDensity);
+  deleteRecord(a.simAndPathParameters, ZARNFreeSimAndPathParameters);
+  ZARNFree(a.distanceThreshold);
+  freeRecordArray(a.softProbabilityASCII, a.nsimVar, ZARNFreeSoftProbabilityASCII);
+  ZARNFree(a.maxScanFraction);
+  deleteRecord(a.pyramidGeneralParametersASCII, ZARNFreePyramidGeneralParametersASCII);
+  freeRecordArray(a.pyramidParameters, a.nsimVar, ZARNFreePyramidParameters);
+  ZARNFree(a.postProcessingNneighboringNode);
+  ZARNFree(a.postProcessingNeighboringNodeDensity);
+  ZARNFree(a.postProcessingDistanceThreshold);
+  ZARNFree(a.postProcessingMaxScanFraction);
+}
+
 // What the prints of the two record families write differently for the same field.
 struct InputPrintStyle {
   // The line written behind S for an absent image.

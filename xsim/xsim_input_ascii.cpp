@@ -7,6 +7,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/sim_input_load.hpp"
+#include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsim_records.hpp"
 
@@ -16,13 +17,6 @@ using namespace zarn::codes;
 namespace {
 
 constexpr size_t kFormatLength = 128;
-
-template <class R>
-void freeRecordArray(R *a, int n, void (*release)(R *)) {
-  if (a == NULL) return;
-  for (int i = 0; i < n; i++) release(&a[i]);
-  ZARNFree(a);
-}
 
 void freeSub(ZARN_XSUBSIMINPUTASCII *s) {
   if (s == NULL) return;
@@ -541,26 +535,9 @@ int ZARNInitXSimInputASCII(ZARN_XSIMINPUTASCII *text) {
 
 int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
   if (a == NULL) return -kErrMemoryNotAllocated;
-  ZARNFree(a->simName);
-  ZARNFreeArray2D((void **)a->simVarName);
-  ZARNFree(a->outputVarFlag);
-  ZARNFreeArray2D((void **)a->formatStringVar);
-  ZARNFreeArray2D((void **)a->outputSimImageFileName);
+  freeSharedTextRunFields(*a);
   ZARNFree(a->outputSectionTypeFileName);
   ZARNFree(a->outputSectionStepFileName);
-  ZARNFree(a->outputReportFileName);
-  ZARNFreeArray2D((void **)a->dataImageFileName);
-  ZARNFreeArray2D((void **)a->dataPointSetFileName);
-  ZARNFree(a->maskImageFileName);
-  ZARNFree(a->rescalingMode);
-  ZARNFree(a->rescalingTargetMin);
-  ZARNFree(a->rescalingTargetMax);
-  ZARNFree(a->rescalingTargetMean);
-  ZARNFree(a->rescalingTargetLength);
-  ZARNFree(a->relativeDistanceFlag);
-  ZARNFree(a->distanceType);
-  ZARNFree(a->powerLpDistance);
-  ZARNFree(a->conditioningWeightFactor);
   deleteRecord(a->XSectionParameters, ZARNFreeXSectionParameters);
   freeSub(a->XSubSimInputASCII_xy);
   freeSub(a->XSubSimInputASCII_xz);
@@ -583,34 +560,7 @@ int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub) {
 
 int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
   if (a == NULL) return -kErrMemoryNotAllocated;
-  ZARNFreeArray2D((void **)a->trainImageFileName);
-  ZARNFree(a->pdfTrainImageFileName);
-  ZARNFree(a->homothetyXRatioImageFileName);
-  ZARNFree(a->homothetyYRatioImageFileName);
-  ZARNFree(a->homothetyZRatioImageFileName);
-  ZARNFree(a->homothetyXRatioValue);
-  ZARNFree(a->homothetyYRatioValue);
-  ZARNFree(a->homothetyZRatioValue);
-  ZARNFree(a->rotationAzimuthImageFileName);
-  ZARNFree(a->rotationDipImageFileName);
-  ZARNFree(a->rotationPlungeImageFileName);
-  ZARNFree(a->rotationAzimuthValue);
-  ZARNFree(a->rotationDipValue);
-  ZARNFree(a->rotationPlungeValue);
-  ZARNFree(a->searchNeighborhoodParameters);
-  ZARNFree(a->nneighboringNode);
-  ZARNFree(a->maxPropInequalityNode);
-  ZARNFree(a->neighboringNodeDensity);
-  deleteRecord(a->simAndPathParameters, ZARNFreeSimAndPathParameters);
-  ZARNFree(a->distanceThreshold);
-  freeRecordArray(a->softProbabilityASCII, a->nsimVar, ZARNFreeSoftProbabilityASCII);
-  ZARNFree(a->maxScanFraction);
-  deleteRecord(a->pyramidGeneralParametersASCII, ZARNFreePyramidGeneralParametersASCII);
-  freeRecordArray(a->pyramidParameters, a->nsimVar, ZARNFreePyramidParameters);
-  ZARNFree(a->postProcessingNneighboringNode);
-  ZARNFree(a->postProcessingNeighboringNodeDensity);
-  ZARNFree(a->postProcessingDistanceThreshold);
-  ZARNFree(a->postProcessingMaxScanFraction);
+  freeSharedTextSimulationFields(*a);
   return 0;
 }
 
