@@ -16,8 +16,6 @@ using namespace zarn::codes;
 
 namespace {
 
-constexpr size_t kFormatLength = 128;
-
 void freeSub(ZARN_XSUBSIMINPUTASCII *s) {
   if (s == NULL) return;
   ZARNFreeXSubSimInputASCII(s);
@@ -321,86 +319,19 @@ int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
   }
 }
 
-// Number of output file names the job calls for.
-int outputFileCount(const ZARN_XSIMINPUTASCII *a) {
-  switch (enumValue(a->outputSimJob)) {
-    case OUTPUT_SIM_ALL_IN_ONE_FILE:
-    case OUTPUT_SIM_ONE_FILE_PER_REALIZATION: return 1;
-    case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: {
-      int k = 0;
-      if (a->outputVarFlag != nullptr)
-        for (int i = 0; i < a->nsimVar; i++) k += a->outputVarFlag[i] ? 1 : 0;
-      return k;
-    }
-    default: return 0;
-  }
-}
-
-// Optional image of one transform axis, read when the text names a file.
+// Fills a sub-input from one section-type block of the text record.
 int convertSub(ZARN_XSUBSIMINPUTASCII *t, ZARN_XSIMINPUTASCII *text, ZARN_XSUBSIMINPUT *sub, int dimension) {
   sub->sectionType = t->sectionType;
   sub->nvar = t->nsimVar;
   const int nvar = sub->nvar, nti = t->ntrainImage;
-  sub->ntrainImage = nti;
   int err;
-  if (nti > 0) {
-    sub->simGridAsTiFlag = allocClearedArray<BOOLEAN>(nti, &err);
-    if (err) return err;
-    for (int i = 0; i < nti; i++)
-      sub->simGridAsTiFlag[i] = t->trainImageFileName != nullptr &&
-                                strcmp(t->trainImageFileName[i], ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE) == 0;
-    if ((err = newInitialisedArray(&sub->trainImage, nti, ZARNInitImage)) != 0) return err;
-    for (int i = 0; i < nti; i++) {
-      if (sub->simGridAsTiFlag[i]) continue;
-      err = readImageFile(&sub->trainImage[i], t->trainImageFileName != nullptr ? t->trainImageFileName[i] : nullptr,
-                          -kErrTrainingImageFileCanNot);
-      if (err) return err;
-    }
-    if (nti > 1) {
-      if ((err = newRecord(&sub->pdfTrainImage, ZARNInitImage)) != 0) return err;
-      if ((err = readImageFile(sub->pdfTrainImage, t->pdfTrainImageFileName, -kErrPdfImageFileTrainingImage)) != 0)
-        return err;
-    }
+  if ((err = convertTrainImages(t, sub)) != 0) return err;
+  if (nti > 1) {
+    if ((err = newRecord(&sub->pdfTrainImage, ZARNInitImage)) != 0) return err;
+    if ((err = readImageFile(sub->pdfTrainImage, t->pdfTrainImageFileName, -kErrPdfImageFileTrainingImage)) != 0)
+      return err;
   }
-
-  sub->homothetyUsage = t->homothetyUsage;
-  sub->homothetyXRatioImageFlag = t->homothetyXRatioImageFlag;
-  sub->homothetyYRatioImageFlag = t->homothetyYRatioImageFlag;
-  sub->homothetyZRatioImageFlag = t->homothetyZRatioImageFlag;
-  if ((err = newImageFromFile(&sub->homothetyXRatioImage, t->homothetyXRatioImageFileName,
-                              -kErrImageFileHomothetyRatioX)) != 0 ||
-      (err = newImageFromFile(&sub->homothetyYRatioImage, t->homothetyYRatioImageFileName,
-                              -kErrImageFileHomothetyRatioY)) != 0 ||
-      (err = newImageFromFile(&sub->homothetyZRatioImage, t->homothetyZRatioImageFileName,
-                              -kErrImageFileHomothetyRatioZ)) != 0)
-    return err;
-  const int hu = t->homothetyUsage;
-  if ((err = copyIfPresent(&sub->homothetyXRatioValue, t->homothetyXRatioValue, hu)) != 0 ||
-      (err = copyIfPresent(&sub->homothetyYRatioValue, t->homothetyYRatioValue, hu)) != 0 ||
-      (err = copyIfPresent(&sub->homothetyZRatioValue, t->homothetyZRatioValue, hu)) != 0)
-    return err;
-  sub->rotationUsage = t->rotationUsage;
-  sub->rotationAzimuthImageFlag = t->rotationAzimuthImageFlag;
-  sub->rotationDipImageFlag = t->rotationDipImageFlag;
-  sub->rotationPlungeImageFlag = t->rotationPlungeImageFlag;
-  if ((err = newImageFromFile(&sub->rotationAzimuthImage, t->rotationAzimuthImageFileName,
-                              -kErrImageFileAzimuthAngleRotation)) != 0 ||
-      (err = newImageFromFile(&sub->rotationDipImage, t->rotationDipImageFileName,
-                              -kErrImageFileDipAngleRotation)) != 0 ||
-      (err = newImageFromFile(&sub->rotationPlungeImage, t->rotationPlungeImageFileName,
-                              -kErrImageFilePlungeAngleRotation)) != 0)
-    return err;
-  const int ru = t->rotationUsage;
-  if ((err = copyIfPresent(&sub->rotationAzimuthValue, t->rotationAzimuthValue, ru)) != 0 ||
-      (err = copyIfPresent(&sub->rotationDipValue, t->rotationDipValue, ru)) != 0 ||
-      (err = copyIfPresent(&sub->rotationPlungeValue, t->rotationPlungeValue, ru)) != 0)
-    return err;
-
-  if ((err = copyIfPresent(&sub->searchNeighborhoodParameters, t->searchNeighborhoodParameters, nvar)) != 0 ||
-      (err = copyIfPresent(&sub->nneighboringNode, t->nneighboringNode, nvar)) != 0 ||
-      (err = copyIfPresent(&sub->maxPropInequalityNode, t->maxPropInequalityNode, nvar)) != 0 ||
-      (err = copyIfPresent(&sub->neighboringNodeDensity, t->neighboringNodeDensity, nvar)) != 0)
-    return err;
+  if ((err = convertTransforms(t, sub)) != 0 || (err = convertNeighbours(t, sub, nvar)) != 0) return err;
   if ((err = newRecord(&sub->simAndPathParameters, ZARNInitSimAndPathParameters)) != 0) return err;
   if (t->simAndPathParameters != nullptr &&
       (err = ZARNCopySimAndPathParameters(sub->simAndPathParameters, t->simAndPathParameters)) != 0)
@@ -414,60 +345,20 @@ int convertSub(ZARN_XSUBSIMINPUTASCII *t, ZARN_XSIMINPUTASCII *text, ZARN_XSUBSI
             0)
           return err;
   }
-  if ((err = copyIfPresent(&sub->maxScanFraction, t->maxScanFraction, nti)) != 0) return err;
-  if ((err = newRecord(&sub->pyramidGeneralParameters, ZARNInitPyramidGeneralParameters)) != 0) return err;
-  if (t->pyramidGeneralParametersASCII != nullptr &&
-      (err = ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(t->pyramidGeneralParametersASCII,
-                                                                         sub->pyramidGeneralParameters)) != 0)
-    return err;
-  if (nvar > 0) {
-    if ((err = newInitialisedArray(&sub->pyramidParameters, nvar, ZARNInitPyramidParameters)) != 0) return err;
-    if (t->pyramidParameters != nullptr)
-      for (int v = 0; v < nvar; v++)
-        if ((err = ZARNCopyPyramidParameters(&sub->pyramidParameters[v], &t->pyramidParameters[v])) != 0) return err;
-  }
+  if ((err = convertScanAndPyramid(t, sub, nvar)) != 0) return err;
   return fillPostProcessing(t, sub, dimension, text->distanceType);
 }
 
 int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
-  in->consoleAppFlag = TRUE;
-  int err = copyNameIfPresent(&in->simName, a->simName, ZARN_VARNAME_LENGTH);
-  if (err) return err;
-  if ((err = makeSimImage(a, in)) != 0) return err;
-  const int nvar = in->simImage->nvar;
-  in->nvar = nvar;
-  if ((err = copyIfPresent(&in->outputVarFlag, a->outputVarFlag, nvar)) != 0) return err;
-  in->formatStringVar = (char **)ZARNMallocArray2D((size_t)nvar, kFormatLength, 1, &err);
-  if (err) return err;
-  for (int i = 0; i < nvar; i++) {
-    const char *text = a->formatStringVar != nullptr ? a->formatStringVar[i] : "DEFAULT_FORMAT";
-    if (strncmp(text, "DEFAULT_FORMAT", kFormatLength) == 0) text = ZARN_FORMAT_DEFAULT;
-    snprintf(in->formatStringVar[i], kFormatLength, "%.127s", text);
-  }
-  setEnumValue(&in->outputSimJob, enumValue(a->outputSimJob));
-  if ((err = copyNameTable(&in->outputSimImageFileName, a->outputSimImageFileName, outputFileCount(a),
-                           ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-  in->outputSectionTypeFlag = a->outputSectionTypeFlag;
-  if (a->outputSectionTypeFlag &&
-      (err = copyNameIfPresent(&in->outputSectionTypeFileName, a->outputSectionTypeFileName, ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-  in->outputSectionStepFlag = a->outputSectionStepFlag;
-  if (a->outputSectionStepFlag &&
-      (err = copyNameIfPresent(&in->outputSectionStepFileName, a->outputSectionStepFileName, ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-  in->outputReportFlag = a->outputReportFlag;
-  if (a->outputReportFlag &&
-      (err = copyNameIfPresent(&in->outputReportFileName, a->outputReportFileName, ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-
-  in->ndataImage = a->ndataImageFile;
-  if ((err = readFileArray(&in->dataImage, a->ndataImageFile, a->dataImageFileName, ZARNInitImage,
-                           -kErrDataImageFileCanNot, readImageFile)) != 0)
-    return err;
-  in->ndataPointSet = a->ndataPointSetFile;
-  if ((err = readFileArray(&in->dataPointSet, a->ndataPointSetFile, a->dataPointSetFileName, ZARNInitPointSet,
-                           -kErrPointSetFileCanNot, readPointSetFile)) != 0)
+  int err;
+  if ((err = convertHead(a, in)) != 0 ||
+      (err = convertOutputFile(a->outputSectionTypeFlag, a->outputSectionTypeFileName, &in->outputSectionTypeFlag,
+                               &in->outputSectionTypeFileName)) != 0 ||
+      (err = convertOutputFile(a->outputSectionStepFlag, a->outputSectionStepFileName, &in->outputSectionStepFlag,
+                               &in->outputSectionStepFileName)) != 0 ||
+      (err = convertOutputFile(a->outputReportFlag, a->outputReportFileName, &in->outputReportFlag,
+                               &in->outputReportFileName)) != 0 ||
+      (err = convertDataFiles(a, in)) != 0)
     return err;
   in->maskImageFlag = a->maskImageFlag;
   if (a->maskImageFlag) {
@@ -476,22 +367,7 @@ int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
   }
   in->trainValueRangeExtensionMax = a->trainValueRangeExtensionMax;
   setEnumValue(&in->normalizingType, enumValue(a->normalizingType));
-  if ((err = copyIfPresent(&in->rescalingMode, a->rescalingMode, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetMin, a->rescalingTargetMin, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetMax, a->rescalingTargetMax, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetMean, a->rescalingTargetMean, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetLength, a->rescalingTargetLength, nvar)) != 0 ||
-      (err = copyIfPresent(&in->relativeDistanceFlag, a->relativeDistanceFlag, nvar)) != 0 ||
-      (err = copyIfPresent(&in->distanceType, a->distanceType, nvar)) != 0 ||
-      (err = copyIfPresent(&in->powerLpDistance, a->powerLpDistance, nvar)) != 0)
-    return err;
-  if (a->powerLpDistance != nullptr) {
-    in->powerLpDistanceInv = allocClearedArray<double>(nvar, &err);
-    if (err) return err;
-    for (int i = 0; i < nvar; i++)
-      if (a->powerLpDistance[i] != 0.0) in->powerLpDistanceInv[i] = 1.0 / a->powerLpDistance[i];
-  }
-  if ((err = copyIfPresent(&in->conditioningWeightFactor, a->conditioningWeightFactor, nvar)) != 0) return err;
+  if ((err = convertRescaling(a, in, in->nvar)) != 0) return err;
   if ((err = newRecord(&in->XSectionParameters, ZARNInitXSectionParameters)) != 0) return err;
   if (a->XSectionParameters != nullptr &&
       (err = ZARNCopyXSectionParameters(in->XSectionParameters, a->XSectionParameters)) != 0)
