@@ -523,17 +523,6 @@ void printName(FILE *f, const char *p, const char *label, const char *name) {
     fprintf(f, "%s%s%.511s\n", p, label, name);
 }
 
-// A heading line, then line(i) for i < n, or the not-allocated line; then an empty line.
-template <class Line>
-void printList(FILE *f, const char *p, const char *s, const char *heading, const void *array, int n, Line line) {
-  fprintf(f, "%s%s\n", p, heading);
-  if (array == nullptr)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else
-    for (int i = 0; i < n; i++) line(i);
-  fputc('\n', f);
-}
-
 // A count of files and, when positive, one line per file name.
 void printFileList(FILE *f, const char *p, const char *s, const char *label, int n, char **table) {
   fprintf(f, "%s%s: %3d\n", p, label, n);
@@ -574,9 +563,8 @@ int printRecordList(FILE *f, const char *p, char *s, const char *name, R *a, int
   return 0;
 }
 
-int printSimAndPath(ZARN_SIMANDPATHPARAMETERS *r, const char *s, FILE *f) {
-  return ZARNPrintSimAndPathParameters(r, (char *)s, f);
-}
+// The keyword of a rescaling mode, or "unknown".
+const char *rescalingName(int mode) { return keywordOf(kRescalingName, 3, mode); }
 
 int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   const int nvar = a->nsimVar, nti = a->ntrainImage;
@@ -593,11 +581,11 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
           p, a->simGridOz);
   fprintf(f, "%snsimVar: %3d\n\n", p, nvar);
 
-  printList(f, p, s, "simVarName:", a->simVarName, nvar,
+  printInputList(f, p, s, "simVarName:", a->simVarName, nvar,
             [&](int i) { fprintf(f, "%sname for variable %3d: %.255s\n", s, i, a->simVarName[i]); });
-  printList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
+  printInputList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
             [&](int i) { fprintf(f, "%soutputVarFlag for variable %3d: %d\n", s, i, a->outputVarFlag[i]); });
-  printList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
+  printInputList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
             [&](int i) { fprintf(f, "%sformat string for variable %3d: %.127s\n", s, i, a->formatStringVar[i]); });
 
   const int job = enumValue(a->outputSimJob);
@@ -690,50 +678,9 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   }
   fputc('\n', f);
 
-  printList(f, p, s, "nneighboringNode:", a->nneighboringNode, nvar,
-            [&](int i) { fprintf(f, "%snneighboringNode for variable %3d: %4d\n", s, i, a->nneighboringNode[i]); });
-  printList(f, p, s, "maxPropInequalityNode:", a->maxPropInequalityNode, nvar, [&](int i) {
-    fprintf(f, "%smaxPropInequalityNode for variable %3d: %10.8E\n", s, i, a->maxPropInequalityNode[i]);
-  });
-  printList(f, p, s, "neighboringNodeDensity:", a->neighboringNodeDensity, nvar, [&](int i) {
-    fprintf(f, "%sneighboringNodeDensity for variable %3d: %10.8E\n", s, i, a->neighboringNodeDensity[i]);
-  });
-  printList(f, p, s, "rescalingMode:", a->rescalingMode, nvar, [&](int i) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i,
-            keywordOf(kRescalingName, 3, enumValue(a->rescalingMode[i])));
-  });
-  printList(f, p, s, "rescalingTargetMin:", a->rescalingTargetMin, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMin for variable %3d    : %g\n", s, i, a->rescalingTargetMin[i]);
-  });
-  printList(f, p, s, "rescalingTargetMax:", a->rescalingTargetMax, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMax for variable %3d    : %g\n", s, i, a->rescalingTargetMax[i]);
-  });
-  printList(f, p, s, "rescalingTargetMean:", a->rescalingTargetMean, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMean for variable %3d   : %g\n", s, i, a->rescalingTargetMean[i]);
-  });
-  printList(f, p, s, "rescalingTargetLength:", a->rescalingTargetLength, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, i, a->rescalingTargetLength[i]);
-  });
-  printList(f, p, s, "relativeDistanceFlag:", a->relativeDistanceFlag, nvar, [&](int i) {
-    fprintf(f, "%srelativeDistanceFlag for variable %3d: %d\n", s, i, a->relativeDistanceFlag[i]);
-  });
-  printList(f, p, s, "distanceType:", a->distanceType, nvar,
-            [&](int i) { fprintf(f, "%sdistanceType for variable %3d: %2d\n", s, i, a->distanceType[i]); });
-  printList(f, p, s, "powerLpDistance:", a->powerLpDistance, nvar,
-            [&](int i) { fprintf(f, "%spowerLpDistance for variable %3d: %10.6f\n", s, i, a->powerLpDistance[i]); });
-  printList(f, p, s, "conditioningWeightFactor:", a->conditioningWeightFactor, nvar, [&](int i) {
-    fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, i, a->conditioningWeightFactor[i]);
-  });
-
-  fprintf(f, "%ssimAndPathParameters:\n", p);
-  if (a->simAndPathParameters == nullptr)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else if ((err = printSimAndPath(a->simAndPathParameters, s, f)) != 0)
-    return err;
-  fputc('\n', f);
-  printList(f, p, s, "distanceThreshold:", a->distanceThreshold, nvar, [&](int i) {
-    fprintf(f, "%sdistanceThreshold for variable %3d: %14.6f\n", s, i, a->distanceThreshold[i]);
-  });
+  printSharedNeighbourLists(*a, nvar, p, s, f);
+  printSharedTextRescaling(*a, p, s, f, rescalingName);
+  if ((err = printSharedTextPathAndThreshold(*a, p, s, f)) != 0) return err;
 
   if ((err = printRecordList(f, p, s, "softProbabilityASCII", a->softProbabilityASCII, nvar,
                              ZARNPrintSoftProbabilityASCII)) != 0)
@@ -744,7 +691,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   if ((err = printRecordList(f, p, s, "blockDataASCII", a->blockDataASCII, nvar, ZARNPrintBlockDataASCII)) != 0)
     return err;
 
-  printList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int i) {
+  printInputList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int i) {
     fprintf(f, "%smaxScanFraction for training image %3d: %14.6f\n", s, i, a->maxScanFraction[i]);
   });
   fprintf(f, "%spyramidGeneralParametersASCII:\n", p);
@@ -772,21 +719,21 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
     const int job = enumValue(a->postProcessingParametersJob);
     fprintf(f, "%spostProcessingParametersJob: %s\n", p, keywordOf(kPostProcessingName, 3, job));
     if (job == POST_PROCESSING_PARAMETERS_MANUAL) {
-      printList(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int i) {
+      printInputList(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int i) {
         fprintf(f, "%spostProcessingNneighboringNode for variable %3d: %4d\n", s, i,
                 a->postProcessingNneighboringNode[i]);
       });
-      printList(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
+      printInputList(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
                 [&](int i) {
                   fprintf(f, "%spostProcessingNeighboringNodeDensity for variable %3d: %10.8E\n", s, i,
                           a->postProcessingNeighboringNodeDensity[i]);
                 });
-      printList(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
+      printInputList(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
                 [&](int i) {
                   fprintf(f, "%spostProcessingDistanceThreshold for variable %3d: %14.6f\n", s, i,
                           a->postProcessingDistanceThreshold[i]);
                 });
-      printList(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int i) {
+      printInputList(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int i) {
         fprintf(f, "%spostProcessingMaxScanFraction for training image %3d: %14.6f\n", s, i,
                 a->postProcessingMaxScanFraction[i]);
       });

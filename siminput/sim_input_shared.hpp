@@ -351,6 +351,20 @@ int printSharedTransforms(R &in, const char *p, char *s, FILE *f, const InputPri
   return 0;
 }
 
+// Neighbour counts, inequality shares and densities of the nvar variables.
+template <class R>
+void printSharedNeighbourLists(R &in, int nvar, const char *p, const char *s, FILE *f) {
+  printInputList(f, p, s, "nneighboringNode:", in.nneighboringNode, nvar, [&](int i) {
+    fprintf(f, "%snneighboringNode for variable %3d: %4d\n", s, i, in.nneighboringNode[i]);
+  });
+  printInputList(f, p, s, "maxPropInequalityNode:", in.maxPropInequalityNode, nvar, [&](int i) {
+    fprintf(f, "%smaxPropInequalityNode for variable %3d: %10.8E\n", s, i, in.maxPropInequalityNode[i]);
+  });
+  printInputList(f, p, s, "neighboringNodeDensity:", in.neighboringNodeDensity, nvar, [&](int i) {
+    fprintf(f, "%sneighboringNodeDensity for variable %3d: %10.8E\n", s, i, in.neighboringNodeDensity[i]);
+  });
+}
+
 // Search neighbourhoods and the per-variable neighbour counts, inequality shares and densities.
 template <class R>
 int printSharedNeighbours(R &in, const char *p, char *s, FILE *f, const InputPrintStyle &st) {
@@ -366,15 +380,7 @@ int printSharedNeighbours(R &in, const char *p, char *s, FILE *f, const InputPri
     }
   }
   fputc('\n', f);
-  printInputList(f, p, s, "nneighboringNode:", in.nneighboringNode, nvar, [&](int i) {
-    fprintf(f, "%snneighboringNode for variable %3d: %4d\n", s, i, in.nneighboringNode[i]);
-  });
-  printInputList(f, p, s, "maxPropInequalityNode:", in.maxPropInequalityNode, nvar, [&](int i) {
-    fprintf(f, "%smaxPropInequalityNode for variable %3d: %10.8E\n", s, i, in.maxPropInequalityNode[i]);
-  });
-  printInputList(f, p, s, "neighboringNodeDensity:", in.neighboringNodeDensity, nvar, [&](int i) {
-    fprintf(f, "%sneighboringNodeDensity for variable %3d: %10.8E\n", s, i, in.neighboringNodeDensity[i]);
-  });
+  printSharedNeighbourLists(in, nvar, p, s, f);
   return 0;
 }
 
@@ -412,6 +418,54 @@ void printSharedRescaling(R &in, const char *p, const char *s, FILE *f, const ch
   printInputList(f, p, s, "conditioningWeightFactor", in.conditioningWeightFactor, nvar, [&](int i) {
     fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, i, in.conditioningWeightFactor[i]);
   });
+}
+
+// Per-variable rescaling and distance settings of a text-form record.
+template <class A>
+void printSharedTextRescaling(A &a, const char *p, const char *s, FILE *f, const char *(*rescalingName)(int mode)) {
+  const int nvar = a.nsimVar;
+  printInputList(f, p, s, "rescalingMode:", a.rescalingMode, nvar, [&](int i) {
+    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingName(enumValue(a.rescalingMode[i])));
+  });
+  printInputList(f, p, s, "rescalingTargetMin:", a.rescalingTargetMin, nvar, [&](int i) {
+    fprintf(f, "%srescalingTargetMin for variable %3d    : %g\n", s, i, a.rescalingTargetMin[i]);
+  });
+  printInputList(f, p, s, "rescalingTargetMax:", a.rescalingTargetMax, nvar, [&](int i) {
+    fprintf(f, "%srescalingTargetMax for variable %3d    : %g\n", s, i, a.rescalingTargetMax[i]);
+  });
+  printInputList(f, p, s, "rescalingTargetMean:", a.rescalingTargetMean, nvar, [&](int i) {
+    fprintf(f, "%srescalingTargetMean for variable %3d   : %g\n", s, i, a.rescalingTargetMean[i]);
+  });
+  printInputList(f, p, s, "rescalingTargetLength:", a.rescalingTargetLength, nvar, [&](int i) {
+    fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, i, a.rescalingTargetLength[i]);
+  });
+  printInputList(f, p, s, "relativeDistanceFlag:", a.relativeDistanceFlag, nvar, [&](int i) {
+    fprintf(f, "%srelativeDistanceFlag for variable %3d: %d\n", s, i, a.relativeDistanceFlag[i]);
+  });
+  printInputList(f, p, s, "distanceType:", a.distanceType, nvar,
+                 [&](int i) { fprintf(f, "%sdistanceType for variable %3d: %2d\n", s, i, a.distanceType[i]); });
+  printInputList(f, p, s, "powerLpDistance:", a.powerLpDistance, nvar, [&](int i) {
+    fprintf(f, "%spowerLpDistance for variable %3d: %10.6f\n", s, i, a.powerLpDistance[i]);
+  });
+  printInputList(f, p, s, "conditioningWeightFactor:", a.conditioningWeightFactor, nvar, [&](int i) {
+    fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, i, a.conditioningWeightFactor[i]);
+  });
+}
+
+// Path parameters (or the not-allocated line), then the distance thresholds of a text-form record.
+template <class A>
+int printSharedTextPathAndThreshold(A &a, const char *p, char *s, FILE *f) {
+  int err;
+  fprintf(f, "%ssimAndPathParameters:\n", p);
+  if (a.simAndPathParameters == nullptr)
+    fprintf(f, "%sNOT ALLOCATED\n", s);
+  else if ((err = ZARNPrintSimAndPathParameters(a.simAndPathParameters, s, f)) != 0)
+    return err;
+  fputc('\n', f);
+  printInputList(f, p, s, "distanceThreshold:", a.distanceThreshold, a.nsimVar, [&](int i) {
+    fprintf(f, "%sdistanceThreshold for variable %3d: %14.6f\n", s, i, a.distanceThreshold[i]);
+  });
+  return 0;
 }
 
 // Path parameters, then the per-variable distance thresholds.

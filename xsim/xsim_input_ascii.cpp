@@ -22,18 +22,6 @@ void freeSub(ZARN_XSUBSIMINPUTASCII *s) {
   ZARNFree(s);
 }
 
-// A block: heading behind P, the not-allocated line behind S or one line per entry, an empty line.
-template <class Line>
-void printBlock(FILE *f, const char *p, const char *s, const char *heading, const void *array, int n, Line line,
-                bool emptyLine = true) {
-  fprintf(f, "%s%s\n", p, heading);
-  if (array == NULL)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else
-    for (int i = 0; i < n; i++) line(i);
-  if (emptyLine) fputc('\n', f);
-}
-
 // "<label>" followed by the name, or NOT ALLOCATED.
 void printName(FILE *f, const char *p, const char *label, const char *name) {
   fprintf(f, "%s%s", p, label);
@@ -125,24 +113,8 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
     fprintf(f, "%sNOT ALLOCATED\n", p);
   }
   fputc('\n', f);
-  printBlock(f, p, s, "nneighboringNode:", a->nneighboringNode, nvar, [&](int v) {
-    fprintf(f, "%snneighboringNode for variable %3d: %4d\n", s, v, a->nneighboringNode[v]);
-  });
-  printBlock(f, p, s, "maxPropInequalityNode:", a->maxPropInequalityNode, nvar, [&](int v) {
-    fprintf(f, "%smaxPropInequalityNode for variable %3d: %10.8E\n", s, v, a->maxPropInequalityNode[v]);
-  });
-  printBlock(f, p, s, "neighboringNodeDensity:", a->neighboringNodeDensity, nvar, [&](int v) {
-    fprintf(f, "%sneighboringNodeDensity for variable %3d: %10.8E\n", s, v, a->neighboringNodeDensity[v]);
-  });
-  fprintf(f, "%ssimAndPathParameters:\n", p);
-  if (a->simAndPathParameters == NULL)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else if ((err = ZARNPrintSimAndPathParameters(a->simAndPathParameters, s, f)) != 0)
-    return err;
-  fputc('\n', f);
-  printBlock(f, p, s, "distanceThreshold:", a->distanceThreshold, nvar, [&](int v) {
-    fprintf(f, "%sdistanceThreshold for variable %3d: %14.6f\n", s, v, a->distanceThreshold[v]);
-  });
+  printSharedNeighbourLists(*a, nvar, p, s, f);
+  if ((err = printSharedTextPathAndThreshold(*a, p, s, f)) != 0) return err;
   fprintf(f, "%ssoftProbabilityASCII:\n", p);
   if (a->softProbabilityASCII != NULL) {
     for (int v = 0; v < nvar; v++) {
@@ -153,7 +125,7 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   } else {
     fprintf(f, "%sNOT ALLOCATED\n\n", s);
   }
-  printBlock(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int t) {
+  printInputList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int t) {
     fprintf(f, "%smaxScanFraction for training image %3d: %14.6f\n", s, t, a->maxScanFraction[t]);
   });
   fprintf(f, "%spyramidGeneralParametersASCII:\n", p);
@@ -182,21 +154,21 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
       case POST_PROCESSING_PARAMETERS_SAME: fputs("POST_PROCESSING_PARAMETERS_SAME\n", f); break;
       case POST_PROCESSING_PARAMETERS_MANUAL:
         fputs("POST_PROCESSING_PARAMETERS_MANUAL\n", f);
-        printBlock(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int v) {
+        printInputList(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int v) {
           fprintf(f, "%spostProcessingNneighboringNode for variable %3d: %4d\n", s, v,
                   a->postProcessingNneighboringNode[v]);
         }, false);
-        printBlock(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
+        printInputList(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
                    [&](int v) {
                      fprintf(f, "%spostProcessingNeighboringNodeDensity for variable %3d: %10.8E\n", s, v,
                              a->postProcessingNeighboringNodeDensity[v]);
                    }, false);
-        printBlock(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
+        printInputList(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
                    [&](int v) {
                      fprintf(f, "%spostProcessingDistanceThreshold for variable %3d: %14.6f\n", s, v,
                              a->postProcessingDistanceThreshold[v]);
                    }, false);
-        printBlock(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int t) {
+        printInputList(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int t) {
           fprintf(f, "%spostProcessingMaxScanFraction for training image %3d: %14.6f\n", s, t,
                   a->postProcessingMaxScanFraction[t]);
         }, false);
@@ -223,11 +195,11 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fprintf(f, "%ssimGridOy: %14.6f\n", p, a->simGridOy);
   fprintf(f, "%ssimGridOz: %14.6f\n\n", p, a->simGridOz);
   fprintf(f, "%snsimVar: %3d\n\n", p, nvar);
-  printBlock(f, p, s, "simVarName:", a->simVarName, nvar,
+  printInputList(f, p, s, "simVarName:", a->simVarName, nvar,
              [&](int v) { fprintf(f, "%sname for variable %3d: %s\n", s, v, a->simVarName[v]); });
-  printBlock(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
+  printInputList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
              [&](int v) { fprintf(f, "%soutputVarFlag for variable %3d: %d\n", s, v, a->outputVarFlag[v]); });
-  printBlock(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
+  printInputList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
              [&](int v) { fprintf(f, "%sformat string for variable %3d: %s\n", s, v, a->formatStringVar[v]); });
 
   const int job = enumValue(a->outputSimJob);
@@ -261,32 +233,7 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fputc('\n', f);
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n\n", p, a->trainValueRangeExtensionMax);
   fprintf(f, "%snormalizingType: %s\n\n", p, normalizingKeyword(enumValue(a->normalizingType)));
-  printBlock(f, p, s, "rescalingMode:", a->rescalingMode, nvar, [&](int v) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, v, rescalingKeyword(enumValue(a->rescalingMode[v])));
-  });
-  printBlock(f, p, s, "rescalingTargetMin:", a->rescalingTargetMin, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMin for variable %3d    : %g\n", s, v, a->rescalingTargetMin[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetMax:", a->rescalingTargetMax, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMax for variable %3d    : %g\n", s, v, a->rescalingTargetMax[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetMean:", a->rescalingTargetMean, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMean for variable %3d   : %g\n", s, v, a->rescalingTargetMean[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetLength:", a->rescalingTargetLength, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, v, a->rescalingTargetLength[v]);
-  });
-  printBlock(f, p, s, "relativeDistanceFlag:", a->relativeDistanceFlag, nvar, [&](int v) {
-    fprintf(f, "%srelativeDistanceFlag for variable %3d: %d\n", s, v, a->relativeDistanceFlag[v]);
-  });
-  printBlock(f, p, s, "distanceType:", a->distanceType, nvar,
-             [&](int v) { fprintf(f, "%sdistanceType for variable %3d: %2d\n", s, v, a->distanceType[v]); });
-  printBlock(f, p, s, "powerLpDistance:", a->powerLpDistance, nvar, [&](int v) {
-    fprintf(f, "%spowerLpDistance for variable %3d: %10.6f\n", s, v, a->powerLpDistance[v]);
-  });
-  printBlock(f, p, s, "conditioningWeightFactor:", a->conditioningWeightFactor, nvar, [&](int v) {
-    fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, v, a->conditioningWeightFactor[v]);
-  });
+  printSharedTextRescaling(*a, p, s, f, rescalingKeyword);
   fprintf(f, "%sXSectionParameters:\n", p);
   if (a->XSectionParameters != NULL &&
       (err = ZARNPrintXSectionParameters(a->XSectionParameters, a->simGridNx, a->simGridNy, s, f)) != 0)
