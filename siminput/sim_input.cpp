@@ -12,18 +12,6 @@ using namespace zarn::detail;
 using namespace zarn::codes;
 namespace {
 
-const char *const kOutputSimJobName[] = {"OUTPUT_SIM_NO_FILE", "OUTPUT_SIM_ALL_IN_ONE_FILE",
-                                         "OUTPUT_SIM_ONE_FILE_PER_VARIABLE", "OUTPUT_SIM_ONE_FILE_PER_REALIZATION"};
-const char *const kRescalingName[] = {"RESCALING_NONE", "RESCALING_MIN_MAX", "RESCALING_MEAN_LENGTH"};
-const char *const kNormalizingName[] = {"NORMALIZING_LINEAR", "NORMALIZING_UNIFORM", "NORMALIZING_NORMAL"};
-
-// The keyword of an enumeration value, or "unknown" outside the n names.
-const char *keywordOf(const char *const *names, int n, int value) {
-  return value >= 0 && value < n ? names[value] : "unknown";
-}
-
-const char *rescalingName(int mode) { return keywordOf(kRescalingName, 3, mode); }
-
 // Number of values of a transform given by values: one per usage 1, two (bounds) per usage 2.
 int transformValueCount(int usage) { return usage == 1 ? 1 : usage == 2 ? 2 : 0; }
 
@@ -68,7 +56,7 @@ int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
 
   if ((err = printSharedHead(*in, p, s, f, kStyle)) != 0) return err;
   const int job = enumValue(in->outputSimJob);
-  fprintf(f, "%soutputSimJob: %s\n", p, keywordOf(kOutputSimJobName, 4, job));
+  fprintf(f, "%soutputSimJob: %s\n", p, outputSimJobKeyword(job));
   char **names = in->outputSimImageFileName;
   if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
     fprintf(f, "%soutputSimImageFileName: %s\n", s, names != NULL ? names[0] : "NOT ALLOCATED");
@@ -96,10 +84,10 @@ int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
     return err;
 
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n\n", p, in->trainValueRangeExtensionMax);
-  fprintf(f, "%snormalizingType: %s\n\n", p, keywordOf(kNormalizingName, 3, enumValue(in->normalizingType)));
+  fprintf(f, "%snormalizingType: %s\n\n", p, normalizingKeyword(enumValue(in->normalizingType)));
 
   if ((err = printSharedNeighbours(*in, p, s, f, kStyle)) != 0) return err;
-  printSharedRescaling(*in, p, s, f, rescalingName);
+  printSharedRescaling(*in, p, s, f);
   if ((err = printSharedPathAndThreshold(*in, p, s, f)) != 0) return err;
 
   if ((err = printInputRecordList(f, p, s, "softProbability", "", in->softProbability, nvar,

@@ -17,16 +17,8 @@ constexpr size_t kFormatLength = 128;
 constexpr int kFirstRows = 16;
 
 const char *const kDefaultFormat = "DEFAULT_FORMAT";
-const char *const kOutputSimJobName[] = {"OUTPUT_SIM_NO_FILE", "OUTPUT_SIM_ALL_IN_ONE_FILE",
-                                         "OUTPUT_SIM_ONE_FILE_PER_VARIABLE", "OUTPUT_SIM_ONE_FILE_PER_REALIZATION"};
-const char *const kNormalizingName[] = {"NORMALIZING_LINEAR", "NORMALIZING_UNIFORM", "NORMALIZING_NORMAL"};
-const char *const kRescalingName[] = {"RESCALING_NONE", "RESCALING_MIN_MAX", "RESCALING_MEAN_LENGTH"};
 const char *const kPostProcessingName[] = {"POST_PROCESSING_PARAMETERS_DEFAULT", "POST_PROCESSING_PARAMETERS_SAME",
                                            "POST_PROCESSING_PARAMETERS_MANUAL"};
-
-const char *keywordOf(const char *const *names, int n, int value) {
-  return value >= 0 && value < n ? names[value] : "unknown";
-}
 
 // ---------------------------------------------------------------------------------------
 // Reading
@@ -563,9 +555,6 @@ int printRecordList(FILE *f, const char *p, char *s, const char *name, R *a, int
   return 0;
 }
 
-// The keyword of a rescaling mode, or "unknown".
-const char *rescalingName(int mode) { return keywordOf(kRescalingName, 3, mode); }
-
 int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   const int nvar = a->nsimVar, nti = a->ntrainImage;
   int err;
@@ -679,7 +668,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fputc('\n', f);
 
   printSharedNeighbourLists(*a, nvar, p, s, f);
-  printSharedTextRescaling(*a, p, s, f, rescalingName);
+  printSharedTextRescaling(*a, p, s, f);
   if ((err = printSharedTextPathAndThreshold(*a, p, s, f)) != 0) return err;
 
   if ((err = printRecordList(f, p, s, "softProbabilityASCII", a->softProbabilityASCII, nvar,

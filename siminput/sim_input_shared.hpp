@@ -17,6 +17,22 @@
 
 namespace zarn::detail {
 
+// Keywords of the output job, the normalizing type and the rescaling mode, in enumeration order.
+inline constexpr const char *kOutputSimJobName[4] = {"OUTPUT_SIM_NO_FILE", "OUTPUT_SIM_ALL_IN_ONE_FILE",
+                                                     "OUTPUT_SIM_ONE_FILE_PER_VARIABLE",
+                                                     "OUTPUT_SIM_ONE_FILE_PER_REALIZATION"};
+inline constexpr const char *kNormalizingName[3] = {"NORMALIZING_LINEAR", "NORMALIZING_UNIFORM",
+                                                    "NORMALIZING_NORMAL"};
+inline constexpr const char *kRescalingName[3] = {"RESCALING_NONE", "RESCALING_MIN_MAX", "RESCALING_MEAN_LENGTH"};
+
+// The keyword of an enumeration value, or "unknown" outside the n names.
+inline const char *keywordOf(const char *const *names, int n, int value) {
+  return value >= 0 && value < n ? names[value] : "unknown";
+}
+inline const char *outputSimJobKeyword(int job) { return keywordOf(kOutputSimJobName, 4, job); }
+inline const char *normalizingKeyword(int type) { return keywordOf(kNormalizingName, 3, type); }
+inline const char *rescalingKeyword(int mode) { return keywordOf(kRescalingName, 3, mode); }
+
 // Releases the n sub-records of an owned array with their Free function, then the array.
 template <class R>
 void freeRecordArray(R *a, int n, void (*release)(R *)) {
@@ -386,7 +402,7 @@ int printSharedNeighbours(R &in, const char *p, char *s, FILE *f, const InputPri
 
 // Per-variable rescaling and distance settings.
 template <class R>
-void printSharedRescaling(R &in, const char *p, const char *s, FILE *f, const char *(*rescalingName)(int mode)) {
+void printSharedRescaling(R &in, const char *p, const char *s, FILE *f, const char *(*rescalingName)(int mode) = rescalingKeyword) {
   const int nvar = in.nvar;
   printInputList(f, p, s, "rescalingMode:", in.rescalingMode, nvar, [&](int i) {
     fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingName(enumValue(in.rescalingMode[i])));
@@ -422,7 +438,7 @@ void printSharedRescaling(R &in, const char *p, const char *s, FILE *f, const ch
 
 // Per-variable rescaling and distance settings of a text-form record.
 template <class A>
-void printSharedTextRescaling(A &a, const char *p, const char *s, FILE *f, const char *(*rescalingName)(int mode)) {
+void printSharedTextRescaling(A &a, const char *p, const char *s, FILE *f, const char *(*rescalingName)(int mode) = rescalingKeyword) {
   const int nvar = a.nsimVar;
   printInputList(f, p, s, "rescalingMode:", a.rescalingMode, nvar, [&](int i) {
     fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingName(enumValue(a.rescalingMode[i])));

@@ -20,22 +20,6 @@ const char *sectionTypeLabel(int type) {
   return type >= 0 && type < 6 ? labels[type] : "(unknown)";
 }
 
-const char *outputSimJobKeyword(int job) {
-  static const char *const names[4] = {"OUTPUT_SIM_NO_FILE", "OUTPUT_SIM_ALL_IN_ONE_FILE",
-                                       "OUTPUT_SIM_ONE_FILE_PER_VARIABLE", "OUTPUT_SIM_ONE_FILE_PER_REALIZATION"};
-  return job >= 0 && job < 4 ? names[job] : "unknown";
-}
-
-const char *normalizingKeyword(int type) {
-  static const char *const names[3] = {"NORMALIZING_LINEAR", "NORMALIZING_UNIFORM", "NORMALIZING_NORMAL"};
-  return type >= 0 && type < 3 ? names[type] : "unknown";
-}
-
-const char *rescalingKeyword(int mode) {
-  static const char *const names[3] = {"RESCALING_NONE", "RESCALING_MIN_MAX", "RESCALING_MEAN_LENGTH"};
-  return mode >= 0 && mode < 3 ? names[mode] : "unknown";
-}
-
 }  // namespace zarn::detail
 
 namespace {
@@ -106,7 +90,7 @@ int printInput(ZARN_XSIMINPUT *in, const char *p, char *s, FILE *f) {
   if ((err = printSharedData(*in, p, s, f, kStyle)) != 0) return err;
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n\n", p, in->trainValueRangeExtensionMax);
   fprintf(f, "%snormalizingType: %s\n\n", p, normalizingKeyword(enumValue(in->normalizingType)));
-  printSharedRescaling(*in, p, s, f, rescalingKeyword);
+  printSharedRescaling(*in, p, s, f);
 
   fprintf(f, "%sXSectionParameters:\n", p);
   if (in->XSectionParameters != NULL) {

@@ -233,7 +233,7 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fputc('\n', f);
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n\n", p, a->trainValueRangeExtensionMax);
   fprintf(f, "%snormalizingType: %s\n\n", p, normalizingKeyword(enumValue(a->normalizingType)));
-  printSharedTextRescaling(*a, p, s, f, rescalingKeyword);
+  printSharedTextRescaling(*a, p, s, f);
   fprintf(f, "%sXSectionParameters:\n", p);
   if (a->XSectionParameters != NULL &&
       (err = ZARNPrintXSectionParameters(a->XSectionParameters, a->simGridNx, a->simGridNy, s, f)) != 0)
