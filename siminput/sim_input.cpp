@@ -18,42 +18,10 @@ int transformValueCount(int usage) { return usage == 1 ? 1 : usage == 2 ? 2 : 0;
 // Absent images and lists are each marked by a NOT ALLOCATED line.
 const InputPrintStyle kStyle = {"NOT ALLOCATED", "NOT ALLOCATED", true, transformValueCount};
 
-}  // namespace
-
-extern "C" {
-
-int ZARNInitSimInput(ZARN_SIMINPUT *in) {
-  if (in == NULL) return -kErrMemoryNotAllocated;
-  // Every field is a flag, a count, a mode, a real or a pointer: all-zero bytes give FALSE, 0,
-  // 0.0 and NULL on the platforms the library runs on.
-  memset(in, 0, sizeof(*in));
-  return 0;
-}
-
-void ZARNFreeSimInput(ZARN_SIMINPUT *in) {
-  if (in == NULL) return;
+// Writes the record behind prefix p, nested records behind s.
+int printInput(ZARN_SIMINPUT *in, const char *p, char *s, FILE *f) {
   const int nvar = in->nvar;
-  freeSharedRunFields(*in);
-  freeSharedSimulationFields(*in);
-  ZARNFree(in->outputPathIndexFileName);
-  ZARNFree(in->outputErrorFileName);
-  ZARNFree(in->outputTiGridNodeIndexFileName);
-  ZARNFree(in->outputTiIndexFileName);
-  freeRecordArray(in->connectivity, nvar, ZARNFreeConnectivity);
-  freeRecordArray(in->blockData, nvar, ZARNFreeBlockData);
-  freeRecordArray(in->dataImageInPyramid, in->ndataImageInPyramid, ZARNFreeImage);
-  freeRecordArray(in->dataPointSetInPyramid, in->ndataPointSetInPyramid, ZARNFreePointSet);
-}
-
-int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
-  if (in == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  SubPrefix sub;
-  int err = sub.make(prefix);
-  if (err) return err;
-  const char *p = safePrefix(prefix);
-  char *s = sub.get();
-  const int nvar = in->nvar;
-
+  int err;
   if ((err = printSharedHead(*in, p, s, f, kStyle)) != 0) return err;
   const int job = enumValue(in->outputSimJob);
   fprintf(f, "%soutputSimJob: %s\n", p, outputSimJobKeyword(job));
@@ -108,4 +76,36 @@ int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
   return 0;
 }
 
+}  // namespace
+
+extern "C" {
+
+int ZARNInitSimInput(ZARN_SIMINPUT *in) {
+  if (in == NULL) return -kErrMemoryNotAllocated;
+  // Every field is a flag, a count, a mode, a real or a pointer: all-zero bytes give FALSE, 0,
+  // 0.0 and NULL on the platforms the library runs on.
+  memset(in, 0, sizeof(*in));
+  return 0;
+}
+
+void ZARNFreeSimInput(ZARN_SIMINPUT *in) {
+  if (in == NULL) return;
+  const int nvar = in->nvar;
+  freeSharedRunFields(*in);
+  freeSharedSimulationFields(*in);
+  ZARNFree(in->outputPathIndexFileName);
+  ZARNFree(in->outputErrorFileName);
+  ZARNFree(in->outputTiGridNodeIndexFileName);
+  ZARNFree(in->outputTiIndexFileName);
+  freeRecordArray(in->connectivity, nvar, ZARNFreeConnectivity);
+  freeRecordArray(in->blockData, nvar, ZARNFreeBlockData);
+  freeRecordArray(in->dataImageInPyramid, in->ndataImageInPyramid, ZARNFreeImage);
+  freeRecordArray(in->dataPointSetInPyramid, in->ndataPointSetInPyramid, ZARNFreePointSet);
+}
+
+int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
+  return withSubPrefix(in, prefix, f, printInput);
+}
+
 }  // extern "C"
+

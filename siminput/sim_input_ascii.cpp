@@ -763,11 +763,7 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
-  if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  SubPrefix sub;
-  int err = sub.make(prefix);
-  if (err) return err;
-  return printAll(a, safePrefix(prefix), sub.get(), f);
+  return withSubPrefix(a, prefix, f, printAll);
 }
 
 int ZARNReadSimInputASCII(ZARN_SIMINPUTASCII *a, FILE *f) {

@@ -6,6 +6,7 @@
 
 #include <stdio.h>
 
+#include "core/error_codes.hpp"
 #include "core/image.h"
 #include "core/memory.h"
 #include "core/pointset.h"
@@ -162,6 +163,20 @@ void freeSharedTextSimulationFields(A &a) {
   ZARNFree(a.postProcessingNeighboringNodeDensity);
   ZARNFree(a.postProcessingDistanceThreshold);
   ZARNFree(a.postProcessingMaxScanFraction);
+}
+
+// Runs body(record, prefix, sub-prefix, f) for a print; a NULL record or stream gives -20.
+template <class R, class Body>
+int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
+  if (record == nullptr || f == nullptr) return -codes::kErrMemoryNotAllocated;
+  SubPrefix s;
+  int err = s.make(prefix);
+  if (err) return err;
+  try {
+    return body(record, safePrefix(prefix), s.get(), f);
+  } catch (...) {
+    return -codes::kErrMemoryAllocationMalloc;
+  }
 }
 
 // What the prints of the two record families write differently for the same field.

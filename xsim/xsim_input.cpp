@@ -133,20 +133,6 @@ int printOutput(ZARN_XSIMOUTPUT *out, const char *p, char *s, FILE *f) {
   return printImageOrUnused(out->outputSectionStepImage, s, f);
 }
 
-// Runs a print with its sub-prefix; NULL record or stream gives -20.
-template <class R, class Body>
-int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
-  if (record == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  SubPrefix s;
-  int err = s.make(prefix);
-  if (err) return err;
-  try {
-    return body(record, safePrefix(prefix), s.get(), f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
-}
-
 }  // namespace
 
 extern "C" {

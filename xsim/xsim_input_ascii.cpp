@@ -253,19 +253,6 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   return 0;
 }
 
-template <class R, class Body>
-int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
-  if (record == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  SubPrefix s;
-  int err = s.make(prefix);
-  if (err) return err;
-  try {
-    return body(record, safePrefix(prefix), s.get(), f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
-}
-
 // Fills a sub-input from one section-type block of the text record.
 int convertSub(ZARN_XSUBSIMINPUTASCII *t, ZARN_XSIMINPUTASCII *text, ZARN_XSUBSIMINPUT *sub, int dimension) {
   sub->sectionType = t->sectionType;
