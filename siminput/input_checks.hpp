@@ -171,6 +171,23 @@ class InputChecks {
   int checkLocalPdf(ZARN_IMAGE *img);
 };
 
+// Runs one validation pass of Checks over in: a NULL error slot gives -20, a NULL input records
+// nullCode as its input error, and a failed allocation inside the pass gives the allocation code.
+template <class Checks, class R>
+int runValidation(R *in, int nullCode, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
+  if (error == nullptr) return -codes::kErrMemoryNotAllocated;
+  *error = 0;
+  if (in == nullptr) {
+    *error = nullCode;
+    return 0;
+  }
+  try {
+    return Checks(in, pm, cb, error, nth).run();
+  } catch (...) {
+    return -codes::kErrMemoryAllocationMalloc;
+  }
+}
+
 }  // namespace zarn::detail
 
 #endif

@@ -81,11 +81,7 @@ int printInput(ZARN_SIMINPUT *in, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitSimInput(ZARN_SIMINPUT *in) {
-  if (in == NULL) return -kErrMemoryNotAllocated;
-  // Every field is a flag, a count, a mode, a real or a pointer: all-zero bytes give FALSE, 0,
-  // 0.0 and NULL on the platforms the library runs on.
-  memset(in, 0, sizeof(*in));
-  return 0;
+  return clearRecord(in);
 }
 
 void ZARNFreeSimInput(ZARN_SIMINPUT *in) {

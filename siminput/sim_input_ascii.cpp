@@ -741,10 +741,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *a) {
-  if (a == NULL) return -kErrMemoryNotAllocated;
-  // Flags, counts, modes, reals and pointers: all-zero bytes give FALSE, 0, 0.0 and NULL.
-  memset(a, 0, sizeof(*a));
-  return 0;
+  return clearRecord(a);
 }
 
 void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {

@@ -5,6 +5,9 @@
 #define ZARN_SIM_INPUT_SHARED_HPP
 
 #include <stdio.h>
+#include <string.h>
+
+#include <type_traits>
 
 #include "core/error_codes.hpp"
 #include "core/image.h"
@@ -33,6 +36,16 @@ inline const char *keywordOf(const char *const *names, int n, int value) {
 inline const char *outputSimJobKeyword(int job) { return keywordOf(kOutputSimJobName, 4, job); }
 inline const char *normalizingKeyword(int type) { return keywordOf(kNormalizingName, 3, type); }
 inline const char *rescalingKeyword(int mode) { return keywordOf(kRescalingName, 3, mode); }
+
+// Clears a record: every field is a flag, a count, a mode, a real or a pointer, and all-zero
+// bytes give FALSE, 0, 0.0 and NULL on the platforms the library runs on. NULL gives -20.
+template <class R>
+int clearRecord(R *r) {
+  static_assert(std::is_trivially_copyable_v<R>, "input records hold plain fields");
+  if (r == nullptr) return -codes::kErrMemoryNotAllocated;
+  memset(r, 0, sizeof(*r));
+  return 0;
+}
 
 // Releases the n sub-records of an owned array with their Free function, then the array.
 template <class R>

@@ -138,10 +138,7 @@ int printOutput(ZARN_XSIMOUTPUT *out, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitXSimInput(ZARN_XSIMINPUT *xSimInput) {
-  if (xSimInput == NULL) return -kErrMemoryNotAllocated;
-  // Flags, counts, modes, reals and pointers: all-zero bytes give FALSE, 0, 0.0 and NULL.
-  memset(xSimInput, 0, sizeof(*xSimInput));
-  return 0;
+  return clearRecord(xSimInput);
 }
 
 int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
@@ -164,9 +161,7 @@ int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f) {
 }
 
 int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput) {
-  if (xSubSimInput == NULL) return -kErrMemoryNotAllocated;
-  memset(xSubSimInput, 0, sizeof(*xSubSimInput));
-  return 0;
+  return clearRecord(xSubSimInput);
 }
 
 int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *in) {
@@ -180,9 +175,7 @@ int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f
 }
 
 int ZARNInitXSimOutput(ZARN_XSIMOUTPUT *xSimOutput) {
-  if (xSimOutput == NULL) return -kErrMemoryNotAllocated;
-  memset(xSimOutput, 0, sizeof(*xSimOutput));
-  return 0;
+  return clearRecord(xSimOutput);
 }
 
 int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *out) {

@@ -338,9 +338,7 @@ int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
 extern "C" {
 
 int ZARNInitXSimInputASCII(ZARN_XSIMINPUTASCII *text) {
-  if (text == NULL) return -kErrMemoryNotAllocated;
-  memset(text, 0, sizeof(*text));
-  return 0;
+  return clearRecord(text);
 }
 
 int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
@@ -363,9 +361,7 @@ int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
 }
 
 int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub) {
-  if (textSub == NULL) return -kErrMemoryNotAllocated;
-  memset(textSub, 0, sizeof(*textSub));
-  return 0;
+  return clearRecord(textSub);
 }
 
 int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {

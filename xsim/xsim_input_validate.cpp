@@ -247,18 +247,9 @@ class Validator : public InputChecks {
   }
 };
 
+// The serial and OpenMP forms: nth 0 computes the variogram ranges serially.
 int validate(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
-  if (error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  if (in == NULL) {
-    *error = -kErrXSimInputNull;
-    return 0;
-  }
-  try {
-    return Validator(in, pm, cb, error, nth).run();
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return runValidation<Validator>(in, -kErrXSimInputNull, pm, cb, error, nth);
 }
 
 }  // namespace
