@@ -12,11 +12,8 @@ using namespace zarn::detail;
 using namespace zarn::codes;
 namespace {
 
-// Number of values of a transform given by values: one per usage 1, two (bounds) per usage 2.
-int transformValueCount(int usage) { return usage == 1 ? 1 : usage == 2 ? 2 : 0; }
-
 // Absent images and lists are each marked by a NOT ALLOCATED line.
-const InputPrintStyle kStyle = {"NOT ALLOCATED", "NOT ALLOCATED", true, transformValueCount};
+const InputPrintStyle kStyle = {"NOT ALLOCATED", "NOT ALLOCATED", true, transformValueCountExact};
 
 // Writes the record behind prefix p, nested records behind s.
 int printInput(ZARN_SIMINPUT *in, const char *p, char *s, FILE *f) {

@@ -509,11 +509,12 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
 
 // A single file name behind its label, bounded by its buffer.
 void printName(FILE *f, const char *p, const char *label, const char *name) {
-  if (name == nullptr)
-    fprintf(f, "%s%sNOT ALLOCATED\n", p, label);
-  else
-    fprintf(f, "%s%s%.511s\n", p, label, name);
+  printTextName(f, p, label, name, 511);
 }
+
+// File names bounded as above; absent transform values after a blank; one value per usage 1,
+// two per usage 2.
+const TextPrintStyle kTextStyle = {511, " NOT ALLOCATED\n", transformValueCountExact};
 
 // A count of files and, when positive, one line per file name.
 void printFileList(FILE *f, const char *p, const char *s, const char *label, int n, char **table) {
@@ -525,34 +526,6 @@ void printFileList(FILE *f, const char *p, const char *s, const char *label, int
       for (int i = 0; i < n; i++) fprintf(f, "%sFile %3d: %.511s\n", s, i, table[i]);
   }
   fputc('\n', f);
-}
-
-void printTransformValues(FILE *f, const char *p, const char *label, const real *v, int usage) {
-  fprintf(f, "%s%s", p, label);
-  if (v == nullptr) {
-    fputs(" NOT ALLOCATED\n", f);
-    return;
-  }
-  const int n = usage == 1 || usage == 2 ? usage : 0;
-  for (int k = 0; k < n; k++) fprintf(f, " %8.3f", v[k]);
-  fputc('\n', f);
-}
-
-template <class R>
-int printRecordList(FILE *f, const char *p, char *s, const char *name, R *a, int n,
-                    int (*print)(R *, const char *, FILE *)) {
-  fprintf(f, "%s%s:\n", p, name);
-  if (a == nullptr) {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    fprintf(f, "%s%s for variable %3d\n", p, name, i);
-    int err = print(&a[i], s, f);
-    if (err) return err;
-    fputc('\n', f);
-  }
-  return 0;
 }
 
 int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
@@ -630,28 +603,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   printName(f, p, "maskImageFileName: ", a->maskImageFileName);
   fputc('\n', f);
 
-  fprintf(f, "%shomothetyUsage: %d\n", p, a->homothetyUsage);
-  fprintf(f, "%shomothetyXRatioImageFlag: %d\n", p, a->homothetyXRatioImageFlag);
-  fprintf(f, "%shomothetyYRatioImageFlag: %d\n", p, a->homothetyYRatioImageFlag);
-  fprintf(f, "%shomothetyZRatioImageFlag: %d\n", p, a->homothetyZRatioImageFlag);
-  printName(f, p, "homothetyXRatioImageFileName: ", a->homothetyXRatioImageFileName);
-  printName(f, p, "homothetyYRatioImageFileName: ", a->homothetyYRatioImageFileName);
-  printName(f, p, "homothetyZRatioImageFileName: ", a->homothetyZRatioImageFileName);
-  printTransformValues(f, p, "homothetyXRatioValue:", a->homothetyXRatioValue, a->homothetyUsage);
-  printTransformValues(f, p, "homothetyYRatioValue:", a->homothetyYRatioValue, a->homothetyUsage);
-  printTransformValues(f, p, "homothetyZRatioValue:", a->homothetyZRatioValue, a->homothetyUsage);
-  fputc('\n', f);
-  fprintf(f, "%srotationUsage: %d\n", p, a->rotationUsage);
-  fprintf(f, "%srotationAzimuthImageFlag: %d\n", p, a->rotationAzimuthImageFlag);
-  fprintf(f, "%srotationDipImageFlag    : %d\n", p, a->rotationDipImageFlag);
-  fprintf(f, "%srotationPlungeImageFlag : %d\n", p, a->rotationPlungeImageFlag);
-  printName(f, p, "rotationAzimuthImageFileName: ", a->rotationAzimuthImageFileName);
-  printName(f, p, "rotationDipImageFileName    : ", a->rotationDipImageFileName);
-  printName(f, p, "rotationPlungeImageFileName : ", a->rotationPlungeImageFileName);
-  printTransformValues(f, p, "rotationAzimuthValue:", a->rotationAzimuthValue, a->rotationUsage);
-  printTransformValues(f, p, "rotationDipValue    :", a->rotationDipValue, a->rotationUsage);
-  printTransformValues(f, p, "rotationPlungeValue :", a->rotationPlungeValue, a->rotationUsage);
-  fputc('\n', f);
+  printSharedTextTransforms(*a, p, f, kTextStyle);
 
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n", p, a->trainValueRangeExtensionMax);
   fprintf(f, "%snormalizingType: %s\n\n", p, keywordOf(kNormalizingName, 3, enumValue(a->normalizingType)));
@@ -671,13 +623,13 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   printSharedTextRescaling(*a, p, s, f);
   if ((err = printSharedTextPathAndThreshold(*a, p, s, f)) != 0) return err;
 
-  if ((err = printRecordList(f, p, s, "softProbabilityASCII", a->softProbabilityASCII, nvar,
+  if ((err = printTextRecordList(f, p, s, "softProbabilityASCII", "", a->softProbabilityASCII, nvar,
                              ZARNPrintSoftProbabilityASCII)) != 0)
     return err;
-  if ((err = printRecordList(f, p, s, "connectivityASCII", a->connectivityASCII, nvar,
+  if ((err = printTextRecordList(f, p, s, "connectivityASCII", "", a->connectivityASCII, nvar,
                              ZARNPrintConnectivityASCII)) != 0)
     return err;
-  if ((err = printRecordList(f, p, s, "blockDataASCII", a->blockDataASCII, nvar, ZARNPrintBlockDataASCII)) != 0)
+  if ((err = printTextRecordList(f, p, s, "blockDataASCII", "", a->blockDataASCII, nvar, ZARNPrintBlockDataASCII)) != 0)
     return err;
 
   printInputList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int i) {
@@ -688,16 +640,9 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
     fprintf(f, "%sNOT ALLOCATED\n", s);
   else if ((err = ZARNPrintPyramidGeneralParametersASCII(a->pyramidGeneralParametersASCII, s, f)) != 0)
     return err;
-  fprintf(f, "%spyramidParameters:\n", p);
-  if (a->pyramidParameters == nullptr) {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-  } else {
-    for (int i = 0; i < nvar; i++) {
-      fprintf(f, "%spyramidParameters for variable %3d:\n", p, i);
-      if ((err = ZARNPrintPyramidParameters(&a->pyramidParameters[i], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  }
+  if ((err = printTextRecordList(f, p, s, "pyramidParameters", ":", a->pyramidParameters, nvar,
+                                 ZARNPrintPyramidParameters)) != 0)
+    return err;
   printFileList(f, p, s, "ndataImageInPyramidFile", a->ndataImageInPyramidFile, a->dataImageInPyramidFileName);
   printFileList(f, p, s, "ndataPointSetInPyramidFile", a->ndataPointSetInPyramidFile,
                 a->dataPointSetInPyramidFileName);

@@ -192,6 +192,12 @@ int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
   }
 }
 
+// Number of values printed for a transform given by values: one for usage 1, two (bounds) for
+// usage 2, none otherwise.
+inline int transformValueCountExact(int usage) { return usage == 1 ? 1 : usage == 2 ? 2 : 0; }
+// Number of values printed for a transform given by values: its usage, two at most.
+inline int transformValueCountCapped(int usage) { return usage < 2 ? (usage > 0 ? usage : 0) : 2; }
+
 // What the prints of the two record families write differently for the same field.
 struct InputPrintStyle {
   // The line written behind S for an absent image.
@@ -462,6 +468,84 @@ void printSharedRescaling(R &in, const char *p, const char *s, FILE *f, const ch
   printInputList(f, p, s, "conditioningWeightFactor", in.conditioningWeightFactor, nvar, [&](int i) {
     fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, i, in.conditioningWeightFactor[i]);
   });
+}
+
+// "<label>" and a file name behind P, at most bound characters of it (bound < 0: all), or
+// NOT ALLOCATED.
+inline void printTextName(FILE *f, const char *p, const char *label, const char *name, int bound) {
+  fprintf(f, "%s%s", p, label);
+  if (name != nullptr)
+    fprintf(f, "%.*s\n", bound, name);
+  else
+    fputs("NOT ALLOCATED\n", f);
+}
+
+// What the prints of the two text-form families write differently for the same field.
+struct TextPrintStyle {
+  // Characters of a file name printed at most (negative: all).
+  int nameBound;
+  // The text behind the label of absent transform values.
+  const char *absentValues;
+  int (*transformValueCount)(int usage);
+};
+
+// "<label>" and the values of a transform behind P.
+inline void printTextTransformValues(FILE *f, const char *p, const char *label, const real *v, int usage,
+                                     const TextPrintStyle &st) {
+  fprintf(f, "%s%s", p, label);
+  if (v == nullptr) {
+    fputs(st.absentValues, f);
+    return;
+  }
+  for (int k = 0; k < st.transformValueCount(usage); k++) fprintf(f, " %8.3f", v[k]);
+  fputc('\n', f);
+}
+
+// Homothety and rotation of a text-form record: usages, flags, file names and values.
+template <class A>
+void printSharedTextTransforms(A &a, const char *p, FILE *f, const TextPrintStyle &st) {
+  const int hu = a.homothetyUsage, ru = a.rotationUsage, b = st.nameBound;
+  fprintf(f, "%shomothetyUsage: %d\n", p, hu);
+  fprintf(f, "%shomothetyXRatioImageFlag: %d\n", p, a.homothetyXRatioImageFlag);
+  fprintf(f, "%shomothetyYRatioImageFlag: %d\n", p, a.homothetyYRatioImageFlag);
+  fprintf(f, "%shomothetyZRatioImageFlag: %d\n", p, a.homothetyZRatioImageFlag);
+  printTextName(f, p, "homothetyXRatioImageFileName: ", a.homothetyXRatioImageFileName, b);
+  printTextName(f, p, "homothetyYRatioImageFileName: ", a.homothetyYRatioImageFileName, b);
+  printTextName(f, p, "homothetyZRatioImageFileName: ", a.homothetyZRatioImageFileName, b);
+  printTextTransformValues(f, p, "homothetyXRatioValue:", a.homothetyXRatioValue, hu, st);
+  printTextTransformValues(f, p, "homothetyYRatioValue:", a.homothetyYRatioValue, hu, st);
+  printTextTransformValues(f, p, "homothetyZRatioValue:", a.homothetyZRatioValue, hu, st);
+  fputc('\n', f);
+  fprintf(f, "%srotationUsage: %d\n", p, ru);
+  fprintf(f, "%srotationAzimuthImageFlag: %d\n", p, a.rotationAzimuthImageFlag);
+  fprintf(f, "%srotationDipImageFlag    : %d\n", p, a.rotationDipImageFlag);
+  fprintf(f, "%srotationPlungeImageFlag : %d\n", p, a.rotationPlungeImageFlag);
+  printTextName(f, p, "rotationAzimuthImageFileName: ", a.rotationAzimuthImageFileName, b);
+  printTextName(f, p, "rotationDipImageFileName    : ", a.rotationDipImageFileName, b);
+  printTextName(f, p, "rotationPlungeImageFileName : ", a.rotationPlungeImageFileName, b);
+  printTextTransformValues(f, p, "rotationAzimuthValue:", a.rotationAzimuthValue, ru, st);
+  printTextTransformValues(f, p, "rotationDipValue    :", a.rotationDipValue, ru, st);
+  printTextTransformValues(f, p, "rotationPlungeValue :", a.rotationPlungeValue, ru, st);
+  fputc('\n', f);
+}
+
+// A per-variable list of text-form sub-records: "<name> for variable %3d<suffix>" behind P and
+// the record behind S, each followed by an empty line; the not-allocated line when absent.
+template <class R>
+int printTextRecordList(FILE *f, const char *p, char *s, const char *name, const char *suffix, R *a, int n,
+                        int (*print)(R *, const char *, FILE *)) {
+  fprintf(f, "%s%s:\n", p, name);
+  if (a == nullptr) {
+    fprintf(f, "%sNOT ALLOCATED\n\n", s);
+    return 0;
+  }
+  for (int i = 0; i < n; i++) {
+    fprintf(f, "%s%s for variable %3d%s\n", p, name, i, suffix);
+    int err = print(&a[i], s, f);
+    if (err) return err;
+    fputc('\n', f);
+  }
+  return 0;
 }
 
 // Per-variable rescaling and distance settings of a text-form record.

@@ -45,11 +45,8 @@ int printImageOrUnused(ZARN_IMAGE *img, char *s, FILE *f) {
   return ZARNPrintImage(img, s, f);
 }
 
-// Values of a transform: as many as its usage, two at most.
-int transformValueCount(int usage) { return usage < 2 ? (usage > 0 ? usage : 0) : 2; }
-
 // Absent images read as unused; absent lists are left out.
-const InputPrintStyle kStyle = {"UNUSED (NOT ALLOCATED)", "", false, transformValueCount};
+const InputPrintStyle kStyle = {"UNUSED (NOT ALLOCATED)", "", false, transformValueCountCapped};
 
 int printSubInput(ZARN_XSUBSIMINPUT *in, const char *p, char *s, FILE *f) {
   int err;

@@ -24,22 +24,11 @@ void freeSub(ZARN_XSUBSIMINPUTASCII *s) {
 
 // "<label>" followed by the name, or NOT ALLOCATED.
 void printName(FILE *f, const char *p, const char *label, const char *name) {
-  fprintf(f, "%s%s", p, label);
-  if (name != NULL)
-    fprintf(f, "%s\n", name);
-  else
-    fputs("NOT ALLOCATED\n", f);
+  printTextName(f, p, label, name, -1);
 }
 
-void printValues(FILE *f, const char *p, const char *label, const real *v, int usage) {
-  fprintf(f, "%s%s", p, label);
-  if (v == NULL) {
-    fputs("NOT ALLOCATED\n", f);
-    return;
-  }
-  for (int k = 0; k < usage && k < 2; k++) fprintf(f, " %8.3f", v[k]);
-  fputc('\n', f);
-}
+// File names whole; absent transform values right after the label; values up to two.
+const TextPrintStyle kTextStyle = {-1, "NOT ALLOCATED\n", transformValueCountCapped};
 
 void printOutputFile(FILE *f, const char *p, const char *name, BOOLEAN flag, const char *fileName) {
   fprintf(f, "%soutput%sFlag: %d\n", p, name, flag);
@@ -78,30 +67,7 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   printName(f, p, "pdfTrainImageFileName: ", a->pdfTrainImageFileName);
   fputc('\n', f);
 
-  const int hu = a->homothetyUsage;
-  fprintf(f, "%shomothetyUsage: %d\n", p, hu);
-  fprintf(f, "%shomothetyXRatioImageFlag: %d\n", p, a->homothetyXRatioImageFlag);
-  fprintf(f, "%shomothetyYRatioImageFlag: %d\n", p, a->homothetyYRatioImageFlag);
-  fprintf(f, "%shomothetyZRatioImageFlag: %d\n", p, a->homothetyZRatioImageFlag);
-  printName(f, p, "homothetyXRatioImageFileName: ", a->homothetyXRatioImageFileName);
-  printName(f, p, "homothetyYRatioImageFileName: ", a->homothetyYRatioImageFileName);
-  printName(f, p, "homothetyZRatioImageFileName: ", a->homothetyZRatioImageFileName);
-  printValues(f, p, "homothetyXRatioValue:", a->homothetyXRatioValue, hu);
-  printValues(f, p, "homothetyYRatioValue:", a->homothetyYRatioValue, hu);
-  printValues(f, p, "homothetyZRatioValue:", a->homothetyZRatioValue, hu);
-  fputc('\n', f);
-  const int ru = a->rotationUsage;
-  fprintf(f, "%srotationUsage: %d\n", p, ru);
-  fprintf(f, "%srotationAzimuthImageFlag: %d\n", p, a->rotationAzimuthImageFlag);
-  fprintf(f, "%srotationDipImageFlag    : %d\n", p, a->rotationDipImageFlag);
-  fprintf(f, "%srotationPlungeImageFlag : %d\n", p, a->rotationPlungeImageFlag);
-  printName(f, p, "rotationAzimuthImageFileName: ", a->rotationAzimuthImageFileName);
-  printName(f, p, "rotationDipImageFileName    : ", a->rotationDipImageFileName);
-  printName(f, p, "rotationPlungeImageFileName : ", a->rotationPlungeImageFileName);
-  printValues(f, p, "rotationAzimuthValue:", a->rotationAzimuthValue, ru);
-  printValues(f, p, "rotationDipValue    :", a->rotationDipValue, ru);
-  printValues(f, p, "rotationPlungeValue :", a->rotationPlungeValue, ru);
-  fputc('\n', f);
+  printSharedTextTransforms(*a, p, f, kTextStyle);
 
   fprintf(f, "%ssearchNeighborhoodParameters:\n", p);
   if (a->searchNeighborhoodParameters != NULL) {
@@ -115,16 +81,9 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fputc('\n', f);
   printSharedNeighbourLists(*a, nvar, p, s, f);
   if ((err = printSharedTextPathAndThreshold(*a, p, s, f)) != 0) return err;
-  fprintf(f, "%ssoftProbabilityASCII:\n", p);
-  if (a->softProbabilityASCII != NULL) {
-    for (int v = 0; v < nvar; v++) {
-      fprintf(f, "%ssoftProbabilityASCII for variable %3d\n", p, v);
-      if ((err = ZARNPrintSoftProbabilityASCII(&a->softProbabilityASCII[v], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  } else {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-  }
+  if ((err = printTextRecordList(f, p, s, "softProbabilityASCII", "", a->softProbabilityASCII, nvar,
+                                 ZARNPrintSoftProbabilityASCII)) != 0)
+    return err;
   printInputList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int t) {
     fprintf(f, "%smaxScanFraction for training image %3d: %14.6f\n", s, t, a->maxScanFraction[t]);
   });
@@ -134,16 +93,9 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   else if ((err = ZARNPrintPyramidGeneralParametersASCII(a->pyramidGeneralParametersASCII, s, f)) != 0)
     return err;
   fputc('\n', f);
-  fprintf(f, "%spyramidParameters:\n", p);
-  if (a->pyramidParameters == NULL) {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-  } else {
-    for (int v = 0; v < nvar; v++) {
-      fprintf(f, "%spyramidParameters for variable %3d:\n", p, v);
-      if ((err = ZARNPrintPyramidParameters(&a->pyramidParameters[v], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  }
+  if ((err = printTextRecordList(f, p, s, "pyramidParameters", ":", a->pyramidParameters, nvar,
+                                 ZARNPrintPyramidParameters)) != 0)
+    return err;
   fputc('\n', f);
   fprintf(f, "%stolerance: %14.6f\n\n", p, a->tolerance);
   fprintf(f, "%snpostProcessingPathMax: %3d\n\n", p, a->npostProcessingPathMax);
