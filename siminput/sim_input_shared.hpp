@@ -436,10 +436,10 @@ int printSharedNeighbours(R &in, const char *p, char *s, FILE *f, const InputPri
 
 // Per-variable rescaling and distance settings.
 template <class R>
-void printSharedRescaling(R &in, const char *p, const char *s, FILE *f, const char *(*rescalingName)(int mode) = rescalingKeyword) {
+void printSharedRescaling(R &in, const char *p, const char *s, FILE *f) {
   const int nvar = in.nvar;
   printInputList(f, p, s, "rescalingMode:", in.rescalingMode, nvar, [&](int i) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingName(enumValue(in.rescalingMode[i])));
+    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingKeyword(enumValue(in.rescalingMode[i])));
   });
   printInputList(f, p, s, "rescalingTargetMin:", in.rescalingTargetMin, nvar, [&](int i) {
     fprintf(f, "%srescalingTargetMin for variable    %3d : %g\n", s, i, in.rescalingTargetMin[i]);
@@ -550,10 +550,10 @@ int printTextRecordList(FILE *f, const char *p, char *s, const char *name, const
 
 // Per-variable rescaling and distance settings of a text-form record.
 template <class A>
-void printSharedTextRescaling(A &a, const char *p, const char *s, FILE *f, const char *(*rescalingName)(int mode) = rescalingKeyword) {
+void printSharedTextRescaling(A &a, const char *p, const char *s, FILE *f) {
   const int nvar = a.nsimVar;
   printInputList(f, p, s, "rescalingMode:", a.rescalingMode, nvar, [&](int i) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingName(enumValue(a.rescalingMode[i])));
+    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingKeyword(enumValue(a.rescalingMode[i])));
   });
   printInputList(f, p, s, "rescalingTargetMin:", a.rescalingTargetMin, nvar, [&](int i) {
     fprintf(f, "%srescalingTargetMin for variable %3d    : %g\n", s, i, a.rescalingTargetMin[i]);

@@ -54,7 +54,8 @@ int printSubInput(ZARN_XSUBSIMINPUT *in, const char *p, char *s, FILE *f) {
   fprintf(f, "%snvar: %3d\n\n", p, in->nvar);
   if ((err = printSharedTrainImages(*in, p, s, f, kStyle)) != 0 ||
       (err = printSharedTransforms(*in, p, s, f, kStyle)) != 0 ||
-      (err = printSharedNeighbours(*in, p, s, f, kStyle)) != 0 || (err = printSharedPathAndThreshold(*in, p, s, f)) != 0 ||
+      (err = printSharedNeighbours(*in, p, s, f, kStyle)) != 0 ||
+      (err = printSharedPathAndThreshold(*in, p, s, f)) != 0 ||
       (err = printInputRecordList(f, p, s, "softProbability", "", in->softProbability, in->nvar,
                                   ZARNPrintSoftProbability)) != 0 ||
       (err = printSharedScanAndPyramid(*in, p, s, f)) != 0)
