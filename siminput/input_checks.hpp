@@ -12,6 +12,7 @@
 #include "core/zarn_constants.h"
 #include "core/zarn_types.h"
 #include "neighbourhood/sim_and_path_parameters.h"
+#include "siminput/siminput_io.hpp"
 #include "siminput/pyramid_parameters.h"
 #include "siminput/soft_probability.h"
 
@@ -113,10 +114,79 @@ class InputChecks {
   int checkPyramidLevels(int nvar, ZARN_PYRAMIDGENERALPARAMETERS *general, ZARN_PYRAMIDPARAMETERS *params,
                          const int *distanceType, int *nlevelMax);
 
+  // The checks above on the fields that the simulation input and the cross-section records
+  // hold under the same names.
+
+  // Data images and point sets of a run-wide record.
+  template <class R>
+  int checkDataOf(R &in) {
+    return checkData(in.ndataImage, in.dataImage, in.ndataPointSet, in.dataPointSet, in.simImage);
+  }
+  // Range extension, normalizing type and distances of a run-wide record.
+  template <class R>
+  int checkDistancesOf(R &in) {
+    return checkDistances(in.nvar, in.trainValueRangeExtensionMax, enumValue(in.normalizingType), in.distanceType,
+                          in.relativeDistanceFlag, in.powerLpDistance, in.powerLpDistanceInv);
+  }
+  // Rescaling of a run-wide record.
+  template <class R>
+  int checkRescalingOf(R &in, bool simGridAsTi) {
+    return checkRescaling(in.nvar, in.rescalingMode, in.rescalingTargetMin, in.rescalingTargetMax,
+                          in.rescalingTargetLength, in.distanceType, in.relativeDistanceFlag, simGridAsTi);
+  }
+  // Homothety, then rotation; hlo/hhi and rlo/rhi receive the extremes of each.
+  template <class R>
+  int checkTransformsOf(R &in, real hlo[3], real hhi[3], real rlo[3], real rhi[3]) {
+    const TransformAxis homothety[3] = {
+        {in.homothetyXRatioImageFlag, in.homothetyXRatioValue, in.homothetyXRatioImage},
+        {in.homothetyYRatioImageFlag, in.homothetyYRatioValue, in.homothetyYRatioImage},
+        {in.homothetyZRatioImageFlag, in.homothetyZRatioValue, in.homothetyZRatioImage}};
+    int r = checkTransforms(true, in.homothetyUsage, homothety, hlo, hhi);
+    if (r || *error_) return r;
+    const TransformAxis rotation[3] = {
+        {in.rotationAzimuthImageFlag, in.rotationAzimuthValue, in.rotationAzimuthImage},
+        {in.rotationDipImageFlag, in.rotationDipValue, in.rotationDipImage},
+        {in.rotationPlungeImageFlag, in.rotationPlungeValue, in.rotationPlungeImage}};
+    return checkTransforms(false, in.rotationUsage, rotation, rlo, rhi);
+  }
+  template <class R>
+  int checkNeighboursOf(R &in) {
+    return checkNeighbours(in.nvar, in.nneighboringNode, in.maxPropInequalityNode, in.neighboringNodeDensity);
+  }
+  // Scan fractions and tolerance of a record.
+  template <class R>
+  int checkScanAndToleranceOf(R &in) {
+    return checkScanAndTolerance(in.ntrainImage, in.maxScanFraction, in.homothetyUsage == 2 || in.rotationUsage == 2,
+                                 in.tolerance);
+  }
+  template <class R>
+  int checkPostProcessingOf(R &in) {
+    return checkPostProcessing(in.npostProcessingPathMax, in.nvar, in.ntrainImage, in.postProcessingNneighboringNode,
+                               in.postProcessingNeighboringNodeDensity, in.postProcessingDistanceThreshold,
+                               in.postProcessingMaxScanFraction, in.postProcessingTolerance);
+  }
+
  private:
   int checkTransformAxis(int usage, const TransformAxis &a, const int codes[7], bool withRange, real *lo, real *hi);
   int checkLocalPdf(ZARN_IMAGE *img);
 };
+
+// Runs one validation pass of Checks over in: a NULL error slot gives -20, a NULL input records
+// nullCode as its input error, and a failed allocation inside the pass gives the allocation code.
+template <class Checks, class R>
+int runValidation(R *in, int nullCode, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
+  if (error == nullptr) return -codes::kErrMemoryNotAllocated;
+  *error = 0;
+  if (in == nullptr) {
+    *error = nullCode;
+    return 0;
+  }
+  try {
+    return Checks(in, pm, cb, error, nth).run();
+  } catch (...) {
+    return -codes::kErrMemoryAllocationMalloc;
+  }
+}
 
 }  // namespace zarn::detail
 

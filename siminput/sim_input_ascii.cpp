@@ -6,6 +6,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -16,16 +17,8 @@ constexpr size_t kFormatLength = 128;
 constexpr int kFirstRows = 16;
 
 const char *const kDefaultFormat = "DEFAULT_FORMAT";
-const char *const kOutputSimJobName[] = {"OUTPUT_SIM_NO_FILE", "OUTPUT_SIM_ALL_IN_ONE_FILE",
-                                         "OUTPUT_SIM_ONE_FILE_PER_VARIABLE", "OUTPUT_SIM_ONE_FILE_PER_REALIZATION"};
-const char *const kNormalizingName[] = {"NORMALIZING_LINEAR", "NORMALIZING_UNIFORM", "NORMALIZING_NORMAL"};
-const char *const kRescalingName[] = {"RESCALING_NONE", "RESCALING_MIN_MAX", "RESCALING_MEAN_LENGTH"};
 const char *const kPostProcessingName[] = {"POST_PROCESSING_PARAMETERS_DEFAULT", "POST_PROCESSING_PARAMETERS_SAME",
                                            "POST_PROCESSING_PARAMETERS_MANUAL"};
-
-const char *keywordOf(const char *const *names, int n, int value) {
-  return value >= 0 && value < n ? names[value] : "unknown";
-}
 
 // ---------------------------------------------------------------------------------------
 // Reading
@@ -514,31 +507,14 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
 // Printing
 // ---------------------------------------------------------------------------------------
 
-template <class R>
-void freeRecordArray(R *a, int n, void (*release)(R *)) {
-  if (a == nullptr) return;
-  for (int i = 0; i < n; i++) release(&a[i]);
-  ZARNFree(a);
-}
-
 // A single file name behind its label, bounded by its buffer.
 void printName(FILE *f, const char *p, const char *label, const char *name) {
-  if (name == nullptr)
-    fprintf(f, "%s%sNOT ALLOCATED\n", p, label);
-  else
-    fprintf(f, "%s%s%.511s\n", p, label, name);
+  printTextName(f, p, label, name, 511);
 }
 
-// A heading line, then line(i) for i < n, or the not-allocated line; then an empty line.
-template <class Line>
-void printList(FILE *f, const char *p, const char *s, const char *heading, const void *array, int n, Line line) {
-  fprintf(f, "%s%s\n", p, heading);
-  if (array == nullptr)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else
-    for (int i = 0; i < n; i++) line(i);
-  fputc('\n', f);
-}
+// File names bounded as above; absent transform values after a blank; one value per usage 1,
+// two per usage 2.
+const TextPrintStyle kTextStyle = {511, " NOT ALLOCATED\n", transformValueCountExact};
 
 // A count of files and, when positive, one line per file name.
 void printFileList(FILE *f, const char *p, const char *s, const char *label, int n, char **table) {
@@ -550,38 +526,6 @@ void printFileList(FILE *f, const char *p, const char *s, const char *label, int
       for (int i = 0; i < n; i++) fprintf(f, "%sFile %3d: %.511s\n", s, i, table[i]);
   }
   fputc('\n', f);
-}
-
-void printTransformValues(FILE *f, const char *p, const char *label, const real *v, int usage) {
-  fprintf(f, "%s%s", p, label);
-  if (v == nullptr) {
-    fputs(" NOT ALLOCATED\n", f);
-    return;
-  }
-  const int n = usage == 1 || usage == 2 ? usage : 0;
-  for (int k = 0; k < n; k++) fprintf(f, " %8.3f", v[k]);
-  fputc('\n', f);
-}
-
-template <class R>
-int printRecordList(FILE *f, const char *p, char *s, const char *name, R *a, int n,
-                    int (*print)(R *, const char *, FILE *)) {
-  fprintf(f, "%s%s:\n", p, name);
-  if (a == nullptr) {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-    return 0;
-  }
-  for (int i = 0; i < n; i++) {
-    fprintf(f, "%s%s for variable %3d\n", p, name, i);
-    int err = print(&a[i], s, f);
-    if (err) return err;
-    fputc('\n', f);
-  }
-  return 0;
-}
-
-int printSimAndPath(ZARN_SIMANDPATHPARAMETERS *r, const char *s, FILE *f) {
-  return ZARNPrintSimAndPathParameters(r, (char *)s, f);
 }
 
 int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
@@ -599,11 +543,11 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
           p, a->simGridOz);
   fprintf(f, "%snsimVar: %3d\n\n", p, nvar);
 
-  printList(f, p, s, "simVarName:", a->simVarName, nvar,
+  printInputList(f, p, s, "simVarName:", a->simVarName, nvar,
             [&](int i) { fprintf(f, "%sname for variable %3d: %.255s\n", s, i, a->simVarName[i]); });
-  printList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
+  printInputList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
             [&](int i) { fprintf(f, "%soutputVarFlag for variable %3d: %d\n", s, i, a->outputVarFlag[i]); });
-  printList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
+  printInputList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
             [&](int i) { fprintf(f, "%sformat string for variable %3d: %.127s\n", s, i, a->formatStringVar[i]); });
 
   const int job = enumValue(a->outputSimJob);
@@ -659,28 +603,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   printName(f, p, "maskImageFileName: ", a->maskImageFileName);
   fputc('\n', f);
 
-  fprintf(f, "%shomothetyUsage: %d\n", p, a->homothetyUsage);
-  fprintf(f, "%shomothetyXRatioImageFlag: %d\n", p, a->homothetyXRatioImageFlag);
-  fprintf(f, "%shomothetyYRatioImageFlag: %d\n", p, a->homothetyYRatioImageFlag);
-  fprintf(f, "%shomothetyZRatioImageFlag: %d\n", p, a->homothetyZRatioImageFlag);
-  printName(f, p, "homothetyXRatioImageFileName: ", a->homothetyXRatioImageFileName);
-  printName(f, p, "homothetyYRatioImageFileName: ", a->homothetyYRatioImageFileName);
-  printName(f, p, "homothetyZRatioImageFileName: ", a->homothetyZRatioImageFileName);
-  printTransformValues(f, p, "homothetyXRatioValue:", a->homothetyXRatioValue, a->homothetyUsage);
-  printTransformValues(f, p, "homothetyYRatioValue:", a->homothetyYRatioValue, a->homothetyUsage);
-  printTransformValues(f, p, "homothetyZRatioValue:", a->homothetyZRatioValue, a->homothetyUsage);
-  fputc('\n', f);
-  fprintf(f, "%srotationUsage: %d\n", p, a->rotationUsage);
-  fprintf(f, "%srotationAzimuthImageFlag: %d\n", p, a->rotationAzimuthImageFlag);
-  fprintf(f, "%srotationDipImageFlag    : %d\n", p, a->rotationDipImageFlag);
-  fprintf(f, "%srotationPlungeImageFlag : %d\n", p, a->rotationPlungeImageFlag);
-  printName(f, p, "rotationAzimuthImageFileName: ", a->rotationAzimuthImageFileName);
-  printName(f, p, "rotationDipImageFileName    : ", a->rotationDipImageFileName);
-  printName(f, p, "rotationPlungeImageFileName : ", a->rotationPlungeImageFileName);
-  printTransformValues(f, p, "rotationAzimuthValue:", a->rotationAzimuthValue, a->rotationUsage);
-  printTransformValues(f, p, "rotationDipValue    :", a->rotationDipValue, a->rotationUsage);
-  printTransformValues(f, p, "rotationPlungeValue :", a->rotationPlungeValue, a->rotationUsage);
-  fputc('\n', f);
+  printSharedTextTransforms(*a, p, f, kTextStyle);
 
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n", p, a->trainValueRangeExtensionMax);
   fprintf(f, "%snormalizingType: %s\n\n", p, keywordOf(kNormalizingName, 3, enumValue(a->normalizingType)));
@@ -696,61 +619,20 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   }
   fputc('\n', f);
 
-  printList(f, p, s, "nneighboringNode:", a->nneighboringNode, nvar,
-            [&](int i) { fprintf(f, "%snneighboringNode for variable %3d: %4d\n", s, i, a->nneighboringNode[i]); });
-  printList(f, p, s, "maxPropInequalityNode:", a->maxPropInequalityNode, nvar, [&](int i) {
-    fprintf(f, "%smaxPropInequalityNode for variable %3d: %10.8E\n", s, i, a->maxPropInequalityNode[i]);
-  });
-  printList(f, p, s, "neighboringNodeDensity:", a->neighboringNodeDensity, nvar, [&](int i) {
-    fprintf(f, "%sneighboringNodeDensity for variable %3d: %10.8E\n", s, i, a->neighboringNodeDensity[i]);
-  });
-  printList(f, p, s, "rescalingMode:", a->rescalingMode, nvar, [&](int i) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i,
-            keywordOf(kRescalingName, 3, enumValue(a->rescalingMode[i])));
-  });
-  printList(f, p, s, "rescalingTargetMin:", a->rescalingTargetMin, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMin for variable %3d    : %g\n", s, i, a->rescalingTargetMin[i]);
-  });
-  printList(f, p, s, "rescalingTargetMax:", a->rescalingTargetMax, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMax for variable %3d    : %g\n", s, i, a->rescalingTargetMax[i]);
-  });
-  printList(f, p, s, "rescalingTargetMean:", a->rescalingTargetMean, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMean for variable %3d   : %g\n", s, i, a->rescalingTargetMean[i]);
-  });
-  printList(f, p, s, "rescalingTargetLength:", a->rescalingTargetLength, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, i, a->rescalingTargetLength[i]);
-  });
-  printList(f, p, s, "relativeDistanceFlag:", a->relativeDistanceFlag, nvar, [&](int i) {
-    fprintf(f, "%srelativeDistanceFlag for variable %3d: %d\n", s, i, a->relativeDistanceFlag[i]);
-  });
-  printList(f, p, s, "distanceType:", a->distanceType, nvar,
-            [&](int i) { fprintf(f, "%sdistanceType for variable %3d: %2d\n", s, i, a->distanceType[i]); });
-  printList(f, p, s, "powerLpDistance:", a->powerLpDistance, nvar,
-            [&](int i) { fprintf(f, "%spowerLpDistance for variable %3d: %10.6f\n", s, i, a->powerLpDistance[i]); });
-  printList(f, p, s, "conditioningWeightFactor:", a->conditioningWeightFactor, nvar, [&](int i) {
-    fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, i, a->conditioningWeightFactor[i]);
-  });
+  printSharedNeighbourLists(*a, nvar, p, s, f);
+  printSharedTextRescaling(*a, p, s, f);
+  if ((err = printSharedTextPathAndThreshold(*a, p, s, f)) != 0) return err;
 
-  fprintf(f, "%ssimAndPathParameters:\n", p);
-  if (a->simAndPathParameters == nullptr)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else if ((err = printSimAndPath(a->simAndPathParameters, s, f)) != 0)
-    return err;
-  fputc('\n', f);
-  printList(f, p, s, "distanceThreshold:", a->distanceThreshold, nvar, [&](int i) {
-    fprintf(f, "%sdistanceThreshold for variable %3d: %14.6f\n", s, i, a->distanceThreshold[i]);
-  });
-
-  if ((err = printRecordList(f, p, s, "softProbabilityASCII", a->softProbabilityASCII, nvar,
+  if ((err = printTextRecordList(f, p, s, "softProbabilityASCII", "", a->softProbabilityASCII, nvar,
                              ZARNPrintSoftProbabilityASCII)) != 0)
     return err;
-  if ((err = printRecordList(f, p, s, "connectivityASCII", a->connectivityASCII, nvar,
+  if ((err = printTextRecordList(f, p, s, "connectivityASCII", "", a->connectivityASCII, nvar,
                              ZARNPrintConnectivityASCII)) != 0)
     return err;
-  if ((err = printRecordList(f, p, s, "blockDataASCII", a->blockDataASCII, nvar, ZARNPrintBlockDataASCII)) != 0)
+  if ((err = printTextRecordList(f, p, s, "blockDataASCII", "", a->blockDataASCII, nvar, ZARNPrintBlockDataASCII)) != 0)
     return err;
 
-  printList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int i) {
+  printInputList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int i) {
     fprintf(f, "%smaxScanFraction for training image %3d: %14.6f\n", s, i, a->maxScanFraction[i]);
   });
   fprintf(f, "%spyramidGeneralParametersASCII:\n", p);
@@ -758,16 +640,9 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
     fprintf(f, "%sNOT ALLOCATED\n", s);
   else if ((err = ZARNPrintPyramidGeneralParametersASCII(a->pyramidGeneralParametersASCII, s, f)) != 0)
     return err;
-  fprintf(f, "%spyramidParameters:\n", p);
-  if (a->pyramidParameters == nullptr) {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-  } else {
-    for (int i = 0; i < nvar; i++) {
-      fprintf(f, "%spyramidParameters for variable %3d:\n", p, i);
-      if ((err = ZARNPrintPyramidParameters(&a->pyramidParameters[i], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  }
+  if ((err = printTextRecordList(f, p, s, "pyramidParameters", ":", a->pyramidParameters, nvar,
+                                 ZARNPrintPyramidParameters)) != 0)
+    return err;
   printFileList(f, p, s, "ndataImageInPyramidFile", a->ndataImageInPyramidFile, a->dataImageInPyramidFileName);
   printFileList(f, p, s, "ndataPointSetInPyramidFile", a->ndataPointSetInPyramidFile,
                 a->dataPointSetInPyramidFileName);
@@ -778,21 +653,21 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
     const int job = enumValue(a->postProcessingParametersJob);
     fprintf(f, "%spostProcessingParametersJob: %s\n", p, keywordOf(kPostProcessingName, 3, job));
     if (job == POST_PROCESSING_PARAMETERS_MANUAL) {
-      printList(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int i) {
+      printInputList(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int i) {
         fprintf(f, "%spostProcessingNneighboringNode for variable %3d: %4d\n", s, i,
                 a->postProcessingNneighboringNode[i]);
       });
-      printList(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
+      printInputList(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
                 [&](int i) {
                   fprintf(f, "%spostProcessingNeighboringNodeDensity for variable %3d: %10.8E\n", s, i,
                           a->postProcessingNeighboringNodeDensity[i]);
                 });
-      printList(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
+      printInputList(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
                 [&](int i) {
                   fprintf(f, "%spostProcessingDistanceThreshold for variable %3d: %14.6f\n", s, i,
                           a->postProcessingDistanceThreshold[i]);
                 });
-      printList(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int i) {
+      printInputList(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int i) {
         fprintf(f, "%spostProcessingMaxScanFraction for training image %3d: %14.6f\n", s, i,
                 a->postProcessingMaxScanFraction[i]);
       });
@@ -811,82 +686,26 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *a) {
-  if (a == NULL) return -kErrMemoryNotAllocated;
-  // Flags, counts, modes, reals and pointers: all-zero bytes give FALSE, 0, 0.0 and NULL.
-  memset(a, 0, sizeof(*a));
-  return 0;
+  return clearRecord(a);
 }
 
 void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
   if (a == NULL) return;
   const int nvar = a->nsimVar;
-  ZARNFree(a->simName);
-  ZARNFreeArray2D((void **)a->simVarName);
-  ZARNFree(a->outputVarFlag);
-  ZARNFreeArray2D((void **)a->formatStringVar);
-  ZARNFreeArray2D((void **)a->outputSimImageFileName);
+  freeSharedTextRunFields(*a);
+  freeSharedTextSimulationFields(*a);
   ZARNFree(a->outputPathIndexFileName);
   ZARNFree(a->outputErrorFileName);
   ZARNFree(a->outputTiGridNodeIndexFileName);
   ZARNFree(a->outputTiIndexFileName);
-  ZARNFree(a->outputReportFileName);
-
-  ZARNFreeArray2D((void **)a->trainImageFileName);
-  ZARNFree(a->pdfTrainImageFileName);
-  ZARNFreeArray2D((void **)a->dataImageFileName);
-  ZARNFreeArray2D((void **)a->dataPointSetFileName);
-  ZARNFree(a->maskImageFileName);
-  ZARNFree(a->homothetyXRatioImageFileName);
-  ZARNFree(a->homothetyYRatioImageFileName);
-  ZARNFree(a->homothetyZRatioImageFileName);
-  ZARNFree(a->homothetyXRatioValue);
-  ZARNFree(a->homothetyYRatioValue);
-  ZARNFree(a->homothetyZRatioValue);
-  ZARNFree(a->rotationAzimuthImageFileName);
-  ZARNFree(a->rotationDipImageFileName);
-  ZARNFree(a->rotationPlungeImageFileName);
-  ZARNFree(a->rotationAzimuthValue);
-  ZARNFree(a->rotationDipValue);
-  ZARNFree(a->rotationPlungeValue);
-
-  ZARNFree(a->searchNeighborhoodParameters);
-  ZARNFree(a->nneighboringNode);
-  ZARNFree(a->maxPropInequalityNode);
-  ZARNFree(a->neighboringNodeDensity);
-  ZARNFree(a->relativeDistanceFlag);
-  ZARNFree(a->rescalingMode);
-  ZARNFree(a->rescalingTargetMin);
-  ZARNFree(a->rescalingTargetMax);
-  ZARNFree(a->rescalingTargetMean);
-  ZARNFree(a->rescalingTargetLength);
-  ZARNFree(a->distanceType);
-  ZARNFree(a->powerLpDistance);
-  ZARNFree(a->conditioningWeightFactor);
-
-  deleteRecord(a->simAndPathParameters, ZARNFreeSimAndPathParameters);
-  ZARNFree(a->distanceThreshold);
-  freeRecordArray(a->softProbabilityASCII, nvar, ZARNFreeSoftProbabilityASCII);
   freeRecordArray(a->connectivityASCII, nvar, ZARNFreeConnectivityASCII);
   freeRecordArray(a->blockDataASCII, nvar, ZARNFreeBlockDataASCII);
-
-  ZARNFree(a->maxScanFraction);
-  deleteRecord(a->pyramidGeneralParametersASCII, ZARNFreePyramidGeneralParametersASCII);
-  freeRecordArray(a->pyramidParameters, nvar, ZARNFreePyramidParameters);
   ZARNFreeArray2D((void **)a->dataImageInPyramidFileName);
   ZARNFreeArray2D((void **)a->dataPointSetInPyramidFileName);
-
-  ZARNFree(a->postProcessingNneighboringNode);
-  ZARNFree(a->postProcessingNeighboringNodeDensity);
-  ZARNFree(a->postProcessingDistanceThreshold);
-  ZARNFree(a->postProcessingMaxScanFraction);
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
-  if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  SubPrefix sub;
-  int err = sub.make(prefix);
-  if (err) return err;
-  return printAll(a, safePrefix(prefix), sub.get(), f);
+  return withSubPrefix(a, prefix, f, printAll);
 }
 
 int ZARNReadSimInputASCII(ZARN_SIMINPUTASCII *a, FILE *f) {

@@ -14,6 +14,7 @@
 #include "core/pointset.h"
 #include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
+#include "siminput/pyramid_parameters.h"
 #include "siminput/siminput_io.hpp"
 
 namespace zarn::detail {
@@ -130,6 +131,184 @@ int makeSimImage(const Text *a, Input *in) {
     img->varName[i][ZARN_VARNAME_LENGTH - 1] = '\0';
   }
   for (int64_t k = 0; k < nxyz * nvar; k++) img->var[k] = ZARN_MISSING_VALUE;
+  return 0;
+}
+
+// Number of output file names the job of a text record calls for.
+template <class Text>
+int outputFileCount(const Text *a) {
+  switch (enumValue(a->outputSimJob)) {
+    case OUTPUT_SIM_ALL_IN_ONE_FILE:
+    case OUTPUT_SIM_ONE_FILE_PER_REALIZATION:
+      return 1;
+    case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: {
+      int k = 0;
+      if (a->outputVarFlag != nullptr)
+        for (int i = 0; i < a->nsimVar; i++) k += a->outputVarFlag[i] ? 1 : 0;
+      return k;
+    }
+    default:
+      return 0;
+  }
+}
+
+// The head of a converted input: console run marked, name, simulation image, variables, output
+// flags, format strings (DEFAULT_FORMAT gives the library default), output job and its names.
+template <class Text, class Input>
+int convertHead(const Text *a, Input *in) {
+  constexpr size_t kFormatLength = 128;
+  in->consoleAppFlag = TRUE;
+  int err = copyNameIfPresent(&in->simName, a->simName, ZARN_VARNAME_LENGTH);
+  if (err) return err;
+  if ((err = makeSimImage(a, in)) != 0) return err;
+  const int nvar = in->simImage->nvar;
+  in->nvar = nvar;
+  if ((err = copyIfPresent(&in->outputVarFlag, a->outputVarFlag, nvar)) != 0) return err;
+  in->formatStringVar = (char **)ZARNMallocArray2D((size_t)nvar, kFormatLength, 1, &err);
+  if (err) return err;
+  for (int i = 0; i < nvar; i++) {
+    const char *text = a->formatStringVar != nullptr ? a->formatStringVar[i] : "DEFAULT_FORMAT";
+    if (strncmp(text, "DEFAULT_FORMAT", kFormatLength) == 0) text = ZARN_FORMAT_DEFAULT;
+    snprintf(in->formatStringVar[i], kFormatLength, "%.127s", text);
+  }
+  setEnumValue(&in->outputSimJob, enumValue(a->outputSimJob));
+  return copyNameTable(&in->outputSimImageFileName, a->outputSimImageFileName, outputFileCount(a),
+                       ZARN_FILENAME_LENGTH);
+}
+
+// One map (or the report) of a converted input: its flag and, when set, its file name.
+inline int convertOutputFile(BOOLEAN flag, const char *name, BOOLEAN *dstFlag, char **dstName) {
+  *dstFlag = flag;
+  if (flag) return copyNameIfPresent(dstName, name, ZARN_FILENAME_LENGTH);
+  return 0;
+}
+
+// The training images of a converted input: which stand for the simulation grid, and every
+// other one read from its file.
+template <class Text, class Input>
+int convertTrainImages(const Text *a, Input *in) {
+  const int nti = a->ntrainImage;
+  in->ntrainImage = nti;
+  if (nti <= 0) return 0;
+  int err;
+  in->simGridAsTiFlag = allocClearedArray<BOOLEAN>(nti, &err);
+  if (err) return err;
+  for (int i = 0; i < nti; i++)
+    in->simGridAsTiFlag[i] = a->trainImageFileName != nullptr &&
+                             strcmp(a->trainImageFileName[i], ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE) == 0;
+  if ((err = newInitialisedArray(&in->trainImage, nti, ZARNInitImage)) != 0) return err;
+  for (int i = 0; i < nti; i++) {
+    if (in->simGridAsTiFlag[i]) continue;
+    err = readImageFile(&in->trainImage[i], a->trainImageFileName != nullptr ? a->trainImageFileName[i] : nullptr,
+                        -codes::kErrTrainingImageFileCanNot);
+    if (err) return err;
+  }
+  return 0;
+}
+
+// The data images and data point sets of a converted input, read from their files.
+template <class Text, class Input>
+int convertDataFiles(const Text *a, Input *in) {
+  in->ndataImage = a->ndataImageFile;
+  int err = readFileArray(&in->dataImage, a->ndataImageFile, a->dataImageFileName, ZARNInitImage,
+                          -codes::kErrDataImageFileCanNot, readImageFile);
+  if (err) return err;
+  in->ndataPointSet = a->ndataPointSetFile;
+  return readFileArray(&in->dataPointSet, a->ndataPointSetFile, a->dataPointSetFileName, ZARNInitPointSet,
+                       -codes::kErrPointSetFileCanNot, readPointSetFile);
+}
+
+// Homothety and rotation of a converted input: usages, flags, the images the text names and
+// the values.
+template <class Text, class Input>
+int convertTransforms(const Text *a, Input *in) {
+  using namespace codes;
+  int err;
+  in->homothetyUsage = a->homothetyUsage;
+  in->homothetyXRatioImageFlag = a->homothetyXRatioImageFlag;
+  in->homothetyYRatioImageFlag = a->homothetyYRatioImageFlag;
+  in->homothetyZRatioImageFlag = a->homothetyZRatioImageFlag;
+  if ((err = newImageFromFile(&in->homothetyXRatioImage, a->homothetyXRatioImageFileName,
+                              -kErrImageFileHomothetyRatioX)) != 0 ||
+      (err = newImageFromFile(&in->homothetyYRatioImage, a->homothetyYRatioImageFileName,
+                              -kErrImageFileHomothetyRatioY)) != 0 ||
+      (err = newImageFromFile(&in->homothetyZRatioImage, a->homothetyZRatioImageFileName,
+                              -kErrImageFileHomothetyRatioZ)) != 0)
+    return err;
+  const int hu = a->homothetyUsage;
+  if ((err = copyIfPresent(&in->homothetyXRatioValue, a->homothetyXRatioValue, hu)) != 0 ||
+      (err = copyIfPresent(&in->homothetyYRatioValue, a->homothetyYRatioValue, hu)) != 0 ||
+      (err = copyIfPresent(&in->homothetyZRatioValue, a->homothetyZRatioValue, hu)) != 0)
+    return err;
+  in->rotationUsage = a->rotationUsage;
+  in->rotationAzimuthImageFlag = a->rotationAzimuthImageFlag;
+  in->rotationDipImageFlag = a->rotationDipImageFlag;
+  in->rotationPlungeImageFlag = a->rotationPlungeImageFlag;
+  if ((err = newImageFromFile(&in->rotationAzimuthImage, a->rotationAzimuthImageFileName,
+                              -kErrImageFileAzimuthAngleRotation)) != 0 ||
+      (err = newImageFromFile(&in->rotationDipImage, a->rotationDipImageFileName,
+                              -kErrImageFileDipAngleRotation)) != 0 ||
+      (err = newImageFromFile(&in->rotationPlungeImage, a->rotationPlungeImageFileName,
+                              -kErrImageFilePlungeAngleRotation)) != 0)
+    return err;
+  const int ru = a->rotationUsage;
+  if ((err = copyIfPresent(&in->rotationAzimuthValue, a->rotationAzimuthValue, ru)) != 0 ||
+      (err = copyIfPresent(&in->rotationDipValue, a->rotationDipValue, ru)) != 0 ||
+      (err = copyIfPresent(&in->rotationPlungeValue, a->rotationPlungeValue, ru)) != 0)
+    return err;
+  return 0;
+}
+
+// Search neighbourhoods, neighbour counts, inequality shares and densities of the nvar variables.
+template <class Text, class Input>
+int convertNeighbours(const Text *a, Input *in, int nvar) {
+  int err;
+  if ((err = copyIfPresent(&in->searchNeighborhoodParameters, a->searchNeighborhoodParameters, nvar)) != 0 ||
+      (err = copyIfPresent(&in->nneighboringNode, a->nneighboringNode, nvar)) != 0 ||
+      (err = copyIfPresent(&in->maxPropInequalityNode, a->maxPropInequalityNode, nvar)) != 0 ||
+      (err = copyIfPresent(&in->neighboringNodeDensity, a->neighboringNodeDensity, nvar)) != 0)
+    return err;
+  return 0;
+}
+
+// Rescaling and distance settings of the nvar variables; the inverse of a Lp power of 0 is 0.
+template <class Text, class Input>
+int convertRescaling(const Text *a, Input *in, int nvar) {
+  int err;
+  if ((err = copyIfPresent(&in->rescalingMode, a->rescalingMode, nvar)) != 0 ||
+      (err = copyIfPresent(&in->rescalingTargetMin, a->rescalingTargetMin, nvar)) != 0 ||
+      (err = copyIfPresent(&in->rescalingTargetMax, a->rescalingTargetMax, nvar)) != 0 ||
+      (err = copyIfPresent(&in->rescalingTargetMean, a->rescalingTargetMean, nvar)) != 0 ||
+      (err = copyIfPresent(&in->rescalingTargetLength, a->rescalingTargetLength, nvar)) != 0 ||
+      (err = copyIfPresent(&in->relativeDistanceFlag, a->relativeDistanceFlag, nvar)) != 0 ||
+      (err = copyIfPresent(&in->distanceType, a->distanceType, nvar)) != 0 ||
+      (err = copyIfPresent(&in->powerLpDistance, a->powerLpDistance, nvar)) != 0)
+    return err;
+  if (a->powerLpDistance != nullptr) {
+    in->powerLpDistanceInv = allocClearedArray<double>(nvar, &err);
+    if (err) return err;
+    for (int i = 0; i < nvar; i++)
+      if (a->powerLpDistance[i] != 0.0) in->powerLpDistanceInv[i] = 1.0 / a->powerLpDistance[i];
+  }
+  return copyIfPresent(&in->conditioningWeightFactor, a->conditioningWeightFactor, nvar);
+}
+
+// Scan fractions of the training images, the general pyramid parameters and those of the nvar
+// variables.
+template <class Text, class Input>
+int convertScanAndPyramid(const Text *a, Input *in, int nvar) {
+  int err = copyIfPresent(&in->maxScanFraction, a->maxScanFraction, a->ntrainImage);
+  if (err) return err;
+  if ((err = newRecord(&in->pyramidGeneralParameters, ZARNInitPyramidGeneralParameters)) != 0) return err;
+  if (a->pyramidGeneralParametersASCII != nullptr &&
+      (err = ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(a->pyramidGeneralParametersASCII,
+                                                                         in->pyramidGeneralParameters)) != 0)
+    return err;
+  if (nvar <= 0) return 0;
+  if ((err = newInitialisedArray(&in->pyramidParameters, nvar, ZARNInitPyramidParameters)) != 0) return err;
+  if (a->pyramidParameters != nullptr)
+    for (int i = 0; i < nvar; i++)
+      if ((err = ZARNCopyPyramidParameters(&in->pyramidParameters[i], &a->pyramidParameters[i])) != 0) return err;
   return 0;
 }
 

@@ -32,28 +32,14 @@ class Validator : public InputChecks {
     if ((r = checkMask(in_->maskImageFlag, in_->maskImage)) || *error_) return r;
     if ((r = checkTrainImages()) || *error_) return r;
     if ((r = checkTrainImagePdf(in_->pdfTrainImage, nti())) || *error_) return r;
-    if ((r = checkData(in_->ndataImage, in_->dataImage, in_->ndataPointSet, in_->dataPointSet, in_->simImage)) ||
-        *error_)
-      return r;
-    if ((r = checkHomothety()) || *error_) return r;
-    if ((r = checkRotation()) || *error_) return r;
-    if ((r = checkDistances(nvar(), in_->trainValueRangeExtensionMax, enumValue(in_->normalizingType),
-                            in_->distanceType, in_->relativeDistanceFlag, in_->powerLpDistance,
-                            in_->powerLpDistanceInv)) ||
-        *error_)
-      return r;
+    if ((r = checkDataOf(*in_)) || *error_) return r;
+    if ((r = checkTransformsOf(*in_, ext_.hmin, ext_.hmax, rotMin_, rotMax_)) || *error_) return r;
+    if ((r = checkDistancesOf(*in_)) || *error_) return r;
     if ((r = checkSimGridAsTi()) || *error_) return r;
     ext_.rotationIndex = rotationIndex(in_->rotationUsage, rotMin_, rotMax_);
     if ((r = completeSearchNeighborhoods(in_, ext_, approx_, pm_, cb_, error_)) || *error_) return r;
-    if ((r = checkNeighbours(nvar(), in_->nneighboringNode, in_->maxPropInequalityNode,
-                             in_->neighboringNodeDensity)) ||
-        *error_)
-      return r;
-    if ((r = checkRescaling(nvar(), in_->rescalingMode, in_->rescalingTargetMin, in_->rescalingTargetMax,
-                            in_->rescalingTargetLength, in_->distanceType, in_->relativeDistanceFlag,
-                            anySimGridAsTi())) ||
-        *error_)
-      return r;
+    if ((r = checkNeighboursOf(*in_)) || *error_) return r;
+    if ((r = checkRescalingOf(*in_, anySimGridAsTi())) || *error_) return r;
     if ((r = checkWeightsPathThreshold()) || *error_) return r;
     if ((r = checkSoftProbability(nvar(), in_->softProbability, in_->relativeDistanceFlag,
                                   in_->neighboringNodeDensity)) ||
@@ -61,15 +47,8 @@ class Validator : public InputChecks {
       return r;
     if ((r = checkConnectivity()) || *error_) return r;
     if ((r = checkBlockData()) || *error_) return r;
-    if ((r = checkScanAndTolerance(nti(), in_->maxScanFraction, in_->homothetyUsage == 2 || in_->rotationUsage == 2,
-                                   in_->tolerance)) ||
-        *error_)
-      return r;
-    if ((r = checkPostProcessing(in_->npostProcessingPathMax, nvar(), nti(), in_->postProcessingNneighboringNode,
-                                 in_->postProcessingNeighboringNodeDensity, in_->postProcessingDistanceThreshold,
-                                 in_->postProcessingMaxScanFraction, in_->postProcessingTolerance)) ||
-        *error_)
-      return r;
+    if ((r = checkScanAndToleranceOf(*in_)) || *error_) return r;
+    if ((r = checkPostProcessingOf(*in_)) || *error_) return r;
     if ((r = checkPyramid()) || *error_) return r;
     return checkPyramidDataAndRealizations();
   }
@@ -126,22 +105,6 @@ class Validator : public InputChecks {
     }
     if (nflagged > 1) return fail(-kErrSimulationGridUsedTrainingImage);
     return 0;
-  }
-
-  int checkHomothety() {
-    const TransformAxis axes[3] = {
-        {in_->homothetyXRatioImageFlag, in_->homothetyXRatioValue, in_->homothetyXRatioImage},
-        {in_->homothetyYRatioImageFlag, in_->homothetyYRatioValue, in_->homothetyYRatioImage},
-        {in_->homothetyZRatioImageFlag, in_->homothetyZRatioValue, in_->homothetyZRatioImage}};
-    return checkTransforms(true, in_->homothetyUsage, axes, ext_.hmin, ext_.hmax);
-  }
-
-  int checkRotation() {
-    const TransformAxis axes[3] = {
-        {in_->rotationAzimuthImageFlag, in_->rotationAzimuthValue, in_->rotationAzimuthImage},
-        {in_->rotationDipImageFlag, in_->rotationDipValue, in_->rotationDipImage},
-        {in_->rotationPlungeImageFlag, in_->rotationPlungeValue, in_->rotationPlungeImage}};
-    return checkTransforms(false, in_->rotationUsage, axes, rotMin_, rotMax_);
   }
 
   int checkSimGridAsTi() {
@@ -250,17 +213,7 @@ class Validator : public InputChecks {
 
 // The serial and OpenMP forms: nth 0 computes the variogram ranges serially.
 int validate(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
-  if (error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  if (in == NULL) {
-    *error = -kErrSimInputNull;
-    return 0;
-  }
-  try {
-    return Validator(in, pm, cb, error, nth).run();
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return runValidation<Validator>(in, -kErrSimInputNull, pm, cb, error, nth);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsim_records.hpp"
 
@@ -19,22 +20,6 @@ const char *sectionTypeLabel(int type) {
   return type >= 0 && type < 6 ? labels[type] : "(unknown)";
 }
 
-const char *outputSimJobKeyword(int job) {
-  static const char *const names[4] = {"OUTPUT_SIM_NO_FILE", "OUTPUT_SIM_ALL_IN_ONE_FILE",
-                                       "OUTPUT_SIM_ONE_FILE_PER_VARIABLE", "OUTPUT_SIM_ONE_FILE_PER_REALIZATION"};
-  return job >= 0 && job < 4 ? names[job] : "unknown";
-}
-
-const char *normalizingKeyword(int type) {
-  static const char *const names[3] = {"NORMALIZING_LINEAR", "NORMALIZING_UNIFORM", "NORMALIZING_NORMAL"};
-  return type >= 0 && type < 3 ? names[type] : "unknown";
-}
-
-const char *rescalingKeyword(int mode) {
-  static const char *const names[3] = {"RESCALING_NONE", "RESCALING_MIN_MAX", "RESCALING_MEAN_LENGTH"};
-  return mode >= 0 && mode < 3 ? names[mode] : "unknown";
-}
-
 }  // namespace zarn::detail
 
 namespace {
@@ -45,28 +30,10 @@ void freeOwnedImage(ZARN_IMAGE *img) {
   ZARNFree(img);
 }
 
-template <class R>
-void freeRecordArray(R *a, int n, void (*release)(R *)) {
-  if (a == NULL) return;
-  for (int i = 0; i < n; i++) release(&a[i]);
-  ZARNFree(a);
-}
-
 void freeSubInput(ZARN_XSUBSIMINPUT *s) {
   if (s == NULL) return;
   ZARNFreeXSubSimInput(s);
   ZARNFree(s);
-}
-
-// A per-variable block: heading behind P, one line per entry behind S, an empty line.
-template <class Line>
-void printBlock(FILE *f, const char *p, const char *s, const char *heading, const void *array, int n, Line line) {
-  fprintf(f, "%s%s\n", p, heading);
-  if (array == NULL)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else
-    for (int i = 0; i < n; i++) line(i);
-  fputc('\n', f);
 }
 
 // An image behind S, or the unused line.
@@ -78,186 +45,29 @@ int printImageOrUnused(ZARN_IMAGE *img, char *s, FILE *f) {
   return ZARNPrintImage(img, s, f);
 }
 
-// One map or the report: its flag and, when set, its file name.
-void printOutputFile(FILE *f, const char *p, const char *name, BOOLEAN flag, const char *fileName) {
-  fprintf(f, "%soutput%sFlag: %d\n", p, name, flag);
-  if (flag) {
-    if (fileName != NULL)
-      fprintf(f, "%soutput%sFileName: %s\n", p, name, fileName);
-    else
-      fprintf(f, "%soutput%sFileName:\n", p, name);
-  }
-  fputc('\n', f);
-}
-
-// One axis of homothety or one angle of rotation: flag, then image or values.
-int printTransform(FILE *f, const char *p, char *s, const char *name, int usage, BOOLEAN imageFlag,
-                   const real *value, ZARN_IMAGE *image) {
-  fprintf(f, "%s%sImageFlag: %d\n", p, name, imageFlag);
-  if (imageFlag) {
-    fprintf(f, "%s%sImage:\n", p, name);
-    return printImageOrUnused(image, s, f);
-  }
-  fprintf(f, "%s%sValue:", s, name);
-  if (value == NULL)
-    fputs(" NOT ALLOCATED", f);
-  else
-    for (int k = 0; k < usage && k < 2; k++) fprintf(f, " %8.3f", value[k]);
-  fputc('\n', f);
-  return 0;
-}
+// Absent images read as unused; absent lists are left out.
+const InputPrintStyle kStyle = {"UNUSED (NOT ALLOCATED)", "", false, transformValueCountCapped};
 
 int printSubInput(ZARN_XSUBSIMINPUT *in, const char *p, char *s, FILE *f) {
-  const int nvar = in->nvar, nti = in->ntrainImage;
   int err;
   fprintf(f, "%ssectionType: %d %s\n\n", p, in->sectionType, sectionTypeLabel(in->sectionType));
-  fprintf(f, "%snvar: %3d\n\n", p, nvar);
-  fprintf(f, "%sntrainImage: %3d\n\n", p, nti);
-  if (in->simGridAsTiFlag != NULL)
-    for (int i = 0; i < nti; i++) fprintf(f, "%ssimGridAsTiFlag %3d: %d\n", p, i, in->simGridAsTiFlag[i]);
-  fputc('\n', f);
-  if (in->trainImage != NULL) {
-    for (int i = 0; i < nti; i++) {
-      fprintf(f, "%strainImage %3d:\n", p, i);
-      if (in->simGridAsTiFlag != NULL && in->simGridAsTiFlag[i]) {
-        fprintf(f, "%ssimulation grid is set as training image\n", p);
-      } else if ((err = ZARNPrintImage(&in->trainImage[i], s, f)) != 0) {
-        return err;
-      }
-    }
-  }
-  fputc('\n', f);
-  if (nti > 1) {
-    fprintf(f, "%spdfTrainImage:\n", p);
-    if ((err = printImageOrUnused(in->pdfTrainImage, s, f)) != 0) return err;
-    fputc('\n', f);
-  }
-
-  fprintf(f, "%shomothetyUsage: %d\n", p, in->homothetyUsage);
-  if (in->homothetyUsage != 0) {
-    const int u = in->homothetyUsage;
-    if ((err = printTransform(f, p, s, "homothetyXRatio", u, in->homothetyXRatioImageFlag, in->homothetyXRatioValue,
-                              in->homothetyXRatioImage)) != 0 ||
-        (err = printTransform(f, p, s, "homothetyYRatio", u, in->homothetyYRatioImageFlag, in->homothetyYRatioValue,
-                              in->homothetyYRatioImage)) != 0 ||
-        (err = printTransform(f, p, s, "homothetyZRatio", u, in->homothetyZRatioImageFlag, in->homothetyZRatioValue,
-                              in->homothetyZRatioImage)) != 0)
-      return err;
-  }
-  fputc('\n', f);
-  fprintf(f, "%srotationUsage: %d\n", p, in->rotationUsage);
-  if (in->rotationUsage != 0) {
-    const int u = in->rotationUsage;
-    if ((err = printTransform(f, p, s, "rotationAzimuth", u, in->rotationAzimuthImageFlag, in->rotationAzimuthValue,
-                              in->rotationAzimuthImage)) != 0 ||
-        (err = printTransform(f, p, s, "rotationDip", u, in->rotationDipImageFlag, in->rotationDipValue,
-                              in->rotationDipImage)) != 0 ||
-        (err = printTransform(f, p, s, "rotationPlunge", u, in->rotationPlungeImageFlag, in->rotationPlungeValue,
-                              in->rotationPlungeImage)) != 0)
-      return err;
-  }
-  fputc('\n', f);
-
-  fprintf(f, "%ssearchNeighborhoodParameters:\n", p);
-  if (in->searchNeighborhoodParameters != NULL) {
-    for (int v = 0; v < nvar; v++) {
-      fprintf(f, "%ssearchNeighborhoodParameters for variable %3d:\n", p, v);
-      if ((err = ZARNPrintSearchNeighborhoodParameters(&in->searchNeighborhoodParameters[v], s, f)) != 0) return err;
-    }
-  }
-  fputc('\n', f);
-  printBlock(f, p, s, "nneighboringNode:", in->nneighboringNode, nvar, [&](int v) {
-    fprintf(f, "%snneighboringNode for variable %3d: %4d\n", s, v, in->nneighboringNode[v]);
-  });
-  printBlock(f, p, s, "maxPropInequalityNode:", in->maxPropInequalityNode, nvar, [&](int v) {
-    fprintf(f, "%smaxPropInequalityNode for variable %3d: %10.8E\n", s, v, in->maxPropInequalityNode[v]);
-  });
-  printBlock(f, p, s, "neighboringNodeDensity:", in->neighboringNodeDensity, nvar, [&](int v) {
-    fprintf(f, "%sneighboringNodeDensity for variable %3d: %10.8E\n", s, v, in->neighboringNodeDensity[v]);
-  });
-  fprintf(f, "%ssimAndPathParameters:\n", p);
-  if (in->simAndPathParameters != NULL && (err = ZARNPrintSimAndPathParameters(in->simAndPathParameters, s, f)) != 0)
+  fprintf(f, "%snvar: %3d\n\n", p, in->nvar);
+  if ((err = printSharedTrainImages(*in, p, s, f, kStyle)) != 0 ||
+      (err = printSharedTransforms(*in, p, s, f, kStyle)) != 0 ||
+      (err = printSharedNeighbours(*in, p, s, f, kStyle)) != 0 ||
+      (err = printSharedPathAndThreshold(*in, p, s, f)) != 0 ||
+      (err = printInputRecordList(f, p, s, "softProbability", "", in->softProbability, in->nvar,
+                                  ZARNPrintSoftProbability)) != 0 ||
+      (err = printSharedScanAndPyramid(*in, p, s, f)) != 0)
     return err;
-  fputc('\n', f);
-  printBlock(f, p, s, "distanceThreshold:", in->distanceThreshold, nvar, [&](int v) {
-    fprintf(f, "%sdistanceThreshold for variable %3d: %14.6f\n", s, v, in->distanceThreshold[v]);
-  });
-  fprintf(f, "%ssoftProbability:\n", p);
-  if (in->softProbability != NULL) {
-    for (int v = 0; v < nvar; v++) {
-      fprintf(f, "%ssoftProbability for variable %3d\n", p, v);
-      if ((err = ZARNPrintSoftProbability(&in->softProbability[v], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  }
-  fputc('\n', f);
-  printBlock(f, p, s, "maxScanFraction:", in->maxScanFraction, nti, [&](int t) {
-    fprintf(f, "%smaxScanFraction for training image %3d: %14.6f\n", s, t, in->maxScanFraction[t]);
-  });
-  fprintf(f, "%spyramidGeneralParameters:\n", p);
-  if (in->pyramidGeneralParameters != NULL &&
-      (err = ZARNPrintPyramidGeneralParameters(in->pyramidGeneralParameters, s, f)) != 0)
-    return err;
-  fputc('\n', f);
-  fprintf(f, "%spyramidParameters:\n", p);
-  if (in->pyramidParameters != NULL) {
-    for (int v = 0; v < nvar; v++) {
-      fprintf(f, "%spyramidParameters for variable %3d:\n", p, v);
-      if ((err = ZARNPrintPyramidParameters(&in->pyramidParameters[v], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  }
-  fputc('\n', f);
-  fprintf(f, "%stolerance: %14.6f\n\n", p, in->tolerance);
-  fprintf(f, "%snpostProcessingPathMax: %3d\n\n", p, in->npostProcessingPathMax);
-  if (in->npostProcessingPathMax != 0) {
-    auto block = [&](const char *heading, const void *array, int n, auto line) {
-      fprintf(f, "%s%s\n", p, heading);
-      if (array == NULL)
-        fprintf(f, "%sNOT ALLOCATED\n", s);
-      else
-        for (int i = 0; i < n; i++) line(i);
-    };
-    block("postProcessingNneighboringNode:", in->postProcessingNneighboringNode, nvar, [&](int v) {
-      fprintf(f, "%spostProcessingNneighboringNode for variable %3d: %4d\n", s, v,
-              in->postProcessingNneighboringNode[v]);
-    });
-    block("postProcessingNeighboringNodeDensity:", in->postProcessingNeighboringNodeDensity, nvar, [&](int v) {
-      fprintf(f, "%spostProcessingNeighboringNodeDensity for variable %3d: %10.8E\n", s, v,
-              in->postProcessingNeighboringNodeDensity[v]);
-    });
-    block("postProcessingDistanceThreshold:", in->postProcessingDistanceThreshold, nvar, [&](int v) {
-      fprintf(f, "%spostProcessingDistanceThreshold for variable %3d: %14.6f\n", s, v,
-              in->postProcessingDistanceThreshold[v]);
-    });
-    block("postProcessingMaxScanFraction:", in->postProcessingMaxScanFraction, nti, [&](int t) {
-      fprintf(f, "%spostProcessingMaxScanFraction for training image %3d: %14.6f\n", s, t,
-              in->postProcessingMaxScanFraction[t]);
-    });
-    fprintf(f, "\n%spostProcessingTolerance: %14.6f\n\n", p, in->postProcessingTolerance);
-  }
+  printSharedTolerance(*in, p, s, f);
   return 0;
 }
 
 int printInput(ZARN_XSIMINPUT *in, const char *p, char *s, FILE *f) {
   const int nvar = in->nvar;
   int err;
-  fprintf(f, "%sconsoleAppFlag: %d\n\n", p, in->consoleAppFlag);
-  fprintf(f, "%ssimName: %s\n\n", p, in->simName != NULL ? in->simName : "");
-  fprintf(f, "%ssimImage:\n", p);
-  if ((err = printImageOrUnused(in->simImage, s, f)) != 0) return err;
-  fputc('\n', f);
-  fprintf(f, "%snvar: %d\n\n", p, nvar);
-  printBlock(f, p, s, "outputVarFlag:", in->outputVarFlag, nvar, [&](int v) {
-    fprintf(f, "%soutputVarFlag for variable %3d: %d\n", s, v, in->outputVarFlag[v]);
-  });
-  fprintf(f, "%sformatStringVar:\n", p);
-  if (in->formatStringVar == NULL)
-    fprintf(f, "%sUNUSED (NOT ALLOCATED)\n", s);
-  else
-    for (int v = 0; v < nvar; v++) fprintf(f, "%sformat string for variable %3d: %s\n", s, v, in->formatStringVar[v]);
-  fputc('\n', f);
-
+  if ((err = printSharedHead(*in, p, s, f, kStyle)) != 0) return err;
   const int job = enumValue(in->outputSimJob);
   fprintf(f, "%soutputSimJob: %s\n", p, outputSimJobKeyword(job));
   char **names = in->outputSimImageFileName;
@@ -272,62 +82,13 @@ int printInput(ZARN_XSIMINPUT *in, const char *p, char *s, FILE *f) {
       }
   }
   fputc('\n', f);
-  printOutputFile(f, p, "SectionType", in->outputSectionTypeFlag, in->outputSectionTypeFileName);
-  printOutputFile(f, p, "SectionStep", in->outputSectionStepFlag, in->outputSectionStepFileName);
-  printOutputFile(f, p, "Report", in->outputReportFlag, in->outputReportFileName);
-
-  fprintf(f, "%sndataImage: %3d\n", p, in->ndataImage);
-  if (in->dataImage != NULL)
-    for (int i = 0; i < in->ndataImage; i++) {
-      fprintf(f, "%sdataImage %3d:\n", p, i);
-      if ((err = ZARNPrintImage(&in->dataImage[i], s, f)) != 0) return err;
-    }
-  fputc('\n', f);
-  fprintf(f, "%sndataPointSet: %3d\n", p, in->ndataPointSet);
-  if (in->dataPointSet != NULL)
-    for (int i = 0; i < in->ndataPointSet; i++) {
-      fprintf(f, "%sdataPointSet %3d:\n", p, i);
-      if ((err = ZARNPrintPointSet(&in->dataPointSet[i], s, f)) != 0) return err;
-    }
-  fputc('\n', f);
-  fprintf(f, "%smaskImageFlag: %d\n", p, in->maskImageFlag);
-  if (in->maskImageFlag) {
-    fprintf(f, "%smaskImage:\n", p);
-    if ((err = printImageOrUnused(in->maskImage, s, f)) != 0) return err;
-  }
-  fputc('\n', f);
+  printInputOutputFile(f, p, "SectionType", in->outputSectionTypeFlag, in->outputSectionTypeFileName);
+  printInputOutputFile(f, p, "SectionStep", in->outputSectionStepFlag, in->outputSectionStepFileName);
+  printInputOutputFile(f, p, "Report", in->outputReportFlag, in->outputReportFileName);
+  if ((err = printSharedData(*in, p, s, f, kStyle)) != 0) return err;
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n\n", p, in->trainValueRangeExtensionMax);
   fprintf(f, "%snormalizingType: %s\n\n", p, normalizingKeyword(enumValue(in->normalizingType)));
-  printBlock(f, p, s, "rescalingMode:", in->rescalingMode, nvar, [&](int v) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, v, rescalingKeyword(enumValue(in->rescalingMode[v])));
-  });
-  printBlock(f, p, s, "rescalingTargetMin:", in->rescalingTargetMin, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMin for variable    %3d : %g\n", s, v, in->rescalingTargetMin[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetMax:", in->rescalingTargetMax, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMax for variable    %3d : %g\n", s, v, in->rescalingTargetMax[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetMean:", in->rescalingTargetMean, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMean for variable   %3d : %g\n", s, v, in->rescalingTargetMean[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetLength:", in->rescalingTargetLength, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, v, in->rescalingTargetLength[v]);
-  });
-  printBlock(f, p, s, "relativeDistanceFlag:", in->relativeDistanceFlag, nvar, [&](int v) {
-    fprintf(f, "%srelativeDistanceFlag for variable  %3d : %d\n", s, v, in->relativeDistanceFlag[v]);
-  });
-  printBlock(f, p, s, "distanceType:", in->distanceType, nvar, [&](int v) {
-    fprintf(f, "%sdistanceType for variable          %3d : %d\n", s, v, in->distanceType[v]);
-  });
-  printBlock(f, p, s, "powerLpDistance:", in->powerLpDistance, nvar, [&](int v) {
-    fprintf(f, "%spowerLpDistance for variable       %3d : %10.6f\n", s, v, in->powerLpDistance[v]);
-  });
-  printBlock(f, p, s, "powerLpDistanceInv:", in->powerLpDistanceInv, nvar, [&](int v) {
-    fprintf(f, "%spowerLpDistanceInv for variable    %3d : %10.6f\n", s, v, in->powerLpDistanceInv[v]);
-  });
-  printBlock(f, p, s, "conditioningWeightFactor", in->conditioningWeightFactor, nvar, [&](int v) {
-    fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, v, in->conditioningWeightFactor[v]);
-  });
+  printSharedRescaling(*in, p, s, f);
 
   fprintf(f, "%sXSectionParameters:\n", p);
   if (in->XSectionParameters != NULL) {
@@ -344,9 +105,7 @@ int printInput(ZARN_XSIMINPUT *in, const char *p, char *s, FILE *f) {
     if (subs[k] != NULL && (err = ZARNPrintXSubSimInput(subs[k], s, f)) != 0) return err;
     fputc('\n', f);
   }
-  fprintf(f, "%sseed         : %10d\n", p, in->seed);
-  fprintf(f, "%sseedIncrement: %10d\n\n", p, in->seedIncrement);
-  fprintf(f, "%snrealization: %d\n", p, in->nrealization);
+  printSharedSeeds(*in, p, f);
   return 0;
 }
 
@@ -372,54 +131,19 @@ int printOutput(ZARN_XSIMOUTPUT *out, const char *p, char *s, FILE *f) {
   return printImageOrUnused(out->outputSectionStepImage, s, f);
 }
 
-// Runs a print with its sub-prefix; NULL record or stream gives -20.
-template <class R, class Body>
-int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
-  if (record == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  SubPrefix s;
-  int err = s.make(prefix);
-  if (err) return err;
-  try {
-    return body(record, safePrefix(prefix), s.get(), f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
-}
-
 }  // namespace
 
 extern "C" {
 
 int ZARNInitXSimInput(ZARN_XSIMINPUT *xSimInput) {
-  if (xSimInput == NULL) return -kErrMemoryNotAllocated;
-  // Flags, counts, modes, reals and pointers: all-zero bytes give FALSE, 0, 0.0 and NULL.
-  memset(xSimInput, 0, sizeof(*xSimInput));
-  return 0;
+  return clearRecord(xSimInput);
 }
 
 int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
   if (in == NULL) return -kErrMemoryNotAllocated;
-  ZARNFree(in->simName);
-  freeOwnedImage(in->simImage);
-  ZARNFree(in->outputVarFlag);
-  ZARNFreeArray2D((void **)in->formatStringVar);
-  ZARNFreeArray2D((void **)in->outputSimImageFileName);
+  freeSharedRunFields(*in);
   ZARNFree(in->outputSectionTypeFileName);
   ZARNFree(in->outputSectionStepFileName);
-  ZARNFree(in->outputReportFileName);
-  freeRecordArray(in->dataImage, in->ndataImage, ZARNFreeImage);
-  freeRecordArray(in->dataPointSet, in->ndataPointSet, ZARNFreePointSet);
-  freeOwnedImage(in->maskImage);
-  ZARNFree(in->rescalingMode);
-  ZARNFree(in->rescalingTargetMin);
-  ZARNFree(in->rescalingTargetMax);
-  ZARNFree(in->rescalingTargetMean);
-  ZARNFree(in->rescalingTargetLength);
-  ZARNFree(in->relativeDistanceFlag);
-  ZARNFree(in->distanceType);
-  ZARNFree(in->powerLpDistance);
-  ZARNFree(in->powerLpDistanceInv);
-  ZARNFree(in->conditioningWeightFactor);
   deleteRecord(in->XSectionParameters, ZARNFreeXSectionParameters);
   freeSubInput(in->XSubSimInput_xy);
   freeSubInput(in->XSubSimInput_xz);
@@ -435,47 +159,12 @@ int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f) {
 }
 
 int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput) {
-  if (xSubSimInput == NULL) return -kErrMemoryNotAllocated;
-  memset(xSubSimInput, 0, sizeof(*xSubSimInput));
-  return 0;
+  return clearRecord(xSubSimInput);
 }
 
 int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *in) {
   if (in == NULL) return -kErrMemoryNotAllocated;
-  if (in->trainImage != NULL) {
-    // An entry standing for the simulation grid was never loaded and is not owned.
-    for (int i = 0; i < in->ntrainImage; i++)
-      if (in->simGridAsTiFlag == NULL || !in->simGridAsTiFlag[i]) ZARNFreeImage(&in->trainImage[i]);
-  }
-  ZARNFree(in->simGridAsTiFlag);
-  ZARNFree(in->trainImage);
-  freeOwnedImage(in->pdfTrainImage);
-  ZARNFree(in->homothetyXRatioValue);
-  ZARNFree(in->homothetyYRatioValue);
-  ZARNFree(in->homothetyZRatioValue);
-  freeOwnedImage(in->homothetyXRatioImage);
-  freeOwnedImage(in->homothetyYRatioImage);
-  freeOwnedImage(in->homothetyZRatioImage);
-  ZARNFree(in->rotationAzimuthValue);
-  ZARNFree(in->rotationDipValue);
-  ZARNFree(in->rotationPlungeValue);
-  freeOwnedImage(in->rotationAzimuthImage);
-  freeOwnedImage(in->rotationDipImage);
-  freeOwnedImage(in->rotationPlungeImage);
-  ZARNFree(in->searchNeighborhoodParameters);
-  ZARNFree(in->nneighboringNode);
-  ZARNFree(in->maxPropInequalityNode);
-  ZARNFree(in->neighboringNodeDensity);
-  deleteRecord(in->simAndPathParameters, ZARNFreeSimAndPathParameters);
-  ZARNFree(in->distanceThreshold);
-  freeRecordArray(in->softProbability, in->nvar, ZARNFreeSoftProbability);
-  ZARNFree(in->maxScanFraction);
-  deleteRecord(in->pyramidGeneralParameters, ZARNFreePyramidGeneralParameters);
-  freeRecordArray(in->pyramidParameters, in->nvar, ZARNFreePyramidParameters);
-  ZARNFree(in->postProcessingNneighboringNode);
-  ZARNFree(in->postProcessingNeighboringNodeDensity);
-  ZARNFree(in->postProcessingDistanceThreshold);
-  ZARNFree(in->postProcessingMaxScanFraction);
+  freeSharedSimulationFields(*in);
   return 0;
 }
 
@@ -484,9 +173,7 @@ int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f
 }
 
 int ZARNInitXSimOutput(ZARN_XSIMOUTPUT *xSimOutput) {
-  if (xSimOutput == NULL) return -kErrMemoryNotAllocated;
-  memset(xSimOutput, 0, sizeof(*xSimOutput));
-  return 0;
+  return clearRecord(xSimOutput);
 }
 
 int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *out) {

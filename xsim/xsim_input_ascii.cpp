@@ -7,6 +7,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/sim_input_load.hpp"
+#include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsim_records.hpp"
 
@@ -15,51 +16,19 @@ using namespace zarn::codes;
 
 namespace {
 
-constexpr size_t kFormatLength = 128;
-
-template <class R>
-void freeRecordArray(R *a, int n, void (*release)(R *)) {
-  if (a == NULL) return;
-  for (int i = 0; i < n; i++) release(&a[i]);
-  ZARNFree(a);
-}
-
 void freeSub(ZARN_XSUBSIMINPUTASCII *s) {
   if (s == NULL) return;
   ZARNFreeXSubSimInputASCII(s);
   ZARNFree(s);
 }
 
-// A block: heading behind P, the not-allocated line behind S or one line per entry, an empty line.
-template <class Line>
-void printBlock(FILE *f, const char *p, const char *s, const char *heading, const void *array, int n, Line line,
-                bool emptyLine = true) {
-  fprintf(f, "%s%s\n", p, heading);
-  if (array == NULL)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else
-    for (int i = 0; i < n; i++) line(i);
-  if (emptyLine) fputc('\n', f);
-}
-
 // "<label>" followed by the name, or NOT ALLOCATED.
 void printName(FILE *f, const char *p, const char *label, const char *name) {
-  fprintf(f, "%s%s", p, label);
-  if (name != NULL)
-    fprintf(f, "%s\n", name);
-  else
-    fputs("NOT ALLOCATED\n", f);
+  printTextName(f, p, label, name, -1);
 }
 
-void printValues(FILE *f, const char *p, const char *label, const real *v, int usage) {
-  fprintf(f, "%s%s", p, label);
-  if (v == NULL) {
-    fputs("NOT ALLOCATED\n", f);
-    return;
-  }
-  for (int k = 0; k < usage && k < 2; k++) fprintf(f, " %8.3f", v[k]);
-  fputc('\n', f);
-}
+// File names whole; absent transform values right after the label; values up to two.
+const TextPrintStyle kTextStyle = {-1, "NOT ALLOCATED\n", transformValueCountCapped};
 
 void printOutputFile(FILE *f, const char *p, const char *name, BOOLEAN flag, const char *fileName) {
   fprintf(f, "%soutput%sFlag: %d\n", p, name, flag);
@@ -98,30 +67,7 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   printName(f, p, "pdfTrainImageFileName: ", a->pdfTrainImageFileName);
   fputc('\n', f);
 
-  const int hu = a->homothetyUsage;
-  fprintf(f, "%shomothetyUsage: %d\n", p, hu);
-  fprintf(f, "%shomothetyXRatioImageFlag: %d\n", p, a->homothetyXRatioImageFlag);
-  fprintf(f, "%shomothetyYRatioImageFlag: %d\n", p, a->homothetyYRatioImageFlag);
-  fprintf(f, "%shomothetyZRatioImageFlag: %d\n", p, a->homothetyZRatioImageFlag);
-  printName(f, p, "homothetyXRatioImageFileName: ", a->homothetyXRatioImageFileName);
-  printName(f, p, "homothetyYRatioImageFileName: ", a->homothetyYRatioImageFileName);
-  printName(f, p, "homothetyZRatioImageFileName: ", a->homothetyZRatioImageFileName);
-  printValues(f, p, "homothetyXRatioValue:", a->homothetyXRatioValue, hu);
-  printValues(f, p, "homothetyYRatioValue:", a->homothetyYRatioValue, hu);
-  printValues(f, p, "homothetyZRatioValue:", a->homothetyZRatioValue, hu);
-  fputc('\n', f);
-  const int ru = a->rotationUsage;
-  fprintf(f, "%srotationUsage: %d\n", p, ru);
-  fprintf(f, "%srotationAzimuthImageFlag: %d\n", p, a->rotationAzimuthImageFlag);
-  fprintf(f, "%srotationDipImageFlag    : %d\n", p, a->rotationDipImageFlag);
-  fprintf(f, "%srotationPlungeImageFlag : %d\n", p, a->rotationPlungeImageFlag);
-  printName(f, p, "rotationAzimuthImageFileName: ", a->rotationAzimuthImageFileName);
-  printName(f, p, "rotationDipImageFileName    : ", a->rotationDipImageFileName);
-  printName(f, p, "rotationPlungeImageFileName : ", a->rotationPlungeImageFileName);
-  printValues(f, p, "rotationAzimuthValue:", a->rotationAzimuthValue, ru);
-  printValues(f, p, "rotationDipValue    :", a->rotationDipValue, ru);
-  printValues(f, p, "rotationPlungeValue :", a->rotationPlungeValue, ru);
-  fputc('\n', f);
+  printSharedTextTransforms(*a, p, f, kTextStyle);
 
   fprintf(f, "%ssearchNeighborhoodParameters:\n", p);
   if (a->searchNeighborhoodParameters != NULL) {
@@ -133,35 +79,12 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
     fprintf(f, "%sNOT ALLOCATED\n", p);
   }
   fputc('\n', f);
-  printBlock(f, p, s, "nneighboringNode:", a->nneighboringNode, nvar, [&](int v) {
-    fprintf(f, "%snneighboringNode for variable %3d: %4d\n", s, v, a->nneighboringNode[v]);
-  });
-  printBlock(f, p, s, "maxPropInequalityNode:", a->maxPropInequalityNode, nvar, [&](int v) {
-    fprintf(f, "%smaxPropInequalityNode for variable %3d: %10.8E\n", s, v, a->maxPropInequalityNode[v]);
-  });
-  printBlock(f, p, s, "neighboringNodeDensity:", a->neighboringNodeDensity, nvar, [&](int v) {
-    fprintf(f, "%sneighboringNodeDensity for variable %3d: %10.8E\n", s, v, a->neighboringNodeDensity[v]);
-  });
-  fprintf(f, "%ssimAndPathParameters:\n", p);
-  if (a->simAndPathParameters == NULL)
-    fprintf(f, "%sNOT ALLOCATED\n", s);
-  else if ((err = ZARNPrintSimAndPathParameters(a->simAndPathParameters, s, f)) != 0)
+  printSharedNeighbourLists(*a, nvar, p, s, f);
+  if ((err = printSharedTextPathAndThreshold(*a, p, s, f)) != 0) return err;
+  if ((err = printTextRecordList(f, p, s, "softProbabilityASCII", "", a->softProbabilityASCII, nvar,
+                                 ZARNPrintSoftProbabilityASCII)) != 0)
     return err;
-  fputc('\n', f);
-  printBlock(f, p, s, "distanceThreshold:", a->distanceThreshold, nvar, [&](int v) {
-    fprintf(f, "%sdistanceThreshold for variable %3d: %14.6f\n", s, v, a->distanceThreshold[v]);
-  });
-  fprintf(f, "%ssoftProbabilityASCII:\n", p);
-  if (a->softProbabilityASCII != NULL) {
-    for (int v = 0; v < nvar; v++) {
-      fprintf(f, "%ssoftProbabilityASCII for variable %3d\n", p, v);
-      if ((err = ZARNPrintSoftProbabilityASCII(&a->softProbabilityASCII[v], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  } else {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-  }
-  printBlock(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int t) {
+  printInputList(f, p, s, "maxScanFraction:", a->maxScanFraction, nti, [&](int t) {
     fprintf(f, "%smaxScanFraction for training image %3d: %14.6f\n", s, t, a->maxScanFraction[t]);
   });
   fprintf(f, "%spyramidGeneralParametersASCII:\n", p);
@@ -170,16 +93,9 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   else if ((err = ZARNPrintPyramidGeneralParametersASCII(a->pyramidGeneralParametersASCII, s, f)) != 0)
     return err;
   fputc('\n', f);
-  fprintf(f, "%spyramidParameters:\n", p);
-  if (a->pyramidParameters == NULL) {
-    fprintf(f, "%sNOT ALLOCATED\n\n", s);
-  } else {
-    for (int v = 0; v < nvar; v++) {
-      fprintf(f, "%spyramidParameters for variable %3d:\n", p, v);
-      if ((err = ZARNPrintPyramidParameters(&a->pyramidParameters[v], s, f)) != 0) return err;
-      fputc('\n', f);
-    }
-  }
+  if ((err = printTextRecordList(f, p, s, "pyramidParameters", ":", a->pyramidParameters, nvar,
+                                 ZARNPrintPyramidParameters)) != 0)
+    return err;
   fputc('\n', f);
   fprintf(f, "%stolerance: %14.6f\n\n", p, a->tolerance);
   fprintf(f, "%snpostProcessingPathMax: %3d\n\n", p, a->npostProcessingPathMax);
@@ -190,21 +106,21 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
       case POST_PROCESSING_PARAMETERS_SAME: fputs("POST_PROCESSING_PARAMETERS_SAME\n", f); break;
       case POST_PROCESSING_PARAMETERS_MANUAL:
         fputs("POST_PROCESSING_PARAMETERS_MANUAL\n", f);
-        printBlock(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int v) {
+        printInputList(f, p, s, "postProcessingNneighboringNode:", a->postProcessingNneighboringNode, nvar, [&](int v) {
           fprintf(f, "%spostProcessingNneighboringNode for variable %3d: %4d\n", s, v,
                   a->postProcessingNneighboringNode[v]);
         }, false);
-        printBlock(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
+        printInputList(f, p, s, "postProcessingNeighboringNodeDensity:", a->postProcessingNeighboringNodeDensity, nvar,
                    [&](int v) {
                      fprintf(f, "%spostProcessingNeighboringNodeDensity for variable %3d: %10.8E\n", s, v,
                              a->postProcessingNeighboringNodeDensity[v]);
                    }, false);
-        printBlock(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
+        printInputList(f, p, s, "postProcessingDistanceThreshold:", a->postProcessingDistanceThreshold, nvar,
                    [&](int v) {
                      fprintf(f, "%spostProcessingDistanceThreshold for variable %3d: %14.6f\n", s, v,
                              a->postProcessingDistanceThreshold[v]);
                    }, false);
-        printBlock(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int t) {
+        printInputList(f, p, s, "postProcessingMaxScanFraction:", a->postProcessingMaxScanFraction, nti, [&](int t) {
           fprintf(f, "%spostProcessingMaxScanFraction for training image %3d: %14.6f\n", s, t,
                   a->postProcessingMaxScanFraction[t]);
         }, false);
@@ -231,11 +147,11 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fprintf(f, "%ssimGridOy: %14.6f\n", p, a->simGridOy);
   fprintf(f, "%ssimGridOz: %14.6f\n\n", p, a->simGridOz);
   fprintf(f, "%snsimVar: %3d\n\n", p, nvar);
-  printBlock(f, p, s, "simVarName:", a->simVarName, nvar,
+  printInputList(f, p, s, "simVarName:", a->simVarName, nvar,
              [&](int v) { fprintf(f, "%sname for variable %3d: %s\n", s, v, a->simVarName[v]); });
-  printBlock(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
+  printInputList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
              [&](int v) { fprintf(f, "%soutputVarFlag for variable %3d: %d\n", s, v, a->outputVarFlag[v]); });
-  printBlock(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
+  printInputList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
              [&](int v) { fprintf(f, "%sformat string for variable %3d: %s\n", s, v, a->formatStringVar[v]); });
 
   const int job = enumValue(a->outputSimJob);
@@ -269,32 +185,7 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fputc('\n', f);
   fprintf(f, "%strainValueRangeExtensionMax: %14.6f\n\n", p, a->trainValueRangeExtensionMax);
   fprintf(f, "%snormalizingType: %s\n\n", p, normalizingKeyword(enumValue(a->normalizingType)));
-  printBlock(f, p, s, "rescalingMode:", a->rescalingMode, nvar, [&](int v) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, v, rescalingKeyword(enumValue(a->rescalingMode[v])));
-  });
-  printBlock(f, p, s, "rescalingTargetMin:", a->rescalingTargetMin, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMin for variable %3d    : %g\n", s, v, a->rescalingTargetMin[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetMax:", a->rescalingTargetMax, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMax for variable %3d    : %g\n", s, v, a->rescalingTargetMax[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetMean:", a->rescalingTargetMean, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetMean for variable %3d   : %g\n", s, v, a->rescalingTargetMean[v]);
-  });
-  printBlock(f, p, s, "rescalingTargetLength:", a->rescalingTargetLength, nvar, [&](int v) {
-    fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, v, a->rescalingTargetLength[v]);
-  });
-  printBlock(f, p, s, "relativeDistanceFlag:", a->relativeDistanceFlag, nvar, [&](int v) {
-    fprintf(f, "%srelativeDistanceFlag for variable %3d: %d\n", s, v, a->relativeDistanceFlag[v]);
-  });
-  printBlock(f, p, s, "distanceType:", a->distanceType, nvar,
-             [&](int v) { fprintf(f, "%sdistanceType for variable %3d: %2d\n", s, v, a->distanceType[v]); });
-  printBlock(f, p, s, "powerLpDistance:", a->powerLpDistance, nvar, [&](int v) {
-    fprintf(f, "%spowerLpDistance for variable %3d: %10.6f\n", s, v, a->powerLpDistance[v]);
-  });
-  printBlock(f, p, s, "conditioningWeightFactor:", a->conditioningWeightFactor, nvar, [&](int v) {
-    fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, v, a->conditioningWeightFactor[v]);
-  });
+  printSharedTextRescaling(*a, p, s, f);
   fprintf(f, "%sXSectionParameters:\n", p);
   if (a->XSectionParameters != NULL &&
       (err = ZARNPrintXSectionParameters(a->XSectionParameters, a->simGridNx, a->simGridNy, s, f)) != 0)
@@ -314,99 +205,19 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   return 0;
 }
 
-template <class R, class Body>
-int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
-  if (record == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  SubPrefix s;
-  int err = s.make(prefix);
-  if (err) return err;
-  try {
-    return body(record, safePrefix(prefix), s.get(), f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
-}
-
-// Number of output file names the job calls for.
-int outputFileCount(const ZARN_XSIMINPUTASCII *a) {
-  switch (enumValue(a->outputSimJob)) {
-    case OUTPUT_SIM_ALL_IN_ONE_FILE:
-    case OUTPUT_SIM_ONE_FILE_PER_REALIZATION: return 1;
-    case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: {
-      int k = 0;
-      if (a->outputVarFlag != nullptr)
-        for (int i = 0; i < a->nsimVar; i++) k += a->outputVarFlag[i] ? 1 : 0;
-      return k;
-    }
-    default: return 0;
-  }
-}
-
-// Optional image of one transform axis, read when the text names a file.
+// Fills a sub-input from one section-type block of the text record.
 int convertSub(ZARN_XSUBSIMINPUTASCII *t, ZARN_XSIMINPUTASCII *text, ZARN_XSUBSIMINPUT *sub, int dimension) {
   sub->sectionType = t->sectionType;
   sub->nvar = t->nsimVar;
   const int nvar = sub->nvar, nti = t->ntrainImage;
-  sub->ntrainImage = nti;
   int err;
-  if (nti > 0) {
-    sub->simGridAsTiFlag = allocClearedArray<BOOLEAN>(nti, &err);
-    if (err) return err;
-    for (int i = 0; i < nti; i++)
-      sub->simGridAsTiFlag[i] = t->trainImageFileName != nullptr &&
-                                strcmp(t->trainImageFileName[i], ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE) == 0;
-    if ((err = newInitialisedArray(&sub->trainImage, nti, ZARNInitImage)) != 0) return err;
-    for (int i = 0; i < nti; i++) {
-      if (sub->simGridAsTiFlag[i]) continue;
-      err = readImageFile(&sub->trainImage[i], t->trainImageFileName != nullptr ? t->trainImageFileName[i] : nullptr,
-                          -kErrTrainingImageFileCanNot);
-      if (err) return err;
-    }
-    if (nti > 1) {
-      if ((err = newRecord(&sub->pdfTrainImage, ZARNInitImage)) != 0) return err;
-      if ((err = readImageFile(sub->pdfTrainImage, t->pdfTrainImageFileName, -kErrPdfImageFileTrainingImage)) != 0)
-        return err;
-    }
+  if ((err = convertTrainImages(t, sub)) != 0) return err;
+  if (nti > 1) {
+    if ((err = newRecord(&sub->pdfTrainImage, ZARNInitImage)) != 0) return err;
+    if ((err = readImageFile(sub->pdfTrainImage, t->pdfTrainImageFileName, -kErrPdfImageFileTrainingImage)) != 0)
+      return err;
   }
-
-  sub->homothetyUsage = t->homothetyUsage;
-  sub->homothetyXRatioImageFlag = t->homothetyXRatioImageFlag;
-  sub->homothetyYRatioImageFlag = t->homothetyYRatioImageFlag;
-  sub->homothetyZRatioImageFlag = t->homothetyZRatioImageFlag;
-  if ((err = newImageFromFile(&sub->homothetyXRatioImage, t->homothetyXRatioImageFileName,
-                              -kErrImageFileHomothetyRatioX)) != 0 ||
-      (err = newImageFromFile(&sub->homothetyYRatioImage, t->homothetyYRatioImageFileName,
-                              -kErrImageFileHomothetyRatioY)) != 0 ||
-      (err = newImageFromFile(&sub->homothetyZRatioImage, t->homothetyZRatioImageFileName,
-                              -kErrImageFileHomothetyRatioZ)) != 0)
-    return err;
-  const int hu = t->homothetyUsage;
-  if ((err = copyIfPresent(&sub->homothetyXRatioValue, t->homothetyXRatioValue, hu)) != 0 ||
-      (err = copyIfPresent(&sub->homothetyYRatioValue, t->homothetyYRatioValue, hu)) != 0 ||
-      (err = copyIfPresent(&sub->homothetyZRatioValue, t->homothetyZRatioValue, hu)) != 0)
-    return err;
-  sub->rotationUsage = t->rotationUsage;
-  sub->rotationAzimuthImageFlag = t->rotationAzimuthImageFlag;
-  sub->rotationDipImageFlag = t->rotationDipImageFlag;
-  sub->rotationPlungeImageFlag = t->rotationPlungeImageFlag;
-  if ((err = newImageFromFile(&sub->rotationAzimuthImage, t->rotationAzimuthImageFileName,
-                              -kErrImageFileAzimuthAngleRotation)) != 0 ||
-      (err = newImageFromFile(&sub->rotationDipImage, t->rotationDipImageFileName,
-                              -kErrImageFileDipAngleRotation)) != 0 ||
-      (err = newImageFromFile(&sub->rotationPlungeImage, t->rotationPlungeImageFileName,
-                              -kErrImageFilePlungeAngleRotation)) != 0)
-    return err;
-  const int ru = t->rotationUsage;
-  if ((err = copyIfPresent(&sub->rotationAzimuthValue, t->rotationAzimuthValue, ru)) != 0 ||
-      (err = copyIfPresent(&sub->rotationDipValue, t->rotationDipValue, ru)) != 0 ||
-      (err = copyIfPresent(&sub->rotationPlungeValue, t->rotationPlungeValue, ru)) != 0)
-    return err;
-
-  if ((err = copyIfPresent(&sub->searchNeighborhoodParameters, t->searchNeighborhoodParameters, nvar)) != 0 ||
-      (err = copyIfPresent(&sub->nneighboringNode, t->nneighboringNode, nvar)) != 0 ||
-      (err = copyIfPresent(&sub->maxPropInequalityNode, t->maxPropInequalityNode, nvar)) != 0 ||
-      (err = copyIfPresent(&sub->neighboringNodeDensity, t->neighboringNodeDensity, nvar)) != 0)
-    return err;
+  if ((err = convertTransforms(t, sub)) != 0 || (err = convertNeighbours(t, sub, nvar)) != 0) return err;
   if ((err = newRecord(&sub->simAndPathParameters, ZARNInitSimAndPathParameters)) != 0) return err;
   if (t->simAndPathParameters != nullptr &&
       (err = ZARNCopySimAndPathParameters(sub->simAndPathParameters, t->simAndPathParameters)) != 0)
@@ -420,60 +231,20 @@ int convertSub(ZARN_XSUBSIMINPUTASCII *t, ZARN_XSIMINPUTASCII *text, ZARN_XSUBSI
             0)
           return err;
   }
-  if ((err = copyIfPresent(&sub->maxScanFraction, t->maxScanFraction, nti)) != 0) return err;
-  if ((err = newRecord(&sub->pyramidGeneralParameters, ZARNInitPyramidGeneralParameters)) != 0) return err;
-  if (t->pyramidGeneralParametersASCII != nullptr &&
-      (err = ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(t->pyramidGeneralParametersASCII,
-                                                                         sub->pyramidGeneralParameters)) != 0)
-    return err;
-  if (nvar > 0) {
-    if ((err = newInitialisedArray(&sub->pyramidParameters, nvar, ZARNInitPyramidParameters)) != 0) return err;
-    if (t->pyramidParameters != nullptr)
-      for (int v = 0; v < nvar; v++)
-        if ((err = ZARNCopyPyramidParameters(&sub->pyramidParameters[v], &t->pyramidParameters[v])) != 0) return err;
-  }
+  if ((err = convertScanAndPyramid(t, sub, nvar)) != 0) return err;
   return fillPostProcessing(t, sub, dimension, text->distanceType);
 }
 
 int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
-  in->consoleAppFlag = TRUE;
-  int err = copyNameIfPresent(&in->simName, a->simName, ZARN_VARNAME_LENGTH);
-  if (err) return err;
-  if ((err = makeSimImage(a, in)) != 0) return err;
-  const int nvar = in->simImage->nvar;
-  in->nvar = nvar;
-  if ((err = copyIfPresent(&in->outputVarFlag, a->outputVarFlag, nvar)) != 0) return err;
-  in->formatStringVar = (char **)ZARNMallocArray2D((size_t)nvar, kFormatLength, 1, &err);
-  if (err) return err;
-  for (int i = 0; i < nvar; i++) {
-    const char *text = a->formatStringVar != nullptr ? a->formatStringVar[i] : "DEFAULT_FORMAT";
-    if (strncmp(text, "DEFAULT_FORMAT", kFormatLength) == 0) text = ZARN_FORMAT_DEFAULT;
-    snprintf(in->formatStringVar[i], kFormatLength, "%.127s", text);
-  }
-  setEnumValue(&in->outputSimJob, enumValue(a->outputSimJob));
-  if ((err = copyNameTable(&in->outputSimImageFileName, a->outputSimImageFileName, outputFileCount(a),
-                           ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-  in->outputSectionTypeFlag = a->outputSectionTypeFlag;
-  if (a->outputSectionTypeFlag &&
-      (err = copyNameIfPresent(&in->outputSectionTypeFileName, a->outputSectionTypeFileName, ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-  in->outputSectionStepFlag = a->outputSectionStepFlag;
-  if (a->outputSectionStepFlag &&
-      (err = copyNameIfPresent(&in->outputSectionStepFileName, a->outputSectionStepFileName, ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-  in->outputReportFlag = a->outputReportFlag;
-  if (a->outputReportFlag &&
-      (err = copyNameIfPresent(&in->outputReportFileName, a->outputReportFileName, ZARN_FILENAME_LENGTH)) != 0)
-    return err;
-
-  in->ndataImage = a->ndataImageFile;
-  if ((err = readFileArray(&in->dataImage, a->ndataImageFile, a->dataImageFileName, ZARNInitImage,
-                           -kErrDataImageFileCanNot, readImageFile)) != 0)
-    return err;
-  in->ndataPointSet = a->ndataPointSetFile;
-  if ((err = readFileArray(&in->dataPointSet, a->ndataPointSetFile, a->dataPointSetFileName, ZARNInitPointSet,
-                           -kErrPointSetFileCanNot, readPointSetFile)) != 0)
+  int err;
+  if ((err = convertHead(a, in)) != 0 ||
+      (err = convertOutputFile(a->outputSectionTypeFlag, a->outputSectionTypeFileName, &in->outputSectionTypeFlag,
+                               &in->outputSectionTypeFileName)) != 0 ||
+      (err = convertOutputFile(a->outputSectionStepFlag, a->outputSectionStepFileName, &in->outputSectionStepFlag,
+                               &in->outputSectionStepFileName)) != 0 ||
+      (err = convertOutputFile(a->outputReportFlag, a->outputReportFileName, &in->outputReportFlag,
+                               &in->outputReportFileName)) != 0 ||
+      (err = convertDataFiles(a, in)) != 0)
     return err;
   in->maskImageFlag = a->maskImageFlag;
   if (a->maskImageFlag) {
@@ -482,22 +253,7 @@ int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
   }
   in->trainValueRangeExtensionMax = a->trainValueRangeExtensionMax;
   setEnumValue(&in->normalizingType, enumValue(a->normalizingType));
-  if ((err = copyIfPresent(&in->rescalingMode, a->rescalingMode, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetMin, a->rescalingTargetMin, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetMax, a->rescalingTargetMax, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetMean, a->rescalingTargetMean, nvar)) != 0 ||
-      (err = copyIfPresent(&in->rescalingTargetLength, a->rescalingTargetLength, nvar)) != 0 ||
-      (err = copyIfPresent(&in->relativeDistanceFlag, a->relativeDistanceFlag, nvar)) != 0 ||
-      (err = copyIfPresent(&in->distanceType, a->distanceType, nvar)) != 0 ||
-      (err = copyIfPresent(&in->powerLpDistance, a->powerLpDistance, nvar)) != 0)
-    return err;
-  if (a->powerLpDistance != nullptr) {
-    in->powerLpDistanceInv = allocClearedArray<double>(nvar, &err);
-    if (err) return err;
-    for (int i = 0; i < nvar; i++)
-      if (a->powerLpDistance[i] != 0.0) in->powerLpDistanceInv[i] = 1.0 / a->powerLpDistance[i];
-  }
-  if ((err = copyIfPresent(&in->conditioningWeightFactor, a->conditioningWeightFactor, nvar)) != 0) return err;
+  if ((err = convertRescaling(a, in, in->nvar)) != 0) return err;
   if ((err = newRecord(&in->XSectionParameters, ZARNInitXSectionParameters)) != 0) return err;
   if (a->XSectionParameters != nullptr &&
       (err = ZARNCopyXSectionParameters(in->XSectionParameters, a->XSectionParameters)) != 0)
@@ -534,33 +290,14 @@ int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
 extern "C" {
 
 int ZARNInitXSimInputASCII(ZARN_XSIMINPUTASCII *text) {
-  if (text == NULL) return -kErrMemoryNotAllocated;
-  memset(text, 0, sizeof(*text));
-  return 0;
+  return clearRecord(text);
 }
 
 int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
   if (a == NULL) return -kErrMemoryNotAllocated;
-  ZARNFree(a->simName);
-  ZARNFreeArray2D((void **)a->simVarName);
-  ZARNFree(a->outputVarFlag);
-  ZARNFreeArray2D((void **)a->formatStringVar);
-  ZARNFreeArray2D((void **)a->outputSimImageFileName);
+  freeSharedTextRunFields(*a);
   ZARNFree(a->outputSectionTypeFileName);
   ZARNFree(a->outputSectionStepFileName);
-  ZARNFree(a->outputReportFileName);
-  ZARNFreeArray2D((void **)a->dataImageFileName);
-  ZARNFreeArray2D((void **)a->dataPointSetFileName);
-  ZARNFree(a->maskImageFileName);
-  ZARNFree(a->rescalingMode);
-  ZARNFree(a->rescalingTargetMin);
-  ZARNFree(a->rescalingTargetMax);
-  ZARNFree(a->rescalingTargetMean);
-  ZARNFree(a->rescalingTargetLength);
-  ZARNFree(a->relativeDistanceFlag);
-  ZARNFree(a->distanceType);
-  ZARNFree(a->powerLpDistance);
-  ZARNFree(a->conditioningWeightFactor);
   deleteRecord(a->XSectionParameters, ZARNFreeXSectionParameters);
   freeSub(a->XSubSimInputASCII_xy);
   freeSub(a->XSubSimInputASCII_xz);
@@ -576,41 +313,12 @@ int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
 }
 
 int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub) {
-  if (textSub == NULL) return -kErrMemoryNotAllocated;
-  memset(textSub, 0, sizeof(*textSub));
-  return 0;
+  return clearRecord(textSub);
 }
 
 int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
   if (a == NULL) return -kErrMemoryNotAllocated;
-  ZARNFreeArray2D((void **)a->trainImageFileName);
-  ZARNFree(a->pdfTrainImageFileName);
-  ZARNFree(a->homothetyXRatioImageFileName);
-  ZARNFree(a->homothetyYRatioImageFileName);
-  ZARNFree(a->homothetyZRatioImageFileName);
-  ZARNFree(a->homothetyXRatioValue);
-  ZARNFree(a->homothetyYRatioValue);
-  ZARNFree(a->homothetyZRatioValue);
-  ZARNFree(a->rotationAzimuthImageFileName);
-  ZARNFree(a->rotationDipImageFileName);
-  ZARNFree(a->rotationPlungeImageFileName);
-  ZARNFree(a->rotationAzimuthValue);
-  ZARNFree(a->rotationDipValue);
-  ZARNFree(a->rotationPlungeValue);
-  ZARNFree(a->searchNeighborhoodParameters);
-  ZARNFree(a->nneighboringNode);
-  ZARNFree(a->maxPropInequalityNode);
-  ZARNFree(a->neighboringNodeDensity);
-  deleteRecord(a->simAndPathParameters, ZARNFreeSimAndPathParameters);
-  ZARNFree(a->distanceThreshold);
-  freeRecordArray(a->softProbabilityASCII, a->nsimVar, ZARNFreeSoftProbabilityASCII);
-  ZARNFree(a->maxScanFraction);
-  deleteRecord(a->pyramidGeneralParametersASCII, ZARNFreePyramidGeneralParametersASCII);
-  freeRecordArray(a->pyramidParameters, a->nsimVar, ZARNFreePyramidParameters);
-  ZARNFree(a->postProcessingNneighboringNode);
-  ZARNFree(a->postProcessingNeighboringNodeDensity);
-  ZARNFree(a->postProcessingDistanceThreshold);
-  ZARNFree(a->postProcessingMaxScanFraction);
+  freeSharedTextSimulationFields(*a);
   return 0;
 }
 

@@ -68,39 +68,20 @@ class SubValidator : public InputChecks {
     if (sub_->nvar != parent_->nvar) return fail(-kErrXSimSubSimNumber);
     if ((r = checkTrainImages()) || *error_) return r;
     if ((r = checkTrainImagePdf(sub_->pdfTrainImage, nti())) || *error_) return r;
-    const TransformAxis homothety[3] = {
-        {sub_->homothetyXRatioImageFlag, sub_->homothetyXRatioValue, sub_->homothetyXRatioImage},
-        {sub_->homothetyYRatioImageFlag, sub_->homothetyYRatioValue, sub_->homothetyYRatioImage},
-        {sub_->homothetyZRatioImageFlag, sub_->homothetyZRatioValue, sub_->homothetyZRatioImage}};
-    if ((r = checkTransforms(true, sub_->homothetyUsage, homothety, ext_.hmin, ext_.hmax)) || *error_) return r;
-    const TransformAxis rotation[3] = {
-        {sub_->rotationAzimuthImageFlag, sub_->rotationAzimuthValue, sub_->rotationAzimuthImage},
-        {sub_->rotationDipImageFlag, sub_->rotationDipValue, sub_->rotationDipImage},
-        {sub_->rotationPlungeImageFlag, sub_->rotationPlungeValue, sub_->rotationPlungeImage}};
     real rotMin[3] = {0.0, 0.0, 0.0}, rotMax[3] = {0.0, 0.0, 0.0};
-    if ((r = checkTransforms(false, sub_->rotationUsage, rotation, rotMin, rotMax)) || *error_) return r;
+    if ((r = checkTransformsOf(*sub_, ext_.hmin, ext_.hmax, rotMin, rotMax)) || *error_) return r;
     ext_.rotationIndex = rotationIndex(sub_->rotationUsage, rotMin, rotMax);
     if ((r = completeRadii()) || *error_) return r;
 
-    if ((r = checkNeighbours(nvar(), sub_->nneighboringNode, sub_->maxPropInequalityNode,
-                             sub_->neighboringNodeDensity)) ||
-        *error_)
-      return r;
+    if ((r = checkNeighboursOf(*sub_)) || *error_) return r;
     if ((r = checkSimAndPath(sub_->simAndPathParameters)) || *error_) return r;
     if ((r = checkDistanceThresholds(nvar(), sub_->distanceThreshold)) || *error_) return r;
     if ((r = checkSoftProbability(nvar(), sub_->softProbability, parent_->relativeDistanceFlag,
                                   sub_->neighboringNodeDensity)) ||
         *error_)
       return r;
-    if ((r = checkScanAndTolerance(nti(), sub_->maxScanFraction,
-                                   sub_->homothetyUsage == 2 || sub_->rotationUsage == 2, sub_->tolerance)) ||
-        *error_)
-      return r;
-    if ((r = checkPostProcessing(sub_->npostProcessingPathMax, nvar(), nti(), sub_->postProcessingNneighboringNode,
-                                 sub_->postProcessingNeighboringNodeDensity, sub_->postProcessingDistanceThreshold,
-                                 sub_->postProcessingMaxScanFraction, sub_->postProcessingTolerance)) ||
-        *error_)
-      return r;
+    if ((r = checkScanAndToleranceOf(*sub_)) || *error_) return r;
+    if ((r = checkPostProcessingOf(*sub_)) || *error_) return r;
     int nlevelMax = 0;
     if ((r = checkPyramidLevels(nvar(), sub_->pyramidGeneralParameters, sub_->pyramidParameters,
                                 parent_->distanceType, &nlevelMax)) ||
@@ -200,19 +181,9 @@ class Validator : public InputChecks {
     if ((r = checkNameAndImage(in_->simName, in_->simImage, in_->nvar)) || *error_) return r;
     if ((r = checkOutputs()) || *error_) return r;
     if ((r = checkMask(in_->maskImageFlag, in_->maskImage)) || *error_) return r;
-    if ((r = checkData(in_->ndataImage, in_->dataImage, in_->ndataPointSet, in_->dataPointSet, in_->simImage)) ||
-        *error_)
-      return r;
-    if ((r = checkDistances(nvar(), in_->trainValueRangeExtensionMax, enumValue(in_->normalizingType),
-                            in_->distanceType, in_->relativeDistanceFlag, in_->powerLpDistance,
-                            in_->powerLpDistanceInv)) ||
-        *error_)
-      return r;
-    if ((r = checkRescaling(nvar(), in_->rescalingMode, in_->rescalingTargetMin, in_->rescalingTargetMax,
-                            in_->rescalingTargetLength, in_->distanceType, in_->relativeDistanceFlag,
-                            anySimGridAsTi())) ||
-        *error_)
-      return r;
+    if ((r = checkDataOf(*in_)) || *error_) return r;
+    if ((r = checkDistancesOf(*in_)) || *error_) return r;
+    if ((r = checkRescalingOf(*in_, anySimGridAsTi())) || *error_) return r;
     if ((r = checkWeights(nvar(), in_->conditioningWeightFactor)) || *error_) return r;
     if ((r = checkSections()) || *error_) return r;
     if (in_->nrealization > ZARN_MAX_NREALIZATION) return fail(-kErrInvalidNumberRealizationsNrealizationToo);
@@ -276,18 +247,9 @@ class Validator : public InputChecks {
   }
 };
 
+// The serial and OpenMP forms: nth 0 computes the variogram ranges serially.
 int validate(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
-  if (error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  if (in == NULL) {
-    *error = -kErrXSimInputNull;
-    return 0;
-  }
-  try {
-    return Validator(in, pm, cb, error, nth).run();
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return runValidation<Validator>(in, -kErrXSimInputNull, pm, cb, error, nth);
 }
 
 }  // namespace

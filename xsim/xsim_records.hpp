@@ -1,4 +1,5 @@
-// Internal helpers shared by the prints of the cross-section records and their text forms.
+// Internal helpers shared by the prints of the cross-section records and their text forms; the
+// keywords of the enumerations come from siminput/sim_input_shared.hpp.
 #ifndef ZARN_XSIM_RECORDS_HPP
 #define ZARN_XSIM_RECORDS_HPP
 
@@ -6,10 +7,6 @@ namespace zarn::detail {
 
 // The label of a section type on a record's first line, "(unknown)" outside 0 to 5.
 const char *sectionTypeLabel(int type);
-// Keywords of the output job, the normalizing type and the rescaling mode, "unknown" outside.
-const char *outputSimJobKeyword(int job);
-const char *normalizingKeyword(int type);
-const char *rescalingKeyword(int mode);
 
 }  // namespace zarn::detail
 
