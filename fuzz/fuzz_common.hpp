@@ -95,4 +95,11 @@ inline void enterSandbox() {
 
 }  // namespace zfuzz
 
+// The libFuzzer start-up hook of a target whose readers open named files: a sandbox folder.
+#define ZFUZZ_SANDBOX_INITIALIZE()                       \
+  extern "C" int LLVMFuzzerInitialize(int *, char ***) { \
+    zfuzz::enterSandbox();                               \
+    return 0;                                            \
+  }
+
 #endif

@@ -1,30 +1,21 @@
 // Fuzz target: the connectivity text reader, then print, convert (in a sandbox folder), validate, free.
-#include "fuzz_common.hpp"
+#include "fuzz_text_record.hpp"
 #include "siminput/zarn_siminput.h"
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  zfuzz::enterSandbox();
-  return 0;
-}
+ZFUZZ_SANDBOX_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  FILE *f = zfuzz::openInput(data, size);
-  if (f == nullptr) return 0;
-  ZARN_CONNECTIVITYASCII a;
-  ZARNInitConnectivityASCII(&a);
-  if (ZARNReadConnectivityASCII(&a, f) == 0) {
-    ZARNPrintConnectivityASCII(&a, "", zfuzz::sink());
-    zfuzz::confine(a.refConnectivityImageFileName);
-    ZARN_CONNECTIVITY r;
-    ZARNInitConnectivity(&r);
-    if (ZARNConnectivityASCIIToConnectivity(&a, &r) == 0) {
-      int err = 0;
-      ZARNPrintConnectivity(&r, "", zfuzz::sink());
-      ZARNValidateConnectivity(&r, &err);
-    }
-    ZARNFreeConnectivity(&r);
-  }
-  ZARNFreeConnectivityASCII(&a);
-  fclose(f);
-  return 0;
+  return zfuzz::readThenConvert(
+      data, size, zfuzz::Life<ZARN_CONNECTIVITYASCII>{ZARNInitConnectivityASCII, ZARNFreeConnectivityASCII},
+      ZARNReadConnectivityASCII,
+      [](ZARN_CONNECTIVITYASCII *a) {
+        ZARNPrintConnectivityASCII(a, "", zfuzz::sink());
+        zfuzz::confine(a->refConnectivityImageFileName);
+      },
+      zfuzz::Life<ZARN_CONNECTIVITY>{ZARNInitConnectivity, ZARNFreeConnectivity}, ZARNConnectivityASCIIToConnectivity,
+      [](ZARN_CONNECTIVITY *r) {
+        int err = 0;
+        ZARNPrintConnectivity(r, "", zfuzz::sink());
+        ZARNValidateConnectivity(r, &err);
+      });
 }

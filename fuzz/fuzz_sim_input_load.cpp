@@ -33,10 +33,7 @@ void confineNames(ZARN_SIMINPUTASCII *a) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  zfuzz::enterSandbox();
-  return 0;
-}
+ZFUZZ_SANDBOX_INITIALIZE()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   FILE *f = zfuzz::openInput(data, size);

@@ -19,20 +19,9 @@
 namespace {
 
 using zarn::detail::aborted;
+using zarn::detail::allocInto;
+using zarn::detail::fill;
 using zarn::detail::WorkArray;
-
-template <class T>
-int allocInto(T **p, int64_t n, const ZARN_PROGRESSMONITOR *pm) {
-  int err;
-  *p = (T *)ZARNMalloc((size_t)(n > 0 ? n : 1), sizeof(T), &err);
-  if (err) return err;
-  return aborted(pm);
-}
-
-template <class T>
-void fill(T *p, int64_t n, T x) {
-  for (int64_t i = 0; i < n; i++) p[i] = x;
-}
 
 // Adds the conditioning data of variable v to the sums and counts of their blocks.
 void sumConditioningData(const real *val, const int *status, int64_t nxyz, const int *start, const int *list,

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "core/error_codes.hpp"
+#include "core/memory.h"
 #include "core/progress.h"
 #include "core/zarn_constants.h"
 
@@ -17,6 +18,20 @@ inline int aborted(const ZARN_PROGRESSMONITOR *pm) {
 
 // A call's code, or -1000 when it succeeded but the job was aborted meanwhile.
 inline int checked(int err, const ZARN_PROGRESSMONITOR *pm) { return err ? err : aborted(pm); }
+
+// n elements from ZARNMalloc into *p; the allocation code, or -1000 when the job was aborted.
+template <class T>
+int allocInto(T **p, int64_t n, const ZARN_PROGRESSMONITOR *pm) {
+  int err;
+  *p = (T *)ZARNMalloc((size_t)(n > 0 ? n : 1), sizeof(T), &err);
+  if (err) return err;
+  return aborted(pm);
+}
+
+template <class T>
+void fill(T *p, int64_t n, T x) {
+  for (int64_t i = 0; i < n; i++) p[i] = x;
+}
 
 inline bool informed(real v) { return v != ZARN_MISSING_VALUE; }
 

@@ -17,6 +17,8 @@ using namespace zarn::codes;
 namespace {
 
 using zarn::detail::aborted;
+using zarn::detail::allocInto;
+using zarn::detail::fill;
 using zarn::detail::informed;
 using zarn::detail::maskedOut;
 using zarn::detail::WorkArray;
@@ -29,20 +31,6 @@ int classOfValue(const ZARN_CLASSOFVALUES *c, real x) {
     for (int j = 0; j < c->ninterval[k]; j++)
       if (c->intervalInf[k][j] <= x && x < c->intervalSup[k][j]) return k;
   return -1;
-}
-
-// n elements from ZARNMalloc into *p; the allocation code, or -1000 when the job was aborted.
-template <class T>
-int allocInto(T **p, int64_t n, const ZARN_PROGRESSMONITOR *pm) {
-  int err;
-  *p = (T *)ZARNMalloc((size_t)(n > 0 ? n : 1), sizeof(T), &err);
-  if (err) return err;
-  return aborted(pm);
-}
-
-template <class T>
-void fill(T *p, int64_t n, T x) {
-  for (int64_t i = 0; i < n; i++) p[i] = x;
 }
 
 // Mask values of the simulation grid, or NULL when the run has no mask.

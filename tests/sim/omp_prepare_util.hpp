@@ -80,6 +80,27 @@ inline void constraintRecords(SimInput &s) {
   }
 }
 
+// Training-image measures of a run of two training images and two variables, with the tables
+// the data preparation fills from them.
+struct TwoImageMeasures {
+  std::vector<int> missing = std::vector<int>(4), nvalue = std::vector<int>(2);
+  std::vector<int *> rows{&missing[0], &missing[2]};
+  std::vector<real> range = std::vector<real>(2), mean = std::vector<real>(2), dataMean = std::vector<real>(2),
+                    cells = std::vector<real>(4), sds = std::vector<real>(4);
+  std::vector<real *> tiMean{&cells[0], &cells[2]}, tiSD{&sds[0], &sds[2]};
+  PtrArray<real> value{2}, prop{2}, table{2};
+
+  TwoImageMeasures() = default;
+  TwoImageMeasures(const TwoImageMeasures &) = delete;
+  TwoImageMeasures &operator=(const TwoImageMeasures &) = delete;
+
+  // The code of the training-image measures of s.
+  int measure(SimInput &s, Monitor &m) {
+    return ZARNSimGetTIMeasures(&s.in, s.in.trainImage, rows.data(), NULL, NULL, range.data(), mean.data(),
+                                nvalue.data(), value.get(), prop.get(), &m.pm, Monitor::cb);
+  }
+};
+
 inline void appendImage(std::vector<uint64_t> &out, const ZARN_IMAGE *img) {
   if (img == nullptr) return appendBits<real>(out, nullptr, 0);
   appendBits(out, img->var, (size_t)img->nxyzv);

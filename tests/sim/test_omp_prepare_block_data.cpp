@@ -296,32 +296,26 @@ TEST(OmpPrepareBlockData, BlockWiderThanATrainingImage) {
   SimInput &s = *st.s;
   const int nti = 2, nvar = 2;
   Monitor m;
-  std::vector<int> missing(4), nvalue(2);
-  std::vector<int *> rows{&missing[0], &missing[2]};
-  std::vector<real> range(2), mean(2), dataMean(2), cells(4), sds(4);
-  std::vector<real *> tiMean{&cells[0], &cells[2]}, tiSD{&sds[0], &sds[2]};
-  PtrArray<real> value(nvar), prop(nvar), table(nvar);
-  ASSERT_EQ(ZARNSimGetTIMeasures(&s.in, s.in.trainImage, rows.data(), NULL, NULL, range.data(),
-                                 mean.data(), nvalue.data(), value.get(), prop.get(), &m.pm,
-                                 Monitor::cb),
-            0);
-  ASSERT_EQ(ZARNSimPrepareData(&s.in, s.in.trainImage, s.sim(), NULL, NULL, range.data(),
-                               nvalue.data(), value.get(), prop.get(), table.get(), tiMean.data(),
-                               tiSD.data(), dataMean.data(), FALSE, &m.pm, Monitor::cb),
+  TwoImageMeasures ms;
+  ASSERT_EQ(ms.measure(s, m), 0);
+  ASSERT_EQ(ZARNSimPrepareData(&s.in, s.in.trainImage, s.sim(), NULL, NULL, ms.range.data(),
+                               ms.nvalue.data(), ms.value.get(), ms.prop.get(), ms.table.get(),
+                               ms.tiMean.data(), ms.tiSD.data(), ms.dataMean.data(), FALSE, &m.pm,
+                               Monitor::cb),
             0);
   std::vector<int> status((size_t)nvar * s.nxyz(), 1);
   Tables tb(nti, nvar);
   ASSERT_EQ(ZARNOMPSimPrepareBlockData(&s.in, s.in.trainImage, s.sim(), status.data(),
-                                       range.data(), nvalue.data(), value.get(), tiSD.data(),
+                                       ms.range.data(), ms.nvalue.data(), ms.value.get(), ms.tiSD.data(),
                                        tb.target.get(), tb.lowRows.data(), tb.highRows.data(),
                                        tb.sum.get(), tb.count.get(), tb.start.get(),
                                        tb.list.get(), tb.sdRows.data(), -1, &m.pm, Monitor::cb, 3),
             0);
   const real a = 1.0 / 4.0, tol = 0.3;  // block 2: a row of 11 nodes, tolerance 0.3
-  EXPECT_EQ((*tb.sd[1])[0][2], tiSD[1][0]);
+  EXPECT_EQ((*tb.sd[1])[0][2], ms.tiSD[1][0]);
   EXPECT_EQ((*tb.low[1])[0][2], a * tol);
   EXPECT_EQ((*tb.high[1])[0][2], a * tol);
-  EXPECT_NE((*tb.sd[0])[0][2], tiSD[0][0]);
+  EXPECT_NE((*tb.sd[0])[0][2], ms.tiSD[0][0]);
   EXPECT_NEAR((*tb.low[0])[0][2] + (*tb.high[0])[0][2], 2 * a * tol, 1e-12);
   EXPECT_EQ(tb.target[0][2], a * 2.5);
 }

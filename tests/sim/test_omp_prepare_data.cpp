@@ -301,25 +301,18 @@ TEST(OmpPrepareData, EqualsTheSerialPreparationForEveryThreadCount) {
 TEST(OmpPrepareData, WidenedRangeIsNormalised) {
   Inputs st = widenedToLimit();
   SimInput &s = *st.s;
-  const int nvar = 2, nti = 2;
+  const int nti = 2;
   Monitor m;
-  std::vector<int> missing(4), nvalue(2);
-  std::vector<int *> rows{&missing[0], &missing[2]};
-  std::vector<real> range(2), mean(2), dataMean(2), cells(4), sds(4);
-  std::vector<real *> tiMean{&cells[0], &cells[2]}, tiSD{&sds[0], &sds[2]};
-  PtrArray<real> value(nvar), prop(nvar), table(nvar);
-  ASSERT_EQ(ZARNSimGetTIMeasures(&s.in, s.in.trainImage, rows.data(), NULL, NULL, range.data(),
-                                 mean.data(), nvalue.data(), value.get(), prop.get(), &m.pm,
-                                 Monitor::cb),
-            0);
-  ASSERT_EQ(ZARNOMPSimPrepareData(&s.in, s.in.trainImage, s.sim(), NULL, NULL, range.data(),
-                                  nvalue.data(), value.get(), prop.get(), table.get(),
-                                  tiMean.data(), tiSD.data(), dataMean.data(), FALSE, &m.pm,
+  TwoImageMeasures ms;
+  ASSERT_EQ(ms.measure(s, m), 0);
+  ASSERT_EQ(ZARNOMPSimPrepareData(&s.in, s.in.trainImage, s.sim(), NULL, NULL, ms.range.data(),
+                                  ms.nvalue.data(), ms.value.get(), ms.prop.get(), ms.table.get(),
+                                  ms.tiMean.data(), ms.tiSD.data(), ms.dataMean.data(), FALSE, &m.pm,
                                   Monitor::cb, 3),
             0);
   EXPECT_EQ(m.warnings(), std::vector<int>{3});
-  EXPECT_EQ(value[1][0], 0.0);
-  EXPECT_EQ(value[1][nvalue[1] - 1], 6.0);
+  EXPECT_EQ(ms.value[1][0], 0.0);
+  EXPECT_EQ(ms.value[1][ms.nvalue[1] - 1], 6.0);
   for (int t = 0; t < nti; t++) {
     EXPECT_EQ(s.ti(t)->var[s.ti(t)->grid->nxyz], 0.0);
     EXPECT_EQ(s.ti(t)->var[2 * s.ti(t)->grid->nxyz - 1], 1.0);
