@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "siminput/block_data_write.hpp"
 #include "siminput/sim_input_ascii.h"
+#include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -32,7 +33,6 @@ const char *const kAnisotropyModeName[] = {
     "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_XY", "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_XZ",
     "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_YZ", "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_XYZ",
     "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL"};
-const char *const kNormalizingName[] = {"NORMALIZING_LINEAR", "NORMALIZING_UNIFORM", "NORMALIZING_NORMAL"};
 const char *const kSimTypeName[] = {"SIM_ONE_BY_ONE", "SIM_VARIABLE_VECTOR"};
 const char *const kConnectivityTypeName[] = {"CONNECT_FACE", "CONNECT_FACE_EDGE", "CONNECT_FACE_EDGE_CORNER"};
 const char *const kPyramidSimModeName[] = {"PYRAMID_SIM_NONE", "PYRAMID_SIM_HIERARCHICAL",
@@ -49,9 +49,7 @@ const char *const kConnectivityUsageNote[] = {
     " // connectivity set during simulation (patterns of labels)"};
 
 // The keyword of an enumeration value, or "UNKNOWN" outside the n names.
-const char *keywordOf(const char *const *names, int n, int value) {
-  return value >= 0 && value < n ? names[value] : "UNKNOWN";
-}
+const char *exportKeyword(const char *const *names, int n, int value) { return keywordOf(names, n, value, "UNKNOWN"); }
 
 using Lines = std::initializer_list<const char *>;
 
@@ -542,7 +540,7 @@ void Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
   section("/* NORMALIZATION TYPE (FOR VARIABLES FOR WHICH DISTANCE TYPE IS NOT 0 AND DISTANCE IS ABSOLUTE) */",
           {"/* Available types:", "      - NORMALIZING_LINEAR", "      - NORMALIZING_UNIFORM",
            "      - NORMALIZING_NORMAL */"});
-  line(keywordOf(kNormalizingName, 3, enumValue(in->normalizingType)));
+  line(exportKeyword(kNormalizingName, 3, enumValue(in->normalizingType)));
   end();
 
   section("/* SEARCH NEIGHBORHOOD PARAMETERS */", kSearchNeighborhoodBlock);
@@ -552,10 +550,10 @@ void Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
       put("/* SEARCH NEIGHBORHOOD PARAMETERS FOR VARIABLE #%d */", j);
       end();
     }
-    put("%s", keywordOf(kRadiusModeName, 8, p.radiusMode));
+    put("%s", exportKeyword(kRadiusModeName, 8, p.radiusMode));
     if (p.radiusMode == SEARCHNEIGHBORHOOD_RADIUS_MANUAL) spacedReal(p.rx), spacedReal(p.ry), spacedReal(p.rz);
     note(" // search radii");
-    put("%s", keywordOf(kAnisotropyModeName, 7, p.anisotropyRatioMode));
+    put("%s", exportKeyword(kAnisotropyModeName, 7, p.anisotropyRatioMode));
     if (p.anisotropyRatioMode == SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL)
       spacedReal(p.ax), spacedReal(p.ay), spacedReal(p.az);
     note(" // anisotropy ratios");
@@ -613,7 +611,7 @@ void Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
 
   const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
   section("/* SIMULATION TYPE */", kSimTypeBlock);
-  line(keywordOf(kSimTypeName, 2, sp->simType));
+  line(exportKeyword(kSimTypeName, 2, sp->simType));
   end();
   section("/* SIMULATION PATH */", kPathBlock);
   switch (sp->pathType) {
@@ -726,7 +724,7 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
     }
     note(kConnectivityUsageNote[usage]);
     if (usage == 0) continue;
-    put("%s", keywordOf(kConnectivityTypeName, 3, enumValue(c.connectivityType)));
+    put("%s", exportKeyword(kConnectivityTypeName, 3, enumValue(c.connectivityType)));
     note(" // connectivity type");
     classLines(c.classOfValues);
     put("%s", c.varName != nullptr ? c.varName : "");
@@ -852,7 +850,7 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
       snprintf(text, sizeof(text), " // reduction step along x, y, z for level %d", l);
       note(text);
     }
-    put("%s", keywordOf(kPyramidSimModeName, 4, enumValue(g->pyramidSimulationMode)));
+    put("%s", exportKeyword(kPyramidSimModeName, 4, enumValue(g->pyramidSimulationMode)));
     note(" // pyramid simulation mode");
     writePyramidFactors(g);
 
@@ -866,7 +864,7 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
       note(" // nlevel");
       if (p.nlevel > 0) {
         const int type = enumValue(p.pyramidType);
-        put("%s", keywordOf(kPyramidTypeName, 5, type));
+        put("%s", exportKeyword(kPyramidTypeName, 5, type));
         note(" // pyramid type");
         if (type == PYRAMID_CATEGORICAL_CUSTOM) classLines(p.classOfValues);
       }

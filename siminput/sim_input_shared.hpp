@@ -29,9 +29,9 @@ inline constexpr const char *kNormalizingName[3] = {"NORMALIZING_LINEAR", "NORMA
                                                     "NORMALIZING_NORMAL"};
 inline constexpr const char *kRescalingName[3] = {"RESCALING_NONE", "RESCALING_MIN_MAX", "RESCALING_MEAN_LENGTH"};
 
-// The keyword of an enumeration value, or "unknown" outside the n names.
-inline const char *keywordOf(const char *const *names, int n, int value) {
-  return value >= 0 && value < n ? names[value] : "unknown";
+// The keyword of an enumeration value, or `unknown` outside the n names.
+inline const char *keywordOf(const char *const *names, int n, int value, const char *unknown = "unknown") {
+  return value >= 0 && value < n ? names[value] : unknown;
 }
 inline const char *outputSimJobKeyword(int job) { return keywordOf(kOutputSimJobName, 4, job); }
 inline const char *normalizingKeyword(int type) { return keywordOf(kNormalizingName, 3, type); }
