@@ -170,6 +170,15 @@ inline void expectSame(const Outcome &a, const Outcome &b, const std::string &wh
   EXPECT_EQ(masked(a.report, dropMeans), masked(b.report, dropMeans)) << what;
 }
 
+// A named case of a table: the builder sets up the fixture.
+struct CaseBuild {
+  const char *name;
+  void (*build)(Case &);
+};
+
+// A progress callback that stops the run half way with 7.
+inline int stopAtHalf(ZARN_PROGRESSMONITOR *pm) { return pm->allRealizationProgress >= 50 ? 7 : 0; }
+
 }  // namespace omptest
 
 #endif

@@ -97,15 +97,11 @@ void continuous3D(Case &c) {
   c.maps();
 }
 
-struct CaseBuild {
-  const char *name;
-  void (*build)(Case &);
-};
 const CaseBuild kCases[] = {{"one-by-one", oneByOne},
-                        {"vector", vectorTwoVariables},
-                        {"inequality", inequalityThinned},
-                        {"two images", twoTrainingImages},
-                        {"continuous 3-D", continuous3D}};
+                            {"vector", vectorTwoVariables},
+                            {"inequality", inequalityThinned},
+                            {"two images", twoTrainingImages},
+                            {"continuous 3-D", continuous3D}};
 
 // Node-parallel runs (and the mixed split) equal the serial kernel for 1, 2 and 8 threads.
 TEST(OmpSimKernel, NodeParallelEqualsSerial) {
@@ -168,8 +164,6 @@ TEST(OmpSimKernel, SynchronisationPointsKeepTheRealization) {
 }
 
 // A progress callback that stops the run ends the kernel with its value, whatever the phase.
-int stopAtHalf(ZARN_PROGRESSMONITOR *pm) { return pm->allRealizationProgress >= 50 ? 7 : 0; }
-
 TEST(OmpSimKernel, ProgressStopAndAbort) {
   for (int scan : {0, 1 << 20}) {
     for (bool sync : {false, true}) {

@@ -88,10 +88,6 @@ void inequality(Case &c) {
   finish(c, 3);
 }
 
-struct CaseBuild {
-  const char *name;
-  void (*build)(Case &);
-};
 const CaseBuild kCases[] = {{"categorical, ties", categoricalTies},
                             {"categorical, exact matches", categoricalExact},
                             {"continuous, relative", continuousRelative},

@@ -115,10 +115,6 @@ void continuousTwoImages3D(Case &c) {
   c.maps();
 }
 
-struct CaseBuild {
-  const char *name;
-  void (*build)(Case &);
-};
 const CaseBuild kCases[] = {{"homothety drawn", homothetyDrawn},
                             {"rotation drawn", rotationDrawn},
                             {"both drawn", bothDrawn},
@@ -197,8 +193,6 @@ TEST(OmpTransformKernel, SynchronisationPointsKeepTheRealization) {
 
 // A progress callback that stops the run ends the kernel with its value, with and without
 // synchronisation points; a job aborted before the call does nothing.
-int stopAtHalf(ZARN_PROGRESSMONITOR *pm) { return pm->allRealizationProgress >= 50 ? 7 : 0; }
-
 TEST(OmpTransformKernel, ProgressStopAndAbort) {
   for (bool sync : {false, true}) {
     Case c;
