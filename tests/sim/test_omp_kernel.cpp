@@ -364,7 +364,6 @@ TEST(OmpSimKernel, ConstraintTermsEqualSerial) {
   struct TermCase {
     const char *name;
     void (*build)(TermRun &);
-    bool scanParallel = false;  // a parallel region per node: fewer threads keep the test short
   };
   const TermCase cases[] = {
       {"local pdf on a support", localSupport},
@@ -374,14 +373,14 @@ TEST(OmpSimKernel, ConstraintTermsEqualSerial) {
       {"rejection, vector path", [](TermRun &r) { rejectionFirst(r), vectorPath(r); }},
       {"connectivity check", connectivityCheck},
       {"connectivity check, vector path", [](TermRun &r) { connectivityCheck(r), vectorPath(r); }},
-      {"local pdf, scan-parallel", [](TermRun &r) { localSupport(r), unilateral(r); }, true},
-      {"connectivity check, scan-parallel", [](TermRun &r) { connectivityCheck(r), unilateral(r); }, true},
-      {"global pdf, scan-parallel", [](TermRun &r) { globalPdf(r), unilateral(r); }, true},
-      {"block data, scan-parallel", [](TermRun &r) { twoBlocks(r), unilateral(r); }, true}};
+      {"local pdf, scan-parallel", [](TermRun &r) { localSupport(r), unilateral(r); }},
+      {"connectivity check, scan-parallel", [](TermRun &r) { connectivityCheck(r), unilateral(r); }},
+      {"global pdf, scan-parallel", [](TermRun &r) { globalPdf(r), unilateral(r); }},
+      {"block data, scan-parallel", [](TermRun &r) { twoBlocks(r), unilateral(r); }}};
   for (const TermCase &c : cases) {
     const std::string serial = termOutcome(c.build, 0);
     ASSERT_EQ(serial.rfind("<", 0), std::string::npos) << c.name << " " << serial;
-    for (int nth : {1, 2, c.scanParallel ? 3 : 8})
+    for (int nth : {1, 2, 8})
       EXPECT_TRUE(termOutcome(c.build, nth) == serial) << c.name << ", threads " << nth;
   }
   // block data with one thread: no other thread adds to the sums
