@@ -56,6 +56,9 @@ int checkExpandAxis(const Axis &a) {
 }
 
 // Weighted sums of one output node: s over the informed values, t over their incoming weights.
+// The first pass reads the input grid, whose every node weighs 1 (Unit): its weights are the
+// taps themselves, with no array of ones to allocate and read.
+template <bool Unit>
 struct Acc {
   const real *v, *W;
   i64 stride;
@@ -65,7 +68,7 @@ struct Acc {
     real x = v[p * stride];
     if (x != kMissing) {
       s += wj * x;
-      t += wj * W[p * stride];
+      t += Unit ? wj : wj * W[p * stride];
       any = true;
     }
   }
@@ -79,11 +82,12 @@ struct ReduceNode {
   i64 sIn;
   int i = 0;
   void select(int i_) { i = i_; }
-  void operator()(const real *v, const real *W, real *ov, real *oW) const {
+  template <bool Unit>
+  void run(const real *v, const real *W, real *ov, real *oW) const {
     const int k = a.k, n = a.n, nOut = a.nOut;
     const real *w = a.w;
     const i64 c = a.off + (i64)i * k;
-    Acc acc{v, W, sIn};
+    Acc<Unit> acc{v, W, sIn};
     acc.tap(w[0], c);
     if (i > 0 && i < nOut - 1) {
       for (int j = 1; j <= k; j++) {
@@ -122,10 +126,11 @@ struct ExpandNode {
     i = o / a.k;
     q = o % a.k;
   }
-  void operator()(const real *v, const real *W, real *ov, real *oW) const {
+  template <bool Unit>
+  void run(const real *v, const real *W, real *ov, real *oW) const {
     const int k = a.k, n = a.n;
     const real *w = a.w;
-    Acc acc{v, W, sIn};
+    Acc<Unit> acc{v, W, sIn};
     if (q == 0) {
       acc.tap(w[0], i);
       acc.tap(w[k], i > 0 ? i - 1 : 0);
@@ -147,10 +152,10 @@ struct ExpandNode {
 // One pass over the grid lines [lo, hi) along an axis whose lines are `before` values apart
 // (line l = p + before * q). Lines of the same q lie side by side in memory, so each output
 // index is computed across a run of them before the next: every node still takes its own
-// taps in its own order.
-template <class Node>
-void passLines(const Axis &a, i64 before, i64 lo, i64 hi, const real *v, const real *vw, real *ov,
-               real *oW) {
+// taps in its own order. Without input weights (vw NULL) every input node weighs 1.
+template <class Node, bool Unit>
+void passLinesOf(const Axis &a, i64 before, i64 lo, i64 hi, const real *v, const real *vw, real *ov,
+                 real *oW) {
   Node node{a, before};
   for (i64 l = lo; l < hi;) {
     const i64 q = l / before, p0 = l % before;
@@ -159,10 +164,20 @@ void passLines(const Axis &a, i64 before, i64 lo, i64 hi, const real *v, const r
     for (int i = 0; i < a.nOut; i++) {
       node.select(i);
       real *ovi = ov + o0 + (i64)i * before, *oWi = oW + o0 + (i64)i * before;
-      for (i64 p = p0; p < p1; p++) node(v + s0 + p, vw + s0 + p, ovi + p, oWi + p);
+      for (i64 p = p0; p < p1; p++)
+        node.template run<Unit>(v + s0 + p, Unit ? nullptr : vw + s0 + p, ovi + p, oWi + p);
     }
     l = q * before + p1;
   }
+}
+
+template <class Node>
+void passLines(const Axis &a, i64 before, i64 lo, i64 hi, const real *v, const real *vw, real *ov,
+               real *oW) {
+  if (vw == NULL)
+    passLinesOf<Node, true>(a, before, lo, hi, v, vw, ov, oW);
+  else
+    passLinesOf<Node, false>(a, before, lo, hi, v, vw, ov, oW);
 }
 
 enum class Mode { Reduce, Expand };
@@ -190,18 +205,12 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
     return mode == Mode::Reduce ? -kErrGaussianPyramidReductionMinimalWeight
                                 : -kErrGaussianPyramidExpansionMinimalWeight;
 
-  WorkArray<real> W;
-  int err = W.alloc((size_t)nIn);
-  if (err) return err;
-  split(nIn, [&](i64 lo, i64 hi, int) {
-    for (i64 i = lo; i < hi; i++) W[i] = 1.0;
-  });
-
-  int last = 2;
+  int err, last = 2;
   while (ax[last].k == 0) last--;
 
-  // Values and weights of the grid read by the next pass; the holders own the temporaries.
-  const real *v = in, *vw = W.get();
+  // Values and weights of the grid read by the next pass (the input's weights are all 1); the
+  // holders own the temporaries.
+  const real *v = in, *vw = nullptr;
   WorkArray<real> held[2][2];
   int dims[3] = {ax[0].n, ax[1].n, ax[2].n};
   for (int d = 0, slot = 0; d < 3; d++) {
@@ -229,7 +238,6 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
     // The arrays just read are no longer needed (never the caller's input).
     held[1 - slot][0].reset();
     held[1 - slot][1].reset();
-    W.reset();
     v = ov;
     vw = oW;
     dims[d] = a.nOut;
