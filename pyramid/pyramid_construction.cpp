@@ -2,6 +2,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <atomic>
+
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/image_stats.h"
@@ -440,21 +442,23 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
       // finer entries that are informed or near data.
       const real *q = wbuf;
       const int *fineStatus = nullptr;
+      real *r = ref.get();
       if (l_ == 1 && pp[iv].pyramidType == PYRAMID_CONTINUOUS) {
         const int *st0 = a_.nodeStatus[0] + (int64_t)iv * nf;
-        int c = 0;
-        for (int64_t i = 0; i < nf; i++) {
-          ref[i] = st0[i] <= 0 ? 1.0 : 0.0;
-          c += st0[i] <= 0;
-        }
-        if (a_.ninformed[0] < c) fineStatus = st0;
+        std::atomic<int64_t> c{0};
+        ex_.loop(nf, [&](int64_t lo, int64_t hi, int) {
+          int64_t cb = 0;
+          for (int64_t i = lo; i < hi; i++) {
+            r[i] = st0[i] <= 0 ? 1.0 : 0.0;
+            cb += st0[i] <= 0;
+          }
+          c.fetch_add(cb, std::memory_order_relaxed);
+        });
+        if (a_.ninformed[0] < c.load()) fineStatus = st0;
       } else if (l_ >= 2) {
         fineStatus = a_.nodeStatus[l_ - 1] + (int64_t)(uf + j) * nf;
-        for (int64_t i = 0; i < nf; i++) ref[i] = 0.0;
-        real *r = ref.get();
         ex_.loop(nf, [&](int64_t lo, int64_t hi, int) {
-          for (int64_t i = lo; i < hi; i++)
-            if (fineStatus[i] <= 0) r[i] = 1.0;
+          for (int64_t i = lo; i < hi; i++) r[i] = fineStatus[i] <= 0 ? 1.0 : 0.0;
         });
       }
       if (fineStatus != nullptr) {
