@@ -1,14 +1,13 @@
-/* Moving averages: the weighted box sum of a raw array, the moving box average of an image
-   over box sizes in length units, and the average over the offsets of a built search
-   neighbourhood. The OMP forms take the thread count last and give the serial values bit for
-   bit. A NULL record or array, or out equal to in, gives -20; an OMP form refuses a
-   thread count outside 1 .. 1024 with -99. */
+/* Moving averages: the weighted box sum of a raw array and the moving box average of an image
+   over box sizes in length units (the average over the offsets of a built search neighbourhood
+   stands beside the neighbourhoods). The OMP forms take the thread count last and give the
+   serial values bit for bit. A NULL record or array, or out equal to in, gives -20; an OMP
+   form refuses a thread count outside 1 .. 1024 with -99. */
 #ifndef ZARN_MOVING_AVERAGE_H
 #define ZARN_MOVING_AVERAGE_H
 
 #include "core/zarn_types.h"
 #include "core/image.h"
-#include "neighbourhood/search_neighborhood.h"
 
 ZARN_EXTERN_C_BEGIN
 
@@ -37,19 +36,6 @@ ZARN_API int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real box
                                           ZARN_IMAGE *in, ZARN_IMAGE *out,
                                           BOOLEAN indicatorFlag, real indicatorValue, BOOLEAN verbose,
                                           int nth);
-
-/* Weighted average over the entries of a search neighbourhood that fall inside the grid on
-   informed nodes; a node whose own value is missing, or whose informed neighbours carry no
-   weight, gets the missing value. Result variables carry the suffix "_moving_sn_avg". */
-ZARN_API int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn,
-                                                      ZARN_IMAGE *in, ZARN_IMAGE *out,
-                                                      BOOLEAN indicatorFlag, real indicatorValue,
-                                                      BOOLEAN verbose);
-
-ZARN_API int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn,
-                                                         ZARN_IMAGE *in, ZARN_IMAGE *out,
-                                                         BOOLEAN indicatorFlag, real indicatorValue,
-                                                         BOOLEAN verbose, int nth);
 
 ZARN_EXTERN_C_END
 

@@ -1,4 +1,5 @@
-/* Chief header of the search neighbourhoods and simulation paths. */
+/* Chief header of the search neighbourhoods, the moving average over one, and the simulation
+   paths. */
 #ifndef ZARN_NEIGHBOURHOOD_H
 #define ZARN_NEIGHBOURHOOD_H
 
@@ -6,5 +7,6 @@
 #include "neighbourhood/search_neighborhood.h"
 #include "neighbourhood/sim_and_path_parameters.h"
 #include "neighbourhood/paths.h"
+#include "neighbourhood/neighborhood_average.h"
 
 #endif

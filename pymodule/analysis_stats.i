@@ -15,7 +15,6 @@
 %ignore ZARNImageConnectivityFunction2;
 %ignore ZARNMovingBoxSum;
 %ignore ZARNMovingBoxAverageImage;
-%ignore ZARNMovingSearchNeighborhoodAverageImage;
 
 %include "analysis/lag_statistics.h"
 %include "analysis/moving_average.h"

@@ -90,8 +90,6 @@ TEST(ThreadCounts, OtherFormsRefuseWithTheThreadCountCode) {
        [](int n) {
          return ZARNOMPMovingBoxSum(1, 1, 1, 1, 1, 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, 0.8, n);
        }},
-      {"MovingSearchNeighborhoodAverageImage", -99,
-       [&](int n) { return ZARNOMPMovingSearchNeighborhoodAverageImage(nullptr, none, none, 0, 0, 0, n); }},
   });
   // The lag statistics check their request first.
   ztest::OwnedImage in;
