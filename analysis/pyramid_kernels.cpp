@@ -2,6 +2,7 @@
 // OpenMP form that share one body: every step runs over a range of grid lines or nodes, split
 // into contiguous blocks per thread in the OpenMP form.
 #include "analysis/pyramid_kernels.h"
+#include "analysis/pyramid_kernels_internal.hpp"
 
 #include <stdint.h>
 #include <string.h>
@@ -18,8 +19,8 @@ namespace {
 
 typedef int64_t i64;
 using zarn::detail::OmpSplit;
+using zarn::detail::PyramidPassBuffers;
 using zarn::detail::SerialSplit;
-using zarn::detail::WorkArray;
 
 const real kMissing = ZARN_MISSING_VALUE;
 
@@ -183,10 +184,11 @@ void passLines(const Axis &a, i64 before, i64 lo, i64 hi, const real *v, const r
 enum class Mode { Reduce, Expand };
 
 // The common frame of both kernels: checks, the all-factors-0 copy, the axis passes x, y, z
-// over intermediate arrays, and the final normalisation.
+// over intermediate arrays (kept in keep when given, else freed as soon as read), and the
+// final normalisation.
 template <class Split>
 int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *weight,
-                  real minWeight, Split split) {
+                  real minWeight, Split split, PyramidPassBuffers *keep) {
   for (int d = 0; d < 3; d++) {
     int err = mode == Mode::Reduce ? checkReduceAxis(ax[d]) : checkExpandAxis(ax[d]);
     if (err) return err;
@@ -208,10 +210,10 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   int err, last = 2;
   while (ax[last].k == 0) last--;
 
-  // Values and weights of the grid read by the next pass (the input's weights are all 1); the
-  // holders own the temporaries.
+  // Values and weights of the grid read by the next pass (the input's weights are all 1).
   const real *v = in, *vw = nullptr;
-  WorkArray<real> held[2][2];
+  PyramidPassBuffers local;
+  PyramidPassBuffers &held = keep != nullptr ? *keep : local;
   int dims[3] = {ax[0].n, ax[1].n, ax[2].n};
   for (int d = 0, slot = 0; d < 3; d++) {
     if (ax[d].k == 0) continue;
@@ -224,10 +226,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
       oW = weight;
     } else {
       const i64 nNext = before * a.nOut * after;
-      if ((err = held[slot][0].alloc((size_t)nNext)) != 0) return err;
-      if ((err = held[slot][1].alloc((size_t)nNext)) != 0) return err;
-      ov = held[slot][0].get();
-      oW = held[slot][1].get();
+      if ((err = held.take(slot, (size_t)nNext, &ov, &oW)) != 0) return err;
     }
     split(before * after, [&](i64 lo, i64 hi, int) {
       if (mode == Mode::Reduce)
@@ -236,8 +235,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
         passLines<ExpandNode>(a, before, lo, hi, v, vw, ov, oW);
     });
     // The arrays just read are no longer needed (never the caller's input).
-    held[1 - slot][0].reset();
-    held[1 - slot][1].reset();
+    if (keep == nullptr) local.drop(1 - slot);
     v = ov;
     vw = oW;
     dims[d] = a.nOut;
@@ -257,22 +255,36 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   return 0;
 }
 
-template <class Split>
-int reduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz, real *wx, real *wy, real *wz,
-           int offx, int offy, int offz, int nxo, int nyo, int nzo, real *out, real *weight,
-           real minWeight, Split split) {
-  const Axis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
-  return pyramidKernel(Mode::Reduce, in, ax, out, weight, minWeight, split);
-}
-
-template <class Split>
-int expand(real *in, int nx, int ny, int nz, int kx, int ky, int kz, real *wx, real *wy, real *wz,
-           int nxo, int nyo, int nzo, real *out, real *weight, real minWeight, Split split) {
-  const Axis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
-  return pyramidKernel(Mode::Expand, in, ax, out, weight, minWeight, split);
+// The serial frame (nth 0) or the OpenMP one.
+int runKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *weight, real minWeight,
+              int nth, PyramidPassBuffers *keep) {
+  if (nth == 0) return pyramidKernel(mode, in, ax, out, weight, minWeight, SerialSplit(), keep);
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  return pyramidKernel(mode, in, ax, out, weight, minWeight, OmpSplit{nth}, keep);
 }
 
 }  // namespace
+
+namespace zarn::detail {
+
+int pyramidReduce(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
+                  int kz, real *wx, real *wy, real *wz, int offx, int offy, int offz, int nxo, int nyo,
+                  int nzo, real *out, real *weight, real minWeight) {
+  const Axis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
+  return runKernel(Mode::Reduce, in, ax, out, weight, minWeight, nth, keep);
+}
+
+int pyramidExpand(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
+                  int kz, real *wx, real *wy, real *wz, int nxo, int nyo, int nzo, real *out,
+                  real *weight, real minWeight) {
+  const Axis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
+  return runKernel(Mode::Expand, in, ax, out, weight, minWeight, nth, keep);
+}
+
+}  // namespace zarn::detail
+
+using zarn::detail::pyramidExpand;
+using zarn::detail::pyramidReduce;
 
 extern "C" {
 
@@ -337,24 +349,25 @@ int ZARNPyramidWeight(int k, real *w, real a) {
 int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz, int offx, int offy, int offz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return reduce(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo, nzo, out,
-                weight, minWeight, SerialSplit());
+  return pyramidReduce(nullptr, 0, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
+                       nzo, out, weight, minWeight);
 }
 
 int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return expand(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight, minWeight,
-                SerialSplit());
+  return pyramidExpand(nullptr, 0, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
+                       minWeight);
 }
 
 int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                          real *wx, real *wy, real *wz, int offx, int offy, int offz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
+  // a count below 1 is refused here, not taken for the serial form
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
-  return reduce(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo, nzo, out,
-                weight, minWeight, OmpSplit{nth});
+  return pyramidReduce(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
+                       nzo, out, weight, minWeight);
 }
 
 int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
@@ -362,8 +375,8 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
   if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
-  return expand(in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight, minWeight,
-                OmpSplit{nth});
+  return pyramidExpand(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
+                       minWeight);
 }
 
 }  // extern "C"

@@ -784,7 +784,9 @@ int computePyramid(const PyramidArgs &a, Split split) {
   if (a.in->pyramidGeneralParameters->npyramidLevel < 1) return 0;
   int err = checkArgs(a);
   if (err) return err;
-  const PyramidExec<Split> ex{split};
+  // the kernels of every level and image reuse one set of pass temporaries
+  PyramidPassBuffers buffers;
+  const PyramidExec<Split> ex{split, &buffers};
   Builder<PyramidExec<Split>> b(a, ex);
   return b.run();
 }

@@ -148,7 +148,8 @@ int initialSim(const InitialArgs &a, Split split) {
       return -kErrMemoryNotAllocated;
   const bool expMode = gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
   const bool vector = in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
-  const PyramidExec<Split> ex{split};
+  PyramidPassBuffers buffers;
+  const PyramidExec<Split> ex{split, &buffers};
   WorkArray<int64_t> nodeOf;
   int err;
   if ((err = checkedCode(nodeOf.alloc((size_t)maxPyramidPointCount(in)), a.pm))) return err;

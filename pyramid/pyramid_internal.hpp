@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "analysis/pyramid_kernels.h"
+#include "analysis/pyramid_kernels_internal.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/warn.hpp"
@@ -21,47 +22,29 @@
 
 namespace zarn::detail {
 
+// The thread count of the pyramid kernels for a split: 0 for the serial forms.
+inline int kernelThreads(const SerialSplit &) { return 0; }
+inline int kernelThreads(const OmpSplit &s) { return s.nth; }
+
 // Runs the element loops and the two pyramid kernels on the calling thread (Split =
 // SerialSplit) or in regions of nth threads split into contiguous blocks (Split = OmpSplit).
+// The kernels' pass temporaries stay in `buffers` from one call to the next when it is given.
 template <class Split>
 struct PyramidExec {
   Split split;
+  PyramidPassBuffers *buffers = nullptr;
   template <class Body> void loop(int64_t n, Body body) const { split(n, body); }
-  int reduce(real *in, const ZARN_GRID *gf, const int *k, real *const *w, const int *shift,
-             const ZARN_GRID *gc, real *out, real *weight, real minWeight) const;
+  int reduce(real *in, const ZARN_GRID *gf, const int *k, real *const *w, const int *s,
+             const ZARN_GRID *gc, real *out, real *weight, real minWeight) const {
+    return pyramidReduce(buffers, kernelThreads(split), in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0],
+                         w[1], w[2], s[0], s[1], s[2], gc->nx, gc->ny, gc->nz, out, weight, minWeight);
+  }
   int expand(real *in, const ZARN_GRID *gc, const int *k, real *const *w, int nxo, int nyo,
-             int nzo, real *out, real *weight, real minWeight) const;
+             int nzo, real *out, real *weight, real minWeight) const {
+    return pyramidExpand(buffers, kernelThreads(split), in, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2], w[0],
+                         w[1], w[2], nxo, nyo, nzo, out, weight, minWeight);
+  }
 };
-
-template <>
-inline int PyramidExec<SerialSplit>::reduce(real *in, const ZARN_GRID *gf, const int *k,
-                                            real *const *w, const int *s, const ZARN_GRID *gc,
-                                            real *out, real *weight, real minWeight) const {
-  return ZARNPyramidReduce(in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0], w[1], w[2], s[0],
-                           s[1], s[2], gc->nx, gc->ny, gc->nz, out, weight, minWeight);
-}
-template <>
-inline int PyramidExec<OmpSplit>::reduce(real *in, const ZARN_GRID *gf, const int *k,
-                                         real *const *w, const int *s, const ZARN_GRID *gc,
-                                         real *out, real *weight, real minWeight) const {
-  return ZARNOMPPyramidReduce(in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0], w[1], w[2],
-                              s[0], s[1], s[2], gc->nx, gc->ny, gc->nz, out, weight, minWeight,
-                              split.nth);
-}
-template <>
-inline int PyramidExec<SerialSplit>::expand(real *in, const ZARN_GRID *gc, const int *k,
-                                            real *const *w, int nxo, int nyo, int nzo, real *out,
-                                            real *weight, real minWeight) const {
-  return ZARNPyramidExpand(in, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2], w[0], w[1], w[2], nxo,
-                           nyo, nzo, out, weight, minWeight);
-}
-template <>
-inline int PyramidExec<OmpSplit>::expand(real *in, const ZARN_GRID *gc, const int *k,
-                                         real *const *w, int nxo, int nyo, int nzo, real *out,
-                                         real *weight, real minWeight) const {
-  return ZARNOMPPyramidExpand(in, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2], w[0], w[1], w[2],
-                              nxo, nyo, nzo, out, weight, minWeight, split.nth);
-}
 
 // -1000 when the monitor's abort flag is set, else 0.
 inline int abortCode(const ZARN_PROGRESSMONITOR *pm) {

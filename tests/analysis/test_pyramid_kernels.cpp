@@ -8,6 +8,7 @@
 #include <string.h>
 #include <vector>
 
+#include "analysis/pyramid_kernels_internal.hpp"
 #include "analysis/zarn_analysis.h"
 
 namespace {
@@ -39,7 +40,8 @@ Vec halfKernel(int k, real a = -1.0) {
 }
 
 // One kernel call on an nx*ny*nz array with the lengths and offsets of the dimension
-// functions; nth = 0 runs the serial form.
+// functions; nth = 0 runs the serial form. With keep, the internal form whose pass temporaries
+// stay in keep between calls.
 struct Result {
   int rc;
   int n[3];
@@ -47,7 +49,7 @@ struct Result {
 };
 
 Result runReduce(const Vec &in, const int (&n)[3], const int (&k)[3], real minWeight, int nth = 0,
-                 real a = -1.0) {
+                 real a = -1.0, zarn::detail::PyramidPassBuffers *keep = nullptr) {
   Result r;
   int off[3];
   for (int d = 0; d < 3; d++) EXPECT_EQ(ZARNPyramidReduceDimension(n[d], k[d], &r.n[d], &off[d]), 0);
@@ -56,7 +58,11 @@ Result runReduce(const Vec &in, const int (&n)[3], const int (&k)[3], real minWe
   r.out.assign(no, -1.0);
   r.weight.assign(no, -1.0);
   Vec copy = in;
-  if (nth == 0)
+  if (keep != nullptr)
+    r.rc = zarn::detail::pyramidReduce(keep, nth, copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(),
+                                       w[1].data(), w[2].data(), off[0], off[1], off[2], r.n[0], r.n[1], r.n[2],
+                                       r.out.data(), r.weight.data(), minWeight);
+  else if (nth == 0)
     r.rc = ZARNPyramidReduce(copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(), w[1].data(),
                              w[2].data(), off[0], off[1], off[2], r.n[0], r.n[1], r.n[2], r.out.data(),
                              r.weight.data(), minWeight);
@@ -69,7 +75,7 @@ Result runReduce(const Vec &in, const int (&n)[3], const int (&k)[3], real minWe
 }
 
 Result runExpand(const Vec &in, const int (&n)[3], const int (&k)[3], real minWeight, int nth = 0,
-                 real a = -1.0) {
+                 real a = -1.0, zarn::detail::PyramidPassBuffers *keep = nullptr) {
   Result r;
   for (int d = 0; d < 3; d++) EXPECT_EQ(ZARNPyramidExpandDimension(n[d], k[d], &r.n[d]), 0);
   Vec w[3] = {halfKernel(k[0], a), halfKernel(k[1], a), halfKernel(k[2], a)};
@@ -77,7 +83,11 @@ Result runExpand(const Vec &in, const int (&n)[3], const int (&k)[3], real minWe
   r.out.assign(no, -1.0);
   r.weight.assign(no, -1.0);
   Vec copy = in;
-  if (nth == 0)
+  if (keep != nullptr)
+    r.rc = zarn::detail::pyramidExpand(keep, nth, copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(),
+                                       w[1].data(), w[2].data(), r.n[0], r.n[1], r.n[2], r.out.data(),
+                                       r.weight.data(), minWeight);
+  else if (nth == 0)
     r.rc = ZARNPyramidExpand(copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(), w[1].data(),
                              w[2].data(), r.n[0], r.n[1], r.n[2], r.out.data(), r.weight.data(), minWeight);
   else
@@ -336,6 +346,34 @@ TEST(PyramidKernel, OpenMPFormsEqualSerialBitForBit) {
       expectSameBits(rp.weight, rs.weight, "reduce weights");
       expectSameBits(ep.out, es.out, "expand values");
       expectSameBits(ep.weight, es.weight, "expand weights");
+    }
+  }
+}
+
+// Pass temporaries kept from call to call, through grids that grow and shrink and factors on
+// other axes, give every call the values of a call of its own, serial and with threads.
+TEST(PyramidKernel, KeptPassTemporariesGiveTheSameValues) {
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<real> val(-1.0, 1.0), u(0.0, 1.0);
+  struct Case {
+    int n[3], k[3];
+  } cases[] = {{{21, 18, 9}, {2, 2, 2}}, {{7, 5, 3}, {2, 1, 1}}, {{30, 4, 11}, {3, 0, 2}},
+               {{6, 25, 8}, {0, 3, 2}}, {{19, 17, 10}, {2, 3, 0}}};
+  for (int nth : {0, 3}) {
+    zarn::detail::PyramidPassBuffers keep;
+    for (const Case &c : cases) {
+      Vec in((size_t)c.n[0] * c.n[1] * c.n[2]);
+      for (real &v : in) v = u(gen) < 0.3 ? M : val(gen);
+      const Result rs = runReduce(in, c.n, c.k, 0.6, nth), es = runExpand(in, c.n, c.k, 0.5, nth);
+      const Result rk = runReduce(in, c.n, c.k, 0.6, nth, -1.0, &keep);
+      const Result ek = runExpand(in, c.n, c.k, 0.5, nth, -1.0, &keep);
+      ASSERT_EQ(rs.rc, 0);
+      ASSERT_EQ(rk.rc, 0);
+      ASSERT_EQ(ek.rc, 0);
+      expectSameBits(rk.out, rs.out, "kept reduce values");
+      expectSameBits(rk.weight, rs.weight, "kept reduce weights");
+      expectSameBits(ek.out, es.out, "kept expand values");
+      expectSameBits(ek.weight, es.weight, "kept expand weights");
     }
   }
 }

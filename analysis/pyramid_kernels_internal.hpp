@@ -1,0 +1,57 @@
+// The pyramid kernels for a caller that runs many of them in a row (the pyramid construction):
+// the temporaries of the axis passes stay in a holder between calls, so that later calls write
+// into memory already touched instead of new pages that the system must first map.
+#ifndef ZARN_PYRAMID_KERNELS_INTERNAL_HPP
+#define ZARN_PYRAMID_KERNELS_INTERNAL_HPP
+
+#include <stddef.h>
+
+#include "core/work_array.hpp"
+#include "core/zarn_types.h"
+
+namespace zarn::detail {
+
+// Values and weights of the two intermediate grids of a kernel's passes.
+class PyramidPassBuffers {
+ public:
+  // The values and weights of slot s (0 or 1), at least n elements each; the codes of
+  // ZARNMalloc.
+  int take(int s, size_t n, real **v, real **w) {
+    if (cap_[s] < n) {
+      drop(s);
+      int err = v_[s].alloc(n);
+      if (err == 0) err = w_[s].alloc(n);
+      if (err) return err;
+      cap_[s] = n;
+    }
+    *v = v_[s].get();
+    *w = w_[s].get();
+    return 0;
+  }
+  // Frees slot s.
+  void drop(int s) {
+    v_[s].reset();
+    w_[s].reset();
+    cap_[s] = 0;
+  }
+
+ private:
+  WorkArray<real> v_[2], w_[2];
+  size_t cap_[2] = {0, 0};
+};
+
+// ZARNPyramidReduce (nth 0) or ZARNOMPPyramidReduce with nth threads, the pass temporaries
+// taken from keep; the same values bit for bit.
+int pyramidReduce(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
+                  int kz, real *wx, real *wy, real *wz, int offx, int offy, int offz, int nxo, int nyo,
+                  int nzo, real *out, real *weight, real minWeight);
+
+// ZARNPyramidExpand (nth 0) or ZARNOMPPyramidExpand with nth threads, the pass temporaries
+// taken from keep.
+int pyramidExpand(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
+                  int kz, real *wx, real *wy, real *wz, int nxo, int nyo, int nzo, real *out,
+                  real *weight, real minWeight);
+
+}  // namespace zarn::detail
+
+#endif
