@@ -127,14 +127,15 @@ def build_input(ti, data, seed=10):
     return si
 
 
-def simulate(si, nthreads, callback=t.ZARNUpdateProgressMonitor2_ptr):
+def simulate(si, nthreads, callback=t.ZARNUpdateProgressMonitor3_ptr):
     """Runs the simulation and gives the realizations as NumPy arrays (rows are y)."""
     out = t.malloc_ZARN_SIMOUTPUT()
     t.ZARNInitSimOutput(out)
     pm = t.new_zarn_progressMonitor()
     t.ZARNInitProgressMonitor(pm)
     try:
-        # ZARNUpdateProgressMonitor2_ptr prints the progress and the warnings on the console
+        # ZARNUpdateProgressMonitor3_ptr prints the warnings and, at each new percent of the
+        # whole run, a line with that percentage and the realizations done
         check(t.ZARNOMPSim(si, out, pm, callback, nthreads))
         img = t.zarn_simOutput_outputSimImage_get(out)
         values = np.zeros(NREAL * NX * NY)
