@@ -251,14 +251,16 @@ int printInputRecordList(FILE *f, const char *p, char *s, const char *name, cons
   return 0;
 }
 
-// A map (or the report): its flag and, when set, its file name.
-inline void printInputOutputFile(FILE *f, const char *p, const char *name, BOOLEAN flag, const char *fileName) {
+// A map (or the report): its flag and, when set, its file name; an absent name prints as
+// `absent` behind the label (nothing, or " NOT ALLOCATED" in the cross-section text form).
+inline void printInputOutputFile(FILE *f, const char *p, const char *name, BOOLEAN flag, const char *fileName,
+                                 const char *absent = "") {
   fprintf(f, "%soutput%sFlag: %d\n", p, name, flag);
   if (flag) {
     if (fileName != nullptr)
       fprintf(f, "%soutput%sFileName: %s\n", p, name, fileName);
     else
-      fprintf(f, "%soutput%sFileName:\n", p, name);
+      fprintf(f, "%soutput%sFileName:%s\n", p, name, absent);
   }
   fputc('\n', f);
 }

@@ -30,17 +30,6 @@ void printName(FILE *f, const char *p, const char *label, const char *name) {
 // File names whole; absent transform values right after the label; values up to two.
 const TextPrintStyle kTextStyle = {-1, "NOT ALLOCATED\n", transformValueCountCapped};
 
-void printOutputFile(FILE *f, const char *p, const char *name, BOOLEAN flag, const char *fileName) {
-  fprintf(f, "%soutput%sFlag: %d\n", p, name, flag);
-  if (flag) {
-    if (fileName != NULL)
-      fprintf(f, "%soutput%sFileName: %s\n", p, name, fileName);
-    else
-      fprintf(f, "%soutput%sFileName: NOT ALLOCATED\n", p, name);
-  }
-  fputc('\n', f);
-}
-
 void printFileList(FILE *f, const char *p, const char *s, const char *countName, const char *listName, int n,
                    char **names) {
   fprintf(f, "%s%s: %3d\n", p, countName, n);
@@ -175,9 +164,9 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
     }
   }
   fputc('\n', f);
-  printOutputFile(f, p, "SectionType", a->outputSectionTypeFlag, a->outputSectionTypeFileName);
-  printOutputFile(f, p, "SectionStep", a->outputSectionStepFlag, a->outputSectionStepFileName);
-  printOutputFile(f, p, "Report", a->outputReportFlag, a->outputReportFileName);
+  printInputOutputFile(f, p, "SectionType", a->outputSectionTypeFlag, a->outputSectionTypeFileName, " NOT ALLOCATED");
+  printInputOutputFile(f, p, "SectionStep", a->outputSectionStepFlag, a->outputSectionStepFileName, " NOT ALLOCATED");
+  printInputOutputFile(f, p, "Report", a->outputReportFlag, a->outputReportFileName, " NOT ALLOCATED");
   printFileList(f, p, s, "ndataImageFile", "dataImageFileName", a->ndataImageFile, a->dataImageFileName);
   printFileList(f, p, s, "ndataPointSetFile", "dataPointSetFileName", a->ndataPointSetFile, a->dataPointSetFileName);
   fprintf(f, "%smaskImageFlag: %d\n", p, a->maskImageFlag);
