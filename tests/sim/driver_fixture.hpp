@@ -12,7 +12,7 @@
 
 #include "siminput/sim_input_fixture.hpp"
 #include "siminput/siminput_test_util.hpp"
-#include "sim/zarn_sim.h"
+#include "entry/zarn_entry.h"
 
 namespace ztest {
 
