@@ -43,13 +43,14 @@ const int kSuffixLength = 14;  // "_ind%03d_lev%03d"
 const size_t kMaxBaseNameLength = ZARN_VARNAME_LENGTH - 1 - 28;
 
 // Whether name is the whole name of a level variable of the run: an original variable's name,
-// a pyramid index of that variable and one of its levels from 1.
+// a pyramid index of that variable and one of its levels from 1 (read before the construction
+// puts expansion variables in front of the original ones).
 bool levelVariableName(const PyramidRun &run, const char *name) {
   const size_t len = strlen(name);
   if (len < (size_t)kSuffixLength) return false;
   const size_t base = len - kSuffixLength;
   for (int iv = 0; iv < run.nvar; iv++) {
-    const char *vn = run.sim->varName[iv + run.level0VarOffset];
+    const char *vn = run.sim->varName[iv];
     if (strlen(vn) != base || strncmp(vn, name, base) != 0) continue;
     for (int k = 0; k < run.npyramidVar[iv]; k++)
       for (int j = 1; j <= run.in->pyramidParameters[iv].nlevel; j++) {
@@ -423,6 +424,7 @@ int prepareOutputs(PyramidRun &run) {
   ZARN_PROGRESSMONITOR *pm = run.pm;
   const int n = run.n;
   int err;
+  run.level0VarOffset = run.varOffset(0);
   // the names every realization renames the level variables from
   if ((err = checked(run.levVarNameSaved.alloc(run.L()), pm))) return err;
   for (int l = 0; l <= n; l++) {
@@ -463,7 +465,7 @@ int prepareOutputs(PyramidRun &run) {
   if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE || in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
     size_t used = 0;
     for (int q = 0; q < run.nOutVar; q++) {
-      const char *fmt = in->formatStringVar[run.outVarIndex[q]];
+      const char *fmt = in->formatStringVar != nullptr ? in->formatStringVar[run.outVarIndex[q]] : "%.10g";
       const size_t len = strlen(fmt);
       if (used + len + 1 >= sizeof run.outputFormatString) return -kErrInvalidFormatStringVarInvalid;
       memcpy(run.outputFormatString + used, fmt, len);

@@ -148,6 +148,40 @@ TEST(PyramidDriverEntry, PreparedRunLeavesTheInputAsItCame) {
     }
 }
 
+// A second training image that is the simulation grid shares the grid's level images and node
+// maps: the run releases each of them once, and the input's record of that slot is as it came.
+TEST(PyramidDriverEntry, SimulationGridAsSecondTrainingImage) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION}) {
+    SCOPED_TRACE(mode);
+    PyramidDriverRun p(2, (ZARN_PYRAMIDSIMULATIONMODE)mode, SIM_VARIABLE_VECTOR);
+    ZARN_SIMINPUT &in = p.in();
+    ZARN_IMAGE *tis = filledArray(2, ZARN_IMAGE());
+    tis[0] = in.trainImage[0];
+    ZARNInitImage(&tis[1]);
+    ZARNFree(in.trainImage);
+    in.trainImage = tis;
+    in.ntrainImage = 2;
+    ZARNFree(in.simGridAsTiFlag);
+    in.simGridAsTiFlag = filledArray<BOOLEAN>(2, FALSE);
+    in.simGridAsTiFlag[1] = TRUE;
+    ZARNFree(in.maxScanFraction);
+    in.maxScanFraction = filledArray(2, 0.3);
+    in.pdfTrainImage = newImage(GridShape{12, 12, 1}, {"p0", "p1"}, 0.5);
+    // most of the grid is informed, so that its coarse levels teach something
+    const std::vector<real> pattern = ztest::channels(12, 12, 8, 3);
+    std::vector<std::pair<int, real>> data;
+    for (int i = 0; i < 144; i++)
+      if (i % 7 != 0) data.push_back({i, pattern[i]});
+    ZARNFreeImage(&in.dataImage[0]);
+    ZARNFree(in.dataImage);
+    p.d.dataImage(data);
+    const std::string before = recordBytes(in);
+    EXPECT_EQ(p.run(), -3623);
+    EXPECT_EQ(recordBytes(in), before);
+    EXPECT_EQ(in.trainImage[1].var, nullptr);
+  }
+}
+
 // Rescaling of the data to training-image units, on the steps the drivers share.
 TEST(PyramidDriverPreparation, MinMaxRescalingOfTheData) {
   ztest::DriverRun d(8, 8, 12, 10);
