@@ -508,7 +508,9 @@ extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput
     run.pm = progressMonitor;
     run.cb = callback;
     run.n = simInput->pyramidGeneralParameters->npyramidLevel;
-    run.mode = simInput->pyramidGeneralParameters->pyramidSimulationMode;
+    // read as an int: a C caller may store any value in the mode, and an unknown one is refused
+    static_assert(sizeof(ZARN_PYRAMIDSIMULATIONMODE) == sizeof(int), "the mode is stored as an int");
+    memcpy(&run.mode, &simInput->pyramidGeneralParameters->pyramidSimulationMode, sizeof run.mode);
     int err;
     if ((err = zarn::detail::simdrv::startRun(run))) return err;
     if ((err = work.make(simInput, run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION))) return err;
