@@ -328,8 +328,8 @@ std::string fileText(const std::string &path) {
   return s.str();
 }
 
-// The pyramid report of each mode and simulation type at one and two levels, against its
-// reference text.
+// The pyramid report of each mode and simulation type at one and two levels (post-processing
+// and a mask at two levels), against its reference text.
 TEST(PyramidDriverReport, ReferenceTexts) {
   for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
     for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR})
@@ -343,6 +343,13 @@ TEST(PyramidDriverReport, ReferenceTexts) {
         p.in().postProcessingNeighboringNodeDensity = filledArray(1, 1.0);
         p.in().postProcessingDistanceThreshold = filledArray(1, (real)0.02);
         p.in().postProcessingMaxScanFraction = filledArray(1, 0.25);
+        if (n == 2) {
+          // the four last columns are not simulated
+          p.in().maskImageFlag = TRUE;
+          p.in().maskImage = newImage(GridShape{12, 12, 1}, {"mask"}, 1.0);
+          for (int i = 0; i < 144; i++)
+            if (i % 12 >= 8) p.in().maskImage->var[i] = 0.0;
+        }
         ASSERT_EQ(p.validate(), 0);
         FILE *f = tmpfile();
         ASSERT_NE(f, nullptr);
