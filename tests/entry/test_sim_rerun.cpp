@@ -40,12 +40,17 @@ std::string recordBytes(const ZARN_SIMINPUT &in) {
   for (int k = 0; k < in.ndataImage; k++) s += imageBytes(&in.dataImage[k]);
   for (int k = 0; k < in.ndataPointSet; k++)
     s.append((const char *)in.dataPointSet[k].var, sizeof(real) * (size_t)in.dataPointSet[k].npoint * in.dataPointSet[k].nvar);
+  const real *values[6] = {in.homothetyXRatioValue, in.homothetyYRatioValue, in.homothetyZRatioValue,
+                           in.rotationAzimuthValue,  in.rotationDipValue,     in.rotationPlungeValue};
+  for (const real *v : values)
+    if (v != nullptr) s.append((const char *)v, 2 * sizeof(real));
   return s;
 }
 
 struct Case {
   const char *name;
   bool continuous;  // a rescaled continuous variable, whose training image is normalised in place
+  bool transforms;  // homothety and rotation drawn in ranges, whose values are transformed in place
 };
 
 // The input of a case: data from an image and a point set, one realization file per realization.
@@ -76,10 +81,22 @@ void prepare(DriverRun &d, const Case &c, const std::string &prefix) {
   in.dataPointSet[0].y[0] = 6.5;
   in.dataPointSet[0].z[0] = 0.5;
   in.dataPointSet[0].var[0] = c.continuous ? 0.5 : 2.0;
+  if (c.transforms) {
+    in.homothetyUsage = 2;
+    in.homothetyXRatioValue = ztest::arrayOf<real>({0.8, 1.25});
+    in.homothetyYRatioValue = ztest::arrayOf<real>({0.7, 1.4});
+    in.homothetyZRatioValue = ztest::arrayOf<real>({1.0, 1.0});
+    in.rotationUsage = 2;
+    in.rotationAzimuthValue = ztest::arrayOf<real>({-30.0, 40.0});
+    in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
+    in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
+  }
 }
 
 TEST(SimRerun, SameRecordTwiceGivesTheSameFiles) {
-  const Case cases[] = {{"categorical", false}, {"rescaled continuous", true}};
+  const Case cases[] = {{"categorical", false, false},
+                        {"rescaled continuous", true, false},
+                        {"transforms in ranges", false, true}};
   for (const Case &c : cases) {
     for (int nth : {0, 2}) {
       SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(nth));
