@@ -5,14 +5,17 @@
 
 #include <stdio.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/zarn_pyramid.h"
 #include "sim/driver_fixture.hpp"
 #include "sim/sim_run_base.hpp"
+#include "sim/sim_work_input.hpp"
 #include "siminput/sim_input_validate.h"
 
 using ztest::filledArray;
@@ -221,6 +224,49 @@ TEST(PyramidDriverPreparation, SingleValuedTrainingImageRefusesRescaling) {
   const std::string before = recordBytes(in);
   EXPECT_EQ(p.run(), -552);
   EXPECT_EQ(recordBytes(in), before);
+}
+
+// A categorical-to-continuous pyramid: the categories of the grid and of the training image are
+// indexed and ranked before the construction, and the indexes are released after it.
+TEST(PyramidDriverPreparation, CategoryOrderOfACategoricalToContinuousPyramid) {
+  for (bool continuousType : {false, true}) {
+    SCOPED_TRACE(continuousType);
+    PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL);
+    if (continuousType) p.in().pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_TO_CONTINUOUS;
+    zarn::detail::WorkInput work;
+    ASSERT_EQ(work.make(&p.in(), false), 0);
+    zarn::detail::pyrdrv::PyramidRun run;
+    run.in = work.get();
+    run.pm = &p.d.pm;
+    run.cb = recordWarning;
+    run.n = 1;
+    run.mode = PYRAMID_SIM_HIERARCHICAL;
+    run.nvar = 1;
+    run.nti = 1;
+    ASSERT_EQ(zarn::detail::simdrv::startRun(run), 0);
+    ASSERT_EQ(zarn::detail::pyrdrv::allocateContext(run), 0);
+    ASSERT_EQ(zarn::detail::pyrdrv::prepareLevelZero(run), 0);
+    EXPECT_EQ(run.categoryOrder, continuousType);
+    if (!continuousType) {
+      EXPECT_EQ(run.categoryNewIndex.get(), nullptr);
+      EXPECT_EQ(run.tiCategoryIndex.get(), nullptr);
+      continue;
+    }
+    std::vector<int> rank(run.categoryNewIndex[0], run.categoryNewIndex[0] + 3);
+    std::sort(rank.begin(), rank.end());
+    EXPECT_EQ(rank, (std::vector<int>{0, 1, 2}));
+    const int *simIndex = run.simCategoryIndex[0];
+    EXPECT_EQ(simIndex[0], 1);
+    EXPECT_EQ(simIndex[17], 2);
+    EXPECT_EQ(simIndex[100], 0);
+    EXPECT_EQ(simIndex[1], -1);
+    const ZARN_IMAGE &ti = run.in->trainImage[0];
+    for (int i = 0; i < ti.grid->nxyz; i++) ASSERT_EQ(run.tiCategoryIndex[0][0][i], (int)ti.var[i]) << i;
+    ASSERT_EQ(zarn::detail::pyrdrv::setUpPyramid(run), 0);
+    EXPECT_EQ(run.tiCategoryIndex.get(), nullptr);
+    EXPECT_EQ(run.categoryNewIndex.get(), nullptr);
+    EXPECT_EQ(run.simCategoryIndex.get(), nullptr);
+  }
 }
 
 // The names of the data given in the pyramid: only the whole name of a level variable of the
