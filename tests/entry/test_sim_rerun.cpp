@@ -2,8 +2,6 @@
 // record writes the same realization files byte for byte, and the record is left as it came.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,38 +12,6 @@ using ztest::nameTable;
 using ztest::ScratchDir;
 
 namespace {
-
-std::string fileText(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// Bytes of an image's grid, names and values.
-std::string imageBytes(const ZARN_IMAGE *img) {
-  if (img == nullptr || img->grid == nullptr) return "<none>";
-  std::string s((const char *)img->grid, sizeof(ZARN_GRID));
-  s += std::to_string(img->nvar) + ":";
-  for (int v = 0; v < img->nvar; v++) s += std::string(img->varName[v]) + "|";
-  if (img->var != nullptr) s.append((const char *)img->var, sizeof(real) * (size_t)img->nvar * img->grid->nxyz);
-  return s;
-}
-
-// What a run could change in the input record.
-std::string recordBytes(const ZARN_SIMINPUT &in) {
-  std::string s = imageBytes(in.simImage);
-  for (int t = 0; t < in.ntrainImage; t++) s += imageBytes(&in.trainImage[t]);
-  s += "data " + std::to_string(in.ndataImage) + " " + std::to_string(in.ndataPointSet);
-  for (int k = 0; k < in.ndataImage; k++) s += imageBytes(&in.dataImage[k]);
-  for (int k = 0; k < in.ndataPointSet; k++)
-    s.append((const char *)in.dataPointSet[k].var, sizeof(real) * (size_t)in.dataPointSet[k].npoint * in.dataPointSet[k].nvar);
-  const real *values[6] = {in.homothetyXRatioValue, in.homothetyYRatioValue, in.homothetyZRatioValue,
-                           in.rotationAzimuthValue,  in.rotationDipValue,     in.rotationPlungeValue};
-  for (const real *v : values)
-    if (v != nullptr) s.append((const char *)v, 2 * sizeof(real));
-  return s;
-}
 
 struct Case {
   const char *name;
@@ -114,13 +80,13 @@ TEST(SimRerun, SameRecordTwiceGivesTheSameFiles) {
                                  : ZARNOMPSim(&in, &d.out, &d.pm, ztest::silent, nth);
         ASSERT_EQ(err, 0);
         // validation completes the record on the first run; the run itself leaves it as it came
-        if (run == 0) before = recordBytes(in);
-        else EXPECT_EQ(recordBytes(in), before);
+        if (run == 0) before = ztest::inputRecordBytes(in);
+        else EXPECT_EQ(ztest::inputRecordBytes(in), before);
         for (int r = 0; r < 3; r++) {
           char name[64];
           snprintf(name, sizeof name, "/out_real%05d.gslib", r);
           dir.files.push_back(dir.path + name);
-          files[run] += fileText(dir.path + name);
+          files[run] += ztest::fileBytes(dir.path + name);
           reals[run].push_back(d.realization(r));
         }
       }
@@ -140,11 +106,11 @@ TEST(SimRerun, RecordKeepsItsDataAndImages) {
   ZARN_SIMINPUT &in = d.in();
   d.dataImage({{3, 1.0}});
   ASSERT_EQ(d.run(), 0);
-  const std::string before = recordBytes(in);
+  const std::string before = ztest::inputRecordBytes(in);
   ZARNFreeSimOutput(&d.out);
   ZARNInitSimOutput(&d.out);
   ASSERT_EQ(d.run(), 0);
-  EXPECT_EQ(recordBytes(in), before);
+  EXPECT_EQ(ztest::inputRecordBytes(in), before);
   EXPECT_EQ(in.ndataImage, 1);
   for (int i = 0; i < d.nxyz(); i++) ASSERT_EQ(in.simImage->var[i], ZARN_MISSING_VALUE) << i;
 }

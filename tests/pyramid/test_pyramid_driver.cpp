@@ -80,31 +80,6 @@ struct PyramidDriverRun {
   }
 };
 
-std::string imageBytes(const ZARN_IMAGE *img) {
-  if (img == nullptr || img->grid == nullptr) return "<none>";
-  std::string s((const char *)img->grid, sizeof(ZARN_GRID));
-  s += std::to_string(img->nvar) + ":";
-  for (int v = 0; v < img->nvar; v++) s += std::string(img->varName[v]) + "|";
-  if (img->var != nullptr) s.append((const char *)img->var, sizeof(real) * (size_t)img->nvar * img->grid->nxyz);
-  return s;
-}
-
-// What a run could change in the input record.
-std::string recordBytes(const ZARN_SIMINPUT &in) {
-  std::string s = imageBytes(in.simImage);
-  for (int t = 0; t < in.ntrainImage; t++) s += imageBytes(&in.trainImage[t]);
-  s += "data " + std::to_string(in.ndataImage) + " " + std::to_string(in.ndataPointSet);
-  for (int k = 0; k < in.ndataImage; k++) s += imageBytes(&in.dataImage[k]);
-  for (int v = 0; v < in.nvar; v++) {
-    s += std::to_string(in.connectivity[v].connectivityConstraintUsage);
-    const ZARN_CLASSOFVALUES *c = in.connectivity[v].classOfValues;
-    for (int k = 0; c != nullptr && k < c->nclass; k++)
-      for (int i = 0; i < c->ninterval[k]; i++)
-        s += std::to_string(c->intervalInf[k][i]) + "," + std::to_string(c->intervalSup[k][i]) + ";";
-  }
-  return s;
-}
-
 TEST(PyramidDriverEntry, RefusalsLeaveTheInputAsItCame) {
   struct Case {
     const char *name;
@@ -123,9 +98,9 @@ TEST(PyramidDriverEntry, RefusalsLeaveTheInputAsItCame) {
     p.in().pyramidGeneralParameters->npyramidLevel = c.nlevel;
     p.in().pyramidGeneralParameters->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)c.mode;
     p.d.pm.abortedJobFlag = c.abort ? TRUE : FALSE;
-    const std::string before = recordBytes(p.in());
+    const std::string before = ztest::inputRecordBytes(p.in());
     EXPECT_EQ(p.run(), c.code);
-    EXPECT_EQ(recordBytes(p.in()), before);
+    EXPECT_EQ(ztest::inputRecordBytes(p.in()), before);
     EXPECT_EQ(p.d.out.outputSimImage, nullptr);
   }
   PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL);
@@ -141,9 +116,9 @@ TEST(PyramidDriverEntry, PreparedRunLeavesTheInputAsItCame) {
       PyramidDriverRun p(2, (ZARN_PYRAMIDSIMULATIONMODE)mode, simType);
       p.in().simGridAsTiFlag[0] = FALSE;
       ASSERT_EQ(p.validate(), 0);
-      const std::string before = recordBytes(p.in());
+      const std::string before = ztest::inputRecordBytes(p.in());
       EXPECT_EQ(p.run(), -3623);
-      EXPECT_EQ(recordBytes(p.in()), before);
+      EXPECT_EQ(ztest::inputRecordBytes(p.in()), before);
       // the output record was prepared for the caller
       EXPECT_NE(p.d.out.outputSimImage, nullptr);
       EXPECT_EQ(p.d.out.npyramidLevel, 2);
@@ -178,9 +153,9 @@ TEST(PyramidDriverEntry, SimulationGridAsSecondTrainingImage) {
     ZARNFreeImage(&in.dataImage[0]);
     ZARNFree(in.dataImage);
     p.d.dataImage(data);
-    const std::string before = recordBytes(in);
+    const std::string before = ztest::inputRecordBytes(in);
     EXPECT_EQ(p.run(), -3623);
-    EXPECT_EQ(recordBytes(in), before);
+    EXPECT_EQ(ztest::inputRecordBytes(in), before);
     EXPECT_EQ(in.trainImage[1].var, nullptr);
   }
 }
@@ -221,9 +196,9 @@ TEST(PyramidDriverPreparation, SingleValuedTrainingImageRefusesRescaling) {
   in.rescalingMode[0] = RESCALING_MIN_MAX;
   in.rescalingTargetMin[0] = 0.0;
   in.rescalingTargetMax[0] = 1.0;
-  const std::string before = recordBytes(in);
+  const std::string before = ztest::inputRecordBytes(in);
   EXPECT_EQ(p.run(), -552);
-  EXPECT_EQ(recordBytes(in), before);
+  EXPECT_EQ(ztest::inputRecordBytes(in), before);
 }
 
 // A categorical-to-continuous pyramid: the categories of the grid and of the training image are
@@ -320,9 +295,9 @@ TEST(PyramidDriverSetUp, NamesOfTheDataInThePyramid) {
   in.ndataImageInPyramid = 1;
   in.dataImageInPyramid = filledArray(1, ZARN_IMAGE());
   moveImage(&in.dataImageInPyramid[0], newImage(GridShape{6, 6, 1}, {"facies_ind000_lev000"}, ZARN_MISSING_VALUE));
-  const std::string before = recordBytes(in);
+  const std::string before = ztest::inputRecordBytes(in);
   EXPECT_EQ(p.run(nullptr, abortAtOnce), -1000);
-  EXPECT_EQ(recordBytes(in), before);
+  EXPECT_EQ(ztest::inputRecordBytes(in), before);
 }
 
 // An original name whose derived level names would not fit their rows is refused.
@@ -367,13 +342,6 @@ std::string referencePath(const std::string &name) {
   return here.substr(0, here.find_last_of('/') + 1) + "data/" + name;
 }
 
-std::string fileText(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // The pyramid report of each mode and simulation type at one and two levels (post-processing
 // and a mask at two levels), against its reference text.
 TEST(PyramidDriverReport, ReferenceTexts) {
@@ -411,7 +379,7 @@ TEST(PyramidDriverReport, ReferenceTexts) {
           std::ofstream(referencePath(name), std::ios::binary) << text;
           continue;
         }
-        EXPECT_EQ(text, fileText(referencePath(name)));
+        EXPECT_EQ(text, ztest::fileBytes(referencePath(name)));
       }
 }
 
