@@ -63,12 +63,14 @@ bool levelVariableName(const PyramidRun &run, const char *name) {
 }
 
 // The check of the names of the data given in the pyramid: warning 146 at the first variable
-// of a data image that names no level variable, warning 145 likewise for the point sets. An
-// original name too long for its derived names is refused (-623).
+// of a data image that names no level variable, warning 145 likewise for the point sets. The
+// name of a variable with pyramid levels that is too long for its derived names is refused
+// (-623).
 int checkPyramidDataNames(PyramidRun &run) {
   const ZARN_SIMINPUT *in = run.in;
   for (int iv = 0; iv < run.nvar; iv++)
-    if (strlen(run.sim->varName[iv]) > kMaxBaseNameLength) return -kErrInvalidImageVariableNameToo;
+    if (run.npyramidVar[iv] > 0 && strlen(run.sim->varName[iv]) > kMaxBaseNameLength)
+      return -kErrInvalidImageVariableNameToo;
   int err;
   bool bad = false;
   for (int d = 0; d < in->ndataImageInPyramid && !bad; d++)
