@@ -1,6 +1,7 @@
 // The serial pyramid driver: entry checks, the work context of the mode, the preparation of
 // level 0 and of the original variables, the set-up of the pyramid, and the common release.
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "analysis/category_order.h"
@@ -36,8 +37,8 @@ void deleteImage(ZARN_IMAGE *img) {
   ZARNFree(img);
 }
 
-// The name suffix of pyramid index k at level j, as the construction names the level variables.
-const int kSuffixLength = 14;  // "_ind%03d_lev%03d"
+// Length of the suffix "_ind%03d_lev%03d" that the construction puts after an original name.
+const int kSuffixLength = 14;
 // The longest original name whose derived names fit a name row: an expansion variable
 // ("_ind%03d_exp_lev%03d") renamed for a realization ("_real%05d") adds 28 characters.
 const size_t kMaxBaseNameLength = ZARN_VARNAME_LENGTH - 1 - 28;
