@@ -73,6 +73,12 @@ class WorkArray2D {
     p_ = (T **)ZARNMallocArray2D(d1, d2, sizeof(T), &err);
     return err;
   }
+  // Hands the array over to the caller, who frees it with ZARNFreeArray2D.
+  T **release() {
+    T **p = p_;
+    p_ = nullptr;
+    return p;
+  }
   T **get() const { return p_; }
   T *operator[](size_t i) const { return p_[i]; }
 

@@ -11,7 +11,7 @@
 #include <string.h>
 
 #include "core/zarn_core.h"
-#include "sim/zarn_sim.h"
+#include "entry/zarn_entry.h"
 
 #define TI_N 150
 #define SIM_N 100

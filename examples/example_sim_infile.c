@@ -8,7 +8,7 @@
 
 #include "core/zarn_core.h"
 #include "siminput/zarn_siminput.h"
-#include "sim/zarn_sim.h"
+#include "entry/zarn_entry.h"
 
 /* Says which step failed with which code; the value for main. */
 static int failed(const char *step, int err) {

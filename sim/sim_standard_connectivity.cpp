@@ -11,7 +11,7 @@
 
 namespace zarn::detail::simdrv {
 
-int integrateWithConnectivity(StandardRun &run) {
+int integrateWithConnectivity(RunBase &run) {
   ZARN_SIMINPUT *in = run.in;
   ConnectivityWork &cw = run.connect;
   ZARN_PROGRESSMONITOR *pm = run.pm;
@@ -56,7 +56,7 @@ int integrateWithConnectivity(StandardRun &run) {
   return 0;
 }
 
-int prepareConnectivityLabels(StandardRun &run) {
+int prepareConnectivityLabels(RunBase &run) {
   ConnectivityWork &cw = run.connect;
   int err;
   if ((err = cw.refLabel.alloc(run.nvar)) || (err = cw.refClassLabelStart.alloc(run.nvar)) ||
@@ -99,7 +99,7 @@ int startConnectivityRealization(StandardRun &run) {
   return 0;
 }
 
-void writeConnectivityGroups(const StandardRun &run, int iv, FILE *f) {
+void writeConnectivityGroups(const RunBase &run, int iv, FILE *f) {
   const ConnectivityWork &cw = run.connect;
   if (!cw.used || run.in->connectivity[iv].connectivityConstraintUsage == 0) return;
   const char *p = "   ";

@@ -7,12 +7,14 @@
 #include <math.h>
 #include <stdio.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "siminput/sim_input_fixture.hpp"
 #include "siminput/siminput_test_util.hpp"
-#include "sim/zarn_sim.h"
+#include "entry/zarn_entry.h"
 
 namespace ztest {
 
@@ -86,6 +88,48 @@ inline double variogramMismatch(const std::vector<std::vector<real>> &reals, int
 
 // A silent monitor whose callback counts the warnings.
 inline int silent(ZARN_PROGRESSMONITOR *pm) { return ZARNUpdateProgressMonitor0(pm); }
+
+// The bytes of a file, empty when it cannot be read.
+inline std::string fileBytes(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// What a run could change in an input record: the simulation and training images (grid, names,
+// values), the data sets, the homothety and rotation values, and the connectivity usage and
+// classes.
+inline std::string inputRecordBytes(const ZARN_SIMINPUT &in) {
+  auto image = [](const ZARN_IMAGE *img) {
+    if (img == nullptr || img->grid == nullptr) return std::string("<none>");
+    std::string s((const char *)img->grid, sizeof(ZARN_GRID));
+    s += std::to_string(img->nvar) + ":";
+    for (int v = 0; v < img->nvar; v++) s += std::string(img->varName[v]) + "|";
+    if (img->var != nullptr) s.append((const char *)img->var, sizeof(real) * (size_t)img->nvar * img->grid->nxyz);
+    return s;
+  };
+  std::string s = image(in.simImage);
+  for (int t = 0; t < in.ntrainImage; t++) s += image(&in.trainImage[t]);
+  s += "data " + std::to_string(in.ndataImage) + " " + std::to_string(in.ndataPointSet);
+  for (int k = 0; k < in.ndataImage; k++) s += image(&in.dataImage[k]);
+  for (int k = 0; k < in.ndataPointSet; k++)
+    s.append((const char *)in.dataPointSet[k].var, sizeof(real) * (size_t)in.dataPointSet[k].npoint * in.dataPointSet[k].nvar);
+  const real *values[6] = {in.homothetyXRatioValue, in.homothetyYRatioValue, in.homothetyZRatioValue,
+                           in.rotationAzimuthValue,  in.rotationDipValue,     in.rotationPlungeValue};
+  const int count[6] = {in.homothetyUsage, in.homothetyUsage, in.homothetyUsage,
+                        in.rotationUsage,  in.rotationUsage,  in.rotationUsage};
+  for (int a = 0; a < 6; a++)
+    if (values[a] != nullptr && count[a] > 0) s.append((const char *)values[a], (size_t)count[a] * sizeof(real));
+  for (int v = 0; in.connectivity != nullptr && v < in.nvar; v++) {
+    s += std::to_string(in.connectivity[v].connectivityConstraintUsage);
+    const ZARN_CLASSOFVALUES *c = in.connectivity[v].classOfValues;
+    for (int k = 0; c != nullptr && k < c->nclass; k++)
+      for (int i = 0; i < c->ninterval[k]; i++)
+        s += std::to_string(c->intervalInf[k][i]) + "," + std::to_string(c->intervalSup[k][i]) + ";";
+  }
+  return s;
+}
 
 // A categorical run on a grid of nx x ny from the channel image of tnx x tny: 24 neighbours
 // within radius 12, threshold 0.05, scan fraction 0.3, seed 5 and increment 1.

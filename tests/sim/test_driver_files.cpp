@@ -137,8 +137,8 @@ TEST(SimDriverFiles, ConsoleRunWritesFilesButNotTheOutputRecord) {
   EXPECT_TRUE(exists(dir.path + "/out.gslib"));
   EXPECT_EQ(d.out.outputSimImage, nullptr);
   EXPECT_EQ(d.out.nreal, 0);
-  // the work image holds the last realization with its names
-  EXPECT_STREQ(d.in().simImage->varName[0], "facies_real00002");
+  // the run worked on its own copy: the input's image keeps its name
+  EXPECT_STREQ(d.in().simImage->varName[0], "facies");
 }
 
 TEST(SimDriverFiles, OpenAndWriteFailures) {

@@ -53,10 +53,10 @@ TEST(SimDriverConditioning, EveryDatumInEveryRealization) {
   in.dataPointSet[0].var[0] = 2.0;
   data.push_back({4 + n * 25, 2.0});
   ASSERT_EQ(d.run(), 0);
-  // the data sets are consumed
-  EXPECT_EQ(in.ndataImage, 0);
-  EXPECT_EQ(in.dataImage, nullptr);
-  EXPECT_EQ(in.ndataPointSet, 0);
+  // the run merged copies: the input keeps its data sets
+  EXPECT_EQ(in.ndataImage, 1);
+  EXPECT_NE(in.dataImage, nullptr);
+  EXPECT_EQ(in.ndataPointSet, 1);
   for (int r = 0; r < nreal; r++) {
     const std::vector<real> v = d.realization(r);
     for (const auto &datum : data) EXPECT_EQ(v[datum.first], datum.second) << "realization " << r;
@@ -237,8 +237,8 @@ TEST(SimDriverSimGridAsTi, InformedHalfTeachesTheOtherHalf) {
       for (const auto &datum : data) ASSERT_EQ(v[datum.first], datum.second) << simType;
       for (real x : v) ASSERT_NE(x, ZARN_MISSING_VALUE) << simType;
     }
-    // the image stands for the simulation grid after the run
-    EXPECT_EQ(in.trainImage[0].var, in.simImage->var);
+    // the run's copy of the record stood for the simulation grid; the input's is as it came
+    EXPECT_EQ(in.trainImage[0].var, nullptr);
   }
 }
 

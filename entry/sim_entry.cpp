@@ -1,4 +1,5 @@
-// The simulation entry points, serial and OpenMP: special input, report file, validation, dispatch.
+// The simulation entry points, serial and OpenMP: special input, report file, validation, and
+// dispatch to the single-grid or the pyramid driver.
 #include <string.h>
 #include <time.h>
 
@@ -7,7 +8,10 @@
 #include "core/messages.h"
 #include "core/stored_picture.h"
 #include "core/text_stream.hpp"
+#include "entry/sim_entry.h"
+#include "pyramid/pyramid_driver.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_work_input.hpp"
 #include "siminput/sim_input_validate.h"
 #include "siminput/version.h"
 
@@ -39,9 +43,28 @@ int storedPicture(ZARN_SIMOUTPUT *out) {
   return ZARNImageEE(img);
 }
 
-// A multiple-point run with pyramid levels goes to the pyramid driver, which this library does
-// not offer yet: the run is refused with the code that driver gives a mode it cannot run.
-int simPyramidUnavailable() { return -kErrPyramidGeneralParametersInvalidSimulation; }
+// Whether the entry points hand a run with pyramid levels to the pyramid driver. Until its
+// realizations are simulated, such a run is refused with the code the driver gives a mode it
+// cannot run.
+constexpr bool kPyramidDriverReady = false;
+
+// A run with pyramid levels: the pyramid driver (serial only; it works on its own copies).
+int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+               int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  if (!kPyramidDriverReady || nth > 0) return -kErrPyramidGeneralParametersInvalidSimulation;
+  return ZARNSimPyramid(in, out, report, pm, callback);
+}
+
+// A single-grid run, on a private work copy of what the driver changes, so that the caller's
+// record can be run again with the same result.
+int simStandard(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  zarn::detail::WorkInput work;
+  int err = work.make(in, false);
+  if (err) return err;
+  return nth > 0 ? ZARNOMPSimStandard(work.get(), out, report, pm, callback, nth)
+                 : ZARNSimStandard(work.get(), out, report, pm, callback);
+}
 
 // The processor time and the list of warnings that end the report of a successful run.
 void writeClosingBlock(FILE *f, double cpuSeconds, const ZARN_PROGRESSMONITOR *pm) {
@@ -111,10 +134,9 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
 
   const clock_t t0 = clock();
   if (in->pyramidGeneralParameters != nullptr && in->pyramidGeneralParameters->npyramidLevel != 0)
-    err = simPyramidUnavailable();
+    err = simPyramid(in, out, report, pm, callback, nth);
   else
-    err = nth > 0 ? ZARNOMPSimStandard(in, out, report, pm, callback, nth)
-                  : ZARNSimStandard(in, out, report, pm, callback);
+    err = simStandard(in, out, report, pm, callback, nth);
   const clock_t t1 = clock();
   if (err == 0 && report != nullptr) writeClosingBlock(report, (double)(t1 - t0) / CLOCKS_PER_SEC, pm);
   return err;

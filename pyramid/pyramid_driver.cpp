@@ -1,0 +1,532 @@
+// The serial pyramid driver: entry checks, the work context of the mode, the preparation of
+// level 0 and of the original variables, the set-up of the pyramid, and the common release.
+#include <stdint.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "analysis/category_order.h"
+#include "core/error_codes.hpp"
+#include "core/image_stats.h"
+#include "core/warn.hpp"
+#include "pyramid/pyramid_build.h"
+#include "pyramid/pyramid_driver.h"
+#include "pyramid/pyramid_driver_internal.hpp"
+#include "pyramid/pyramid_prepare.h"
+#include "sim/sim_prepare.h"
+#include "sim/sim_prepare_internal.hpp"
+#include "sim/sim_work_input.hpp"
+
+using namespace zarn::codes;
+
+namespace zarn::detail::pyrdrv {
+
+namespace {
+
+// n elements, each x.
+template <class T>
+int allocFilled(WorkArray<T> &a, int64_t n, T x) {
+  int err = a.allocCount(n);
+  if (err) return err;
+  for (int64_t i = 0; i < n; i++) a[i] = x;
+  return 0;
+}
+
+void deleteImage(ZARN_IMAGE *img) {
+  if (img == nullptr) return;
+  ZARNFreeImage(img);
+  ZARNFree(img);
+}
+
+// Length of the suffix "_ind%03d_lev%03d" that the construction puts after an original name.
+const int kSuffixLength = 14;
+// The longest original name whose derived names fit a name row: an expansion variable
+// ("_ind%03d_exp_lev%03d") renamed for a realization ("_real%05d") adds 28 characters.
+const size_t kMaxBaseNameLength = ZARN_VARNAME_LENGTH - 1 - 28;
+
+// Whether name is the whole name of a level variable of the run: an original variable's name,
+// a pyramid index of that variable and one of its levels from 1 (read before the construction
+// puts expansion variables in front of the original ones).
+bool levelVariableName(const PyramidRun &run, const char *name) {
+  const size_t len = strlen(name);
+  if (len < (size_t)kSuffixLength) return false;
+  const size_t base = len - kSuffixLength;
+  for (int iv = 0; iv < run.nvar; iv++) {
+    const char *vn = run.sim->varName[iv];
+    if (strlen(vn) != base || strncmp(vn, name, base) != 0) continue;
+    for (int k = 0; k < run.npyramidVar[iv]; k++)
+      for (int j = 1; j <= run.in->pyramidParameters[iv].nlevel; j++) {
+        char suffix[32];
+        snprintf(suffix, sizeof suffix, "_ind%0*d_lev%0*d", 3, k, 3, j);
+        if (strcmp(name + base, suffix) == 0) return true;
+      }
+  }
+  return false;
+}
+
+// The check of the names of the data given in the pyramid: warning 146 at the first variable
+// of a data image that names no level variable, warning 145 likewise for the point sets. The
+// name of a variable with pyramid levels that is too long for its derived names is refused
+// (-623).
+int checkPyramidDataNames(PyramidRun &run) {
+  const ZARN_SIMINPUT *in = run.in;
+  for (int iv = 0; iv < run.nvar; iv++)
+    if (run.npyramidVar[iv] > 0 && strlen(run.sim->varName[iv]) > kMaxBaseNameLength)
+      return -kErrInvalidImageVariableNameToo;
+  int err;
+  bool bad = false;
+  for (int d = 0; d < in->ndataImageInPyramid && !bad; d++)
+    for (int v = 0; v < in->dataImageInPyramid[d].nvar && !bad; v++)
+      bad = !levelVariableName(run, in->dataImageInPyramid[d].varName[v]);
+  if (bad && (err = issueWarning(run.pm, run.cb, kWarnConditioningVariablePyramidIgnoredDataImage))) return err;
+  bad = false;
+  for (int p = 0; p < in->ndataPointSetInPyramid && !bad; p++)
+    for (int v = 0; v < in->dataPointSetInPyramid[p].nvar && !bad; v++)
+      bad = !levelVariableName(run, in->dataPointSetInPyramid[p].varName[v]);
+  if (bad && (err = issueWarning(run.pm, run.cb, kWarnConditioningVariablePyramidIgnoredDataPoint))) return err;
+  return aborted(run.pm);
+}
+
+// Category indexes and the category order of the variables of categorical-to-continuous
+// pyramids: categories that often neighbour each other along the reduced axes get close ranks.
+int orderCategories(PyramidRun &run) {
+  ZARN_SIMINPUT *in = run.in;
+  ZARN_PROGRESSMONITOR *pm = run.pm;
+  const int nvar = run.nvar, nti = run.nti;
+  bool any = false;
+  for (int iv = 0; iv < nvar; iv++) any = any || in->pyramidParameters[iv].pyramidType == PYRAMID_CATEGORICAL_TO_CONTINUOUS;
+  if (!any) return 0;
+  int err;
+  if ((err = checked(run.categoryNewIndex.alloc(nvar), pm)) || (err = checked(run.simCategoryIndex.alloc(nvar), pm)))
+    return err;
+  WorkArray<int> nx, ny, nz;
+  if ((err = checked(nx.allocCount(nti), pm)) || (err = checked(ny.allocCount(nti), pm)) ||
+      (err = checked(nz.allocCount(nti), pm)))
+    return err;
+  for (int t = 0; t < nti; t++) {
+    const ZARN_GRID *g = run.simGridTi(t) ? run.sim->grid : in->trainImage[t].grid;
+    nx[t] = g->nx;
+    ny[t] = g->ny;
+    nz[t] = g->nz;
+  }
+  if ((err = checked(run.tiCategoryIndex.alloc(nvar, nti), pm))) return err;
+  const ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
+  for (int iv = 0; iv < nvar; iv++) {
+    const ZARN_PYRAMIDPARAMETERS &pp = in->pyramidParameters[iv];
+    if (pp.pyramidType != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
+    const int ncat = run.nTiValue[iv];
+    run.categoryNewIndex[iv] = (int *)ZARNMalloc((size_t)(ncat > 0 ? ncat : 0), sizeof(int), &err);
+    if ((err = checked(err, pm))) return err;
+    WorkArray<int> order;
+    if ((err = checked(order.allocCount(ncat), pm))) return err;
+    run.simCategoryIndex[iv] = (int *)ZARNMalloc((size_t)run.nxyz, sizeof(int), &err);
+    if ((err = checked(err, pm))) return err;
+    err = ZARNGetImageOneVarValueIndex(run.sim, iv, ncat, run.tiValue[iv], run.simCategoryIndex[iv]);
+    if ((err = checked(err, pm))) return err;
+    for (int t = 0; t < nti; t++) {
+      if (run.simGridTi(t)) {
+        run.tiCategoryIndex[iv][t] = run.simCategoryIndex[iv];
+        continue;
+      }
+      ZARN_IMAGE *ti = &in->trainImage[t];
+      run.tiCategoryIndex[iv][t] = (int *)ZARNMalloc((size_t)ti->grid->nxyz, sizeof(int), &err);
+      if ((err = checked(err, pm))) return err;
+      err = ZARNGetImageOneVarValueIndex(ti, iv, ncat, run.tiValue[iv], run.tiCategoryIndex[iv][t]);
+      if ((err = checked(err, pm))) return err;
+    }
+    BOOLEAN check[3] = {FALSE, FALSE, FALSE};
+    for (int l = 0; l < pp.nlevel && l < run.n; l++) {
+      if (gp->kx[l] > 0) check[0] = TRUE;
+      if (gp->ky[l] > 0) check[1] = TRUE;
+      if (gp->kz[l] > 0) check[2] = TRUE;
+    }
+    err = ZARNGetNImageOneVarNewValueIndexOrder(nti, nx.get(), ny.get(), nz.get(), ncat, run.tiCategoryIndex[iv],
+                                                run.categoryNewIndex[iv], order.get(), check[0], check[1], check[2]);
+    if ((err = checked(err, pm))) return err;
+  }
+  run.categoryOrder = true;
+  return 0;
+}
+
+// The category indexes of the training images, no longer needed once the pyramid is built;
+// the ranks and the grid's indexes stay while connecting paths use them.
+void releaseCategoryIndexes(PyramidRun &run) {
+  if (!run.categoryOrder) return;
+  for (int iv = 0; iv < run.nvar; iv++)
+    for (int t = 0; t < run.nti; t++) {
+      if (run.simGridTi(t)) run.tiCategoryIndex[iv][t] = nullptr;
+    }
+  run.tiCategoryIndex.reset();
+  if (!run.connectingPath) {
+    run.categoryNewIndex.reset();
+    run.simCategoryIndex.reset();
+  }
+}
+
+}  // namespace
+
+PyramidRun::~PyramidRun() {
+  const bool levels = levNvar.get() != nullptr;
+  for (int l = 0; levels && l <= n; l++) {
+    if (l >= 1) {
+      if (levSimImage.get() != nullptr) deleteImage(levSimImage[l]);
+      if (levPdfTrainImage.get() != nullptr) deleteImage(levPdfTrainImage[l]);
+      if (levMaskImage.get() != nullptr) deleteImage(levMaskImage[l]);
+      for (int a = 0; a < 3; a++) {
+        if (levHomothety[a].get() != nullptr) deleteImage(levHomothety[a][l]);
+        if (levRotation[a].get() != nullptr) deleteImage(levRotation[a][l]);
+      }
+      if (levTrainImage.get() != nullptr && levTrainImage[l] != nullptr) {
+        for (int t = 0; t < nti; t++)
+          if (!simGridTi(t)) ZARNFreeImage(&levTrainImage[l][t]);
+        ZARNFree(levTrainImage[l]);
+      }
+      if (levTiMissingFlag.get() != nullptr && levTiMissingFlag[l] != nullptr) {
+        for (int t = 0; t < nti; t++) ZARNFree(levTiMissingFlag[l][t]);
+        ZARNFree(levTiMissingFlag[l]);
+      }
+    }
+    if (levTiNmissing.get() != nullptr) ZARNFreeArray2D((void **)levTiNmissing[l]);
+    if (levTiMean.get() != nullptr) ZARNFreeArray2D((void **)levTiMean[l]);
+    if (levSnTiOffset.get() != nullptr) ZARNFreeArray2D((void **)levSnTiOffset[l]);
+    if (levSearchNeighborhood.get() != nullptr && levSearchNeighborhood[l] != nullptr) {
+      for (int s = 0; s < nsn; s++) ZARNFreeSearchNeighborhood(&levSearchNeighborhood[l][s]);
+      ZARNFree(levSearchNeighborhood[l]);
+    }
+  }
+  for (int l = 0; levOutputImage.get() != nullptr && l < n; l++) deleteImage(levOutputImage[l]);
+  // the node maps and category indexes of a simulation-grid slot are the grid's
+  for (int s = 0; levTiFineToCoarse.get() != nullptr && s < n; s++)
+    for (int t = 0; t < nti; t++)
+      if (simGridTi(t)) levTiFineToCoarse[s][t] = levTiCoarseToFine[s][t] = nullptr;
+  for (int iv = 0; tiCategoryIndex.get() != nullptr && iv < nvar; iv++)
+    for (int t = 0; t < nti; t++)
+      if (simGridTi(t)) tiCategoryIndex[iv][t] = nullptr;
+  ZARNFree(levelSequence);
+  ZARNFree(vectorLevelSequence);
+  ZARNFree(outVarIndex);
+  for (int k = 0; fileImage != nullptr && k < nFileImage; k++) ZARNFreeImage(&fileImage[k]);
+  ZARNFree(fileImage);
+}
+
+int allocateContext(PyramidRun &run) {
+  ZARN_PROGRESSMONITOR *pm = run.pm;
+  const int L = run.L(), n = run.n, nvar = run.in->nvar, nti = run.in->ntrainImage;
+  int err;
+  // the mode-independent arrays
+  if ((err = checked(allocFilled(run.npyramidVar, nvar, 0), pm))) return err;
+  if ((err = checked(allocFilled(run.levNvar, L, 0), pm)) || (err = checked(allocFilled(run.levNdata, L, 0), pm)) ||
+      (err = checked(allocFilled(run.levNsnEntry, L, 0), pm)) || (err = checked(run.levOriginalVarIndex.alloc(L), pm)) ||
+      (err = checked(run.levNodeStatus.alloc(L), pm)) || (err = checked(run.levDataValue.alloc(L), pm)))
+    return err;
+  ZARN_IMAGE *const noImage = nullptr;
+  if ((err = checked(allocFilled(run.levSimImage, L, noImage), pm)) ||
+      (err = checked(allocFilled(run.levTrainImage, L, noImage), pm)) ||
+      (err = checked(allocFilled(run.levPdfTrainImage, L, noImage), pm)) ||
+      (err = checked(allocFilled(run.levMaskImage, L, noImage), pm)))
+    return err;
+  for (int a = 0; a < 3; a++)
+    if ((err = checked(allocFilled(run.levHomothety[a], L, noImage), pm)) ||
+        (err = checked(allocFilled(run.levRotation[a], L, noImage), pm)))
+      return err;
+  int **const noTable = nullptr;
+  if ((err = checked(allocFilled(run.levTiNmissing, L, noTable), pm)) ||
+      (err = checked(run.levTiNnodeMissing.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.levTiMissingFlag, L, (BOOLEAN **)nullptr), pm)) ||
+      (err = checked(allocFilled(run.levTiMean, L, (real **)nullptr), pm)) ||
+      (err = checked(run.levTiValueRangeMax.alloc(L), pm)) || (err = checked(run.levTiValueMin.alloc(L), pm)) ||
+      (err = checked(run.levTiValueMax.alloc(L), pm)) || (err = checked(run.levDataMean.alloc(L), pm)))
+    return err;
+  if ((err = checked(allocFilled(run.levSearchNeighborhood, L, (ZARN_SEARCHNEIGHBORHOOD *)nullptr), pm)) ||
+      (err = checked(run.levSnStart.alloc(L), pm)) || (err = checked(run.levSnOffset.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.levSnTiOffset, L, noTable), pm)) ||
+      (err = checked(run.levSnIndexOfVar.alloc(L), pm)) || (err = checked(run.levSnWeightUnifFlag.alloc(L), pm)) ||
+      (err = checked(run.levConditioningWeightFactor.alloc(L), pm)) ||
+      (err = checked(run.levMaxPropInequalityNode.alloc(L), pm)))
+    return err;
+  WorkArray<int> *counts[10] = {&run.levPathLength,       &run.levNpathInformed,        &run.levNpathStepA,
+                                &run.levPathStepBStart,   &run.levNpathStepB,           &run.levVectorPathLength,
+                                &run.levNvectorPathInformed, &run.levNvectorPathStepA, &run.levVectorPathStepBStart,
+                                &run.levNvectorPathStepB};
+  for (WorkArray<int> *c : counts)
+    if ((err = checked(allocFilled(*c, L, 0), pm))) return err;
+  if ((err = checked(run.levPath.alloc(L), pm)) || (err = checked(run.levVectorPath.alloc(L), pm))) return err;
+  // the per-step arrays
+  for (int a = 0; a < 3; a++) {
+    if ((err = checked(run.levWeight[a].alloc(n), pm)) || (err = checked(run.levTiShift[a].alloc(n, nti), pm)) ||
+        (err = checked(allocFilled(run.levSimShift[a], n, 0), pm)))
+      return err;
+    for (int s = 0; s < n; s++)
+      for (int t = 0; t < nti; t++) run.levTiShift[a][s][t] = 0;
+  }
+  if ((err = checked(run.levTiFineToCoarse.alloc(n, nti), pm)) ||
+      (err = checked(run.levTiCoarseToFine.alloc(n, nti), pm)) ||
+      (err = checked(run.levSimFineToCoarse.alloc(n), pm)) || (err = checked(run.levSimCoarseToFine.alloc(n), pm)))
+    return err;
+  // the parameter arrays of the mode, then those of every mode
+  switch (run.mode) {
+    case PYRAMID_SIM_HIERARCHICAL:
+      if ((err = checked(run.stepBC.alloc(L), pm))) return err;
+      [[fallthrough]];
+    case PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION:
+      if ((err = checked(run.stepAC.alloc(L), pm)) || (err = checked(run.stepAS.alloc(L), pm)) ||
+          (err = checked(run.ppStepAS.alloc(L), pm)) || (err = checked(run.stepBS.alloc(L), pm)) ||
+          (err = checked(run.ppStepBS.alloc(L), pm)))
+        return err;
+      break;
+    case PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE:
+      if ((err = checked(run.allLevel.alloc(L), pm)) || (err = checked(run.ppAllLevel.alloc(L), pm))) return err;
+      break;
+    default:
+      return -kErrPyramidGeneralParametersInvalidSimulation;
+  }
+  if ((err = checked(run.levRelativeDistanceFlag.alloc(L), pm)) || (err = checked(run.levDistanceType.alloc(L), pm)) ||
+      (err = checked(run.levPowerLpDistance.alloc(L), pm)) || (err = checked(run.levPowerLpDistanceInv.alloc(L), pm)) ||
+      (err = checked(run.levTiMaxScanFraction.alloc(L), pm)) ||
+      (err = checked(run.levTiPpMaxScanFraction.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.levNpostProcessingPathMax, L, 0), pm)))
+    return err;
+  return 0;
+}
+
+int prepareLevelZero(PyramidRun &run) {
+  ZARN_SIMINPUT *in = run.in;
+  int err;
+  simdrv::takeLevelZero(run);
+  run.levSimImage[0] = run.sim;
+  run.levTrainImage[0] = in->trainImage;
+  for (int a = 0; a < 3; a++) {
+    run.levHomothety[a][0] = run.hImage[a];
+    run.levRotation[a][0] = run.aImage[a];
+  }
+  run.levMaskImage[0] = in->maskImage;
+  run.levPdfTrainImage[0] = in->pdfTrainImage;
+  run.varTransform = in->homothetyUsage == 2 || in->rotationUsage == 2;
+
+  if ((err = simdrv::integrateConditioning(run))) return err;
+  run.connectingPath = run.connect.joining;
+  if ((err = simdrv::measureTrainImages(run)) || (err = simdrv::rescaleAndLabel(run)) ||
+      (err = simdrv::normalizeData(run)))
+    return err;
+  // the proportions served the data preparation only
+  run.tiValueProp.reset();
+  if ((err = orderCategories(run)) || (err = simdrv::buildNeighborhoods(run))) return err;
+
+  // the level-0 arrays join their levels: the pyramid construction and the level
+  // neighbourhoods may widen them in place
+  run.levNvar[0] = run.nvar;
+  run.levNdata[0] = run.ndata;
+  run.levNodeStatus[0] = run.nodeStatus.release();
+  run.levTiNmissing[0] = run.tiMissingCount.release();
+  run.levTiNnodeMissing[0] = run.tiNodeMissingCount.release();
+  run.levTiMissingFlag[0] = run.tiNodeMissingFlag.get();
+  run.levTiMean[0] = run.tiMean.release();
+  run.levDataMean[0] = run.dataMean.release();
+  run.levSearchNeighborhood[0] = run.sn;
+  run.levNsnEntry[0] = run.nentry;
+  run.levSnStart[0] = run.neighborStart;
+  run.levSnOffset[0] = run.neighborOffset;
+  run.levSnTiOffset[0] = run.neighborOffsetTI;
+  run.levSnIndexOfVar[0] = run.neighborhoodIndex;
+  run.levSnWeightUnifFlag[0] = run.weightUnifFlag;
+  run.sn = nullptr;
+  run.neighborStart = run.neighborOffset = run.neighborhoodIndex = nullptr;
+  run.neighborOffsetTI = nullptr;
+  run.weightUnifFlag = nullptr;
+  return 0;
+}
+
+int setUpPyramid(PyramidRun &run) {
+  ZARN_SIMINPUT *in = run.in;
+  ZARN_PROGRESSMONITOR *pm = run.pm;
+  const ProgressCallback cb = run.cb;
+  const int n = run.n;
+  int err;
+  err = ZARNSimComputePyramidNvar(in, run.nTiValue.get(), run.npyramidVar.get(), run.levNvar.get(),
+                                  run.levOriginalVarIndex.get());
+  if ((err = checked(err, pm))) return err;
+  if ((err = checkPyramidDataNames(run))) return err;
+
+  err = ZARNSimComputePyramid(
+      in, run.nTiValue.get(), run.tiValue.get(), run.tiCategoryIndex.get(), run.simCategoryIndex.get(),
+      run.categoryNewIndex.get(), run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
+      run.levWeight[0].get(), run.levWeight[1].get(), run.levWeight[2].get(), run.levTrainImage.get(),
+      run.levTiShift[0].get(), run.levTiShift[1].get(), run.levTiShift[2].get(), run.levTiFineToCoarse.get(),
+      run.levTiCoarseToFine.get(), run.levTiNmissing.get(), run.levTiNnodeMissing.get(), run.levTiMissingFlag.get(),
+      run.levTiMean.get(), run.levTiValueRangeMax.get(), run.levTiValueMin.get(), run.levTiValueMax.get(),
+      run.levSimImage.get(), run.levSimShift[0].get(), run.levSimShift[1].get(), run.levSimShift[2].get(),
+      run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.levDataMean.get(), run.levNodeStatus.get(),
+      run.levNdata.get(), run.levMaskImage.get(), run.levPdfTrainImage.get(), run.levHomothety[0].get(),
+      run.levHomothety[1].get(), run.levHomothety[2].get(), run.levRotation[0].get(), run.levRotation[1].get(),
+      run.levRotation[2].get(), TRUE, pm, cb);
+  if ((err = checked(err, pm))) return err;
+  releaseCategoryIndexes(run);
+
+  // homothety and rotation of every level in the forms the level simulators read
+  for (int l = 0; l <= n; l++) {
+    err = ZARNSimTransformHomothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety[0][l],
+                                         run.levHomothety[1][l], run.levHomothety[2][l], pm, cb);
+    if ((err = checked(err, pm))) return err;
+    err = ZARNSimTransformRotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation[0][l],
+                                        run.levRotation[1][l], run.levRotation[2][l], pm, cb);
+    if ((err = checked(err, pm))) return err;
+  }
+  err = ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2], pm, cb);
+  if ((err = checked(err, pm))) return err;
+  err = ZARNSimTransformRotationValue(in->rotationUsage, run.aValue[0], run.aValue[1], run.aValue[2], pm, cb);
+  if ((err = checked(err, pm))) return err;
+
+  err = ZARNSimPrepareSearchNeighborhoodPyramid(
+      in, run.levTrainImage.get(), run.levSimImage.get(), run.levNodeStatus.get(), run.levNvar.get(),
+      run.levOriginalVarIndex.get(), run.nsn, run.levSearchNeighborhood.get(), run.levNsnEntry.get(),
+      run.levSnStart.get(), run.levSnOffset.get(), run.levSnTiOffset.get(), run.levSnIndexOfVar.get(),
+      run.levSnWeightUnifFlag.get(), run.levConditioningWeightFactor.get(), run.levMaxPropInequalityNode.get(),
+      run.rc.get(), pm, cb);
+  if ((err = checked(err, pm))) return err;
+
+  // the paths of every level
+  for (int l = 0; l <= n; l++) {
+    const int nxyz = run.levSimImage[l]->grid->nxyz;
+    run.levPathLength[l] = nxyz * run.levNvar[l];
+    run.levPath[l] = (int *)ZARNMalloc((size_t)run.levPathLength[l], sizeof(int), &err);
+    if ((err = checked(err, pm))) return err;
+    if (run.vector) {
+      run.levVectorPathLength[l] = nxyz;
+      run.levVectorPath[l] = (int *)ZARNMalloc((size_t)nxyz, sizeof(int), &err);
+      if ((err = checked(err, pm))) return err;
+    }
+  }
+  int totalOneByOne = 0, totalVector = 0;
+  err = ZARNSimPrepareSimulationPathPyramid(
+      in, run.levSimImage.get(), run.levMaskImage.get(), run.levNodeStatus.get(), run.levNvar.get(),
+      run.levPathLength.get(), run.levPath.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
+      run.levPathStepBStart.get(), run.levNpathStepB.get(), run.levVectorPathLength.get(), run.levVectorPath.get(),
+      run.levNvectorPathInformed.get(), run.levNvectorPathStepA.get(), run.levVectorPathStepBStart.get(),
+      run.levNvectorPathStepB.get(), &totalOneByOne, &totalVector, &run.levelSequence, &run.vectorLevelSequence, pm,
+      cb);
+  if ((err = checked(err, pm))) return err;
+  run.nsimulationStep = run.vector ? totalVector : totalOneByOne;
+
+  err = ZARNSimPrepareSimulationParametersPyramid(
+      in, run.levTrainImage.get(), run.levSimImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
+      run.levTiValueRangeMax.get(), run.levTiValueMin.get(), run.levTiValueMax.get(),
+      run.levNpostProcessingPathMax.get(), run.levRelativeDistanceFlag.get(), run.levDistanceType.get(),
+      run.levPowerLpDistance.get(), run.levPowerLpDistanceInv.get(), run.levTiMaxScanFraction.get(),
+      run.levTiPpMaxScanFraction.get(), run.stepAC.threshold.get(), run.stepBC.threshold.get(),
+      run.stepAS.threshold.get(), run.stepBS.threshold.get(), run.allLevel.threshold.get(),
+      run.ppStepAS.threshold.get(), run.ppStepBS.threshold.get(), run.ppAllLevel.threshold.get(),
+      run.stepAC.count.get(), run.stepBC.count.get(), run.stepAS.count.get(), run.stepBS.count.get(),
+      run.allLevel.count.get(), run.ppStepAS.count.get(), run.ppStepBS.count.get(), run.ppAllLevel.count.get(),
+      run.stepAC.density.get(), run.stepBC.density.get(), run.stepAS.density.get(), run.stepBS.density.get(),
+      run.allLevel.density.get(), run.ppStepAS.density.get(), run.ppStepBS.density.get(),
+      run.ppAllLevel.density.get(), pm, cb);
+  return checked(err, pm);
+}
+
+int prepareOutputs(PyramidRun &run) {
+  ZARN_SIMINPUT *in = run.in;
+  ZARN_PROGRESSMONITOR *pm = run.pm;
+  const int n = run.n;
+  int err;
+  run.level0VarOffset = run.varOffset(0);
+  // the names every realization renames the level variables from
+  if ((err = checked(run.levVarNameSaved.alloc(run.L()), pm))) return err;
+  for (int l = 0; l <= n; l++) {
+    const ZARN_IMAGE *img = run.levSimImage[l];
+    run.levVarNameSaved[l] = (char *)ZARNMalloc((size_t)img->nvar, ZARN_VARNAME_LENGTH, &err);
+    if ((err = checked(err, pm))) return err;
+    memcpy(run.levVarNameSaved[l], img->varName[0], (size_t)img->nvar * ZARN_VARNAME_LENGTH);
+  }
+  // the hard data of every level (only level 0's when connecting paths add data)
+  for (int l = 0; l <= n; l++) {
+    if (run.levNdata[l] < 1 || (run.connectingPath && l > 0)) continue;
+    run.levDataValue[l] = (real *)ZARNMalloc((size_t)run.levNdata[l], sizeof(real), &err);
+    if ((err = checked(err, pm))) return err;
+    const ZARN_IMAGE *img = run.levSimImage[l];
+    const int64_t nxyz = img->grid->nxyz, count = nxyz * run.levNvar[l];
+    const real *v = img->var + run.varOffset(l) * nxyz;
+    const int *status = run.levNodeStatus[l];
+    int k = 0;
+    for (int64_t t = 0; t < count && k < run.levNdata[l]; t++)
+      if (status[t] == 0) run.levDataValue[l][k++] = v[t];
+  }
+
+  ZARN_IMAGE *maps[4] = {nullptr, nullptr, nullptr, nullptr};
+  err = ZARNSimPrepareOutput(in, run.out, &run.nOutVar, &run.outVarIndex, &run.nFileImage, &run.fileImage, &maps[0],
+                             &maps[1], &maps[2], &maps[3], pm, run.cb);
+  for (int k = 0; k < 4; k++) run.map[k].img = maps[k];
+  if ((err = checked(err, pm))) return err;
+  if ((err = checked(allocFilled(run.levNoutputVar, n, 0), pm)) || (err = checked(run.levOutputVarIndex.alloc(n), pm)) ||
+      (err = checked(allocFilled(run.levOutputImage, n, (ZARN_IMAGE *)nullptr), pm)))
+    return err;
+  err = ZARNSimPrepareOutputForPyramid(in, run.out, run.levNoutputVar.get(), run.levOutputVarIndex.get(),
+                                       run.levOutputImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
+                                       run.levSimImage.get(), pm, run.cb);
+  if ((err = checked(err, pm))) return err;
+
+  // the formats of the output variables joined, each followed by ';', within the row
+  run.outputFormatString[0] = '\0';
+  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE || in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
+    size_t used = 0;
+    for (int q = 0; q < run.nOutVar; q++) {
+      const char *fmt = in->formatStringVar != nullptr ? in->formatStringVar[run.outVarIndex[q]] : "%.10g";
+      const size_t len = strlen(fmt);
+      if (used + len + 1 >= sizeof run.outputFormatString) return -kErrInvalidFormatStringVarInvalid;
+      memcpy(run.outputFormatString + used, fmt, len);
+      run.outputFormatString[used + len] = ';';
+      used += len + 1;
+      run.outputFormatString[used] = '\0';
+    }
+  }
+  pm->nrealization = in->nrealization;
+  return 0;
+}
+
+int simulateRealizations(PyramidRun &run) {
+  // the level simulators that the realizations need are not part of this library yet: a
+  // prepared run is refused with the code of a mode that cannot run
+  (void)run;
+  return -kErrPyramidGeneralParametersInvalidSimulation;
+}
+
+}  // namespace zarn::detail::pyrdrv
+
+using namespace zarn::detail::pyrdrv;
+
+extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  if (simInput == nullptr) return -kErrSimInputNull;
+  if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
+    return -kErrMemoryNotAllocated;
+  if (simInput->pyramidGeneralParameters->npyramidLevel < 1) return -kErrPyramidInvalidNumberPyramidLevels;
+  if (simInput->simImage == nullptr || simInput->simImage->grid == nullptr || simInput->trainImage == nullptr ||
+      simInput->simGridAsTiFlag == nullptr || simInput->simAndPathParameters == nullptr ||
+      simInput->pyramidParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr))
+    return -kErrMemoryNotAllocated;
+  try {
+    // declared first, so that the context is released while the work record it reads exists
+    zarn::detail::WorkInput work;
+    PyramidRun run;
+    run.out = simOutput;
+    run.report = simInput->outputReportFlag ? report : nullptr;
+    run.pm = progressMonitor;
+    run.cb = callback;
+    run.n = simInput->pyramidGeneralParameters->npyramidLevel;
+    // read as an int: a C caller may store any value in the mode, and an unknown one is refused
+    static_assert(sizeof(ZARN_PYRAMIDSIMULATIONMODE) == sizeof(int), "the mode is stored as an int");
+    memcpy(&run.mode, &simInput->pyramidGeneralParameters->pyramidSimulationMode, sizeof run.mode);
+    int err;
+    if ((err = zarn::detail::simdrv::startRun(run))) return err;
+    if ((err = work.make(simInput, run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION))) return err;
+    run.in = work.get();
+    if ((err = zarn::detail::aborted(progressMonitor))) return err;
+    // the context is sized from the input before the simulation-grid sizes are taken
+    run.nvar = simInput->nvar;
+    run.nti = simInput->ntrainImage;
+    if ((err = allocateContext(run)) || (err = prepareLevelZero(run)) || (err = setUpPyramid(run))) return err;
+    if (run.report != nullptr && (err = writePyramidReport(run))) return err;
+    if ((err = prepareOutputs(run))) return err;
+    return simulateRealizations(run);
+  } catch (...) {
+    return -kErrMemoryAllocationMalloc;
+  }
+}

@@ -1,0 +1,28 @@
+/* The serial driver of multi-resolution (pyramid) simulation. */
+#ifndef ZARN_PYRAMID_DRIVER_H
+#define ZARN_PYRAMID_DRIVER_H
+
+#include <stdio.h>
+
+#include "core/zarn_types.h"
+#include "core/progress.h"
+#include "siminput/sim_input.h"
+#include "siminput/sim_output.h"
+
+ZARN_EXTERN_C_BEGIN
+
+/* Runs the realizations of a validated input whose pyramid has at least one level: prepares
+   the conditioning data, the training images and every level of the pyramid once, writes the
+   pyramid report to report when the input's outputReportFlag is TRUE (report is then an open
+   stream, never closed here), prepares the output record and the output images, then
+   simulates every realization level by level. The run works on private copies of what it
+   changes, so the input record leaves it as it came. Returns 0 or a negative code: -3656 when
+   the pyramid has no level, -3623 for an unknown pyramid simulation mode, -1000 when the job
+   is aborted, or the code of the step that failed. */
+ZARN_API int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                            ZARN_PROGRESSMONITOR *progressMonitor,
+                            int (*callback)(ZARN_PROGRESSMONITOR *));
+
+ZARN_EXTERN_C_END
+
+#endif

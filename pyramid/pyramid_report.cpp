@@ -1,0 +1,301 @@
+// The pyramid report: conditioning data, neighbourhoods of every level, geometry of the
+// pyramid, parameters of the simulation steps, hard data and masked nodes per level, and the
+// lengths of the level paths.
+#include <stdint.h>
+#include <stdio.h>
+
+#include "core/zarn_constants.h"
+#include "pyramid/pyramid_driver_internal.hpp"
+#include "sim/sim_prepare_internal.hpp"
+
+namespace zarn::detail::pyrdrv {
+
+namespace {
+
+const char *const P = "   ";
+
+const char *const kAbbreviations[] = {
+    "--- ABBREVIATIONS USED ---\n",
+    "DT   = Distance Type\n",
+    "Dim  = Dimension (size)\n",
+    "EV   = Expanded Variable ?\n",
+    "HD   = Hard Data\n",
+    "Lev  = Level (Level 0: original grid (finest))\n",
+    "MSF  = Maximal Scan Fraction (of TI)\n",
+    "ND   = Neighbors Density\n",
+    "NN   = Number of Neighbors\n",
+    "NPP  = maximal Number of Post-Processing path(s)\n",
+    "NV   = Number of variables (excluding possible expanded variables)\n",
+    "OV   = Original Variable\n",
+    "PP   = Post-Processing\n",
+    "RF   = Reduction factor (construction of pyramid)\n",
+    "RM   = Relative mode\n",
+    "Sh   = Shift, index of the first central node in grid at coarser level (construction of pyramid)\n",
+    "SG   = Simulation Grid\n",
+    "SN   = Search Neighborhood\n",
+    "Th   = Distance threshold\n",
+    "TI   = Training Image\n",
+    "UW   = Uniform Weigth for nodes in search neighborhood\n",
+};
+
+// Entries of n equal to code.
+int countEqual(const int *s, int64_t n, int code) {
+  int c = 0;
+  for (int64_t i = 0; i < n; i++) c += s[i] == code;
+  return c;
+}
+
+// Writes the lines of the run's report; every block reads the work context only.
+class Report {
+ public:
+  Report(PyramidRun &run) : r_(run), f_(run.report), gp_(run.in->pyramidGeneralParameters) {}
+  int write();
+
+ private:
+  PyramidRun &r_;
+  FILE *f_;
+  const ZARN_PYRAMIDGENERALPARAMETERS *gp_;
+
+  bool expansion() const { return r_.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION; }
+  int nvImage(int l) const { return r_.levSimImage[l]->nvar; }
+  void conditioning();
+  int neighborhoods();
+  void geometry();
+  void fullLine(const StepParameters &st, const StepParameters *pp, int l, int k, int ov, const char *ev);
+  void shortLine(int k, int ov, const char *ev);
+  void stepBlock(const char *name, const StepParameters &st, const StepParameters *pp, int l, bool none);
+  void steps();
+  void hardData();
+  void masks();
+  void paths();
+};
+
+void Report::conditioning() {
+  fprintf(f_, "Number of (original) variable(s): %3d\n", r_.nvar);
+  const int64_t nxyz = r_.nxyz;
+  for (int iv = 0; iv < r_.nvar; iv++) {
+    const int *s = r_.levNodeStatus[0] + iv * nxyz;
+    fprintf(f_, "Conditioning for variable %d:\n", iv);
+    fprintf(f_, "%sNumber of conditioning data - hard data value: %8d\n", P, countEqual(s, nxyz, 0));
+    fprintf(f_, "%sNumber of conditioning data - inequality data: min value only    : %8d\n", P,
+            countEqual(s, nxyz, -1));
+    fprintf(f_, "%sNumber of conditioning data - inequality data: max value only    : %8d\n", P,
+            countEqual(s, nxyz, -2));
+    fprintf(f_, "%sNumber of conditioning data - inequality data: min and max values: %8d\n", P,
+            countEqual(s, nxyz, -3));
+    simdrv::writeConnectivityGroups(r_, iv, f_);
+  }
+}
+
+int Report::neighborhoods() {
+  fprintf(f_, "\nNumber of TI(s): %3d\n", r_.nti);
+  fprintf(f_, "Number of pyramid levels: %2d\n", r_.n + 1);
+  fprintf(f_, "Number of SN: %3d\n", r_.nsn);
+  int err;
+  for (int l = 0; l <= r_.n; l++) {
+    for (int s = 0; s < r_.nsn; s++) {
+      fprintf(f_, "Pyramid level %2d - SN %3d\n", l, s);
+      if ((err = checked(ZARNPrintSearchNeighborhood(&r_.levSearchNeighborhood[l][s], (char *)P, f_), r_.pm)))
+        return err;
+    }
+    fputs("\n", f_);
+  }
+  return 0;
+}
+
+void Report::geometry() {
+  const int n = r_.n;
+  fputs("\nLev       :  RF\n", f_);
+  for (int l = 0; l < n; l++) fprintf(f_, "%3d -> %3d:  %1d x %1d x %1d\n", l, l + 1, gp_->kx[l], gp_->ky[l], gp_->kz[l]);
+  fputs("\n       Lev | Dimension                | RF           | Shift     | NV | NPP | MSF       (MSF PP)\n", f_);
+  for (int l = 0; l <= n; l++) {
+    const ZARN_GRID *g = r_.levSimImage[l]->grid;
+    if (l < n)
+      fprintf(f_, "SG   : %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | -\n", l, g->nx, g->ny,
+              g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.levSimShift[0][l], r_.levSimShift[1][l],
+              r_.levSimShift[2][l], r_.levNvar[l], r_.levNpostProcessingPathMax[l]);
+    else
+      fprintf(f_, "SG   : %3d | %6d x %6d x %6d | -            | -         | %2d | %3d | -\n", l, g->nx, g->ny, g->nz,
+              r_.levNvar[l], r_.levNpostProcessingPathMax[l]);
+  }
+  for (int t = 0; t < r_.nti; t++)
+    for (int l = 0; l <= n; l++) {
+      const ZARN_GRID *g = r_.levTrainImage[l][t].grid;
+      const int npp = r_.levNpostProcessingPathMax[l];
+      const double msf = r_.levTiMaxScanFraction[l][t];
+      if (l < n) {
+        fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | ", t, l, g->nx,
+                g->ny, g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.levTiShift[0][l][t], r_.levTiShift[1][l][t],
+                r_.levTiShift[2][l][t], r_.levNvar[l], npp);
+      } else {
+        fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | -            | -         | %2d | %3d | ", t, l, g->nx, g->ny,
+                g->nz, r_.levNvar[l], npp);
+      }
+      if (npp > 0)
+        fprintf(f_, "%4.2E (%4.2E)\n", msf, r_.levTiPpMaxScanFraction[l][t]);
+      else
+        fprintf(f_, "%4.2E (-)\n", msf);
+    }
+}
+
+void Report::shortLine(int k, int ov, const char *ev) {
+  if (ev != nullptr)
+    fprintf(f_, "  %3d (%2d) %-2s:  -\n", k, ov, ev);
+  else
+    fprintf(f_, "  %3d (%2d):  -\n", k, ov);
+}
+
+void Report::fullLine(const StepParameters &st, const StepParameters *pp, int l, int k, int ov, const char *ev) {
+  if (ev != nullptr)
+    fprintf(f_, "  %3d (%2d) %-2s:  ", k, ov, ev);
+  else
+    fprintf(f_, "  %3d (%2d):  ", k, ov);
+  fprintf(f_, "%2d %2d | %2d | %4.2E  %3d  %4.2E | ", r_.levDistanceType[l][k], r_.levRelativeDistanceFlag[l][k] ? 1 : 0,
+          r_.levSnIndexOfVar[l][k], st.threshold[l][k], st.count[l][k], st.density[l][k]);
+  if (pp != nullptr && r_.levNpostProcessingPathMax[l] > 0)
+    fprintf(f_, "PP: %4.2E  %3d  %4.2E\n", pp->threshold[l][k], pp->count[l][k], pp->density[l][k]);
+  else
+    fputs("PP: -\n", f_);
+}
+
+// One step block of level l: the header, then one line per position of the level image, the
+// short form for every position when none is set and for the expansion positions of mode 2.
+void Report::stepBlock(const char *name, const StepParameters &st, const StepParameters *pp, int l, bool none) {
+  const int n = r_.n, nv = nvImage(l);
+  const int e = expansion() && l < n ? r_.levNvar[l + 1] : 0;
+  fprintf(f_, "%s%3d %4s", P, l, name);
+  for (int k = 0; k < nv; k++) {
+    if (k > 0) fprintf(f_, "%s        ", P);
+    const bool expanded = k < e;
+    const int ov = expanded ? r_.levOriginalVarIndex[l + 1][k] : r_.levOriginalVarIndex[l][k - e];
+    const char *ev = expansion() ? (expanded ? "Y" : "N") : nullptr;
+    // the expansion positions take part in step B only
+    if (none || (expanded && name[0] == 'A'))
+      shortLine(k, ov, ev);
+    else
+      fullLine(st, pp, l, k, ov, ev);
+  }
+}
+
+void Report::steps() {
+  const int n = r_.n;
+  switch (r_.mode) {
+    case PYRAMID_SIM_HIERARCHICAL:
+      fputs("Pyramid simulation mode: PYRAMID_SIM_HIERARCHICAL\n", f_);
+      fprintf(f_, "%sStep AC = from fine to coarse - \"conditioning\" level\n", P);
+      fprintf(f_, "%sStep AS = from fine to coarse - \"simulated\" level\n", P);
+      fprintf(f_, "%sStep BC = from coarse to fine - \"conditioning\" level\n", P);
+      fprintf(f_, "%sStep BS = from coarse to fine - \"simulated\" level\n", P);
+      fputs("\n", f_);
+      fprintf(f_, "%sLev Step  Var (OV):  DT RM | SN | Th         NN        ND        | PP: Th         NN        ND\n",
+              P);
+      for (int l = 0; l <= n; l++) {
+        stepBlock("AS", r_.stepAS, &r_.ppStepAS, l, l == 0);
+        fputs("\n", f_);
+        stepBlock("AC", r_.stepAC, nullptr, l, l == n);
+      }
+      fputs("\n", f_);
+      for (int l = n; l >= 0; l--) {
+        stepBlock("BS", r_.stepBS, &r_.ppStepBS, l, false);
+        fputs("\n", f_);
+        stepBlock("BC", r_.stepBC, nullptr, l, l == 0);
+      }
+      break;
+    case PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION:
+      fputs("Pyramid simulation mode: PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION\n", f_);
+      fprintf(f_, "%sStep AC = from fine to coarse - \"conditioning\" level\n", P);
+      fprintf(f_, "%sStep AS = from fine to coarse - \"simulated\" level\n", P);
+      fprintf(f_, "%sStep BS = \"simulated\" level conditioned to expanded variable (from coarser level)\n", P);
+      fputs("\n", f_);
+      fprintf(f_, "%sLev Step  Var (OV) EV:  DT RM | SN | Th         NN  ND       | PP: Th         NN  ND\n", P);
+      for (int l = 0; l <= n; l++) {
+        stepBlock("AS", r_.stepAS, &r_.ppStepAS, l, l == 0);
+        fputs("\n", f_);
+        stepBlock("AC", r_.stepAC, nullptr, l, l == n);
+      }
+      fputs("\n", f_);
+      for (int l = n; l >= 0; l--) stepBlock("BS", r_.stepBS, &r_.ppStepBS, l, false);
+      break;
+    default:  // PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE
+      fputs("Pyramid simulation mode: PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE\n", f_);
+      fputs("\n", f_);
+      fprintf(f_, "%sLev  Var (OV):  DT RM | SN | Th         NN  ND       | PP: Th         NN  ND\n", P);
+      for (int l = 0; l <= n; l++) {
+        fprintf(f_, "%s%3d", P, l);
+        for (int k = 0; k < nvImage(l); k++) fullLine(r_.allLevel, &r_.ppAllLevel, l, k, r_.levOriginalVarIndex[l][k], nullptr);
+      }
+      break;
+  }
+}
+
+void Report::hardData() {
+  fputs("\nLev Var (OV):      HD\n", f_);
+  for (int l = 0; l <= r_.n; l++) {
+    const int64_t nxyz = r_.levSimImage[l]->grid->nxyz;
+    const int offset = r_.varOffset(l);
+    for (int k = 0; k < r_.levNvar[l]; k++)
+      fprintf(f_, "%3d %3d (%2d): %7d\n", l, offset + k, r_.levOriginalVarIndex[l][k],
+              countEqual(r_.levNodeStatus[l] + k * nxyz, nxyz, 0));
+  }
+}
+
+void Report::masks() {
+  fputs("\nLev:       Not simulated nodes (use of mask)\n", f_);
+  for (int l = 0; l <= r_.n; l++) {
+    int count = 0;
+    if (r_.in->maskImageFlag && r_.levMaskImage[l] != nullptr) {
+      const ZARN_IMAGE *m = r_.levMaskImage[l];
+      for (int64_t i = 0; i < m->grid->nxyz; i++) count += m->var[i] == 0.0;
+    }
+    fprintf(f_, "%3d: %7d\n", l, count);
+  }
+}
+
+void Report::paths() {
+  const bool vector = r_.vector;
+  fprintf(f_, "Simulation path type: %s\n", vector ? "SIM_VARIABLE_VECTOR" : "SIM_ONE_BY_ONE");
+  const WorkArray<int> &length = vector ? r_.levVectorPathLength : r_.levPathLength;
+  if (r_.mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
+    const WorkArray<int> &start = vector ? r_.levVectorPathStepBStart : r_.levPathStepBStart;
+    const WorkArray<int> &stepB = vector ? r_.levNvectorPathStepB : r_.levNpathStepB;
+    fprintf(f_, "%sSimulation Path:  total length | not simulated | simulated\n", P);
+    for (int l = 0; l <= r_.n; l++)
+      fprintf(f_, "%sLevel %2d       :  %12d | %13d | %9d\n", P, l, length[l], start[l], stepB[l]);
+    return;
+  }
+  const WorkArray<int> &informed = vector ? r_.levNvectorPathInformed : r_.levNpathInformed;
+  const WorkArray<int> &stepA = vector ? r_.levNvectorPathStepA : r_.levNpathStepA;
+  const WorkArray<int> &stepB = vector ? r_.levNvectorPathStepB : r_.levNpathStepB;
+  fprintf(f_, "%sStep A - from fine to coarse\n", P);
+  fprintf(f_, "%sStep B - from coarse to fine\n", P);
+  fprintf(f_, "%sSimulation Path:  total length | not simulated | simulated (step A / B)\n", P);
+  for (int l = 0; l <= r_.n; l++)
+    fprintf(f_, "%sLevel %2d       :  %12d | %13d | %9d / %9d\n", P, l, length[l], informed[l], stepA[l], stepB[l]);
+}
+
+int Report::write() {
+  int err;
+  for (const char *line : kAbbreviations) fputs(line, f_);
+  fputs("\n", f_);
+  conditioning();
+  if ((err = neighborhoods())) return err;
+  geometry();
+  fputs("\n", f_);
+  steps();
+  hardData();
+  masks();
+  fputs("\n", f_);
+  paths();
+  fprintf(f_, "Pyramid: Total number of \"simulation steps\": %10d\n", r_.nsimulationStep);
+  fputs(ZARN_SEPARATION_LINE_EQUAL, f_);
+  return 0;
+}
+
+}  // namespace
+
+int writePyramidReport(PyramidRun &run) {
+  Report report(run);
+  return report.write();
+}
+
+}  // namespace zarn::detail::pyrdrv

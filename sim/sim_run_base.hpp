@@ -1,0 +1,233 @@
+// The level-0 preparation shared by the single-grid and the pyramid drivers: the work
+// structures of the simulation grid, and the steps that fill them, which each driver calls in
+// its own order.
+#ifndef ZARN_SIM_RUN_BASE_HPP
+#define ZARN_SIM_RUN_BASE_HPP
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "core/error_codes.hpp"
+#include "core/image.h"
+#include "core/memory.h"
+#include "core/numeric.h"
+#include "core/progress.h"
+#include "core/random.h"
+#include "core/work_array.hpp"
+#include "neighbourhood/search_neighborhood.h"
+#include "siminput/sim_input.h"
+#include "siminput/sim_output.h"
+
+namespace zarn::detail::simdrv {
+
+typedef int (*ProgressCallback)(ZARN_PROGRESSMONITOR *);
+
+// n pointers, NULL at first, each entry released with ZARNFree together with the table.
+template <class T>
+class PointerTable {
+ public:
+  PointerTable() = default;
+  PointerTable(const PointerTable &) = delete;
+  PointerTable &operator=(const PointerTable &) = delete;
+  ~PointerTable() { reset(); }
+  int alloc(int64_t n) {
+    reset();
+    int err = p_.allocCount(n);
+    if (err) return err;
+    n_ = n;
+    for (int64_t i = 0; i < n; i++) p_[i] = nullptr;
+    return 0;
+  }
+  void reset() {
+    for (int64_t i = 0; i < n_; i++) ZARNFree(p_[i]);
+    p_.reset();
+    n_ = 0;
+  }
+  T **get() const { return p_.get(); }
+  T *&operator[](size_t i) const { return p_[i]; }
+
+ private:
+  WorkArray<T *> p_;
+  int64_t n_ = 0;
+};
+
+// d1 x d2 pointers, NULL at first, each entry released with ZARNFree together with the table.
+template <class T>
+class PointerGrid {
+ public:
+  PointerGrid() = default;
+  PointerGrid(const PointerGrid &) = delete;
+  PointerGrid &operator=(const PointerGrid &) = delete;
+  ~PointerGrid() { reset(); }
+  int alloc(int64_t d1, int64_t d2) {
+    reset();
+    if (d1 <= 0 || d2 <= 0) return -kErrTryAllocateMemoryVectorHavingNumber;
+    int err = p_.alloc((size_t)d1, (size_t)d2);
+    if (err) return err;
+    d1_ = d1;
+    d2_ = d2;
+    for (int64_t i = 0; i < d1; i++)
+      for (int64_t j = 0; j < d2; j++) p_[i][j] = nullptr;
+    return 0;
+  }
+  void reset() {
+    for (int64_t i = 0; i < d1_; i++)
+      for (int64_t j = 0; j < d2_; j++) ZARNFree(p_[i][j]);
+    p_.alloc(0, 0);
+    d1_ = d2_ = 0;
+  }
+  T ***get() const { return p_.get(); }
+  T **operator[](size_t i) const { return p_[i]; }
+
+ private:
+  WorkArray2D<T *> p_;
+  int64_t d1_ = 0, d2_ = 0;
+};
+
+// A [d1][d2] table of pointers, NULL at first: rows over one PointerTable of d1 * d2 entries.
+template <class T>
+class PointerTable2D {
+ public:
+  int alloc(int d1, int d2) {
+    int err;
+    if ((err = cells_.alloc((int64_t)d1 * d2)) || (err = rows_.allocCount(d1))) return err;
+    for (int i = 0; i < d1; i++) rows_[i] = cells_.get() + (int64_t)i * d2;
+    return 0;
+  }
+  T ***get() const { return rows_.get(); }
+
+ private:
+  PointerTable<T> cells_;
+  WorkArray<T **> rows_;
+};
+
+// Work structures of the connectivity constraint: label groups of the conditioning data, the
+// reference labels, and the simulation-grid label maps of the pattern check.
+struct ConnectivityWork {
+  bool used = false;     // some variable has a connectivity constraint
+  bool joining = false;  // some variable has usage 1 or 2
+  bool check = false;    // some variable has usage 3
+  WorkArray<int> ngroup;
+  PointerTable<int> groupStart, groupNode, groupLabel, groupClass;
+  PointerTable<BOOLEAN> classGroupFlag;
+  WorkArray<int> initialStatus;
+  PointerTable<int> refLabel, refClassLabelStart;
+  PointerTable2D<int> tiRefLabel, tiRefClassLabelStart;
+  WorkArray<int> dataLabelMax, simLabelMax, freeNodeCount;
+  PointerTable<int> freeNodeList, simLabelMap, simClassIdMap;
+};
+
+// An image record of its own (ZARNMalloc), released with its members.
+struct ImageHolder {
+  ZARN_IMAGE *img = nullptr;
+  ImageHolder() = default;
+  ImageHolder(const ImageHolder &) = delete;
+  ImageHolder &operator=(const ImageHolder &) = delete;
+  ~ImageHolder() {
+    ZARNFreeImage(img);
+    ZARNFree(img);
+  }
+};
+
+// The structures of the simulation grid (level 0) that one driver call owns.
+struct RunBase {
+  ZARN_SIMINPUT *in = nullptr;
+  ZARN_SIMOUTPUT *out = nullptr;
+  FILE *report = nullptr;  // written to exactly when the input asks for a report
+  ZARN_PROGRESSMONITOR *pm = nullptr;
+  ProgressCallback cb = nullptr;
+
+  ZARN_IMAGE *sim = nullptr;
+  int nvar = 0, nti = 0, nxyz = 0, nxyzv = 0;
+  bool vector = false;  // SIM_VARIABLE_VECTOR
+
+  WorkArray<ZARN_RANDCONTEXT> rc;
+  // homothety ratios and rotation angles (images and values) as the kernel reads them
+  ZARN_IMAGE *hImage[3] = {nullptr, nullptr, nullptr};
+  real *hValue[3] = {nullptr, nullptr, nullptr};
+  ZARN_IMAGE *aImage[3] = {nullptr, nullptr, nullptr};
+  real *aValue[3] = {nullptr, nullptr, nullptr};
+  bool simGridAsTiAny = false;
+
+  // conditioning
+  WorkArray<int> nodeStatus;
+  PointerTable<real> ineqMin, ineqMax;
+  int ndata = 0;
+  bool inequality = false;
+
+  ConnectivityWork connect;
+
+  // training-image measures, working units
+  WorkArray2D<int> tiMissingCount;
+  WorkArray<int> tiNodeMissingCount;
+  PointerTable<BOOLEAN> tiNodeMissingFlag;
+  WorkArray<real> tiValueRange, tiValueMean;
+  WorkArray<int> nTiValue;
+  PointerTable<real> tiValue, tiValueProp;
+  WorkArray<real> rescaleA, rescaleB;
+  PointerTable<real> tiNormalizedValue;
+  WorkArray2D<real> tiMean, tiSD;
+  WorkArray<real> dataMean;
+
+  // neighbourhoods
+  int nsn = 0, nentry = 0;
+  ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;
+  int *neighborStart = nullptr, *neighborOffset = nullptr, **neighborOffsetTI = nullptr;
+  int *neighborhoodIndex = nullptr;
+  BOOLEAN *weightUnifFlag = nullptr;
+
+  RunBase() = default;
+  RunBase(const RunBase &) = delete;
+  RunBase &operator=(const RunBase &) = delete;
+  ~RunBase();
+
+  bool reporting() const { return in->outputReportFlag != 0; }
+
+  // The form of the run's steps: 0 calls the serial helpers and kernel, n > 0 their OpenMP
+  // twins with n threads (the same results, but for the cases the entry point warns about).
+  int nth = 0;
+  bool parallel() const { return nth > 0; }
+  int linearImageVar(ZARN_IMAGE *img, int iv, real a, real b) const {
+    return parallel() ? ZARNOMPTransformLinearImageVar(img, iv, a, b, nth) : ZARNTransformLinearImageVar(img, iv, a, b);
+  }
+  int explicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) const {
+    return parallel() ? ZARNOMPTransformExplicitImageVar(img, iv, n, x, y, nth)
+                      : ZARNTransformExplicitImageVar(img, iv, n, x, y);
+  }
+  int linearVector(real *x, int n, real a, real b) const {
+    return parallel() ? ZARNOMPTransformLinearVector(x, n, a, b, nth) : ZARNTransformLinearVector(x, n, a, b);
+  }
+};
+
+// The steps of the level-0 preparation, in the order both drivers call them (the single-grid
+// driver adds its own between them). Each returns 0, the first failing code, or -1000 when the
+// job is aborted after an allocation or a call.
+// The sizes of the run from its input, and its random context.
+int startRun(RunBase &run);
+// The transform sources, and the training images that are the simulation grid, which take the
+// simulation image's record (storage shared from then on).
+void takeLevelZero(RunBase &run);
+// The conditioning data merged into the simulation image (with their label groups when a
+// variable has a connectivity constraint), the node status and the inequality bounds; then the
+// input's data sets are released.
+int integrateConditioning(RunBase &run);
+// The measures of the training images.
+int measureTrainImages(RunBase &run);
+// The rescaling coefficients of the variables and the conditioning values, bounds, classes and
+// block values brought into training-image units; then the connectivity reference labels.
+int rescaleAndLabel(RunBase &run);
+// The normalisation of the training images and the data into working units, with the means.
+int normalizeData(RunBase &run);
+// The search neighbourhoods of the simulation grid.
+int buildNeighborhoods(RunBase &run);
+
+// Connectivity constraint: the integration of the conditioning data with their label groups
+// (sorted for usage 2) and the simulation-grid maps of usage 3; the reference labels; the
+// groups in the report.
+int integrateWithConnectivity(RunBase &run);
+int prepareConnectivityLabels(RunBase &run);
+void writeConnectivityGroups(const RunBase &run, int iv, FILE *f);
+
+}  // namespace zarn::detail::simdrv
+
+#endif
