@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include <string>
-#include <vector>
 
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
