@@ -80,7 +80,9 @@ int readGridSize(ZARN_XSIMINPUTASCII *a, FILE *f) {
   if (a->simGridNx < 1) return -kErrReadingInputAsciiSimGridNx;
   if (a->simGridNy < 1) return -kErrReadingInputAsciiSimGridNy;
   if (a->simGridNz < 1) return -kErrReadingInputAsciiSimGridNz;
-  if ((int64_t)a->simGridNx * a->simGridNy * a->simGridNz > INT_MAX) return -kErrReadingInputAsciiSimGridNz;
+  // Two steps, so that the product of three ints cannot overflow 64 bits either.
+  const int64_t nxy = (int64_t)a->simGridNx * a->simGridNy;
+  if (nxy > INT_MAX || nxy * a->simGridNz > INT_MAX) return -kErrReadingInputAsciiSimGridNz;
   return 0;
 }
 

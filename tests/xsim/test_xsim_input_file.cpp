@@ -419,6 +419,8 @@ TEST(XSimInputFile, MalformedFilesGiveTheCodeOfTheFailingItem) {
       {"grid size 0", edited("3 3 2", "3 0 2"), -779},
       {"negative grid size", edited("3 3 2", "-3 3 2"), -778},
       {"grid above the int range", edited("3 3 2", "100000 100000 100000"), -780},
+      {"grid above the 64-bit range", edited("3 3 2", "2147483647 2147483647 2147483647"), -780},
+      {"grid of one line above the int range", edited("3 3 2", "65536 32768 1"), -780},
       {"huge variable count", "s\n3 3 1\n1 1 1\n0 0 0\n2000000000\nv 1 DEFAULT_FORMAT\n", -788},
       {"huge training image count", edited("1 ti.gslib", "2147483647 ti.gslib"), -795},
       {"huge data image count", edited("0\n0\n0\n0\n0\n0\n0.0", "0\n0\n0\n2000000000 a\n0\n0\n0.0"), -800},
