@@ -445,6 +445,16 @@ TEST(XSimInputFile, MalformedFilesGiveTheCodeOfTheFailingItem) {
   EXPECT_EQ(readText(edited("OUTPUT_SIM_NO_FILE", "OUTPUT_SIM_ALL_IN_ONE_FILE " + std::string(511, 'a'))), 0);
 }
 
+TEST(XSimInputFile, ConversionRefusesAGridAboveTheIntRangeWhateverItsSizes) {
+  AsciiRecord rec;
+  ASSERT_EQ(readText(kMinimalInput, &rec), 0);
+  rec.r.simGridNx = rec.r.simGridNy = rec.r.simGridNz = 2147483647;
+  ZARN_XSIMINPUT in;
+  ZARNInitXSimInput(&in);
+  EXPECT_EQ(ZARNXSimInputASCIIToXSimInput(&rec.r, &in), -610);
+  ZARNFreeXSimInput(&in);
+}
+
 TEST(XSimInputFile, BlocksInAnyOrderAndAMismatchedBlockReads) {
   AsciiRecord rec;
   const std::string swapped = edited(edited("PARAMETERS_SECTION_XY\n", "PARAMETERS_SECTION_@\n"),
