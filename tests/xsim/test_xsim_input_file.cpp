@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "siminput/input_compare.hpp"
+#include "siminput/sim_input_fixture.hpp"
 #include "siminput/siminput_test_util.hpp"
 #include "core/textio.h"
 #include "xsim/zarn_xsim.h"
@@ -487,8 +488,8 @@ TEST(XSimInputFile, OneBlockBodyReadsAlone) {
   ZARNInitXSubSimInputASCII(&s);
   s.sectionType = 4;
   s.nsimVar = 2;
-  const std::string neighbourhood =
-      "SEARCHNEIGHBORHOOD_RADIUS_LARGE_DEFAULT SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE SEARCHNEIGHBORHOOD_ROTATION_OFF 0\n";
+  const std::string neighbourhood = "SEARCHNEIGHBORHOOD_RADIUS_LARGE_DEFAULT SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE "
+                                    "SEARCHNEIGHBORHOOD_ROTATION_OFF 0\n";
   TextFile t("1 _DATA_ 0 0\n" + neighbourhood + neighbourhood +
              "10 12 0 0 1 1 SIM_ONE_BY_ONE PATH_RANDOM 0.1 0.2 0 0 0.5 0 0.0 0 END_PARAMETERS_SECTION");
   EXPECT_EQ(ZARNReadXSubSimInputASCII(&s, t.f), 0);
@@ -563,6 +564,33 @@ TEST(XSimInputFile, ExportImportExportGivesTheSameFilesAndRecordAtEveryLevel) {
       ASSERT_TRUE(at > 0 && t[at - 1] == '\r') << at;
     expectSameInput(second.p, fourth.p, true);
   }
+}
+
+TEST(XSimInputFile, ManualSectionPathAndEmptyMapsReadBack) {
+  ScratchDir d;
+  XSimInputPtr first;
+  importFull(d, &first);
+  ZARN_XSECTIONPARAMETERS *p = first.p->XSectionParameters;
+  // The spacings of the subdivision path are not part of a manual path: they do not travel.
+  p->XSectionPathMode = SECTION_PATH_MANUAL;
+  p->minSpaceX = p->minSpaceY = p->minSpaceZ = 0.0;
+  p->balancedFillingFlag = FALSE;
+  p->nsection = 3;
+  p->sectionType = ztest::filledArray(3, 0);
+  p->sectionLoc = ztest::filledArray(3, 2);
+  p->sectionType[1] = 3;
+  p->sectionLoc[1] = 29;
+  first.p->outputSectionTypeFlag = FALSE;
+  first.p->outputReportFlag = FALSE;
+  ScratchDir e;
+  XSimInputPtr second;
+  ASSERT_EQ(exportThenImport(first.p, e, &second, 1), 0);
+  expectSameInput(first.p, second.p, false);
+  EXPECT_EQ(second.p->outputSectionTypeFileName, nullptr);
+  EXPECT_EQ(second.p->outputReportFileName, nullptr);
+  const std::string text = fileText(e.path + "/run.in");
+  EXPECT_NE(text.find("SECTION_PATH_MANUAL // sectionPathMode\n3 // nsection\n0 2\n3 29\n0 2\n"), std::string::npos);
+  EXPECT_NE(text.find("0 // section type map\n1 run_sectionStep // section step map\n"), std::string::npos);
 }
 
 TEST(XSimInputFile, ExportWritesTheDerivedNamesAndOnlyTheBlocksOfTheMode) {
