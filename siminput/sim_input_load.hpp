@@ -104,8 +104,10 @@ int makeSimImage(const Text *a, Input *in) {
   if (ny < 1) return -codes::kErrInvalidGridNy;
   if (nz < 1) return -codes::kErrInvalidGridNz;
   if (nvar < 1) return -codes::kErrInvalidNumberSimulationVariableLess;
-  const int64_t nxyz = (int64_t)nx * ny * nz;
-  if (nxyz > INT_MAX) return -codes::kErrInvalidGridNxyzTooLarge;
+  // Two steps, so that the product of three ints cannot overflow 64 bits either.
+  const int64_t nxy = (int64_t)nx * ny;
+  if (nxy > INT_MAX || nxy * nz > INT_MAX) return -codes::kErrInvalidGridNxyzTooLarge;
+  const int64_t nxyz = nxy * nz;
   if (nxyz * nvar > INT_MAX) return -codes::kErrInvalidImageNxyzvTooLarge;
   int err = newRecord(&in->simImage, ZARNInitImage);
   if (err) return err;

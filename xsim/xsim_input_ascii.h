@@ -141,6 +141,29 @@ ZARN_API int ZARNXSimInputASCIIToXSimInput(ZARN_XSIMINPUTASCII *text, ZARN_XSIMI
 ZARN_API int ZARNXSubSimInputASCIIToXSubSimInput(ZARN_XSUBSIMINPUTASCII *textSub, ZARN_XSIMINPUTASCII *text,
                                                  ZARN_XSUBSIMINPUT *sub, int dimension);
 
+/* Reads a whole cross-section text input file, from the current position of f up to "END",
+   into a cleared record; returns 0 or the code of the first item that fails, leaving what was
+   read in the record for ZARNFreeXSimInputASCII. */
+ZARN_API int ZARNReadXSimInputASCII(ZARN_XSIMINPUTASCII *xSimInputASCII, FILE *f);
+/* Reads the body of one section block (training images to post-processing) into a cleared
+   block whose sectionType and nsimVar (at least 1) are set. */
+ZARN_API int ZARNReadXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *xSubSimInputASCII, FILE *f);
+/* Reads the text input file fileName and loads it into a new cross-section input
+   (*xSimInput), which the caller releases with ZARNFreeXSimInput and ZARNFree. File names in it
+   are opened as written, relative to the working folder. On failure *xSimInput is untouched; a
+   reading error prints the partly read text record on standard output. */
+ZARN_API int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInput);
+/* Writes the input as the text input file dir/prefix.in with its data files beside it, all
+   named after prefix (no '/' or '\\'), at comment level 0 (none), 1 (headings and notes) or 2
+   (explanatory blocks too); every line ends with eol. Only the section blocks that the
+   section mode uses are written. */
+ZARN_API int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *prefix, const char *eol,
+                                 int commentLevel);
+/* Writes one section block, from its start to END_PARAMETERS_SECTION and an empty line, into
+   f, and its data files into dir, named after the block prefix. */
+ZARN_API int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, const char *prefix,
+                                    const char *eol, int commentLevel, FILE *f);
+
 ZARN_EXTERN_C_END
 
 #endif

@@ -329,9 +329,7 @@ BUILT = {
 # simulation engine. A function joins the checked surface by leaving this set.
 NOT_YET = {
     # Cross-section input
-    "ZARNExportXSimInput", "ZARNExportXSubSimInput", "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
-    # Cross-section input, text form
-    "ZARNImportXSimInput", "ZARNReadXSimInputASCII", "ZARNReadXSubSimInputASCII",
+    "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
     # Parallel simulation engine
     "ZARNOMPSimPyramid",
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",

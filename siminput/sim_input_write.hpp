@@ -1,0 +1,585 @@
+// Internal C++ writer of the text input files (the simulation input and the cross-section input
+// with its section blocks): the keyword tables, the explanatory blocks both files share, and a
+// writer of value lines, headings and notes at a comment level, with the data files it names.
+// The group writers are templates over the records, which hold the fields they read under the
+// same names.
+#ifndef ZARN_SIM_INPUT_WRITE_HPP
+#define ZARN_SIM_INPUT_WRITE_HPP
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "core/error_codes.hpp"
+#include "core/image.h"
+#include "core/image_io.h"
+#include "core/pointset.h"
+#include "core/zarn_constants.h"
+#include "neighbourhood/search_neighborhood.h"
+#include "neighbourhood/sim_and_path_parameters.h"
+#include "siminput/class_of_values.h"
+#include "siminput/pyramid_parameters.h"
+#include "siminput/sim_input_shared.hpp"
+#include "siminput/siminput_io.hpp"
+#include "siminput/soft_probability.h"
+
+namespace zarn::detail {
+
+// Reals are written with 17 significant digits, so that an exported input reads back to the
+// same values; images and point sets alike.
+inline constexpr const char *kExportReal = "%.17g";
+
+inline constexpr const char *kRadiusModeName[8] = {
+    "SEARCHNEIGHBORHOOD_RADIUS_LARGE_DEFAULT", "SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT",
+    "SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE",      "SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XY",
+    "SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XZ",   "SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_YZ",
+    "SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XYZ",  "SEARCHNEIGHBORHOOD_RADIUS_MANUAL"};
+inline constexpr const char *kAnisotropyModeName[7] = {
+    "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE",       "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS",
+    "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_XY", "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_XZ",
+    "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_YZ", "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_RADIUS_XYZ",
+    "SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL"};
+inline constexpr const char *kSimTypeName[2] = {"SIM_ONE_BY_ONE", "SIM_VARIABLE_VECTOR"};
+inline constexpr const char *kPyramidSimModeName[4] = {"PYRAMID_SIM_NONE", "PYRAMID_SIM_HIERARCHICAL",
+                                                       "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION",
+                                                       "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"};
+inline constexpr const char *kPyramidTypeName[5] = {"PYRAMID_NONE", "PYRAMID_CONTINUOUS", "PYRAMID_CATEGORICAL_AUTO",
+                                                    "PYRAMID_CATEGORICAL_CUSTOM",
+                                                    "PYRAMID_CATEGORICAL_TO_CONTINUOUS"};
+inline constexpr const char *kProbabilityUsageNote[4] = {
+    " // no probability constraint", " // global probability constraint",
+    " // local probability constraint using support", " // local probability constraint based on rejection"};
+
+// The keyword of an enumeration value, or "UNKNOWN" outside the n names.
+inline const char *exportKeyword(const char *const *names, int n, int value) {
+  return keywordOf(names, n, value, "UNKNOWN");
+}
+
+using Lines = std::initializer_list<const char *>;
+
+// Explanatory blocks of the groups both files hold, written at comment level 2 only.
+extern const Lines kVariablesBlock;
+extern const Lines kOutputJobBlock;
+extern const Lines kConditioningBlock;
+extern const Lines kHomothetyBlock;
+extern const Lines kRotationBlock;
+extern const Lines kRangeExtensionBlock;
+extern const Lines kSearchNeighborhoodBlock;
+extern const Lines kRescalingBlock;
+extern const Lines kPathBlock;
+extern const Lines kProbabilityBlock;
+extern const Lines kToleranceBlock;
+extern const Lines kPostProcessingBlock;
+
+// An input file being written, with its comment level and end of line, and the folder and
+// prefix of the data files it names. Level 0 (or below) writes no comment, 1 headings and
+// notes, 2 explanatory blocks too; above 2 is level 1 without the conditioning-data heading.
+class TextWriter {
+ public:
+  TextWriter(FILE *f, const char *dir, const char *prefix, const char *eol, int level)
+      : f_(f), dir_(dir), prefix_(prefix), eol_(eol), level_(level < 0 ? 0 : level > 2 ? 1 : level),
+        conditioningLevel_(level) {}
+
+ protected:
+  // Writes text with printf conversions, without the end of line.
+  void put(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+    va_list ap;
+    va_start(ap, format);
+    vfprintf(f_, format, ap);
+    va_end(ap);
+  }
+  void num(double v) { fprintf(f_, kExportReal, v); }
+  void spacedReal(double v) {
+    fputc(' ', f_);
+    num(v);
+  }
+  void end() { fputs(eol_, f_); }
+  void line(const char *text) {
+    fputs(text, f_);
+    end();
+  }
+  // A note at the end of a value line, then the end of line.
+  void note(const char *text) {
+    if (level_ >= 1) fputs(text, f_);
+    end();
+  }
+  void header(const char *text) {
+    if (level_ >= 1) line(text);
+  }
+  void block(const Lines &lines) {
+    if (level_ == 2)
+      for (const char *l : lines) line(l);
+  }
+  void section(const char *h, const Lines &b = {}) {
+    header(h);
+    block(b);
+  }
+  // Headings, a block, then one line per variable from value(j) and an empty line.
+  template <class Value>
+  void list(const Lines &h, const Lines &b, int n, Value value) {
+    for (const char *l : h) header(l);
+    block(b);
+    for (int j = 0; j < n; j++) {
+      value(j);
+      end();
+    }
+    end();
+  }
+
+  std::string fileName(const char *suffix, int index = -1, const char *ext = ".gslib") const {
+    std::string s = prefix_;
+    s += suffix;
+    if (index >= 0) s += std::to_string(index);
+    return s + ext;
+  }
+  // Creates dir/name, writes it with write(FILE *) and closes it.
+  template <class Write>
+  int writeFile(const std::string &name, Write write) {
+    const std::string path = std::string(dir_) + "/" + name;
+    FILE *out = fopen(path.c_str(), "w");
+    if (out == nullptr) return -codes::kErrFileExportCanNotOpened;
+    int err = write(out);
+    if (fclose(out) != 0 && err == 0) err = -codes::kErrFileExportCanNotOpened;
+    return err;
+  }
+  int writeImage(const std::string &name, ZARN_IMAGE *img) {
+    if (img == nullptr) return -codes::kErrMemoryNotAllocated;
+    return writeFile(name, [&](FILE *out) { return ZARNWriteImage(img, dataFormat(), 0, out); });
+  }
+  int writePointSet(const std::string &name, ZARN_POINTSET *ps) {
+    if (ps == nullptr) return -codes::kErrMemoryNotAllocated;
+    return writeFile(name, [&](FILE *out) { return ZARNWritePointSet(ps, dataFormat(), dataFormat(), out); });
+  }
+  // The file name on its own line (image written beside).
+  int imageLine(const std::string &name, ZARN_IMAGE *img, const char *noteText = nullptr) {
+    int err = writeImage(name, img);
+    if (err) return err;
+    put("%s", name.c_str());
+    if (noteText != nullptr)
+      note(noteText);
+    else
+      end();
+    return 0;
+  }
+  void classLines(const ZARN_CLASSOFVALUES *c);
+  int writeTransform(const char *h, const Lines &b, int usage, const BOOLEAN flag[3], ZARN_IMAGE *const image[3],
+                     const real *const value[3], const char *const suffix[3], const char *const notes[3]);
+  void writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g);
+
+  // The training images ("_DATA_" for the simulation grid) and the pdf image of their choice.
+  template <class R>
+  int writeTrainImages(R *in, const Lines &help);
+  // Conditioning data images, point sets and the mask.
+  template <class R>
+  int writeConditioningData(R *in, const Lines &maskHelp);
+  // Homothety, then rotation.
+  template <class R>
+  int writeTransforms(R *in);
+  // Range extension of the training values, then the normalizing type.
+  template <class R>
+  void writeRangeAndNormalization(R *in);
+  template <class R>
+  void writeSearchNeighborhoods(R *in);
+  // Neighbour counts, inequality proportions and densities.
+  template <class R>
+  void writeNeighbourLists(R *in);
+  // Rescaling, relative distance flags, distance types and weight factors; the files differ in
+  // the rescaling heading and the two blocks.
+  template <class R>
+  void writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
+                                  const Lines &weightHelp);
+  // Simulation type, path, then the distance thresholds.
+  template <class R>
+  void writeSimTypeAndPath(R *in, const Lines &simTypeHelp);
+  template <class R>
+  int writeProbability(R *in);
+  template <class R>
+  void writeScanFractions(R *in);
+  // The pyramid heading and general parameters and, with levels, the per-variable blocks; true
+  // when there are levels.
+  template <class R>
+  bool writePyramidLevels(R *in, const Lines &help);
+  // Tolerance, then the post-processing settings.
+  template <class R>
+  void writeToleranceAndPostProcessing(R *in);
+
+  FILE *f_;
+  const char *dir_;
+  const char *prefix_;
+  const char *eol_;
+  int level_;
+  int conditioningLevel_;
+
+ private:
+  // The image and point-set writers take a non-const format.
+  char *dataFormat() {
+    strcpy(dataFormat_, kExportReal);
+    return dataFormat_;
+  }
+  char dataFormat_[8];
+};
+
+template <class R>
+int TextWriter::writeTrainImages(R *in, const Lines &help) {
+  int err;
+  const int nti = in->ntrainImage;
+  section("/* TRAINING IMAGE */", help);
+  put("%d", nti);
+  note(" // number of TI(s)");
+  for (int i = 0; i < nti; i++) {
+    if (in->simGridAsTiFlag != nullptr && in->simGridAsTiFlag[i]) {
+      line(ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE);
+      continue;
+    }
+    if ((err = imageLine(fileName("_ti", i), in->trainImage != nullptr ? &in->trainImage[i] : nullptr)) != 0)
+      return err;
+  }
+  if (nti > 1 && (err = imageLine(fileName("_pdfti"), in->pdfTrainImage, " // pdf for TI selection")) != 0)
+    return err;
+  end();
+  return 0;
+}
+
+template <class R>
+int TextWriter::writeConditioningData(R *in, const Lines &maskHelp) {
+  int err;
+  if (conditioningLevel_ == 1) {
+    line("/* CONDITIONING DATA FILES (IMAGE FILE OR POINT SET FILE) (below) */");
+    end();
+  } else if (conditioningLevel_ == 2) {
+    block(kConditioningBlock);
+    end();
+  }
+
+  section("/* DATA IMAGE FILE FOR SG */",
+          {"/* Number of image file(s) (n >= 0), followed by n file(s)",
+           "   (such image(s) must be defined on the simulation grid (same support)). */"});
+  put("%d", in->ndataImage);
+  note(" // number of data image(s)");
+  for (int i = 0; i < in->ndataImage; i++)
+    if ((err = imageLine(fileName("_dataImage", i), in->dataImage != nullptr ? &in->dataImage[i] : nullptr)) != 0)
+      return err;
+  end();
+
+  section("/* DATA POINT SET FILE FOR SG */", {"/* Number of point set file(s) (n >= 0), followed by n file(s). */"});
+  put("%d", in->ndataPointSet);
+  note(" // number of data point set(s)");
+  for (int i = 0; i < in->ndataPointSet; i++) {
+    const std::string name = fileName("_dataPointSet", i);
+    if ((err = writePointSet(name, in->dataPointSet != nullptr ? &in->dataPointSet[i] : nullptr)) != 0) return err;
+    line(name.c_str());
+  }
+  end();
+
+  section("/* MASK IMAGE */", maskHelp);
+  put("%d", in->maskImageFlag ? 1 : 0);
+  if (in->maskImageFlag) {
+    const std::string name = fileName("_mask");
+    if ((err = writeImage(name, in->maskImage)) != 0) return err;
+    put(" %s", name.c_str());
+  }
+  end();
+  end();
+  return 0;
+}
+
+template <class R>
+int TextWriter::writeTransforms(R *in) {
+  int err;
+  {
+    const BOOLEAN flag[3] = {in->homothetyXRatioImageFlag, in->homothetyYRatioImageFlag, in->homothetyZRatioImageFlag};
+    ZARN_IMAGE *const image[3] = {in->homothetyXRatioImage, in->homothetyYRatioImage, in->homothetyZRatioImage};
+    const real *const value[3] = {in->homothetyXRatioValue, in->homothetyYRatioValue, in->homothetyZRatioValue};
+    const char *const suffix[3] = {"_homothetyXRatio", "_homothetyYRatio", "_homothetyZRatio"};
+    const char *const notes[3] = {" // along x-axis", " // along y-axis", " // along z-axis"};
+    err = writeTransform("/* HOMOTHETY */", kHomothetyBlock, in->homothetyUsage, flag, image, value, suffix, notes);
+    if (err) return err;
+  }
+  const BOOLEAN flag[3] = {in->rotationAzimuthImageFlag, in->rotationDipImageFlag, in->rotationPlungeImageFlag};
+  ZARN_IMAGE *const image[3] = {in->rotationAzimuthImage, in->rotationDipImage, in->rotationPlungeImage};
+  const real *const value[3] = {in->rotationAzimuthValue, in->rotationDipValue, in->rotationPlungeValue};
+  const char *const suffix[3] = {"_rotationAzimuth", "_rotationDip", "_rotationPlunge"};
+  const char *const notes[3] = {" // azimuth angle", " // dip angle", " // plunge angle"};
+  return writeTransform("/* ROTATION */", kRotationBlock, in->rotationUsage, flag, image, value, suffix, notes);
+}
+
+template <class R>
+void TextWriter::writeRangeAndNormalization(R *in) {
+  section("/* CONSISTENCY OF CONDITIONING DATA (TOLERANCE RELATIVELY TO THE RANGE OF TRAINING VALUES) */",
+          kRangeExtensionBlock);
+  num(in->trainValueRangeExtensionMax);
+  end();
+  end();
+
+  section("/* NORMALIZATION TYPE (FOR VARIABLES FOR WHICH DISTANCE TYPE IS NOT 0 AND DISTANCE IS ABSOLUTE) */",
+          {"/* Available types:", "      - NORMALIZING_LINEAR", "      - NORMALIZING_UNIFORM",
+           "      - NORMALIZING_NORMAL */"});
+  line(exportKeyword(kNormalizingName, 3, enumValue(in->normalizingType)));
+  end();
+}
+
+template <class R>
+void TextWriter::writeSearchNeighborhoods(R *in) {
+  section("/* SEARCH NEIGHBORHOOD PARAMETERS */", kSearchNeighborhoodBlock);
+  for (int j = 0; j < in->nvar && in->searchNeighborhoodParameters != nullptr; j++) {
+    const ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = in->searchNeighborhoodParameters[j];
+    if (level_ >= 1) {
+      put("/* SEARCH NEIGHBORHOOD PARAMETERS FOR VARIABLE #%d */", j);
+      end();
+    }
+    put("%s", exportKeyword(kRadiusModeName, 8, p.radiusMode));
+    if (p.radiusMode == SEARCHNEIGHBORHOOD_RADIUS_MANUAL) spacedReal(p.rx), spacedReal(p.ry), spacedReal(p.rz);
+    note(" // search radii");
+    put("%s", exportKeyword(kAnisotropyModeName, 7, p.anisotropyRatioMode));
+    if (p.anisotropyRatioMode == SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL)
+      spacedReal(p.ax), spacedReal(p.ay), spacedReal(p.az);
+    note(" // anisotropy ratios");
+    if (p.rotationFlag) {
+      put("SEARCHNEIGHBORHOOD_ROTATION_ON");
+      spacedReal(p.angle1), spacedReal(p.angle2), spacedReal(p.angle3);
+    } else {
+      put("SEARCHNEIGHBORHOOD_ROTATION_OFF");
+    }
+    note(" // rotation");
+    num(p.power);
+    note(" // power for computing weight according to distance");
+  }
+  end();
+}
+
+template <class R>
+void TextWriter::writeNeighbourLists(R *in) {
+  const int nvar = in->nvar;
+  list({"/* MAXIMAL NUMBER OF NEIGHBORING NODES FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"}, {},
+       nvar, [&](int j) { put("%d", in->nneighboringNode[j]); });
+  list({"/* MAXIMAL PROPORTION OF NEIGHBORING NODES WITH INEQUALITY DATA (WHEN THE MAXIMAL NUMBER OF NEIGHBORING",
+        "   NODES IS REACHED) FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"},
+       {}, nvar, [&](int j) { num(in->maxPropInequalityNode[j]); });
+  list({"/* MAXIMAL DENSITY OF NEIGHBORING NODES IN SEARCH NEIGHBORHOOD FOR EACH VARIABLE (as many number(s)",
+        "   as number of variable(s)) */"},
+       {}, nvar, [&](int j) { num(in->neighboringNodeDensity[j]); });
+}
+
+template <class R>
+void TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
+                                            const Lines &weightHelp) {
+  const int nvar = in->nvar;
+  list({rescalingHeading}, kRescalingBlock, nvar, [&](int j) {
+    const int mode = enumValue(in->rescalingMode[j]);
+    if (mode == RESCALING_MIN_MAX) {
+      put("RESCALING_MIN_MAX");
+      spacedReal(in->rescalingTargetMin[j]), spacedReal(in->rescalingTargetMax[j]);
+    } else if (mode == RESCALING_MEAN_LENGTH) {
+      put("RESCALING_MEAN_LENGTH");
+      spacedReal(in->rescalingTargetMean[j]), spacedReal(in->rescalingTargetLength[j]);
+    } else {
+      put("%s", mode == RESCALING_NONE ? "RESCALING_NONE" : "UNKNOWN");
+    }
+  });
+  list({"/* RELATIVE DISTANCE FLAG FOR EACH VARIABLE (as many flag(s) (0 / 1) as number of variable(s)) */"}, {}, nvar,
+       [&](int j) { put("%d", in->relativeDistanceFlag[j]); });
+  list({"/* DISTANCE TYPE FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"}, distanceHelp, nvar,
+       [&](int j) {
+         put("%d", in->distanceType[j]);
+         if (in->distanceType[j] == 3) spacedReal(in->powerLpDistance[j]);
+       });
+  list({"/* WEIGHT FACTOR FOR CONDITIONING DATA, FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"},
+       weightHelp, nvar, [&](int j) { num(in->conditioningWeightFactor[j]); });
+}
+
+template <class R>
+void TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
+  const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
+  section("/* SIMULATION TYPE */", simTypeHelp);
+  line(exportKeyword(kSimTypeName, 2, sp->simType));
+  end();
+  section("/* SIMULATION PATH */", kPathBlock);
+  switch (sp->pathType) {
+    case PATH_RANDOM:
+      put("PATH_RANDOM");
+      break;
+    case PATH_RANDOM_HD_DISTANCE_PDF:
+    case PATH_RANDOM_HD_DISTANCE_SORT:
+      put(sp->pathType == PATH_RANDOM_HD_DISTANCE_PDF ? "PATH_RANDOM_HD_DISTANCE_PDF" : "PATH_RANDOM_HD_DISTANCE_SORT");
+      spacedReal(sp->strength);
+      break;
+    case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
+    case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
+      put(sp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF ? "PATH_RANDOM_HD_DISTANCE_SUM_PDF"
+                                                          : "PATH_RANDOM_HD_DISTANCE_SUM_SORT");
+      spacedReal(sp->pow), spacedReal(sp->strength);
+      break;
+    case PATH_UNILATERAL:
+      put("PATH_UNILATERAL");
+      for (int k = 0; k < sp->unilateralOrderLength && sp->unilateralOrder != nullptr; k++)
+        put(" %d", sp->unilateralOrder[k]);
+      break;
+    default:
+      put("UNKNOWN");
+  }
+  end();
+  end();
+
+  header("/* DISTANCE THRESHOLD FOR EACH VARIABLE (as many number(s) as number of variable(s)) */");
+  for (int j = 0; j < in->nvar; j++) {
+    num(in->distanceThreshold[j]);
+    end();
+  }
+  end();
+}
+
+template <class R>
+int TextWriter::writeProbability(R *in) {
+  section("/* PROBABILITY CONSTRAINTS */", kProbabilityBlock);
+  for (int j = 0; j < in->nvar; j++) {
+    const ZARN_SOFTPROBABILITY &p = in->softProbability[j];
+    if (level_ >= 1) {
+      put("/* PROBABILITY CONSTRAINTS FOR VARIABLE #%d */", j);
+      end();
+    }
+    const int usage = p.probabilityConstraintUsage;
+    put("%d", usage);
+    if (usage < 0 || usage > 3) {
+      put(" UNKNOWN");
+      end();
+      continue;
+    }
+    note(kProbabilityUsageNote[usage]);
+    if (usage == 0) continue;
+    classLines(p.classOfValues);
+    if (usage == 1) {
+      const int nclass = p.classOfValues != nullptr ? p.classOfValues->nclass : 0;
+      for (int k = 0; k < nclass && p.globalPdf != nullptr; k++) spacedReal(p.globalPdf[k]);
+      note(" // global pdf");
+    } else {
+      int err = imageLine(fileName("_localPdf", j), p.localPdfImage, " // local pdf");
+      if (err) return err;
+    }
+    if (usage == 2) {
+      num(p.localPdfSupportRadius != nullptr ? p.localPdfSupportRadius[0] : 0.0);
+      note(" // support radius");
+      put("%d", p.localCurrentPdfComputation);
+      note(" // computing local current pdf mode");
+    }
+    if (usage == 1 || usage == 2) {
+      put("%d", p.comparingPdfMethod);
+      note(" // comparing pdf method");
+    } else {
+      put("%d", p.rejectionMode);
+      note(" // rejection mode (0: first, 1: last)");
+    }
+    num(p.deactivationDistance);
+    note(" // deactivation distance");
+    if (usage == 1 || usage == 2) {
+      const int type = p.probabilityConstraintThresholdType;
+      put("%d", type);
+      note(" // threshold type");
+      if (type == 0) {
+        num(p.constantThreshold);
+        note(" // threshold value (constant)");
+      } else if (type == 1) {
+        for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS && p.dynamicThresholdParameters != nullptr; k++)
+          spacedReal(p.dynamicThresholdParameters[k]);
+        note(" // dynamic threshold parameters");
+      }
+    }
+  }
+  end();
+  return 0;
+}
+
+template <class R>
+void TextWriter::writeScanFractions(R *in) {
+  header("/* MAXIMAL SCAN FRACTION FOR EACH TI (as many number(s) as number of training image(s)) */");
+  for (int i = 0; i < in->ntrainImage; i++) {
+    num(in->maxScanFraction[i]);
+    end();
+  }
+  end();
+}
+
+template <class R>
+bool TextWriter::writePyramidLevels(R *in, const Lines &help) {
+  section("/* PYRAMIDS */", help);
+  header("/* PYRAMID GENERAL PARAMETERS */");
+  const ZARN_PYRAMIDGENERALPARAMETERS *g = in->pyramidGeneralParameters;
+  const int n = g != nullptr ? g->npyramidLevel : 0;
+  // A count below 1 means no pyramid: the reader takes nothing after it.
+  put("%d", n >= 1 ? n : 0);
+  note(" // number of level(s) additional to initial SG");
+  if (n < 1) return false;
+  char text[96];
+  for (int l = 0; l < n; l++) {
+    put("%d %d %d", g->kx[l], g->ky[l], g->kz[l]);
+    snprintf(text, sizeof(text), " // reduction step along x, y, z for level %d", l);
+    note(text);
+  }
+  put("%s", exportKeyword(kPyramidSimModeName, 4, enumValue(g->pyramidSimulationMode)));
+  note(" // pyramid simulation mode");
+  writePyramidFactors(g);
+
+  for (int j = 0; j < in->nvar; j++) {
+    const ZARN_PYRAMIDPARAMETERS &p = in->pyramidParameters[j];
+    if (level_ >= 1) {
+      put("/* PYRAMID PARAMETERS FOR VARIABLE #%d */", j);
+      end();
+    }
+    // A count below 1 is written as 0, which the reader takes alone.
+    put("%d", p.nlevel >= 1 ? p.nlevel : 0);
+    note(" // nlevel");
+    if (p.nlevel > 0) {
+      const int type = enumValue(p.pyramidType);
+      put("%s", exportKeyword(kPyramidTypeName, 5, type));
+      note(" // pyramid type");
+      if (type == PYRAMID_CATEGORICAL_CUSTOM) classLines(p.classOfValues);
+    }
+    for (int l = 0; l < p.nlevel && p.outputLevelFlag != nullptr; l++) put(l == 0 ? "%d" : " %d", p.outputLevelFlag[l]);
+    note(" // output flags, one per level, from index 1 to nlevel");
+  }
+  return true;
+}
+
+template <class R>
+void TextWriter::writeToleranceAndPostProcessing(R *in) {
+  section("/* TOLERANCE */", kToleranceBlock);
+  num(in->tolerance);
+  end();
+  end();
+
+  section("/* POST-PROCESSING */", kPostProcessingBlock);
+  const int npath = in->npostProcessingPathMax;
+  put("%d", npath);
+  note(" // number of post-processing path(s)");
+  if (npath >= 1) {
+    if (in->postProcessingNneighboringNode == nullptr || in->postProcessingNeighboringNodeDensity == nullptr ||
+        in->postProcessingDistanceThreshold == nullptr || in->postProcessingMaxScanFraction == nullptr) {
+      // A record not yet completed holds no post-processing values: their default rule is kept.
+      line("POST_PROCESSING_PARAMETERS_DEFAULT");
+    } else {
+      line("POST_PROCESSING_PARAMETERS_MANUAL");
+      header("/* POST-PROCESSING: MAXIMAL NUMBER OF NEIGHBORING NODES FOR EACH VARIABLE */");
+      for (int j = 0; j < in->nvar; j++) put("%d", in->postProcessingNneighboringNode[j]), end();
+      end();
+      header("/* POST-PROCESSING: MAXIMAL DENSITY OF NEIGHBORING NODES IN SEARCH NEIGHBORHOOD FOR EACH VARIABLE */");
+      for (int j = 0; j < in->nvar; j++) num(in->postProcessingNeighboringNodeDensity[j]), end();
+      end();
+      header("/* POST-PROCESSING: DISTANCE THRESHOLD FOR EACH VARIABLE */");
+      for (int j = 0; j < in->nvar; j++) num(in->postProcessingDistanceThreshold[j]), end();
+      end();
+      header("/* POST-PROCESSING: MAXIMAL SCAN FRACTION FOR EACH TI */");
+      for (int i = 0; i < in->ntrainImage; i++) num(in->postProcessingMaxScanFraction[i]), end();
+      end();
+      header("/* POST-PROCESSING: TOLERANCE */");
+      num(in->postProcessingTolerance);
+      end();
+    }
+  }
+  end();
+}
+
+}  // namespace zarn::detail
+
+#endif

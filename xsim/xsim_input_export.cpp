@@ -1,0 +1,327 @@
+// Cross-section input exporter: a cross-section input written as a text input file, with its
+// images and point sets beside it, all named after one prefix, and one block per section type
+// that the section mode uses.
+#include <string.h>
+
+#include <string>
+
+#include "core/error_codes.hpp"
+#include "core/memory.h"
+#include "siminput/sim_input_shared.hpp"
+#include "siminput/sim_input_write.hpp"
+#include "siminput/siminput_io.hpp"
+#include "xsim/xsection_internal.hpp"
+#include "xsim/xsim_input_ascii.h"
+
+using namespace zarn::detail;
+using namespace zarn::codes;
+
+namespace {
+
+const char *const kBlockKeyword[kNSectionType] = {"PARAMETERS_SECTION_XY", "PARAMETERS_SECTION_XZ",
+                                                  "PARAMETERS_SECTION_YZ", "PARAMETERS_SECTION_Z",
+                                                  "PARAMETERS_SECTION_Y",  "PARAMETERS_SECTION_X"};
+const char *const kBlockSuffix[kNSectionType] = {"_xy", "_xz", "_yz", "_z", "_y", "_x"};
+
+// Explanatory blocks of this file's own groups, written at comment level 2 only.
+const Lines kSectionMapsBlock = {
+    "/* Two additional maps, in this order:",
+    "      - section type map: at each node, the id of the type of the section that simulated it",
+    "        (0: xy, 1: xz, 2: yz, 3: z, 4: y, 5: x),",
+    "      - section step map: at each node, the index of the section step that simulated it.",
+    "   For each: a flag (0 / 1), and if 1, a prefix for the output file(s): one file for all",
+    "   realizations (\".gslib\" appended) when the section path is the same for all of them, else one",
+    "   file per realization (\"_real\", the realization index on 5 digits and \".gslib\" appended). */"};
+const Lines kMaskBlock = {
+    "/* Flag (0: mask not used / 1: mask used) and if 1, mask image file",
+    "   (this image contains one variable on the simulation grid: flag (0 / 1)",
+    "   for each node of the simulation grid that indicates if the variable(s)",
+    "   will be simulated at the corresponding node (flag 1) or not (flag 0). */"};
+const Lines kDistanceTypeBlock = {
+    "/* Available distance (between data events):",
+    "      - 0: non-matching nodes (typically for categorical variable)",
+    "      - 1: L-1 distance",
+    "      - 2: L-2 distance",
+    "      - 3: L-p distance, requires the real positive parameter p",
+    "      - 4: L-infinity distance */"};
+const Lines kWeightBlock = {
+    "/* For the computation of distance between data events, if a value is a conditioning",
+    "   data, its corresponding contribution is multiplied by the factor given here. */"};
+const Lines kSectionParametersBlock = {
+    "/* 1. Section mode: the section types simulated, alternated in the order of the key word:",
+    "      - three plane types: SECTION_XY_XZ_YZ, SECTION_XY_YZ_XZ, SECTION_XZ_XY_YZ, SECTION_XZ_YZ_XY,",
+    "        SECTION_YZ_XY_XZ, SECTION_YZ_XZ_XY,",
+    "      - two plane types: SECTION_XY_XZ, SECTION_XZ_XY, SECTION_XY_YZ, SECTION_YZ_XY, SECTION_XZ_YZ,",
+    "        SECTION_YZ_XZ,",
+    "      - one plane type and the lines across it: SECTION_XY_Z, SECTION_Z_XY, SECTION_XZ_Y,",
+    "        SECTION_Y_XZ, SECTION_YZ_X, SECTION_X_YZ,",
+    "      - three line types: SECTION_X_Y_Z, SECTION_X_Z_Y, SECTION_Y_X_Z, SECTION_Y_Z_X, SECTION_Z_X_Y,",
+    "        SECTION_Z_Y_X,",
+    "      - two line types: SECTION_X_Y, SECTION_Y_X, SECTION_X_Z, SECTION_Z_X, SECTION_Y_Z, SECTION_Z_Y.",
+    "   2. Section path mode:",
+    "      - SECTION_PATH_RANDOM: sections in random order,",
+    "      - SECTION_PATH_POW_2: sections by successive halvings of the grid,",
+    "      - SECTION_PATH_SUBDIV: the border sections first, then regularly spaced sections respecting",
+    "        the minimal spaces, then the middle sections of the remaining gaps; the orientation is",
+    "        taken in the order of the section mode or, with balancedFillingFlag 1, along the axis",
+    "        with the largest gap,",
+    "      - SECTION_PATH_MANUAL: the sections given one by one.",
+    "   3. Values required by the path mode:",
+    "      - SECTION_PATH_SUBDIV: minSpaceX, minSpaceY, minSpaceZ (positive: used as given; 0: no",
+    "        regularly spaced sections along that axis; negative: computed from the variogram ranges",
+    "        of the training images in that direction), then balancedFillingFlag (0 / 1),",
+    "      - SECTION_PATH_MANUAL: the number of sections, then for each its type id (0: xy, 1: xz,",
+    "        2: yz, 3: z, 4: y, 5: x) and its location: the index along z (0 to nz-1) of an xy",
+    "        section, along y (0 to ny-1) of an xz section, along x (0 to nx-1) of a yz section; a",
+    "        z line at loc (0 to nx*ny-1) passes through (loc % nx, loc / nx) in the xy plane, a y line",
+    "        at loc (0 to nx*nz-1) through (loc % nx, loc / nx) in the xz plane, an x line at loc",
+    "        (0 to ny*nz-1) through (loc % ny, loc / ny) in the yz plane. */"};
+const Lines kBlockStartBlock = {
+    "/* Key word identifying the section for which the parameters are given:",
+    "      PARAMETERS_SECTION_<s>",
+    "   where <s> = \"XY\", \"XZ\", \"YZ\", \"Z\", \"Y\", or \"X\"*/"};
+const Lines kTrainImageBlock = {
+    "/* Number of training image(s) (nTI >= 1), followed by nTI file(s)",
+    "   (a file can be replaced by the string \"_DATA_\" which means that the",
+    "   simulation grid itself is taken as training image), and",
+    "   if nTI > 1, one pdf image file (for training images, nTI variables). */"};
+const Lines kSimTypeBlock = {
+    "/* Key word:",
+    "      - SIM_ONE_BY_ONE:",
+    "           successive simulation of one variable at one node in the simulation grid (4D path)",
+    "      - SIM_VARIABLE_VECTOR:",
+    "           successive simulation of all variable(s) at one node in the simulation grid (3D path) */"};
+const Lines kPyramidBlock = {
+    "/* Pyramid general parameters: the number n of levels additional to the simulation grid",
+    "   (0: no pyramid), and if n >= 1:",
+    "      - for each level, the reduction steps along x, y, z,",
+    "      - the simulation mode: PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION",
+    "        or PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE,",
+    "      - three factor setting modes, for the maximal number of neighbors, the distance threshold",
+    "        and the maximal scan fraction, each ..._DEFAULT (automatic factors) or ..._MANUAL",
+    "        followed by the factors: for the hierarchical modes, per level faCond faSim fbCond",
+    "        fbSim and fbSim for the coarsest level; for PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE and for the",
+    "        maximal scan fraction, one factor per level, from the simulation grid (level 0).",
+    "   Then, for each variable: its number of levels (nlevel), and if nlevel >= 1 the pyramid type",
+    "   (PYRAMID_NONE, PYRAMID_CONTINUOUS, PYRAMID_CATEGORICAL_AUTO, PYRAMID_CATEGORICAL_CUSTOM",
+    "   followed by the classes, or PYRAMID_CATEGORICAL_TO_CONTINUOUS), and one output flag per",
+    "   level (levels 1 to nlevel); the level outputs are named after the variable and the level",
+    "   index on 3 digits. */"};
+
+// The members the layout reads without a count to guard them.
+bool hasMembers(const ZARN_XSIMINPUT *in) {
+  return in->simImage != nullptr && in->simImage->grid != nullptr && in->rescalingMode != nullptr &&
+         in->rescalingTargetMin != nullptr && in->rescalingTargetMax != nullptr &&
+         in->rescalingTargetMean != nullptr && in->rescalingTargetLength != nullptr &&
+         in->relativeDistanceFlag != nullptr && in->distanceType != nullptr && in->powerLpDistance != nullptr &&
+         in->conditioningWeightFactor != nullptr && in->XSectionParameters != nullptr;
+}
+
+bool hasMembers(const ZARN_XSUBSIMINPUT *s) {
+  const ZARN_PYRAMIDGENERALPARAMETERS *g = s->pyramidGeneralParameters;
+  return s->searchNeighborhoodParameters != nullptr && s->nneighboringNode != nullptr &&
+         s->maxPropInequalityNode != nullptr &&
+         s->neighboringNodeDensity != nullptr && s->simAndPathParameters != nullptr &&
+         s->distanceThreshold != nullptr && s->softProbability != nullptr && s->maxScanFraction != nullptr &&
+         (g == nullptr || g->npyramidLevel < 1 || s->pyramidParameters != nullptr);
+}
+
+bool validPrefix(const char *prefix) { return strchr(prefix, '/') == nullptr && strchr(prefix, '\\') == nullptr; }
+
+// The text input file of a cross-section input, or one of its section blocks, being written.
+class XExporter : public TextWriter {
+ public:
+  using TextWriter::TextWriter;
+
+  int run(ZARN_XSIMINPUT *in);
+  int runBlock(ZARN_XSUBSIMINPUT *s);
+
+ private:
+  void writeHead(ZARN_XSIMINPUT *in);
+  void writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p);
+};
+
+void XExporter::writeHead(ZARN_XSIMINPUT *in) {
+  line("//");
+  line("// X-Tovrik input file");
+  put("// Version: %s - %s", ZARN_X_VERSION_NUMBER, ZARN_X_BUILD_NUMBER);
+  end();
+  line("//");
+  end();
+
+  section("/* SIMULATION NAME */", {"/* character string simName (characaters '\\', '/' not allowed) */"});
+  put("sim_%s", prefix_);
+  end();
+  end();
+
+  const ZARN_IMAGE *sim = in->simImage;
+  const ZARN_GRID *g = sim->grid;
+  section("/* SIMULATION GRID (SG) */");
+  put("%7d %14d %14d", g->nx, g->ny, g->nz);
+  note(" // dimension");
+  num(g->sx), spacedReal(g->sy), spacedReal(g->sz);
+  note(" // cell size");
+  num(g->ox), spacedReal(g->oy), spacedReal(g->oz);
+  note(" // origin");
+  end();
+
+  section("/* SIMULATION VARIABLES */", kVariablesBlock);
+  put("%d", in->nvar);
+  note(" // number of variable(s)");
+  for (int i = 0; i < in->nvar; i++) {
+    const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
+    put("%s %d%s", sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : "", flag,
+        flag ? " DEFAULT_FORMAT" : "");
+    note(" // variable name / in output ? [/ format string]");
+  }
+  end();
+
+  section("/* OUTPUT SETTINGS FOR SIMULATION */", kOutputJobBlock);
+  line("OUTPUT_SIM_ONE_FILE_PER_REALIZATION");
+  put("%s", prefix_);
+  note(" // prefix for file name");
+  end();
+
+  section("/* OUTPUT: ADDITIONAL MAPS */", kSectionMapsBlock);
+  put("%d", in->outputSectionTypeFlag ? 1 : 0);
+  if (in->outputSectionTypeFlag) put(" %s_sectionType", prefix_);
+  note(" // section type map");
+  put("%d", in->outputSectionStepFlag ? 1 : 0);
+  if (in->outputSectionStepFlag) put(" %s_sectionStep", prefix_);
+  note(" // section step map");
+  end();
+
+  section("/* OUTPUT REPORT */", {"/* Flag (0 / 1), and if 1, output report file. */"});
+  put("%d", in->outputReportFlag ? 1 : 0);
+  if (in->outputReportFlag) put(" %s_report.txt", prefix_);
+  end();
+  end();
+}
+
+void XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
+  section("/* X-SECTION PARAMETERS */", kSectionParametersBlock);
+  put("%s", exportKeyword(kSectionModeName, kNSectionMode, enumValue(p->XSectionMode)));
+  note(" // sectionMode");
+  const int pathMode = enumValue(p->XSectionPathMode);
+  put("%s", exportKeyword(kSectionPathModeName, kNSectionPathMode, pathMode));
+  note(" // sectionPathMode");
+  if (pathMode == SECTION_PATH_SUBDIV) {
+    num(p->minSpaceX);
+    note(" // minSpaceX");
+    num(p->minSpaceY);
+    note(" // minSpaceY");
+    num(p->minSpaceZ);
+    note(" // minSpaceZ");
+    put("%d", p->balancedFillingFlag ? 1 : 0);
+    note(" // balancedFillingFlag");
+  } else if (pathMode == SECTION_PATH_MANUAL) {
+    const int n = p->sectionType != nullptr && p->sectionLoc != nullptr ? p->nsection : 0;
+    put("%d", n);
+    note(" // nsection");
+    for (int k = 0; k < n; k++) {
+      put("%d %d", p->sectionType[k], p->sectionLoc[k]);
+      end();
+    }
+  }
+  end();
+  header("/* SIMULATION PARAMETERS FOR EACH SECTION TYPE USED (according to sectionMode above) */");
+}
+
+int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
+  int err;
+  section("/* ===== section parameters (START) ===== */", kBlockStartBlock);
+  line(exportKeyword(kBlockKeyword, kNSectionType, s->sectionType));
+  end();
+  if ((err = writeTrainImages(s, kTrainImageBlock)) != 0) return err;
+  if ((err = writeTransforms(s)) != 0) return err;
+  writeSearchNeighborhoods(s);
+  writeNeighbourLists(s);
+  writeSimTypeAndPath(s, kSimTypeBlock);
+  if ((err = writeProbability(s)) != 0) return err;
+  writeScanFractions(s);
+  writePyramidLevels(s, kPyramidBlock);
+  end();
+  writeToleranceAndPostProcessing(s);
+  if (level_ == 2) line("/* End of section parameters for the considered section */");
+  line("END_PARAMETERS_SECTION");
+  header("/* ===== section parameters (END) ===== */");
+  end();
+  return 0;
+}
+
+int XExporter::run(ZARN_XSIMINPUT *in) {
+  int err;
+  writeHead(in);
+  if ((err = writeConditioningData(in, kMaskBlock)) != 0) return err;
+  writeRangeAndNormalization(in);
+  writeRescalingAndDistances(
+      in, "/* RESCALING MODE FOR EACH VARIABLE (as many specification as number of variable(s)) */",
+      kDistanceTypeBlock, kWeightBlock);
+  writeSectionParameters(in->XSectionParameters);
+
+  // Only the blocks the section mode reads: a block for another type would stop the reading.
+  const int mode = enumValue(in->XSectionParameters->XSectionMode);
+  ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
+                                            in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
+  for (int t = 0; t < kNSectionType; t++) {
+    if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
+    if (!hasMembers(subs[t])) return -kErrMemoryNotAllocated;
+    const std::string blockPrefix = std::string(prefix_) + kBlockSuffix[t];
+    XExporter block(f_, dir_, blockPrefix.c_str(), eol_, conditioningLevel_);
+    if ((err = block.runBlock(subs[t])) != 0) return err;
+  }
+
+  header("/* SEED NUMBER AND SEED INCREMENT */");
+  put("%d", in->seed);
+  end();
+  put("%d", in->seedIncrement);
+  end();
+  end();
+  header("/* NUMBER OF REALIZATION(S) */");
+  put("%d", in->nrealization);
+  end();
+  end();
+  line("END");
+  return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *prefix, const char *eol,
+                        int commentLevel) {
+  if (xSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
+  if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
+  // An input missing one of the members the file lists cannot be written.
+  if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
+  FILE *f = NULL;
+  int err;
+  try {
+    const std::string path = std::string(dir) + "/" + prefix + ".in";
+    f = fopen(path.c_str(), "w");
+    if (f == NULL) return -kErrFileExportCanNotOpened;
+    XExporter exporter(f, dir, prefix, eol, commentLevel);
+    err = exporter.run(xSimInput);
+  } catch (...) {
+    err = -kErrMemoryAllocationMalloc;
+  }
+  if (f != NULL && fclose(f) != 0 && err == 0) err = -kErrFileExportCanNotOpened;
+  return err;
+}
+
+int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, const char *prefix, const char *eol,
+                           int commentLevel, FILE *f) {
+  if (xSubSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL || f == NULL)
+    return -kErrMemoryNotAllocated;
+  if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
+  if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
+  try {
+    XExporter exporter(f, dir, prefix, eol, commentLevel);
+    return exporter.runBlock(xSubSimInput);
+  } catch (...) {
+    return -kErrMemoryAllocationMalloc;
+  }
+}
+
+}  // extern "C"
