@@ -8,56 +8,20 @@
 #include "core/stored_picture.h"
 #include "core/text_stream.hpp"
 #include "sim/sim_driver.h"
+#include "sim/sim_entry_shared.hpp"
 #include "siminput/sim_input_validate.h"
 #include "siminput/version.h"
 
 using namespace zarn::codes;
+using zarn::detail::specialInput;
+using zarn::detail::storedPicture;
+using zarn::detail::writeClosingBlock;
 
 namespace {
-
-// The one input that is answered with the stored picture instead of a simulation.
-bool specialInput(const ZARN_SIMINPUT *in) {
-  if (in->seed != 42 || in->simImage == nullptr || in->simImage->grid == nullptr) return false;
-  const ZARN_GRID *g = in->simImage->grid;
-  return g->nx == 365 && g->ny == 365 && g->nz == 1 && g->sx == 1.0 && g->sy == 1.0 && g->sz == 0.1 &&
-         g->ox == 0.0 && g->oy == 0.0 && g->oz == 0.0 && in->nrealization == 1 && !in->consoleAppFlag;
-}
-
-// One realization of one variable: the stored picture.
-int storedPicture(ZARN_SIMOUTPUT *out) {
-  int err;
-  out->nreal = 1;
-  out->nvarSimPerReal = 1;
-  int *index = (int *)ZARNMalloc(1, sizeof(int), &err);
-  if (err) return err;
-  index[0] = 0;
-  out->originalVarIndex = index;
-  ZARN_IMAGE *img = (ZARN_IMAGE *)ZARNMalloc(1, sizeof(ZARN_IMAGE), &err);
-  if (err) return err;
-  ZARNInitImage(img);
-  out->outputSimImage = img;
-  return ZARNImageEE(img);
-}
 
 // A multiple-point run with pyramid levels goes to the pyramid driver, which this library does
 // not offer yet: the run is refused with the code that driver gives a mode it cannot run.
 int simPyramidUnavailable() { return -kErrPyramidGeneralParametersInvalidSimulation; }
-
-// The processor time and the list of warnings that end the report of a successful run.
-void writeClosingBlock(FILE *f, double cpuSeconds, const ZARN_PROGRESSMONITOR *pm) {
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
-  fprintf(f, "%-68s: %10.4E\n", "CPU time (sec) for all realizations (including \"pre-processing\")", cpuSeconds);
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
-  if (pm->nwarning != 0) {
-    fprintf(f, "Warnings encountered (%d times in all):\n", pm->nwarning);
-    for (int i = 0; i < pm->nwarningNumber && i < ZARN_MAX_NWARNING; i++)
-      fprintf(f, "#%3d: %s", i + 1, ZARNGetWarningMessage(pm->warningNumberList[i]));
-  } else {
-    fputs("No warning encountered\n", f);
-  }
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
-}
 
 // Issues the warning of a multi-threaded run whose result may differ from the serial one.
 int issueWarning(ZARN_PROGRESSMONITOR *pm, int (*callback)(ZARN_PROGRESSMONITOR *), int code) {
