@@ -329,7 +329,7 @@ BUILT = {
 # simulation engine. A function joins the checked surface by leaving this set.
 NOT_YET = {
     # Cross-section input
-    "ZARNExportXSimInput", "ZARNExportXSubSimInput", "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
+    "ZARNExportXSimInput", "ZARNExportXSubSimInput",
     # Cross-section input, text form
     "ZARNImportXSimInput", "ZARNReadXSimInputASCII", "ZARNReadXSubSimInputASCII",
     # Parallel simulation engine
@@ -338,8 +338,7 @@ NOT_YET = {
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
     "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPSimPyramidSingleLevel",
-    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPXSim",
-    "ZARNOMPXSimCore",
+    "ZARNOMPSimPyramidSingleLevelWithVariableTransform",
 }
 
 # (type, family it needs or None), in the order of the table.
