@@ -203,8 +203,12 @@ void restoreValues(real *dst, const real *src, int n) {
 }
 
 // Fills the step input for the path entries j to e - 1: mask of the sections within the input
-// mask, empty simulation image, data image holding the work image on the mask, homothety and
-// rotation restricted to the mask. Each node is written by one thread only.
+// mask, the known values of the work image on the mask as conditioning data, homothety and
+// rotation restricted to the mask. A step input built for this step conditions through its data
+// image and starts from an empty simulation image. One reused from an earlier step of its type
+// has no data image left (the engine releases it once merged), so its simulation image receives
+// the conditioning values directly, as the engine's merge would have put them there. Each node
+// is written by one thread only.
 template <class Split>
 void fillStepInput(const Split &split, const Dims &d, ZARN_SIMINPUT *step, const ZARN_XSIMINPUT *in,
                    const ZARN_XSUBSIMINPUT *sub, const ZARN_XSECTIONPARAMETERS *p, int j, int e,
@@ -228,19 +232,27 @@ void fillStepInput(const Split &split, const Dims &d, ZARN_SIMINPUT *step, const
     });
   }
   const int nvar = step->nvar;
+  real *data = step->ndataImage > 0 ? step->dataImage[0].var : nullptr;
   for (int v = 0; v < nvar; v++) {
     memcpy(step->simImage->varName[v], names + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_VARNAME_LENGTH);
-    memcpy(step->dataImage[0].varName[v], names + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_VARNAME_LENGTH);
+    if (data != nullptr)
+      memcpy(step->dataImage[0].varName[v], names + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_VARNAME_LENGTH);
   }
   real *sim = step->simImage->var;
   split(nxyz, [&](int64_t lo, int64_t hi, int) {
-    for (int v = 0; v < nvar; v++)
-      for (int64_t l = lo; l < hi; l++) sim[v * nxyz + l] = ZARN_MISSING_VALUE;
-  });
-  real *data = step->dataImage[0].var;
-  split(nxyz, [&](int64_t lo, int64_t hi, int) {
-    for (int v = 0; v < nvar; v++)
-      for (int64_t l = lo; l < hi; l++) data[v * nxyz + l] = mask[l] != 0.0 ? work->var[v * nxyz + l] : ZARN_MISSING_VALUE;
+    for (int v = 0; v < nvar; v++) {
+      real *s = sim + v * nxyz;
+      const real *w = work->var + v * nxyz;
+      if (data != nullptr) {
+        real *o = data + v * nxyz;
+        for (int64_t l = lo; l < hi; l++) {
+          o[l] = mask[l] != 0.0 ? w[l] : ZARN_MISSING_VALUE;
+          s[l] = ZARN_MISSING_VALUE;
+        }
+      } else {
+        for (int64_t l = lo; l < hi; l++) s[l] = mask[l] != 0.0 ? w[l] : ZARN_MISSING_VALUE;
+      }
+    }
   });
   if (step->homothetyUsage != 0) {
     restrictToMask(split, step->homothetyXRatioImage, sub->homothetyXRatioImage, mask, nxyz);
@@ -274,6 +286,22 @@ struct StepInput {
     p = nullptr;
   }
 };
+
+// Makes a step input of an earlier step of the same type ready for the next one: the training
+// images get the sub-input's values again (the engine transforms them in place). False when
+// the copies no longer match the sub-input's images, which calls for a new step input.
+bool refreshStepInput(ZARN_SIMINPUT *step, const ZARN_XSUBSIMINPUT *sub) {
+  if (step->ntrainImage != sub->ntrainImage || step->nvar != sub->nvar) return false;
+  for (int t = 0; t < sub->ntrainImage; t++) {
+    if (sub->simGridAsTiFlag != nullptr && sub->simGridAsTiFlag[t]) continue;
+    ZARN_IMAGE &dst = step->trainImage[t];
+    const ZARN_IMAGE &src = sub->trainImage[t];
+    if (dst.var == nullptr || dst.nvar != src.nvar || dst.nxyzv != src.nxyzv || dst.varName == nullptr) return false;
+    memcpy(dst.var, src.var, sizeof(real) * (size_t)src.nxyzv);
+    for (int v = 0; v < src.nvar; v++) memcpy(dst.varName[v], src.varName[v], ZARN_VARNAME_LENGTH);
+  }
+  return true;
+}
 
 // The engine output of one step, released after the step.
 struct EngineOutput {
@@ -421,6 +449,8 @@ struct CoreRun {
   EngineOutput engine;
   PreparedOutput po;
   std::string formatList;
+  // one step input per section type, kept from step to step while the standard engine runs
+  StepInput stepInput[kNSectionType];
   ZARN_RANDCONTEXT rc{};
   ZARN_PROGRESSMONITOR priv{};
 
@@ -562,8 +592,13 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
   int err;
   if ((err = checkStep(run, t, j, e))) return err;
   ZARN_XSUBSIMINPUT *sub = subInputOf(in, t);
-  StepInput step;
-  if ((err = checked(ZARNXSimPrepareSectionSimInput(in, sub, &step.p), run.pm))) return err;
+  // the pyramid engine reshapes its input: its steps get a new step input each
+  const bool pyramid = sub->pyramidGeneralParameters->npyramidLevel != 0;
+  StepInput &step = run.stepInput[t];
+  if (step.p == nullptr || pyramid || !refreshStepInput(step.p, sub)) {
+    step.reset();
+    if ((err = checked(ZARNXSimPrepareSectionSimInput(in, sub, &step.p), run.pm))) return err;
+  }
   fillStepInput(split, run.d, step.p, in, sub, p, j, e, run.names.get(), run.work.p);
   step.p->seed = wrappedSum(seedReal, s);
 
@@ -603,7 +638,7 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
     });
   }
   run.engine.reset();
-  step.reset();
+  if (pyramid) step.reset();
   if (run.clock != nullptr) {
     run.clock->engineSeconds += engineSeconds;
     run.clock->outsideSeconds += since(t0) - engineSeconds;
