@@ -288,7 +288,8 @@ struct StepInput {
 };
 
 // Makes a step input of an earlier step of the same type ready for the next one: the training
-// images get the sub-input's values again (the engine transforms them in place). False when
+// images and the rescaled classes get the sub-input's values again (the engine transforms them
+// in place). False when
 // the copies no longer match the sub-input's images, which calls for a new step input.
 bool refreshStepInput(ZARN_SIMINPUT *step, const ZARN_XSUBSIMINPUT *sub) {
   if (step->ntrainImage != sub->ntrainImage || step->nvar != sub->nvar) return false;
@@ -300,6 +301,21 @@ bool refreshStepInput(ZARN_SIMINPUT *step, const ZARN_XSUBSIMINPUT *sub) {
     memcpy(dst.var, src.var, sizeof(real) * (size_t)src.nxyzv);
     for (int v = 0; v < src.nvar; v++) memcpy(dst.varName[v], src.varName[v], ZARN_VARNAME_LENGTH);
   }
+  // classes the step input holds its own copy of are rescaled by the engine in place
+  if (step->softProbability != sub->softProbability)
+    for (int v = 0; v < sub->nvar; v++) {
+      ZARN_CLASSOFVALUES *dst = step->softProbability[v].classOfValues;
+      const ZARN_CLASSOFVALUES *src = sub->softProbability[v].classOfValues;
+      if (dst == src || dst == nullptr || src == nullptr || src->ninterval == nullptr || src->intervalInf == nullptr ||
+          src->intervalSup == nullptr)
+        continue;
+      if (dst->nclass != src->nclass) return false;
+      for (int k = 0; k < src->nclass; k++) {
+        if (dst->ninterval[k] != src->ninterval[k]) return false;
+        memcpy(dst->intervalInf[k], src->intervalInf[k], sizeof(real) * (size_t)src->ninterval[k]);
+        memcpy(dst->intervalSup[k], src->intervalSup[k], sizeof(real) * (size_t)src->ninterval[k]);
+      }
+    }
   return true;
 }
 

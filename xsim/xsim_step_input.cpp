@@ -6,6 +6,7 @@
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/memory.h"
+#include "siminput/class_of_values.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -51,6 +52,47 @@ int clearedRecords(R **dst, int n, void (*init)(R *)) {
   if (err) return err;
   for (int i = 0; i < n; i++) init(&a[i]);
   *dst = a;
+  return 0;
+}
+
+// Whether the engine rescales the classes of the probability constraint of variable v in place
+// (a rescaled variable with a constraint). Such classes are the step input's own copies, so
+// that every step, and the sub-input, keep them in target units.
+bool rescaledClasses(const ZARN_RESCALINGMODE *rescalingMode, const ZARN_SOFTPROBABILITY *sp, int v) {
+  return rescalingMode != nullptr && sp != nullptr &&
+         (rescalingMode[v] == RESCALING_MIN_MAX || rescalingMode[v] == RESCALING_MEAN_LENGTH) &&
+         sp[v].probabilityConstraintUsage != 0;
+}
+
+// Whether a step input of nvar variables holds its own array of probability constraints.
+bool ownsSoftProbability(const ZARN_RESCALINGMODE *rescalingMode, const ZARN_SOFTPROBABILITY *sp, int nvar) {
+  for (int v = 0; v < nvar; v++)
+    if (rescaledClasses(rescalingMode, sp, v)) return true;
+  return false;
+}
+
+// The probability constraints of the step input: the sub-input's records, with copies of the
+// classes that the engine rescales. Every other member stays shared.
+int stepSoftProbability(ZARN_SIMINPUT *s, const ZARN_XSUBSIMINPUT *sub) {
+  if (!ownsSoftProbability(s->rescalingMode, sub->softProbability, s->nvar)) {
+    s->softProbability = sub->softProbability;
+    return 0;
+  }
+  int err;
+  ZARN_SOFTPROBABILITY *sp = allocArray<ZARN_SOFTPROBABILITY>(s->nvar, &err);
+  if (err) return err;
+  memcpy(sp, sub->softProbability, sizeof(ZARN_SOFTPROBABILITY) * (size_t)s->nvar);
+  // no shared class may be released with the step input, whatever fails below
+  for (int v = 0; v < s->nvar; v++)
+    if (rescaledClasses(s->rescalingMode, sub->softProbability, v)) sp[v].classOfValues = nullptr;
+  s->softProbability = sp;
+  for (int v = 0; v < s->nvar; v++) {
+    if (!rescaledClasses(s->rescalingMode, sub->softProbability, v) || sub->softProbability[v].classOfValues == nullptr)
+      continue;
+    if ((err = newRecord(&sp[v].classOfValues, ZARNInitClassOfValues)) != 0 ||
+        (err = ZARNCopyClassOfValues(sp[v].classOfValues, sub->softProbability[v].classOfValues)) != 0)
+      return err;
+  }
   return 0;
 }
 
@@ -131,7 +173,7 @@ int buildStepInput(ZARN_XSIMINPUT *x, ZARN_XSUBSIMINPUT *sub, ZARN_SIMINPUT *s) 
   s->conditioningWeightFactor = x->conditioningWeightFactor;
   s->simAndPathParameters = sub->simAndPathParameters;
   s->distanceThreshold = sub->distanceThreshold;
-  s->softProbability = sub->softProbability;
+  if ((err = stepSoftProbability(s, sub)) != 0) return err;
   if ((err = clearedRecords(&s->connectivity, s->nvar, ZARNInitConnectivity)) != 0 ||
       (err = clearedRecords(&s->blockData, s->nvar, ZARNInitBlockData)) != 0)
     return err;
@@ -261,6 +303,12 @@ void ZARNXSimFreeSectionSimInput(ZARN_SIMINPUT *s) {
   deleteRecord(s->rotationAzimuthImage, ZARNFreeImage);
   deleteRecord(s->rotationDipImage, ZARNFreeImage);
   deleteRecord(s->rotationPlungeImage, ZARNFreeImage);
+  if (ownsSoftProbability(s->rescalingMode, s->softProbability, s->nvar)) {
+    for (int v = 0; v < s->nvar; v++)
+      if (rescaledClasses(s->rescalingMode, s->softProbability, v))
+        deleteRecord(s->softProbability[v].classOfValues, ZARNFreeClassOfValues);
+    ZARNFree(s->softProbability);
+  }
   freeRecords(s->connectivity, s->nvar, ZARNFreeConnectivity);
   freeRecords(s->blockData, s->nvar, ZARNFreeBlockData);
   freeRecords(s->dataImageInPyramid, s->ndataImageInPyramid, ZARNFreeImage);

@@ -366,6 +366,38 @@ TEST(XSimStepInput, OwnsItsCopiesAndSharesTheRest) {
   EXPECT_EQ(ZARNXSimPrepareStartSimInput(nullptr, &start), -41);
 }
 
+TEST(XSimCore, RescaledClassesStayInTargetUnits) {
+  // two xy planes in two steps, a continuous variable rescaled from the training image's 0 to 2
+  // onto 10 to 20, and a probability constraint whose classes are given in those units
+  XSimInputFixture f({6, 5, 4});
+  ZARN_XSECTIONPARAMETERS *p = f.in.XSectionParameters;
+  p->XSectionPathMode = SECTION_PATH_MANUAL;
+  p->nsection = 3;
+  p->sectionType = ztest::arrayOf<int>({0, 3, 0});
+  p->sectionLoc = ztest::arrayOf<int>({0, 7, 3});
+  f.in.distanceType[0] = 1;
+  f.in.rescalingMode[0] = RESCALING_MIN_MAX;
+  f.in.rescalingTargetMin[0] = 10.0;
+  f.in.rescalingTargetMax[0] = 20.0;
+  for (int k : {0, 3}) {
+    ZARN_SOFTPROBABILITY &sp = f.slot(k)->softProbability[0];
+    sp.probabilityConstraintUsage = 1;
+    sp.classOfValues = ztest::classesOf({{{9.0, 15.0}}, {{15.0, 21.0}}});
+    sp.globalPdf = ztest::arrayOf<real>({0.5, 0.5});
+    sp.probabilityConstraintThresholdType = 0;
+    sp.constantThreshold = 0.5;
+  }
+  const Result r = runX(&f.in, 0);
+  ASSERT_EQ(r.code, 0);
+  for (int l = 0; l < 6 * 5 * 4; l++)
+    EXPECT_TRUE(r.sim[l] == ZARN_MISSING_VALUE || (r.sim[l] >= 10.0 && r.sim[l] <= 20.0)) << r.sim[l];
+  for (int k : {0, 3}) {
+    const ZARN_CLASSOFVALUES *c = f.slot(k)->softProbability[0].classOfValues;
+    EXPECT_EQ(c->intervalInf[0][0], 9.0);
+    EXPECT_EQ(c->intervalSup[1][0], 21.0);
+  }
+}
+
 TEST(XSimCore, RefusesWhatItCannotRun) {
   ZARN_XSIMOUTPUT out;
   ZARNInitXSimOutput(&out);
