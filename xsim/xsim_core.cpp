@@ -23,6 +23,7 @@
 #include "sim/sim_driver.h"
 #include "sim/sim_prepare.h"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_path.h"
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
@@ -36,7 +37,6 @@ namespace {
 typedef int (*ProgressCallback)(ZARN_PROGRESSMONITOR *);
 
 const int kDigits = ZARN_X_NB_DIGIT_FOR_REALIZATION_NUMBER;
-const int kNSectionType = 6;
 
 // a + b in int arithmetic that wraps instead of overflowing, as the generator's seeds do.
 inline int wrappedSum(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
@@ -789,6 +789,10 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
   if (sim == nullptr || sim->grid == nullptr || sim->var == nullptr || sim->nvar < 1 || sim->nvar != in->nvar)
     return -kErrMemoryNotAllocated;
   if (in->XSectionParameters == nullptr) return -kErrXSimSectionParametersNull;
+  int types[3];
+  const int ntype = sectionModeTypes(in->XSectionParameters->XSectionMode, types);
+  for (int k = 0; k < ntype; k++)
+    if (subInputOf(in, types[k]) == nullptr) return -(kErrXSimParametersXySection + types[k]);
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
   if (in->nrealization < 1) return -kErrInvalidNumberRealizationsNrealizationLess;
   return 0;
