@@ -7,9 +7,11 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "core/error_codes.hpp"
 #include "core/grid.h"
@@ -218,12 +220,18 @@ void fillStepInput(const Split &split, const Dims &d, ZARN_SIMINPUT *step, const
   split(nxyz, [&](int64_t lo, int64_t hi, int) {
     for (int64_t l = lo; l < hi; l++) mask[l] = 0.0;
   });
-  for (int k = j; k < e; k++) {
-    const Section sec{p->sectionType[k], p->sectionLoc[k], d};
-    split(sec.count(), [&](int64_t lo, int64_t hi, int) {
-      for (int64_t i = lo; i < hi; i++) mask[sec.node(i)] = 1.0;
-    });
-  }
+  // the nodes of all the step's sections in one range, section after section, so that one
+  // region marks them all
+  std::vector<int64_t> first((size_t)(e - j) + 1, 0);
+  for (int k = j; k < e; k++) first[k - j + 1] = first[k - j] + Section{p->sectionType[k], p->sectionLoc[k], d}.count();
+  split(first.back(), [&](int64_t lo, int64_t hi, int) {
+    size_t k = (size_t)(std::upper_bound(first.begin(), first.end(), lo) - first.begin()) - 1;
+    for (int64_t i = lo; i < hi; k++) {
+      const Section sec{p->sectionType[j + k], p->sectionLoc[j + k], d};
+      const int64_t end = std::min(hi, first[k + 1]);
+      for (; i < end; i++) mask[sec.node(i - first[k])] = 1.0;
+    }
+  });
   if (in->maskImageFlag && in->maskImage != nullptr) {
     const real *inMask = in->maskImage->var;
     split(nxyz, [&](int64_t lo, int64_t hi, int) {
