@@ -297,8 +297,8 @@ struct StepInput {
 
 // Makes a step input of an earlier step of the same type ready for the next one: the training
 // images and the rescaled classes get the sub-input's values again (the engine transforms them
-// in place). False when
-// the copies no longer match the sub-input's images, which calls for a new step input.
+// in place). False when the copies no longer match the sub-input's, which calls for a new step
+// input.
 bool refreshStepInput(ZARN_SIMINPUT *step, const ZARN_XSUBSIMINPUT *sub) {
   if (step->ntrainImage != sub->ntrainImage || step->nvar != sub->nvar) return false;
   for (int t = 0; t < sub->ntrainImage; t++) {
@@ -695,7 +695,8 @@ int endRealization(CoreRun &run, int r, clock_t c0) {
       default: break;
     }
   }
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && po.fileImage.n > 0 &&
+  // a file without a variable cannot be written: nothing is output
+  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && po.nout > 0 &&
       (err = checked(writeImageFile(&po.fileImage.p[0], run.formatList.c_str(),
                                     realizationName(in->outputSimImageFileName[0], r, ZARN_EXTENSION_FOR_IMAGE_FILE)
                                         .c_str()),
@@ -779,7 +780,7 @@ int simulate(CoreRun &run, const Split &split) {
   pm->nwarning += run.priv.nwarning;
 
   const PreparedOutput &po = run.po;
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE && po.fileImage.n > 0)
+  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE && po.nout > 0)
     return checked(writeImageFile(&po.fileImage.p[0], run.formatList.c_str(), in->outputSimImageFileName[0]), pm);
   if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
     for (int k = 0; k < po.fileImage.n; k++)

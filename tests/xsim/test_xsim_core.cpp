@@ -229,6 +229,46 @@ TEST(XSimCore, RandomPathWritesMapsPerRealization) {
             std::vector<real>(r.typeMap.begin() + nxyz, r.typeMap.end()));
 }
 
+TEST(XSimCore, OutputJobsWriteTheirFiles) {
+  struct Case {
+    ZARN_OUTPUTSIMJOB job;
+    std::vector<std::string> files;  // each holding the variables named after it
+    std::vector<std::vector<std::string>> names;
+  };
+  const std::vector<Case> cases = {
+      {OUTPUT_SIM_ALL_IN_ONE_FILE, {"sim"}, {{"v0_real00000", "v0_real00001"}}},
+      {OUTPUT_SIM_ONE_FILE_PER_VARIABLE, {"sim"}, {{"v0_real00000", "v0_real00001"}}},
+      {OUTPUT_SIM_ONE_FILE_PER_REALIZATION, {"sim_real00000.gslib", "sim_real00001.gslib"},
+       {{"v0_real00000"}, {"v0_real00001"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.job);
+    const std::string dir = tempFolder();
+    XSimInputFixture f;
+    f.in.nrealization = 2;
+    f.in.consoleAppFlag = TRUE;  // files only, the output record untouched
+    f.in.outputSimJob = c.job;
+    f.in.outputSimImageFileName = ztest::nameTable({dir + "/sim"}, ZARN_FILENAME_LENGTH);
+    ZARN_XSIMOUTPUT out;
+    ZARNInitXSimOutput(&out);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    ASSERT_EQ(ZARNXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0), 0);
+    EXPECT_EQ(out.outputSimImage, nullptr);
+    EXPECT_EQ(out.nreal, 0);
+    for (size_t k = 0; k < c.files.size(); k++) {
+      FILE *file = fopen((dir + "/" + c.files[k]).c_str(), "r");
+      ASSERT_NE(file, nullptr) << c.files[k];
+      ztest::OwnedImage img;
+      ASSERT_EQ(ZARNReadImage(&img.img, 0, file), 0);
+      fclose(file);
+      ASSERT_EQ(img.img.nvar, (int)c.names[k].size());
+      for (int v = 0; v < img.img.nvar; v++) EXPECT_STREQ(img.img.varName[v], c.names[k][v].c_str());
+      for (int i = 0; i < img.img.nxyzv; i++) ASSERT_NE(img.img.var[i], ZARN_MISSING_VALUE);
+    }
+  }
+}
+
 TEST(XSimCore, OpenMpEqualsSerial) {
   SectionRun serialRun(SECTION_PATH_RANDOM, 2);
   serialRun.in.outputSectionStepFlag = TRUE;
