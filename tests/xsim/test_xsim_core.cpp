@@ -352,6 +352,26 @@ TEST(XSimEntry, ReportOfARun) {
   EXPECT_NE(text.find("No warning encountered\n"), std::string::npos);
 }
 
+TEST(XSimEntry, WarningsOfTheSectionsAreListedAndCounted) {
+  // a training image of the xy sections with an uninformed node: warning 10 in every xy step
+  const std::string dir = tempFolder();
+  XSimInputFixture f;
+  f.in.XSubSimInput_xy->trainImage[0].var[0] = ZARN_MISSING_VALUE;
+  f.in.outputReportFlag = TRUE;
+  f.in.outputReportFileName = ztest::textOf(dir + "/report.txt");
+  const Result r = runX(&f.in, 0);
+  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.pm.nwarningNumber, 1);
+  EXPECT_EQ(r.pm.warningNumberList[0], 10);
+  EXPECT_GT(r.pm.nwarning, 1);  // once per xy step
+  FILE *rf = fopen((dir + "/report.txt").c_str(), "r");
+  ASSERT_NE(rf, nullptr);
+  const std::string text = ztest::contentOf(rf);
+  fclose(rf);
+  EXPECT_NE(text.find("Warnings encountered (" + std::to_string(r.pm.nwarning) + " times in all):\n#  1: WARNING 00010: "),
+            std::string::npos);
+}
+
 TEST(XSimEntry, SpecialInputReturnsTheStoredPicture) {
   XSimInputFixture f({365, 365, 1});
   f.in.simImage->grid->sz = 0.1;
