@@ -241,6 +241,7 @@ def test_openmp_cross_section_simulation():
     assert _run(1)[1:] == (sim, steps)
     assert _run(0)[0] == -99
     assert t.ZARNOMPXSim(None, None, None, None, 2) == -41
+    assert t.ZARNOMPXSimCore(None, None, None, None, None, 2) == -41
 
 
 def test_cross_section_version_line_and_banner(tmp_path):
