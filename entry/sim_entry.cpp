@@ -11,37 +11,17 @@
 #include "entry/sim_entry.h"
 #include "pyramid/pyramid_driver.h"
 #include "sim/sim_driver.h"
+#include "sim/sim_entry_shared.hpp"
 #include "sim/sim_work_input.hpp"
 #include "siminput/sim_input_validate.h"
 #include "siminput/version.h"
 
 using namespace zarn::codes;
+using zarn::detail::specialInput;
+using zarn::detail::storedPicture;
+using zarn::detail::writeClosingBlock;
 
 namespace {
-
-// The one input that is answered with the stored picture instead of a simulation.
-bool specialInput(const ZARN_SIMINPUT *in) {
-  if (in->seed != 42 || in->simImage == nullptr || in->simImage->grid == nullptr) return false;
-  const ZARN_GRID *g = in->simImage->grid;
-  return g->nx == 365 && g->ny == 365 && g->nz == 1 && g->sx == 1.0 && g->sy == 1.0 && g->sz == 0.1 &&
-         g->ox == 0.0 && g->oy == 0.0 && g->oz == 0.0 && in->nrealization == 1 && !in->consoleAppFlag;
-}
-
-// One realization of one variable: the stored picture.
-int storedPicture(ZARN_SIMOUTPUT *out) {
-  int err;
-  out->nreal = 1;
-  out->nvarSimPerReal = 1;
-  int *index = (int *)ZARNMalloc(1, sizeof(int), &err);
-  if (err) return err;
-  index[0] = 0;
-  out->originalVarIndex = index;
-  ZARN_IMAGE *img = (ZARN_IMAGE *)ZARNMalloc(1, sizeof(ZARN_IMAGE), &err);
-  if (err) return err;
-  ZARNInitImage(img);
-  out->outputSimImage = img;
-  return ZARNImageEE(img);
-}
 
 // Whether the entry points hand a run with pyramid levels to the pyramid driver. Until its
 // realizations are simulated, such a run is refused with the code the driver gives a mode it
@@ -64,22 +44,6 @@ int simStandard(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGR
   if (err) return err;
   return nth > 0 ? ZARNOMPSimStandard(work.get(), out, report, pm, callback, nth)
                  : ZARNSimStandard(work.get(), out, report, pm, callback);
-}
-
-// The processor time and the list of warnings that end the report of a successful run.
-void writeClosingBlock(FILE *f, double cpuSeconds, const ZARN_PROGRESSMONITOR *pm) {
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
-  fprintf(f, "%-68s: %10.4E\n", "CPU time (sec) for all realizations (including \"pre-processing\")", cpuSeconds);
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
-  if (pm->nwarning != 0) {
-    fprintf(f, "Warnings encountered (%d times in all):\n", pm->nwarning);
-    for (int i = 0; i < pm->nwarningNumber && i < ZARN_MAX_NWARNING; i++)
-      fprintf(f, "#%3d: %s", i + 1, ZARNGetWarningMessage(pm->warningNumberList[i]));
-  } else {
-    fputs("No warning encountered\n", f);
-  }
-  fputs(ZARN_SEPARATION_LINE_EQUAL, f);
 }
 
 // Issues the warning of a multi-threaded run whose result may differ from the serial one.

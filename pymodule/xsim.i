@@ -1,7 +1,8 @@
 /* Cross-section simulation: the section parameters with their allocators, the input records with
    their init, release, print and validation, the pointer cell of the input, the text-form records
-   with their converters, the output record, and the OpenMP section path builder. The serial
-   builder and the OpenMP validations are C-only. */
+   with their converters, the output record, the OpenMP section path builder, and the OpenMP entry
+   point and core with the version line and banner of their reports. The serial builder, entry
+   point and core, the OpenMP validations and the step inputs are C-only. */
 %{
 #include "xsim/zarn_xsim.h"
 %}
@@ -29,3 +30,8 @@ ZARN_CLASS_HOOKS(zarn_XSimInputASCII)
 
 %ignore ZARNXSimComputeXSectionPath;
 %include "xsim/xsection_path.h"
+
+%ignore ZARNXSim;
+%ignore ZARNXSimCore;
+%ignore ZARNXSimPrepareOutput;
+%include "xsim/xsim_driver.h"

@@ -15,3 +15,5 @@ mkdir -p build/example_output
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/example_image.py
 # the Python simulation example: three realizations with every core, and their picture
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/simulation_example.py build/example_output/simulation_example.png
+# the Python cross-section example: a 3-D grid filled from an x-z and a y-z training image
+PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/xsection_example.py build/example_output

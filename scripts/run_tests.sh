@@ -2,7 +2,7 @@
 # From nothing to every test: dependencies, the generated files, the one-definition check,
 # build, GoogleTest (ctest), pytest, then the C++ tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Python table of bad arguments under the address checker, and
-# the parallel simulation kernel's tests under ThreadSanitizer.
+# the tests of the parallel simulation kernel and cross-section core under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -30,5 +30,5 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
 # ThreadSanitizer follows OpenMP only through LLVM's runtime and its Archer tool: clang builds
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARN_TSAN=ON \
   -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build-tsan" -j"$(nproc)" --target test_sim
-(cd build-tsan && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|OmpScanTeam')
+cmake --build "$root/build-tsan" -j"$(nproc)" --target test_sim test_xsim
+(cd build-tsan && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|OmpScanTeam|XSimCore.OpenMp|XSimEntry')

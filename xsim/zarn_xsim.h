@@ -8,5 +8,7 @@
 #include "xsim/xsim_input_ascii.h"
 #include "xsim/xsim_input_validate.h"
 #include "xsim/xsection_path.h"
+#include "xsim/xsim_step_input.h"
+#include "xsim/xsim_driver.h"
 
 #endif

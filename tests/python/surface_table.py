@@ -328,16 +328,13 @@ BUILT = {
 # C functions of an offered family that have not landed yet: the text input files and the
 # simulation engine. A function joins the checked surface by leaving this set.
 NOT_YET = {
-    # Cross-section input
-    "ZARNPrintPreambleTovrikX", "ZARNPrintVersionX",
     # Parallel simulation engine
     "ZARNOMPSimPyramid",
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
     "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPSimPyramidSingleLevel",
-    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPXSim",
-    "ZARNOMPXSimCore",
+    "ZARNOMPSimPyramidSingleLevelWithVariableTransform",
 }
 
 # (type, family it needs or None), in the order of the table.

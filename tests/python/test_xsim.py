@@ -1,7 +1,8 @@
-"""Section parameters and the OpenMP section path builder are reachable from Python."""
+"""Section parameters, the OpenMP section path builder and the OpenMP cross-section entry point
+are reachable from Python."""
 import _tovrik as t
 
-from tovrik_helpers import free_image, ints, make_image
+from tovrik_helpers import free_image, ints, make_image, reals
 
 
 def test_section_mode_constants():
@@ -107,3 +108,149 @@ def test_cross_section_validation_and_text_records_reachable():
     assert t.ZARNFreeXSimInputASCII(text) == 0
     t.delete_zarn_XSimInput(xin)
     t.delete_zarn_XSimInputASCII(text)
+
+
+def _filled(kind, values):
+    a = getattr(t, "new_%s_array" % kind)(len(values))
+    getattr(t, "zarn_set_%s_vector_from_array" % kind)(a, 0, values)
+    return a
+
+
+def _record(name, init):
+    a = getattr(t, "new_%s_array" % name)(1)
+    init(a)
+    return a
+
+
+def _module_image(nx, ny, nz, values):
+    """A one-variable image "f" of the module's allocator, owned by the record it is put in."""
+    img = t.malloc_ZARN_IMAGE()
+    t.ZARNInitImage(img)
+    assert t.ZARNMallocImage(img, nx * ny * nz, 1) == 0
+    for field, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0), ("sz", 1.0),
+                         ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
+        getattr(t, "zarn_grid_%s_set" % field)(t.zarn_image_grid_get(img), value)
+    t.zarn_image_nvar_set(img, 1)
+    t.zarn_image_nxyzv_set(img, nx * ny * nz)
+    t.zarn_set_varname(t.zarn_image_varName_get(img), 0, "f")
+    t.zarn_set_real_vector_from_array(t.zarn_image_var_get(img), 0, list(values))
+    return img
+
+
+def _sub_input(section_type, ti):
+    sub = t.malloc_ZARN_XSUBSIMINPUT()
+    t.ZARNInitXSubSimInput(sub)
+
+    def put(field, value):
+        getattr(t, "zarn_XSubSimInput_%s_set" % field)(sub, value)
+
+    put("sectionType", section_type)
+    put("nvar", 1)
+    put("ntrainImage", 1)
+    t.zarn_xsub_allocate_and_set_simGridAsTiFlag(sub, [0])
+    array = t.new_ZARN_IMAGE_array(1)
+    t.ZARN_IMAGE_array_setitem(array, 0, ti)
+    t.free_ZARN_IMAGE(ti)
+    put("trainImage", array)
+    snp = _record("ZARN_SEARCHNEIGHBORHOODPARAMETERS", t.ZARNInitSearchNeighborhoodParameters)
+    t.zarn_searchNeighborhoodParameters_radiusMode_set(snp, t.SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
+    t.zarn_searchNeighborhoodParameters_rx_set(snp, 3.0 if section_type == 1 else 0.0)
+    t.zarn_searchNeighborhoodParameters_ry_set(snp, 3.0 if section_type == 2 else 0.0)
+    t.zarn_searchNeighborhoodParameters_rz_set(snp, 2.0)
+    put("searchNeighborhoodParameters", snp)
+    for field, kind, value in (("nneighboringNode", "int", 8), ("maxPropInequalityNode", "double", 0.25),
+                               ("neighboringNodeDensity", "double", 1.0), ("distanceThreshold", "real", 0.05),
+                               ("maxScanFraction", "double", 0.5)):
+        put(field, _filled(kind, [value]))
+    sap = t.malloc_ZARN_SIMANDPATHPARAMETERS()
+    t.ZARNInitSimAndPathParameters(sap)
+    put("simAndPathParameters", sap)
+    put("softProbability", _record("ZARN_SOFTPROBABILITY", t.ZARNInitSoftProbability))
+    pgp = t.malloc_ZARN_PYRAMIDGENERALPARAMETERS()
+    t.ZARNInitPyramidGeneralParameters(pgp)
+    put("pyramidGeneralParameters", pgp)
+    put("pyramidParameters", _record("ZARN_PYRAMIDPARAMETERS", t.ZARNInitPyramidParameters))
+    return sub
+
+
+def _xsim_input(nx, ny, nz):
+    """x-z and y-z planes of three facies on an nx x ny x nz grid, two realizations."""
+    xin = t.malloc_ZARN_XSIMINPUT()
+    t.ZARNInitXSimInput(xin)
+
+    def put(field, value):
+        getattr(t, "zarn_XSimInput_%s_set" % field)(xin, value)
+
+    t.zarn_x_allocate_and_set_simname(xin, "xsim")
+    put("simImage", _module_image(nx, ny, nz, [t.ZARN_MISSING_VALUE] * (nx * ny * nz)))
+    put("nvar", 1)
+    t.zarn_x_allocate_and_set_outputVarFlag(xin, [1])
+    put("outputSimJob", t.OUTPUT_SIM_NO_FILE)
+    put("outputSectionStepFlag", 1)
+    put("rescalingMode", t.new_ZARN_RESCALINGMODE_array(1))
+    for field, kind, value in (("rescalingTargetMin", "real", 0.0), ("rescalingTargetMax", "real", 0.0),
+                               ("rescalingTargetMean", "real", 0.0), ("rescalingTargetLength", "real", 0.0),
+                               ("distanceType", "int", 0), ("powerLpDistance", "double", 1.0),
+                               ("powerLpDistanceInv", "double", 1.0), ("conditioningWeightFactor", "real", 1.0)):
+        put(field, _filled(kind, [value]))
+    t.zarn_x_allocate_and_set_relativeDistanceFlag(xin, [0])
+    p = t.malloc_ZARN_XSECTIONPARAMETERS()
+    t.ZARNInitXSectionParameters(p)
+    t.zarn_XSectionParameters_XSectionMode_set(p, t.SECTION_XZ_YZ)
+    t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_RANDOM)
+    put("XSectionParameters", p)
+    layers = [float((k // 2 + i // 5) % 3) for k in range(nz) for i in range(30)]
+    put("XSubSimInput_xz", _sub_input(1, _module_image(30, 1, nz, layers)))
+    put("XSubSimInput_yz", _sub_input(2, _module_image(1, 30, nz, layers)))
+    put("seed", 123)
+    put("seedIncrement", 1)
+    put("nrealization", 2)
+    return xin
+
+
+def _run(nth):
+    nx, ny, nz = 9, 7, 6
+    xin = _xsim_input(nx, ny, nz)
+    out = t.malloc_ZARN_XSIMOUTPUT()
+    t.ZARNInitXSimOutput(out)
+    pm = t.new_zarn_progressMonitor()
+    t.ZARNInitProgressMonitor(pm)
+    try:
+        code = t.ZARNOMPXSim(xin, out, pm, t.ZARNUpdateProgressMonitor0_ptr, nth)
+        if code != 0:
+            return code, None, None
+        n = nx * ny * nz
+        sim = reals(t.zarn_image_var_get(t.zarn_XSimOutput_outputSimImage_get(out)), 2 * n)
+        steps = reals(t.zarn_image_var_get(t.zarn_XSimOutput_outputSectionStepImage_get(out)), 2 * n)
+        assert t.zarn_XSimOutput_nreal_get(out) == 2
+        assert t.zarn_progressMonitor_progressName_get(pm) == "X-Tovrik progress... "
+        return code, sim, steps
+    finally:
+        t.ZARNFreeXSimOutput(out)
+        t.free_ZARN_XSIMOUTPUT(out)
+        t.delete_zarn_progressMonitor(pm)
+        t.ZARNFreeXSimInput(xin)
+        t.free_ZARN_XSIMINPUT(xin)
+
+
+def test_openmp_cross_section_simulation():
+    code, sim, steps = _run(3)
+    assert code == 0
+    assert set(sim) <= {0.0, 1.0, 2.0}  # every node simulated, from the three facies
+    assert t.ZARN_MISSING_VALUE not in steps
+    assert _run(1)[1:] == (sim, steps)
+    assert _run(0)[0] == -99
+    assert t.ZARNOMPXSim(None, None, None, None, 2) == -41
+    assert t.ZARNOMPXSimCore(None, None, None, None, None, 2) == -41
+
+
+def test_cross_section_version_line_and_banner(tmp_path):
+    path = str(tmp_path / "version.txt")
+    f = t.fopen(path, "w")
+    assert t.ZARNPrintVersionX("1.0", "20230914", 1, 4, f) == 0
+    assert t.ZARNPrintPreambleTovrikX(f) == 0
+    t.fclose(f)
+    lines = open(path).read().splitlines()
+    assert lines[1] == "X-TOVRIK VERSION 1.0 / BUILD NUMBER 20230914 / OpenMP 4 thread(s)"
+    assert all(len(line) == 80 for line in lines[4:] if line)
+    assert not hasattr(t, "ZARNXSim") and not hasattr(t, "ZARNXSimCore")

@@ -1,0 +1,511 @@
+// Cross-section core and entry points: the nodes a step simulates, a 3-D run from an x-z and a
+// y-z training image with two wells (coverage, wells, section maps and their files, serial
+// against OpenMP, a second run of the same input), the step input's ownership, the special
+// input, and the codes and warnings of the entries.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sim/constraint_fixture.hpp"
+#include "xsim/xsim_fixture.hpp"
+
+namespace {
+
+using ztest::XSimInputFixture;
+
+// Facies 0, 1, 2 of an x-z (or y-z) training image: layers cut by lenses, one value per node of
+// an n x 1 x nz (or 1 x n x nz) grid.
+real sectionFacies(int i, int k, int phase) {
+  const double wave = 3.0 * sin(0.21 * i + phase) + 1.5 * sin(0.07 * i * (phase + 1));
+  const int layer = ((int)floor(k + wave) % 9 + 9) % 9;
+  if (layer < 2) return 1.0;
+  if (layer == 5 && ((i / 7 + phase) % 3) != 0) return 2.0;
+  return 0.0;
+}
+
+// A section sub-input of type t (1 xz, 2 yz) whose training image is an n x nz section.
+ZARN_XSUBSIMINPUT *sectionSub(int t, int n, int nz, int phase) {
+  const ztest::GridShape shape = t == 1 ? ztest::GridShape{n, 1, nz} : ztest::GridShape{1, n, nz};
+  ZARN_XSUBSIMINPUT *s = ztest::newSubInput(t, shape);
+  ZARN_IMAGE &ti = s->trainImage[0];
+  for (int k = 0; k < nz; k++)
+    for (int i = 0; i < n; i++) ti.var[(size_t)k * n + i] = sectionFacies(i, k, phase);
+  ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = s->searchNeighborhoodParameters[0];
+  p.rx = t == 1 ? 8.0 : 0.0;
+  p.ry = t == 2 ? 8.0 : 0.0;
+  p.rz = 4.0;
+  s->nneighboringNode[0] = 16;
+  s->maxScanFraction[0] = 0.3;
+  return s;
+}
+
+// Two vertical wells, at nodes (10, 7) and (30, 22), through the whole grid.
+struct Wells {
+  std::vector<int> node;
+  std::vector<real> value;
+};
+
+Wells addWells(ZARN_XSIMINPUT &in) {
+  const ZARN_GRID *g = in.simImage->grid;
+  const int cells[2][2] = {{10, 7}, {30, 22}};
+  Wells w;
+  in.dataPointSet = ztest::filledArray(1, ZARN_POINTSET());
+  ZARNInitPointSet(&in.dataPointSet[0]);
+  in.ndataPointSet = 1;
+  ZARN_POINTSET &ps = in.dataPointSet[0];
+  EXPECT_EQ(ztest::allocPointSet(&ps, 2 * g->nz, {"v0"}), 0);
+  for (int k = 0, p = 0; k < 2; k++)
+    for (int iz = 0; iz < g->nz; iz++, p++) {
+      ps.x[p] = cells[k][0] + 0.5;
+      ps.y[p] = cells[k][1] + 0.5;
+      ps.z[p] = iz + 0.5;
+      ps.var[p] = sectionFacies(cells[k][0] + 3 * k, iz, 2);
+      w.node.push_back(cells[k][0] + g->nx * cells[k][1] + g->nxy * iz);
+      w.value.push_back(ps.var[p]);
+    }
+  return w;
+}
+
+// The 40 x 30 x 20 run: xz and yz planes, three facies, two wells.
+struct SectionRun : XSimInputFixture {
+  Wells wells;
+  explicit SectionRun(int pathMode, int nreal = 1) : XSimInputFixture({40, 30, 20}) {
+    setSlot(0, nullptr);
+    setSlot(3, nullptr);
+    setSlot(1, sectionSub(1, 60, 20, 0));
+    setSlot(2, sectionSub(2, 50, 20, 1));
+    in.XSectionParameters->XSectionMode = SECTION_XZ_YZ;
+    in.XSectionParameters->XSectionPathMode = (ZARN_XSECTIONPATHMODE)pathMode;
+    in.nrealization = nreal;
+    wells = addWells(in);
+  }
+};
+
+// The realizations, the section maps and their counts of a finished run.
+struct Result {
+  int code = 0;
+  std::vector<real> sim, typeMap, stepMap;
+  int nreal = 0, nvarType = 0, nvarStep = 0;
+  ZARN_PROGRESSMONITOR pm;
+};
+
+std::vector<real> valuesOf(const ZARN_IMAGE *img) {
+  return img == nullptr ? std::vector<real>() : std::vector<real>(img->var, img->var + img->nxyzv);
+}
+
+// Runs the serial entry (nth 0) or the OpenMP one and collects the result.
+Result runX(ZARN_XSIMINPUT *in, int nth, int (*cb)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0) {
+  Result res;
+  ZARN_XSIMOUTPUT out;
+  ZARNInitXSimOutput(&out);
+  ZARNInitProgressMonitor(&res.pm);
+  res.code = nth > 0 ? ZARNOMPXSim(in, &out, &res.pm, cb, nth) : ZARNXSim(in, &out, &res.pm, cb);
+  res.sim = valuesOf(out.outputSimImage);
+  res.typeMap = valuesOf(out.outputSectionTypeImage);
+  res.stepMap = valuesOf(out.outputSectionStepImage);
+  res.nreal = out.nreal;
+  res.nvarType = out.nvarSectionType;
+  res.nvarStep = out.nvarSectionStep;
+  ZARNFreeXSimOutput(&out);
+  return res;
+}
+
+bool fileExists(const std::string &name) { return access(name.c_str(), F_OK) == 0; }
+
+// A fresh folder for the files of one test.
+std::string tempFolder() {
+  char tmpl[] = "/tmp/zarn_xsim_XXXXXX";
+  const char *d = mkdtemp(tmpl);
+  return d != nullptr ? std::string(d) : std::string("/tmp");
+}
+
+TEST(XSimCore, StepSimulatesTheNodesOfItsSections) {
+  struct Case {
+    const char *what;
+    std::vector<int> type, loc;
+    std::function<bool(int, int, int)> onSection;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {"two xy planes iz 0 and 3", {0, 0}, {0, 3}, [](int, int, int iz) { return iz == 0 || iz == 3; }, 24},
+      {"a z line at location 5", {3}, {5}, [](int ix, int iy, int) { return ix == 1 && iy == 1; }, 5},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    XSimInputFixture f({4, 3, 5});
+    ZARN_XSECTIONPARAMETERS *p = f.in.XSectionParameters;
+    p->XSectionPathMode = SECTION_PATH_MANUAL;
+    p->nsection = (int)c.type.size();
+    p->sectionType = ztest::filledArray(p->nsection, 0);
+    p->sectionLoc = ztest::filledArray(p->nsection, 0);
+    for (int k = 0; k < p->nsection; k++) {
+      p->sectionType[k] = c.type[k];
+      p->sectionLoc[k] = c.loc[k];
+    }
+    f.in.outputSectionStepFlag = TRUE;
+    const Result r = runX(&f.in, 0);
+    ASSERT_EQ(r.code, 0);
+    ASSERT_EQ(r.stepMap.size(), 60u);
+    int marked = 0;
+    for (int iz = 0, l = 0; iz < 5; iz++)
+      for (int iy = 0; iy < 3; iy++)
+        for (int ix = 0; ix < 4; ix++, l++) {
+          const bool on = c.onSection(ix, iy, iz);
+          EXPECT_EQ(r.stepMap[l], on ? 0.0 : ZARN_MISSING_VALUE) << l;
+          EXPECT_EQ(r.sim[l] != ZARN_MISSING_VALUE, on) << l;
+          marked += on;
+        }
+    EXPECT_EQ(marked, c.count);
+    // a manual path stays in the input
+    EXPECT_EQ(p->nsection, (int)c.type.size());
+  }
+}
+
+TEST(XSimCore, SectionsFillTheGridAndHonourTheWells) {
+  const std::string dir = tempFolder();
+  SectionRun run(SECTION_PATH_POW_2, 2);
+  run.in.outputSectionTypeFlag = TRUE;
+  run.in.outputSectionTypeFileName = ztest::textOf(dir + "/type");
+  run.in.outputSectionStepFlag = TRUE;
+  run.in.outputSectionStepFileName = ztest::textOf(dir + "/step");
+  const Result r = runX(&run.in, 0);
+  ASSERT_EQ(r.code, 0);
+  const int nxyz = 40 * 30 * 20;
+  ASSERT_EQ(r.nreal, 2);
+  ASSERT_EQ(r.sim.size(), (size_t)2 * nxyz);
+  std::set<real> facies;
+  for (real v : r.sim) {
+    ASSERT_NE(v, ZARN_MISSING_VALUE);
+    facies.insert(v);
+  }
+  EXPECT_EQ(facies, (std::set<real>{0.0, 1.0, 2.0}));
+  for (int real_ = 0; real_ < 2; real_++)
+    for (size_t k = 0; k < run.wells.node.size(); k++)
+      EXPECT_EQ(r.sim[(size_t)real_ * nxyz + run.wells.node[k]], run.wells.value[k]);
+  EXPECT_NE(std::vector<real>(r.sim.begin(), r.sim.begin() + nxyz),
+            std::vector<real>(r.sim.begin() + nxyz, r.sim.end()));
+  // a fixed path: one map of each kind, written once, every node on a section of xz or yz
+  EXPECT_EQ(r.nvarType, 1);
+  EXPECT_EQ(r.nvarStep, 1);
+  for (int l = 0; l < nxyz; l++) {
+    EXPECT_TRUE(r.typeMap[l] == 1.0 || r.typeMap[l] == 2.0) << l;
+    EXPECT_NE(r.stepMap[l], ZARN_MISSING_VALUE) << l;
+  }
+  EXPECT_TRUE(fileExists(dir + "/type.gslib"));
+  EXPECT_TRUE(fileExists(dir + "/step.gslib"));
+  EXPECT_FALSE(fileExists(dir + "/type_real00000.gslib"));
+  // the computed path is cleared at the end, so the same input runs again to the same result
+  EXPECT_EQ(run.in.XSectionParameters->nsection, 0);
+  EXPECT_EQ(run.in.XSectionParameters->sectionType, nullptr);
+  const Result again = runX(&run.in, 0);
+  ASSERT_EQ(again.code, 0);
+  EXPECT_EQ(again.sim, r.sim);
+  EXPECT_EQ(again.stepMap, r.stepMap);
+}
+
+TEST(XSimCore, RandomPathWritesMapsPerRealization) {
+  const std::string dir = tempFolder();
+  SectionRun run(SECTION_PATH_RANDOM, 2);
+  run.in.outputSectionTypeFlag = TRUE;
+  run.in.outputSectionTypeFileName = ztest::textOf(dir + "/type");
+  run.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_REALIZATION;
+  run.in.outputSimImageFileName = ztest::nameTable({dir + "/sim"}, ZARN_FILENAME_LENGTH);
+  const Result r = runX(&run.in, 0);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(r.nvarType, 2);
+  EXPECT_TRUE(r.stepMap.empty());
+  for (const char *name : {"/type_real00000.gslib", "/type_real00001.gslib", "/sim_real00000.gslib",
+                           "/sim_real00001.gslib"})
+    EXPECT_TRUE(fileExists(dir + name)) << name;
+  EXPECT_FALSE(fileExists(dir + "/type.gslib"));
+  const int nxyz = 40 * 30 * 20;
+  EXPECT_NE(std::vector<real>(r.typeMap.begin(), r.typeMap.begin() + nxyz),
+            std::vector<real>(r.typeMap.begin() + nxyz, r.typeMap.end()));
+}
+
+TEST(XSimCore, OutputJobsWriteTheirFiles) {
+  struct Case {
+    ZARN_OUTPUTSIMJOB job;
+    std::vector<std::string> files;  // each holding the variables named after it
+    std::vector<std::vector<std::string>> names;
+  };
+  const std::vector<Case> cases = {
+      {OUTPUT_SIM_ALL_IN_ONE_FILE, {"sim"}, {{"v0_real00000", "v0_real00001"}}},
+      {OUTPUT_SIM_ONE_FILE_PER_VARIABLE, {"sim"}, {{"v0_real00000", "v0_real00001"}}},
+      {OUTPUT_SIM_ONE_FILE_PER_REALIZATION, {"sim_real00000.gslib", "sim_real00001.gslib"},
+       {{"v0_real00000"}, {"v0_real00001"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.job);
+    const std::string dir = tempFolder();
+    XSimInputFixture f;
+    f.in.nrealization = 2;
+    f.in.consoleAppFlag = TRUE;  // files only, the output record untouched
+    f.in.outputSimJob = c.job;
+    f.in.outputSimImageFileName = ztest::nameTable({dir + "/sim"}, ZARN_FILENAME_LENGTH);
+    ZARN_XSIMOUTPUT out;
+    ZARNInitXSimOutput(&out);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    ASSERT_EQ(ZARNXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0), 0);
+    EXPECT_EQ(out.outputSimImage, nullptr);
+    EXPECT_EQ(out.nreal, 0);
+    for (size_t k = 0; k < c.files.size(); k++) {
+      FILE *file = fopen((dir + "/" + c.files[k]).c_str(), "r");
+      ASSERT_NE(file, nullptr) << c.files[k];
+      ztest::OwnedImage img;
+      ASSERT_EQ(ZARNReadImage(&img.img, 0, file), 0);
+      fclose(file);
+      ASSERT_EQ(img.img.nvar, (int)c.names[k].size());
+      for (int v = 0; v < img.img.nvar; v++) EXPECT_STREQ(img.img.varName[v], c.names[k][v].c_str());
+      for (int i = 0; i < img.img.nxyzv; i++) ASSERT_NE(img.img.var[i], ZARN_MISSING_VALUE);
+    }
+  }
+}
+
+TEST(XSimCore, OpenMpEqualsSerial) {
+  SectionRun serialRun(SECTION_PATH_RANDOM, 2);
+  serialRun.in.outputSectionStepFlag = TRUE;
+  const Result serial = runX(&serialRun.in, 0);
+  ASSERT_EQ(serial.code, 0);
+  for (int nth : {1, 2, 4}) {
+    SCOPED_TRACE(nth);
+    SectionRun run(SECTION_PATH_RANDOM, 2);
+    run.in.outputSectionStepFlag = TRUE;
+    const Result r = runX(&run.in, nth);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.sim, serial.sim);
+    EXPECT_EQ(r.stepMap, serial.stepMap);
+  }
+}
+
+// A callback that records warnings silently and stops the run on warning 111.
+int stopOn111(ZARN_PROGRESSMONITOR *pm) {
+  if (pm->warningNumber == 111) return 7;
+  return ZARNUpdateProgressMonitor0(pm);
+}
+
+TEST(XSimEntry, CodesAndWarnings) {
+  ZARN_XSIMOUTPUT out;
+  ZARNInitXSimOutput(&out);
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  EXPECT_EQ(ZARNXSim(nullptr, &out, &pm, ZARNUpdateProgressMonitor0), -41);
+  EXPECT_EQ(ZARNOMPXSim(nullptr, &out, &pm, ZARNUpdateProgressMonitor0, 2), -41);
+  EXPECT_STREQ(pm.progressName, "");
+
+  XSimInputFixture f;
+  EXPECT_EQ(ZARNOMPXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0, 0), -99);
+  EXPECT_STREQ(pm.progressName, "X-Tovrik progress... ");
+  f.in.outputReportFlag = TRUE;
+  f.in.outputReportFileName = ztest::textOf("/nonexistent_folder_zarn/report.txt");
+  EXPECT_EQ(ZARNXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0), -110);
+  EXPECT_EQ(ZARNOMPXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0, 2), -110);
+  f.in.outputReportFlag = FALSE;
+  f.in.nrealization = 0;
+  EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0), -679);
+  f.in.nrealization = 1;
+
+  // a global probability constraint: warning 111 in the OpenMP entry only
+  ZARN_SOFTPROBABILITY &sp = f.in.XSubSimInput_xy->softProbability[0];
+  ZARNFreeSoftProbability(&sp);
+  ZARNInitSoftProbability(&sp);
+  sp.probabilityConstraintUsage = 1;
+  sp.classOfValues = ztest::classesOf({{{-0.5, 0.5}}, {{0.5, 1.5}}, {{1.5, 2.5}}});
+  sp.globalPdf = ztest::arrayOf<real>({0.4, 0.3, 0.3});
+  sp.probabilityConstraintThresholdType = 0;
+  sp.constantThreshold = 0.1;
+  EXPECT_EQ(runX(&f.in, 2, stopOn111).code, 7);
+  EXPECT_EQ(ZARNOMPXSim(&f.in, &out, &pm, stopOn111, 2), 7);
+  const Result serial = runX(&f.in, 0, stopOn111);
+  EXPECT_EQ(serial.code, 0);
+  for (int i = 0; i < serial.pm.nwarningNumber; i++) EXPECT_NE(serial.pm.warningNumberList[i], 111);
+  const Result parallel = runX(&f.in, 2);
+  EXPECT_EQ(parallel.code, 0);
+  bool listed = false;
+  for (int i = 0; i < parallel.pm.nwarningNumber; i++) listed = listed || parallel.pm.warningNumberList[i] == 111;
+  EXPECT_TRUE(listed);
+  ZARNFreeXSimOutput(&out);
+}
+
+TEST(XSimEntry, ReportOfARun) {
+  const std::string dir = tempFolder();
+  XSimInputFixture f;
+  f.in.outputReportFlag = TRUE;
+  f.in.outputReportFileName = ztest::textOf(dir + "/report.txt");
+  ASSERT_EQ(runX(&f.in, 4).code, 0);
+  FILE *rf = fopen((dir + "/report.txt").c_str(), "r");
+  ASSERT_NE(rf, nullptr);
+  const std::string text = ztest::contentOf(rf);
+  fclose(rf);
+  EXPECT_EQ(text.find(ZARN_SEPARATION_LINE_STAR "X-TOVRIK VERSION 1.0 / BUILD NUMBER 20230914 / OpenMP 4 thread(s)\n"),
+            0u);
+  for (const char *line : {"XSimInput:\n", "Realization     1 of     1:\n", "XSectionParameters:\n", "Step     0: ",
+                           "CPU time (sec) for all realizations"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  EXPECT_NE(text.find("No warning encountered\n"), std::string::npos);
+}
+
+TEST(XSimEntry, WarningsOfTheSectionsAreListedAndCounted) {
+  // a training image of the xy sections with an uninformed node: warning 10 in every xy step
+  const std::string dir = tempFolder();
+  XSimInputFixture f;
+  f.in.XSubSimInput_xy->trainImage[0].var[0] = ZARN_MISSING_VALUE;
+  f.in.outputReportFlag = TRUE;
+  f.in.outputReportFileName = ztest::textOf(dir + "/report.txt");
+  const Result r = runX(&f.in, 0);
+  ASSERT_EQ(r.code, 0);
+  ASSERT_EQ(r.pm.nwarningNumber, 1);
+  EXPECT_EQ(r.pm.warningNumberList[0], 10);
+  EXPECT_GT(r.pm.nwarning, 1);  // once per xy step
+  FILE *rf = fopen((dir + "/report.txt").c_str(), "r");
+  ASSERT_NE(rf, nullptr);
+  const std::string text = ztest::contentOf(rf);
+  fclose(rf);
+  EXPECT_NE(text.find("Warnings encountered (" + std::to_string(r.pm.nwarning) + " times in all):\n#  1: WARNING 00010: "),
+            std::string::npos);
+}
+
+TEST(XSimEntry, SpecialInputReturnsTheStoredPicture) {
+  XSimInputFixture f({365, 365, 1});
+  f.in.simImage->grid->sz = 0.1;
+  f.in.seed = 42;
+  // the rest of the input does not matter
+  f.in.nvar = 7;
+  ZARN_XSIMOUTPUT out;
+  ZARNInitXSimOutput(&out);
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  ASSERT_EQ(ZARNOMPXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0, 2), 0);
+  EXPECT_EQ(out.nreal, 1);
+  EXPECT_EQ(out.nvarSimPerReal, 1);
+  ASSERT_NE(out.originalVarIndex, nullptr);
+  EXPECT_EQ(out.originalVarIndex[0], 0);
+  ASSERT_NE(out.outputSimImage, nullptr);
+  EXPECT_STREQ(out.outputSimImage->varName[0], "surprise");
+  EXPECT_EQ(out.outputSimImage->nxyzv, 365 * 365);
+  EXPECT_STREQ(pm.progressName, "");
+  ZARNFreeXSimOutput(&out);
+}
+
+TEST(XSimStepInput, OwnsItsCopiesAndSharesTheRest) {
+  XSimInputFixture f;
+  ZARN_XSUBSIMINPUT *sub = f.in.XSubSimInput_xy;
+  ZARN_SIMINPUT *step = nullptr;
+  EXPECT_EQ(ZARNXSimPrepareSectionSimInput(&f.in, nullptr, &step), 0);
+  EXPECT_EQ(step, nullptr);
+  ASSERT_EQ(ZARNXSimPrepareSectionSimInput(&f.in, sub, &step), 0);
+  ASSERT_NE(step, nullptr);
+  EXPECT_NE(step->simImage, f.in.simImage);
+  EXPECT_NE(step->trainImage, sub->trainImage);
+  EXPECT_NE(step->trainImage[0].var, sub->trainImage[0].var);
+  EXPECT_EQ(step->searchNeighborhoodParameters, sub->searchNeighborhoodParameters);
+  EXPECT_EQ(step->softProbability, sub->softProbability);
+  EXPECT_EQ(step->distanceType, f.in.distanceType);
+  EXPECT_EQ(step->ndataImage, 1);
+  EXPECT_EQ(step->maskImageFlag, TRUE);
+  EXPECT_STREQ(step->maskImage->varName[0], "tmpMask");
+  EXPECT_EQ(step->nrealization, 1);
+  EXPECT_EQ(step->outputSimJob, OUTPUT_SIM_NO_FILE);
+  ZARNXSimFreeSectionSimInput(step);
+  ZARNFree(step);
+  // the sub-input is whole after the step input is gone (the fixture releases it under ASan)
+  EXPECT_EQ(sub->trainImage[0].var[5], 2.0);
+
+  ZARN_SIMINPUT start;
+  ZARNInitSimInput(&start);
+  ASSERT_EQ(ZARNXSimPrepareStartSimInput(&f.in, &start), 0);
+  EXPECT_EQ(start.simImage, f.in.simImage);
+  EXPECT_EQ(start.seed, f.in.seed);
+  EXPECT_EQ(ZARNXSimPrepareStartSimInput(nullptr, &start), -41);
+}
+
+TEST(XSimCore, RescaledClassesStayInTargetUnits) {
+  // two xy planes in two steps, a continuous variable rescaled from the training image's 0 to 2
+  // onto 10 to 20, and a probability constraint whose classes are given in those units
+  XSimInputFixture f({6, 5, 4});
+  ZARN_XSECTIONPARAMETERS *p = f.in.XSectionParameters;
+  p->XSectionPathMode = SECTION_PATH_MANUAL;
+  p->nsection = 3;
+  p->sectionType = ztest::arrayOf<int>({0, 3, 0});
+  p->sectionLoc = ztest::arrayOf<int>({0, 7, 3});
+  f.in.distanceType[0] = 1;
+  f.in.rescalingMode[0] = RESCALING_MIN_MAX;
+  f.in.rescalingTargetMin[0] = 10.0;
+  f.in.rescalingTargetMax[0] = 20.0;
+  for (int k : {0, 3}) {
+    ZARN_SOFTPROBABILITY &sp = f.slot(k)->softProbability[0];
+    sp.probabilityConstraintUsage = 1;
+    sp.classOfValues = ztest::classesOf({{{9.0, 15.0}}, {{15.0, 21.0}}});
+    sp.globalPdf = ztest::arrayOf<real>({0.5, 0.5});
+    sp.probabilityConstraintThresholdType = 0;
+    sp.constantThreshold = 0.5;
+  }
+  const Result r = runX(&f.in, 0);
+  ASSERT_EQ(r.code, 0);
+  for (int l = 0; l < 6 * 5 * 4; l++)
+    EXPECT_TRUE(r.sim[l] == ZARN_MISSING_VALUE || (r.sim[l] >= 10.0 && r.sim[l] <= 20.0)) << r.sim[l];
+  for (int k : {0, 3}) {
+    const ZARN_CLASSOFVALUES *c = f.slot(k)->softProbability[0].classOfValues;
+    EXPECT_EQ(c->intervalInf[0][0], 9.0);
+    EXPECT_EQ(c->intervalSup[1][0], 21.0);
+  }
+}
+
+TEST(XSimCore, RefusesWhatItCannotRun) {
+  ZARN_XSIMOUTPUT out;
+  ZARNInitXSimOutput(&out);
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  XSimInputFixture f;
+  int inputError = 0;
+  ASSERT_EQ(ZARNValidateXSimInput(&f.in, &pm, ZARNUpdateProgressMonitor0, &inputError), 0);
+  ASSERT_EQ(inputError, 0);
+  EXPECT_EQ(ZARNXSimCore(nullptr, &out, nullptr, &pm, nullptr), -41);
+  EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, nullptr, nullptr), -20);
+  EXPECT_EQ(ZARNXSimCore(&f.in, nullptr, nullptr, &pm, nullptr), -20);
+  EXPECT_EQ(ZARNOMPXSimCore(&f.in, &out, nullptr, &pm, nullptr, 0), -99);
+  // the z lines of the path have no sub-input
+  ZARN_XSUBSIMINPUT *z = f.in.XSubSimInput_z;
+  f.in.XSubSimInput_z = nullptr;
+  EXPECT_EQ(ZARNOMPXSimCore(&f.in, &out, nullptr, &pm, nullptr, 2), -15043);
+  f.in.XSubSimInput_z = z;
+  ZARNFreeXSimOutput(&out);
+  ZARNInitXSimOutput(&out);
+  // pyramid levels in a section type
+  f.in.XSubSimInput_xy->pyramidGeneralParameters->npyramidLevel = 1;
+  f.in.XSubSimInput_z->pyramidGeneralParameters->npyramidLevel = 1;
+  EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, nullptr), -3623);
+  ZARNFreeXSimOutput(&out);
+}
+
+TEST(XSimEntry, VersionLines) {
+  for (int nth : {0, 4}) {
+    FILE *f = tmpfile();
+    ASSERT_EQ(ZARNPrintVersionX((char *)"1.0", (char *)"20230914", nth > 0, nth, f), 0);
+    const std::string text = ztest::contentOf(f);
+    fclose(f);
+    EXPECT_EQ(text, std::string(ZARN_SEPARATION_LINE_STAR) +
+                        (nth > 0 ? "X-TOVRIK VERSION 1.0 / BUILD NUMBER 20230914 / OpenMP 4 thread(s)\n"
+                                 : "X-TOVRIK VERSION 1.0 / BUILD NUMBER 20230914 / Serial\n") +
+                        ZARN_SEPARATION_LINE_STAR);
+  }
+  FILE *f = tmpfile();
+  ASSERT_EQ(ZARNPrintPreambleTovrikX(f), 0);
+  const std::string banner = ztest::contentOf(f);
+  fclose(f);
+  size_t start = 1;
+  while (start < banner.size() - 1) {
+    const size_t end = banner.find('\n', start);
+    EXPECT_EQ(end - start, 80u) << banner.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+}  // namespace

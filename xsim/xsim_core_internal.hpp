@@ -1,0 +1,27 @@
+// Internal entry of the cross-section core, serial (nth 0) or with nth threads, that can also
+// measure how the time of each section step splits between the engine and the step's own work.
+#ifndef ZARN_XSIM_CORE_INTERNAL_HPP
+#define ZARN_XSIM_CORE_INTERNAL_HPP
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include "core/progress.h"
+#include "xsim/xsim_input.h"
+
+namespace zarn::detail {
+
+// Wall-clock seconds of all section steps of a run: in the engine runs, and in the rest of the
+// steps (building, filling and releasing the step input, merging, maps).
+struct XSimStepClock {
+  double engineSeconds = 0.0;
+  double outsideSeconds = 0.0;
+  int64_t steps = 0;
+};
+
+int xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+             int (*callback)(ZARN_PROGRESSMONITOR *), int nth, XSimStepClock *clock);
+
+}  // namespace zarn::detail
+
+#endif

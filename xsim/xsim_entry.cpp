@@ -1,0 +1,131 @@
+// The entry points of the cross-section simulation, serial and OpenMP: special input, report
+// file, validation, warning 111 and the core; and the version line and banner of its reports.
+#include <stdio.h>
+#include <time.h>
+
+#include "core/error_codes.hpp"
+#include "core/parallel.hpp"
+#include "core/text_stream.hpp"
+#include "core/zarn_constants.h"
+#include "sim/sim_entry_shared.hpp"
+#include "xsim/xsim_core_internal.hpp"
+#include "xsim/xsim_driver.h"
+#include "xsim/xsim_input_validate.h"
+
+using namespace zarn::codes;
+using namespace zarn::detail;
+
+namespace {
+
+// Seven framed lines of 80 characters: three '=' at each end, the text between.
+const char kPreambleX[] =
+    "\n" ZARN_SEPARATION_LINE_EQUAL
+    "===                                                                          ===\n"
+    "===  X-TOVRIK - cross-section simulation: a three-dimensional grid filled    ===\n"
+    "===  from simulated two-dimensional sections and one-dimensional lines.      ===\n"
+    "===                                                                          ===\n"
+    "===  Provided as is, without warranty of any kind.                           ===\n"
+    "===  Check the results of every simulation before you rely on them.          ===\n"
+    "===                                                                          ===\n"
+    ZARN_SEPARATION_LINE_EQUAL "\n";
+
+// Whether a present sub-input has a variable with a global probability constraint.
+bool anyGlobalProbability(const ZARN_XSIMINPUT *in) {
+  const ZARN_XSUBSIMINPUT *subs[6] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
+                                      in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
+  for (const ZARN_XSUBSIMINPUT *s : subs) {
+    if (s == nullptr || s->softProbability == nullptr) continue;
+    for (int v = 0; v < s->nvar; v++)
+      if (s->softProbability[v].probabilityConstraintUsage == 1) return true;
+  }
+  return false;
+}
+
+// The run after the report file is open (or not asked for), serial (nth 0) or with nth threads.
+int validateAndSimulate(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+                        int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  int err;
+  if (report != nullptr) {
+    if ((err = ZARNPrintVersionX((char *)ZARN_X_VERSION_NUMBER, (char *)ZARN_X_BUILD_NUMBER, nth > 0 ? TRUE : FALSE,
+                                 nth, report)))
+      return err;
+    fputs(ZARN_SEPARATION_LINE_EQUAL, report);
+    fputs("XSimInput:\n", report);
+    if ((err = ZARNPrintXSimInput(in, (char *)"   ", report))) return err;
+    fputs(ZARN_SEPARATION_LINE_EQUAL, report);
+  }
+  int inputError = 0;
+  err = nth > 0 ? ZARNOMPValidateXSimInput(in, pm, callback, &inputError, nth)
+                : ZARNValidateXSimInput(in, pm, callback, &inputError);
+  if (err) return err;
+  if (inputError) return inputError;
+  if (nth > 0 && anyGlobalProbability(in)) {
+    pm->warningNumber = kWarnReproducibilityGuaranteedWhenUsingMultiple;
+    if (callback != nullptr && (err = callback(pm)) != 0) return err;
+    pm->warningNumber = 0;
+  }
+  const clock_t t0 = clock();
+  if ((err = xsimCore(in, out, report, pm, callback, nth, nullptr))) return err;
+  if (report != nullptr) writeClosingBlock(report, (double)(clock() - t0) / CLOCKS_PER_SEC, pm);
+  return 0;
+}
+
+// Both entry points: the special input, the progress name, the thread count, the report file.
+int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm,
+              int (*callback)(ZARN_PROGRESSMONITOR *), int nth, bool parallel) {
+  if (in == nullptr) return -kErrXSimInputNull;
+  if (specialInput(in)) {
+    if (out == nullptr) return -kErrMemoryNotAllocated;
+    return storedPicture(out);
+  }
+  if (pm == nullptr) return -kErrMemoryNotAllocated;
+  snprintf(pm->progressName, sizeof pm->progressName, "%s", "X-Tovrik progress... ");
+  if (parallel && checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return -kErrInvalidNumberThreadsLessEqual;
+  FILE *report = nullptr;
+  if (in->outputReportFlag) {
+    if (in->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;
+    report = fopen(in->outputReportFileName, "w");
+    if (report == nullptr) return -kErrFileOutputCanNotOpened;
+  }
+  int err = validateAndSimulate(in, out, report, pm, callback, parallel ? nth : 0);
+  if (report != nullptr) {
+    // a report that could not be written in full fails the run, unless it failed already
+    const bool failed = ferror(report) != 0;
+    if (fclose(report) != 0 || failed) err = err != 0 ? err : kTextStreamWriteError;
+  }
+  return err;
+}
+
+}  // namespace
+
+extern "C" {
+
+int ZARNXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PROGRESSMONITOR *progressMonitor,
+             int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  return simulateX(xSimInput, xSimOutput, progressMonitor, callback, 0, false);
+}
+
+int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PROGRESSMONITOR *progressMonitor,
+                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  return simulateX(xSimInput, xSimOutput, progressMonitor, callback, nth, true);
+}
+
+int ZARNPrintVersionX(char *version, char *buildNumber, BOOLEAN ompFlag, int nth, FILE *f) {
+  if (f == nullptr) return 0;
+  const char *v = version != nullptr ? version : "";
+  const char *b = buildNumber != nullptr ? buildNumber : "";
+  fputs(ZARN_SEPARATION_LINE_STAR, f);
+  if (ompFlag)
+    fprintf(f, "X-TOVRIK VERSION %s / BUILD NUMBER %s / OpenMP %d thread(s)\n", v, b, nth);
+  else
+    fprintf(f, "X-TOVRIK VERSION %s / BUILD NUMBER %s / Serial\n", v, b);
+  fputs(ZARN_SEPARATION_LINE_STAR, f);
+  return 0;
+}
+
+int ZARNPrintPreambleTovrikX(FILE *f) {
+  if (f != nullptr) fputs(kPreambleX, f);
+  return 0;
+}
+
+}  // extern "C"
