@@ -2,12 +2,12 @@
 // the runtime is asked for a team: one table over all of them, checked against the headers so
 // that a new form cannot be left out.
 #include <gtest/gtest.h>
+#include <ctype.h>
 #include <limits.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,7 +271,7 @@ std::vector<Form> allForms(Records &r) {
 std::set<std::string> declaredForms() {
   namespace fs = std::filesystem;
   const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
-  const std::regex decl("ZARN_API\\s+int\\s+ZARNOMP(\\w+)\\s*\\(");
+  const std::string decl = "ZARN_API int ZARNOMP";
   std::set<std::string> names;
   for (const auto &dir : fs::directory_iterator(root)) {
     const std::string folder = dir.path().filename().string();
@@ -282,7 +282,11 @@ std::set<std::string> declaredForms() {
       if (file.path().extension() != ".h") continue;
       std::ifstream in(file.path());
       const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      for (std::sregex_iterator m(text.begin(), text.end(), decl), end; m != end; ++m) names.insert((*m)[1]);
+      for (size_t at = text.find(decl); at != std::string::npos; at = text.find(decl, at + 1)) {
+        size_t end = at + decl.size();
+        while (end < text.size() && (isalnum((unsigned char)text[end]) || text[end] == '_')) end++;
+        names.insert(text.substr(at + decl.size(), end - at - decl.size()));
+      }
     }
   }
   return names;
