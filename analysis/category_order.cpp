@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -86,6 +87,7 @@ int updateCounts(int nx, int ny, int nz, const int *catIndex, const Flags &fl, i
                  Split split, MatrixOf matrixOf) {
   int err = checkFlags(nx, ny, nz, fl);
   if (err) return err;
+  if ((err = zarn::detail::checkNodeCount(nx, ny, nz)) != 0) return err;
   if ((err = checkEntries(nx, ny, nz, catIndex, fl, bound, split)) != 0) return err;
   const i64 n = (i64)nx * ny * nz;
   for (int axis = 0; axis < 3; axis++) {

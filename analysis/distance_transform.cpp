@@ -5,6 +5,7 @@
 #include <math.h>
 #include <stddef.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -88,6 +89,7 @@ template <class Split>
 int distanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
                       const int *mask, real *dist, int nslice, Split split) {
   if (mask == NULL || dist == NULL) return -kErrMemoryNotAllocated;
+  if (int e = zarn::detail::checkNodeCount(nx, ny, nz)) return e;
   const i64 maxLine = ny > nz ? ny : nz;
   const size_t nscratch = (nslice > 0 && maxLine > 0) ? (size_t)nslice * (size_t)maxLine : 0;
   Scratch sc;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "analysis/neighbours.hpp"
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
@@ -74,6 +75,7 @@ struct Front {
 
 int distanceInGeobody(int nx, int ny, int nz, const int *inGeobody, int ncell, int nsrc,
                       const int *srcIndex, int *dist, int connectivity) {
+  if (int e = zarn::detail::checkNodeCount(nx, ny, nz)) return e;
   const int64_t nxy = (int64_t)nx * ny, nxyz = nodeCount(nx, ny, nz);
   if ((nxyz > 0 && (inGeobody == nullptr || dist == nullptr)) || (nsrc > 0 && srcIndex == nullptr))
     return -kErrMemoryNotAllocated;
@@ -119,6 +121,7 @@ int distanceInGeobody(int nx, int ny, int nz, const int *inGeobody, int ncell, i
 
 int pathInDistanceMap(int nx, int ny, int nz, const int *dist, int target, int *path,
                       int *pathLength, ZARN_RANDCONTEXT *randContext, int connectivity) {
+  if (int e = zarn::detail::checkNodeCount(nx, ny, nz)) return e;
   const int64_t nxy = (int64_t)nx * ny, nxyz = nodeCount(nx, ny, nz);
   if (dist == nullptr || path == nullptr || pathLength == nullptr || randContext == nullptr)
     return -kErrMemoryNotAllocated;

@@ -245,6 +245,7 @@ int boxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, const real 
            Split split) {
   if (wx == NULL || wy == NULL || wz == NULL || in == NULL || out == NULL || in == out)
     return -kErrMemoryNotAllocated;
+  if (int e = zarn::detail::checkNodeCount(nx, ny, nz, nvar)) return e;
   BoxList b;
   int err = buildBoxList(nx, ny, bx, by, bz, wx, wy, wz, minWeightFraction, &b);
   if (err) return err;

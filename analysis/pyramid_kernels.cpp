@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -258,8 +259,11 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
 // The serial frame (nth 0) or the OpenMP one.
 int runKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *weight, real minWeight,
               int nth, PyramidPassBuffers *keep) {
+  if (nth != 0)
+    if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::checkNodeCount(ax[0].n, ax[1].n, ax[2].n)) return e;
+  if (int e = zarn::detail::checkNodeCount(ax[0].nOut, ax[1].nOut, ax[2].nOut)) return e;
   if (nth == 0) return pyramidKernel(mode, in, ax, out, weight, minWeight, SerialSplit(), keep);
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return pyramidKernel(mode, in, ax, out, weight, minWeight, OmpSplit{nth}, keep);
 }
 

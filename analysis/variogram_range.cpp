@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
@@ -149,6 +150,7 @@ int ZARNComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, r
   if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
+  if (int e = zarn::detail::checkNodeCount(nx, ny, nz)) return e;
   if (v == NULL) return -kErrMemoryNotAllocated;
   return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::SerialSplit());
 }
@@ -158,6 +160,7 @@ int ZARNOMPComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol
   if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
+  if (int e = zarn::detail::checkNodeCount(nx, ny, nz)) return e;
   if (v == NULL) return -kErrMemoryNotAllocated;
   return rangeApproxWith(Grid{nx, ny, nz, v}, tol, rx, ry, rz, zarn::detail::OmpSplit{nth});
 }

@@ -9,6 +9,7 @@
 #include "core/error_codes.hpp"
 #include "core/image.h"
 #include "core/pointset.h"
+#include "core/zarn_constants.h"
 
 namespace zarn::detail {
 
@@ -62,6 +63,19 @@ inline int checkGrid(const ZARN_GRID *g) {
   if (g->nx < 0) return -kErrInvalidGridNx;
   if (g->ny < 0 || (int64_t)g->nx * g->ny != g->nxy) return -kErrInvalidGridNy;
   if (g->nz < 0 || (int64_t)g->nxy * g->nz != g->nxyz) return -kErrInvalidGridNz;
+  return 0;
+}
+
+// -610 when a grid given by its sizes holds more nodes than the library counts (ZARN_MAX_NXYZ),
+// or, with nvar variables, more values (ZARN_MAX_NXYZV), else 0. A size below 1 counts as 0:
+// the tools refuse it with their own codes. The products are formed in 64 bits.
+inline int checkNodeCount(int nx, int ny, int nz, int nvar = 1) {
+  const int64_t x = nx > 0 ? nx : 0, y = ny > 0 ? ny : 0, z = nz > 0 ? nz : 0;
+  const int64_t nxy = x * y;
+  if (nxy > ZARN_MAX_NXYZ) return -kErrInvalidGridNxyzTooLarge;
+  const int64_t nxyz = nxy * z;
+  if (nxyz > ZARN_MAX_NXYZ) return -kErrInvalidGridNxyzTooLarge;
+  if (nvar > 0 && nxyz * nvar > ZARN_MAX_NXYZV) return -kErrInvalidGridNxyzTooLarge;
   return 0;
 }
 

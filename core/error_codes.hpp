@@ -147,6 +147,7 @@ enum ErrorCode : int {
   kErrInvalidPowerLPDistance = 668,  // invalid power for L-p distance
   kErrInvalidPowerInverseLP = 669,  // invalid power inverse for L-p distance
   kErrInvalidWeightFactorConditioningData = 670,  // invalid weight factor for conditioning data (less than or equal to zero)
+  kErrInvalidSearchNeighborhoodParametersAngle = 671,  // invalid search neighborhood parameters (angle)
   kErrInvalidDistanceThresholdDistanceThresholdSmall = 672,  // invalid distance threshold (distanceThreshold too small)
   kErrInvalidDistanceThresholdDistanceThresholdLarge = 673,  // invalid distance threshold (distanceThreshold too large)
   kErrInvalidMaximalScanFractionMaxSmall = 674,  // invalid maximal scan fraction (maxScanFraction too small)
@@ -165,6 +166,7 @@ enum ErrorCode : int {
   kErrInvalidSearchNeighborhoodParametersAnisotropy = 687,  // invalid search neighborhood parameters (anisotropyRatioMode)
   kErrInvalidSearchNeighborhoodSizeLess = 688,  // invalid search neighborhood (size less than or equal to zero)
   kErrInvalidSearchNeighborhoodParametersRadiusSet = 689,  // invalid search neighborhood parameters (radiusMode set to *_TI_RANGE* not possible if SG is used as TI)
+  kErrInvalidSearchNeighborhoodParametersPower = 690,  // invalid search neighborhood parameters (power)
   kErrInvalidMaximalProportionNodesInequalitySmall = 691,  // invalid maximal proportion of nodes with inequality data for pattern (too small)
   kErrInvalidMaximalProportionNodesInequalityLarge = 692,  // invalid maximal proportion of nodes with inequality data for pattern (too large)
   kErrInvalidSimulationPathParametersSim = 705,  // invalid simulation and path parameters (simType)

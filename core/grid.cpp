@@ -5,6 +5,8 @@
 #include <math.h>
 #include <stdint.h>
 
+#include <cmath>
+
 #include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
@@ -117,6 +119,16 @@ int ZARNValidateGrid(ZARN_GRID *g, int *err) {
   if (!(g->sx >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSx; return 0; }
   if (!(g->sy >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSy; return 0; }
   if (!(g->sz >= ZARN_MIN_SPACING)) { *err = -kErrInvalidGridSz; return 0; }
+  // Every coordinate of the grid must be a number: the extent along an axis and its far end
+  // finite, so that locating a datum never compares with an infinity or a NaN.
+  const real extent[3] = {g->nx * g->sx, g->ny * g->sy, g->nz * g->sz};
+  const real origin[3] = {g->ox, g->oy, g->oz};
+  const int sizeCode[3] = {-kErrInvalidGridSx, -kErrInvalidGridSy, -kErrInvalidGridSz};
+  const int originCode[3] = {-kErrInvalidGridOx, -kErrInvalidGridOy, -kErrInvalidGridOz};
+  for (int a = 0; a < 3; a++)
+    if (!std::isfinite(extent[a])) { *err = sizeCode[a]; return 0; }
+  for (int a = 0; a < 3; a++)
+    if (!std::isfinite(origin[a]) || !std::isfinite(origin[a] + extent[a])) { *err = originCode[a]; return 0; }
   return 0;
 }
 

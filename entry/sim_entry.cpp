@@ -6,6 +6,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/messages.h"
+#include "core/parallel.hpp"
 #include "core/stored_picture.h"
 #include "core/text_stream.hpp"
 #include "entry/sim_entry.h"
@@ -117,7 +118,7 @@ int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMO
   if (specialInput(simInput)) return storedPicture(simOutput);
 
   snprintf(progressMonitor->progressName, sizeof progressMonitor->progressName, "%s", "Tovrik progress... ");
-  if (parallel && nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (parallel && zarn::detail::checkThreads(nth, 1)) return -kErrInvalidNumberThreadsLessEqual;
   FILE *report = nullptr;
   if (simInput->outputReportFlag) {
     if (simInput->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;

@@ -31,7 +31,8 @@ int main(void) {
     for (ix = 0; ix < 8; ix++) putchar(img.var[ix + 8 * iy] > 0.5 ? '#' : '.');
     putchar('\n');
   }
-  printf("code -1 reads: %s", ZARNGetErrorMessage(1));
+  /* The message lookup: the fixed text of the code a failing function returns, here -1. */
+  printf("message lookup, the text of code -1: %s", ZARNGetErrorMessage(1));
   ZARNFreeImage(&img);
   return 0;
 }

@@ -16,5 +16,7 @@ t.ZARNValidateGrid(g, errp)
 print("grid validation code:", t.int_array_getitem(errp, 0))
 t.delete_int_array(errp)
 t.ZARNPrintGrid(g, "  ", t.cvar.stdout)
+# the message lookup: the fixed text of the code a failing function returns, here -1
+print("message lookup, the text of code -1:", t.zarn_get_error_message(1), end="")
 t.ZARNFreeImage(img)
 t.delete_zarn_image(img)

@@ -158,8 +158,7 @@ def main():
     # five vertical wells through an unseen channel field, one value every second cell
     truth = channel_image(NX, NY, shift=2.0)
     data = np.full((NY, NX), t.ZARN_MISSING_VALUE)
-    wells = [10, 30, 50, 70, 90]
-    for x in wells:
+    for x in (10, 30, 50, 70, 90):
         data[::2, x] = truth[::2, x]
 
     si = build_input(ti, data)
@@ -176,20 +175,22 @@ def main():
           % tuple(np.mean(ti == k) for k in range(3)))
 
     cmap = ListedColormap(["#e8dcb5", "#2b6cb0", "#9c6b30"])
-    fig, axes = plt.subplots(1, 1 + NREAL, figsize=(12, 3.4))
+    fig, axes = plt.subplots(1, 1 + NREAL, figsize=(14, 4))
     axes[0].imshow(ti, origin="lower", cmap=cmap, vmin=0, vmax=2, interpolation="nearest")
     axes[0].set_title("training image")
+    # every datum as a marker of its facies colour with a dark edge: where the realization
+    # honours it, the marker merges with the cell under it
+    ys, xs = np.nonzero(data != t.ZARN_MISSING_VALUE)
     for r in range(NREAL):
         axes[r + 1].imshow(reals[r], origin="lower", cmap=cmap, vmin=0, vmax=2, interpolation="nearest")
-        ys = np.arange(0, NY, 2)
-        for x in wells:
-            axes[r + 1].plot([x] * len(ys), ys, ",", color="black")
+        axes[r + 1].scatter(xs, ys, c=data[ys, xs], cmap=cmap, vmin=0, vmax=2, s=12, marker="o",
+                            edgecolors="black", linewidths=0.5)
         axes[r + 1].set_title("realization %d" % r)
     for ax in axes:
         ax.set_xticks([])
         ax.set_yticks([])
     fig.tight_layout()
-    fig.savefig(picture, dpi=60)
+    fig.savefig(picture, dpi=100)
     print("picture written to", picture)
 
 

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <utility>
 
+#include "core/arguments.hpp"
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
@@ -145,7 +146,7 @@ inline int checkPathArguments(const int *path, int nx, int ny, int nz, int nvar)
   if (nz < 1) return -kErrInvalidGridNz;
   if (nvar < 0) return -kErrNegativeNumberVariable;
   if (nvar == 0) return -kErrNumberVariableEqualZero;
-  return 0;
+  return checkNodeCount(nx, ny, nz, nvar);
 }
 
 }  // namespace zarn::detail

@@ -245,10 +245,9 @@ void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
   ZARNFree(sn->iz);
   ZARNFree(sn->distance);
   ZARNFree(sn->weight);
-  // Cleared so that a second Free, or a Build on the same record, never meets a freed block.
-  sn->ix = sn->iy = sn->iz = NULL;
-  sn->distance = sn->weight = NULL;
-  sn->size = 0;
+  // A freed record is an empty one: a second Free, or a Build on the same record, never meets a
+  // freed block.
+  ZARNInitSearchNeighborhood(sn);
 }
 
 int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,

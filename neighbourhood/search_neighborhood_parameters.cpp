@@ -3,6 +3,8 @@
 #include <math.h>
 #include <string.h>
 
+#include <cmath>
+
 #include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
@@ -189,6 +191,25 @@ int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *
       *err = -kErrInvalidSearchNeighborhoodParametersAz;
       return 0;
     }
+    // An infinite ratio would make every distance 0.
+    const real ratio[3] = {snp->ax, snp->ay, snp->az};
+    const int ratioCode[3] = {-kErrInvalidSearchNeighborhoodParametersAx, -kErrInvalidSearchNeighborhoodParametersAy,
+                              -kErrInvalidSearchNeighborhoodParametersAz};
+    for (int a = 0; a < 3; a++)
+      if (!std::isfinite(ratio[a])) {
+        *err = ratioCode[a];
+        return 0;
+      }
+  }
+  // The angles build the rotation and the power the weights of every neighbour: a NaN or an
+  // infinity would reach both as NaN.
+  if (!std::isfinite(snp->angle1) || !std::isfinite(snp->angle2) || !std::isfinite(snp->angle3)) {
+    *err = -kErrInvalidSearchNeighborhoodParametersAngle;
+    return 0;
+  }
+  if (!std::isfinite(snp->power)) {
+    *err = -kErrInvalidSearchNeighborhoodParametersPower;
+    return 0;
   }
   snp->rotationFlag = (snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0) ? TRUE : FALSE;
   return 0;

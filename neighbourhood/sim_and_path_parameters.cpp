@@ -88,7 +88,8 @@ void ZARNInitSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
 void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
   if (spp == NULL) return;
   ZARNFree(spp->unilateralOrder);
-  // Cleared so that a second Free never meets a freed block.
+  // A freed record holds no order: a second Free finds nothing to release. The settings stay.
+  spp->unilateralOrderLength = 0;
   spp->unilateralOrder = NULL;
 }
 

@@ -6,6 +6,10 @@
    table as entry_order.txt lays out; an entry not placed there comes last. */
 %module tovrik
 
+/* Every entry carries its signature, argument names and types, as its docstring: help() on a
+   module function shows how to call it. */
+%feature("autodoc", "1");
+
 %{
 #define SWIG_FILE_WITH_INIT
 #include "core/zarn_core.h"

@@ -8,6 +8,7 @@
 #include "core/grid.h"
 #include "core/image_stats.h"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
 
@@ -836,7 +837,7 @@ int ZARNOMPSimComputePyramid(
     ZARN_IMAGE **homothetyYLevel, ZARN_IMAGE **homothetyZLevel, ZARN_IMAGE **rotationAzimuthLevel,
     ZARN_IMAGE **rotationDipLevel, ZARN_IMAGE **rotationPlungeLevel, BOOLEAN reduceSimFlag,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   ZARN_PYRAMID_ARGS;
   return computePyramid(a, OmpSplit{nth});
 }

@@ -3,6 +3,7 @@
 #include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
 
@@ -183,7 +184,7 @@ int ZARNOMPSimComputePyramidInitialSim(
     real **weightY, real **weightZ, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY,
     int *simShiftZ, real **simMean, int **nodeStatus, int *ninformed, ZARN_IMAGE **maskLevel,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   ZARN_INITIAL_ARGS;
   return initialSim(a, OmpSplit{nth});
 }

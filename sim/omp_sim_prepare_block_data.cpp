@@ -1,6 +1,7 @@
 // OpenMP twin of the block-data preparation: the same tables, targets and tolerances, then the
 // spreads of the blocks shared among the threads of one region.
 #include "core/error_codes.hpp"
+#include "core/parallel.hpp"
 #include "core/random.h"
 #include "core/work_array.hpp"
 #include "sim/omp_sim_prepare.h"
@@ -19,7 +20,7 @@ int ZARNOMPSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
                                int **nodeBlockIndex, real ***blockTiSD, int maxSampledRegion,
                                ZARN_PROGRESSMONITOR *progressMonitor,
                                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   // One random context and one result slot per thread.
   zarn::detail::WorkArray<ZARN_RANDCONTEXT> rc;
   zarn::detail::WorkArray<int> slot;

@@ -1,6 +1,7 @@
 // OpenMP twin of the data preparation: the same checks and statistics on the calling thread,
 // every value transform in its own parallel region.
 #include "core/error_codes.hpp"
+#include "core/parallel.hpp"
 #include "sim/omp_sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 
@@ -14,7 +15,7 @@ int ZARNOMPSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_
                           real **tiMean, real **tiSD, real *dataMean,
                           BOOLEAN simGridAsTiUsedFlag, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return zarn::detail::prepareSimData(zarn::detail::OmpValueTransforms{nth}, simInput,
                                       trainImage, simImage, inequalityMin, inequalityMax,
                                       tiRangeMax, ntiValue, tiValue, tiValuePdf, newTiValue,

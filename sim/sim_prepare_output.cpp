@@ -55,6 +55,9 @@ int ZARNSimPrepareOutput(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, int
   ZARN_GRID *g = simInput->simImage->grid;
   const int nvar = simInput->nvar;
   const int64_t nreal = simInput->nrealization;
+  // Validation refuses a negative count; a direct caller gets the same code before any size
+  // is formed from it.
+  if (nreal < 0) return -kErrInvalidNumberRealizationsNrealizationLess;
   int err;
 
   // Output variables.

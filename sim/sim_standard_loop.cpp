@@ -12,6 +12,7 @@
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/image_stats.h"
+#include "core/parallel.hpp"
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
 #include "sim/sim_driver.h"
@@ -470,6 +471,6 @@ extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutpu
 extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                   ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                   int nth) {
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, nth);
 }

@@ -76,12 +76,15 @@ void ZARNFreeBlockData(ZARN_BLOCKDATA *b) {
   release(&b->tolerance);
   release(&b->activatePropMin);
   release(&b->activatePropMax);
-  b->nblock = 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitBlockData(b);
 }
 
 void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
   if (b == NULL) return;
   release(&b->blockDataFileName);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitBlockDataASCII(b);
 }
 
 int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,

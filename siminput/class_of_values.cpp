@@ -26,7 +26,8 @@ void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
     for (int i = 0; i < c->nclass; i++) ZARNFree((*bounds)[i]);
     release(bounds);
   }
-  c->nclass = 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitClassOfValues(c);
 }
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {

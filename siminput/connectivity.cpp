@@ -105,6 +105,8 @@ void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c) {
   releaseRecord(&c->classOfValues, ZARNFreeClassOfValues);
   release(&c->varName);
   releaseRecord(&c->refConnectivityImage, ZARNFreeImage);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitConnectivity(c);
 }
 
 void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
@@ -113,6 +115,8 @@ void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
   release(&c->varName);
   release(&c->refConnectivityImageFileName);
   release(&c->refConnectivityVarName);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitConnectivityASCII(c);
 }
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {

@@ -4,6 +4,7 @@
 #include <math.h>
 #include <string.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/text_stream.hpp"
@@ -182,15 +183,17 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   auto tooHigh = [&](real v) { return withRange && !(v <= ZARN_MAX_HOMOTHETY_RATIO); };
   if (!a.imageFlag) {
     if (a.value == NULL) return fail(kAbsentMember);
+    // An angle has no range to catch a NaN or an infinity: it is refused like a missing value.
+    auto noValue = [&](real v) { return isMissing(v) || (!withRange && !std::isfinite(v)); };
     if (usage == 1) {
       const real v = a.value[0];
-      if (isMissing(v)) return fail(c[kMissingValue]);
+      if (noValue(v)) return fail(c[kMissingValue]);
       if (tooLow(v)) return fail(c[kLow]);
       if (tooHigh(v)) return fail(c[kHigh]);
       *lo = *hi = v;
     } else {
       const real l = a.value[0], h = a.value[1];
-      if (isMissing(l) || isMissing(h)) return fail(c[kMissingValue]);
+      if (noValue(l) || noValue(h)) return fail(c[kMissingValue]);
       if (tooLow(l)) return fail(c[kLow]);
       if (tooHigh(h)) return fail(c[kHigh]);
       if (l > h) return fail(c[kInverted]);
@@ -251,7 +254,8 @@ int InputChecks::rotationIndex(int usage, const real lo[3], const real hi[3]) {
 int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int normalizingType,
                                 const int *distanceType, const BOOLEAN *relativeDistanceFlag,
                                 const double *powerLpDistance, const double *powerLpDistanceInv) {
-  if (trainValueRangeExtensionMax > ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX)
+  if (!(trainValueRangeExtensionMax <= ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX) ||
+      !std::isfinite(trainValueRangeExtensionMax))
     return fail(-kErrInvalidMaximalExtensionTrainingValues);
   if ((unsigned)normalizingType > 2) return fail(-kErrInvalidNormalizingType);
   if (distanceType == NULL || relativeDistanceFlag == NULL || powerLpDistance == NULL || powerLpDistanceInv == NULL)
@@ -262,15 +266,17 @@ int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int 
     if (type == 0 && relativeDistanceFlag[v]) return fail(-kErrInvalidDistanceTypeRelativeDistance);
     if (type == 3) {
       const double p = powerLpDistance[v];
-      if (!(p > 0.0)) return fail(-kErrInvalidPowerLPDistance);
-      if (fabs(p * powerLpDistanceInv[v] - 1.0) > ZARN_EPSILON) return fail(-kErrInvalidPowerInverseLP);
+      if (!(p > 0.0) || !std::isfinite(p)) return fail(-kErrInvalidPowerLPDistance);
+      // Written so that a NaN inverse is refused too.
+      if (!(fabs(p * powerLpDistanceInv[v] - 1.0) <= ZARN_EPSILON)) return fail(-kErrInvalidPowerInverseLP);
     }
   }
   return 0;
 }
 
 int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMode, const real *targetMin,
-                                const real *targetMax, const real *targetLength, const int *distanceType,
+                                const real *targetMax, const real *targetMean, const real *targetLength,
+                                const int *distanceType,
                                 const BOOLEAN *relativeDistanceFlag, bool simGridAsTi) {
   if (rescalingMode == NULL || targetMin == NULL || targetMax == NULL || targetLength == NULL)
     return fail(kAbsentMember);
@@ -281,13 +287,19 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
       if (categorical) return fail(-kErrInvalidRescalingModeRescalingMinCompatibleDistance);
       if (relative) return fail(-kErrInvalidRescalingModeRescalingMinCompatibleRelative);
       if (simGridAsTi) return fail(-kErrInvalidRescalingModeRescalingMinAllowed);
-      if (!(targetMax[v] - targetMin[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH))
+      // The interval must be a finite one: its length enters the rescaling coefficients.
+      if (!(targetMax[v] - targetMin[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH) || !std::isfinite(targetMin[v]) ||
+          !std::isfinite(targetMax[v] - targetMin[v]))
         return fail(-kErrInvalidTargetIntervalRescalingModeMin);
     } else if (mode == RESCALING_MEAN_LENGTH) {
       if (categorical) return fail(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance);
       if (relative) return fail(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative);
       if (simGridAsTi) return fail(-kErrInvalidRescalingModeRescalingMeanAllowed);
-      if (!(targetLength[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH))
+      // The interval around the mean must be a finite one as well.
+      if (targetMean == NULL) return fail(kAbsentMember);
+      const real mean = targetMean[v], length = targetLength[v];
+      if (!(length >= ZARN_MIN_TARGET_INTERVAL_LENGTH) || !std::isfinite(mean - length) ||
+          !std::isfinite(mean + length))
         return fail(-kErrInvalidTargetIntervalRescalingModeMean);
     } else if (mode != RESCALING_NONE) {
       return fail(-kErrInvalidRescalingMode);
@@ -299,7 +311,8 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
 int InputChecks::checkWeights(int nvar, const real *conditioningWeightFactor) {
   if (conditioningWeightFactor == NULL) return fail(kAbsentMember);
   for (int v = 0; v < nvar; v++)
-    if (!(conditioningWeightFactor[v] > 0.0)) return fail(-kErrInvalidWeightFactorConditioningData);
+    if (!(conditioningWeightFactor[v] > 0.0) || !std::isfinite(conditioningWeightFactor[v]))
+      return fail(-kErrInvalidWeightFactorConditioningData);
   return 0;
 }
 

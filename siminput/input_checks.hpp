@@ -96,8 +96,8 @@ class InputChecks {
                      const double *powerLpDistanceInv);
   // Rescaling modes and targets; simGridAsTi tells whether a training image is the grid itself.
   int checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMode, const real *targetMin, const real *targetMax,
-                     const real *targetLength, const int *distanceType, const BOOLEAN *relativeDistanceFlag,
-                     bool simGridAsTi);
+                     const real *targetMean, const real *targetLength, const int *distanceType,
+                     const BOOLEAN *relativeDistanceFlag, bool simGridAsTi);
   int checkWeights(int nvar, const real *conditioningWeightFactor);
   int checkNeighbours(int nvar, const int *nneighboringNode, const double *maxPropInequalityNode,
                       const double *neighboringNodeDensity);
@@ -132,7 +132,8 @@ class InputChecks {
   template <class R>
   int checkRescalingOf(R &in, bool simGridAsTi) {
     return checkRescaling(in.nvar, in.rescalingMode, in.rescalingTargetMin, in.rescalingTargetMax,
-                          in.rescalingTargetLength, in.distanceType, in.relativeDistanceFlag, simGridAsTi);
+                          in.rescalingTargetMean, in.rescalingTargetLength, in.distanceType, in.relativeDistanceFlag,
+                          simGridAsTi);
   }
   // Homothety, then rotation; hlo/hhi and rlo/rhi receive the extremes of each.
   template <class R>
@@ -170,6 +171,13 @@ class InputChecks {
   int checkTransformAxis(int usage, const TransformAxis &a, const int codes[7], bool withRange, real *lo, real *hi);
   int checkLocalPdf(ZARN_IMAGE *img);
 };
+
+// The answer of an OpenMP validation to a thread count outside 1 .. kMaxThreads: no verdict on
+// the input (*error 0) and -99, before anything is read or completed.
+inline int refuseThreads(int *error) {
+  if (error != nullptr) *error = 0;
+  return -codes::kErrInvalidNumberThreadsLessEqual;
+}
 
 // Runs one validation pass of Checks over in: a NULL error slot gives -20, a NULL input records
 // nullCode as its input error, and a failed allocation inside the pass gives the allocation code.

@@ -213,17 +213,23 @@ void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
   p->outputLevelFlag = NULL;
 }
 
-void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) { freeGeneralArrays(p); }
+void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  freeGeneralArrays(p);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitPyramidGeneralParameters(p);
+}
 
 void ZARNFreePyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
   freeGeneralArrays(p);
+  ZARNInitPyramidGeneralParametersASCII(p);
 }
 
 void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
   if (p == NULL) return;
   releaseRecord(&p->classOfValues, ZARNFreeClassOfValues);
   release(&p->outputLevelFlag);
-  p->nlevel = 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitPyramidParameters(p);
 }
 
 int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {

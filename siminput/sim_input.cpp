@@ -94,6 +94,8 @@ void ZARNFreeSimInput(ZARN_SIMINPUT *in) {
   freeRecordArray(in->blockData, nvar, ZARNFreeBlockData);
   freeRecordArray(in->dataImageInPyramid, in->ndataImageInPyramid, ZARNFreeImage);
   freeRecordArray(in->dataPointSetInPyramid, in->ndataPointSetInPyramid, ZARNFreePointSet);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  clearRecord(in);
 }
 
 int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {

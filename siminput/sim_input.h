@@ -113,7 +113,8 @@ typedef struct zarn_simInput ZARN_SIMINPUT;
 
 /* Clears every field (flags FALSE, counts 0, pointers NULL); allocates nothing; returns 0. */
 ZARN_API int ZARNInitSimInput(ZARN_SIMINPUT *in);
-/* Releases every member the record owns; the record itself stays. NULL does nothing. */
+/* Releases every member the record owns and leaves the record empty (as Init does), so that a
+   second Free does nothing; the record itself stays. NULL does nothing. */
 ZARN_API void ZARNFreeSimInput(ZARN_SIMINPUT *in);
 /* Prints the whole input, each line behind prefix. */
 ZARN_API int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f);

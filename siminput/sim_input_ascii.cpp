@@ -349,6 +349,8 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
   freeRecordArray(a->blockDataASCII, nvar, ZARNFreeBlockDataASCII);
   ZARNFreeArray2D((void **)a->dataImageInPyramidFileName);
   ZARNFreeArray2D((void **)a->dataPointSetInPyramidFileName);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  clearRecord(a);
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {

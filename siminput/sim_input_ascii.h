@@ -120,7 +120,8 @@ typedef struct zarn_simInputASCII ZARN_SIMINPUTASCII;
 
 /* Clears every field (flags FALSE, counts 0, pointers NULL); allocates nothing; returns 0. */
 ZARN_API int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *ascii);
-/* Releases every member present, also of a record left half filled by a failed read. */
+/* Releases every member present, also of a record left half filled by a failed read, and leaves
+   the record empty. */
 ZARN_API void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *ascii);
 /* Prints the text-form record, each line behind prefix. */
 ZARN_API int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *ascii, const char *prefix, FILE *f);

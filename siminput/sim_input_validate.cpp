@@ -7,6 +7,7 @@
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
+#include "core/parallel.hpp"
 #include "core/pointset.h"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
@@ -207,6 +208,9 @@ class Validator : public InputChecks {
       if (r || *error_) return r;
     }
     if (in_->nrealization > ZARN_MAX_NREALIZATION) return fail(-kErrInvalidNumberRealizationsNrealizationToo);
+    // A negative count would give an output record that no reader accepts; zero stays a run
+    // that simulates nothing.
+    if (in_->nrealization < 0) return fail(-kErrInvalidNumberRealizationsNrealizationLess);
     return 0;
   }
 };
@@ -227,8 +231,8 @@ int ZARNValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progress
 
 int ZARNOMPValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *), int *error, int nth) {
-  // The entry point has refused nth < 1 already; a direct caller still gets one thread.
-  return validate(simInput, progressMonitor, callback, error, nth < 1 ? 1 : nth);
+  if (zarn::detail::checkThreads(nth, 1)) return refuseThreads(error);
+  return validate(simInput, progressMonitor, callback, error, nth);
 }
 
 }  // extern "C"

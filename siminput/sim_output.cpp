@@ -87,6 +87,8 @@ void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out) {
   deleteRecord(out->outputErrorImage, ZARNFreeImage);
   deleteRecord(out->outputTiGridNodeIndexImage, ZARNFreeImage);
   deleteRecord(out->outputTiIndexImage, ZARNFreeImage);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitSimOutput(out);
 }
 
 int ZARNPrintSimOutput(ZARN_SIMOUTPUT *out, const char *prefix, FILE *f) {

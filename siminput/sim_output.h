@@ -34,7 +34,8 @@ typedef struct zarn_simOutput ZARN_SIMOUTPUT;
 
 /* Sets every count to 0 and every pointer to NULL. */
 ZARN_API void ZARNInitSimOutput(ZARN_SIMOUTPUT *out);
-/* Releases every array and image the record owns; the record itself stays. NULL does nothing. */
+/* Releases every array and image the record owns and leaves the record empty; the record itself
+   stays. NULL does nothing. */
 ZARN_API void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out);
 /* Prints the record, each line behind prefix. */
 ZARN_API int ZARNPrintSimOutput(ZARN_SIMOUTPUT *out, const char *prefix, FILE *f);

@@ -135,6 +135,8 @@ void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p) {
   releaseRecord(&p->localPdfImage, ZARNFreeImage);
   release(&p->localPdfSupportRadius);
   release(&p->dynamicThresholdParameters);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitSoftProbability(p);
 }
 
 void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
@@ -144,6 +146,8 @@ void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
   release(&p->localPdfImageFileName);
   release(&p->localPdfSupportRadius);
   release(&p->dynamicThresholdParameters);
+  // A freed record is an empty one: a second Free finds nothing to release.
+  ZARNInitSoftProbabilityASCII(p);
 }
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {

@@ -91,7 +91,9 @@ void ZARNFreeXSectionParameters(ZARN_XSECTIONPARAMETERS *p) {
   if (p == NULL) return;
   ZARNFree(p->sectionType);
   ZARNFree(p->sectionLoc);
-  // Cleared so that a second Free never meets a freed block.
+  // A freed record holds no section: a second Free finds nothing to release. The settings stay
+  // for a path given again.
+  p->nsection = 0;
   p->sectionType = NULL;
   p->sectionLoc = NULL;
 }

@@ -27,7 +27,8 @@ typedef struct zarn_XSectionParameters ZARN_XSECTIONPARAMETERS;
 
 /* Clears the record: SECTION_XY_XZ_YZ, SECTION_PATH_RANDOM, spacings 0, no path. */
 ZARN_API void ZARNInitXSectionParameters(ZARN_XSECTIONPARAMETERS *p);
-/* Releases the two lists of the path; the fields keep their values. NULL does nothing. */
+/* Releases the two lists of the path and leaves none (nsection 0); the other fields keep their
+   values. NULL does nothing. */
 ZARN_API void ZARNFreeXSectionParameters(ZARN_XSECTIONPARAMETERS *p);
 /* Copies src into the cleared record dst, with new copies of the lists. */
 ZARN_API int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAMETERS *src);

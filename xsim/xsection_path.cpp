@@ -6,6 +6,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/ti_ranges.hpp"
@@ -508,7 +509,7 @@ int ZARNOMPXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *i
                                    int nth) {
   if (p == NULL) return -kErrXSimSectionParametersNull;
   if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return 0;
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   return computePath(p, in, rand, monitor, progressMonitorUpdate, OmpRangeApprox{nth});
 }
 

@@ -151,7 +151,8 @@ int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
   freeSubInput(in->XSubSimInput_z);
   freeSubInput(in->XSubSimInput_y);
   freeSubInput(in->XSubSimInput_x);
-  return 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  return clearRecord(in);
 }
 
 int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f) {
@@ -165,7 +166,8 @@ int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput) {
 int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *in) {
   if (in == NULL) return -kErrMemoryNotAllocated;
   freeSharedSimulationFields(*in);
-  return 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  return clearRecord(in);
 }
 
 int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f) {
@@ -184,7 +186,8 @@ int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *out) {
   freeOwnedImage(out->outputSectionStepImage);
   // A name set through the module's field accessors is owned by the record as well.
   ZARNFree(out->outputSectionStepFileName);
-  return 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  return clearRecord(out);
 }
 
 int ZARNPrintXSimOutput(ZARN_XSIMOUTPUT *xSimOutput, char *prefix, FILE *f) {

@@ -294,7 +294,8 @@ int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
   freeSub(a->XSubSimInputASCII_z);
   freeSub(a->XSubSimInputASCII_y);
   freeSub(a->XSubSimInputASCII_x);
-  return 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  return clearRecord(a);
 }
 
 int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
@@ -308,7 +309,8 @@ int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub) {
 int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
   if (a == NULL) return -kErrMemoryNotAllocated;
   freeSharedTextSimulationFields(*a);
-  return 0;
+  // A freed record is an empty one: a second Free finds nothing to release.
+  return clearRecord(a);
 }
 
 int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FILE *f) {

@@ -122,13 +122,14 @@ typedef struct zarn_XSimInputASCII ZARN_XSIMINPUTASCII;
 /* Clears the record: counts 0, pointers NULL, OUTPUT_SIM_NO_FILE. NULL gives -20. */
 ZARN_API int ZARNInitXSimInputASCII(ZARN_XSIMINPUTASCII *text);
 /* Releases every member, the section parameters and the six blocks included, never the
-   record itself. NULL gives -20. */
+   record itself, and leaves the record empty. NULL gives -20. */
 ZARN_API int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *text);
 /* Writes the record as text, each line behind prefix; missing members say NOT ALLOCATED. */
 ZARN_API int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f);
 /* Clears one section-type block: POST_PROCESSING_PARAMETERS_DEFAULT, pointers NULL. NULL gives -20. */
 ZARN_API int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub);
-/* Releases the members of the block, never the record itself. NULL gives -20. */
+/* Releases the members of the block, never the record itself, and leaves it empty. NULL gives
+   -20. */
 ZARN_API int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub);
 /* Writes the block as text, each line behind prefix. */
 ZARN_API int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FILE *f);

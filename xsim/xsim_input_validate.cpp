@@ -9,6 +9,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/grid.h"
+#include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/input_checks.hpp"
 #include "siminput/search_radius.hpp"
@@ -263,8 +264,8 @@ int ZARNValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progr
 
 int ZARNOMPValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
                              int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError, int nth) {
-  // The entry point has refused nth < 1 already; a direct caller still gets one thread.
-  return validate(xSimInput, progressMonitor, callback, inputError, nth < 1 ? 1 : nth);
+  if (zarn::detail::checkThreads(nth, 1)) return refuseThreads(inputError);
+  return validate(xSimInput, progressMonitor, callback, inputError, nth);
 }
 
 int ZARNValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
@@ -276,7 +277,8 @@ int ZARNValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xS
 int ZARNOMPValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
                                 ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                 int *inputError, int nth) {
-  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, nth < 1 ? 1 : nth);
+  if (zarn::detail::checkThreads(nth, 1)) return refuseThreads(inputError);
+  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, nth);
 }
 
 }  // extern "C"

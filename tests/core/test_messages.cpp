@@ -37,7 +37,7 @@ const Family kErrorFamilies[] = {
     {1, 20, 13},         {25, 27, 3},         {30, 30, 1},         {40, 52, 5},
     {99, 99, 1},         {100, 137, 20},      {150, 195, 20},      {540, 565, 12},
     {595, 600, 6},       {601, 610, 10},      {611, 628, 18},      {629, 657, 20},
-    {663, 692, 28},      {705, 710, 6},       {711, 719, 9},       {720, 777, 50},
+    {663, 692, 30},      {705, 710, 6},       {711, 719, 9},       {720, 777, 50},
     {778, 980, 137},     {999, 999, 1},       {1000, 1000, 1},     {1016, 1021, 6},
     {1025, 1059, 28},    {1061, 1061, 1},     {1100, 1155, 3},     {1650, 1677, 17},
     {1701, 1727, 22},    {1801, 1841, 22},    {1901, 1904, 4},     {1920, 2000, 34},
@@ -126,17 +126,17 @@ TEST(ErrorMessages, EveryListedCodeHasItsOwnText) {
     EXPECT_NE(kErrorUnknown, ZARNGetErrorMessage(f.hi));
     total += n;
   }
-  EXPECT_EQ(890, total);
+  EXPECT_EQ(892, total);
 
   int known = 0;
   for (int code = -10; code <= kScanMax; ++code)
     if (kErrorUnknown != ZARNGetErrorMessage(code)) ++known;
-  EXPECT_EQ(890, known) << "codes outside the listed families";
+  EXPECT_EQ(892, known) << "codes outside the listed families";
 }
 
 TEST(ErrorMessages, TableSortedWithUniqueCodes) {
   const size_t n = sizeof kErrorTable / sizeof kErrorTable[0];
-  ASSERT_EQ(890u, n);
+  ASSERT_EQ(892u, n);
   for (size_t i = 1; i < n; ++i) EXPECT_LT(kErrorTable[i - 1].code, kErrorTable[i].code) << i;
   for (const Entry &e : kErrorTable) EXPECT_STREQ(e.text, ZARNGetErrorMessage(e.code));
 }

@@ -105,3 +105,36 @@ TEST(Progress, ProgressLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines a run prints as the drivers and kernels advance the monitor: the kernels raise only
+// the whole-run percentage, the drivers count the realizations done, past the last at the end.
+TEST(Progress, RunLinesNeverPassTheCountAndTheirPercentagesMove) {
+  struct Step {
+    int currentRealization, allRealizationProgress;
+    const char *line2, *line3;
+  };
+  const Step steps[] = {
+      {0, 10, "realization     1 of     3:  30 %, over all:  10.000 %\n", " 10 %     /     Realization(s) done:     0 of     3\n"},
+      {0, 20, "realization     1 of     3:  60 %, over all:  20.000 %\n", " 20 %     /     Realization(s) done:     0 of     3\n"},
+      {1, 33, "realization     2 of     3:   0 %, over all:  33.333 %\n", " 33 %     /     Realization(s) done:     1 of     3\n"},
+      {1, 50, "realization     2 of     3:  50 %, over all:  50.000 %\n", " 50 %     /     Realization(s) done:     1 of     3\n"},
+      {3, 100, "realization     3 of     3: 100 %, over all: 100.000 %\n", "100 %     /     Realization(s) done:     3 of     3\n"},
+      // a monitor used again without being cleared counts on
+      {5, 166, "realization     3 of     3: 100 %, over all: 100.000 %\n", "100 %     /     Realization(s) done:     3 of     3\n"},
+  };
+  ZARN_PROGRESSMONITOR pm = fresh();
+  pm.nrealization = 3;
+  for (const Step &s : steps) {
+    pm.currentRealization = s.currentRealization;
+    pm.allRealizationProgress = s.allRealizationProgress;
+    EXPECT_EQ(printed(ZARNUpdateProgressMonitor2, &pm), s.line2) << s.currentRealization << " " << s.allRealizationProgress;
+    EXPECT_EQ(printed(ZARNUpdateProgressMonitor3, &pm), s.line3) << s.currentRealization << " " << s.allRealizationProgress;
+  }
+  // A negative count prints nothing.
+  pm.nrealization = -1;
+  EXPECT_EQ(printed(ZARNUpdateProgressMonitor2, &pm), "");
+}
+
+}  // namespace

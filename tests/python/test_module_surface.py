@@ -28,7 +28,16 @@ def test_entries_in_table_order():
     assert entries == expected
     assert not any(re.search(r"_swig(register|init)$|^SWIG_", n) for n in entries)
     assert t.__name__ == "_tovrik" and t.__doc__ is None
-    assert all(getattr(t, n).__doc__ is None for n in entries)  # no entry carries a docstring
+    # every entry's docstring is its signature: its name, then its arguments with their names
+    assert all(getattr(t, n).__doc__.startswith(n + "(") for n in entries)
+
+
+def test_entries_show_their_argument_names():
+    assert t.ZARNOMPSim.__doc__.startswith(
+        "ZARNOMPSim(zarn_simInput simInput, zarn_simOutput simOutput, zarn_progressMonitor progressMonitor,")
+    assert t.ZARNOMPSim.__doc__.endswith(" nth) -> int")
+    assert t.zarn_image_nvar_set.__doc__ == "zarn_image_nvar_set(zarn_image self, int nvar)"
+    assert t.new_int_array.__doc__ == "new_int_array(size_t nelements) -> int *"
 
 
 def test_constants_names_values_and_types():

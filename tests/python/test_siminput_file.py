@@ -112,3 +112,19 @@ def test_reading_error_comes_back_as_its_code(tmp_path):
     t.fclose(f)
     t.ZARNFreeSimInputASCII(a)
     t.delete_zarn_simInputASCII(a)
+
+
+def test_free_twice_as_a_cell_run_again(tmp_path, monkeypatch):
+    write_inputs(tmp_path)
+    monkeypatch.chdir(tmp_path)
+    ret, si = import_input("sim.in")
+    assert ret == 0
+    t.ZARNFreeSimInput(si)
+    assert t.zarn_simInput_simImage_get(si) is None and t.zarn_simInput_nvar_get(si) == 0
+    t.ZARNFreeSimInput(si)  # finds an empty record
+    out = t.malloc_ZARN_SIMOUTPUT()
+    t.ZARNInitSimOutput(out)
+    t.ZARNFreeSimOutput(out)
+    t.ZARNFreeSimOutput(out)
+    t.free_ZARN_SIMOUTPUT(out)
+    t.free_ZARN_SIMINPUT(si)

@@ -1,6 +1,8 @@
 // Output preparation: output variables, file and map work images, output record.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include "prepare_fixture.hpp"
 
 using namespace ztest;
@@ -127,4 +129,18 @@ TEST(PrepareOutput, Abort) {
   EXPECT_EQ(o.run(s), -1000);
   EXPECT_NE(o.outVarIndex, nullptr);
   EXPECT_EQ(o.fileImage, nullptr);
+}
+
+// A negative realization count is refused before any size is formed from it, for every job.
+TEST(PrepareOutput, NegativeRealizationCountIsRefused) {
+  for (int job : {OUTPUT_SIM_NO_FILE, OUTPUT_SIM_ALL_IN_ONE_FILE, OUTPUT_SIM_ONE_FILE_PER_VARIABLE,
+                  OUTPUT_SIM_ONE_FILE_PER_REALIZATION})
+    for (int n : {-1, INT_MIN}) {
+      SimInput s({3, 2, 1}, {"a"});
+      s.in.nrealization = n;
+      s.in.outputSimJob = (ZARN_OUTPUTSIMJOB)job;
+      Output o;
+      EXPECT_EQ(o.run(s), -679) << job << " " << n;
+      EXPECT_EQ(o.out.outputSimImage, nullptr);
+    }
 }

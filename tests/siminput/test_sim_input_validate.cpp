@@ -2,6 +2,7 @@
 // warnings, and what validation completes in the input.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -270,6 +271,106 @@ TEST(ValidateSimInput, StopsAtTheFirstFailureInCheckOrder) {
     EXPECT_EQ(o.ret, cases[i].ret) << cases[i].what;
     EXPECT_EQ(o.error, cases[i].error) << cases[i].what;
   }
+}
+
+// Settings that are not numbers, or whose sums overflow, are refused with the code of the
+// setting, by both forms; a negative realization count likewise, while zero still passes.
+TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
+  const double inf = INFINITY;
+  auto continuous = [](SimInputFixture &f) { f.in.distanceType[0] = 1; };
+  const std::vector<InvalidCase> cases = {
+      {"weight power NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = NAN; }, 0, -690},
+      {"weight power inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = inf; }, 0, -690},
+      {"weight power -inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = -inf; }, 0, -690},
+      {"neighbourhood dip NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].angle2 = NAN; }, 0, -671},
+      {"manual anisotropy ratio inf",
+       [=](SimInputFixture &f) {
+         ZARN_SEARCHNEIGHBORHOODPARAMETERS *p = &f.in.searchNeighborhoodParameters[0];
+         p->anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL;
+         p->ax = 1.0, p->ay = inf, p->az = 1.0;
+       },
+       0, -684},
+      {"grid origin NaN", [](SimInputFixture &f) { f.in.simImage->grid->ox = NAN; }, 0, -617},
+      {"grid origin -inf", [=](SimInputFixture &f) { f.in.simImage->grid->oz = -inf; }, 0, -619},
+      {"grid far end overflowing", [](SimInputFixture &f) { f.in.simImage->grid->oy = 1.7e308, f.in.simImage->grid->sy = 1e307; },
+       0, -618},
+      {"cell size inf", [=](SimInputFixture &f) { f.in.simImage->grid->sy = inf; }, 0, -615},
+      {"grid extent overflowing", [](SimInputFixture &f) { f.in.simImage->grid->sx = 1e308; }, 0, -614},
+      {"training-image grid origin NaN", [](SimInputFixture &f) { f.in.trainImage[0].grid->oy = NAN; }, 0, -618},
+      {"range extension NaN", [](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = NAN; }, 0, -1151},
+      {"range extension -inf", [=](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = -inf; }, 0, -1151},
+      {"rotation azimuth NaN",
+       [](SimInputFixture &f) {
+         f.in.rotationUsage = 1;
+         f.in.rotationAzimuthValue = arrayOf<real>({NAN});
+         f.in.rotationDipValue = arrayOf<real>({0.0});
+         f.in.rotationPlungeValue = arrayOf<real>({0.0});
+       },
+       0, -1825},
+      {"rotation plunge upper bound inf",
+       [=](SimInputFixture &f) {
+         f.in.rotationUsage = 2;
+         f.in.rotationAzimuthValue = arrayOf<real>({0.0, 1.0});
+         f.in.rotationDipValue = arrayOf<real>({0.0, 1.0});
+         f.in.rotationPlungeValue = arrayOf<real>({0.0, inf});
+       },
+       0, -1827},
+      {"L-p power inf",
+       [=](SimInputFixture &f) {
+         f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = inf, f.in.powerLpDistanceInv[0] = 0.0;
+       },
+       0, -668},
+      {"L-p inverse NaN",
+       [](SimInputFixture &f) { f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = 2.0, f.in.powerLpDistanceInv[0] = NAN; },
+       0, -669},
+      {"rescaling targets -1e308 and 1e308",
+       [=](SimInputFixture &f) {
+         continuous(f);
+         f.in.rescalingMode[0] = RESCALING_MIN_MAX;
+         f.in.rescalingTargetMin[0] = -1e308, f.in.rescalingTargetMax[0] = 1e308;
+       },
+       0, -2137},
+      {"rescaling target max inf",
+       [=](SimInputFixture &f) {
+         continuous(f);
+         f.in.rescalingMode[0] = RESCALING_MIN_MAX;
+         f.in.rescalingTargetMin[0] = 0.0, f.in.rescalingTargetMax[0] = inf;
+       },
+       0, -2137},
+      {"rescaling mean 1e308 with length 1e308",
+       [=](SimInputFixture &f) {
+         continuous(f);
+         f.in.rescalingMode[0] = RESCALING_MEAN_LENGTH;
+         f.in.rescalingTargetMean[0] = 1e308, f.in.rescalingTargetLength[0] = 1e308;
+       },
+       0, -2138},
+      {"rescaling mean NaN",
+       [=](SimInputFixture &f) {
+         continuous(f);
+         f.in.rescalingMode[0] = RESCALING_MEAN_LENGTH;
+         f.in.rescalingTargetMean[0] = NAN, f.in.rescalingTargetLength[0] = 1.0;
+       },
+       0, -2138},
+      {"conditioning weight inf", [=](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = inf; }, 0, -670},
+      {"-1 realizations", [](SimInputFixture &f) { f.in.nrealization = -1; }, 0, -679},
+      {"INT_MIN realizations", [](SimInputFixture &f) { f.in.nrealization = INT_MIN; }, 0, -679},
+      {"0 realizations", [](SimInputFixture &f) { f.in.nrealization = 0; }, 0, 0},
+      {"finite rescaling targets still pass",
+       [=](SimInputFixture &f) {
+         continuous(f);
+         f.in.rescalingMode[0] = RESCALING_MEAN_LENGTH;
+         f.in.rescalingTargetMean[0] = -1e300, f.in.rescalingTargetLength[0] = 1e300;
+       },
+       0, 0},
+  };
+  for (const InvalidCase &c : cases)
+    for (int nth : {0, 2}) {
+      SimInputFixture fx;
+      c.mutate(fx);
+      Outcome o = validate(&fx.in, nth);
+      EXPECT_EQ(o.ret, c.ret) << c.what << " nth " << nth;
+      EXPECT_EQ(o.error, c.error) << c.what << " nth " << nth;
+    }
 }
 
 TEST(ValidateSimInput, VariableCountLimit) {
