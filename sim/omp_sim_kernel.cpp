@@ -20,12 +20,12 @@
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "neighbourhood/paths.h"
-#include "sim/kernel_setup.hpp"
-#include "sim/node_core.hpp"
-#include "sim/omp_node_policies.hpp"
+#include "nodecore/kernel_setup.hpp"
+#include "nodecore/node_core.hpp"
+#include "nodecore/omp_node_policies.hpp"
 #include "sim/sim_kernel_internal.hpp"
-#include "sim/sim_report.hpp"
-#include "sim/variable_transform.hpp"
+#include "nodecore/sim_report.hpp"
+#include "nodecore/variable_transform.hpp"
 
 using namespace zarn::codes;
 
@@ -65,14 +65,17 @@ void setStop(std::atomic<int> &word, int code) {
   word.compare_exchange_strong(zero, code, std::memory_order_acq_rel);
 }
 
-// The set-up regions: statuses reduced modulo 4 (flags of an earlier realization cleared),
-// claims from the statuses, and the path position of every entry to simulate.
-void setUpClaims(int *status, int *claim, int *vectorClaim, int *pathPosition, int nvar, int nxyz, bool vector,
+// The set-up regions: statuses of grid g normalised (flags of an earlier realization
+// cleared), claims from the statuses, and the path position of every entry to simulate.
+// Claims and positions are indexed like the values, which on a grid without skipped
+// variables is the index of the statuses.
+void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorClaim, int *pathPosition, bool vector,
                  const int *path, int length, int start, int nth) {
-  const int64_t nxyzv = (int64_t)nvar * nxyz;
-  parallelBlocks(nxyzv, nth, [&](int64_t lo, int64_t hi, int) {
+  int *status = g.status;
+  const int nvar = g.nvar;
+  parallelBlocks(g.statusCount(), nth, [&](int64_t lo, int64_t hi, int) {
     for (int64_t k = lo; k < hi; k++) {
-      status[k] = status[k] % 4;
+      status[k] = g.codec.normalised(status[k], inequality);
       claim[k] = status[k] != 0 ? kToSimulate : kDone;
       pathPosition[k] = -1;
     }
@@ -91,7 +94,7 @@ void setUpClaims(int *status, int *claim, int *vectorClaim, int *pathPosition, i
       const int n = path[i];
       vectorClaim[n] = kToSimulate;
       for (int v = 0; v < nvar; v++)
-        if (status[(size_t)v * nxyz + n] != 0) pathPosition[(size_t)v * nxyz + n] = (int)i;
+        if (status[g.statusIndex(v, n)] != 0) pathPosition[g.statusIndex(v, n)] = (int)i;
     }
   });
 }
@@ -194,8 +197,8 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   const PassParams pp = set.mainPass(a);
   const int nodeCount = set.nodeCount;
   const double step = set.step;
-  setUpClaims(nodeStatus, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), nvar, nxyz, vectorMain, mainPath,
-              mainLength, mainStart, nth);
+  setUpClaims(base.grid, base.inequality, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), vectorMain, mainPath, mainLength,
+              mainStart, nth);
   const int scanBegin = mainStart;
 
   int flagged = 0;
@@ -222,8 +225,9 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
           w.claim[nd.entry] = kDone;
         } else {
           w.vectorClaim[nd.i] = kDone;
+          const SimGridView &g = tw.cx.grid;
           for (int v = 0; v < nvar; v++)
-            if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
+            if (nodeStatus[g.statusIndex(v, nd.i)] != 0) w.claim[g.statusIndex(v, nd.i)] = kDone;
         }
       }
       return 0;
@@ -314,7 +318,7 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
       using Tr = std::decay_t<decltype(tr)>;
       for (int k = pathStart; k < pathLength; k++) {
         const int e = path[k];
-        if (!(saved[e] == 5 || saved[e] < -4)) continue;
+        if (!cx.grid.codec.resimulated(saved[e], cx.inequality)) continue;
         if (stopCode.load(std::memory_order_acquire) != 0) break;
         int expected = kToRedo;
         if (__atomic_load_n(w.claim.get() + e, __ATOMIC_RELAXED) != kToRedo ||
@@ -384,8 +388,8 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
     for (int k = pathStart; k < pathLength; k++) {
       const int e = path[k];
       w.pathPosition[e] = k;
-      nodeStatus[e] = nodeStatus[e] % 4;
-      w.claim[e] = (saved[e] == 5 || saved[e] < -4) ? kToRedo : kDone;
+      nodeStatus[e] = base.grid.codec.normalised(nodeStatus[e], base.inequality);
+      w.claim[e] = base.grid.codec.resimulated(saved[e], base.inequality) ? kToRedo : kDone;
     }
     set.restartStats(a);
     std::atomic<int> pathFlagged{0};

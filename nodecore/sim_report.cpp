@@ -1,5 +1,5 @@
 // The per-training-image statistics block of the simulation report.
-#include "sim/sim_report.hpp"
+#include "nodecore/sim_report.hpp"
 
 #include "core/zarn_constants.h"
 
