@@ -1,10 +1,11 @@
-/* Chief header of the multi-resolution (pyramid) simulation: construction of the pyramid and
-   preparation of its levels. */
+/* Chief header of the multi-resolution (pyramid) simulation: construction of the pyramid,
+   preparation of its levels and the level simulators. */
 #ifndef ZARN_PYRAMID_H
 #define ZARN_PYRAMID_H
 
 #include "sim/zarn_sim.h"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_prepare.h"
+#include "pyramid/pyramid_level_sim.h"
 
 #endif
