@@ -126,3 +126,7 @@ int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
 extern "C" int ZARNSimPyramidSingleLevel(ZARN_LEVEL_SINGLE_PARAMS) {
   return zarn::detail::pyramid::simSingleLevel(false, ZARN_LEVEL_SINGLE_ARGS);
 }
+
+extern "C" int ZARNSimPyramidSingleLevelWithVariableTransform(ZARN_LEVEL_SINGLE_PARAMS) {
+  return zarn::detail::pyramid::simSingleLevel(true, ZARN_LEVEL_SINGLE_ARGS);
+}

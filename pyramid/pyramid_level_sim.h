@@ -60,6 +60,31 @@ ZARN_API int ZARNSimPyramidSingleLevel(
     int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
     int (*progressCallback)(ZARN_PROGRESSMONITOR *));
 
+/* The same with homothety and rotation drawn within their ranges while a node is scanned (a
+   new draw every 20 counted candidates): the level simulator used when homothetyUsage or
+   rotationUsage is 2. A drawn setting comes as a pair (image variables 0 and 1, or value
+   elements 0 and 1) as the driver prepares it. */
+ZARN_API int ZARNSimPyramidSingleLevelWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+    int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+
 ZARN_EXTERN_C_END
 
 #endif

@@ -94,7 +94,7 @@ struct LevelCase {
       a[k] = f.in.rotationUsage == 2 ? f.angleRange[k] : &f.angleValue[k];
     }
     const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
-    auto *level = ZARNSimPyramidSingleLevel;
+    auto *level = f.drawnTransform ? ZARNSimPyramidSingleLevelWithVariableTransform : ZARNSimPyramidSingleLevel;
     FILE *report = tmpfile();
     const int code = level(
         &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, f.in.pdfTrainImage, nullptr,
@@ -182,7 +182,7 @@ TEST(SingleLevel, ReproducesTheGridKernelsWithoutSkippedVariables) {
   for (int vector = 0; vector < 2; vector++)
     for (int inequality = 0; inequality < 2; inequality++)
       for (int nti = 1; nti <= 2; nti++)
-        for (int transform = 0; transform < 2; transform++) {
+        for (int transform = 0; transform < 3; transform++) {
           SCOPED_TRACE(testing::Message() << "vector " << vector << " inequality " << inequality << " images " << nti
                                           << " transform " << transform);
           LevelCase c;
