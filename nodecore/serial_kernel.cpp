@@ -11,6 +11,7 @@
 #include "neighbourhood/paths.h"
 #include "nodecore/constraint_terms.hpp"
 #include "nodecore/node_core.hpp"
+#include "nodecore/post_paths.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 
@@ -127,13 +128,8 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
 
   // post-processing paths: one-by-one, informed neighbours only, distance terms only
   const PassParams ppp = set.postPass(a, pp);
-  int *const path = a.path;
-  const int pathStart = a.pathStart, pathLength = a.pathLength;
-  const int postCount = pathLength - pathStart;
   // a path entry indexes the statuses; its value sits past the skipped variables
   const size_t valueShift = (size_t)ls.nskipPath * set.nxyz;
-  int prev = (int)nstatus + 1;
-  int npath = 0;
   OutputMaps noMaps;
   // one node of a post-processing path, re-simulated with the run's transform
   auto postNode = [&](Node &nd, int *pathFlagged) {
@@ -143,39 +139,21 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
                : simulateNode<FixedTransform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, set.stats, noMaps,
                                                                  pathFlagged, fixedTransform);
   };
-  while (npath < ls.npostProcessingPathMax && flagged > 0 && flagged < prev) {
-    const clock_t pathClock = clock();
-    const int P0 = seedSum(a.seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
-    ZARNDoubleRand(P0, &w.rc);
-    if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, &w.rc)) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
-    int *saved = w.statusCopy.get();
-    memcpy(saved, nodeStatus, sizeof(int) * (size_t)nstatus);
-    for (int k = pathStart; k < pathLength; k++)
-      nodeStatus[path[k]] = codec.normalised(nodeStatus[path[k]], cx.inequality);
-    set.restartStats(a);
-    int pathFlagged = 0;
-    for (int k = pathStart; k < pathLength; k++) {
+  const int *path = a.path;
+  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
+    for (int k = a.pathStart; k < a.pathLength; k++) {
       const int e = path[k];
       if (!codec.resimulated(saved[e], cx.inequality)) continue;
       ZARNDoubleRand(seedSum(P0, k), &w.rc);
       a.simImage->var[valueShift + e] = ZARN_MISSING_VALUE;
       Node nd;
       decodeNode(cx.grid, false, k, e, nd);
-      if ((err = postNode(nd, &pathFlagged)) != 0) return err;
+      int r;
+      if ((r = postNode(nd, pathFlagged)) != 0) return r;
     }
-    if (a.report != nullptr)
-      writePassStats(a.report, set.stats, set.ti.get(), nti, postCount, pathFlagged,
-                     (double)(clock() - pathClock) / CLOCKS_PER_SEC, npath, ls.npostProcessingPathMax);
-    prev = flagged;
-    flagged = pathFlagged;
-    npath++;
-  }
-  if (a.report != nullptr) {
-    fprintf(a.report, "%s", ZARN_SEPARATION_LINE_PLUS);
-    fprintf(a.report, "#post-processing path(s) done: %3d\n", npath);
-  }
-  return 0;
+    return 0;
+  };
+  return runPostPaths(a, set, cx, &w.rc, w.statusCopy.get(), flagged, [](int, int, bool) {}, runPath);
 }
 
 }  // namespace zarn::detail::sim

@@ -23,6 +23,7 @@
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/omp_node_policies.hpp"
+#include "nodecore/post_paths.hpp"
 #include "sim/sim_kernel_internal.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
@@ -372,43 +373,24 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   // post-processing paths: one-by-one, informed neighbours only, distance terms only
   const int T = simGridAsTiAnyFlag ? 1 : nth;
   const PassParams ppp = set.postPass(a, pp);
-  const int postCount = pathLength - pathStart;
-  int prev = (int)nxyzv + 1;
-  int npath = 0;
   sh.post = true;
-  while (npath < simInput->npostProcessingPathMax && flagged > 0 && flagged < prev) {
-    const clock_t pathClock = clock();
-    const int P0 = seedSum(seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
-    ZARNDoubleRand(P0, &w.thread[0].rc);
-    if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, &w.thread[0].rc)) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
-    int *saved = w.postStatus.get();
-    memcpy(saved, nodeStatus, sizeof(int) * (size_t)nxyzv);
+  // the claims of the entries a path re-simulates; the others are done
+  auto onEntry = [&](int k, int e, bool redo) {
+    w.pathPosition[e] = k;
+    w.claim[e] = redo ? kToRedo : kDone;
+  };
+  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
     memcpy(w.postValue.get(), simImage->var, sizeof(real) * (size_t)nxyzv);
-    for (int k = pathStart; k < pathLength; k++) {
-      const int e = path[k];
-      w.pathPosition[e] = k;
-      nodeStatus[e] = base.grid.codec.normalised(nodeStatus[e], base.inequality);
-      w.claim[e] = base.grid.codec.resimulated(saved[e], base.inequality) ? kToRedo : kDone;
-    }
-    set.restartStats(a);
-    std::atomic<int> pathFlagged{0};
-    if (variableTransform) postPath(ppp, T, P0, saved, pathFlagged, drawnTransform);
-    else postPath(ppp, T, P0, saved, pathFlagged, fixedTransform);
-    if ((err = stopCode.load()) != 0) return err;
+    std::atomic<int> flaggedCount{0};
+    if (variableTransform) postPath(ppp, T, P0, saved, flaggedCount, drawnTransform);
+    else postPath(ppp, T, P0, saved, flaggedCount, fixedTransform);
+    int e;
+    if ((e = stopCode.load()) != 0) return e;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
-    if (report != nullptr)
-      writePassStats(report, set.stats, set.ti.get(), nti, postCount, pathFlagged.load(),
-                     (double)(clock() - pathClock) / CLOCKS_PER_SEC, npath, simInput->npostProcessingPathMax);
-    prev = flagged;
-    flagged = pathFlagged.load();
-    npath++;
-  }
-  if (report != nullptr) {
-    fprintf(report, "%s", ZARN_SEPARATION_LINE_PLUS);
-    fprintf(report, "#post-processing path(s) done: %3d\n", npath);
-  }
-  return 0;
+    *pathFlagged = flaggedCount.load();
+    return 0;
+  };
+  return runPostPaths(a, set, base, &w.thread[0].rc, w.postStatus.get(), flagged, onEntry, runPath);
 }
 
 extern "C" int ZARNOMPSimOneReal(ZARN_OMP_SIM_ONE_REAL_PARAMS) {
