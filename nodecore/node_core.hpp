@@ -312,12 +312,16 @@ struct EventBuffers {
 // Everything the node core reads during one kernel call.
 
 // One part of a data event: the grid its neighbours are read from, with its statuses and
-// their flag rules, the search neighbourhoods that walk it and its inequality data. The
+// their flag rules, the search neighbourhoods that walk it, the training images its lags are
+// scanned in with the distance settings of its variables, and its inequality data. The
 // single-grid kernels and a level simulated on its own have one part, which is the core
 // context itself.
 struct EventPart {
   SimGridView grid;
   NeighbourhoodView nb;
+  const TiView *ti = nullptr;
+  int nti = 0;
+  const VarSettings *var = nullptr;
   bool inequality = false;   // the part takes inequality slots and bounds
   real *const *ineqMin = nullptr;  // [v - nskipPath][node]
   real *const *ineqMax = nullptr;
@@ -328,10 +332,7 @@ struct EventPart {
 };
 
 struct CoreContext : EventPart {
-  const TiView *ti = nullptr;
-  int nti = 0;
   const ZARN_IMAGE *pdfTrainImage = nullptr;
-  const VarSettings *var = nullptr;
   BlockView block;
   const real *dataMean = nullptr;
   real *const *tiMean = nullptr;
