@@ -231,8 +231,9 @@ struct SkipLevel {
     f.in.tolerance = -1.0;  // every simulated node and its simulated neighbours are flagged
   }
   // Runs the level with the given skip counts on statuses and a path of the simulated
-  // variables only.
-  Outcome run(int nskipPath, int nskipCheck) {
+  // variables only, on the one-by-one or the variable-vector path; bounded: every tenth node
+  // of variable 2 bounded on both sides to the value the stripes do not have.
+  Outcome run(int nskipPath, int nskipCheck, bool vector, bool bounded) {
     KernelFixture &f = c.f;
     const int nxyz = 192;
     f.status.assign((size_t)(3 - nskipPath) * nxyz, 1);
@@ -244,9 +245,28 @@ struct SkipLevel {
     ZARNPathRandom((int)path.size(), path.data(), &rc);
     f.path = f.pathOrder = path;
     f.pathStart = 0;
+    f.spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+    f.vectorPath.assign(path.end() - nxyz, path.end());
+    for (int &k : f.vectorPath) k %= nxyz;
+    f.vectorPathStart = 0;
+    if (bounded) {
+      const std::vector<real> simStripes = ztest::stripes(16, 12, 3);
+      c.inequality = true;
+      c.lo.assign((size_t)(3 - nskipPath) * nxyz, 0.0);
+      c.hi = c.lo;
+      const int last = (2 - nskipPath) * nxyz;  // variable 2, counted from the first simulated one
+      for (int i = 0; i < nxyz; i += 10) {
+        f.status[last + i] = -3;
+        c.lo[last + i] = c.hi[last + i] = 1.0 - simStripes[i];
+      }
+      for (int v = 0; v < 3 - nskipPath; v++) {
+        c.loRow[v] = c.lo.data() + (size_t)v * nxyz;
+        c.hiRow[v] = c.hi.data() + (size_t)v * nxyz;
+      }
+    }
     int done = 0;
     const Outcome o = c.runLevel(5, &done, (int)path.size(), nskipPath, nskipCheck);
-    EXPECT_EQ(done, (int)path.size());
+    EXPECT_EQ(done, vector ? nxyz : (int)path.size());
     return o;
   }
 };
@@ -255,16 +275,21 @@ TEST(SingleLevel, SkippedVariablesConditionButAreNeitherSimulatedNorFlagged) {
   const std::vector<real> simStripes = ztest::stripes(16, 12, 3);
   const struct {
     int nskipPath, nskipCheck;
-    bool followsStripes;  // variable 2 copies the expansion variable
+    bool vector, bounded;
+    bool followsStripes;  // variable 2 copies the expansion variable (unbounded cases)
   } cases[] = {
-      {2, 0, true},   // the expansion and the ignored variable both condition
-      {2, 1, true},   // the expansion conditions
-      {2, 2, false},  // nothing conditions: variable 2 is simulated alone
+      {2, 0, false, false, true},   // the expansion and the ignored variable both condition
+      {2, 1, false, false, true},   // the expansion conditions
+      {2, 2, false, false, false},  // nothing conditions: variable 2 is simulated alone
+      {2, 1, true, false, true},    // the same on the variable-vector path
+      {2, 1, false, true, false},   // bounds of the simulated variable, counted past the skipped ones
+      {2, 1, true, true, false},
   };
   for (const auto &cs : cases) {
-    SCOPED_TRACE(testing::Message() << "skip path " << cs.nskipPath << " check " << cs.nskipCheck);
+    SCOPED_TRACE(testing::Message() << "skip path " << cs.nskipPath << " check " << cs.nskipCheck << " vector "
+                                    << cs.vector << " bounded " << cs.bounded);
     SkipLevel s;
-    const Outcome o = s.run(cs.nskipPath, cs.nskipCheck);
+    const Outcome o = s.run(cs.nskipPath, cs.nskipCheck, cs.vector, cs.bounded);
     ASSERT_EQ(o.code, 0);
     int same = 0;
     for (int i = 0; i < 192; i++) {
@@ -272,12 +297,18 @@ TEST(SingleLevel, SkippedVariablesConditionButAreNeitherSimulatedNorFlagged) {
       EXPECT_EQ(o.values[192 + i], simStripes[i]);  // never pasted
       ASSERT_NE(o.values[384 + i], ZARN_MISSING_VALUE);
       same += o.values[384 + i] == simStripes[i];
+      if (cs.bounded && i % 10 == 0) {
+        EXPECT_EQ(o.values[384 + i], 1.0 - simStripes[i]) << i;
+      }
     }
-    if (cs.followsStripes) EXPECT_EQ(same, 192);
-    else EXPECT_LT(same, 192);
-    // the status array covers variable 2 only, every entry flagged once (1 -> 2)
+    if (cs.followsStripes) {
+      EXPECT_EQ(same, 192);
+    } else {
+      EXPECT_LT(same, 192);
+    }
+    // the status array covers variable 2 only, every entry flagged once (tolerance below 0)
     ASSERT_EQ(o.status.size(), 192u);
-    for (int st : o.status) EXPECT_EQ(st, 2);
+    for (int i = 0; i < 192; i++) EXPECT_EQ(o.status[i], !cs.bounded ? 2 : i % 10 == 0 ? -7 : 5) << i;
   }
 }
 
