@@ -32,13 +32,16 @@ ZARN_EXTERN_C_BEGIN
 
 /* Simulates one level of one realization by itself: the main path from its first position to
    simulate, then up to npostProcessingPathMax post-processing paths, each reseeded from the
-   level seed. -3690 when nskipPath is outside [0, nvar - 1], -3691 (first) when nskipCheck is
-   outside [0, nskipPath], -663 / -1663 when a checked variable has fewer than one neighbour on
-   the main / a post-processing path, -547 / -548 when a training image has no informed value of
-   a simulated variable / no node with every variable informed; these checks come before any
-   allocation. The progress counter holds the nodes done so far over the levels of the
-   realization, out of nnodeTotal. The random context argument and the three arguments marked
-   unused are not read. */
+   level seed. Refused before anything is allocated: a NULL input (-40); nskipPath outside
+   [0, nvar - 1] (-3690) or nskipCheck outside [0, nskipPath] (-3691, which wins), both checked
+   before any other argument; a missing array (-20); a checked variable with fewer than one
+   neighbour on the main path (-663) or, with post-processing, on its paths (-1663); a training
+   image without an informed value of a simulated variable (-547) or, on the variable-vector
+   path, without a node where every variable is informed (-548). The progress counter nnodeDone
+   (required) holds the nodes done so far over the levels of the realization, out of
+   nnodeTotal, and goes up by one per position of the main path. The counts of neighbourhoods
+   and offsets, unusedFlag and randContext are not read: the call draws from a random context
+   of its own. */
 ZARN_API int ZARNSimPyramidSingleLevel(
     ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
     ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
