@@ -1,4 +1,4 @@
-// The set-up the single-grid kernels share.
+// The set-up every kernel shares.
 #include "nodecore/kernel_setup.hpp"
 
 #include "core/error_codes.hpp"

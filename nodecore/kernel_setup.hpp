@@ -1,8 +1,8 @@
-// The set-up the single-grid kernels share (the serial kernel, its drawn-transform twin and the
-// OpenMP kernel): argument checks, the views of the images, the per-variable settings, the
-// statistics, the single-precision copies, the context of the node core, the transform
-// sources, the output maps, the pass parameters, the progress of a path position and the
-// constraint terms.
+// The set-up every kernel shares (the single-grid kernels, serial, OpenMP and with drawn
+// transforms, and the pyramid level simulators): argument checks, the settings of the grid or
+// level, the views of the images, the per-variable settings, the statistics, the
+// single-precision copies, the context of the node core, the transform sources, the output
+// maps, the pass parameters, the progress of a path position and the constraint terms.
 #ifndef ZARN_NODECORE_KERNEL_SETUP_HPP
 #define ZARN_NODECORE_KERNEL_SETUP_HPP
 
