@@ -109,7 +109,7 @@ using namespace zarn::detail::sim;
 
 int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_REAL_PARAMS) {
   if (simInput == nullptr) return -kErrSimInputNull;
-  if (nth < 1) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   const KernelArgs a{ZARN_SIM_ONE_REAL_ARGS};
   int err;
   if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;

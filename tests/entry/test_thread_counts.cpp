@@ -16,6 +16,7 @@
 #include "core/zarn_core.h"
 #include "neighbourhood/zarn_neighbourhood.h"
 #include "pyramid/zarn_pyramid.h"
+#include "entry/zarn_entry.h"
 #include "sim/zarn_sim.h"
 #include "siminput/sim_input_validate.h"
 #include "test_images.hpp"
@@ -186,6 +187,8 @@ std::vector<Form> allForms(Records &r) {
        }},
       {"XSimComputeXSectionPath", -99,
        [&](int n) { return ZARNOMPXSimComputeXSectionPath(&r.xsp, &r.xSimInput, nullptr, &r.pm, nullptr, n); }},
+      {"XSim", -99, [&](int n) { return ZARNOMPXSim(&r.xSimInput, nullptr, &r.pm, nullptr, n); }},
+      {"XSimCore", -99, [&](int n) { return ZARNOMPXSimCore(&r.xSimInput, nullptr, nullptr, &r.pm, nullptr, n); }},
   };
   // The distance-based path builders share one signature each for the two forms.
   using PathForm = int (*)(int, int *, int *, int, int, int, int, real, real, real, real, ZARN_RANDCONTEXT *, int);
@@ -316,7 +319,7 @@ TEST(EveryOmpForm, TheTableNamesEveryDeclaredForm) {
 }
 
 // The kernels check the count after their input: an empty one is enough to reach it.
-TEST(EveryOmpForm, DISABLED_KernelFormsRefuseCountsAbove1024) {
+TEST(EveryOmpForm, KernelFormsRefuseCountsAbove1024) {
   Records r;
   using Kernel = decltype(&ZARNOMPSimOneReal);
   for (Kernel k : {&ZARNOMPSimOneReal, &ZARNOMPSimOneRealWithVariableTransform})
