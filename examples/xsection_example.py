@@ -7,13 +7,15 @@ they are short ones. It takes two vertical wells of the same field as conditioni
 runs the OpenMP entry point ZARNOMPXSim on every core: the grid is filled by simulating x-z and
 y-z planes one after another, each plane conditioned by the wells and by the planes it crosses.
 It saves a picture of the two section images beside three orthogonal slices of the first
-realization, and writes the images, the wells and the run's report into the output folder.
+realization, and writes the images, the wells, the realizations (xsection_example_real00000.gslib,
+...) and the run's report into the output folder.
 
     PYTHONPATH=build/pymodule /usr/bin/python3 examples/xsection_example.py [output folder]
 
 Every setting of the run is in SETTINGS below, in the order of the cross-section text input
 file, and the data files are written where that file would name them, so that the same run can
-be given as a text input file.
+be given as a text input file: examples/xsection_example.in, run from the output folder by
+build/examples/xsection_infile, gives the same realizations.
 """
 import os
 import sys
@@ -262,6 +264,16 @@ def main():
     finally:
         t.ZARNFreeXSimInput(xin)
         t.free_ZARN_XSIMINPUT(xin)
+
+    # each realization in a file of its own, as a run from the text input file writes it
+    for r, real in enumerate(reals):
+        img = module_image(real, (NX, NY, NZ), "%s_real%05d" % (SETTINGS["variable"], r))
+        try:
+            name = "%s_real%05d.gslib" % (SETTINGS["simName"], r)
+            write_file(lambda f: t.ZARNWriteImage(img, t.ZARN_FORMAT_DEFAULT, 0, f), os.path.join(out_dir, name))
+        finally:
+            t.ZARNFreeImage(img)
+            t.free_ZARN_IMAGE(img)
 
     names = ("shale", "sand", "levee")
     for label, img in (("x-z image", ti_xz), ("y-z image", ti_yz)):

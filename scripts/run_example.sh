@@ -17,3 +17,6 @@ PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/example_image.py
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/simulation_example.py build/example_output/simulation_example.png
 # the Python cross-section example: a 3-D grid filled from an x-z and a y-z training image
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/xsection_example.py build/example_output
+# the same cross-section run from the text input file examples/xsection_example.in, in the folder
+# where the script left the section images and the wells: the same realizations
+(cd build/example_output && ../examples/xsection_infile "$root/examples/xsection_example.in")

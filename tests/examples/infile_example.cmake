@@ -1,27 +1,38 @@
-# The simulation example run from its text input file, end to end: example_sim writes the
-# training image and the wells, example_sim_infile runs examples/example_sim.in on them, and
-# its realizations must equal those of example_sim byte for byte. Broken copies of the input
-# stop at the step that finds the fault, with its code, and write nothing.
-# Called by ctest with -DEXAMPLE_SIM=... -DEXAMPLE_SIM_INFILE=... -DINPUT=... -DWORK=...
-foreach(var EXAMPLE_SIM EXAMPLE_SIM_INFILE INPUT WORK)
+# An example run from its text input file, end to end: the example program writes the data
+# files and its realizations, the runner runs the input on those data files, and its
+# realizations must equal the example's byte for byte. Broken copies of the input stop at the
+# step that finds the fault, with its code, and write nothing.
+# Called by ctest with
+#   -DEXAMPLE=...        the example program (or interpreter), run with [EXAMPLE_SCRIPT] and "."
+#   -DRUNNER=...         the program that runs a text input file
+#   -DINPUT=... -DWORK=...
+#   -DBY_HAND=... -DFROM_FILE=...  the names that the example's and the input's files start with
+#   -DNREAL=...          the number of realizations
+#   -DEXPECT=...         lines of the runner's output, separated by '|'
+#   -DINVALID_FROM=... -DINVALID_TO=... -DINVALID_CODE=...  an edit of the input that only its
+#                        validation refuses, and the code it gives ("ERROR 00675:")
+#   -DMISSING_CODE=...   the code of the first data file that the input names, when it is absent
+foreach(var EXAMPLE RUNNER INPUT WORK BY_HAND FROM_FILE NREAL EXPECT INVALID_FROM INVALID_TO INVALID_CODE
+        MISSING_CODE)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
   endif()
 endforeach()
+string(REPLACE "|" ";" EXPECT "${EXPECT}")
 
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}/run" "${WORK}/empty")
 
-execute_process(COMMAND "${EXAMPLE_SIM}" . WORKING_DIRECTORY "${WORK}/run"
+execute_process(COMMAND "${EXAMPLE}" ${EXAMPLE_SCRIPT} . WORKING_DIRECTORY "${WORK}/run"
   RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "example_sim failed (${rc}): ${err}")
+  message(FATAL_ERROR "the example failed (${rc}): ${err}")
 endif()
 
 # Runs the runner on an input in a folder; it must fail at `step` with the message of `code`
 # and leave no output file of the run behind.
 function(expect_failure input folder step code)
-  execute_process(COMMAND "${EXAMPLE_SIM_INFILE}" "${input}" WORKING_DIRECTORY "${folder}"
+  execute_process(COMMAND "${RUNNER}" "${input}" WORKING_DIRECTORY "${folder}"
     RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
   string(FIND "${err}" "${step} failed: ${code}" at)
   if(rc EQUAL 0 OR at EQUAL -1)
@@ -32,7 +43,7 @@ function(expect_failure input folder step code)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "${step}: ${err}")
   endif()
-  file(GLOB left "${folder}/example_sim_infile*")
+  file(GLOB left "${folder}/${FROM_FILE}*")
   if(left)
     message(FATAL_ERROR "a failed run wrote ${left}")
   endif()
@@ -50,18 +61,18 @@ endfunction()
 
 edited_input(no_end.in "\nEND\n" "\n")
 expect_failure("${WORK}/no_end.in" "${WORK}/run" "reading the input file" "ERROR 00870:")
-edited_input(too_large_scan.in "\n0.25 " "\n2 ")
-expect_failure("${WORK}/too_large_scan.in" "${WORK}/run" "validating the input" "ERROR 00675:")
+edited_input(invalid.in "${INVALID_FROM}" "${INVALID_TO}")
+expect_failure("${WORK}/invalid.in" "${WORK}/run" "validating the input" "${INVALID_CODE}")
 # File names in the input are relative to the working folder: here they name nothing.
-expect_failure("${INPUT}" "${WORK}/empty" "loading the files named by the input" "ERROR 00112:")
+expect_failure("${INPUT}" "${WORK}/empty" "loading the files named by the input" "${MISSING_CODE}")
 expect_failure("${WORK}/absent.in" "${WORK}/run" "opening the input file" "ERROR 00109:")
 
-execute_process(COMMAND "${EXAMPLE_SIM_INFILE}" "${INPUT}" WORKING_DIRECTORY "${WORK}/run"
+execute_process(COMMAND "${RUNNER}" "${INPUT}" WORKING_DIRECTORY "${WORK}/run"
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "example_sim_infile failed (${rc}): ${out}${err}")
+  message(FATAL_ERROR "the run of the input file failed (${rc}): ${out}${err}")
 endif()
-foreach(expected "100 x 100 x 1 grid" "150 x 150 x 1" "1 point set(s) of 75 point(s)" "3 realization(s), seed 2024")
+foreach(expected IN LISTS EXPECT)
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "\"${expected}\" missing from the output:\n${out}")
@@ -72,15 +83,20 @@ if(NOT at EQUAL -1)
   message(FATAL_ERROR "an output file is missing:\n${out}")
 endif()
 
-foreach(r 0 1 2)
-  set(byHand "${WORK}/run/example_sim_real0000${r}.gslib")
-  set(fromFile "${WORK}/run/example_sim_infile_real0000${r}.gslib")
+math(EXPR last "${NREAL} - 1")
+foreach(r RANGE ${last})
+  # the index on five digits
+  string(LENGTH "${r}" digits)
+  math(EXPR npad "5 - ${digits}")
+  string(REPEAT "0" ${npad} pad)
+  set(byHand "${WORK}/run/${BY_HAND}_real${pad}${r}.gslib")
+  set(fromFile "${WORK}/run/${FROM_FILE}_real${pad}${r}.gslib")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${byHand}" "${fromFile}" RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "realization ${r} from the input file differs from example_sim's")
+    message(FATAL_ERROR "realization ${r} from the input file differs from the example's")
   endif()
 endforeach()
-file(READ "${WORK}/run/example_sim_infile_report.txt" report)
+file(READ "${WORK}/run/${FROM_FILE}_report.txt" report)
 string(FIND "${report}" "No warning encountered" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "the report of the run does not end as expected")
