@@ -20,12 +20,13 @@
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "neighbourhood/paths.h"
-#include "sim/kernel_setup.hpp"
-#include "sim/node_core.hpp"
-#include "sim/omp_node_policies.hpp"
+#include "nodecore/kernel_setup.hpp"
+#include "nodecore/node_core.hpp"
+#include "nodecore/omp_node_policies.hpp"
+#include "nodecore/post_paths.hpp"
 #include "sim/sim_kernel_internal.hpp"
-#include "sim/sim_report.hpp"
-#include "sim/variable_transform.hpp"
+#include "nodecore/sim_report.hpp"
+#include "nodecore/variable_transform.hpp"
 
 using namespace zarn::codes;
 
@@ -65,14 +66,17 @@ void setStop(std::atomic<int> &word, int code) {
   word.compare_exchange_strong(zero, code, std::memory_order_acq_rel);
 }
 
-// The set-up regions: statuses reduced modulo 4 (flags of an earlier realization cleared),
-// claims from the statuses, and the path position of every entry to simulate.
-void setUpClaims(int *status, int *claim, int *vectorClaim, int *pathPosition, int nvar, int nxyz, bool vector,
+// The set-up regions: statuses of grid g normalised (flags of an earlier realization
+// cleared), claims from the statuses, and the path position of every entry to simulate.
+// Claims and positions are indexed like the values, which on a grid without skipped
+// variables is the index of the statuses.
+void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorClaim, int *pathPosition, bool vector,
                  const int *path, int length, int start, int nth) {
-  const int64_t nxyzv = (int64_t)nvar * nxyz;
-  parallelBlocks(nxyzv, nth, [&](int64_t lo, int64_t hi, int) {
+  int *status = g.status;
+  const int nvar = g.nvar;
+  parallelBlocks(g.statusCount(), nth, [&](int64_t lo, int64_t hi, int) {
     for (int64_t k = lo; k < hi; k++) {
-      status[k] = status[k] % 4;
+      status[k] = g.codec.normalised(status[k], inequality);
       claim[k] = status[k] != 0 ? kToSimulate : kDone;
       pathPosition[k] = -1;
     }
@@ -91,7 +95,7 @@ void setUpClaims(int *status, int *claim, int *vectorClaim, int *pathPosition, i
       const int n = path[i];
       vectorClaim[n] = kToSimulate;
       for (int v = 0; v < nvar; v++)
-        if (status[(size_t)v * nxyz + n] != 0) pathPosition[(size_t)v * nxyz + n] = (int)i;
+        if (status[g.statusIndex(v, n)] != 0) pathPosition[g.statusIndex(v, n)] = (int)i;
     }
   });
 }
@@ -194,8 +198,8 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   const PassParams pp = set.mainPass(a);
   const int nodeCount = set.nodeCount;
   const double step = set.step;
-  setUpClaims(nodeStatus, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), nvar, nxyz, vectorMain, mainPath,
-              mainLength, mainStart, nth);
+  setUpClaims(base.grid, base.inequality, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), vectorMain, mainPath, mainLength,
+              mainStart, nth);
   const int scanBegin = mainStart;
 
   int flagged = 0;
@@ -222,8 +226,9 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
           w.claim[nd.entry] = kDone;
         } else {
           w.vectorClaim[nd.i] = kDone;
+          const SimGridView &g = tw.cx.grid;
           for (int v = 0; v < nvar; v++)
-            if (nodeStatus[(size_t)v * nxyz + nd.i] != 0) w.claim[(size_t)v * nxyz + nd.i] = kDone;
+            if (nodeStatus[g.statusIndex(v, nd.i)] != 0) w.claim[g.statusIndex(v, nd.i)] = kDone;
         }
       }
       return 0;
@@ -314,7 +319,7 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
       using Tr = std::decay_t<decltype(tr)>;
       for (int k = pathStart; k < pathLength; k++) {
         const int e = path[k];
-        if (!(saved[e] == 5 || saved[e] < -4)) continue;
+        if (!cx.grid.codec.resimulated(saved[e], cx.inequality)) continue;
         if (stopCode.load(std::memory_order_acquire) != 0) break;
         int expected = kToRedo;
         if (__atomic_load_n(w.claim.get() + e, __ATOMIC_RELAXED) != kToRedo ||
@@ -368,43 +373,24 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_RE
   // post-processing paths: one-by-one, informed neighbours only, distance terms only
   const int T = simGridAsTiAnyFlag ? 1 : nth;
   const PassParams ppp = set.postPass(a, pp);
-  const int postCount = pathLength - pathStart;
-  int prev = (int)nxyzv + 1;
-  int npath = 0;
   sh.post = true;
-  while (npath < simInput->npostProcessingPathMax && flagged > 0 && flagged < prev) {
-    const clock_t pathClock = clock();
-    const int P0 = seedSum(seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
-    ZARNDoubleRand(P0, &w.thread[0].rc);
-    if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, &w.thread[0].rc)) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
-    int *saved = w.postStatus.get();
-    memcpy(saved, nodeStatus, sizeof(int) * (size_t)nxyzv);
+  // the claims of the entries a path re-simulates; the others are done
+  auto onEntry = [&](int k, int e, bool redo) {
+    w.pathPosition[e] = k;
+    w.claim[e] = redo ? kToRedo : kDone;
+  };
+  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
     memcpy(w.postValue.get(), simImage->var, sizeof(real) * (size_t)nxyzv);
-    for (int k = pathStart; k < pathLength; k++) {
-      const int e = path[k];
-      w.pathPosition[e] = k;
-      nodeStatus[e] = nodeStatus[e] % 4;
-      w.claim[e] = (saved[e] == 5 || saved[e] < -4) ? kToRedo : kDone;
-    }
-    set.restartStats(a);
-    std::atomic<int> pathFlagged{0};
-    if (variableTransform) postPath(ppp, T, P0, saved, pathFlagged, drawnTransform);
-    else postPath(ppp, T, P0, saved, pathFlagged, fixedTransform);
-    if ((err = stopCode.load()) != 0) return err;
+    std::atomic<int> flaggedCount{0};
+    if (variableTransform) postPath(ppp, T, P0, saved, flaggedCount, drawnTransform);
+    else postPath(ppp, T, P0, saved, flaggedCount, fixedTransform);
+    int e;
+    if ((e = stopCode.load()) != 0) return e;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
-    if (report != nullptr)
-      writePassStats(report, set.stats, set.ti.get(), nti, postCount, pathFlagged.load(),
-                     (double)(clock() - pathClock) / CLOCKS_PER_SEC, npath, simInput->npostProcessingPathMax);
-    prev = flagged;
-    flagged = pathFlagged.load();
-    npath++;
-  }
-  if (report != nullptr) {
-    fprintf(report, "%s", ZARN_SEPARATION_LINE_PLUS);
-    fprintf(report, "#post-processing path(s) done: %3d\n", npath);
-  }
-  return 0;
+    *pathFlagged = flaggedCount.load();
+    return 0;
+  };
+  return runPostPaths(a, set, base, &w.thread[0].rc, w.postStatus.get(), flagged, onEntry, runPath);
 }
 
 extern "C" int ZARNOMPSimOneReal(ZARN_OMP_SIM_ONE_REAL_PARAMS) {

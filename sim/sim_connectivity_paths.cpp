@@ -10,7 +10,7 @@
 #include "core/memory.h"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"

@@ -10,7 +10,7 @@
 #include "core/random.h"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 #include "sim/optimal_interval.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"

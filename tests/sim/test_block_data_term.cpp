@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/constraint_fixture.hpp"
-#include "sim/term_block_data.hpp"
+#include "nodecore/term_block_data.hpp"
 
 using namespace zarn::detail::sim;
 

@@ -7,7 +7,7 @@
 
 #include "connectivity_fixture.hpp"
 #include "sim/sim_connectivity_internal.hpp"
-#include "sim/term_connectivity.hpp"
+#include "nodecore/term_connectivity.hpp"
 
 using namespace ztest;
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using namespace zarn::detail::sim;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "sim/constraint_fixture.hpp"
-#include "sim/term_probability.hpp"
+#include "nodecore/term_probability.hpp"
 
 using namespace zarn::detail::sim;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using ztest::GridShape;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "driver_fixture.hpp"
-#include "sim/variable_transform.hpp"
+#include "nodecore/variable_transform.hpp"
 #include "sim_kernel_fixture.hpp"
 
 using namespace zarn::detail::sim;

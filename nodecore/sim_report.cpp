@@ -1,5 +1,5 @@
 // The per-training-image statistics block of the simulation report.
-#include "sim/sim_report.hpp"
+#include "nodecore/sim_report.hpp"
 
 #include "core/zarn_constants.h"
 
@@ -7,8 +7,8 @@ namespace zarn::detail::sim {
 
 namespace {
 
-// Percentage 100 * num / den, 0 when the denominator is 0.
-double percent(double num, double den) { return den != 0.0 ? 100.0 * (1.0 / den) * num : 0.0; }
+// Percentage of num in den as num x (100 x (1 / den)), the inverse taken as 0 when den < 1.
+double percent(double num, double den) { return den >= 1.0 ? 100.0 * (1.0 / den) * num : 0.0; }
 
 }  // namespace
 

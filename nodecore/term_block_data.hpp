@@ -1,14 +1,14 @@
 // The block-data term of the node core: one term per active block of the node, growing when
 // the block mean with the candidate's value leaves the tolerance interval of the block; and
 // the block sums and counts of every pasted value.
-#ifndef ZARN_SIM_TERM_BLOCK_DATA_HPP
-#define ZARN_SIM_TERM_BLOCK_DATA_HPP
+#ifndef ZARN_NODECORE_TERM_BLOCK_DATA_HPP
+#define ZARN_NODECORE_TERM_BLOCK_DATA_HPP
 
 #include <math.h>
 #include <stdint.h>
 
 #include "core/error_codes.hpp"
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 #include "siminput/block_data.h"
 
 namespace zarn::detail::sim {

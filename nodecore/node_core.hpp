@@ -9,7 +9,7 @@
 //    mapped event lies inside the image. A per-candidate transform scans the whole image and
 //    maps the lags anew while it scans: it supplies its own domain, redraws in onCounted
 //    (each candidate that passed its tests) and refuses in inWindow the candidates outside
-//    the window of the transform in force (VariableTransform, sim/variable_transform.hpp).
+//    the window of the transform in force (VariableTransform, nodecore/variable_transform.hpp).
 //    A transform also caps the candidates of a node (scanMax), hears which candidate became
 //    the best (onBest) and, after the scan (afterScan), leaves in the slots the mapping the
 //    retained node is read with; one transform object serves every node of a pass.
@@ -31,7 +31,12 @@
 //    candidate index of its best.
 //  * Grid and training-image windows: the core works on views (SimGridView, TiView) rather
 //    than on image records, so a pyramid level or a cross-section hands in its own grid and
-//    images without another code path. A training image that is the simulation grid is read
+//    images without another code path. The grid of an event part carries its statuses: they
+//    cover the simulated variables only (nskipPath and after; statusIndex is the one way to
+//    them), the data event takes the variables from nskipCheck on, and a FlagCodec holds
+//    the rule by which a status is flagged, restarted for a pass and picked for
+//    re-simulation (single grid, pyramid level, step A, coarser level of the all-levels
+//    walk). A training image that is the simulation grid is read
 //    through SharedValues, single loads that a thread pasting into the grid cannot tear.
 //
 // The hot loop is the scan. Its work per candidate is: advance a mixed-radix cursor (no
@@ -43,8 +48,8 @@
 // slot; when that variable is alone, a tight loop scans it, on single-precision copies of
 // the image and the event when every value converts exactly (equal then means equal).
 // Nothing is allocated per node: every buffer is sized once per kernel call.
-#ifndef ZARN_SIM_NODE_CORE_HPP
-#define ZARN_SIM_NODE_CORE_HPP
+#ifndef ZARN_NODECORE_NODE_CORE_HPP
+#define ZARN_NODECORE_NODE_CORE_HPP
 
 #include <limits.h>
 #include <float.h>
@@ -99,11 +104,78 @@ inline auto withImageValues(bool simGrid, const real *val, Body body) {
 // ---------------------------------------------------------------------------------------
 // Views of the grids the core works on.
 
-// The simulation grid: values and node status codes, variable-major.
+// The flag rules of a node status array. Every rule keeps 0 (informed) as it is.
+//  * kGrid: the single-grid kernels. 1 flags to 5, and with inequality data -k to -k-4
+//    (k = 1..3); a pass starts from the remainder of division by 4.
+//  * kLevel: a pyramid level simulated on its own or under a neighbouring level. With
+//    inequality data as kGrid; without, 1 flags to 2 (a node itself on the main one-by-one
+//    path goes up by one from 1 on) and a pass starts from 1 for every positive status.
+//  * kStepA: the spreading of conditioning data to a coarser level: -1 flags to -2, and a
+//    pass starts from -1 for every negative status.
+//  * kCoarseLevel: a coarser level of the all-levels walk: 1 flags to 2, and a pass starts
+//    from 1 for every status that is not 0.
+struct FlagCodec {
+  enum Rule { kGrid, kLevel, kStepA, kCoarseLevel };
+  Rule rule = kGrid;
+
+  // The flagged form of status s, or s when it does not flag; inequality: the statuses
+  // carry inequality data; self: the node itself on the main one-by-one path.
+  int flagged(int s, bool inequality, bool self) const {
+    switch (rule) {
+      case kStepA: return s == -1 ? -2 : s;
+      case kCoarseLevel: return s == 1 ? 2 : s;
+      case kLevel:
+        // a negative status is the caller's own and never changes
+        if (!inequality) return self && s >= 1 ? s + 1 : (s == 1 ? 2 : s);
+        [[fallthrough]];
+      case kGrid:
+      default:
+        if (s == 1) return 5;
+        return inequality && s < 0 && s > -4 ? s - 4 : s;
+    }
+  }
+  // Status s at the start of a pass, its flags removed.
+  int normalised(int s, bool inequality) const {
+    switch (rule) {
+      case kStepA: return s < 0 ? -1 : s;
+      case kCoarseLevel: return s != 0 ? 1 : 0;
+      case kLevel:
+        if (!inequality) return s > 0 ? 1 : s;
+        [[fallthrough]];
+      case kGrid:
+      default: return s % 4;
+    }
+  }
+  // Whether a node whose status was s when a post-processing path began is re-simulated.
+  bool resimulated(int s, bool inequality) const {
+    switch (rule) {
+      case kStepA: return s < -1;
+      case kCoarseLevel: return s >= 2;
+      case kLevel:
+        if (!inequality) return s >= 2;
+        return s >= 5 || s <= -5;
+      case kGrid:
+      default: return s == 5 || s < -4;
+    }
+  }
+};
+
+// The grid of an event part: values (every variable, variable-major) and node statuses. The
+// statuses cover the path variables only, nskipPath and after; the variables from nskipCheck
+// on enter the data event, those before it are ignored.
 struct SimGridView {
   real *val = nullptr;
   int *status = nullptr;
   int nx = 0, ny = 0, nz = 0, nxy = 0, nxyz = 0, nvar = 0;
+  int nskipPath = 0, nskipCheck = 0;
+  FlagCodec codec = {};
+
+  // Whether variable v carries a status (is simulated).
+  bool hasStatus(int v) const { return v >= nskipPath; }
+  // Index of the status of variable v at node k.
+  size_t statusIndex(int v, int k) const { return (size_t)(v - nskipPath) * nxyz + k; }
+  // Number of status entries.
+  int64_t statusCount() const { return (int64_t)(nvar - nskipPath) * nxyz; }
 };
 
 // One training image with the measures the scan reads.
@@ -239,19 +311,31 @@ struct EventBuffers {
 // ---------------------------------------------------------------------------------------
 // Everything the node core reads during one kernel call.
 
-struct CoreContext {
+// One part of a data event: the grid its neighbours are read from, with its statuses and
+// their flag rules, the search neighbourhoods that walk it, the training images its lags are
+// scanned in with the distance settings of its variables, and its inequality data. The
+// single-grid kernels and a level simulated on its own have one part, which is the core
+// context itself.
+struct EventPart {
   SimGridView grid;
+  NeighbourhoodView nb;
   const TiView *ti = nullptr;
   int nti = 0;
-  const ZARN_IMAGE *pdfTrainImage = nullptr;
-  NeighbourhoodView nb;
   const VarSettings *var = nullptr;
+  bool inequality = false;   // the part takes inequality slots and bounds
+  real *const *ineqMin = nullptr;  // [v - nskipPath][node]
+  real *const *ineqMax = nullptr;
+
+  // Lower and upper bound of variable v (a path variable) at node k.
+  real lower(int v, int k) const { return ineqMin[v - grid.nskipPath][k]; }
+  real upper(int v, int k) const { return ineqMax[v - grid.nskipPath][k]; }
+};
+
+struct CoreContext : EventPart {
+  const ZARN_IMAGE *pdfTrainImage = nullptr;
   BlockView block;
   const real *dataMean = nullptr;
   real *const *tiMean = nullptr;
-  bool inequality = false;
-  real *const *ineqMin = nullptr;
-  real *const *ineqMax = nullptr;
   bool vectorPath = false;  // the main path is the variable-vector path
   ZARN_RANDCONTEXT *rc = nullptr;
   ZARN_PROGRESSMONITOR *pm = nullptr;
@@ -285,22 +369,23 @@ struct Node {
 // ---------------------------------------------------------------------------------------
 // Policies.
 
-// Flags entry k for re-simulation; 1 when its status changed.
-inline int flagEntry(int *status, size_t k, bool inequality) {
-  const int s = status[k];
-  if (s == 1) { status[k] = 5; return 1; }
-  if (inequality && s < 0 && s > -4) { status[k] = s - 4; return 1; }
-  return 0;
-}
-
 // Reads neighbours and statuses as plain memory.
 struct PlainRead {
   // value of variable v at node k, as node nd sees it
   static real value(const CoreContext &cx, const Node &, int v, int k) {
     return cx.grid.val[(size_t)v * cx.grid.nxyz + k];
   }
-  static int status(const CoreContext &cx, size_t e) { return cx.grid.status[e]; }
-  static int flag(const CoreContext &cx, size_t e) { return flagEntry(cx.grid.status, e, cx.inequality); }
+  // status of variable v (a path variable) at node k
+  static int status(const EventPart &p, int v, int k) { return p.grid.status[p.grid.statusIndex(v, k)]; }
+  // flags variable v at node k by the part's rule (self: the node itself on the main
+  // one-by-one path); 1 when its status changed
+  static int flag(const EventPart &p, int v, int k, bool self) {
+    int *st = p.grid.status + p.grid.statusIndex(v, k);
+    const int to = p.grid.codec.flagged(*st, p.inequality, self);
+    if (to == *st) return 0;
+    *st = to;
+    return 1;
+  }
 };
 
 // Reads statuses another thread may flag at the same time; a flag is a tested change made
@@ -309,16 +394,16 @@ struct AtomicRead {
   static real value(const CoreContext &cx, const Node &, int v, int k) {
     return cx.grid.val[(size_t)v * cx.grid.nxyz + k];
   }
-  static int status(const CoreContext &cx, size_t e) { return __atomic_load_n(cx.grid.status + e, __ATOMIC_RELAXED); }
-  static int flag(const CoreContext &cx, size_t e) {
-    int *p = cx.grid.status + e;
-    int s = __atomic_load_n(p, __ATOMIC_RELAXED);
+  static int status(const EventPart &p, int v, int k) {
+    return __atomic_load_n(p.grid.status + p.grid.statusIndex(v, k), __ATOMIC_RELAXED);
+  }
+  static int flag(const EventPart &p, int v, int k, bool self) {
+    int *st = p.grid.status + p.grid.statusIndex(v, k);
+    int s = __atomic_load_n(st, __ATOMIC_RELAXED);
     for (;;) {
-      int to;
-      if (s == 1) to = 5;
-      else if (cx.inequality && s < 0 && s > -4) to = s - 4;
-      else return 0;
-      if (__atomic_compare_exchange_n(p, &s, to, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) return 1;
+      const int to = p.grid.codec.flagged(s, p.inequality, self);
+      if (to == s) return 0;
+      if (__atomic_compare_exchange_n(st, &s, to, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) return 1;
     }
   }
 };
@@ -598,6 +683,13 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
   const bool allowBounds = pp.mainPath && cx.inequality;
   ev.varStart[0] = 0;
   for (int v = 0; v < g.nvar; v++) {
+    const int base = ev.varStart[v];
+    if (v < g.nskipCheck) {
+      // a variable before the checked ones stays out of the event
+      ev.hasBound[v] = FALSE;
+      ev.varStart[v + 1] = base;
+      continue;
+    }
     const int nbi = cx.nb.indexOfVar[v];
     const ZARN_SEARCHNEIGHBORHOOD &sn = cx.nb.sn[nbi];
     const int *off = cx.nb.offset + cx.nb.start[nbi];
@@ -606,8 +698,9 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
     const double d = pp.density[v];
     const int nmax = pp.nneigh[v];
     const double pmax = vs.maxPropIneq;
-    const int base = ev.varStart[v];
-    const size_t vbase = (size_t)v * g.nxyz;
+    // only a simulated variable has statuses, and with them bounds
+    const bool withStatus = g.hasStatus(v);
+    const bool boundsOfV = allowBounds && withStatus;
     int c = 0, q = 0, r = -1;
     bool hasBound = false;
     if (pp.mainPath) terms.beginGather(nd, v);
@@ -642,13 +735,13 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
         continue;
       }
       if (pp.mainPath && x != ZARN_MISSING_VALUE) terms.onInformed(nd, v, j, k);
-      const int s = allowBounds ? Read::status(cx, vbase + k) : 0;
+      const int s = boundsOfV ? Read::status(cx, v, k) : 0;
       if (x != ZARN_MISSING_VALUE) {
         if (passes(j)) {
           real w = 0.0;
           if (!unif) {
             w = sn.weight[j];
-            if (Read::status(cx, vbase + k) <= 0) w = w * vs.conditioningWeight;
+            if (withStatus && Read::status(cx, v, k) <= 0) w = w * vs.conditioningWeight;
           }
           if (r < 0) {
             const int slot = base + c;
@@ -672,10 +765,10 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
           continue;
         }
         // a simulated bounded node that failed the draw may still enter as a bound
-        if (!(allowBounds && s < 0 && r == -1)) continue;
+        if (!(boundsOfV && s < 0 && r == -1)) continue;
         if (!passes(j)) continue;
       } else {
-        if (!(allowBounds && s < 0 && r == -1)) continue;
+        if (!(boundsOfV && s < 0 && r == -1)) continue;
         if (!passes(j)) continue;
       }
       {
@@ -685,8 +778,8 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
         const int node = k;  // value index within variable v
         ev.kind[slot] = kind;
         ev.value[slot] = x;
-        ev.lo[slot] = (kind == 1 || kind == 3) ? cx.ineqMin[v][node] : 0.0;
-        ev.hi[slot] = (kind == 2 || kind == 3) ? cx.ineqMax[v][node] : 0.0;
+        ev.lo[slot] = (kind == 1 || kind == 3) ? cx.lower(v, node) : 0.0;
+        ev.hi[slot] = (kind == 2 || kind == 3) ? cx.upper(v, node) : 0.0;
         ev.entry[slot] = j;
         ev.weight[slot] = unif ? 0.0 : sn.weight[j] * vs.conditioningWeight;
         hasBound = true;
@@ -977,19 +1070,18 @@ void collectNodeBounds(const CoreContext &cx, const Node &nd, NodeBounds &b) {
   b.count = 0;
   if (!nd.ineq) return;
   const SimGridView &g = cx.grid;
-  const int v0 = nd.vector ? 0 : nd.v, v1 = nd.vector ? g.nvar : nd.v + 1;
+  const int v0 = nd.vector ? g.nskipPath : nd.v, v1 = nd.vector ? g.nvar : nd.v + 1;
   for (int v = v0; v < v1; v++) {
-    const size_t k = (size_t)v * g.nxyz + nd.i;
-    const int s = Read::status(cx, k);
+    const int s = Read::status(cx, v, nd.i);
     if (s >= 0) continue;
-    if (nd.vector && g.val[k] != ZARN_MISSING_VALUE) continue;
+    if (nd.vector && g.val[(size_t)v * g.nxyz + nd.i] != ZARN_MISSING_VALUE) continue;
     const int kind = (-s) % 4;
     if (kind == 0) continue;
     b.var[b.count] = v;
     b.kind[b.count] = kind;
     // a variable bounded on one side only has no array for the other side
-    b.lo[b.count] = (kind == 1 || kind == 3) ? cx.ineqMin[v][nd.i] : 0.0;
-    b.hi[b.count] = (kind == 2 || kind == 3) ? cx.ineqMax[v][nd.i] : 0.0;
+    b.lo[b.count] = (kind == 1 || kind == 3) ? cx.lower(v, nd.i) : 0.0;
+    b.hi[b.count] = (kind == 2 || kind == 3) ? cx.upper(v, nd.i) : 0.0;
     b.count++;
   }
 }
@@ -1209,13 +1301,14 @@ int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const
     storeValue(g.val + e, x);
     if (pp.mainPath) {
       terms.onPaste(nd, nd.v, x);
-      if (maps.error != nullptr) maps.error[e] = nd.error;
-      if (maps.tiNode != nullptr) maps.tiNode[e] = nd.m;
+      // the maps are indexed like the path entries
+      if (maps.error != nullptr) maps.error[nd.entry] = nd.error;
+      if (maps.tiNode != nullptr) maps.tiNode[nd.entry] = nd.m;
     }
   } else {
-    for (int v = 0; v < g.nvar; v++) {
+    for (int v = g.nskipPath; v < g.nvar; v++) {
       const size_t e = (size_t)v * g.nxyz + nd.i;
-      if (Read::status(cx, e) == 0) continue;
+      if (Read::status(cx, v, nd.i) == 0) continue;
       const real x = pasteValue(cx, nd, ev, v);
       storeValue(g.val + e, x);
       if (pp.mainPath) terms.onPaste(nd, v, x);
@@ -1229,15 +1322,16 @@ int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const
   if (!(nd.error > pp.tolerance)) return 0;
   int flagged = 0;
   if (!nd.vector) {
-    flagged += Read::flag(cx, (size_t)nd.v * g.nxyz + nd.i);
+    flagged += Read::flag(cx, nd.v, nd.i, pp.mainPath);
   } else {
-    for (int v = 0; v < g.nvar; v++) flagged += Read::flag(cx, (size_t)v * g.nxyz + nd.i);
+    for (int v = g.nskipPath; v < g.nvar; v++) flagged += Read::flag(cx, v, nd.i, false);
   }
-  for (int v = 0; v < g.nvar; v++) {
+  // the neighbours of the event, of the simulated variables only
+  for (int v = g.nskipPath; v < g.nvar; v++) {
     const int nbi = cx.nb.indexOfVar[v];
     const int *off = cx.nb.offset + cx.nb.start[nbi];
     for (int k = ev.varStart[v]; k < ev.varStart[v + 1]; k++)
-      flagged += Read::flag(cx, (size_t)v * g.nxyz + nd.i + off[ev.entry[k]]);
+      flagged += Read::flag(cx, v, nd.i + off[ev.entry[k]], false);
   }
   return flagged;
 }
@@ -1245,12 +1339,13 @@ int pasteNode(const CoreContext &cx, const PassParams &pp, const Node &nd, const
 // ---------------------------------------------------------------------------------------
 // One node, from the training-image choice to the flags.
 
-// Splits path entry `entry` at position pos into variable, node and coordinates.
+// Splits path entry `entry` at position pos into variable, node and coordinates (a
+// one-by-one entry counts the variables from the first simulated one).
 inline void decodeNode(const SimGridView &g, bool vector, int pos, int entry, Node &nd) {
   nd.pos = pos;
   nd.entry = entry;
   nd.vector = vector;
-  nd.v = vector ? 0 : entry / g.nxyz;
+  nd.v = vector ? 0 : entry / g.nxyz + g.nskipPath;
   nd.i = vector ? entry : entry % g.nxyz;
   nd.iz = nd.i / g.nxy;
   nd.iy = (nd.i % g.nxy) / g.nx;
@@ -1276,9 +1371,9 @@ template <class Read = PlainRead>
 bool nodeHasInequality(const CoreContext &cx, const Node &nd) {
   if (!cx.inequality) return false;
   const SimGridView &g = cx.grid;
-  if (!nd.vector) return Read::status(cx, (size_t)nd.v * g.nxyz + nd.i) < 0;
-  for (int v = 0; v < g.nvar; v++)
-    if (Read::status(cx, (size_t)v * g.nxyz + nd.i) < 0) return true;
+  if (!nd.vector) return Read::status(cx, nd.v, nd.i) < 0;
+  for (int v = g.nskipPath; v < g.nvar; v++)
+    if (Read::status(cx, v, nd.i) < 0) return true;
   return false;
 }
 

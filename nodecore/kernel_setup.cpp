@@ -1,5 +1,5 @@
 // The set-up the single-grid kernels share.
-#include "sim/kernel_setup.hpp"
+#include "nodecore/kernel_setup.hpp"
 
 #include "core/error_codes.hpp"
 
@@ -8,20 +8,67 @@ using namespace zarn::codes;
 namespace zarn::detail::sim {
 
 int checkKernelArgs(const KernelArgs &a, bool drawnTransform) {
+  if (a.simInput->simAndPathParameters == nullptr) return -kErrMemoryNotAllocated;
+  return checkCoreArgs(a, settingsOf(*a.simInput), drawnTransform);
+}
+
+int checkCoreArgs(const KernelArgs &a, const LevelSettings &ls, bool drawnTransform) {
   if (a.trainImage == nullptr || a.simImage == nullptr || a.simImage->grid == nullptr || a.simImage->var == nullptr ||
       a.nodeStatus == nullptr || a.path == nullptr || a.searchNeighborhood == nullptr || a.neighborOffset == nullptr ||
       a.neighborStart == nullptr || a.neighborhoodIndex == nullptr || a.searchNeighborhoodWeightUnifFlag == nullptr ||
-      a.tiMissingCount == nullptr || a.progressMonitor == nullptr || a.simInput->simAndPathParameters == nullptr)
+      a.tiMissingCount == nullptr || a.progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
-  const ZARN_SIMINPUT *in = a.simInput;
-  const bool vectorMain = in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
-  const int transformMode = (in->homothetyUsage != 0) + 2 * (in->rotationUsage != 0);
+  if (ls.distanceType == nullptr || ls.relativeDistanceFlag == nullptr || ls.powerLpDistance == nullptr ||
+      ls.powerLpDistanceInv == nullptr || ls.distanceThreshold == nullptr || ls.nneighboringNode == nullptr ||
+      ls.neighboringNodeDensity == nullptr || ls.conditioningWeightFactor == nullptr ||
+      ls.maxPropInequalityNode == nullptr || ls.maxScanFraction == nullptr)
+    return -kErrMemoryNotAllocated;
+  if (ls.npostProcessingPathMax != 0 &&
+      (ls.postProcessingDistanceThreshold == nullptr || ls.postProcessingNneighboringNode == nullptr ||
+       ls.postProcessingNeighboringNodeDensity == nullptr || ls.postProcessingMaxScanFraction == nullptr))
+    return -kErrMemoryNotAllocated;
+  const int transformMode = (ls.homothetyUsage != 0) + 2 * (ls.rotationUsage != 0);
   // the node counts of the training images are measured for variable-vector runs only
-  if ((vectorMain && (a.vectorPath == nullptr || a.tiNodeMissingCount == nullptr)) ||
+  if ((ls.vectorPath && (a.vectorPath == nullptr || a.tiNodeMissingCount == nullptr)) ||
       (!drawnTransform && transformMode == 0 && a.neighborOffsetTI == nullptr) ||
       (a.inequalityDataFlag && (a.ineqMin == nullptr || a.ineqMax == nullptr)))
     return -kErrMemoryNotAllocated;
   return 0;
+}
+
+LevelSettings settingsOf(const ZARN_SIMINPUT &in) {
+  LevelSettings ls;
+  ls.ntrainImage = in.ntrainImage;
+  ls.simGridAsTiFlag = in.simGridAsTiFlag;
+  ls.pdfTrainImage = in.pdfTrainImage;
+  ls.vectorPath = in.simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  ls.homothetyUsage = in.homothetyUsage;
+  ls.rotationUsage = in.rotationUsage;
+  const BOOLEAN h[3] = {in.homothetyXRatioImageFlag, in.homothetyYRatioImageFlag, in.homothetyZRatioImageFlag};
+  const BOOLEAN r[3] = {in.rotationAzimuthImageFlag, in.rotationDipImageFlag, in.rotationPlungeImageFlag};
+  for (int k = 0; k < 3; k++) {
+    ls.homothetyImageFlag[k] = h[k];
+    ls.rotationImageFlag[k] = r[k];
+  }
+  ls.distanceType = in.distanceType;
+  ls.relativeDistanceFlag = in.relativeDistanceFlag;
+  ls.powerLpDistance = in.powerLpDistance;
+  ls.powerLpDistanceInv = in.powerLpDistanceInv;
+  ls.distanceThreshold = in.distanceThreshold;
+  ls.postProcessingDistanceThreshold = in.postProcessingDistanceThreshold;
+  ls.nneighboringNode = in.nneighboringNode;
+  ls.postProcessingNneighboringNode = in.postProcessingNneighboringNode;
+  ls.neighboringNodeDensity = in.neighboringNodeDensity;
+  ls.postProcessingNeighboringNodeDensity = in.postProcessingNeighboringNodeDensity;
+  ls.conditioningWeightFactor = in.conditioningWeightFactor;
+  ls.maxPropInequalityNode = in.maxPropInequalityNode;
+  ls.blockData = in.blockData;
+  ls.maxScanFraction = in.maxScanFraction;
+  ls.postProcessingMaxScanFraction = in.postProcessingMaxScanFraction;
+  ls.npostProcessingPathMax = in.npostProcessingPathMax;
+  ls.tolerance = in.tolerance;
+  ls.postProcessingTolerance = in.postProcessingTolerance;
+  return ls;
 }
 
 int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double step) {
@@ -34,22 +81,23 @@ int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, doub
 
 int KernelSetup::eventCapacity(const KernelArgs &a) const {
   int64_t capacity = 0;
-  for (int v = 0; v < nvar; v++) {
-    int n = a.simInput->nneighboringNode[v];
-    if (post && a.simInput->postProcessingNneighboringNode[v] > n) n = a.simInput->postProcessingNneighboringNode[v];
+  for (int v = ls.nskipCheck; v < nvar; v++) {
+    int n = ls.nneighboringNode[v];
+    if (post && ls.postProcessingNneighboringNode[v] > n) n = ls.postProcessingNneighboringNode[v];
     capacity += n;
   }
   return (int)capacity;
 }
 
-void KernelSetup::begin(const KernelArgs &a) {
-  const ZARN_SIMINPUT *in = a.simInput;
-  vectorMain = in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
-  transformMode = (in->homothetyUsage != 0) + 2 * (in->rotationUsage != 0);
+void KernelSetup::begin(const KernelArgs &a, const LevelSettings &settings) {
+  ls = settings;
+  vectorMain = ls.vectorPath;
+  transformMode = (ls.homothetyUsage != 0) + 2 * (ls.rotationUsage != 0);
   nvar = a.simImage->nvar;
   nxyz = a.simImage->grid->nxyz;
-  nti = in->ntrainImage;
-  post = in->npostProcessingPathMax != 0;
+  nstatus = (int64_t)(nvar - ls.nskipPath) * nxyz;
+  nti = ls.ntrainImage;
+  post = ls.npostProcessingPathMax != 0;
   mainPath = vectorMain ? a.vectorPath : a.path;
   mainLength = vectorMain ? a.vectorPathLength : a.pathLength;
   mainStart = vectorMain ? a.vectorPathStart : a.pathStart;
@@ -106,7 +154,6 @@ int KernelSetup::makeFloatCopies(const ZARN_IMAGE *trainImage) {
 }
 
 int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx) {
-  const ZARN_SIMINPUT *in = a.simInput;
   for (int t = 0; t < nti; t++) {
     const ZARN_IMAGE &T = a.trainImage[t];
     if (T.grid == nullptr || T.var == nullptr || a.tiMissingCount[t] == nullptr) return -kErrMemoryNotAllocated;
@@ -121,19 +168,20 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
     tv.missingCount = a.tiMissingCount[t];
     tv.nodeMissingCount = a.tiNodeMissingCount != nullptr ? a.tiNodeMissingCount[t] : 0;
     tv.nodeMissingFlag = a.tiNodeMissingFlag != nullptr ? a.tiNodeMissingFlag[t] : nullptr;
-    tv.isSimGrid = in->simGridAsTiFlag != nullptr && in->simGridAsTiFlag[t];
+    tv.isSimGrid = ls.simGridAsTiFlag != nullptr && ls.simGridAsTiFlag[t];
     if (vectorMain && tv.nodeMissingCount > 0 && tv.nodeMissingFlag == nullptr) return -kErrMemoryNotAllocated;
   }
   for (int v = 0; v < nvar; v++) {
     VarSettings &vs = var[v];
     vs = VarSettings{};
-    vs.distanceType = in->distanceType[v];
-    vs.relative = in->relativeDistanceFlag[v] != 0;
-    vs.power = in->powerLpDistance[v];
-    vs.powerInv = in->powerLpDistanceInv[v];
-    vs.conditioningWeight = in->conditioningWeightFactor[v];
-    vs.maxPropIneq = in->maxPropInequalityNode[v];
-    vs.blockData = in->blockData != nullptr && in->blockData[v].blockDataUsage != 0;
+    if (v < ls.nskipCheck) continue;  // never read
+    vs.distanceType = ls.distanceType[v];
+    vs.relative = ls.relativeDistanceFlag[v] != 0;
+    vs.power = ls.powerLpDistance[v];
+    vs.powerInv = ls.powerLpDistanceInv[v];
+    vs.conditioningWeight = ls.conditioningWeightFactor[v];
+    vs.maxPropIneq = ls.maxPropInequalityNode[v];
+    vs.blockData = ls.blockData != nullptr && ls.blockData[v].blockDataUsage != 0;
     if (vs.relative && (a.tiMean == nullptr || a.dataMean == nullptr)) return -kErrMemoryNotAllocated;
     if (vs.relative && vs.blockData &&
         (a.blockTarget == nullptr || a.blockNodeStart == nullptr || a.blockNodeList == nullptr))
@@ -145,9 +193,12 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
 
   const ZARN_GRID *sg = a.simImage->grid;
   cx.grid = SimGridView{a.simImage->var, a.nodeStatus, sg->nx, sg->ny, sg->nz, sg->nxy, nxyz, nvar};
+  cx.grid.nskipPath = ls.nskipPath;
+  cx.grid.nskipCheck = ls.nskipCheck;
+  cx.grid.codec = FlagCodec{ls.flagRule};
   cx.ti = ti.get();
   cx.nti = nti;
-  cx.pdfTrainImage = in->pdfTrainImage;
+  cx.pdfTrainImage = ls.pdfTrainImage;
   if (nti > 1 && (cx.pdfTrainImage == nullptr || cx.pdfTrainImage->var == nullptr)) return -kErrMemoryNotAllocated;
   cx.nb = NeighbourhoodView{a.searchNeighborhood, a.neighborOffset,    a.neighborOffsetTI,
                             a.neighborStart,      a.neighborhoodIndex, a.searchNeighborhoodWeightUnifFlag};
@@ -164,13 +215,13 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
   cx.transformMode = transformMode;
   const ZARN_IMAGE *hImg[3] = {a.hxImage, a.hyImage, a.hzImage};
   const real *hVal[3] = {a.hxValue, a.hyValue, a.hzValue};
-  const BOOLEAN hFlag[3] = {in->homothetyXRatioImageFlag, in->homothetyYRatioImageFlag, in->homothetyZRatioImageFlag};
+  const BOOLEAN *hFlag = ls.homothetyImageFlag;
   const ZARN_IMAGE *aImg[3] = {a.azimuthImage, a.dipImage, a.plungeImage};
   const real *aVal[3] = {a.azimuthValue, a.dipValue, a.plungeValue};
-  const BOOLEAN aFlag[3] = {in->rotationAzimuthImageFlag, in->rotationDipImageFlag, in->rotationPlungeImageFlag};
+  const BOOLEAN *aFlag = ls.rotationImageFlag;
   // a range holds two numbers: two image variables
-  const int hCount = drawnTransform && in->homothetyUsage == 2 ? 2 : 1;
-  const int aCount = drawnTransform && in->rotationUsage == 2 ? 2 : 1;
+  const int hCount = drawnTransform && ls.homothetyUsage == 2 ? 2 : 1;
+  const int aCount = drawnTransform && ls.rotationUsage == 2 ? 2 : 1;
   for (int k = 0; k < 3; k++) {
     if (transformMode & 1) {
       if (hFlag[k] ? hImg[k] == nullptr || hImg[k]->nvar < hCount : hVal[k] == nullptr) return -kErrMemoryNotAllocated;
@@ -190,28 +241,26 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
 }
 
 PassParams KernelSetup::mainPass(const KernelArgs &a) {
-  const ZARN_SIMINPUT *in = a.simInput;
-  for (int v = 0; v < nvar; v++) invThreshold[v] = 1.0 / in->distanceThreshold[v];
-  setScanLimits(scanLimit.get(), ti.get(), nti, nvar, in->maxScanFraction);
+  for (int v = ls.nskipCheck; v < nvar; v++) invThreshold[v] = 1.0 / ls.distanceThreshold[v];
+  setScanLimits(scanLimit.get(), ti.get(), nti, nvar, ls.maxScanFraction);
   restartStats(a);
   PassParams pp;
-  pp.nneigh = in->nneighboringNode;
-  pp.density = in->neighboringNodeDensity;
+  pp.nneigh = ls.nneighboringNode;
+  pp.density = ls.neighboringNodeDensity;
   pp.invThreshold = invThreshold.get();
   pp.scanLimit = scanLimit.get();
-  pp.tolerance = in->tolerance;
+  pp.tolerance = ls.tolerance;
   pp.mainPath = true;
   return pp;
 }
 
 PassParams KernelSetup::postPass(const KernelArgs &a, const PassParams &main) {
-  const ZARN_SIMINPUT *in = a.simInput;
-  for (int v = 0; v < nvar; v++) invThreshold[v] = 1.0 / in->postProcessingDistanceThreshold[v];
-  setScanLimits(scanLimit.get(), ti.get(), nti, nvar, in->postProcessingMaxScanFraction);
+  for (int v = ls.nskipCheck; v < nvar; v++) invThreshold[v] = 1.0 / ls.postProcessingDistanceThreshold[v];
+  setScanLimits(scanLimit.get(), ti.get(), nti, nvar, ls.postProcessingMaxScanFraction);
   PassParams pp = main;
-  pp.nneigh = in->postProcessingNneighboringNode;
-  pp.density = in->postProcessingNeighboringNodeDensity;
-  pp.tolerance = in->postProcessingTolerance;
+  pp.nneigh = ls.postProcessingNneighboringNode;
+  pp.density = ls.postProcessingNeighboringNodeDensity;
+  pp.tolerance = ls.postProcessingTolerance;
   pp.mainPath = false;
   pp.warnEmptyWindow = 39;
   pp.warnNoCandidate = 21;

@@ -1,10 +1,10 @@
 // The table of primes the scan strides are drawn from.
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 
 namespace zarn::detail::sim {
 
 const int kPrimeTable[10000] = {
-#include "sim/prime_table.inc"
+#include "nodecore/prime_table.inc"
 };
 
 }  // namespace zarn::detail::sim

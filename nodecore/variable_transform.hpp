@@ -7,13 +7,13 @@
 // candidate is then refused when the mapped event does not fit around it. The transform in
 // force outlives the node: it is the mapping a node without a draw of its own reads (unless the
 // source starts every node from the identity, as the OpenMP kernel's do).
-#ifndef ZARN_SIM_VARIABLE_TRANSFORM_HPP
-#define ZARN_SIM_VARIABLE_TRANSFORM_HPP
+#ifndef ZARN_NODECORE_VARIABLE_TRANSFORM_HPP
+#define ZARN_NODECORE_VARIABLE_TRANSFORM_HPP
 
 #include <math.h>
 #include <stdint.h>
 
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 
 namespace zarn::detail::sim {
 

@@ -2,14 +2,14 @@
 // labelled neighbours of the data event are recorded, every candidate pays for the pairs whose
 // sameness of simulation-grid label differs from the sameness of their training-image geobody
 // labels, and the pasted node takes the label of a neighbour in its geobody or a new one.
-#ifndef ZARN_SIM_TERM_CONNECTIVITY_HPP
-#define ZARN_SIM_TERM_CONNECTIVITY_HPP
+#ifndef ZARN_NODECORE_TERM_CONNECTIVITY_HPP
+#define ZARN_NODECORE_TERM_CONNECTIVITY_HPP
 
 #include <stdint.h>
 
 #include "core/error_codes.hpp"
 #include "core/work_array.hpp"
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 #include "siminput/sim_input.h"
 
 namespace zarn::detail::sim {

@@ -1,14 +1,14 @@
 // The probability-constraint term of the node core: a penalty per candidate class that steers
 // the class proportions towards a global or a local target pdf, or a random rejection of
 // candidates by the local pdf; and the class bookkeeping of every pasted value.
-#ifndef ZARN_SIM_TERM_PROBABILITY_HPP
-#define ZARN_SIM_TERM_PROBABILITY_HPP
+#ifndef ZARN_NODECORE_TERM_PROBABILITY_HPP
+#define ZARN_NODECORE_TERM_PROBABILITY_HPP
 
 #include <math.h>
 #include <stdint.h>
 
 #include "core/error_codes.hpp"
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 #include "siminput/soft_probability.h"
 
 namespace zarn::detail::sim {

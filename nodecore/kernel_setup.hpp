@@ -3,15 +3,15 @@
 // statistics, the single-precision copies, the context of the node core, the transform
 // sources, the output maps, the pass parameters, the progress of a path position and the
 // constraint terms.
-#ifndef ZARN_SIM_KERNEL_SETUP_HPP
-#define ZARN_SIM_KERNEL_SETUP_HPP
+#ifndef ZARN_NODECORE_KERNEL_SETUP_HPP
+#define ZARN_NODECORE_KERNEL_SETUP_HPP
 
 #include <stdio.h>
 
 #include "core/work_array.hpp"
-#include "sim/constraint_terms.hpp"
-#include "sim/node_core.hpp"
-#include "sim/sim_report.hpp"
+#include "nodecore/constraint_terms.hpp"
+#include "nodecore/node_core.hpp"
+#include "nodecore/sim_report.hpp"
 #include "siminput/sim_input.h"
 
 namespace zarn::detail::sim {
@@ -67,9 +67,46 @@ struct KernelArgs {
   int (*progressCallback)(ZARN_PROGRESSMONITOR *);
 };
 
+// The settings of the grid or pyramid level one kernel call simulates, each array indexed as
+// the core reads it: per variable of the grid (only the checked variables are read) or per
+// training image. A single-grid kernel takes them from the simulation input; a level
+// simulator passes those of its level.
+struct LevelSettings {
+  int ntrainImage = 0;
+  const BOOLEAN *simGridAsTiFlag = nullptr;
+  const ZARN_IMAGE *pdfTrainImage = nullptr;
+  bool vectorPath = false;  // the variable-vector path, else the one-by-one path
+  int homothetyUsage = 0, rotationUsage = 0;
+  BOOLEAN homothetyImageFlag[3] = {FALSE, FALSE, FALSE};  // x, y, z
+  BOOLEAN rotationImageFlag[3] = {FALSE, FALSE, FALSE};   // azimuth, dip, plunge
+  // per variable
+  const int *distanceType = nullptr;
+  const BOOLEAN *relativeDistanceFlag = nullptr;
+  const double *powerLpDistance = nullptr, *powerLpDistanceInv = nullptr;
+  const real *distanceThreshold = nullptr, *postProcessingDistanceThreshold = nullptr;
+  const int *nneighboringNode = nullptr, *postProcessingNneighboringNode = nullptr;
+  const double *neighboringNodeDensity = nullptr, *postProcessingNeighboringNodeDensity = nullptr;
+  const real *conditioningWeightFactor = nullptr;
+  const double *maxPropInequalityNode = nullptr;
+  const ZARN_BLOCKDATA *blockData = nullptr;  // NULL: no variable has block data
+  // per training image
+  const double *maxScanFraction = nullptr, *postProcessingMaxScanFraction = nullptr;
+  int npostProcessingPathMax = 0;
+  real tolerance = 0.0, postProcessingTolerance = 0.0;
+  // variables skipped by the path and by the data event, and the flag rule of the statuses
+  int nskipPath = 0, nskipCheck = 0;
+  FlagCodec::Rule flagRule = FlagCodec::kGrid;
+};
+
+// The settings of a single-grid kernel: those of the simulation input (its
+// simAndPathParameters given).
+LevelSettings settingsOf(const ZARN_SIMINPUT &in);
+
 // NULL arguments a kernel needs: -20 when one is missing, else 0. A kernel drawing its
 // transforms per candidate maps every lag itself and needs no image offsets.
 int checkKernelArgs(const KernelArgs &a, bool drawnTransform);
+// The same for the settings ls of a grid or level in place of those of the simulation input.
+int checkCoreArgs(const KernelArgs &a, const LevelSettings &ls, bool drawnTransform);
 
 // Whether some constraint term is used; a run without any keeps the scan of the plain core.
 inline bool anyConstraintTerm(const KernelArgs &a) {
@@ -96,17 +133,23 @@ struct KernelSetup {
   bool vectorMain = false;
   int transformMode = 0;  // (homothety != 0) + 2 (rotation != 0)
   int nvar = 0, nxyz = 0, nti = 0;
+  int64_t nstatus = 0;  // entries of the status array (path variables by nodes)
   bool post = false;  // post-processing paths follow the main path
   const int *mainPath = nullptr;
   int mainLength = 0, mainStart = 0, nodeCount = 0;
   double step = 0.0;  // 1 / nodeCount, 0 without a node to simulate
 
-  // Sizes and main path of the call, from checked arguments.
-  void begin(const KernelArgs &a);
+  LevelSettings ls;  // the settings the call simulates with
+
+  // Sizes and main path of the call, from checked arguments and the settings of the grid or
+  // level (by default those of the simulation input).
+  void begin(const KernelArgs &a, const LevelSettings &settings);
+  void begin(const KernelArgs &a) { begin(a, settingsOf(*a.simInput)); }
   // The per-image and per-variable arrays, then the statistics (with a report); 0, an
   // allocation code or -1000 when the job is aborted.
   int alloc(const KernelArgs &a);
-  // Event capacity: the largest event of the main and the post-processing paths.
+  // Event capacity: the largest event of the main and the post-processing paths, over the
+  // checked variables.
   int eventCapacity(const KernelArgs &a) const;
   // Views of the images, per-variable settings and single-precision copies, then the shared
   // fields of the context cx, the transform sources (drawnTransform: a range holds two image

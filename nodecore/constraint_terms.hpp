@@ -1,15 +1,15 @@
 // The constraint terms of the node core gathered into one Terms policy: every hook is handed
 // to each term in turn, so each term keeps to its own hooks and its own state.
-#ifndef ZARN_SIM_CONSTRAINT_TERMS_HPP
-#define ZARN_SIM_CONSTRAINT_TERMS_HPP
+#ifndef ZARN_NODECORE_CONSTRAINT_TERMS_HPP
+#define ZARN_NODECORE_CONSTRAINT_TERMS_HPP
 
 #include <tuple>
 #include <utility>
 
-#include "sim/node_core.hpp"
-#include "sim/term_block_data.hpp"
-#include "sim/term_connectivity.hpp"
-#include "sim/term_probability.hpp"
+#include "nodecore/node_core.hpp"
+#include "nodecore/term_block_data.hpp"
+#include "nodecore/term_connectivity.hpp"
+#include "nodecore/term_probability.hpp"
 
 namespace zarn::detail::sim {
 

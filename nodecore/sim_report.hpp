@@ -1,10 +1,10 @@
 // The per-training-image statistics block the kernels write to the report.
-#ifndef ZARN_SIM_REPORT_HPP
-#define ZARN_SIM_REPORT_HPP
+#ifndef ZARN_NODECORE_SIM_REPORT_HPP
+#define ZARN_NODECORE_SIM_REPORT_HPP
 
 #include <stdio.h>
 
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 
 namespace zarn::detail::sim {
 

@@ -2,8 +2,8 @@
 // share, the neighbour reads of a node-parallel region (earlier path positions only, waiting
 // for those still being simulated), statistics under a lock, and the scan of one node shared
 // by the threads.
-#ifndef ZARN_SIM_OMP_NODE_POLICIES_HPP
-#define ZARN_SIM_OMP_NODE_POLICIES_HPP
+#ifndef ZARN_NODECORE_OMP_NODE_POLICIES_HPP
+#define ZARN_NODECORE_OMP_NODE_POLICIES_HPP
 
 #include <omp.h>
 
@@ -17,7 +17,7 @@
 
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
-#include "sim/node_core.hpp"
+#include "nodecore/node_core.hpp"
 
 namespace zarn::detail::sim {
 

@@ -1,0 +1,159 @@
+// The serial frame of the kernels: set-up, main path, post-processing paths and the
+// statistics report, around the shared node core.
+#include "nodecore/serial_kernel.hpp"
+
+#include <string.h>
+#include <time.h>
+
+#include <type_traits>
+
+#include "core/error_codes.hpp"
+#include "neighbourhood/paths.h"
+#include "nodecore/constraint_terms.hpp"
+#include "nodecore/node_core.hpp"
+#include "nodecore/post_paths.hpp"
+#include "nodecore/sim_report.hpp"
+#include "nodecore/variable_transform.hpp"
+
+using namespace zarn::codes;
+
+namespace zarn::detail::sim {
+
+namespace {
+
+// Work space of one kernel call, released on every exit.
+struct KernelWork {
+  KernelSetup set;
+  ZARN_RANDCONTEXT rc;
+  Event ev;
+  EventBuffers evBuf;
+  NodeBounds bounds;
+  NodeBoundBuffers boundBuf;
+  WorkArray<int> statusCopy;
+};
+
+// Progress at the start of position `done` of the walk: calls the callback when the overall
+// progress grew; its non-zero result, or an aborted job, ends the run.
+int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, const WalkProgress &wp, int done, double step) {
+  if (wp.counter == nullptr) {
+    const int r = progressResult(pm, cb, done, step);
+    if (r != 0) return r;
+    return pm->abortedJobFlag ? -kErrAbortedJob : 0;
+  }
+  const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;
+  const double part = wp.total > 0 ? (double)*wp.counter / (double)wp.total : 0.0;
+  const int q = (int)((pm->currentRealization + part) * 100.0 / nreal);
+  if (pm->allRealizationProgress >= q) return 0;
+  pm->allRealizationProgress = q;
+  const int r = cb != nullptr ? cb(pm) : 0;
+  if (r != 0) return r;
+  return pm->abortedJobFlag ? -kErrAbortedJob : 0;
+}
+
+}  // namespace
+
+int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress) {
+  ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
+  const ProgressCallback cb = a.progressCallback;
+  int err;
+  KernelWork w;
+  KernelSetup &set = w.set;
+  set.begin(a, ls);
+  if ((err = w.evBuf.alloc(set.nvar, set.eventCapacity(a), &w.ev)) != 0) return err;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if ((err = w.boundBuf.alloc(set.nvar, &w.bounds)) != 0) return err;
+  if ((err = set.alloc(a)) != 0) return err;
+  ZARNInitRandContext(&w.rc);
+  const int nti = set.nti;
+  const int64_t nstatus = set.nstatus;
+  const bool vectorMain = set.vectorMain, post = set.post;
+  if (post && (err = w.statusCopy.allocCount(nstatus)) != 0) return err;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+
+  CoreContext cx;
+  if ((err = set.fill(a, variableTransform, cx)) != 0) return err;
+  cx.rc = &w.rc;
+  const OutputMaps &maps = set.maps;
+  const FlagCodec codec = cx.grid.codec;
+  int *const nodeStatus = a.nodeStatus;
+
+  using P = SerialPolicy;
+  const bool anyTerm = anyConstraintTerm(a);
+  ConstraintTerms constraintTerms;
+  if ((err = initConstraintTerms(constraintTerms, a, cx, w.ev)) != 0) return err;
+  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  NoTerms noTerms;
+
+  // main path
+  const clock_t mainStart = clock();
+  PassParams pp = set.mainPass(a);
+  const int *mainPath = set.mainPath;
+  const int mainLength = set.mainLength, mainStartPos = set.mainStart, nodeCount = set.nodeCount;
+  const double stepInv = set.step;
+  for (int64_t k = 0; k < nstatus; k++) nodeStatus[k] = codec.normalised(nodeStatus[k], cx.inequality);
+  int flagged = 0;
+
+  // the lags mapped once per node, or homothety and rotation drawn per candidate
+  FixedTransform fixedTransform;
+  TransformSource transformSource;
+  transformSource.homothetyUsage = ls.homothetyUsage;
+  transformSource.rotationUsage = ls.rotationUsage;
+  VariableTransform drawnTransform(&transformSource);
+
+  // the main path, with the constraint terms the run uses
+  auto mainPass = [&](auto &mainTerms, auto &tr) {
+    using Tr = std::decay_t<decltype(tr)>;
+    for (int p = mainStartPos; p < mainLength; p++) {
+      int e;
+      if ((e = reportProgress(pm, cb, progress, p - mainStartPos, stepInv)) != 0) return e;
+      ZARNDoubleRand(seedSum(a.seedReal, p), &w.rc);
+      Node nd;
+      decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
+      if ((e = simulateNode<Tr, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, set.stats, maps, &flagged,
+                                                   tr)) != 0)
+        return e;
+      if (progress.counter != nullptr) ++*progress.counter;
+    }
+    return 0;
+  };
+  auto runMain = [&](auto &mainTerms) {
+    return variableTransform ? mainPass(mainTerms, drawnTransform) : mainPass(mainTerms, fixedTransform);
+  };
+  if ((err = anyTerm ? runMain(constraintTerms) : runMain(noTerms)) != 0) return err;
+  if (a.report != nullptr)
+    writePassStats(a.report, set.stats, set.ti.get(), nti, nodeCount, flagged,
+                   (double)(clock() - mainStart) / CLOCKS_PER_SEC, -1, 0);
+
+  if (!post) return 0;
+
+  // post-processing paths: one-by-one, informed neighbours only, distance terms only
+  const PassParams ppp = set.postPass(a, pp);
+  // a path entry indexes the statuses; its value sits past the skipped variables
+  const size_t valueShift = (size_t)ls.nskipPath * set.nxyz;
+  OutputMaps noMaps;
+  // one node of a post-processing path, re-simulated with the run's transform
+  auto postNode = [&](Node &nd, int *pathFlagged) {
+    return variableTransform
+               ? simulateNode<VariableTransform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, set.stats,
+                                                                    noMaps, pathFlagged, drawnTransform)
+               : simulateNode<FixedTransform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, set.stats, noMaps,
+                                                                 pathFlagged, fixedTransform);
+  };
+  const int *path = a.path;
+  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
+    for (int k = a.pathStart; k < a.pathLength; k++) {
+      const int e = path[k];
+      if (!codec.resimulated(saved[e], cx.inequality)) continue;
+      ZARNDoubleRand(seedSum(P0, k), &w.rc);
+      a.simImage->var[valueShift + e] = ZARN_MISSING_VALUE;
+      Node nd;
+      decodeNode(cx.grid, false, k, e, nd);
+      int r;
+      if ((r = postNode(nd, pathFlagged)) != 0) return r;
+    }
+    return 0;
+  };
+  return runPostPaths(a, set, cx, &w.rc, w.statusCopy.get(), flagged, [](int, int, bool) {}, runPath);
+}
+
+}  // namespace zarn::detail::sim

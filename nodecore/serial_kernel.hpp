@@ -1,0 +1,28 @@
+// The serial frame every serial kernel runs in: set-up, the walk of the main path, the
+// post-processing paths and the statistics report, around the node core. The single-grid
+// kernels and the pyramid level simulators differ only in their arguments, their settings
+// (those of the simulation input or of one level) and how they count progress.
+#ifndef ZARN_NODECORE_SERIAL_KERNEL_HPP
+#define ZARN_NODECORE_SERIAL_KERNEL_HPP
+
+#include "nodecore/kernel_setup.hpp"
+
+namespace zarn::detail::sim {
+
+// How the walk reports progress. Without a counter, position p of the path counts as
+// (p - first) / (positions to simulate) of the realization; with one, the counter holds the
+// nodes done over every call of the realization (levels), out of total, and goes up by one
+// after each position.
+struct WalkProgress {
+  int *counter = nullptr;
+  int total = 0;
+};
+
+// Simulates the main path, then the post-processing paths, of the grid or level the checked
+// arguments a and settings ls describe; variableTransform draws homothety and rotation per
+// candidate. Returns 0, a negative code, or the callback's non-zero value.
+int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress);
+
+}  // namespace zarn::detail::sim
+
+#endif

@@ -1,0 +1,52 @@
+// What the level simulators share: their argument list, and the checks and settings of the
+// level they simulate, handed to the serial frame of the node core.
+#ifndef ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
+#define ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
+
+#include "pyramid/pyramid_level_sim.h"
+
+// The argument list of the single-level simulators, and the same names as arguments.
+#define ZARN_LEVEL_SINGLE_PARAMS \
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage, \
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage, \
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage, \
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue, \
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage, \
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax, \
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv, \
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold, \
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode, \
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, \
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag, \
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector, \
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, \
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, \
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, \
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing, \
+    BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, \
+    int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor, \
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *)
+#define ZARN_LEVEL_SINGLE_ARGS \
+    simInput, trainImage, simImage, errorImage, tiGridNodeIndexImage, tiIndexImage, pdfTrainImage, \
+    homothetyXRatioImage, homothetyYRatioImage, homothetyZRatioImage, homothetyXRatioValue, \
+    homothetyYRatioValue, homothetyZRatioValue, rotationAzimuthImage, rotationDipImage, rotationPlungeImage, \
+    rotationAzimuthValue, rotationDipValue, rotationPlungeValue, npostProcessingPathMax, distanceType, \
+    relativeDistanceFlag, powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction, \
+    distanceThreshold, postProcessingDistanceThreshold, nneighboringNode, postProcessingNneighboringNode, \
+    neighboringNodeDensity, postProcessingNeighboringNodeDensity, conditioningWeightFactor, \
+    maxPropInequalityNode, nskipPath, nskipCheck, nodeStatus, inequalityDataFlag, inequalityMin, inequalityMax, \
+    npathEntry, path, pathStart, npathEntryVector, pathVector, pathStartVector, nsearchNeighborhood, \
+    searchNeighborhood, searchNeighborhoodOffsetSize, searchNeighborhoodOffset, searchNeighborhoodOffsetTI, \
+    searchNeighborhoodStart, searchNeighborhoodIndex, searchNeighborhoodWeightUnifFlag, dataMean, \
+    trainImageMean, trainImageNmissing, trainImageNnodeMissing, trainImageMissingFlag, unusedFlag, randContext, \
+    seed, nnodeDone, nnodeTotal, report, progressMonitor, progressCallback
+
+namespace zarn::detail::pyramid {
+
+// Simulates one level by itself: the plain simulator, or with variableTransform its twin
+// that draws homothety and rotation per candidate.
+int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS);
+
+}  // namespace zarn::detail::pyramid
+
+#endif
