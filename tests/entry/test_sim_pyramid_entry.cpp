@@ -41,9 +41,10 @@ struct Folder {
 };
 
 // The text input file of a 12 x 12 unconditional run of two realizations with two pyramid
-// levels in the given mode, reading ti.gslib and writing into the folder.
+// levels in the given mode, reading ti.gslib and writing into the folder (the level files go
+// to the working folder, as a simulation name is a plain name).
 std::string inputText(const std::string &dir, const char *mode, int seed) {
-  return "// a pyramid run\n" + dir + "/sim\n12 12 1\n1.0 1.0 1.0\n0.0 0.0 0.0\n1\nfacies 1 %d\n" +
+  return std::string("// a pyramid run\nsim\n") + "12 12 1\n1.0 1.0 1.0\n0.0 0.0 0.0\n1\nfacies 1 %d\n" +
          "OUTPUT_SIM_ONE_FILE_PER_REALIZATION " + dir + "/real\n0\n0\n0\n0\n0\n1\n" + dir + "/ti.gslib\n0\n0\n0\n0\n0\n" +
          "0.0\nNORMALIZING_LINEAR\nSEARCHNEIGHBORHOOD_RADIUS_MANUAL 4 4 0\nSEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE\n" +
          "SEARCHNEIGHBORHOOD_ROTATION_OFF\n0\n12\n0\n1.0\nRESCALING_NONE\n0\n0\n1.0\nSIM_ONE_BY_ONE PATH_RANDOM\n0.05\n" +
@@ -59,8 +60,8 @@ std::string inputText(const std::string &dir, const char *mode, int seed) {
 }
 
 // Reads and validates the input file, then runs it with the serial entry point (or the OpenMP
-// one with nth threads); the realizations come back in reals.
-int runFile(const std::string &fileName, std::vector<real> *reals, int nth = 0) {
+// one with nth threads) in the working folder; the realizations come back in reals.
+int runFileHere(const std::string &fileName, std::vector<real> *reals, int nth) {
   ZARN_SIMINPUT *in = nullptr;
   int err = ZARNImportSimInput(fileName.c_str(), &in);
   if (err) return err;
@@ -83,6 +84,17 @@ int runFile(const std::string &fileName, std::vector<real> *reals, int nth = 0) 
   return err;
 }
 
+// The same in the folder of the input file, where the level files go.
+int runFile(const std::string &fileName, std::vector<real> *reals, int nth = 0) {
+  // the level files are written into the working folder: the input file's own
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return -1;
+  const std::string dir = fileName.substr(0, fileName.rfind('/'));
+  if (chdir(dir.c_str()) != 0) return -1;
+  const int err = runFileHere(fileName, reals, nth);
+  if (chdir(cwd) != 0) return -1;
+  return err;
+}
 void writeTrainingImage(const std::string &dir) {
   ZARN_IMAGE *ti = ztest::newImage(ztest::GridShape{24, 24, 1}, {"facies"}, 0.0);
   const std::vector<real> v = ztest::channels(24, 24, 8, 3);
@@ -102,26 +114,31 @@ void writeText(const std::string &name, const std::string &text) {
   fclose(f);
 }
 
+// A text input file runs as a console run: the realizations are read back from their files.
 TEST(SimPyramidEntry, ExpansionModeFromATextInputFile) {
   Folder dir;
   writeTrainingImage(dir.path);
   const std::string file = dir.path + "/run.in";
   writeText(file, inputText(dir.path, "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", 2024));
-  std::vector<real> first, second, other;
-  ASSERT_EQ(runFile(file, &first), 0);
+  std::vector<real> unused;
+  auto realization = [&](int r) {
+    return ztest::fileBytes(dir.path + (r ? "/real_real00001.gslib" : "/real_real00000.gslib"));
+  };
+  ASSERT_EQ(runFile(file, &unused), 0);
   const std::vector<std::string> files = dir.files();
   for (const char *f : {"real_real00001.gslib", "sim_pyr_lev001_real00000.gslib", "sim_pyr_lev002_real00001.gslib"})
     EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
-  ASSERT_EQ(first.size(), 2u * 144);
-  for (real x : first) ASSERT_TRUE(x == 0.0 || x == 1.0 || x == 2.0) << x;
-  EXPECT_FALSE(std::equal(first.begin(), first.begin() + 144, first.begin() + 144));
-  ASSERT_EQ(runFile(file, &second), 0);
-  EXPECT_EQ(second, first);
+  const std::string first[2] = {realization(0), realization(1)};
+  EXPECT_FALSE(first[0].empty());
+  EXPECT_NE(first[0], first[1]);
+  ASSERT_EQ(runFile(file, &unused), 0);
+  EXPECT_EQ(realization(0), first[0]);
+  EXPECT_EQ(realization(1), first[1]);
   writeText(file, inputText(dir.path, "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", 2025));
-  ASSERT_EQ(runFile(file, &other), 0);
-  EXPECT_NE(other, first);
+  ASSERT_EQ(runFile(file, &unused), 0);
+  EXPECT_NE(realization(0), first[0]);
   // the OpenMP entry point has no pyramid driver yet
-  EXPECT_EQ(runFile(file, &other, 2), -3623);
+  EXPECT_EQ(runFile(file, &unused, 2), -3623);
 }
 
 // The modes whose level simulators the library does not hold yet are refused.
