@@ -186,9 +186,10 @@ int expandLevel(PyramidRun &run, int l) {
   const int k[3] = {gp->kx[s], gp->ky[s], gp->kz[s]};
   int ne[3];
   int err;
-  if ((err = ZARNPyramidExpandDimension(gc->nx, k[0], &ne[0])) || (err = ZARNPyramidExpandDimension(gc->ny, k[1], &ne[1])) ||
-      (err = ZARNPyramidExpandDimension(gc->nz, k[2], &ne[2])))
-    return err;
+  for (int a = 0; a < 3; a++) {
+    const int nc = a == 0 ? gc->nx : a == 1 ? gc->ny : gc->nz;
+    if ((err = checked(ZARNPyramidExpandDimension(nc, k[a], &ne[a]), run.pm))) return err;
+  }
   const int64_t nE = (int64_t)ne[0] * ne[1] * ne[2];
   WorkArray<real> value, weight;
   if ((err = checked(value.allocCount(nE), run.pm)) || (err = checked(weight.allocCount(nE), run.pm))) return err;
