@@ -917,4 +917,34 @@ TEST(PyramidDriverRealizations, ReportLinesOfARealization) {
   }
 }
 
+// A continuous variable in mode 2, node by node and by variable vectors: the realizations come
+// back in the units of the input and honour the data there.
+TEST(PyramidDriverExpansion, ContinuousVariableInInputUnits) {
+  for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
+    SCOPED_TRACE(simType);
+    PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, simType);
+    ZARN_SIMINPUT &in = p.in();
+    ZARN_IMAGE *ti = &in.trainImage[0];
+    const std::vector<real> pattern = ztest::channels(24, 24, 8, 3);
+    for (int i = 0; i < ti->grid->nxyz; i++) ti->var[i] = 10.0 + 10.0 * pattern[i] + 0.25 * (i % 5);
+    in.distanceType[0] = 1;
+    in.distanceThreshold[0] = 0.1;
+    in.normalizingType = NORMALIZING_LINEAR;
+    in.pyramidParameters[0].pyramidType = PYRAMID_CONTINUOUS;
+    p.d.dataImage({{0, 12.0}, {17, 20.5}, {100, 31.0}});
+    in.nrealization = 2;
+    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+    sims.condToFine[0] = recordCondToFine<0>;
+    ASSERT_EQ(runWith(p, sims), 0);
+    for (int r = 0; r < 2; r++) {
+      const std::vector<real> v = p.d.realization(r);
+      EXPECT_NEAR(v[0], 12.0, 1e-9);
+      EXPECT_NEAR(v[17], 20.5, 1e-9);
+      EXPECT_NEAR(v[100], 31.0, 1e-9);
+      for (real x : v) ASSERT_TRUE(x >= 10.0 - 1e-9 && x <= 31.0 + 1e-9) << x;
+    }
+    EXPECT_NE(p.d.realization(0), p.d.realization(1));
+  }
+}
+
 }  // namespace
