@@ -693,6 +693,23 @@ TEST(PyramidDriverRealizations, MissingSimulatorsRefuseTheirModes) {
   ASSERT_EQ(gCalls.size(), 1u);
 }
 
+// Rotation drawn within a range sends every level call to the twin that draws it per candidate.
+TEST(PyramidDriverRealizations, TransformTwinsWhenDrawnInARange) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+    for (int usage : {1, 2}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", rotation usage " + std::to_string(usage));
+      PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
+      ZARN_SIMINPUT &in = p.in();
+      in.rotationUsage = usage;
+      in.rotationAzimuthValue = usage == 2 ? ztest::arrayOf<real>({-30.0, 40.0}) : ztest::arrayOf<real>({20.0});
+      in.rotationDipValue = usage == 2 ? ztest::arrayOf<real>({0.0, 0.0}) : ztest::arrayOf<real>({0.0});
+      in.rotationPlungeValue = usage == 2 ? ztest::arrayOf<real>({0.0, 0.0}) : ztest::arrayOf<real>({0.0});
+      ASSERT_EQ(runWith(p, recorders()), 0);
+      ASSERT_FALSE(gCalls.empty());
+      for (const LevelCall &c : gCalls) EXPECT_EQ(c.twin, usage == 2 ? 1 : 0) << c.kind;
+    }
+}
+
 // The back-transform of level 0 acts on the own variables only (variable 1 here, after one
 // expansion variable) and only on continuous output variables.
 TEST(PyramidDriverBackTransform, UnitsOfTheInput) {
