@@ -281,11 +281,9 @@ int simulateRealizations(StandardRun &run) {
     // the same canonical order before every realization, so that each depends on its seed only
     std::sort(run.path.get() + run.nNotSim, run.path.get() + run.nxyzv);
     if (run.vector) std::sort(run.vectorPath.get() + run.nNotSimVector, run.vectorPath.get() + run.nxyz);
-    if (run.vector) err = orderPathPart(in->simAndPathParameters, true, run.vectorPath.get() + run.nNotSimVector,
-                                         run.nSimVector, run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get());
-    else
-      err = orderPathPart(in->simAndPathParameters, false, run.path.get() + run.nNotSim, run.nSim,
-                          run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get());
+    int *part = run.vector ? run.vectorPath.get() + run.nNotSimVector : run.path.get() + run.nNotSim;
+    err = orderPathPart(in->simAndPathParameters, run.vector, part, run.vector ? run.nSimVector : run.nSim,
+                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get());
     if ((err = checked(err, pm))) return err;
     if (run.map[kMapPathIndex].img != nullptr) fillPathIndexMap(run, run.map[kMapPathIndex].img, r);
 

@@ -15,6 +15,7 @@
 
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/zarn_pyramid.h"
+#include "sim/connectivity_fixture.hpp"
 #include "sim/driver_fixture.hpp"
 #include "sim/sim_run_base.hpp"
 #include "sim/sim_work_input.hpp"
@@ -961,6 +962,40 @@ TEST(PyramidDriverExpansion, ContinuousVariableInInputUnits) {
       for (real x : v) ASSERT_TRUE(x >= 10.0 - 1e-9 && x <= 31.0 + 1e-9) << x;
     }
     EXPECT_NE(p.d.realization(0), p.d.realization(1));
+  }
+}
+
+// Connecting paths join two labelled data in every realization: level 0 gets its statuses back
+// and the new data, and the coarser levels and paths are rebuilt from it each time.
+TEST(PyramidDriverExpansion, ConnectingPathsInEveryRealization) {
+  for (int usage : {1, 2}) {
+    SCOPED_TRACE(usage);
+    PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION);
+    ZARN_SIMINPUT &in = p.in();
+    ztest::setConnectivity(in, 0, usage, CONNECT_FACE, ztest::classes({{{-0.5, 0.5}}, {{0.5, 2.5}}}));
+    ZARN_IMAGE *img = newImage(GridShape{12, 12, 1}, {"facies", "label"}, ZARN_MISSING_VALUE);
+    const int a = 1 + 12 * 5, b = 10 + 12 * 5;
+    img->var[a] = img->var[b] = 1.0;
+    img->var[144 + a] = img->var[144 + b] = 1.0;
+    img->var[100] = 0.0;
+    ZARNFreeImage(&in.dataImage[0]);
+    moveImage(&in.dataImage[0], img);
+    in.nrealization = 3;
+    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+    sims.condToFine[0] = recordCondToFine<0>;
+    ASSERT_EQ(runWith(p, sims), 0);
+    bool joinFailed = false;
+    for (int w : gWarnings) joinFailed = joinFailed || w == 50 || w == 51;
+    for (int r = 0; r < 3; r++) {
+      const std::vector<real> v = p.d.realization(r);
+      EXPECT_EQ(v[a], 1.0);
+      EXPECT_EQ(v[b], 1.0);
+      EXPECT_EQ(v[100], 0.0);
+      if (!joinFailed) {
+        EXPECT_TRUE(ztest::connectedBy(v.data(), 12, 12, 1, a, b, 0.5, 2.5, 0)) << r;
+      }
+    }
+    EXPECT_FALSE(joinFailed);
   }
 }
 
