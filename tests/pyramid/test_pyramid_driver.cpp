@@ -15,6 +15,7 @@
 
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/zarn_pyramid.h"
+#include "core/text_stream.hpp"
 #include "sim/connectivity_fixture.hpp"
 #include "sim/driver_fixture.hpp"
 #include "sim/sim_run_base.hpp"
@@ -997,6 +998,18 @@ TEST(PyramidDriverExpansion, ConnectingPathsInEveryRealization) {
     }
     EXPECT_FALSE(joinFailed);
   }
+}
+
+// A file whose data cannot reach the disk fails at its close, and the run says so.
+TEST(PyramidDriverExpansion, FailedCloseIsAWritingError) {
+  FILE *probe = fopen("/dev/full", "w");
+  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
+  fclose(probe);
+  OutputDir dir;
+  ExpansionRun e(dir.path, OUTPUT_SIM_ALL_IN_ONE_FILE);
+  ZARNFreeArray2D((void **)e.p.in().outputSimImageFileName);
+  e.p.in().outputSimImageFileName = ztest::nameTable({"/dev/full"}, ZARN_FILENAME_LENGTH);
+  EXPECT_EQ(e.run(), zarn::detail::kTextStreamWriteError);
 }
 
 }  // namespace
