@@ -950,6 +950,8 @@ TEST(PyramidDriverExpansion, ContinuousVariableInInputUnits) {
     in.distanceThreshold[0] = 0.1;
     in.normalizingType = NORMALIZING_LINEAR;
     in.pyramidParameters[0].pyramidType = PYRAMID_CONTINUOUS;
+    ZARNFreeImage(&in.dataImage[0]);
+    ZARNFree(in.dataImage);
     p.d.dataImage({{0, 12.0}, {17, 20.5}, {100, 31.0}});
     in.nrealization = 2;
     zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
