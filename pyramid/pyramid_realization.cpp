@@ -35,9 +35,9 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   if (spp->simType != SIM_ONE_BY_ONE && spp->simType != SIM_VARIABLE_VECTOR) return 0;
   const bool vector = spp->simType == SIM_VARIABLE_VECTOR;
   if (vector && vpath == nullptr) return 0;
-  const int err = simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first,
-                                        vector ? vectorLength : length, run.levNodeStatus[l],
-                                        run.levSimImage[l]->grid, run.levNvar[l], run.rc.get());
+  const int err =
+      simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
+                            run.levNodeStatus[l], run.levSimImage[l]->grid, run.levNvar[l], run.rc.get());
   return checked(err, run.pm);
 }
 
@@ -73,10 +73,9 @@ int addConnectingPaths(PyramidRun &run) {
   ZARN_PROGRESSMONITOR *pm = run.pm;
   simdrv::ConnectivityWork &cw = run.connect;
   int err = ZARNSimConnectivityAddConditioningData(
-      in, run.levTrainImage[0], run.levSimImage[0], run.level0VarOffset, cw.refLabel.get(),
-      cw.refClassLabelStart.get(), cw.tiRefLabel.get(), cw.tiRefClassLabelStart.get(), cw.ngroup.get(),
-      cw.groupStart.get(), cw.groupNode.get(), cw.groupLabel.get(), cw.groupClass.get(), run.levNodeStatus[0],
-      run.rc.get(), pm, run.cb);
+      in, run.levTrainImage[0], run.levSimImage[0], run.level0VarOffset, cw.refLabel.get(), cw.refClassLabelStart.get(),
+      cw.tiRefLabel.get(), cw.tiRefClassLabelStart.get(), cw.ngroup.get(), cw.groupStart.get(), cw.groupNode.get(),
+      cw.groupLabel.get(), cw.groupClass.get(), run.levNodeStatus[0], run.rc.get(), pm, run.cb);
   if ((err = checked(err, pm))) return err;
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
@@ -102,10 +101,10 @@ int addConnectingPaths(PyramidRun &run) {
       bool nearData = false;
       const int *st = run.levNodeStatus[l] + v * nxyz;
       for (int64_t j = 0; j < nxyz && !nearData; j++) nearData = st[j] < 1;
-      run.levSnWeightUnifFlag[l][pos] =
-          (snp[run.levSnIndexOfVar[l][pos]].power == 0.0 && (run.levConditioningWeightFactor[l][pos] == 1.0 || !nearData))
-              ? TRUE
-              : FALSE;
+      run.levSnWeightUnifFlag[l][pos] = (snp[run.levSnIndexOfVar[l][pos]].power == 0.0 &&
+                                         (run.levConditioningWeightFactor[l][pos] == 1.0 || !nearData))
+                                            ? TRUE
+                                            : FALSE;
     }
   }
   ZARNFree(run.levelSequence);
@@ -116,8 +115,8 @@ int addConnectingPaths(PyramidRun &run) {
       run.levPathLength.get(), run.levPath.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
       run.levPathStepBStart.get(), run.levNpathStepB.get(), run.levVectorPathLength.get(), run.levVectorPath.get(),
       run.levNvectorPathInformed.get(), run.levNvectorPathStepA.get(), run.levVectorPathStepBStart.get(),
-      run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
-      &run.vectorLevelSequence, pm, run.cb);
+      run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence, &run.vectorLevelSequence,
+      pm, run.cb);
   if ((err = checked(err, pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
   // the construction may have moved level arrays
@@ -151,8 +150,8 @@ void nameLevelVariables(PyramidRun &run, int r) {
   for (int l = 0; l <= run.n; l++) {
     ZARN_IMAGE *img = run.levSimImage[l];
     for (int v = 0; v < img->nvar; v++)
-      snprintf(img->varName[v], ZARN_VARNAME_LENGTH, "%s%s%0*d", run.levVarNameSaved[l] + (size_t)v * ZARN_VARNAME_LENGTH,
-               ZARN_X_SUFFIX_FOR_REALIZATION, kRealDigits, r);
+      snprintf(img->varName[v], ZARN_VARNAME_LENGTH, "%s%s%0*d",
+               run.levVarNameSaved[l] + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_X_SUFFIX_FOR_REALIZATION, kRealDigits, r);
   }
 }
 
@@ -288,10 +287,17 @@ int fillFileImages(PyramidRun &run, int r) {
   for (int q = 0; q < run.nOutVar; q++) {
     const int sv = run.level0VarOffset + run.outVarIndex[q];
     switch (in->outputSimJob) {
-      case OUTPUT_SIM_ALL_IN_ONE_FILE: copyVariable(&run.fileImage[0], r * run.nOutVar + q, src, sv); break;
-      case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: copyVariable(&run.fileImage[q], r, src, sv); break;
-      case OUTPUT_SIM_ONE_FILE_PER_REALIZATION: copyVariable(&run.fileImage[0], q, src, sv); break;
-      default: break;
+      case OUTPUT_SIM_ALL_IN_ONE_FILE:
+        copyVariable(&run.fileImage[0], r * run.nOutVar + q, src, sv);
+        break;
+      case OUTPUT_SIM_ONE_FILE_PER_VARIABLE:
+        copyVariable(&run.fileImage[q], r, src, sv);
+        break;
+      case OUTPUT_SIM_ONE_FILE_PER_REALIZATION:
+        copyVariable(&run.fileImage[0], q, src, sv);
+        break;
+      default:
+        break;
     }
   }
   if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && run.nOutVar > 0)
@@ -319,8 +325,7 @@ int writeLevelFiles(PyramidRun &run, int r) {
     if (nk <= 0 || img == nullptr) continue;
     for (int k = 0; k < nk; k++)
       copyVariable(img, k, run.levSimImage[l], run.varOffset(l) + run.levOutputVarIndex[l - 1][k]);
-    if ((err = checked(writeImageFile(img, "%.10g", levelFileName(run.in->simName, l, r).c_str()), run.pm)))
-      return err;
+    if ((err = checked(writeImageFile(img, "%.10g", levelFileName(run.in->simName, l, r).c_str()), run.pm))) return err;
   }
   return 0;
 }
@@ -407,9 +412,15 @@ int simulateRealizations(PyramidRun &run) {
     nameLevelVariables(run, r);
     switch (run.mode) {
       case PYRAMID_SIM_HIERARCHICAL:
-      case PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION: err = simulateHierarchical(run, r); break;
-      case PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE: err = simulateAllLevels(run, r); break;
-      default: err = -kErrPyramidGeneralParametersInvalidSimulation; break;
+      case PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION:
+        err = simulateHierarchical(run, r);
+        break;
+      case PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE:
+        err = simulateAllLevels(run, r);
+        break;
+      default:
+        err = -kErrPyramidGeneralParametersInvalidSimulation;
+        break;
     }
     if (err || (err = backTransformLevelZero(run))) return err;
 

@@ -45,9 +45,11 @@ struct Folder {
 // to the working folder, as a simulation name is a plain name).
 std::string inputText(const std::string &dir, const char *mode, int seed) {
   return std::string("// a pyramid run\nsim\n") + "12 12 1\n1.0 1.0 1.0\n0.0 0.0 0.0\n1\nfacies 1 %d\n" +
-         "OUTPUT_SIM_ONE_FILE_PER_REALIZATION " + dir + "/real\n0\n0\n0\n0\n0\n1\n" + dir + "/ti.gslib\n0\n0\n0\n0\n0\n" +
+         "OUTPUT_SIM_ONE_FILE_PER_REALIZATION " + dir + "/real\n0\n0\n0\n0\n0\n1\n" + dir +
+         "/ti.gslib\n0\n0\n0\n0\n0\n" +
          "0.0\nNORMALIZING_LINEAR\nSEARCHNEIGHBORHOOD_RADIUS_MANUAL 4 4 0\nSEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE\n" +
-         "SEARCHNEIGHBORHOOD_ROTATION_OFF\n0\n12\n0\n1.0\nRESCALING_NONE\n0\n0\n1.0\nSIM_ONE_BY_ONE PATH_RANDOM\n0.05\n" +
+         "SEARCHNEIGHBORHOOD_ROTATION_OFF\n0\n12\n0\n1.0\nRESCALING_NONE\n0\n0\n1.0\nSIM_ONE_BY_ONE "
+         "PATH_RANDOM\n0.05\n" +
          "0\n0\n0\n0.25\n"
          "// pyramid: two levels of factors 2 2 0, the mode, default factors, then per variable\n"
          "2\n2 2 0\n2 2 0\n" +

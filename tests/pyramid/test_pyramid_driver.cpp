@@ -496,7 +496,8 @@ std::string withoutCpuTimes(const std::string &report) {
   std::string line, out;
   while (std::getline(in, line)) {
     const size_t colon = line.rfind(": ");
-    if (line.find("CPU time") != std::string::npos && colon != std::string::npos) line = line.substr(0, colon + 2) + "<cpu>";
+    if (line.find("CPU time") != std::string::npos && colon != std::string::npos)
+      line = line.substr(0, colon + 2) + "<cpu>";
     out += line + "\n";
   }
   return out;
@@ -510,11 +511,12 @@ std::string referencePath(const std::string &name) {
 // The pyramid report of each mode and simulation type at one and two levels (post-processing
 // and a mask at two levels), against its reference text.
 TEST(PyramidDriverReport, ReferenceTexts) {
-  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+  for (int mode :
+       {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
     for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR})
       for (int n : {1, 2}) {
-        const std::string name =
-            "pyramid_report_mode" + std::to_string(mode) + "_type" + std::to_string(simType) + "_lev" + std::to_string(n) + ".txt";
+        const std::string name = "pyramid_report_mode" + std::to_string(mode) + "_type" + std::to_string(simType) +
+                                 "_lev" + std::to_string(n) + ".txt";
         SCOPED_TRACE(name);
         PyramidDriverRun p(n, (ZARN_PYRAMIDSIMULATIONMODE)mode, simType);
         p.in().npostProcessingPathMax = n == 2 ? 1 : 0;
@@ -580,7 +582,8 @@ void levelOnePoint(PyramidDriverRun &p) {
 // (kind, level width, seed) of every recorded call.
 std::vector<std::string> callSeeds() {
   std::vector<std::string> out;
-  for (const LevelCall &c : gCalls) out.push_back(std::string(1, c.kind) + std::to_string(c.nx) + ":" + std::to_string(c.seed));
+  for (const LevelCall &c : gCalls)
+    out.push_back(std::string(1, c.kind) + std::to_string(c.nx) + ":" + std::to_string(c.seed));
   return out;
 }
 
@@ -594,14 +597,46 @@ TEST(PyramidDriverRealizations, SeedsOfTheLevelSimulations) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {"mode 1, two levels", 2, PYRAMID_SIM_HIERARCHICAL, 100, 1, 1, false, {"F6:100", "F3:101", "S3:102", "C6:103", "C12:104"}},
-      {"mode 1, no step A at level 1", 2, PYRAMID_SIM_HIERARCHICAL, 100, 1, 1, true, {"F3:100", "S3:101", "C6:102", "C12:103"}},
-      {"mode 1, two realizations", 1, PYRAMID_SIM_HIERARCHICAL, 10, 5, 2, false,
+      {"mode 1, two levels",
+       2,
+       PYRAMID_SIM_HIERARCHICAL,
+       100,
+       1,
+       1,
+       false,
+       {"F6:100", "F3:101", "S3:102", "C6:103", "C12:104"}},
+      {"mode 1, no step A at level 1",
+       2,
+       PYRAMID_SIM_HIERARCHICAL,
+       100,
+       1,
+       1,
+       true,
+       {"F3:100", "S3:101", "C6:102", "C12:103"}},
+      {"mode 1, two realizations",
+       1,
+       PYRAMID_SIM_HIERARCHICAL,
+       10,
+       5,
+       2,
+       false,
        {"F6:10", "S6:11", "C12:12", "F6:15", "S6:16", "C12:17"}},
-      {"mode 2, two levels", 2, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, 100, 1, 1, false,
+      {"mode 2, two levels",
+       2,
+       PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION,
+       100,
+       1,
+       1,
+       false,
        {"F6:100", "F3:101", "S3:102", "S6:103", "S12:104"}},
       {"mode 3", 2, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE, 100, 7, 2, false, {"L12:100", "L12:107"}},
-      {"wrapping sums", 1, PYRAMID_SIM_HIERARCHICAL, 2147483647, 1, 1, false,
+      {"wrapping sums",
+       1,
+       PYRAMID_SIM_HIERARCHICAL,
+       2147483647,
+       1,
+       1,
+       false,
        {"F6:2147483647", "S6:-2147483648", "C12:-2147483647"}},
   };
   for (const Case &c : cases) {
@@ -644,14 +679,13 @@ TEST(PyramidDriverRealizations, SkipCountsAndInequalityData) {
       got.push_back(buf);
     }
     const std::vector<std::string> want =
-        expansion ? std::vector<std::string>{"F6 2/2 2/2 ineq 0/1 arrays 1 maps 0", "F3 0/0 2/2 ineq 0/0 arrays 1 maps 0",
-                                             "S3 0/0 -1/-1 ineq 0/0 arrays 1 maps 0",
-                                             "S6 2/0 -1/-1 ineq 0/0 arrays 1 maps 0",
-                                             "S12 2/0 -1/-1 ineq 1/0 arrays 1 maps 0"}
-                  : std::vector<std::string>{"F6 0/0 0/0 ineq 0/1 arrays 1 maps 0", "F3 0/0 0/0 ineq 0/0 arrays 1 maps 0",
-                                             "S3 0/0 -1/-1 ineq 0/0 arrays 0 maps 0",
-                                             "C6 0/0 0/0 ineq 0/0 arrays 1 maps 0",
-                                             "C12 0/0 0/0 ineq 1/0 arrays 1 maps 0"};
+        expansion
+            ? std::vector<std::string>{"F6 2/2 2/2 ineq 0/1 arrays 1 maps 0", "F3 0/0 2/2 ineq 0/0 arrays 1 maps 0",
+                                       "S3 0/0 -1/-1 ineq 0/0 arrays 1 maps 0", "S6 2/0 -1/-1 ineq 0/0 arrays 1 maps 0",
+                                       "S12 2/0 -1/-1 ineq 1/0 arrays 1 maps 0"}
+            : std::vector<std::string>{"F6 0/0 0/0 ineq 0/1 arrays 1 maps 0", "F3 0/0 0/0 ineq 0/0 arrays 1 maps 0",
+                                       "S3 0/0 -1/-1 ineq 0/0 arrays 0 maps 0", "C6 0/0 0/0 ineq 0/0 arrays 1 maps 0",
+                                       "C12 0/0 0/0 ineq 1/0 arrays 1 maps 0"};
     EXPECT_EQ(got, want);
   }
 }
@@ -697,7 +731,8 @@ TEST(PyramidDriverRealizations, MissingSimulatorsRefuseTheirModes) {
 
 // Rotation drawn within a range sends every level call to the twin that draws it per candidate.
 TEST(PyramidDriverRealizations, TransformTwinsWhenDrawnInARange) {
-  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+  for (int mode :
+       {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
     for (int usage : {1, 2}) {
       SCOPED_TRACE("mode " + std::to_string(mode) + ", rotation usage " + std::to_string(usage));
       PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
@@ -724,12 +759,84 @@ TEST(PyramidDriverBackTransform, UnitsOfTheInput) {
     real range, a, b, in, out;
   };
   const Case cases[] = {
-      {"relative distance, range 6", 1, true, true, NORMALIZING_UNIFORM, RESCALING_MIN_MAX, {0.0, 6.0}, {0.2, 0.8}, 6.0, 2.0, 1.0, 0.5, 1.5},
-      {"linear, values 2 to 10", 1, true, false, NORMALIZING_LINEAR, RESCALING_NONE, {2.0, 10.0}, {0.0, 1.0}, 8.0, 1.0, 0.0, 0.25, 4.0},
-      {"min-max rescaling a 2, b 1", 1, true, false, NORMALIZING_LINEAR, RESCALING_MIN_MAX, {0.0, 1.0}, {0.0, 1.0}, 1.0, 2.0, 1.0, 7.0, 3.0},
-      {"uniform scores", 1, true, false, NORMALIZING_UNIFORM, RESCALING_NONE, {2.0, 4.0, 10.0}, {0.25, 0.5, 0.75}, 8.0, 1.0, 0.0, 0.625, 7.0},
-      {"categorical", 0, true, false, NORMALIZING_LINEAR, RESCALING_MIN_MAX, {2.0, 10.0}, {0.0, 1.0}, 8.0, 2.0, 1.0, 0.25, 0.25},
-      {"not an output variable", 1, false, false, NORMALIZING_LINEAR, RESCALING_NONE, {2.0, 10.0}, {0.0, 1.0}, 8.0, 1.0, 0.0, 0.25, 0.25},
+      {"relative distance, range 6",
+       1,
+       true,
+       true,
+       NORMALIZING_UNIFORM,
+       RESCALING_MIN_MAX,
+       {0.0, 6.0},
+       {0.2, 0.8},
+       6.0,
+       2.0,
+       1.0,
+       0.5,
+       1.5},
+      {"linear, values 2 to 10",
+       1,
+       true,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_NONE,
+       {2.0, 10.0},
+       {0.0, 1.0},
+       8.0,
+       1.0,
+       0.0,
+       0.25,
+       4.0},
+      {"min-max rescaling a 2, b 1",
+       1,
+       true,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_MIN_MAX,
+       {0.0, 1.0},
+       {0.0, 1.0},
+       1.0,
+       2.0,
+       1.0,
+       7.0,
+       3.0},
+      {"uniform scores",
+       1,
+       true,
+       false,
+       NORMALIZING_UNIFORM,
+       RESCALING_NONE,
+       {2.0, 4.0, 10.0},
+       {0.25, 0.5, 0.75},
+       8.0,
+       1.0,
+       0.0,
+       0.625,
+       7.0},
+      {"categorical",
+       0,
+       true,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_MIN_MAX,
+       {2.0, 10.0},
+       {0.0, 1.0},
+       8.0,
+       2.0,
+       1.0,
+       0.25,
+       0.25},
+      {"not an output variable",
+       1,
+       false,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_NONE,
+       {2.0, 10.0},
+       {0.0, 1.0},
+       8.0,
+       1.0,
+       0.0,
+       0.25,
+       0.25},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -913,7 +1020,8 @@ TEST(PyramidDriverRealizations, ReportLinesOfARealization) {
       std::string(80, '*') + "\n" + cpu + std::string(80, '*') + "\n";
   const Case cases[] = {
       {"data at level 0", false,
-       "- spreading conditioning data at pyramid level 1 of 2\n- spreading conditioning data at pyramid level 2 of 2\n" +
+       "- spreading conditioning data at pyramid level 1 of 2\n- spreading conditioning data at pyramid level 2 of "
+       "2\n" +
            tail},
       {"data at level 1 only", true, "- spreading conditioning data at pyramid level 2 of 2\n" + tail},
   };
