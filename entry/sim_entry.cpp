@@ -24,10 +24,9 @@ using zarn::detail::writeClosingBlock;
 
 namespace {
 
-// Whether the entry points hand a run with pyramid levels to the pyramid driver. Until its
-// realizations are simulated, such a run is refused with the code the driver gives a mode it
-// cannot run.
-constexpr bool kPyramidDriverReady = false;
+// Whether the entry points hand a run with pyramid levels to the pyramid driver; the driver
+// itself refuses a mode whose level simulators the library does not hold yet.
+constexpr bool kPyramidDriverReady = true;
 
 // A run with pyramid levels: the pyramid driver (serial only; it works on its own copies).
 int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,

@@ -395,16 +395,16 @@ int setUpPyramid(PyramidRun &run) {
       if ((err = checked(err, pm))) return err;
     }
   }
-  int totalOneByOne = 0, totalVector = 0;
+  run.totalOneByOne = run.totalVector = 0;
   err = ZARNSimPrepareSimulationPathPyramid(
       in, run.levSimImage.get(), run.levMaskImage.get(), run.levNodeStatus.get(), run.levNvar.get(),
       run.levPathLength.get(), run.levPath.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
       run.levPathStepBStart.get(), run.levNpathStepB.get(), run.levVectorPathLength.get(), run.levVectorPath.get(),
       run.levNvectorPathInformed.get(), run.levNvectorPathStepA.get(), run.levVectorPathStepBStart.get(),
-      run.levNvectorPathStepB.get(), &totalOneByOne, &totalVector, &run.levelSequence, &run.vectorLevelSequence, pm,
-      cb);
+      run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
+      &run.vectorLevelSequence, pm, cb);
   if ((err = checked(err, pm))) return err;
-  run.nsimulationStep = run.vector ? totalVector : totalOneByOne;
+  run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
 
   err = ZARNSimPrepareSimulationParametersPyramid(
       in, run.levTrainImage.get(), run.levSimImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
@@ -481,19 +481,23 @@ int prepareOutputs(PyramidRun &run) {
   return 0;
 }
 
-int simulateRealizations(PyramidRun &run) {
-  // the level simulators that the realizations need are not part of this library yet: a
-  // prepared run is refused with the code of a mode that cannot run
-  (void)run;
-  return -kErrPyramidGeneralParametersInvalidSimulation;
+namespace {
+
+// Whether the run's mode has the simulators that each of its realizations calls.
+bool simulatorsPresent(const LevelSimulators &sims, int mode, bool varTransform) {
+  const int t = varTransform ? 1 : 0;
+  switch (mode) {
+    case PYRAMID_SIM_HIERARCHICAL: return sims.single[t] != nullptr && sims.condToCoarse[t] != nullptr;
+    case PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION: return sims.single[t] != nullptr;
+    case PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE: return sims.allLevel[t] != nullptr;
+    default: return true;  // refused with its own code when the context is sized
+  }
 }
 
-}  // namespace zarn::detail::pyrdrv
+}  // namespace
 
-using namespace zarn::detail::pyrdrv;
-
-extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
@@ -510,10 +514,14 @@ extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput
     run.report = simInput->outputReportFlag ? report : nullptr;
     run.pm = progressMonitor;
     run.cb = callback;
+    run.sims = sims;
     run.n = simInput->pyramidGeneralParameters->npyramidLevel;
     // read as an int: a C caller may store any value in the mode, and an unknown one is refused
     static_assert(sizeof(ZARN_PYRAMIDSIMULATIONMODE) == sizeof(int), "the mode is stored as an int");
     memcpy(&run.mode, &simInput->pyramidGeneralParameters->pyramidSimulationMode, sizeof run.mode);
+    // a mode whose level simulators are missing is refused before anything is prepared
+    if (!simulatorsPresent(sims, run.mode, simInput->homothetyUsage == 2 || simInput->rotationUsage == 2))
+      return -kErrPyramidGeneralParametersInvalidSimulation;
     int err;
     if ((err = zarn::detail::simdrv::startRun(run))) return err;
     if ((err = work.make(simInput, run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION))) return err;
@@ -524,9 +532,17 @@ extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput
     run.nti = simInput->ntrainImage;
     if ((err = allocateContext(run)) || (err = prepareLevelZero(run)) || (err = setUpPyramid(run))) return err;
     if (run.report != nullptr && (err = writePyramidReport(run))) return err;
-    if ((err = prepareOutputs(run))) return err;
+    if ((err = prepareOutputs(run)) || (err = buildLevelViews(run))) return err;
     return simulateRealizations(run);
   } catch (...) {
     return -kErrMemoryAllocationMalloc;
   }
+}
+
+}  // namespace zarn::detail::pyrdrv
+
+extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
+                                          zarn::detail::pyrdrv::defaultLevelSimulators());
 }

@@ -15,10 +15,13 @@ ZARN_EXTERN_C_BEGIN
    the conditioning data, the training images and every level of the pyramid once, writes the
    pyramid report to report when the input's outputReportFlag is TRUE (report is then an open
    stream, never closed here), prepares the output record and the output images, then
-   simulates every realization level by level. The run works on private copies of what it
-   changes, so the input record leaves it as it came. Returns 0 or a negative code: -3656 when
-   the pyramid has no level, -3623 for an unknown pyramid simulation mode, -1000 when the job
-   is aborted, or the code of the step that failed. */
+   simulates every realization level by level, back-transforms level 0 and writes the
+   realizations, the maps and the flagged levels ("<simName>_pyr_lev%03d_real%05d.gslib") as the
+   outputs ask. The run works on private copies of what it changes, so the input record leaves
+   it as it came. Returns 0 or a negative code: -3656 when the pyramid has no level, -3623 for an
+   unknown pyramid simulation mode or one whose level simulators the library does not hold,
+   -110 for a file that cannot be opened, -1000 when the job is aborted, or the code of the step
+   that failed. */
 ZARN_API int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                             ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *));

@@ -7,12 +7,140 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "pyramid/pyramid_level_sim.h"
 #include "sim/sim_run_base.hpp"
 
 namespace zarn::detail::pyrdrv {
 
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
+
+// The level simulators the realizations call, by their argument lists.
+typedef decltype(&ZARNSimPyramidSingleLevel) LevelSingleFn;
+// A level conditioned to the next finer one (step A of the hierarchical modes).
+typedef int (*LevelCondToFineFn)(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *pdfTrainImageLevel,
+    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel,
+    ZARN_IMAGE *homothetyZRatioImageLevel, real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel,
+    real *homothetyZRatioValueLevel, ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel,
+    ZARN_IMAGE *rotationPlungeImageLevel, real *rotationAzimuthValueLevel, real *rotationDipValueLevel,
+    real *rotationPlungeValueLevel, int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag,
+    double *powerLpDistance, double *powerLpDistanceInv, double *maxScanFraction,
+    double *postProcessingMaxScanFraction, real *distanceThreshold, real *postProcessingDistanceThreshold,
+    int *nneighboringNode, int *postProcessingNneighboringNode, double *neighboringNodeDensity,
+    double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, int nskipPath, int nskipCheck,
+    int *nodeStatus, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst, int pathLength, int *path,
+    int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
+    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
+    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY,
+    int shiftZ, int *fineNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **fineTiNodeIndex,
+    ZARN_IMAGE *trainImageCond, ZARN_IMAGE *levelImageCond, int *distanceTypeCond,
+    BOOLEAN *relativeDistanceFlagCond, double *powerLpDistanceCond, double *powerLpDistanceInvCond,
+    real *distanceThresholdCond, int *nneighboringNodeCond, double *neighboringNodeDensityCond,
+    real *conditioningWeightFactorCond, double *maxPropInequalityNodeCond, int nskipPathCond, int nskipCheckCond,
+    int *nodeStatusCond, BOOLEAN inequalityFlagCond, real **inequalityMinCond, real **inequalityMaxCond,
+    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond, int *snFlatOffsetCond,
+    int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
+    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
+    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+// A level conditioned to the next coarser one (step B of the hierarchical mode).
+typedef int (*LevelCondToCoarseFn)(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImageLevel,
+    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel,
+    ZARN_IMAGE *homothetyZRatioImageLevel, real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel,
+    real *homothetyZRatioValueLevel, ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel,
+    ZARN_IMAGE *rotationPlungeImageLevel, real *rotationAzimuthValueLevel, real *rotationDipValueLevel,
+    real *rotationPlungeValueLevel, int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag,
+    double *powerLpDistance, double *powerLpDistanceInv, double *maxScanFraction,
+    double *postProcessingMaxScanFraction, real *distanceThreshold, real *postProcessingDistanceThreshold,
+    int *nneighboringNode, int *postProcessingNneighboringNode, double *neighboringNodeDensity,
+    double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, double *maxPropInequalityNode,
+    int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityFlag, real **inequalityMin,
+    real **inequalityMax, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst, int pathLength,
+    int *path, int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
+    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
+    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY,
+    int shiftZ, int *coarseNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **coarseTiNodeIndex,
+    ZARN_IMAGE *trainImageCond, ZARN_IMAGE *levelImageCond, int *distanceTypeCond,
+    BOOLEAN *relativeDistanceFlagCond, double *powerLpDistanceCond, double *powerLpDistanceInvCond,
+    real *distanceThresholdCond, int *nneighboringNodeCond, double *neighboringNodeDensityCond,
+    real *conditioningWeightFactorCond, int nskipPathCond, int nskipCheckCond, int *nodeStatusCond,
+    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond, int *snFlatOffsetCond,
+    int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
+    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
+    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+// One realization of the all-levels mode; the per-level arrays are passed whole.
+typedef int (*AllLevelFn)(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImage, ZARN_IMAGE **simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE **pdfTrainImage,
+    ZARN_IMAGE **homothetyXRatioImage, ZARN_IMAGE **homothetyYRatioImage, ZARN_IMAGE **homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE **rotationAzimuthImage, ZARN_IMAGE **rotationDipImage, ZARN_IMAGE **rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int *npostProcessingPathMax,
+    int **distanceType, BOOLEAN **relativeDistanceFlag, double **powerLpDistance, double **powerLpDistanceInv,
+    double **maxScanFraction, double **postProcessingMaxScanFraction, real **distanceThreshold,
+    real **postProcessingDistanceThreshold, int **nneighboringNode, int **postProcessingNneighboringNode,
+    double **neighboringNodeDensity, double **postProcessingNeighboringNodeDensity,
+    real **conditioningWeightFactor, double **maxPropInequalityNode, int **nodeStatus, BOOLEAN inequalityFlag,
+    real **inequalityMin, real **inequalityMax, int *pathOneByOneLength, int **pathOneByOne,
+    int *pathOneByOneFirst, int *pathLength, int **path, int *pathFirst, int nstep, int nvectorStep,
+    int *levelSequence, int *vectorLevelSequence, int nsearchNeighborhood,
+    ZARN_SEARCHNEIGHBORHOOD **searchNeighborhood, int *nsearchNeighborhoodEntry, int **snFlatOffset,
+    int ***snFlatOffsetTi, int **snEntryStart, int **snIndex, BOOLEAN **searchNeighborhoodWeightUnifFlag,
+    real **dataMean, real ***tiMean, int ***tiMissingCount, int **tiNodeMissingCount,
+    BOOLEAN ***tiNodeMissingFlag, int *shiftX, int *shiftY, int *shiftZ, int **coarseNodeIndex,
+    int **fineNodeIndex, int **tiShiftX, int **tiShiftY, int **tiShiftZ, int ***coarseTiNodeIndex,
+    int ***fineTiNodeIndex, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+
+// The level simulators of a run, one entry per kind: [0] the plain simulator, [1] its twin
+// that draws homothety and rotation per candidate. A NULL entry refuses the call with -3623.
+struct LevelSimulators {
+  LevelSingleFn single[2];
+  LevelCondToFineFn condToFine[2];
+  LevelCondToCoarseFn condToCoarse[2];
+  AllLevelFn allLevel[2];
+};
+// The simulators of the library.
+LevelSimulators defaultLevelSimulators();
+
+// What one level simulator call reads of level l, gathered once per run.
+struct LevelView {
+  ZARN_IMAGE *trainImage, *simImage, *pdfTrainImage, *homothety[3], *rotation[3];
+  int npostProcessingPathMax;
+  int *distanceType;
+  BOOLEAN *relativeDistanceFlag;
+  double *powerLpDistance, *powerLpDistanceInv, *maxScanFraction, *ppMaxScanFraction;
+  real *conditioningWeightFactor;
+  double *maxPropInequalityNode;
+  int *nodeStatus, *path, *vectorPath;
+  ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood;
+  int nsnEntry;
+  int *snOffset, **snTiOffset, *snStart, *snIndexOfVar;
+  BOOLEAN *snWeightUnifFlag;
+  real *dataMean, **tiMean;
+  int **tiNmissing, *tiNnodeMissing;
+  BOOLEAN **tiMissingFlag;
+};
+// What a two-level call reads of the reduction from level s to level s + 1.
+struct ReductionView {
+  int k[3], simShift[3];
+  int *simFineToCoarse, *simCoarseToFine, *tiShift[3], **tiFineToCoarse, **tiCoarseToFine;
+};
+// The thresholds, neighbour counts and densities of one simulation step at one level, with
+// their post-processing forms.
+struct StepView {
+  real *threshold, *ppThreshold;
+  int *count, *ppCount;
+  double *density, *ppDensity;
+};
 
 // The threshold, neighbour-count and density arrays of one simulation step, one entry per level.
 struct StepParameters {
@@ -93,6 +221,13 @@ struct PyramidRun : simdrv::RunBase {
   WorkArray<ZARN_IMAGE *> levOutputImage;
   char outputFormatString[256] = {0};
 
+  // realizations
+  LevelSimulators sims{};
+  WorkArray<LevelView> levView;
+  WorkArray<ReductionView> stepView;
+  int realizationSeed = 0, nsimulationStepDone = 0;
+  int totalOneByOne = 0, totalVector = 0;
+
   PyramidRun() = default;
   ~PyramidRun();
 
@@ -115,8 +250,25 @@ int writePyramidReport(PyramidRun &run);
 // The saved names and hard values of every level, the output record and images, and the
 // format of the output files.
 int prepareOutputs(PyramidRun &run);
-// The realizations.
+// The per-level and per-reduction views of the level simulator calls.
+int buildLevelViews(PyramidRun &run);
+// The level simulator calls, each marshalled from the views: the level's maps (NULL when not
+// wanted), skip counts, inequality data and seed. A NULL simulator gives -3623.
+int callSingleLevel(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int nskipPath, BOOLEAN inequality,
+                    int seed);
+int callCondToFine(PyramidRun &run, int l, int seed);
+int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed);
+int callAllLevel(PyramidRun &run, int seed);
+// Sorts the part of the level-l paths of the given length from first (the vector path: from
+// vectorFirst), then reorders the path of the simulation type by the path type.
+int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, int vectorLength);
+// The back-transform of the own variables of level 0.
+int backTransformLevelZero(PyramidRun &run);
+// The realizations, then the files that gather them.
 int simulateRealizations(PyramidRun &run);
+// The driver on the given level simulators.
+int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims);
 
 }  // namespace zarn::detail::pyrdrv
 

@@ -6,6 +6,9 @@
 
 #include <stdint.h>
 #include <stdio.h>
+#include <time.h>
+
+#include <string>
 
 #include "core/error_codes.hpp"
 #include "core/image.h"
@@ -227,6 +230,34 @@ int buildNeighborhoods(RunBase &run);
 int integrateWithConnectivity(RunBase &run);
 int prepareConnectivityLabels(RunBase &run);
 void writeConnectivityGroups(const RunBase &run, int iv, FILE *f);
+
+
+// The steps that end a realization in both drivers.
+// a + b in int arithmetic that wraps instead of overflowing, as the generator's seeds do.
+inline int wrappedSum(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
+// Copies the name and the values of variable sv of src into variable dv of dst (same node count).
+void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv);
+// "<base>_real<r on 5 digits>.gslib", as long as it needs to be.
+std::string realizationFileName(const char *base, int r);
+// Writes img to a new text file; the file is closed in every case, and a failed write or close
+// gives its code (-110 when the file cannot be opened).
+int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName);
+// Orders the n path entries from part (node indexes for variable vectors, else entries
+// v * nxyz + node over nv variables of grid g) as the path type of spp asks; other path types
+// keep the order they find.
+int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, int n, int *status,
+                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc);
+// Undoes the normalisation and the rescaling of the output variables that are not categorical:
+// original variable v is variable offset + v of img.
+int backTransform(const RunBase &run, ZARN_IMAGE *img, int offset);
+// Names the variables of map kind (0 path index, 1 error, 2 TI grid node index, 3 TI index) for
+// realization r: one per simulated variable node by node, a single one for variable vectors.
+void nameMapVariables(ZARN_IMAGE *map, int kind, bool vector, int r);
+// The CPU-time block of realization r of nreal in the report.
+void writeCpuTime(FILE *report, int r, int nreal, clock_t t0, clock_t t1);
+// Advances the progress by one realization; the callback's non-zero result ends the run, and
+// an abort gives -1000.
+int realizationDone(RunBase &run);
 
 }  // namespace zarn::detail::simdrv
 

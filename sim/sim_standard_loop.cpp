@@ -27,40 +27,6 @@ namespace zarn::detail::simdrv {
 
 namespace {
 
-const char *const kMapName[kMapCount] = {ZARN_NAME_FOR_PATH_INDEX_VAR, ZARN_NAME_FOR_ERROR_VAR,
-                                         ZARN_NAME_FOR_TI_GRID_NODE_INDEX_VAR, ZARN_NAME_FOR_TI_INDEX_VAR};
-const int kDigits = ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER;
-
-// a + b in int arithmetic that wraps instead of overflowing, as the generator's seeds do.
-inline int wrappedSum(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
-
-// Seconds of processor time between two clock readings.
-inline double seconds(clock_t t0, clock_t t1) { return (double)(t1 - t0) / CLOCKS_PER_SEC; }
-
-// Copies the name and the values of variable sv of src into variable dv of dst (same grid).
-void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv) {
-  memcpy(dst->varName[dv], src->varName[sv], ZARN_VARNAME_LENGTH);
-  const int64_t n = src->grid->nxyz;
-  memcpy(dst->var + dv * n, src->var + sv * n, sizeof(real) * (size_t)n);
-}
-
-// "<base>_real<r on 5 digits>.gslib", as long as it needs to be.
-std::string realizationFileName(const char *base, int r) {
-  char suffix[64];
-  snprintf(suffix, sizeof suffix, "%s%0*d%s", ZARN_X_SUFFIX_FOR_REALIZATION, kDigits, r, ZARN_EXTENSION_FOR_IMAGE_FILE);
-  return std::string(base) + suffix;
-}
-
-// Writes img to a new text file; the file is closed in every case, and a failed write or close
-// gives its code.
-int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName) {
-  FILE *f = fopen(fileName, "w");
-  if (f == nullptr) return -kErrFileOutputCanNotOpened;
-  int err = ZARNWriteImage(img, (char *)formatList, 0, f);
-  if (fclose(f) != 0 && err == 0) err = kTextStreamWriteError;
-  return err;
-}
-
 // The format of output variable iv in the files; the default one when the input gives none.
 const char *formatOf(const ZARN_SIMINPUT *in, int iv) {
   return in->formatStringVar != nullptr ? in->formatStringVar[iv] : "%.10g";
@@ -85,17 +51,6 @@ int buildFormatList(StandardRun &run) {
   return 0;
 }
 
-// Names variable iv of a map for realization r: one variable per simulated variable node by
-// node, a single one for variable vectors.
-void nameMapVariable(StandardRun &run, ZARN_IMAGE *map, int kind, int iv, int r) {
-  if (run.vector)
-    snprintf(map->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", kMapName[kind], ZARN_X_SUFFIX_FOR_REALIZATION,
-             kDigits, r);
-  else
-    snprintf(map->varName[iv], ZARN_VARNAME_LENGTH, "%s_var%0*d%s%0*d", kMapName[kind],
-             ZARN_NB_DIGIT_FOR_VARIABLE_NUMBER, iv, ZARN_X_SUFFIX_FOR_REALIZATION, kDigits, r);
-}
-
 // The path whose positions the maps follow: the vector path for variable vectors.
 void mainPath(const StandardRun &run, const int **path, int *length, int *notSim) {
   *path = run.vector ? run.vectorPath.get() : run.path.get();
@@ -105,7 +60,7 @@ void mainPath(const StandardRun &run, const int **path, int *length, int *notSim
 
 // Names the variables of a map and sets the missing value at the informed part of the path.
 void prepareMap(StandardRun &run, ZARN_IMAGE *map, int kind, int r) {
-  for (int iv = 0; iv < map->nvar; iv++) nameMapVariable(run, map, kind, iv, r);
+  nameMapVariables(map, kind, run.vector, r);
   const int *path;
   int length, notSim;
   mainPath(run, &path, &length, &notSim);
@@ -119,74 +74,6 @@ void fillPathIndexMap(StandardRun &run, ZARN_IMAGE *map, int r) {
   int length, notSim;
   mainPath(run, &path, &length, &notSim);
   for (int k = notSim; k < length; k++) map->var[path[k]] = k - notSim;
-}
-
-// Orders the to-simulate part of the path as the input's path type asks.
-int orderPath(StandardRun &run) {
-  const ZARN_SIMANDPATHPARAMETERS *spp = run.in->simAndPathParameters;
-  const ZARN_GRID *g = run.sim->grid;
-  ZARN_RANDCONTEXT *rc = run.rc.get();
-  int *status = run.nodeStatus.get();
-  const real strength = spp->strength, power = spp->pow;
-  int *part = run.vector ? run.vectorPath.get() + run.nNotSimVector : run.path.get() + run.nNotSim;
-  const int n = run.vector ? run.nSimVector : run.nSim;
-  const int nx = g->nx, ny = g->ny, nz = g->nz, nvar = run.nvar;
-  const real sx = g->sx, sy = g->sy, sz = g->sz;
-  switch (spp->pathType) {
-    case PATH_RANDOM: return ZARNPathRandom(n, part, rc);
-    case PATH_RANDOM_HD_DISTANCE_PDF:
-      return run.vector ? ZARNVectorPathDistancePdfRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, strength, rc)
-                        : ZARNPathDistancePdfRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, strength, rc);
-    case PATH_RANDOM_HD_DISTANCE_SORT:
-      return run.vector ? ZARNVectorPathDistanceSortRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, strength, rc)
-                        : ZARNPathDistanceSortRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, strength, rc);
-    case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
-      return run.vector ? ZARNVectorPathDistanceSumPdfRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, power,
-                                                             strength, rc)
-                        : ZARNPathDistanceSumPdfRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, power, strength,
-                                                       rc);
-    case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
-      return run.vector ? ZARNVectorPathDistanceSumSortRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, power,
-                                                              strength, rc)
-                        : ZARNPathDistanceSumSortRandom(n, part, status, nx, ny, nz, nvar, sx, sy, sz, power, strength,
-                                                        rc);
-    case PATH_UNILATERAL:
-      return run.vector ? ZARNPathUnilateral3D(n, part, nx, ny, nz, spp->unilateralOrder, rc)
-                        : ZARNPathUnilateral4D(n, part, nx, ny, nz, nvar, spp->unilateralOrder, rc);
-    default: return 0;  // the sorted order stays
-  }
-}
-
-// Undoes the normalisation and the rescaling of the output variables that are not categorical.
-int backTransform(StandardRun &run) {
-  const ZARN_SIMINPUT *in = run.in;
-  int err;
-  for (int iv = 0; iv < run.nvar; iv++) {
-    if (in->distanceType[iv] == 0 || !in->outputVarFlag[iv]) continue;
-    if (in->relativeDistanceFlag[iv]) {
-      if ((err = run.linearImageVar(run.sim, iv, run.tiValueRange[iv] / 2.0, 0.0))) return err;
-      continue;
-    }
-    switch (in->normalizingType) {
-      case NORMALIZING_LINEAR: {
-        const real vmin = run.tiValue[iv][0], vmax = run.tiValue[iv][run.nTiValue[iv] - 1];
-        if ((err = run.linearImageVar(run.sim, iv, vmax - vmin, vmin))) return err;
-        break;
-      }
-      case NORMALIZING_UNIFORM:
-      case NORMALIZING_NORMAL:
-        if ((err = run.explicitImageVar(run.sim, iv, run.nTiValue[iv], run.tiNormalizedValue[iv], run.tiValue[iv])))
-          return err;
-        break;
-      default: break;
-    }
-    const ZARN_RESCALINGMODE mode = in->rescalingMode[iv];
-    if (mode == RESCALING_MIN_MAX || mode == RESCALING_MEAN_LENGTH) {
-      const real inv = 1.0 / run.rescaleA[iv];
-      if ((err = run.linearImageVar(run.sim, iv, inv, -(inv * run.rescaleB[iv])))) return err;
-    }
-  }
-  return 0;
 }
 
 // The synchronisation points of the global probability constraint over the to-simulate part
@@ -369,21 +256,6 @@ int writeGatheredFiles(StandardRun &run) {
   return 0;
 }
 
-// Advances the progress by one realization; the callback's non-zero result ends the run.
-int realizationDone(StandardRun &run) {
-  ZARN_PROGRESSMONITOR *pm = run.pm;
-  pm->currentRealization++;
-  const int p = (int)(100.0 * pm->currentRealization / run.in->nrealization);
-  if (p > pm->allRealizationProgress) {
-    pm->allRealizationProgress = p;
-    if (run.cb != nullptr) {
-      const int r = run.cb(pm);
-      if (r != 0) return r;
-    }
-  }
-  return aborted(pm);
-}
-
 }  // namespace
 
 int simulateRealizations(StandardRun &run) {
@@ -405,25 +277,22 @@ int simulateRealizations(StandardRun &run) {
     if (!run.connect.joining && (err = checked(restartConstraints(run), pm))) return err;
     for (int iv = 0; iv < run.nvar; iv++)
       snprintf(run.sim->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", run.savedName[iv],
-               ZARN_X_SUFFIX_FOR_REALIZATION, kDigits, r);
+               ZARN_X_SUFFIX_FOR_REALIZATION, ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER, r);
 
     // the same canonical order before every realization, so that each depends on its seed only
     std::sort(run.path.get() + run.nNotSim, run.path.get() + run.nxyzv);
     if (run.vector) std::sort(run.vectorPath.get() + run.nNotSimVector, run.vectorPath.get() + run.nxyz);
-    if ((err = checked(orderPath(run), pm))) return err;
+    int *part = run.vector ? run.vectorPath.get() + run.nNotSimVector : run.path.get() + run.nNotSim;
+    err = orderPathPart(in->simAndPathParameters, run.vector, part, run.vector ? run.nSimVector : run.nSim,
+                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get());
+    if ((err = checked(err, pm))) return err;
     if (run.map[kMapPathIndex].img != nullptr) fillPathIndexMap(run, run.map[kMapPathIndex].img, r);
 
     if ((err = checked(runKernel(run, seedReal), pm))) return err;
-    if ((err = checked(backTransform(run), pm))) return err;
+    if ((err = checked(backTransform(run, run.sim, 0), pm))) return err;
 
     const clock_t t1 = clock();
-    if (report != nullptr) {
-      fputs(ZARN_SEPARATION_LINE_STAR, report);
-      char label[96];
-      snprintf(label, sizeof label, "CPU time (sec) for realization %5d of %5d", r + 1, in->nrealization);
-      fprintf(report, "%-68s: %10.4E\n", label, seconds(t0, t1));
-      fputs(ZARN_SEPARATION_LINE_STAR, report);
-    }
+    if (report != nullptr) writeCpuTime(report, r, in->nrealization, t0, t1);
     if ((err = checked(fillFileImages(run, r), pm))) return err;
     if ((err = checked(writeMaps(run, r), pm))) return err;
     if (!in->consoleAppFlag) copyToOutput(run, r);

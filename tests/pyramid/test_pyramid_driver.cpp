@@ -3,7 +3,9 @@
 // pyramid report of every mode and simulation type.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -13,6 +15,8 @@
 
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/zarn_pyramid.h"
+#include "core/text_stream.hpp"
+#include "sim/connectivity_fixture.hpp"
 #include "sim/driver_fixture.hpp"
 #include "sim/sim_run_base.hpp"
 #include "sim/sim_work_input.hpp"
@@ -34,6 +38,162 @@ int recordWarning(ZARN_PROGRESSMONITOR *pm) {
 int abortAtOnce(ZARN_PROGRESSMONITOR *pm) {
   pm->abortedJobFlag = TRUE;
   return 0;
+}
+
+// Realizations on recording stand-ins of the level simulators.
+
+// One recorded level simulator call: its kind ('S' single level, 'F' conditioned to the finer
+// level, 'C' conditioned to the coarser level, 'L' all levels), twin, level width, seed, skip
+// counts, inequality flags and the part of the path it was given.
+struct LevelCall {
+  char kind;
+  int twin, nx, seed, skipPath, skipCheck, condSkipPath, condSkipCheck;
+  bool inequality, inequalityArrays, condInequality, maps;
+  std::vector<int> part;
+};
+std::vector<LevelCall> gCalls;
+
+// The part [first, end) of the path of the simulation type.
+std::vector<int> partOf(const ZARN_SIMINPUT *in, int *path, int first, int end, int *vpath, int vfirst, int vend) {
+  if (in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR) return std::vector<int>(vpath + vfirst, vpath + vend);
+  return std::vector<int>(path + first, path + end);
+}
+
+template <int Twin>
+int recordSingle(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+                 ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+                 ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+                 real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+                 ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+                 real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue,
+                 int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance,
+                 double *powerLpDistanceInv, double *maxScanFraction, double *postProcessingMaxScanFraction,
+                 real *distanceThreshold, real *postProcessingDistanceThreshold, int *nneighboringNode,
+                 int *postProcessingNneighboringNode, double *neighboringNodeDensity,
+                 double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+                 double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus,
+                 BOOLEAN inequalityDataFlag, real **inequalityMin, real **inequalityMax, int npathEntry, int *path,
+                 int pathStart, int npathEntryVector, int *pathVector, int pathStartVector, int nsearchNeighborhood,
+                 ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int searchNeighborhoodOffsetSize,
+                 int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, int *searchNeighborhoodStart,
+                 int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean,
+                 real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+                 BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+                 int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+                 int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+  gCalls.push_back({'S', Twin, simImage->grid->nx, seed, nskipPath, nskipCheck, -1, -1, inequalityDataFlag != 0,
+                    inequalityMin != nullptr, false, errorImage != nullptr,
+                    partOf(simInput, path, pathStart, npathEntry, pathVector, pathStartVector, npathEntryVector)});
+  return 0;
+}
+template <int Twin>
+int recordCondToFine(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *pdfTrainImageLevel,
+    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel, ZARN_IMAGE *homothetyZRatioImageLevel,
+    real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel, real *homothetyZRatioValueLevel,
+    ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel, ZARN_IMAGE *rotationPlungeImageLevel,
+    real *rotationAzimuthValueLevel, real *rotationDipValueLevel, real *rotationPlungeValueLevel,
+    int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance,
+    double *powerLpDistanceInv, double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    int nskipPath, int nskipCheck, int *nodeStatus, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst,
+    int pathLength, int *path, int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
+    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
+    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
+    int *fineNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **fineTiNodeIndex, ZARN_IMAGE *trainImageCond,
+    ZARN_IMAGE *levelImageCond, int *distanceTypeCond, BOOLEAN *relativeDistanceFlagCond, double *powerLpDistanceCond,
+    double *powerLpDistanceInvCond, real *distanceThresholdCond, int *nneighboringNodeCond,
+    double *neighboringNodeDensityCond, real *conditioningWeightFactorCond, double *maxPropInequalityNodeCond,
+    int nskipPathCond, int nskipCheckCond, int *nodeStatusCond, BOOLEAN inequalityFlagCond, real **inequalityMinCond,
+    real **inequalityMaxCond, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond,
+    int *snFlatOffsetCond, int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
+    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
+    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+  gCalls.push_back(
+      {'F', Twin, levelImage->grid->nx, seed, nskipPath, nskipCheck, nskipPathCond, nskipCheckCond, false,
+       inequalityMinCond != nullptr, inequalityFlagCond != 0, false,
+       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength)});
+  return 0;
+}
+template <int Twin>
+int recordCondToCoarse(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImageLevel,
+    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel, ZARN_IMAGE *homothetyZRatioImageLevel,
+    real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel, real *homothetyZRatioValueLevel,
+    ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel, ZARN_IMAGE *rotationPlungeImageLevel,
+    real *rotationAzimuthValueLevel, real *rotationDipValueLevel, real *rotationPlungeValueLevel,
+    int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance,
+    double *powerLpDistanceInv, double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityFlag,
+    real **inequalityMin, real **inequalityMax, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst,
+    int pathLength, int *path, int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
+    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
+    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
+    int *coarseNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **coarseTiNodeIndex,
+    ZARN_IMAGE *trainImageCond, ZARN_IMAGE *levelImageCond, int *distanceTypeCond, BOOLEAN *relativeDistanceFlagCond,
+    double *powerLpDistanceCond, double *powerLpDistanceInvCond, real *distanceThresholdCond, int *nneighboringNodeCond,
+    double *neighboringNodeDensityCond, real *conditioningWeightFactorCond, int nskipPathCond, int nskipCheckCond,
+    int *nodeStatusCond, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond,
+    int *snFlatOffsetCond, int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
+    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
+    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+  gCalls.push_back(
+      {'C', Twin, levelImage->grid->nx, seed, nskipPath, nskipCheck, nskipPathCond, nskipCheckCond, inequalityFlag != 0,
+       inequalityMin != nullptr, false, errorImage != nullptr,
+       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength)});
+  return 0;
+}
+template <int Twin>
+int recordAllLevel(ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImage, ZARN_IMAGE **simImage, ZARN_IMAGE *errorImage,
+                   ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE **pdfTrainImage,
+                   ZARN_IMAGE **homothetyXRatioImage, ZARN_IMAGE **homothetyYRatioImage,
+                   ZARN_IMAGE **homothetyZRatioImage, real *homothetyXRatioValue, real *homothetyYRatioValue,
+                   real *homothetyZRatioValue, ZARN_IMAGE **rotationAzimuthImage, ZARN_IMAGE **rotationDipImage,
+                   ZARN_IMAGE **rotationPlungeImage, real *rotationAzimuthValue, real *rotationDipValue,
+                   real *rotationPlungeValue, int *npostProcessingPathMax, int **distanceType,
+                   BOOLEAN **relativeDistanceFlag, double **powerLpDistance, double **powerLpDistanceInv,
+                   double **maxScanFraction, double **postProcessingMaxScanFraction, real **distanceThreshold,
+                   real **postProcessingDistanceThreshold, int **nneighboringNode, int **postProcessingNneighboringNode,
+                   double **neighboringNodeDensity, double **postProcessingNeighboringNodeDensity,
+                   real **conditioningWeightFactor, double **maxPropInequalityNode, int **nodeStatus,
+                   BOOLEAN inequalityFlag, real **inequalityMin, real **inequalityMax, int *pathOneByOneLength,
+                   int **pathOneByOne, int *pathOneByOneFirst, int *pathLength, int **path, int *pathFirst, int nstep,
+                   int nvectorStep, int *levelSequence, int *vectorLevelSequence, int nsearchNeighborhood,
+                   ZARN_SEARCHNEIGHBORHOOD **searchNeighborhood, int *nsearchNeighborhoodEntry, int **snFlatOffset,
+                   int ***snFlatOffsetTi, int **snEntryStart, int **snIndex, BOOLEAN **searchNeighborhoodWeightUnifFlag,
+                   real **dataMean, real ***tiMean, int ***tiMissingCount, int **tiNodeMissingCount,
+                   BOOLEAN ***tiNodeMissingFlag, int *shiftX, int *shiftY, int *shiftZ, int **coarseNodeIndex,
+                   int **fineNodeIndex, int **tiShiftX, int **tiShiftY, int **tiShiftZ, int ***coarseTiNodeIndex,
+                   int ***fineTiNodeIndex, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+                   FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+                   int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+  std::vector<int> seq(levelSequence, levelSequence + nstep);
+  gCalls.push_back({'L', Twin, simImage[0]->grid->nx, seed, -1, -1, -1, -1, inequalityFlag != 0,
+                    inequalityMin != nullptr, false, errorImage != nullptr, seq});
+  return 0;
+}
+
+zarn::detail::pyrdrv::LevelSimulators recorders() {
+  zarn::detail::pyrdrv::LevelSimulators s{};
+  s.single[0] = recordSingle<0>;
+  s.single[1] = recordSingle<1>;
+  s.condToFine[0] = recordCondToFine<0>;
+  s.condToFine[1] = recordCondToFine<1>;
+  s.condToCoarse[0] = recordCondToCoarse<0>;
+  s.condToCoarse[1] = recordCondToCoarse<1>;
+  s.allLevel[0] = recordAllLevel<0>;
+  s.allLevel[1] = recordAllLevel<1>;
+  return s;
 }
 
 // A pyramid run of the categorical channel image: simulation grid 12 x 12, training image
@@ -75,8 +235,9 @@ struct PyramidDriverRun {
     gWarnings.clear();
     ZARNFreeSimOutput(&d.out);
     ZARNInitSimOutput(&d.out);
+    gCalls.clear();
     in().outputReportFlag = report != nullptr;
-    return ZARNSimPyramid(&in(), &d.out, report, &d.pm, cb);
+    return zarn::detail::pyrdrv::runPyramid(&in(), &d.out, report, &d.pm, cb, recorders());
   }
 };
 
@@ -107,8 +268,8 @@ TEST(PyramidDriverEntry, RefusalsLeaveTheInputAsItCame) {
   EXPECT_EQ(ZARNSimPyramid(nullptr, &p.d.out, nullptr, &p.d.pm, recordWarning), -40);
 }
 
-// A prepared run of every mode stops where the realizations begin, the input as it came; an
-// abort from the first warning ends it with -1000.
+// A run of every mode on the stand-ins leaves the input as it came and the output record
+// prepared for the caller.
 TEST(PyramidDriverEntry, PreparedRunLeavesTheInputAsItCame) {
   for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
     for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
@@ -117,7 +278,7 @@ TEST(PyramidDriverEntry, PreparedRunLeavesTheInputAsItCame) {
       p.in().simGridAsTiFlag[0] = FALSE;
       ASSERT_EQ(p.validate(), 0);
       const std::string before = ztest::inputRecordBytes(p.in());
-      EXPECT_EQ(p.run(), -3623);
+      EXPECT_EQ(p.run(), 0);
       EXPECT_EQ(ztest::inputRecordBytes(p.in()), before);
       // the output record was prepared for the caller
       EXPECT_NE(p.d.out.outputSimImage, nullptr);
@@ -154,7 +315,7 @@ TEST(PyramidDriverEntry, SimulationGridAsSecondTrainingImage) {
     ZARNFree(in.dataImage);
     p.d.dataImage(data);
     const std::string before = ztest::inputRecordBytes(in);
-    EXPECT_EQ(p.run(), -3623);
+    EXPECT_EQ(p.run(), 0);
     EXPECT_EQ(ztest::inputRecordBytes(in), before);
     EXPECT_EQ(in.trainImage[1].var, nullptr);
   }
@@ -286,7 +447,7 @@ TEST(PyramidDriverSetUp, NamesOfTheDataInThePyramid) {
       in.dataPointSetInPyramid[k].x[0] = in.dataPointSetInPyramid[k].y[0] = in.dataPointSetInPyramid[k].z[0] = 0.5;
       in.dataPointSetInPyramid[k].var[0] = ZARN_MISSING_VALUE;
     }
-    EXPECT_EQ(p.run(), -3623);
+    EXPECT_EQ(p.run(), 0);
     std::vector<int> pyramidWarnings;
     for (int w : gWarnings)
       if (w == 145 || w == 146) pyramidWarnings.push_back(w);
@@ -311,7 +472,7 @@ TEST(PyramidDriverSetUp, BaseNameTooLongForTheLevelNames) {
     snprintf(p.in().simImage->varName[0], ZARN_VARNAME_LENGTH, "%s", name.c_str());
     snprintf(p.in().trainImage[0].varName[0], ZARN_VARNAME_LENGTH, "%s", name.c_str());
     snprintf(p.in().dataImage[0].varName[0], ZARN_VARNAME_LENGTH, "%s", name.c_str());
-    EXPECT_EQ(p.run(), len == 227 ? -3623 : -623) << len;
+    EXPECT_EQ(p.run(), len == 227 ? 0 : -623) << len;
   }
 }
 
@@ -321,10 +482,11 @@ TEST(PyramidDriverSetUp, JoinedFormatsFitTheirRow) {
     PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL);
     ZARN_SIMINPUT &in = p.in();
     in.outputSimJob = OUTPUT_SIM_ALL_IN_ONE_FILE;
-    in.outputSimImageFileName = ztest::nameTable({"/tmp/zarn_pyramid_unused.gslib"}, ZARN_FILENAME_LENGTH);
+    // a file that cannot be opened: a run that passed the check ends where it writes
+    in.outputSimImageFileName = ztest::nameTable({"/nonexistent_zarn_folder/unused.gslib"}, ZARN_FILENAME_LENGTH);
     const std::string fmt = "%" + std::string(len - 2, '1') + "d";
     in.formatStringVar = ztest::nameTable({fmt}, 512);
-    EXPECT_EQ(p.run(), len == 254 ? -3623 : -648) << len;
+    EXPECT_EQ(p.run(), len == 254 ? -110 : -648) << len;
   }
 }
 
@@ -334,7 +496,8 @@ std::string withoutCpuTimes(const std::string &report) {
   std::string line, out;
   while (std::getline(in, line)) {
     const size_t colon = line.rfind(": ");
-    if (line.find("CPU time") != std::string::npos && colon != std::string::npos) line = line.substr(0, colon + 2) + "<cpu>";
+    if (line.find("CPU time") != std::string::npos && colon != std::string::npos)
+      line = line.substr(0, colon + 2) + "<cpu>";
     out += line + "\n";
   }
   return out;
@@ -348,11 +511,12 @@ std::string referencePath(const std::string &name) {
 // The pyramid report of each mode and simulation type at one and two levels (post-processing
 // and a mask at two levels), against its reference text.
 TEST(PyramidDriverReport, ReferenceTexts) {
-  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+  for (int mode :
+       {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
     for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR})
       for (int n : {1, 2}) {
-        const std::string name =
-            "pyramid_report_mode" + std::to_string(mode) + "_type" + std::to_string(simType) + "_lev" + std::to_string(n) + ".txt";
+        const std::string name = "pyramid_report_mode" + std::to_string(mode) + "_type" + std::to_string(simType) +
+                                 "_lev" + std::to_string(n) + ".txt";
         SCOPED_TRACE(name);
         PyramidDriverRun p(n, (ZARN_PYRAMIDSIMULATIONMODE)mode, simType);
         p.in().npostProcessingPathMax = n == 2 ? 1 : 0;
@@ -370,20 +534,592 @@ TEST(PyramidDriverReport, ReferenceTexts) {
         ASSERT_EQ(p.validate(), 0);
         FILE *f = tmpfile();
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(p.run(f), -3623);
+        EXPECT_EQ(p.run(f), 0);
         rewind(f);
         std::string text;
         char buf[4096];
         size_t got;
         while ((got = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
         fclose(f);
-        text = withoutCpuTimes(text);
+        // the pyramid report ends where the first realization begins
+        text = withoutCpuTimes(text.substr(0, text.find("Realization     1 of")));
         if (getenv("ZARN_WRITE_REFERENCE") != nullptr) {
           std::ofstream(referencePath(name), std::ios::binary) << text;
           continue;
         }
         EXPECT_EQ(text, ztest::fileBytes(referencePath(name)));
       }
+}
+
+// Runs the driver of p on the given level simulators.
+int runWith(PyramidDriverRun &p, const zarn::detail::pyrdrv::LevelSimulators &sims, FILE *report = nullptr) {
+  gWarnings.clear();
+  gCalls.clear();
+  ZARNFreeSimOutput(&p.d.out);
+  ZARNInitSimOutput(&p.d.out);
+  ZARNInitProgressMonitor(&p.d.pm);
+  p.in().outputReportFlag = report != nullptr;
+  return zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, report, &p.d.pm, recordWarning, sims);
+}
+
+// One point of conditioning data given to level 1 of the pyramid.
+void levelOnePoint(PyramidDriverRun &p) {
+  ZARN_SIMINPUT &in = p.in();
+  ZARNFreeImage(&in.dataImage[0]);
+  ZARNFree(in.dataImage);
+  in.dataImage = nullptr;
+  in.ndataImage = 0;
+  in.ndataPointSetInPyramid = 1;
+  in.dataPointSetInPyramid = filledArray(1, ZARN_POINTSET());
+  ZARNInitPointSet(&in.dataPointSetInPyramid[0]);
+  ztest::allocPointSet(&in.dataPointSetInPyramid[0], 1, std::vector<std::string>{"facies_ind000_lev001"});
+  in.dataPointSetInPyramid[0].x[0] = 6.0;
+  in.dataPointSetInPyramid[0].y[0] = 6.0;
+  in.dataPointSetInPyramid[0].z[0] = 0.5;
+  in.dataPointSetInPyramid[0].var[0] = 0.5;
+}
+
+// (kind, level width, seed) of every recorded call.
+std::vector<std::string> callSeeds() {
+  std::vector<std::string> out;
+  for (const LevelCall &c : gCalls)
+    out.push_back(std::string(1, c.kind) + std::to_string(c.nx) + ":" + std::to_string(c.seed));
+  return out;
+}
+
+// The seeds of the level simulations: step A one more per level simulated, step B counted from
+// the end of step A; a level without step-A positions is skipped and moves no seed.
+TEST(PyramidDriverRealizations, SeedsOfTheLevelSimulations) {
+  struct Case {
+    const char *name;
+    int n, mode, seed, increment, nreal;
+    bool levelOneData;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"mode 1, two levels",
+       2,
+       PYRAMID_SIM_HIERARCHICAL,
+       100,
+       1,
+       1,
+       false,
+       {"F6:100", "F3:101", "S3:102", "C6:103", "C12:104"}},
+      {"mode 1, no step A at level 1",
+       2,
+       PYRAMID_SIM_HIERARCHICAL,
+       100,
+       1,
+       1,
+       true,
+       {"F3:100", "S3:101", "C6:102", "C12:103"}},
+      {"mode 1, two realizations",
+       1,
+       PYRAMID_SIM_HIERARCHICAL,
+       10,
+       5,
+       2,
+       false,
+       {"F6:10", "S6:11", "C12:12", "F6:15", "S6:16", "C12:17"}},
+      {"mode 2, two levels",
+       2,
+       PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION,
+       100,
+       1,
+       1,
+       false,
+       {"F6:100", "F3:101", "S3:102", "S6:103", "S12:104"}},
+      {"mode 3", 2, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE, 100, 7, 2, false, {"L12:100", "L12:107"}},
+      {"wrapping sums",
+       1,
+       PYRAMID_SIM_HIERARCHICAL,
+       2147483647,
+       1,
+       1,
+       false,
+       {"F6:2147483647", "S6:-2147483648", "C12:-2147483647"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PyramidDriverRun p(c.n, (ZARN_PYRAMIDSIMULATIONMODE)c.mode);
+    p.in().seed = c.seed;
+    p.in().seedIncrement = c.increment;
+    p.in().nrealization = c.nreal;
+    if (c.levelOneData) levelOnePoint(p);
+    EXPECT_EQ(runWith(p, recorders()), 0);
+    EXPECT_EQ(callSeeds(), c.calls);
+    EXPECT_EQ(p.d.pm.currentRealization, c.nreal);
+  }
+}
+
+// The skip counts and the inequality data each call receives: the expansion variables are
+// skipped for the path in mode 2, and only the calls that touch level 0 get inequality data.
+TEST(PyramidDriverRealizations, SkipCountsAndInequalityData) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION}) {
+    SCOPED_TRACE(mode);
+    PyramidDriverRun p(2, (ZARN_PYRAMIDSIMULATIONMODE)mode);
+    ZARN_SIMINPUT &in = p.in();
+    // a lower bound at node 60 beside the hard data
+    ZARN_IMAGE *img = newImage(GridShape{12, 12, 1}, {"facies", "facies_min"}, ZARN_MISSING_VALUE);
+    img->var[0] = 1.0;
+    img->var[17] = 2.0;
+    img->var[100] = 0.0;
+    img->var[144 + 60] = 1.0;
+    ZARNFreeImage(&in.dataImage[0]);
+    moveImage(&in.dataImage[0], img);
+    ASSERT_EQ(runWith(p, recorders()), 0);
+    const bool expansion = mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
+    // (kind, width, skip path, skip check, conditioning skips, inequality, inequality arrays, maps)
+    std::vector<std::string> got;
+    for (const LevelCall &c : gCalls) {
+      char buf[96];
+      snprintf(buf, sizeof buf, "%c%d %d/%d %d/%d ineq %d/%d arrays %d maps %d", c.kind, c.nx, c.skipPath, c.skipCheck,
+               c.condSkipPath, c.condSkipCheck, (int)c.inequality, (int)c.condInequality, (int)c.inequalityArrays,
+               (int)c.maps);
+      got.push_back(buf);
+    }
+    const std::vector<std::string> want =
+        expansion
+            ? std::vector<std::string>{"F6 2/2 2/2 ineq 0/1 arrays 1 maps 0", "F3 0/0 2/2 ineq 0/0 arrays 1 maps 0",
+                                       "S3 0/0 -1/-1 ineq 0/0 arrays 1 maps 0", "S6 2/0 -1/-1 ineq 0/0 arrays 1 maps 0",
+                                       "S12 2/0 -1/-1 ineq 1/0 arrays 1 maps 0"}
+            : std::vector<std::string>{"F6 0/0 0/0 ineq 0/1 arrays 1 maps 0", "F3 0/0 0/0 ineq 0/0 arrays 1 maps 0",
+                                       "S3 0/0 -1/-1 ineq 0/0 arrays 0 maps 0", "C6 0/0 0/0 ineq 0/0 arrays 1 maps 0",
+                                       "C12 0/0 0/0 ineq 1/0 arrays 1 maps 0"};
+    EXPECT_EQ(got, want);
+  }
+}
+
+// Every part is sorted before it is ordered, so that with the same seed the next realization
+// orders it as the first did; the all-levels sequence likewise.
+TEST(PyramidDriverRealizations, PathPartOrderIndependentOfThePreviousRealization) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+    for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", simulation type " + std::to_string(simType));
+      PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode, simType);
+      p.in().nrealization = 2;
+      p.in().seedIncrement = 0;
+      ASSERT_EQ(runWith(p, recorders()), 0);
+      ASSERT_EQ(gCalls.size() % 2, 0u);
+      const size_t half = gCalls.size() / 2;
+      bool moved = false;
+      for (size_t k = 0; k < half; k++) {
+        EXPECT_EQ(gCalls[k].part, gCalls[half + k].part) << k;
+        moved = moved || !std::is_sorted(gCalls[k].part.begin(), gCalls[k].part.end());
+      }
+      EXPECT_TRUE(moved);  // the random path did reorder
+    }
+}
+
+// Modes whose level simulators the library does not hold yet are refused with -3623 before
+// anything is prepared; the expansion mode runs on the single-level simulator alone until a
+// level needs spreading data upwards.
+TEST(PyramidDriverRealizations, MissingSimulatorsRefuseTheirModes) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE}) {
+    PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
+    EXPECT_EQ(ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning), -3623) << mode;
+    EXPECT_EQ(p.d.out.outputSimImage, nullptr);
+  }
+  PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION);
+  // the data need spreading to level 1
+  EXPECT_EQ(ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning), -3623);
+  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+  sims.condToFine[0] = recordCondToFine<0>;
+  EXPECT_EQ(runWith(p, sims), 0);
+  ASSERT_EQ(gCalls.size(), 1u);
+}
+
+// Rotation drawn within a range sends every level call to the twin that draws it per candidate.
+TEST(PyramidDriverRealizations, TransformTwinsWhenDrawnInARange) {
+  for (int mode :
+       {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+    for (int usage : {1, 2}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", rotation usage " + std::to_string(usage));
+      PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
+      ZARN_SIMINPUT &in = p.in();
+      in.rotationUsage = usage;
+      in.rotationAzimuthValue = usage == 2 ? ztest::arrayOf<real>({-30.0, 40.0}) : ztest::arrayOf<real>({20.0});
+      in.rotationDipValue = usage == 2 ? ztest::arrayOf<real>({0.0, 0.0}) : ztest::arrayOf<real>({0.0});
+      in.rotationPlungeValue = usage == 2 ? ztest::arrayOf<real>({0.0, 0.0}) : ztest::arrayOf<real>({0.0});
+      ASSERT_EQ(runWith(p, recorders()), 0);
+      ASSERT_FALSE(gCalls.empty());
+      for (const LevelCall &c : gCalls) EXPECT_EQ(c.twin, usage == 2 ? 1 : 0) << c.kind;
+    }
+}
+
+// The back-transform of level 0 acts on the own variables only (variable 1 here, after one
+// expansion variable) and only on continuous output variables.
+TEST(PyramidDriverBackTransform, UnitsOfTheInput) {
+  struct Case {
+    const char *name;
+    int distanceType;
+    bool output, relative;
+    int normalizing, rescaling;
+    std::vector<real> tiValue, normalized;
+    real range, a, b, in, out;
+  };
+  const Case cases[] = {
+      {"relative distance, range 6",
+       1,
+       true,
+       true,
+       NORMALIZING_UNIFORM,
+       RESCALING_MIN_MAX,
+       {0.0, 6.0},
+       {0.2, 0.8},
+       6.0,
+       2.0,
+       1.0,
+       0.5,
+       1.5},
+      {"linear, values 2 to 10",
+       1,
+       true,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_NONE,
+       {2.0, 10.0},
+       {0.0, 1.0},
+       8.0,
+       1.0,
+       0.0,
+       0.25,
+       4.0},
+      {"min-max rescaling a 2, b 1",
+       1,
+       true,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_MIN_MAX,
+       {0.0, 1.0},
+       {0.0, 1.0},
+       1.0,
+       2.0,
+       1.0,
+       7.0,
+       3.0},
+      {"uniform scores",
+       1,
+       true,
+       false,
+       NORMALIZING_UNIFORM,
+       RESCALING_NONE,
+       {2.0, 4.0, 10.0},
+       {0.25, 0.5, 0.75},
+       8.0,
+       1.0,
+       0.0,
+       0.625,
+       7.0},
+      {"categorical",
+       0,
+       true,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_MIN_MAX,
+       {2.0, 10.0},
+       {0.0, 1.0},
+       8.0,
+       2.0,
+       1.0,
+       0.25,
+       0.25},
+      {"not an output variable",
+       1,
+       false,
+       false,
+       NORMALIZING_LINEAR,
+       RESCALING_NONE,
+       {2.0, 10.0},
+       {0.0, 1.0},
+       8.0,
+       1.0,
+       0.0,
+       0.25,
+       0.25},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZARN_SIMINPUT in;
+    ZARNInitSimInput(&in);
+    in.nvar = 1;
+    in.distanceType = filledArray(1, c.distanceType);
+    in.outputVarFlag = filledArray<BOOLEAN>(1, c.output ? TRUE : FALSE);
+    in.relativeDistanceFlag = filledArray<BOOLEAN>(1, c.relative ? TRUE : FALSE);
+    in.rescalingMode = filledArray(1, (ZARN_RESCALINGMODE)c.rescaling);
+    in.normalizingType = (ZARN_NORMALIZINGTYPE)c.normalizing;
+    zarn::detail::simdrv::RunBase run;
+    run.in = &in;
+    run.nvar = 1;
+    const int nv = (int)c.tiValue.size();
+    ASSERT_EQ(run.tiValueRange.allocCount(1), 0);
+    ASSERT_EQ(run.nTiValue.allocCount(1), 0);
+    ASSERT_EQ(run.rescaleA.allocCount(1), 0);
+    ASSERT_EQ(run.rescaleB.allocCount(1), 0);
+    ASSERT_EQ(run.tiValue.alloc(1), 0);
+    ASSERT_EQ(run.tiNormalizedValue.alloc(1), 0);
+    run.tiValueRange[0] = c.range;
+    run.nTiValue[0] = nv;
+    run.rescaleA[0] = c.a;
+    run.rescaleB[0] = c.b;
+    run.tiValue[0] = filledArray(nv, (real)0.0);
+    run.tiNormalizedValue[0] = filledArray(nv, (real)0.0);
+    for (int k = 0; k < nv; k++) {
+      run.tiValue[0][k] = c.tiValue[k];
+      run.tiNormalizedValue[0][k] = c.normalized[k];
+    }
+    ZARN_IMAGE *img = newImage(GridShape{2, 1, 1}, {"facies_ind000_exp_lev001", "facies"}, 0.25);
+    img->var[2] = c.in;
+    img->var[3] = ZARN_MISSING_VALUE;
+    EXPECT_EQ(zarn::detail::simdrv::backTransform(run, img, 1), 0);
+    EXPECT_DOUBLE_EQ(img->var[2], c.out);
+    EXPECT_EQ(img->var[3], ZARN_MISSING_VALUE);
+    EXPECT_EQ(img->var[0], 0.25);
+    EXPECT_EQ(img->var[1], 0.25);
+    ZARNFreeImage(img);
+    ZARNFree(img);
+    ZARNFreeSimInput(&in);
+  }
+}
+
+// A folder of its own, emptied and removed at the end.
+struct OutputDir {
+  std::string path;
+  OutputDir() {
+    char tmpl[] = "/tmp/zarn_pyramid_XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~OutputDir() {
+    for (const std::string &f : files()) unlink((path + "/" + f).c_str());
+    rmdir(path.c_str());
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    DIR *d = opendir(path.c_str());
+    if (d == nullptr) return out;
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') out.push_back(e->d_name);
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// A mode-2 run of five realizations writing one file per realization and the files of both
+// levels into dir; the data need spreading upwards, which a stand-in leaves undone.
+struct ExpansionRun {
+  PyramidDriverRun p{2, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION};
+  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+
+  explicit ExpansionRun(const std::string &dir, int job = OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
+    ZARN_SIMINPUT &in = p.in();
+    in.nrealization = 5;
+    in.seed = 444;
+    in.outputSimJob = (ZARN_OUTPUTSIMJOB)job;
+    in.formatStringVar = ztest::nameTable({"%d"}, 32);
+    in.outputSimImageFileName = ztest::nameTable({dir + "/real"}, ZARN_FILENAME_LENGTH);
+    ZARNFree(in.simName);
+    int err;
+    in.simName = (char *)ZARNMalloc(ZARN_FILENAME_LENGTH, 1, &err);
+    snprintf(in.simName, ZARN_FILENAME_LENGTH, "%s/sim", dir.c_str());
+    sims.condToFine[0] = recordCondToFine<0>;
+  }
+  int run() { return runWith(p, sims); }
+  std::vector<real> level(int i, int r) const {
+    const ZARN_IMAGE *img = p.d.out.outputSimImagePyramidLevel[i];
+    const int per = p.d.out.nvarSimPerRealPyramidLevel[i], n = img->grid->nxyz;
+    return std::vector<real>(img->var + (size_t)r * per * n, img->var + (size_t)(r + 1) * per * n);
+  }
+};
+
+// Mode 2 end to end on the single-level simulator: the data are honoured, the realizations and
+// files come back bit for bit from the same record, another seed changes them.
+TEST(PyramidDriverExpansion, EndToEndOnTheSingleLevelSimulator) {
+  OutputDir dir;
+  ExpansionRun e(dir.path);
+  ASSERT_EQ(e.run(), 0);
+  const ZARN_SIMOUTPUT &out = e.p.d.out;
+  ASSERT_NE(out.outputSimImage, nullptr);
+  ASSERT_EQ(out.outputSimImage->nvar, 5);
+  std::vector<std::vector<real>> first;
+  for (int r = 0; r < 5; r++) {
+    const std::vector<real> v = e.p.d.realization(r);
+    EXPECT_EQ(v[0], 1.0);
+    EXPECT_EQ(v[17], 2.0);
+    EXPECT_EQ(v[100], 0.0);
+    for (real x : v) ASSERT_TRUE(x == 0.0 || x == 1.0 || x == 2.0) << x;
+    char name[64];
+    snprintf(name, sizeof name, "facies_real%05d", r);
+    EXPECT_STREQ(out.outputSimImage->varName[r], name);
+    first.push_back(v);
+  }
+  EXPECT_NE(first[0], first[1]);
+  // the files of every realization and of both levels
+  const std::vector<std::string> files = dir.files();
+  for (const char *f : {"real_real00000.gslib", "real_real00004.gslib", "sim_pyr_lev001_real00000.gslib",
+                        "sim_pyr_lev002_real00004.gslib"})
+    EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
+  EXPECT_EQ(files.size(), 15u);
+  ASSERT_EQ(out.npyramidLevel, 2);
+  ASSERT_NE(out.outputSimImagePyramidLevel[1], nullptr);
+  EXPECT_EQ(out.outputSimImagePyramidLevel[1]->grid->nx, 3);
+  std::string fileBytes;
+  for (const std::string &f : files) fileBytes += ztest::fileBytes(dir.path + "/" + f);
+  const std::vector<real> level2 = e.level(1, 4);
+
+  // the same record again: the same realizations and files, the record as it came
+  const std::string before = ztest::inputRecordBytes(e.p.in());
+  ASSERT_EQ(e.run(), 0);
+  EXPECT_EQ(ztest::inputRecordBytes(e.p.in()), before);
+  for (int r = 0; r < 5; r++) EXPECT_EQ(e.p.d.realization(r), first[r]) << r;
+  EXPECT_EQ(e.level(1, 4), level2);
+  std::string again;
+  for (const std::string &f : dir.files()) again += ztest::fileBytes(dir.path + "/" + f);
+  EXPECT_EQ(again, fileBytes);
+
+  // another seed
+  e.p.in().seed = 445;
+  ASSERT_EQ(e.run(), 0);
+  EXPECT_NE(e.p.d.realization(0), first[0]);
+}
+
+// Without output files nothing is written, but the record holds the realizations and levels.
+TEST(PyramidDriverExpansion, NoFileFillsTheRecordOnly) {
+  OutputDir dir;
+  ExpansionRun e(dir.path, OUTPUT_SIM_NO_FILE);
+  ASSERT_EQ(e.run(), 0);
+  EXPECT_TRUE(dir.files().empty());
+  const ZARN_SIMOUTPUT &out = e.p.d.out;
+  ASSERT_NE(out.outputSimImage, nullptr);
+  EXPECT_EQ(e.p.d.realization(4)[17], 2.0);
+  ASSERT_NE(out.outputSimImagePyramidLevel[0], nullptr);
+  const std::vector<real> lev1 = e.level(0, 4);
+  EXPECT_EQ(lev1.size(), (size_t)2 * 36);
+  EXPECT_NE(std::count(lev1.begin(), lev1.end(), (real)ZARN_MISSING_VALUE), (long)lev1.size());
+}
+
+// A file that cannot be opened ends the run with -110.
+TEST(PyramidDriverExpansion, UnopenableFileEndsTheRun) {
+  OutputDir dir;
+  ExpansionRun e(dir.path + "/missing_folder");
+  EXPECT_EQ(e.run(), -110);
+}
+
+// The realization lines of the report: the levels spread in step A (none without step-A
+// positions), every level simulated in step B, then the CPU-time block.
+TEST(PyramidDriverRealizations, ReportLinesOfARealization) {
+  struct Case {
+    const char *name;
+    bool levelOneData;
+    std::string lines;
+  };
+  char cpu[96];
+  snprintf(cpu, sizeof cpu, "%-68s: <cpu>\n", "CPU time (sec) for realization     1 of     1");
+  const std::string tail =
+      "- simulating pyramid level 2 of 2\n- simulating pyramid level 1 of 2\n- simulating pyramid level 0 of 2\n" +
+      std::string(80, '*') + "\n" + cpu + std::string(80, '*') + "\n";
+  const Case cases[] = {
+      {"data at level 0", false,
+       "- spreading conditioning data at pyramid level 1 of 2\n- spreading conditioning data at pyramid level 2 of "
+       "2\n" +
+           tail},
+      {"data at level 1 only", true, "- spreading conditioning data at pyramid level 2 of 2\n" + tail},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    PyramidDriverRun p(2, PYRAMID_SIM_HIERARCHICAL);
+    if (c.levelOneData) levelOnePoint(p);
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(p.run(f), 0);
+    rewind(f);
+    std::string text;
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
+    fclose(f);
+    const size_t at = text.find("Realization     1 of     1:\n");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(withoutCpuTimes(text.substr(at)), "Realization     1 of     1:\n" + c.lines);
+  }
+}
+
+// A continuous variable in mode 2, node by node and by variable vectors: the realizations come
+// back in the units of the input and honour the data there.
+TEST(PyramidDriverExpansion, ContinuousVariableInInputUnits) {
+  for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
+    SCOPED_TRACE(simType);
+    PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, simType);
+    ZARN_SIMINPUT &in = p.in();
+    ZARN_IMAGE *ti = &in.trainImage[0];
+    const std::vector<real> pattern = ztest::channels(24, 24, 8, 3);
+    for (int i = 0; i < ti->grid->nxyz; i++) ti->var[i] = 10.0 + 10.0 * pattern[i] + 0.25 * (i % 5);
+    in.distanceType[0] = 1;
+    in.distanceThreshold[0] = 0.1;
+    in.normalizingType = NORMALIZING_LINEAR;
+    in.pyramidParameters[0].pyramidType = PYRAMID_CONTINUOUS;
+    ZARNFreeImage(&in.dataImage[0]);
+    ZARNFree(in.dataImage);
+    p.d.dataImage({{0, 12.0}, {17, 20.5}, {100, 31.0}});
+    in.nrealization = 2;
+    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+    sims.condToFine[0] = recordCondToFine<0>;
+    ASSERT_EQ(runWith(p, sims), 0);
+    for (int r = 0; r < 2; r++) {
+      const std::vector<real> v = p.d.realization(r);
+      EXPECT_NEAR(v[0], 12.0, 1e-9);
+      EXPECT_NEAR(v[17], 20.5, 1e-9);
+      EXPECT_NEAR(v[100], 31.0, 1e-9);
+      for (real x : v) ASSERT_TRUE(x >= 10.0 - 1e-9 && x <= 31.0 + 1e-9) << x;
+    }
+    EXPECT_NE(p.d.realization(0), p.d.realization(1));
+  }
+}
+
+// Connecting paths join two labelled data in every realization: level 0 gets its statuses back
+// and the new data, and the coarser levels and paths are rebuilt from it each time.
+TEST(PyramidDriverExpansion, ConnectingPathsInEveryRealization) {
+  for (int usage : {1, 2}) {
+    SCOPED_TRACE(usage);
+    PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION);
+    ZARN_SIMINPUT &in = p.in();
+    ztest::setConnectivity(in, 0, usage, CONNECT_FACE, ztest::classes({{{-0.5, 0.5}}, {{0.5, 2.5}}}));
+    ZARN_IMAGE *img = newImage(GridShape{12, 12, 1}, {"facies", "label"}, ZARN_MISSING_VALUE);
+    const int a = 1 + 12 * 5, b = 10 + 12 * 5;
+    img->var[a] = img->var[b] = 1.0;
+    img->var[144 + a] = img->var[144 + b] = 1.0;
+    img->var[100] = 0.0;
+    ZARNFreeImage(&in.dataImage[0]);
+    moveImage(&in.dataImage[0], img);
+    in.nrealization = 3;
+    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+    sims.condToFine[0] = recordCondToFine<0>;
+    ASSERT_EQ(runWith(p, sims), 0);
+    bool joinFailed = false;
+    for (int w : gWarnings) joinFailed = joinFailed || w == 50 || w == 51;
+    for (int r = 0; r < 3; r++) {
+      const std::vector<real> v = p.d.realization(r);
+      EXPECT_EQ(v[a], 1.0);
+      EXPECT_EQ(v[b], 1.0);
+      EXPECT_EQ(v[100], 0.0);
+      if (!joinFailed) {
+        EXPECT_TRUE(ztest::connectedBy(v.data(), 12, 12, 1, a, b, 0.5, 2.5, 0)) << r;
+      }
+    }
+    EXPECT_FALSE(joinFailed);
+  }
+}
+
+// A file whose data cannot reach the disk fails at its close, and the run says so.
+TEST(PyramidDriverExpansion, FailedCloseIsAWritingError) {
+  FILE *probe = fopen("/dev/full", "w");
+  if (probe == nullptr) GTEST_SKIP() << "no /dev/full";
+  fclose(probe);
+  OutputDir dir;
+  ExpansionRun e(dir.path, OUTPUT_SIM_ALL_IN_ONE_FILE);
+  ZARNFreeArray2D((void **)e.p.in().outputSimImageFileName);
+  e.p.in().outputSimImageFileName = ztest::nameTable({"/dev/full"}, ZARN_FILENAME_LENGTH);
+  EXPECT_EQ(e.run(), zarn::detail::kTextStreamWriteError);
 }
 
 }  // namespace

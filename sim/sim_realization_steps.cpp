@@ -1,0 +1,137 @@
+// The steps that end a realization, shared by the single-grid and the pyramid drivers: path
+// order, back-transform, map names, CPU-time line, files and progress.
+#include <stdint.h>
+#include <string.h>
+#include <time.h>
+
+#include <string>
+
+#include "core/error_codes.hpp"
+#include "core/image_io.h"
+#include "core/text_stream.hpp"
+#include "neighbourhood/paths.h"
+#include "sim/sim_prepare_internal.hpp"
+#include "sim/sim_run_base.hpp"
+
+using namespace zarn::codes;
+
+namespace zarn::detail::simdrv {
+
+void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv) {
+  memcpy(dst->varName[dv], src->varName[sv], ZARN_VARNAME_LENGTH);
+  const int64_t n = src->grid->nxyz;
+  memcpy(dst->var + dv * n, src->var + sv * n, sizeof(real) * (size_t)n);
+}
+
+std::string realizationFileName(const char *base, int r) {
+  char suffix[64];
+  snprintf(suffix, sizeof suffix, "%s%0*d%s", ZARN_X_SUFFIX_FOR_REALIZATION, ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER, r,
+           ZARN_EXTENSION_FOR_IMAGE_FILE);
+  return std::string(base) + suffix;
+}
+
+int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName) {
+  FILE *f = fopen(fileName, "w");
+  if (f == nullptr) return -kErrFileOutputCanNotOpened;
+  int err = ZARNWriteImage(img, (char *)formatList, 0, f);
+  if (fclose(f) != 0 && err == 0) err = kTextStreamWriteError;
+  return err;
+}
+
+int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, int n, int *status,
+                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc) {
+  const real strength = spp->strength, power = spp->pow;
+  const int nx = g->nx, ny = g->ny, nz = g->nz;
+  const real sx = g->sx, sy = g->sy, sz = g->sz;
+  switch (spp->pathType) {
+    case PATH_RANDOM: return ZARNPathRandom(n, part, rc);
+    case PATH_RANDOM_HD_DISTANCE_PDF:
+      return vector ? ZARNVectorPathDistancePdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc)
+                    : ZARNPathDistancePdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc);
+    case PATH_RANDOM_HD_DISTANCE_SORT:
+      return vector ? ZARNVectorPathDistanceSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc)
+                    : ZARNPathDistanceSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc);
+    case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
+      return vector
+                 ? ZARNVectorPathDistanceSumPdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc)
+                 : ZARNPathDistanceSumPdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
+    case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
+      return vector
+                 ? ZARNVectorPathDistanceSumSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc)
+                 : ZARNPathDistanceSumSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
+    case PATH_UNILATERAL:
+      return vector ? ZARNPathUnilateral3D(n, part, nx, ny, nz, spp->unilateralOrder, rc)
+                    : ZARNPathUnilateral4D(n, part, nx, ny, nz, nv, spp->unilateralOrder, rc);
+    default: return 0;  // the sorted order stays
+  }
+}
+
+int backTransform(const RunBase &run, ZARN_IMAGE *img, int offset) {
+  const ZARN_SIMINPUT *in = run.in;
+  int err;
+  for (int v = 0; v < run.nvar; v++) {
+    if (in->distanceType[v] == 0 || !in->outputVarFlag[v]) continue;
+    const int iv = offset + v;
+    if (in->relativeDistanceFlag[v]) {
+      if ((err = run.linearImageVar(img, iv, run.tiValueRange[v] / 2.0, 0.0))) return err;
+      continue;
+    }
+    switch (in->normalizingType) {
+      case NORMALIZING_LINEAR: {
+        const real vmin = run.tiValue[v][0], vmax = run.tiValue[v][run.nTiValue[v] - 1];
+        if ((err = run.linearImageVar(img, iv, vmax - vmin, vmin))) return err;
+        break;
+      }
+      case NORMALIZING_UNIFORM:
+      case NORMALIZING_NORMAL:
+        if ((err = run.explicitImageVar(img, iv, run.nTiValue[v], run.tiNormalizedValue[v], run.tiValue[v])))
+          return err;
+        break;
+      default: break;
+    }
+    const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
+    if (mode == RESCALING_MIN_MAX || mode == RESCALING_MEAN_LENGTH) {
+      const real inv = 1.0 / run.rescaleA[v];
+      if ((err = run.linearImageVar(img, iv, inv, -(inv * run.rescaleB[v])))) return err;
+    }
+  }
+  return 0;
+}
+
+void nameMapVariables(ZARN_IMAGE *map, int kind, bool vector, int r) {
+  static const char *const kMapName[4] = {ZARN_NAME_FOR_PATH_INDEX_VAR, ZARN_NAME_FOR_ERROR_VAR,
+                                          ZARN_NAME_FOR_TI_GRID_NODE_INDEX_VAR, ZARN_NAME_FOR_TI_INDEX_VAR};
+  for (int iv = 0; iv < map->nvar; iv++) {
+    if (vector)
+      snprintf(map->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", kMapName[kind], ZARN_X_SUFFIX_FOR_REALIZATION,
+               ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER, r);
+    else
+      snprintf(map->varName[iv], ZARN_VARNAME_LENGTH, "%s_var%0*d%s%0*d", kMapName[kind],
+               ZARN_NB_DIGIT_FOR_VARIABLE_NUMBER, iv, ZARN_X_SUFFIX_FOR_REALIZATION,
+               ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER, r);
+  }
+}
+
+void writeCpuTime(FILE *report, int r, int nreal, clock_t t0, clock_t t1) {
+  fputs(ZARN_SEPARATION_LINE_STAR, report);
+  char label[96];
+  snprintf(label, sizeof label, "CPU time (sec) for realization %5d of %5d", r + 1, nreal);
+  fprintf(report, "%-68s: %10.4E\n", label, (double)(t1 - t0) / CLOCKS_PER_SEC);
+  fputs(ZARN_SEPARATION_LINE_STAR, report);
+}
+
+int realizationDone(RunBase &run) {
+  ZARN_PROGRESSMONITOR *pm = run.pm;
+  pm->currentRealization++;
+  const int p = (int)(100.0 * pm->currentRealization / run.in->nrealization);
+  if (p > pm->allRealizationProgress) {
+    pm->allRealizationProgress = p;
+    if (run.cb != nullptr) {
+      const int r = run.cb(pm);
+      if (r != 0) return r;
+    }
+  }
+  return aborted(pm);
+}
+
+}  // namespace zarn::detail::simdrv

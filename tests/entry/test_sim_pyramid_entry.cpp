@@ -1,0 +1,158 @@
+// Pyramid runs through the serial entry point, from a text input file with a pyramid block:
+// the expansion mode runs on the library's own level simulators and writes the files of its
+// levels; the OpenMP entry point still refuses pyramid runs.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sim/driver_fixture.hpp"
+#include "siminput/sim_input_ascii.h"
+#include "siminput/sim_input_validate.h"
+
+namespace {
+
+// A folder of its own, emptied and removed at the end.
+struct Folder {
+  std::string path;
+  Folder() {
+    char tmpl[] = "/tmp/zarn_pyramid_entry_XXXXXX";
+    path = mkdtemp(tmpl);
+  }
+  ~Folder() {
+    for (const std::string &f : files()) unlink((path + "/" + f).c_str());
+    rmdir(path.c_str());
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    DIR *d = opendir(path.c_str());
+    if (d == nullptr) return out;
+    while (dirent *e = readdir(d))
+      if (e->d_name[0] != '.') out.push_back(e->d_name);
+    closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+// The text input file of a 12 x 12 unconditional run of two realizations with two pyramid
+// levels in the given mode, reading ti.gslib and writing into the folder (the level files go
+// to the working folder, as a simulation name is a plain name).
+std::string inputText(const std::string &dir, const char *mode, int seed) {
+  return std::string("// a pyramid run\nsim\n") + "12 12 1\n1.0 1.0 1.0\n0.0 0.0 0.0\n1\nfacies 1 %d\n" +
+         "OUTPUT_SIM_ONE_FILE_PER_REALIZATION " + dir + "/real\n0\n0\n0\n0\n0\n1\n" + dir +
+         "/ti.gslib\n0\n0\n0\n0\n0\n" +
+         "0.0\nNORMALIZING_LINEAR\nSEARCHNEIGHBORHOOD_RADIUS_MANUAL 4 4 0\nSEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE\n" +
+         "SEARCHNEIGHBORHOOD_ROTATION_OFF\n0\n12\n0\n1.0\nRESCALING_NONE\n0\n0\n1.0\nSIM_ONE_BY_ONE "
+         "PATH_RANDOM\n0.05\n" +
+         "0\n0\n0\n0.25\n"
+         "// pyramid: two levels of factors 2 2 0, the mode, default factors, then per variable\n"
+         "2\n2 2 0\n2 2 0\n" +
+         mode +
+         "\nPYRAMID_NNEIGHBOR_ADAPTING_FACTOR_DEFAULT\nPYRAMID_THRESHOLD_ADAPTING_FACTOR_DEFAULT\n"
+         "PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_DEFAULT\n"
+         "2 PYRAMID_CATEGORICAL_AUTO 1 1\n0\n0\n"
+         "0.0\n0\n" +
+         std::to_string(seed) + " 1\n2\nEND\n";
+}
+
+// Reads and validates the input file, then runs it with the serial entry point (or the OpenMP
+// one with nth threads) in the working folder; the realizations come back in reals.
+int runFileHere(const std::string &fileName, std::vector<real> *reals, int nth) {
+  ZARN_SIMINPUT *in = nullptr;
+  int err = ZARNImportSimInput(fileName.c_str(), &in);
+  if (err) return err;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int inputError = 0;
+  err = ZARNValidateSimInput(in, &pm, ztest::silent, &inputError);
+  if (err == 0) err = inputError;
+  ZARN_SIMOUTPUT out;
+  ZARNInitSimOutput(&out);
+  if (err == 0) {
+    ZARNInitProgressMonitor(&pm);
+    err = nth > 0 ? ZARNOMPSim(in, &out, &pm, ztest::silent, nth) : ZARNSim(in, &out, &pm, ztest::silent);
+  }
+  if (err == 0 && out.outputSimImage != nullptr)
+    reals->assign(out.outputSimImage->var, out.outputSimImage->var + out.outputSimImage->nxyzv);
+  ZARNFreeSimOutput(&out);
+  ZARNFreeSimInput(in);
+  ZARNFree(in);
+  return err;
+}
+
+// The same in the folder of the input file, where the level files go.
+int runFile(const std::string &fileName, std::vector<real> *reals, int nth = 0) {
+  // the level files are written into the working folder: the input file's own
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return -1;
+  const std::string dir = fileName.substr(0, fileName.rfind('/'));
+  if (chdir(dir.c_str()) != 0) return -1;
+  const int err = runFileHere(fileName, reals, nth);
+  if (chdir(cwd) != 0) return -1;
+  return err;
+}
+void writeTrainingImage(const std::string &dir) {
+  ZARN_IMAGE *ti = ztest::newImage(ztest::GridShape{24, 24, 1}, {"facies"}, 0.0);
+  const std::vector<real> v = ztest::channels(24, 24, 8, 3);
+  for (int i = 0; i < 24 * 24; i++) ti->var[i] = v[i];
+  FILE *f = fopen((dir + "/ti.gslib").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ZARNWriteImage(ti, (char *)"%d", 0, f), 0);
+  fclose(f);
+  ZARNFreeImage(ti);
+  ZARNFree(ti);
+}
+
+void writeText(const std::string &name, const std::string &text) {
+  FILE *f = fopen(name.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// A text input file runs as a console run: the realizations are read back from their files.
+TEST(SimPyramidEntry, ExpansionModeFromATextInputFile) {
+  Folder dir;
+  writeTrainingImage(dir.path);
+  const std::string file = dir.path + "/run.in";
+  writeText(file, inputText(dir.path, "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", 2024));
+  std::vector<real> unused;
+  auto realization = [&](int r) {
+    return ztest::fileBytes(dir.path + (r ? "/real_real00001.gslib" : "/real_real00000.gslib"));
+  };
+  ASSERT_EQ(runFile(file, &unused), 0);
+  const std::vector<std::string> files = dir.files();
+  for (const char *f : {"real_real00001.gslib", "sim_pyr_lev001_real00000.gslib", "sim_pyr_lev002_real00001.gslib"})
+    EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
+  const std::string first[2] = {realization(0), realization(1)};
+  EXPECT_FALSE(first[0].empty());
+  EXPECT_NE(first[0], first[1]);
+  ASSERT_EQ(runFile(file, &unused), 0);
+  EXPECT_EQ(realization(0), first[0]);
+  EXPECT_EQ(realization(1), first[1]);
+  writeText(file, inputText(dir.path, "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", 2025));
+  ASSERT_EQ(runFile(file, &unused), 0);
+  EXPECT_NE(realization(0), first[0]);
+  // the OpenMP entry point has no pyramid driver yet
+  EXPECT_EQ(runFile(file, &unused, 2), -3623);
+}
+
+// The modes whose level simulators the library does not hold yet are refused.
+TEST(SimPyramidEntry, ModesWithoutTheirSimulatorsAreRefused) {
+  Folder dir;
+  writeTrainingImage(dir.path);
+  const std::string file = dir.path + "/run.in";
+  for (const char *mode : {"PYRAMID_SIM_HIERARCHICAL", "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
+    writeText(file, inputText(dir.path, mode, 7));
+    std::vector<real> reals;
+    EXPECT_EQ(runFile(file, &reals), -3623) << mode;
+  }
+}
+
+}  // namespace
