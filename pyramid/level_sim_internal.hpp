@@ -3,10 +3,13 @@
 #ifndef ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 
+#include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
-// The argument list of the single-level simulators, and the same names as arguments.
-#define ZARN_LEVEL_SINGLE_PARAMS \
+// The argument list of the single-level simulators, in two pieces: positions 1 to 59 (the
+// level and its settings) and 60 to 67 (seed, progress and report), which the simulators
+// conditioned to the coarser level take around their own; and the same names as arguments.
+#define ZARN_LEVEL_HEAD_PARAMS \
     ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage, \
     ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage, \
     ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage, \
@@ -23,10 +26,12 @@
     int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, \
     int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, \
     real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing, \
-    BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, \
-    int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor, \
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *)
-#define ZARN_LEVEL_SINGLE_ARGS \
+    BOOLEAN **trainImageMissingFlag
+#define ZARN_LEVEL_TAIL_PARAMS \
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report, \
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *)
+#define ZARN_LEVEL_SINGLE_PARAMS ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_TAIL_PARAMS
+#define ZARN_LEVEL_HEAD_ARGS \
     simInput, trainImage, simImage, errorImage, tiGridNodeIndexImage, tiIndexImage, pdfTrainImage, \
     homothetyXRatioImage, homothetyYRatioImage, homothetyZRatioImage, homothetyXRatioValue, \
     homothetyYRatioValue, homothetyZRatioValue, rotationAzimuthImage, rotationDipImage, rotationPlungeImage, \
@@ -38,14 +43,23 @@
     npathEntry, path, pathStart, npathEntryVector, pathVector, pathStartVector, nsearchNeighborhood, \
     searchNeighborhood, searchNeighborhoodOffsetSize, searchNeighborhoodOffset, searchNeighborhoodOffsetTI, \
     searchNeighborhoodStart, searchNeighborhoodIndex, searchNeighborhoodWeightUnifFlag, dataMean, \
-    trainImageMean, trainImageNmissing, trainImageNnodeMissing, trainImageMissingFlag, unusedFlag, randContext, \
-    seed, nnodeDone, nnodeTotal, report, progressMonitor, progressCallback
+    trainImageMean, trainImageNmissing, trainImageNnodeMissing, trainImageMissingFlag
+#define ZARN_LEVEL_TAIL_ARGS \
+    unusedFlag, randContext, seed, nnodeDone, nnodeTotal, report, progressMonitor, progressCallback
+#define ZARN_LEVEL_SINGLE_ARGS ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_TAIL_ARGS
 
 namespace zarn::detail::pyramid {
 
 // Simulates one level by itself: the plain simulator, or with variableTransform its twin
 // that draws homothety and rotation per candidate.
 int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS);
+
+// Checks the skip counts of the simulated level (-3691 wins), then fills the arguments a and
+// settings ls of the level for the node core; 0 or the first code.
+int levelKernelArgs(sim::KernelArgs &a, sim::LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS);
+
+// Refuses, before the run, what would make the walk write past its event or draw forever.
+int checkLevel(const sim::KernelArgs &a, const sim::LevelSettings &ls);
 
 }  // namespace zarn::detail::pyramid
 
