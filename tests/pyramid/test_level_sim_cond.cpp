@@ -255,6 +255,48 @@ TEST(CondLevel, AllMissingFinerLevelReproducesTheSingleLevel) {
       }
 }
 
+// A fine level of 24 x 20 nodes under a coarse level of 12 x 10 holding stripes of one coarse
+// node: the fine training image has stripes of two nodes, its coarse image their reduction.
+// Alone, the fine level takes stripes of any phase; conditioned, it takes the coarse phase.
+TEST(CondLevel, TheCoarserLevelSetsThePhaseOfTheFinerOne) {
+  for (int drawn = 0; drawn < 2; drawn++) {
+    SCOPED_TRACE(testing::Message() << "drawn " << drawn);
+    LevelCase c;
+    KernelFixture &f = c.f;
+    f.setGrid({24, 20, 1}, 1, 8, 0.05, 0.5);
+    std::vector<real> fineTi(40 * 30), coarseTi(20 * 15);
+    for (int i = 0; i < 1200; i++) fineTi[i] = (i % 40 / 2) % 2;
+    for (int i = 0; i < 300; i++) coarseTi[i] = (i % 20) % 2;
+    f.addTrainingImage({40, 30, 1}, fineTi);
+    f.finish(2, 5);
+    if (drawn) {
+      // a range of zero width: the lags stay as they are, but every draw takes its uniforms
+      f.in.rotationUsage = 2;
+      f.drawnTransform = true;
+    }
+    CondSide d;
+    const int k[3] = {2, 2, 1};
+    d.build(f, {12, 10, 1}, 1, false, k, 0, {GridShape{20, 15, 1}}, {coarseTi});
+    for (int i = 0; i < 120; i++) {
+      d.img.img.var[i] = (i % 12 + 1) % 2;
+      d.status[i] = 0;
+    }
+    d.nneigh.assign(1, 5);
+    int done = 0, singleDone = 0;
+    const Outcome alone = c.runLevel(17, &singleDone, 480);
+    ASSERT_EQ(alone.code, 0);
+    int offPhase = 0;
+    for (int i = 0; i < 480; i++) offPhase += alone.values[i] != (i % 24 / 2 + 1) % 2;
+    EXPECT_GT(offPhase, 0);
+    const Outcome o = runCondToCoarse(c, d, 17, &done, 480);
+    ASSERT_EQ(o.code, 0);
+    EXPECT_EQ(done, 480);
+    for (int i = 0; i < 480; i++) ASSERT_EQ(o.values[i], (i % 24 / 2 + 1) % 2) << i;
+    // the coarse level is only read
+    for (int i = 0; i < 120; i++) ASSERT_EQ(d.img.img.var[i], (i % 12 + 1) % 2);
+  }
+}
+
 // Step A on a coarse level of 8 x 6 nodes above a level of 16 x 12 holding hard data and
 // inequality data: the coarse nodes on data are informed (status 0), their uninformed
 // neighbours marked (-1), the rest left to the next step (1).
