@@ -190,6 +190,19 @@ struct TiView {
   const float *const *valFloat = nullptr;
 };
 
+// The view of training image T with the missing counts of its variables.
+inline TiView tiViewOf(const ZARN_IMAGE &T, const int *missingCount) {
+  TiView tv;
+  tv.val = T.var;
+  tv.nx = T.grid->nx;
+  tv.ny = T.grid->ny;
+  tv.nz = T.grid->nz;
+  tv.nxy = T.grid->nxy;
+  tv.nxyz = T.grid->nxyz;
+  tv.missingCount = missingCount;
+  return tv;
+}
+
 // The search neighbourhoods with their flat offsets.
 struct NeighbourhoodView {
   const ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;

@@ -33,46 +33,25 @@ using namespace zarn::detail::sim;
 // Positions 1 to 90 of the simulators conditioned to the finer level, and their names.
 #define ZARN_LEVEL_COND_FINE_PARAMS \
     ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage, \
-    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage, \
-    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue, \
-    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage, \
-    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax, \
-    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv, \
-    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold, \
-    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode, \
-    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, \
-    int nskipPath, int nskipCheck, int *nodeStatus, int npathEntry, int *path, int pathStart, int npathEntryVector, \
-    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, \
-    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, \
-    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, \
-    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing, \
-    BOOLEAN **trainImageMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, \
-    int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **tiCoarseToFineNodeMap, \
-    ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, \
-    double *condPowerLpDistance, double *condPowerLpDistanceInv, real *condDistanceThreshold, \
-    int *condNneighboringNode, double *condNeighboringNodeDensity, real *condConditioningWeightFactor, \
-    double *condMaxPropInequalityNode, int condNskipPath, int condNskipCheck, int *condNodeStatus, \
-    BOOLEAN condInequalityDataFlag, real **condInequalityMin, real **condInequalityMax, \
-    ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condSearchNeighborhoodOffsetSize, \
-    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart, \
-    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag, \
-    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag
+    ZARN_LEVEL_SETTINGS_PARAMS, int nskipPath, int nskipCheck, int *nodeStatus, ZARN_LEVEL_PATHS_PARAMS, int kx, \
+    int ky, int kz, int shiftX, int shiftY, int shiftZ, int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, \
+    int *tiShiftZ, int **tiCoarseToFineNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, double *condMaxPropInequalityNode, \
+    int condNskipPath, int condNskipCheck, int *condNodeStatus, BOOLEAN condInequalityDataFlag, \
+    real **condInequalityMin, real **condInequalityMax, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, \
+    int condSearchNeighborhoodOffsetSize, int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, \
+    int *condSearchNeighborhoodStart, int *condSearchNeighborhoodIndex, \
+    BOOLEAN *condSearchNeighborhoodWeightUnifFlag, int **condTrainImageNmissing, int *condTrainImageNnodeMissing, \
+    BOOLEAN **condTrainImageMissingFlag
 #define ZARN_LEVEL_COND_FINE_ARGS \
-    simInput, trainImage, simImage, pdfTrainImage, homothetyXRatioImage, homothetyYRatioImage, \
-    homothetyZRatioImage, homothetyXRatioValue, homothetyYRatioValue, homothetyZRatioValue, rotationAzimuthImage, \
-    rotationDipImage, rotationPlungeImage, rotationAzimuthValue, rotationDipValue, rotationPlungeValue, \
-    npostProcessingPathMax, distanceType, relativeDistanceFlag, powerLpDistance, powerLpDistanceInv, \
-    maxScanFraction, postProcessingMaxScanFraction, distanceThreshold, postProcessingDistanceThreshold, \
-    nneighboringNode, postProcessingNneighboringNode, neighboringNodeDensity, \
-    postProcessingNeighboringNodeDensity, conditioningWeightFactor, nskipPath, nskipCheck, nodeStatus, npathEntry, \
-    path, pathStart, npathEntryVector, pathVector, pathStartVector, nsearchNeighborhood, searchNeighborhood, \
-    searchNeighborhoodOffsetSize, searchNeighborhoodOffset, searchNeighborhoodOffsetTI, searchNeighborhoodStart, \
-    searchNeighborhoodIndex, searchNeighborhoodWeightUnifFlag, dataMean, trainImageMean, trainImageNmissing, \
-    trainImageNnodeMissing, trainImageMissingFlag, kx, ky, kz, shiftX, shiftY, shiftZ, coarseToFineNodeMap, \
-    tiShiftX, tiShiftY, tiShiftZ, tiCoarseToFineNodeMap, condTrainImage, condImage, condDistanceType, \
-    condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv, condDistanceThreshold, \
-    condNneighboringNode, condNeighboringNodeDensity, condConditioningWeightFactor, condMaxPropInequalityNode, \
-    condNskipPath, condNskipCheck, condNodeStatus, condInequalityDataFlag, condInequalityMin, condInequalityMax, \
+    simInput, trainImage, simImage, pdfTrainImage, ZARN_LEVEL_SETTINGS_ARGS, nskipPath, nskipCheck, nodeStatus, \
+    ZARN_LEVEL_PATHS_ARGS, kx, ky, kz, shiftX, shiftY, shiftZ, coarseToFineNodeMap, tiShiftX, tiShiftY, tiShiftZ, \
+    tiCoarseToFineNodeMap, condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, \
+    condPowerLpDistance, condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, \
+    condNeighboringNodeDensity, condConditioningWeightFactor, condMaxPropInequalityNode, condNskipPath, \
+    condNskipCheck, condNodeStatus, condInequalityDataFlag, condInequalityMin, condInequalityMax, \
     condSearchNeighborhood, condSearchNeighborhoodOffsetSize, condSearchNeighborhoodOffset, \
     condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex, \
     condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing, condTrainImageNnodeMissing, \
@@ -109,6 +88,47 @@ struct CondLevel {
   const BOOLEAN *unif = nullptr;
   int **tiMissingCount = nullptr;
 };
+
+// The conditioning level of either direction from its arguments.
+CondLevel condLevelOf(bool finer, int kx, int ky, int kz, const int *tiShiftX, const int *tiShiftY,
+                      const int *tiShiftZ, const int *nodeMap, int **tiNodeMap, const ZARN_IMAGE *trainImage,
+                      const ZARN_IMAGE *image, const int *distanceType, const BOOLEAN *relative, const double *power,
+                      const double *powerInv, const real *threshold, const int *nneigh, const double *density,
+                      const real *weightFactor, int nskipPath, int nskipCheck, int *status,
+                      const ZARN_SEARCHNEIGHBORHOOD *sn, const int *offset, int **offsetTi, const int *start,
+                      const int *index, const BOOLEAN *unif, int **tiMissingCount) {
+  CondLevel c;
+  c.finer = finer;
+  c.k[0] = kx;
+  c.k[1] = ky;
+  c.k[2] = kz;
+  c.tiShift[0] = tiShiftX;
+  c.tiShift[1] = tiShiftY;
+  c.tiShift[2] = tiShiftZ;
+  c.nodeMap = nodeMap;
+  c.tiNodeMap = tiNodeMap;
+  c.trainImage = trainImage;
+  c.image = image;
+  c.distanceType = distanceType;
+  c.relative = relative;
+  c.power = power;
+  c.powerInv = powerInv;
+  c.threshold = threshold;
+  c.nneigh = nneigh;
+  c.density = density;
+  c.weightFactor = weightFactor;
+  c.nskipPath = nskipPath;
+  c.nskipCheck = nskipCheck;
+  c.status = status;
+  c.sn = sn;
+  c.offset = offset;
+  c.offsetTi = offsetTi;
+  c.start = start;
+  c.index = index;
+  c.unif = unif;
+  c.tiMissingCount = tiMissingCount;
+  return c;
+}
 
 // The skip counts of both levels, in this order, the last failing test giving the code.
 int skipCode(int nvar, int nskipPath, int nskipCheck, int condNvar, int condNskipPath, int condNskipCheck) {
@@ -204,18 +224,7 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
     return err;
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
 
-  for (int t = 0; t < nti; t++) {
-    const ZARN_IMAGE &T = c.trainImage[t];
-    TiView &tv = ti[t];
-    tv = TiView{};
-    tv.val = T.var;
-    tv.nx = T.grid->nx;
-    tv.ny = T.grid->ny;
-    tv.nz = T.grid->nz;
-    tv.nxy = T.grid->nxy;
-    tv.nxyz = T.grid->nxyz;
-    tv.missingCount = c.tiMissingCount[t];
-  }
+  for (int t = 0; t < nti; t++) ti[t] = tiViewOf(c.trainImage[t], c.tiMissingCount[t]);
   for (int v = 0; v < nvar; v++) {
     VarSettings &vs = var[v];
     vs = VarSettings{};
@@ -265,36 +274,13 @@ int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_C
   KernelArgs a;
   LevelSettings ls;
   if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
-  CondLevel c;
-  c.finer = false;
-  c.k[0] = kx;
-  c.k[1] = ky;
-  c.k[2] = kz;
-  c.tiShift[0] = tiShiftX;
-  c.tiShift[1] = tiShiftY;
-  c.tiShift[2] = tiShiftZ;
-  c.nodeMap = fineToCoarseNodeMap;
-  c.tiNodeMap = tiFineToCoarseNodeMap;
-  c.trainImage = condTrainImage;
-  c.image = condImage;
-  c.distanceType = condDistanceType;
-  c.relative = condRelativeDistanceFlag;
-  c.power = condPowerLpDistance;
-  c.powerInv = condPowerLpDistanceInv;
-  c.threshold = condDistanceThreshold;
-  c.nneigh = condNneighboringNode;
-  c.density = condNeighboringNodeDensity;
-  c.weightFactor = condConditioningWeightFactor;
-  c.nskipPath = condNskipPath;
-  c.nskipCheck = condNskipCheck;
-  c.status = condNodeStatus;
-  c.sn = condSearchNeighborhood;
-  c.offset = condSearchNeighborhoodOffset;
-  c.offsetTi = condSearchNeighborhoodOffsetTI;
-  c.start = condSearchNeighborhoodStart;
-  c.index = condSearchNeighborhoodIndex;
-  c.unif = condSearchNeighborhoodWeightUnifFlag;
-  c.tiMissingCount = condTrainImageNmissing;
+  const CondLevel c = condLevelOf(
+      false, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, fineToCoarseNodeMap, tiFineToCoarseNodeMap, condTrainImage,
+      condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
+      condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, condConditioningWeightFactor,
+      condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, condSearchNeighborhoodOffset,
+      condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex,
+      condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
   (void)shiftX, (void)shiftY, (void)shiftZ, (void)condNsearchNeighborhood, (void)condTrainImageNnodeMissing,
       (void)condTrainImageMissingFlag;
   return simConditioned(variableTransform, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
@@ -313,55 +299,23 @@ int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVE
   for (int v = 0; v < simImage->nvar; v++) noProportion[v] = 1.0;
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(
-           a, ls, simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage, homothetyXRatioImage,
-           homothetyYRatioImage, homothetyZRatioImage, homothetyXRatioValue, homothetyYRatioValue,
-           homothetyZRatioValue, rotationAzimuthImage, rotationDipImage, rotationPlungeImage, rotationAzimuthValue,
-           rotationDipValue, rotationPlungeValue, npostProcessingPathMax, distanceType, relativeDistanceFlag,
-           powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction, distanceThreshold,
-           postProcessingDistanceThreshold, nneighboringNode, postProcessingNneighboringNode, neighboringNodeDensity,
-           postProcessingNeighboringNodeDensity, conditioningWeightFactor, noProportion.get(), nskipPath, nskipCheck,
-           nodeStatus, FALSE, nullptr, nullptr, npathEntry, path, pathStart, npathEntryVector, pathVector,
-           pathStartVector, nsearchNeighborhood, searchNeighborhood, searchNeighborhoodOffsetSize,
-           searchNeighborhoodOffset, searchNeighborhoodOffsetTI, searchNeighborhoodStart, searchNeighborhoodIndex,
-           searchNeighborhoodWeightUnifFlag, dataMean, trainImageMean, trainImageNmissing, trainImageNnodeMissing,
-           trainImageMissingFlag, ZARN_LEVEL_TAIL_ARGS)) != 0)
+  if ((err = levelKernelArgs(a, ls, simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
+                             ZARN_LEVEL_SETTINGS_ARGS, noProportion.get(), nskipPath, nskipCheck, nodeStatus, FALSE,
+                             nullptr, nullptr, ZARN_LEVEL_PATHS_ARGS, ZARN_LEVEL_TAIL_ARGS)) != 0)
     return err;
   ls.flagRule = FlagCodec::kStepA;
-  CondLevel c;
-  c.finer = true;
-  c.k[0] = kx;
-  c.k[1] = ky;
-  c.k[2] = kz;
-  c.tiShift[0] = tiShiftX;
-  c.tiShift[1] = tiShiftY;
-  c.tiShift[2] = tiShiftZ;
-  c.nodeMap = coarseToFineNodeMap;
-  c.tiNodeMap = tiCoarseToFineNodeMap;
-  c.trainImage = condTrainImage;
-  c.image = condImage;
-  c.distanceType = condDistanceType;
-  c.relative = condRelativeDistanceFlag;
-  c.power = condPowerLpDistance;
-  c.powerInv = condPowerLpDistanceInv;
-  c.threshold = condDistanceThreshold;
-  c.nneigh = condNneighboringNode;
-  c.density = condNeighboringNodeDensity;
-  c.weightFactor = condConditioningWeightFactor;
+  CondLevel c = condLevelOf(
+      true, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, coarseToFineNodeMap, tiCoarseToFineNodeMap, condTrainImage,
+      condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
+      condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, condConditioningWeightFactor,
+      condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, condSearchNeighborhoodOffset,
+      condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex,
+      condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
+  // the finer level may carry inequality data, with its proportion rule
   c.maxProp = condMaxPropInequalityNode;
-  c.nskipPath = condNskipPath;
-  c.nskipCheck = condNskipCheck;
-  c.status = condNodeStatus;
   c.inequality = condInequalityDataFlag != 0;
   c.ineqMin = condInequalityMin;
   c.ineqMax = condInequalityMax;
-  c.sn = condSearchNeighborhood;
-  c.offset = condSearchNeighborhoodOffset;
-  c.offsetTi = condSearchNeighborhoodOffsetTI;
-  c.start = condSearchNeighborhoodStart;
-  c.index = condSearchNeighborhoodIndex;
-  c.unif = condSearchNeighborhoodWeightUnifFlag;
-  c.tiMissingCount = condTrainImageNmissing;
   (void)shiftX, (void)shiftY, (void)shiftZ, (void)condSearchNeighborhoodOffsetSize, (void)condTrainImageNnodeMissing,
       (void)condTrainImageMissingFlag;
   // without a proportion array every checked variable of the conditioning level is refused

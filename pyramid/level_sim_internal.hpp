@@ -6,12 +6,11 @@
 #include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
-// The argument list of the single-level simulators, in two pieces: positions 1 to 59 (the
-// level and its settings) and 60 to 67 (seed, progress and report), which the simulators
-// conditioned to the coarser level take around their own; and the same names as arguments.
-#define ZARN_LEVEL_HEAD_PARAMS \
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage, \
-    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage, \
+// The argument list of the single-level simulators, in pieces the other level simulators
+// share: the level's transform sources and distance settings (positions 8 to 33), its paths,
+// neighbourhoods and training-image measures (41 to 59), and seed, progress and report (60 to
+// 67); and the same names as arguments.
+#define ZARN_LEVEL_SETTINGS_PARAMS \
     ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage, \
     real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue, \
     ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage, \
@@ -19,31 +18,38 @@
     int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv, \
     double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold, \
     real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode, \
-    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, \
-    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag, \
-    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector, \
-    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, \
-    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, \
-    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, \
-    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing, \
-    BOOLEAN **trainImageMissingFlag
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor
+#define ZARN_LEVEL_PATHS_PARAMS \
+    int npathEntry, int *path, int pathStart, int npathEntryVector, int *pathVector, int pathStartVector, \
+    int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int searchNeighborhoodOffsetSize, \
+    int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, int *searchNeighborhoodStart, \
+    int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, \
+    real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing, BOOLEAN **trainImageMissingFlag
+#define ZARN_LEVEL_HEAD_PARAMS \
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage, \
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage, \
+    ZARN_LEVEL_SETTINGS_PARAMS, double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, \
+    BOOLEAN inequalityDataFlag, real **inequalityMin, real **inequalityMax, ZARN_LEVEL_PATHS_PARAMS
 #define ZARN_LEVEL_TAIL_PARAMS \
     BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report, \
     ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *)
 #define ZARN_LEVEL_SINGLE_PARAMS ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_TAIL_PARAMS
-#define ZARN_LEVEL_HEAD_ARGS \
-    simInput, trainImage, simImage, errorImage, tiGridNodeIndexImage, tiIndexImage, pdfTrainImage, \
+#define ZARN_LEVEL_SETTINGS_ARGS \
     homothetyXRatioImage, homothetyYRatioImage, homothetyZRatioImage, homothetyXRatioValue, \
     homothetyYRatioValue, homothetyZRatioValue, rotationAzimuthImage, rotationDipImage, rotationPlungeImage, \
     rotationAzimuthValue, rotationDipValue, rotationPlungeValue, npostProcessingPathMax, distanceType, \
     relativeDistanceFlag, powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction, \
     distanceThreshold, postProcessingDistanceThreshold, nneighboringNode, postProcessingNneighboringNode, \
-    neighboringNodeDensity, postProcessingNeighboringNodeDensity, conditioningWeightFactor, \
-    maxPropInequalityNode, nskipPath, nskipCheck, nodeStatus, inequalityDataFlag, inequalityMin, inequalityMax, \
+    neighboringNodeDensity, postProcessingNeighboringNodeDensity, conditioningWeightFactor
+#define ZARN_LEVEL_PATHS_ARGS \
     npathEntry, path, pathStart, npathEntryVector, pathVector, pathStartVector, nsearchNeighborhood, \
     searchNeighborhood, searchNeighborhoodOffsetSize, searchNeighborhoodOffset, searchNeighborhoodOffsetTI, \
     searchNeighborhoodStart, searchNeighborhoodIndex, searchNeighborhoodWeightUnifFlag, dataMean, \
     trainImageMean, trainImageNmissing, trainImageNnodeMissing, trainImageMissingFlag
+#define ZARN_LEVEL_HEAD_ARGS \
+    simInput, trainImage, simImage, errorImage, tiGridNodeIndexImage, tiIndexImage, pdfTrainImage, \
+    ZARN_LEVEL_SETTINGS_ARGS, maxPropInequalityNode, nskipPath, nskipCheck, nodeStatus, inequalityDataFlag, \
+    inequalityMin, inequalityMax, ZARN_LEVEL_PATHS_ARGS
 #define ZARN_LEVEL_TAIL_ARGS \
     unusedFlag, randContext, seed, nnodeDone, nnodeTotal, report, progressMonitor, progressCallback
 #define ZARN_LEVEL_SINGLE_ARGS ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_TAIL_ARGS

@@ -428,6 +428,43 @@ TEST(CondLevel, InvalidSettingsOfEitherLevelAreRefused) {
   }
 }
 
+// A context of one variable whose neighbourhood holds the centre and the lag (lx, 0, 0), with
+// an event of one slot on that lag and a training image of nx x nx nodes.
+struct OneLag {
+  int snx[2], sny[2] = {0, 0}, snz[2] = {0, 0}, off[2] = {0, 0}, start[1] = {0}, index[1] = {0};
+  real snd[2] = {0.0, 1.0}, snw[2] = {1.0, 1.0};
+  BOOLEAN unif[1] = {TRUE};
+  ZARN_SEARCHNEIGHBORHOOD sn{};
+  std::vector<real> values;
+  TiView T{};
+  VarSettings vs;
+  CoreContext cx;
+  EventBuffers buf;
+  Event ev;
+
+  OneLag(int lx, int nx) : snx{0, lx}, values((size_t)nx * nx, 0.0) {
+    sn.size = 2;
+    sn.ix = snx;
+    sn.iy = sny;
+    sn.iz = snz;
+    sn.distance = snd;
+    sn.weight = snw;
+    T.val = values.data();
+    T.nx = T.ny = nx;
+    T.nz = 1;
+    T.nxy = T.nxyz = nx * nx;
+    cx.grid.nvar = 1;
+    cx.nb = NeighbourhoodView{&sn, off, nullptr, start, index, unif};
+    cx.ti = &T;
+    cx.nti = 1;
+    cx.var = &vs;
+    EXPECT_EQ(buf.alloc(1, 2, &ev), 0);
+    ev.varStart[0] = 0;
+    ev.varStart[1] = 1;
+    ev.entry[0] = 1;
+  }
+};
+
 // The transform of the drawing twins on a one-slot event per part: draws happen at counted
 // candidates 1, 21, 41, ..., each taking one uniform per drawn component, and map both parts.
 TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
@@ -436,17 +473,6 @@ TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
   } cases[] = {
       {2, 2, 45, 18}, {1, 2, 45, 9}, {2, 1, 45, 9}, {0, 2, 20, 3}, {0, 2, 21, 6}, {2, 0, 1, 3}, {0, 2, 0, 0},
   };
-  int six[1] = {0}, snx[2] = {0, 1}, sny[2] = {0, 0}, snz[2] = {0, 0}, start[1] = {0}, index[1] = {0};
-  real snd[2] = {0.0, 1.0}, snw[2] = {1.0, 1.0};
-  BOOLEAN unif[1] = {TRUE};
-  ZARN_SEARCHNEIGHBORHOOD sn{};
-  sn.size = 2;
-  sn.ix = snx;
-  sn.iy = sny;
-  sn.iz = snz;
-  sn.distance = snd;
-  sn.weight = snw;
-  std::vector<real> tiValues(400, 0.0);
   std::vector<int> identity(100);
   for (int i = 0; i < 100; i++) identity[i] = i;
   int *tiMap[1] = {identity.data()};
@@ -459,26 +485,13 @@ TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
       aValue[a][0] = cs.rotationUsage == 2 ? -0.2 : 0.3;
       aValue[a][1] = 0.4;
     }
-    TiView S{}, P{};
-    S.val = P.val = tiValues.data();
-    S.nx = S.ny = 10;
-    S.nz = 1;
-    S.nxy = S.nxyz = 100;
-    P.nx = P.ny = 20;
-    P.nz = 1;
-    P.nxy = P.nxyz = 400;
-    VarSettings vs;
     ZARN_RANDCONTEXT rc, ref;
     ZARNInitRandContext(&rc);
     ZARNInitRandContext(&ref);
     ZARNDoubleRand(5, &rc);
     ZARNDoubleRand(5, &ref);
-    CoreContext cx;
-    cx.grid.nvar = 1;
-    cx.nb = NeighbourhoodView{&sn, six, nullptr, start, index, unif};
-    cx.ti = &S;
-    cx.nti = 1;
-    cx.var = &vs;
+    OneLag sim(1, 10), part(1, 20);
+    CoreContext &cx = sim.cx;
     cx.rc = &rc;
     cx.transformMode = (cs.homothetyUsage != 0) + 2 * (cs.rotationUsage != 0);
     for (int a = 0; a < 3; a++) {
@@ -486,71 +499,40 @@ TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
       cx.angleValue[a] = aValue[a];
     }
     SecondPart sp;
-    sp.cx = cx;
-    sp.cx.ti = &P;
+    sp.cx = part.cx;
+    sp.ev = part.ev;
     sp.tiNodeMap = tiMap;
-    Event ev;
-    EventBuffers b1, b2;
-    ASSERT_EQ(b1.alloc(1, 2, &ev), 0);
-    ASSERT_EQ(b2.alloc(1, 2, &sp.ev), 0);
-    for (Event *e : {&ev, &sp.ev}) {
-      e->varStart[0] = 0;
-      e->varStart[1] = 1;
-      e->entry[0] = 1;
-    }
     TransformSource src;
     src.homothetyUsage = cs.homothetyUsage;
     src.rotationUsage = cs.rotationUsage;
     SecondPartVariableTransform tr(&src, &sp);
     Node nd;
-    tr.mapNode(cx, nd, ev);
+    tr.mapNode(cx, nd, sim.ev);
     for (int n = 0; n < cs.counted; n++) {
-      tr.onCounted(cx, nd, ev);
+      tr.onCounted(cx, nd, sim.ev);
       // both parts carry the lag of the draw in force
-      ASSERT_EQ(ev.lagX[0], sp.ev.lagX[0]);
-      ASSERT_EQ(ev.lagY[0], sp.ev.lagY[0]);
+      ASSERT_EQ(sim.ev.lagX[0], sp.ev.lagX[0]);
+      ASSERT_EQ(sim.ev.lagY[0], sp.ev.lagY[0]);
     }
     for (int u = 0; u < cs.uniforms; u++) ZARNDoubleRand(0, &ref);
     EXPECT_EQ(ZARNDoubleRand(0, &rc), ZARNDoubleRand(0, &ref));
   }
 }
 
-// Mapped lags round to the nearest integer, exact halves toward zero, in both parts alike.
+// Mapped lags round to the nearest integer, exact halves toward zero.
 TEST(CondLevel, MappedLagsRoundHalvesTowardZero) {
   const struct {
     real factor;
     int lag, mapped;
   } cases[] = {{2.5, 1, 2}, {2.5, -1, -2}, {2.51, 1, 3}, {0.5, 1, 0}, {1.5, 1, 1}, {1.5, -1, -1}, {0.6, -1, -1}};
   for (const auto &cs : cases) {
-    int snx[1] = {cs.lag}, sny[1] = {0}, snz[1] = {0}, off[1] = {0}, start[1] = {0}, index[1] = {0};
-    real snd[1] = {1.0}, snw[1] = {1.0};
-    BOOLEAN unif[1] = {TRUE};
-    ZARN_SEARCHNEIGHBORHOOD sn{};
-    sn.size = 1;
-    sn.ix = snx;
-    sn.iy = sny;
-    sn.iz = snz;
-    sn.distance = snd;
-    sn.weight = snw;
-    CoreContext cx;
-    cx.grid.nvar = 1;
-    cx.nb = NeighbourhoodView{&sn, off, nullptr, start, index, unif};
-    TiView T{};
-    T.nx = T.ny = 10;
-    T.nz = 1;
-    T.nxy = T.nxyz = 100;
-    Event ev;
-    EventBuffers b;
-    ASSERT_EQ(b.alloc(1, 1, &ev), 0);
-    ev.varStart[0] = 0;
-    ev.varStart[1] = 1;
-    ev.entry[0] = 0;
+    OneLag o(cs.lag, 10);
     LagTransform lt;
     lt.mode = 1;
     lt.f[0] = cs.factor;
-    mapEventLags(cx, T, 0, lt, ev);
-    EXPECT_EQ(ev.lagX[0], cs.mapped) << cs.factor << " x " << cs.lag;
-    EXPECT_EQ(ev.offset[0], cs.mapped);
+    mapEventLags(o.cx, o.T, 0, lt, o.ev);
+    EXPECT_EQ(o.ev.lagX[0], cs.mapped) << cs.factor << " x " << cs.lag;
+    EXPECT_EQ(o.ev.offset[0], cs.mapped);
   }
 }
 
