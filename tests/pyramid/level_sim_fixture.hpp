@@ -185,6 +185,22 @@ inline void buildMixed(LevelCase &c, bool vector, bool inequality, int nti, int 
   c.addMaps();
 }
 
+// Runs body(c, vector, inequality) on the mixed case of every path, inequality flag, count of
+// training images and transform (none, homothety fixed, rotation drawn) the table selects.
+template <class Body>
+void forEachMixedCase(bool withInequality, Body body) {
+  for (int vector = 0; vector < 2; vector++)
+    for (int inequality = 0; inequality < (withInequality ? 2 : 1); inequality++)
+      for (int nti = 1; nti <= 2; nti++)
+        for (int transform = 0; transform < 3; transform++) {
+          SCOPED_TRACE(testing::Message() << "vector " << vector << " inequality " << inequality << " images " << nti
+                                          << " transform " << transform);
+          LevelCase c;
+          buildMixed(c, vector, inequality, nti, transform);
+          body(c, vector != 0, inequality != 0);
+        }
+}
+
 }  // namespace ztest
 
 #endif

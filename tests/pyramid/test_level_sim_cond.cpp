@@ -14,7 +14,6 @@
 namespace {
 
 using namespace zarn::detail::sim;
-using ztest::buildMixed;
 using ztest::GridShape;
 using ztest::KernelFixture;
 using ztest::LevelCase;
@@ -197,62 +196,52 @@ std::vector<std::vector<real>> condImages(int nti, int n) {
 }
 
 TEST(CondLevel, AllMissingCoarserLevelReproducesTheSingleLevel) {
-  for (int vector = 0; vector < 2; vector++)
-    for (int inequality = 0; inequality < 2; inequality++)
-      for (int nti = 1; nti <= 2; nti++)
-        for (int transform = 0; transform < 3; transform++) {
-          SCOPED_TRACE(testing::Message() << "vector " << vector << " inequality " << inequality << " images " << nti
-                                          << " transform " << transform);
-          LevelCase c;
-          buildMixed(c, vector, inequality, nti, transform);
-          int doneSingle = 0, doneCond = 0;
-          const Outcome single = c.runLevel(41, &doneSingle, 1000);
-          ASSERT_EQ(single.code, 0);
-          CondSide d;
-          const int k[3] = {2, 2, 1};
-          d.build(c.f, {12, 10, 1}, 2, false, k, 0, std::vector<GridShape>(nti, GridShape{20, 15, 1}),
-                  condImages(nti, 300));
-          const Outcome cond = runCondToCoarse(c, d, 41, &doneCond, 1000);
-          ASSERT_EQ(cond.code, 0);
-          EXPECT_EQ(memcmp(single.values.data(), cond.values.data(), single.values.size() * sizeof(real)), 0);
-          EXPECT_EQ(single.status, cond.status);
-          EXPECT_EQ(single.errorMap, cond.errorMap);
-          EXPECT_EQ(single.nodeMap, cond.nodeMap);
-          EXPECT_EQ(single.indexMap, cond.indexMap);
-          EXPECT_EQ(single.report, cond.report);
-          EXPECT_EQ(doneSingle, doneCond);
-        }
+  ztest::forEachMixedCase(true, [](LevelCase &c, bool, bool) {
+    int doneSingle = 0, doneCond = 0;
+    const Outcome single = c.runLevel(41, &doneSingle, 1000);
+    ASSERT_EQ(single.code, 0);
+    const int nti = (int)c.f.ti.size();
+    CondSide d;
+    const int k[3] = {2, 2, 1};
+    d.build(c.f, {12, 10, 1}, 2, false, k, 0, std::vector<GridShape>(nti, GridShape{20, 15, 1}),
+            condImages(nti, 300));
+    const Outcome cond = runCondToCoarse(c, d, 41, &doneCond, 1000);
+    ASSERT_EQ(cond.code, 0);
+    EXPECT_EQ(memcmp(single.values.data(), cond.values.data(), single.values.size() * sizeof(real)), 0);
+    EXPECT_EQ(single.status, cond.status);
+    EXPECT_EQ(single.errorMap, cond.errorMap);
+    EXPECT_EQ(single.nodeMap, cond.nodeMap);
+    EXPECT_EQ(single.indexMap, cond.indexMap);
+    EXPECT_EQ(single.report, cond.report);
+    EXPECT_EQ(doneSingle, doneCond);
+  });
 }
 
 TEST(CondLevel, AllMissingFinerLevelReproducesTheSingleLevel) {
-  for (int vector = 0; vector < 2; vector++)
-    for (int nti = 1; nti <= 2; nti++)
-      for (int transform = 0; transform < 3; transform++) {
-        SCOPED_TRACE(testing::Message() << "vector " << vector << " images " << nti << " transform " << transform);
-        LevelCase c;
-        buildMixed(c, vector, false, nti, transform);
-        KernelFixture &f = c.f;
-        // the weight factor applies to statuses up to 0, which step A gives to its own nodes
-        f.cwf = {1.0, 1.0};
-        f.in.npostProcessingPathMax = 0;
-        f.errorImage = f.tiNodeImage = f.tiIndexImage = nullptr;
-        int doneSingle = 0, doneCond = 0;
-        const Outcome single = c.runLevel(43, &doneSingle, 1000);
-        ASSERT_EQ(single.code, 0);
-        CondSide d;
-        const int k[3] = {2, 2, 1};
-        d.build(f, {48, 40, 1}, 2, true, k, 1, std::vector<GridShape>(nti, GridShape{81, 60, 1}),
-                condImages(nti, 81 * 60));
-        std::vector<int> stepA(f.status);
-        for (int &s : stepA) s = s == 0 ? 0 : -1;
-        f.status = stepA;
-        const Outcome cond = runCondToFine(c, d, 43, &doneCond, 1000);
-        ASSERT_EQ(cond.code, 0);
-        EXPECT_EQ(memcmp(single.values.data(), cond.values.data(), single.values.size() * sizeof(real)), 0);
-        for (size_t e = 0; e < single.status.size(); e++)
-          ASSERT_EQ(single.status[e] == 0 ? 0 : single.status[e] == 1 ? -1 : -2, cond.status[e]) << e;
-        EXPECT_EQ(doneSingle, doneCond);
-      }
+  ztest::forEachMixedCase(false, [](LevelCase &c, bool, bool) {
+    const int nti = (int)c.f.ti.size();
+    KernelFixture &f = c.f;
+    // the weight factor applies to statuses up to 0, which step A gives to its own nodes
+    f.cwf = {1.0, 1.0};
+    f.in.npostProcessingPathMax = 0;
+    f.errorImage = f.tiNodeImage = f.tiIndexImage = nullptr;
+    int doneSingle = 0, doneCond = 0;
+    const Outcome single = c.runLevel(43, &doneSingle, 1000);
+    ASSERT_EQ(single.code, 0);
+    CondSide d;
+    const int k[3] = {2, 2, 1};
+    d.build(f, {48, 40, 1}, 2, true, k, 1, std::vector<GridShape>(nti, GridShape{81, 60, 1}),
+            condImages(nti, 81 * 60));
+    std::vector<int> stepA(f.status);
+    for (int &s : stepA) s = s == 0 ? 0 : -1;
+    f.status = stepA;
+    const Outcome cond = runCondToFine(c, d, 43, &doneCond, 1000);
+    ASSERT_EQ(cond.code, 0);
+    EXPECT_EQ(memcmp(single.values.data(), cond.values.data(), single.values.size() * sizeof(real)), 0);
+    for (size_t e = 0; e < single.status.size(); e++)
+      ASSERT_EQ(single.status[e] == 0 ? 0 : single.status[e] == 1 ? -1 : -2, cond.status[e]) << e;
+    EXPECT_EQ(doneSingle, doneCond);
+  });
 }
 
 // A fine level of 24 x 20 nodes under a coarse level of 12 x 10 holding stripes of one coarse
