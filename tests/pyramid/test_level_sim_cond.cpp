@@ -508,6 +508,72 @@ TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
   }
 }
 
+// A scan of 45 candidates with rotation drawn in a range of zero width: candidates screened
+// out by the missing-value filter make no draw; candidates around which the event does not
+// fit still advance the counter (three draws of three uniforms); an accepted first candidate
+// ends the scan after one draw.
+TEST(CondLevel, ScreenedCandidatesDrawNothingRefusedOnesAdvanceTheCounter) {
+  const struct {
+    const char *what;
+    int lag, nx;
+    bool missing;
+    int uniforms, scanned;
+    bool accepted;
+  } cases[] = {
+      {"every candidate screened out", 1, 10, true, 0, 45, false},
+      {"no candidate fits", 5, 4, false, 9, 45, false},
+      {"the first candidate matches", 1, 10, false, 3, 0, true},
+  };
+  std::vector<int> identity(100);
+  for (int i = 0; i < 100; i++) identity[i] = i;
+  int *tiMap[1] = {identity.data()};
+  for (const auto &cs : cases) {
+    SCOPED_TRACE(cs.what);
+    real zero[2] = {0.0, 0.0};
+    OneLag sim(cs.lag, cs.nx), part(1, 10);
+    int missingCount[1] = {cs.missing ? cs.nx * cs.nx : 0}, partMissing[1] = {0};
+    if (cs.missing) std::fill(sim.values.begin(), sim.values.end(), ZARN_MISSING_VALUE);
+    sim.T.missingCount = missingCount;
+    part.T.missingCount = partMissing;
+    ZARN_RANDCONTEXT rc, ref;
+    ZARNInitRandContext(&rc);
+    ZARNInitRandContext(&ref);
+    ZARNDoubleRand(8, &rc);
+    ZARNDoubleRand(8, &ref);
+    CoreContext &cx = sim.cx;
+    cx.rc = &rc;
+    cx.transformMode = 2;
+    for (int a = 0; a < 3; a++) cx.angleValue[a] = zero;
+    sim.ev.value[0] = 0.0;
+    sim.ev.useTable[0] = FALSE;
+    sim.ev.unifWeight[0] = 1.0;
+    SecondPart sp;
+    sp.cx = part.cx;
+    sp.ev = part.ev;
+    sp.ev.varStart[1] = 0;  // no slot on the other level
+    sp.tiNodeMap = tiMap;
+    TransformSource src;
+    src.rotationUsage = 2;
+    SecondPartVariableTransform tr(&src, &sp);
+    SecondPartTerms terms(&sp);
+    real invThreshold[1] = {1.0};
+    PassParams pp;
+    pp.invThreshold = invThreshold;
+    NodeBounds bounds;
+    Node nd;
+    ASSERT_TRUE(tr.mapNode(cx, nd, sim.ev));
+    tr.start(0, 1);
+    real best;
+    int bestNode;
+    scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, 45, best, bestNode);
+    EXPECT_EQ(best == 0.0, cs.accepted);
+    EXPECT_EQ(best == ZARN_INFINITY, !cs.accepted);
+    EXPECT_EQ(nd.scanCount, cs.scanned);
+    for (int u = 0; u < cs.uniforms; u++) ZARNDoubleRand(0, &ref);
+    EXPECT_EQ(ZARNDoubleRand(0, &rc), ZARNDoubleRand(0, &ref));
+  }
+}
+
 // Mapped lags round to the nearest integer, exact halves toward zero.
 TEST(CondLevel, MappedLagsRoundHalvesTowardZero) {
   const struct {
