@@ -1,5 +1,6 @@
 /* Level simulators of a pyramid run: the simulation of one pyramid level of one realization by
-   itself, with its data events taken from the level image alone.
+   itself, with its data events taken from the level image alone, or conditioned to the
+   neighbouring finer or coarser level (at the end of this header).
 
    A level image holds nvar variables. The first nskipCheck are ignored; the variables from
    nskipCheck to nskipPath - 1 condition the data events but are not simulated (the expansion
