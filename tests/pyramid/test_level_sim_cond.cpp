@@ -370,6 +370,63 @@ TEST(CondLevel, StepAFillsTheMarkedNodesOnly) {
   }
 }
 
+// The rest of the hierarchical sequence after step A: level 1 simulated alone on its nodes of
+// status 1, then level 0 conditioned to level 1. Every node of both levels ends informed, and
+// neither call changes a datum or the level it is conditioned to.
+TEST(CondLevel, TwoLevelSequenceAfterStepAFillsBothLevels) {
+  StepA s(false);
+  int done = 0;
+  ASSERT_EQ(runCondToFine(s.c, s.d, 9, &done, 1000).code, 0);
+  // level 1 alone: the nodes step A filled condition as data
+  KernelFixture &f1 = s.c.f;
+  std::vector<int> rest;
+  for (int i = 0; i < 48; i++) {
+    if (f1.status[i] < 0) f1.status[i] = 0;
+    if (f1.status[i] == 1) rest.push_back(i);
+  }
+  ASSERT_FALSE(rest.empty());
+  f1.path = f1.pathOrder = rest;
+  f1.in.tolerance = 0.0;
+  f1.in.npostProcessingPathMax = 0;
+  const std::vector<real> afterStepA = f1.values();
+  const Outcome level1 = s.c.runLevel(10, &done, 1000);
+  ASSERT_EQ(level1.code, 0);
+  for (int i = 0; i < 48; i++) {
+    ASSERT_NE(level1.values[i], ZARN_MISSING_VALUE) << i;
+    if (f1.status[i] == 0) {
+      EXPECT_EQ(level1.values[i], afterStepA[i]) << i;
+    }
+  }
+  // level 0 conditioned to level 1, with the data and bounds of level 0
+  LevelCase c0;
+  KernelFixture &f0 = c0.f;
+  f0.setGrid({16, 12, 1}, 1, 6, 0.2, 0.5);
+  f0.addTrainingImage({40, 30, 1}, ztest::stripes(40, 30, 2));
+  for (int i = 0; i < 192; i++) f0.sim.img.var[i] = s.d.img.img.var[i];
+  f0.status = s.d.status;
+  f0.finish(2, 3);
+  c0.inequality = true;
+  c0.lo = s.d.lo;
+  c0.hi = s.d.hi;
+  c0.loRow[0] = c0.lo.data();
+  c0.hiRow[0] = c0.hi.data();
+  CondSide coarse;
+  const int k[3] = {2, 2, 0};
+  coarse.build(f0, {8, 6, 1}, 1, false, k, 0, {GridShape{20, 15, 1}}, {f1.ti[0].var, f1.ti[0].var + 300});
+  std::copy(level1.values.begin(), level1.values.end(), coarse.img.img.var);
+  coarse.status.assign(48, 0);
+  const std::vector<real> level1Values = coarse.values();
+  const Outcome level0 = runCondToCoarse(c0, coarse, 11, &done, 1000);
+  ASSERT_EQ(level0.code, 0);
+  for (int i = 0; i < 192; i++) {
+    ASSERT_NE(level0.values[i], ZARN_MISSING_VALUE) << i;
+    if (i % 5 == 0) {
+      EXPECT_EQ(level0.values[i], (i / 16) % 2) << i;
+    }
+  }
+  EXPECT_EQ(coarse.values(), level1Values);
+}
+
 // Arguments that any of the four simulators refuses before it writes anything.
 TEST(CondLevel, InvalidSettingsOfEitherLevelAreRefused) {
   const struct {
