@@ -158,14 +158,7 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
     const ZARN_IMAGE &T = a.trainImage[t];
     if (T.grid == nullptr || T.var == nullptr || a.tiMissingCount[t] == nullptr) return -kErrMemoryNotAllocated;
     TiView &tv = ti[t];
-    tv = TiView{};
-    tv.val = T.var;
-    tv.nx = T.grid->nx;
-    tv.ny = T.grid->ny;
-    tv.nz = T.grid->nz;
-    tv.nxy = T.grid->nxy;
-    tv.nxyz = T.grid->nxyz;
-    tv.missingCount = a.tiMissingCount[t];
+    tv = tiViewOf(T, a.tiMissingCount[t]);
     tv.nodeMissingCount = a.tiNodeMissingCount != nullptr ? a.tiNodeMissingCount[t] : 0;
     tv.nodeMissingFlag = a.tiNodeMissingFlag != nullptr ? a.tiNodeMissingFlag[t] : nullptr;
     tv.isSimGrid = ls.simGridAsTiFlag != nullptr && ls.simGridAsTiFlag[t];

@@ -190,6 +190,19 @@ struct TiView {
   const float *const *valFloat = nullptr;
 };
 
+// The view of training image T with the missing counts of its variables.
+inline TiView tiViewOf(const ZARN_IMAGE &T, const int *missingCount) {
+  TiView tv;
+  tv.val = T.var;
+  tv.nx = T.grid->nx;
+  tv.ny = T.grid->ny;
+  tv.nz = T.grid->nz;
+  tv.nxy = T.grid->nxy;
+  tv.nxyz = T.grid->nxyz;
+  tv.missingCount = missingCount;
+  return tv;
+}
+
 // The search neighbourhoods with their flat offsets.
 struct NeighbourhoodView {
   const ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;
@@ -617,9 +630,8 @@ struct FixedTransform : TransformHooks {
   // mixed-radix cursor and stride split along the window axes
   int cx = 0, cy = 0, cz = 0, px = 0, py = 0, pz = 0;
 
-  // Maps the lags of every slot into training image nd.t; false when the window is empty.
-  bool mapNode(const CoreContext &cx_, const Node &nd, Event &ev) {
-    const TiView &T = cx_.ti[nd.t];
+  // The fixed factors and angles of node nd, read at the node or from the values.
+  static LagTransform nodeTransform(const CoreContext &cx_, const Node &nd) {
     LagTransform lt;
     lt.mode = cx_.transformMode;
     if (lt.mode & 1)
@@ -628,7 +640,12 @@ struct FixedTransform : TransformHooks {
     if (lt.mode & 2)
       for (int a = 0; a < 3; a++)
         lt.ang[a] = cx_.angleImage[a] != nullptr ? cx_.angleImage[a]->var[nd.i] : cx_.angleValue[a][0];
-    mapEventLags(cx_, T, nd.t, lt, ev);
+    return lt;
+  }
+  // Maps the lags of every slot into training image nd.t; false when the window is empty.
+  bool mapNode(const CoreContext &cx_, const Node &nd, Event &ev) {
+    const TiView &T = cx_.ti[nd.t];
+    mapEventLags(cx_, T, nd.t, nodeTransform(cx_, nd), ev);
     Wx = T.nx + ev.xmin - ev.xmax;
     Wy = T.ny + ev.ymin - ev.ymax;
     Wz = T.nz + ev.zmin - ev.zmax;

@@ -12,6 +12,7 @@
 #include "nodecore/constraint_terms.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/post_paths.hpp"
+#include "nodecore/second_part.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 
@@ -52,7 +53,8 @@ int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, const WalkProg
 
 }  // namespace
 
-int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress) {
+int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
+                    SecondPart *second) {
   ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
   const ProgressCallback cb = a.progressCallback;
   int err;
@@ -119,7 +121,21 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   auto runMain = [&](auto &mainTerms) {
     return variableTransform ? mainPass(mainTerms, drawnTransform) : mainPass(mainTerms, fixedTransform);
   };
-  if ((err = anyTerm ? runMain(constraintTerms) : runMain(noTerms)) != 0) return err;
+  if (second != nullptr) {
+    // the second part draws from the node's stream, right after the simulated part
+    second->cx.rc = &w.rc;
+    SecondPartTerms partTerms(second);
+    if (variableTransform) {
+      SecondPartVariableTransform partTransform(&transformSource, second);
+      err = mainPass(partTerms, partTransform);
+    } else {
+      SecondPartFixedTransform partTransform(second);
+      err = mainPass(partTerms, partTransform);
+    }
+    if (err != 0) return err;
+  } else if ((err = anyTerm ? runMain(constraintTerms) : runMain(noTerms)) != 0) {
+    return err;
+  }
   if (a.report != nullptr)
     writePassStats(a.report, set.stats, set.ti.get(), nti, nodeCount, flagged,
                    (double)(clock() - mainStart) / CLOCKS_PER_SEC, -1, 0);

@@ -18,10 +18,14 @@ struct WalkProgress {
   int total = 0;
 };
 
+struct SecondPart;
+
 // Simulates the main path, then the post-processing paths, of the grid or level the checked
 // arguments a and settings ls describe; variableTransform draws homothety and rotation per
-// candidate. Returns 0, a negative code, or the callback's non-zero value.
-int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress);
+// candidate; a second part (its slots allocated, its context filled) joins the data event of
+// the main path. Returns 0, a negative code, or the callback's non-zero value.
+int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
+                    SecondPart *second = nullptr);
 
 }  // namespace zarn::detail::sim
 

@@ -3,12 +3,14 @@
 #ifndef ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 
+#include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
-// The argument list of the single-level simulators, and the same names as arguments.
-#define ZARN_LEVEL_SINGLE_PARAMS \
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage, \
-    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage, \
+// The argument list of the single-level simulators, in pieces the other level simulators
+// share: the level's transform sources and distance settings (positions 8 to 33), its paths,
+// neighbourhoods and training-image measures (41 to 59), and seed, progress and report (60 to
+// 67); and the same names as arguments.
+#define ZARN_LEVEL_SETTINGS_PARAMS \
     ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage, \
     real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue, \
     ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage, \
@@ -16,36 +18,54 @@
     int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv, \
     double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold, \
     real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode, \
-    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, \
-    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag, \
-    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector, \
-    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, \
-    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, \
-    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, \
-    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing, \
-    BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, \
-    int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor, \
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *)
-#define ZARN_LEVEL_SINGLE_ARGS \
-    simInput, trainImage, simImage, errorImage, tiGridNodeIndexImage, tiIndexImage, pdfTrainImage, \
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor
+#define ZARN_LEVEL_PATHS_PARAMS \
+    int npathEntry, int *path, int pathStart, int npathEntryVector, int *pathVector, int pathStartVector, \
+    int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int searchNeighborhoodOffsetSize, \
+    int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, int *searchNeighborhoodStart, \
+    int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, \
+    real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing, BOOLEAN **trainImageMissingFlag
+#define ZARN_LEVEL_HEAD_PARAMS \
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage, \
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage, \
+    ZARN_LEVEL_SETTINGS_PARAMS, double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, \
+    BOOLEAN inequalityDataFlag, real **inequalityMin, real **inequalityMax, ZARN_LEVEL_PATHS_PARAMS
+#define ZARN_LEVEL_TAIL_PARAMS \
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report, \
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *)
+#define ZARN_LEVEL_SINGLE_PARAMS ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_TAIL_PARAMS
+#define ZARN_LEVEL_SETTINGS_ARGS \
     homothetyXRatioImage, homothetyYRatioImage, homothetyZRatioImage, homothetyXRatioValue, \
     homothetyYRatioValue, homothetyZRatioValue, rotationAzimuthImage, rotationDipImage, rotationPlungeImage, \
     rotationAzimuthValue, rotationDipValue, rotationPlungeValue, npostProcessingPathMax, distanceType, \
     relativeDistanceFlag, powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction, \
     distanceThreshold, postProcessingDistanceThreshold, nneighboringNode, postProcessingNneighboringNode, \
-    neighboringNodeDensity, postProcessingNeighboringNodeDensity, conditioningWeightFactor, \
-    maxPropInequalityNode, nskipPath, nskipCheck, nodeStatus, inequalityDataFlag, inequalityMin, inequalityMax, \
+    neighboringNodeDensity, postProcessingNeighboringNodeDensity, conditioningWeightFactor
+#define ZARN_LEVEL_PATHS_ARGS \
     npathEntry, path, pathStart, npathEntryVector, pathVector, pathStartVector, nsearchNeighborhood, \
     searchNeighborhood, searchNeighborhoodOffsetSize, searchNeighborhoodOffset, searchNeighborhoodOffsetTI, \
     searchNeighborhoodStart, searchNeighborhoodIndex, searchNeighborhoodWeightUnifFlag, dataMean, \
-    trainImageMean, trainImageNmissing, trainImageNnodeMissing, trainImageMissingFlag, unusedFlag, randContext, \
-    seed, nnodeDone, nnodeTotal, report, progressMonitor, progressCallback
+    trainImageMean, trainImageNmissing, trainImageNnodeMissing, trainImageMissingFlag
+#define ZARN_LEVEL_HEAD_ARGS \
+    simInput, trainImage, simImage, errorImage, tiGridNodeIndexImage, tiIndexImage, pdfTrainImage, \
+    ZARN_LEVEL_SETTINGS_ARGS, maxPropInequalityNode, nskipPath, nskipCheck, nodeStatus, inequalityDataFlag, \
+    inequalityMin, inequalityMax, ZARN_LEVEL_PATHS_ARGS
+#define ZARN_LEVEL_TAIL_ARGS \
+    unusedFlag, randContext, seed, nnodeDone, nnodeTotal, report, progressMonitor, progressCallback
+#define ZARN_LEVEL_SINGLE_ARGS ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_TAIL_ARGS
 
 namespace zarn::detail::pyramid {
 
 // Simulates one level by itself: the plain simulator, or with variableTransform its twin
 // that draws homothety and rotation per candidate.
 int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS);
+
+// Checks the skip counts of the simulated level (-3691 wins), then fills the arguments a and
+// settings ls of the level for the node core; 0 or the first code.
+int levelKernelArgs(sim::KernelArgs &a, sim::LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS);
+
+// Refuses, before the run, what would make the walk write past its event or draw forever.
+int checkLevel(const sim::KernelArgs &a, const sim::LevelSettings &ls);
 
 }  // namespace zarn::detail::pyramid
 

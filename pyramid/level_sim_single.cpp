@@ -12,10 +12,7 @@ using namespace zarn::detail::sim;
 
 namespace zarn::detail::pyramid {
 
-namespace {
-
-// Refuses, before the run, what would make the walk write past its event or draw forever: a
-// checked variable with no neighbour to take, a training image without an informed value of
+// A checked variable with no neighbour to take, a training image without an informed value of
 // a simulated variable, or (variable-vector path) without a node informed everywhere.
 int checkLevel(const KernelArgs &a, const LevelSettings &ls) {
   const int nvar = a.simImage->nvar;
@@ -35,9 +32,7 @@ int checkLevel(const KernelArgs &a, const LevelSettings &ls) {
   return 0;
 }
 
-}  // namespace
-
-int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
+int levelKernelArgs(KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simImage == nullptr) return -kErrMemoryNotAllocated;
   // the skip counts first, before anything is read or allocated; -3691 wins
@@ -45,7 +40,7 @@ int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
   if (nskipPath < 0 || nskipPath > simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
   if (simInput->simAndPathParameters == nullptr || nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
-  KernelArgs a{};
+  a = KernelArgs{};
   a.simInput = simInput;
   a.trainImage = trainImage;
   a.simImage = simImage;
@@ -93,7 +88,7 @@ int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
   a.progressMonitor = progressMonitor;
   a.progressCallback = progressCallback;
 
-  LevelSettings ls = settingsOf(*simInput);
+  ls = settingsOf(*simInput);
   ls.pdfTrainImage = pdfTrainImage;
   ls.distanceType = distanceType;
   ls.relativeDistanceFlag = relativeDistanceFlag;
@@ -114,8 +109,15 @@ int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
   ls.nskipPath = nskipPath;
   ls.nskipCheck = nskipCheck;
   ls.flagRule = FlagCodec::kLevel;
+  (void)unusedFlag;
+  return 0;
+}
 
+int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
+  KernelArgs a;
+  LevelSettings ls;
   int err;
+  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
   if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
   if ((err = checkLevel(a, ls)) != 0) return err;
   return runSerialKernel(a, ls, variableTransform, WalkProgress{nnodeDone, nnodeTotal});

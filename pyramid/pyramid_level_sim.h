@@ -1,5 +1,6 @@
 /* Level simulators of a pyramid run: the simulation of one pyramid level of one realization by
-   itself, with its data events taken from the level image alone.
+   itself, with its data events taken from the level image alone, or conditioned to the
+   neighbouring finer or coarser level (at the end of this header).
 
    A level image holds nvar variables. The first nskipCheck are ignored; the variables from
    nskipCheck to nskipPath - 1 condition the data events but are not simulated (the expansion
@@ -87,6 +88,153 @@ ZARN_API int ZARNSimPyramidSingleLevelWithVariableTransform(
     BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed,
     int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
     int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+
+/* Level simulators conditioned to a neighbouring level. The data event of a node has two
+   parts: the simulated level around the node, and the conditioning level (arguments cond...)
+   around the node's counterpart there, each part with its own variables, skip counts,
+   neighbourhoods and distance settings. A candidate of the simulated level's training image t
+   is compared first on the conditioning part, read around the candidate's counterpart in the
+   conditioning level's image t, then on the simulated part, with one acceptance error; only
+   candidates around which both parts lie inside their images are scanned. The conditioning
+   level and its statuses are only read; post-processing uses the simulated level alone.
+   Proportions of inequality nodes outside [0, 1] are refused (-691, -692). */
+
+/* Simulates a finer level conditioned to the coarser level just simulated (the counterpart of
+   a node follows fineToCoarseNodeMap; that of a training-image node tiFineToCoarseNodeMap, for
+   reduction factors kx, ky, kz and the coarser images' shifts tiShiftX...). Positions 1 to 59
+   and the last eight are those of ZARNSimPyramidSingleLevel; shiftX, shiftY, shiftZ,
+   condNsearchNeighborhood, condTrainImageNnodeMissing, condTrainImageMissingFlag, unusedFlag
+   and randContext are not read. Invalid skip counts of either level give -3690 or -3691 (the
+   last failing test) before anything is read. */
+ZARN_API int ZARNSimPyramidLevelCondToCoarse(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag,
+    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX,
+    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage,
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance,
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode,
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck,
+    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+
+/* The same with homothety and rotation drawn within their ranges while a node is scanned, one
+   draw mapping both parts; homothetyUsage or rotationUsage must be 2 (else -1701). */
+ZARN_API int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag,
+    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX,
+    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage,
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance,
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode,
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck,
+    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+
+/* Spreads conditioning data to a coarser level: simulates the nodes of status -1 of the level
+   conditioned to the finer level below it (counterparts by coarseToFineNodeMap and
+   tiCoarseToFineNodeMap). Statuses: 0 informed, -1 to simulate, 1 left alone; a badly matched
+   node and its simulated neighbours of status -1 become -2, which post-processing re-simulates.
+   The conditioning level may carry inequality data (condInequalityDataFlag). The simulated
+   level has no inequality data and no output maps. shiftX, shiftY, shiftZ,
+   condSearchNeighborhoodOffsetSize, condTrainImageNnodeMissing, condTrainImageMissingFlag,
+   unusedFlag and randContext are not read. */
+ZARN_API int ZARNSimPyramidLevelCondToFine(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    int nskipPath, int nskipCheck, int *nodeStatus, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
+    int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **tiCoarseToFineNodeMap,
+    ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, int *condDistanceType, BOOLEAN *condRelativeDistanceFlag,
+    double *condPowerLpDistance, double *condPowerLpDistanceInv, real *condDistanceThreshold,
+    int *condNneighboringNode, double *condNeighboringNodeDensity, real *condConditioningWeightFactor,
+    double *condMaxPropInequalityNode, int condNskipPath, int condNskipCheck, int *condNodeStatus,
+    BOOLEAN condInequalityDataFlag, real **condInequalityMin, real **condInequalityMax,
+    ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condSearchNeighborhoodOffsetSize,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+
+/* The same with homothety and rotation drawn within their ranges while a node is scanned, one
+   draw mapping both parts; homothetyUsage or rotationUsage must be 2 (else -1701). */
+ZARN_API int ZARNSimPyramidLevelCondToFineWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    int nskipPath, int nskipCheck, int *nodeStatus, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
+    int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **tiCoarseToFineNodeMap,
+    ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, int *condDistanceType, BOOLEAN *condRelativeDistanceFlag,
+    double *condPowerLpDistance, double *condPowerLpDistanceInv, real *condDistanceThreshold,
+    int *condNneighboringNode, double *condNeighboringNodeDensity, real *condConditioningWeightFactor,
+    double *condMaxPropInequalityNode, int condNskipPath, int condNskipCheck, int *condNodeStatus,
+    BOOLEAN condInequalityDataFlag, real **condInequalityMin, real **condInequalityMax,
+    ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condSearchNeighborhoodOffsetSize,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
 
 ZARN_EXTERN_C_END
 

@@ -9,203 +9,39 @@
 #include <vector>
 
 #include "pyramid/pyramid_level_sim.h"
-#include "tests/sim/sim_kernel_fixture.hpp"
+#include "tests/pyramid/level_sim_fixture.hpp"
 
 namespace {
 
 using ztest::KernelFixture;
-using ztest::OwnedImage;
 
-// What a run leaves behind: values, statuses, the three maps, the report without CPU lines.
-struct Outcome {
-  int code = 0;
-  std::vector<real> values, errorMap, nodeMap, indexMap;
-  std::vector<int> status;
-  std::string report;
-};
-
-std::string withoutCpuLines(FILE *f) {
-  const std::string text = ztest::contentOf(f);
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    if (line.find("CPU time") == std::string::npos) out += line + "\n";
-    at = end + 1;
-  }
-  return out;
-}
-
-// A kernel fixture with output maps, bounds and the settings the level simulator takes as
-// arguments.
-struct LevelCase {
-  KernelFixture f;
-  OwnedImage maps[3];
-  std::vector<real> lo, hi;
-  real *loRow[4] = {}, *hiRow[4] = {};
-  bool inequality = false;
-
-  void addMaps() {
-    const ZARN_GRID *g = f.sim.img.grid;
-    for (OwnedImage &m : maps) ztest::allocImage(&m.img, {g->nx, g->ny, g->nz}, f.nvar);
-    f.errorImage = &maps[0].img;
-    f.tiNodeImage = &maps[1].img;
-    f.tiIndexImage = &maps[2].img;
-  }
-  void clearMaps() {
-    for (OwnedImage &m : maps) std::fill(m.img.var, m.img.var + m.img.nxyzv, -1.0);
-  }
-  Outcome outcome(int code, FILE *report) const {
-    Outcome o;
-    o.code = code;
-    o.values = f.values();
-    o.status = f.status;
-    for (int k = 0; k < 3; k++) {
-      std::vector<real> &dst = k == 0 ? o.errorMap : k == 1 ? o.nodeMap : o.indexMap;
-      dst.assign(maps[k].img.var, maps[k].img.var + maps[k].img.nxyzv);
-    }
-    if (report != nullptr) o.report = withoutCpuLines(report);
-    return o;
-  }
-  // The single-grid kernel of the fixture.
-  Outcome runGrid(int seed) {
-    clearMaps();
-    FILE *report = tmpfile();
-    const int code = f.run(seed, report, inequality ? loRow : nullptr, inequality ? hiRow : nullptr);
-    Outcome o = outcome(code, report);
-    fclose(report);
-    return o;
-  }
-  // The level simulator on the same arguments, from the same state as KernelFixture::run.
-  Outcome runLevel(int seed, int *done, int total, int nskipPath = 0, int nskipCheck = 0) {
-    clearMaps();
-    f.path = f.pathOrder;
-    // the statuses cover the simulated variables, which follow the skipped ones
-    const size_t shift = (size_t)nskipPath * f.sim.img.grid->nxyz;
-    for (size_t k = 0; k < f.status.size(); k++)
-      if (f.status[k] != 0) f.sim.img.var[shift + k] = ZARN_MISSING_VALUE;
-    ZARNInitProgressMonitor(&f.pm);
-    f.pm.nrealization = 1;
-    real *h[3], *a[3];
-    for (int k = 0; k < 3; k++) {
-      h[k] = f.in.homothetyUsage == 2 ? f.hRange[k] : &f.hValue[k];
-      a[k] = f.in.rotationUsage == 2 ? f.angleRange[k] : &f.angleValue[k];
-    }
-    const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
-    auto *level = f.drawnTransform ? ZARNSimPyramidSingleLevelWithVariableTransform : ZARNSimPyramidSingleLevel;
-    FILE *report = tmpfile();
-    const int code = level(
-        &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, f.in.pdfTrainImage, nullptr,
-        nullptr, nullptr, h[0], h[1], h[2], nullptr, nullptr, nullptr, a[0], a[1], a[2], f.in.npostProcessingPathMax,
-        f.distanceType.data(), f.relative.data(), f.power.data(), f.powerInv.data(), f.maxScan.data(),
-        f.ppMaxScan.data(), f.threshold.data(), f.ppThreshold.data(), f.nneigh.data(), f.ppNneigh.data(),
-        f.density.data(), f.ppDensity.data(), f.cwf.data(), f.maxProp.data(), nskipPath, nskipCheck, f.status.data(),
-        inequality, inequality ? loRow : nullptr, inequality ? hiRow : nullptr, (int)f.path.size(), f.path.data(),
-        f.pathStart, vec ? (int)f.vectorPath.size() : 0, vec ? f.vectorPath.data() : nullptr,
-        vec ? f.vectorPathStart : 0, 1, &f.sn, f.sn.size, f.offset.data(), f.offsetTiPtr.data(), f.start.data(),
-        f.nbIndex.data(), f.unifFlagStorage, f.dataMean.data(), f.tiMean.data(), f.missingPtr.data(),
-        f.nodeMissingCount.data(), f.nodeMissingPtr.data(), FALSE, nullptr, seed, done, total, report, &f.pm,
-        f.callback);
-    Outcome o = outcome(code, report);
-    fclose(report);
-    return o;
-  }
-};
-
-// Two variables (categorical, continuous with relative distance and weights), one or two
-// training images, thinning 0.7, bounds on every eleventh node, two post-processing paths.
-void buildMixed(LevelCase &c, bool vector, bool inequality, int nti, int transform) {
-  KernelFixture &f = c.f;
-  f.setGrid({24, 20, 1}, 2, 8, 0.2, 0.5);
-  f.distanceType = {0, 2};
-  f.relative = {FALSE, TRUE};
-  f.density = {0.7, 0.7};
-  f.unif[1] = FALSE;
-  f.cwf = {2.0, 3.0};
-  f.maxProp = {0.5, 0.5};
-  std::vector<real> cat = ztest::noise(40 * 30, 3, 7), cont(40 * 30);
-  for (int i = 0; i < 1200; i++) cont[i] = 0.1 * (i % 40) + cat[i];
-  for (int t = 0; t < nti; t++) {
-    std::vector<real> v = t == 0 ? cat : ztest::noise(40 * 30, 3, 9);
-    v.insert(v.end(), cont.begin(), cont.end());
-    f.addTrainingImage({40, 30, 1}, v);
-  }
-  if (nti > 1) {
-    ztest::allocImage(&f.pdf.img, {24, 20, 1}, 2);
-    for (int i = 0; i < 480; i++) {
-      f.pdf.img.var[i] = 0.3 + 0.001 * i;
-      f.pdf.img.var[480 + i] = 0.7 - 0.001 * i;
-    }
-  }
-  for (int i = 0; i < 480; i += 37) f.sim.img.var[i] = (i / 37) % 3;
-  f.spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-  f.finish(3, 5);
-  f.dataMean = {1.0, 1.5};
-  if (transform == 1) {
-    f.in.homothetyUsage = 1;
-    f.hValue[0] = 1.3;
-    f.hValue[1] = 0.8;
-  } else if (transform == 2) {
-    f.in.rotationUsage = 2;
-    f.angleRange[0][0] = 0.1;
-    f.angleRange[0][1] = 0.5;
-    f.drawnTransform = true;
-  }
-  c.inequality = inequality;
-  c.lo.assign(960, 0.0);
-  c.hi.assign(960, 0.0);
-  for (int v = 0; v < 2; v++) {
-    c.loRow[v] = c.lo.data() + 480 * v;
-    c.hiRow[v] = c.hi.data() + 480 * v;
-  }
-  if (inequality)
-    for (int i = 5; i < 480; i += 11)
-      for (int v = 0; v < 2; v++) {
-        f.status[480 * v + i] = -(1 + (i / 11) % 3);
-        c.lo[480 * v + i] = v == 0 ? 1.0 : 0.5;
-        c.hi[480 * v + i] = v == 0 ? 2.0 : 2.5;
-      }
-  f.in.npostProcessingPathMax = 2;
-  f.in.tolerance = 0.05;
-  f.in.postProcessingTolerance = 0.05;
-  f.ppNneigh = {5, 6};
-  f.ppDensity = {1.0, 0.9};
-  c.addMaps();
-}
+using ztest::LevelCase;
+using ztest::Outcome;
 
 // The level's flagged code of a grid status: without inequality data a flag is 2, not 5.
 int levelCodeOf(int s, bool inequality) { return !inequality && s == 5 ? 2 : s; }
 
 TEST(SingleLevel, ReproducesTheGridKernelsWithoutSkippedVariables) {
-  for (int vector = 0; vector < 2; vector++)
-    for (int inequality = 0; inequality < 2; inequality++)
-      for (int nti = 1; nti <= 2; nti++)
-        for (int transform = 0; transform < 3; transform++) {
-          SCOPED_TRACE(testing::Message() << "vector " << vector << " inequality " << inequality << " images " << nti
-                                          << " transform " << transform);
-          LevelCase c;
-          buildMixed(c, vector, inequality, nti, transform);
-          const Outcome grid = c.runGrid(99);
-          ASSERT_EQ(grid.code, 0);
-          int done = 0;
-          const Outcome level = c.runLevel(99, &done, 1000);
-          ASSERT_EQ(level.code, 0);
-          EXPECT_EQ(memcmp(grid.values.data(), level.values.data(), grid.values.size() * sizeof(real)), 0);
-          EXPECT_EQ(grid.errorMap, level.errorMap);
-          EXPECT_EQ(grid.nodeMap, level.nodeMap);
-          EXPECT_EQ(grid.indexMap, level.indexMap);
-          std::vector<int> mapped(grid.status);
-          for (int &s : mapped) s = levelCodeOf(s, inequality);
-          EXPECT_EQ(mapped, level.status);
-          EXPECT_EQ(grid.report, level.report);
-          EXPECT_NE(grid.report.find("#post-processing path(s) done"), std::string::npos);
-          // the counter goes up once per position of the main path
-          const int positions = vector ? (int)c.f.vectorPath.size() - c.f.vectorPathStart
-                                       : (int)c.f.path.size() - c.f.pathStart;
-          EXPECT_EQ(done, positions);
-        }
+  ztest::forEachMixedCase(true, [](LevelCase &c, bool vector, bool inequality) {
+    const Outcome grid = c.runGrid(99);
+    ASSERT_EQ(grid.code, 0);
+    int done = 0;
+    const Outcome level = c.runLevel(99, &done, 1000);
+    ASSERT_EQ(level.code, 0);
+    EXPECT_EQ(memcmp(grid.values.data(), level.values.data(), grid.values.size() * sizeof(real)), 0);
+    EXPECT_EQ(grid.errorMap, level.errorMap);
+    EXPECT_EQ(grid.nodeMap, level.nodeMap);
+    EXPECT_EQ(grid.indexMap, level.indexMap);
+    std::vector<int> mapped(grid.status);
+    for (int &s : mapped) s = levelCodeOf(s, inequality);
+    EXPECT_EQ(mapped, level.status);
+    EXPECT_EQ(grid.report, level.report);
+    EXPECT_NE(grid.report.find("#post-processing path(s) done"), std::string::npos);
+    // the counter goes up once per position of the main path
+    const int positions = vector ? (int)c.f.vectorPath.size() - c.f.vectorPathStart
+                                 : (int)c.f.path.size() - c.f.pathStart;
+    EXPECT_EQ(done, positions);
+  });
 }
 
 // A level of three variables: variable 0 ignored, variable 1 an expansion of a coarser level

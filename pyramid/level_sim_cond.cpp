@@ -1,0 +1,351 @@
+// The level simulators conditioned to a neighbouring level: the simulated level handed to the
+// serial frame of the node core as for a single level, with the conditioning level as the
+// second part of the data event, its window worked out from the level maps.
+#include "core/error_codes.hpp"
+#include "nodecore/second_part.hpp"
+#include "nodecore/serial_kernel.hpp"
+#include "pyramid/level_sim_internal.hpp"
+#include "pyramid/level_window.hpp"
+
+using namespace zarn::codes;
+using namespace zarn::detail::sim;
+
+// Positions 60 to 93 of the simulators conditioned to the coarser level, and their names.
+#define ZARN_LEVEL_COND_COARSE_PARAMS \
+    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX, \
+    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck, \
+    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood, \
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart, \
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag, \
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag
+#define ZARN_LEVEL_COND_COARSE_ARGS \
+    kx, ky, kz, shiftX, shiftY, shiftZ, fineToCoarseNodeMap, tiShiftX, tiShiftY, tiShiftZ, tiFineToCoarseNodeMap, \
+    condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, \
+    condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, \
+    condConditioningWeightFactor, condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, \
+    condNsearchNeighborhood, condSearchNeighborhoodOffset, condSearchNeighborhoodOffsetTI, \
+    condSearchNeighborhoodStart, condSearchNeighborhoodIndex, condSearchNeighborhoodWeightUnifFlag, \
+    condTrainImageNmissing, condTrainImageNnodeMissing, condTrainImageMissingFlag
+
+// Positions 1 to 90 of the simulators conditioned to the finer level, and their names.
+#define ZARN_LEVEL_COND_FINE_PARAMS \
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage, \
+    ZARN_LEVEL_SETTINGS_PARAMS, int nskipPath, int nskipCheck, int *nodeStatus, ZARN_LEVEL_PATHS_PARAMS, int kx, \
+    int ky, int kz, int shiftX, int shiftY, int shiftZ, int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, \
+    int *tiShiftZ, int **tiCoarseToFineNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, double *condMaxPropInequalityNode, \
+    int condNskipPath, int condNskipCheck, int *condNodeStatus, BOOLEAN condInequalityDataFlag, \
+    real **condInequalityMin, real **condInequalityMax, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, \
+    int condSearchNeighborhoodOffsetSize, int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, \
+    int *condSearchNeighborhoodStart, int *condSearchNeighborhoodIndex, \
+    BOOLEAN *condSearchNeighborhoodWeightUnifFlag, int **condTrainImageNmissing, int *condTrainImageNnodeMissing, \
+    BOOLEAN **condTrainImageMissingFlag
+#define ZARN_LEVEL_COND_FINE_ARGS \
+    simInput, trainImage, simImage, pdfTrainImage, ZARN_LEVEL_SETTINGS_ARGS, nskipPath, nskipCheck, nodeStatus, \
+    ZARN_LEVEL_PATHS_ARGS, kx, ky, kz, shiftX, shiftY, shiftZ, coarseToFineNodeMap, tiShiftX, tiShiftY, tiShiftZ, \
+    tiCoarseToFineNodeMap, condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, \
+    condPowerLpDistance, condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, \
+    condNeighboringNodeDensity, condConditioningWeightFactor, condMaxPropInequalityNode, condNskipPath, \
+    condNskipCheck, condNodeStatus, condInequalityDataFlag, condInequalityMin, condInequalityMax, \
+    condSearchNeighborhood, condSearchNeighborhoodOffsetSize, condSearchNeighborhoodOffset, \
+    condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex, \
+    condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing, condTrainImageNnodeMissing, \
+    condTrainImageMissingFlag
+
+namespace zarn::detail::pyramid {
+
+namespace {
+
+// The conditioning level and how its nodes and images correspond to the simulated level's.
+struct CondLevel {
+  bool finer = false;  // the conditioning level is the finer one
+  int k[3] = {0, 0, 0};
+  const int *tiShift[3] = {nullptr, nullptr, nullptr};  // per training image
+  const int *nodeMap = nullptr;
+  int **tiNodeMap = nullptr;
+  const ZARN_IMAGE *trainImage = nullptr, *image = nullptr;
+  const int *distanceType = nullptr;
+  const BOOLEAN *relative = nullptr;
+  const double *power = nullptr, *powerInv = nullptr;
+  const real *threshold = nullptr;
+  const int *nneigh = nullptr;
+  const double *density = nullptr;
+  const real *weightFactor = nullptr;
+  const double *maxProp = nullptr;  // NULL: no inequality nodes, no proportion rule
+  int nskipPath = 0, nskipCheck = 0;
+  int *status = nullptr;
+  bool inequality = false;
+  real **ineqMin = nullptr, **ineqMax = nullptr;
+  const ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;
+  const int *offset = nullptr;
+  int **offsetTi = nullptr;
+  const int *start = nullptr, *index = nullptr;
+  const BOOLEAN *unif = nullptr;
+  int **tiMissingCount = nullptr;
+};
+
+// The conditioning level of either direction from its arguments.
+CondLevel condLevelOf(bool finer, int kx, int ky, int kz, const int *tiShiftX, const int *tiShiftY,
+                      const int *tiShiftZ, const int *nodeMap, int **tiNodeMap, const ZARN_IMAGE *trainImage,
+                      const ZARN_IMAGE *image, const int *distanceType, const BOOLEAN *relative, const double *power,
+                      const double *powerInv, const real *threshold, const int *nneigh, const double *density,
+                      const real *weightFactor, int nskipPath, int nskipCheck, int *status,
+                      const ZARN_SEARCHNEIGHBORHOOD *sn, const int *offset, int **offsetTi, const int *start,
+                      const int *index, const BOOLEAN *unif, int **tiMissingCount) {
+  CondLevel c;
+  c.finer = finer;
+  c.k[0] = kx;
+  c.k[1] = ky;
+  c.k[2] = kz;
+  c.tiShift[0] = tiShiftX;
+  c.tiShift[1] = tiShiftY;
+  c.tiShift[2] = tiShiftZ;
+  c.nodeMap = nodeMap;
+  c.tiNodeMap = tiNodeMap;
+  c.trainImage = trainImage;
+  c.image = image;
+  c.distanceType = distanceType;
+  c.relative = relative;
+  c.power = power;
+  c.powerInv = powerInv;
+  c.threshold = threshold;
+  c.nneigh = nneigh;
+  c.density = density;
+  c.weightFactor = weightFactor;
+  c.nskipPath = nskipPath;
+  c.nskipCheck = nskipCheck;
+  c.status = status;
+  c.sn = sn;
+  c.offset = offset;
+  c.offsetTi = offsetTi;
+  c.start = start;
+  c.index = index;
+  c.unif = unif;
+  c.tiMissingCount = tiMissingCount;
+  return c;
+}
+
+// The skip counts of both levels, in this order, the last failing test giving the code.
+int skipCode(int nvar, int nskipPath, int nskipCheck, int condNvar, int condNskipPath, int condNskipCheck) {
+  int code = 0;
+  if (nskipPath < 0 || nskipPath >= nvar) code = -kErrPyramidSimulationSingleLevelInvalidPath;
+  if (nskipCheck < 0 || nskipCheck > nskipPath) code = -kErrPyramidSimulationSingleLevelInvalidCheck;
+  if (condNskipPath < 0 || condNskipPath >= condNvar) code = -kErrPyramidSimulationSingleLevelInvalidPath;
+  if (condNskipCheck < 0 || condNskipCheck > condNskipPath) code = -kErrPyramidSimulationSingleLevelInvalidCheck;
+  return code;
+}
+
+// A proportion of inequality nodes outside [0, 1] for a checked variable.
+int proportionCode(const double *prop, int from, int nvar) {
+  for (int v = from; v < nvar; v++) {
+    if (!(prop[v] >= 0.0)) return -kErrInvalidMaximalProportionNodesInequalitySmall;
+    if (prop[v] > 1.0) return -kErrInvalidMaximalProportionNodesInequalityLarge;
+  }
+  return 0;
+}
+
+// Window of the candidates of training image t where both parts fit, axis by axis.
+bool condWindow(const void *data, int t, const TiView &S, const Event &se, const TiView &P, const Event &pe,
+                int first[3], int width[3]) {
+  const CondLevel &c = *static_cast<const CondLevel *>(data);
+  const int nS[3] = {S.nx, S.ny, S.nz}, nP[3] = {P.nx, P.ny, P.nz};
+  const LagRange sl[3] = {{se.xmin, se.xmax}, {se.ymin, se.ymax}, {se.zmin, se.zmax}};
+  const LagRange pl[3] = {{pe.xmin, pe.xmax}, {pe.ymin, pe.ymax}, {pe.zmin, pe.zmax}};
+  for (int a = 0; a < 3; a++) {
+    // a shift moves the images apart only along an axis that is reduced
+    const int shift = c.k[a] >= 2 ? c.tiShift[a][t] : 0;
+    const TiWindow w = c.finer ? levelWindowCondToFine(nS[a], sl[a], nP[a], pl[a], c.k[a], shift)
+                               : levelWindowCondToCoarse(nS[a], sl[a], nP[a], pl[a], c.k[a], shift);
+    if (w.empty()) return false;
+    first[a] = w.first;
+    width[a] = w.width();
+  }
+  return true;
+}
+
+// Arrays of the conditioning level a call reads, and its settings: -20 for a missing one,
+// the code of a neighbour count below 1 or of a proportion outside [0, 1].
+int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transformMode) {
+  if (c.trainImage == nullptr || c.image->grid == nullptr || c.image->var == nullptr || c.nodeMap == nullptr ||
+      c.tiNodeMap == nullptr || c.distanceType == nullptr || c.relative == nullptr || c.power == nullptr ||
+      c.powerInv == nullptr || c.threshold == nullptr || c.nneigh == nullptr || c.density == nullptr ||
+      c.weightFactor == nullptr || c.status == nullptr || c.sn == nullptr || c.offset == nullptr ||
+      c.start == nullptr || c.index == nullptr || c.unif == nullptr || c.tiMissingCount == nullptr ||
+      (c.inequality && (c.ineqMin == nullptr || c.ineqMax == nullptr)) ||
+      (!drawnTransform && transformMode == 0 && c.offsetTi == nullptr))
+    return -kErrMemoryNotAllocated;
+  const int nvar = c.image->nvar;
+  if (!drawnTransform)
+    for (int a = 0; a < 3; a++)
+      if (c.k[a] >= 2 && c.tiShift[a] == nullptr) return -kErrMemoryNotAllocated;
+  for (int t = 0; t < nti; t++) {
+    const ZARN_IMAGE &T = c.trainImage[t];
+    if (T.grid == nullptr || T.var == nullptr || T.nvar != nvar || c.tiMissingCount[t] == nullptr ||
+        c.tiNodeMap[t] == nullptr)
+      return -kErrMemoryNotAllocated;
+  }
+  for (int v = c.nskipCheck; v < nvar; v++)
+    if (c.nneigh[v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
+  return c.maxProp != nullptr ? proportionCode(c.maxProp, c.nskipCheck, nvar) : 0;
+}
+
+// Simulates the level of arguments a and settings ls with the conditioning level c as the
+// second part of its data events.
+int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSettings &ls, const CondLevel &c,
+                   const WalkProgress &progress) {
+  int err;
+  // the twin draws a transform per candidate: some range must be given
+  if (variableTransform && ls.homothetyUsage != 2 && ls.rotationUsage != 2)
+    return -kErrHomothetyInvalidIntegerUsageHomothety;
+  if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
+  if ((err = checkLevel(a, ls)) != 0) return err;
+  if ((err = proportionCode(ls.maxPropInequalityNode, ls.nskipCheck, a.simImage->nvar)) != 0) return err;
+  const int transformMode = (ls.homothetyUsage != 0) + 2 * (ls.rotationUsage != 0);
+  if ((err = checkCondLevel(c, ls.ntrainImage, variableTransform, transformMode)) != 0) return err;
+
+  const int nti = ls.ntrainImage, nvar = c.image->nvar;
+  const ZARN_GRID *g = c.image->grid;
+  int64_t capacity = 0;
+  for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneigh[v];
+  WorkArray<TiView> ti;
+  WorkArray<VarSettings> var;
+  WorkArray<real> invThreshold;
+  EventBuffers buf;
+  SecondPart sp;
+  if ((err = buf.alloc(nvar, (int)capacity, &sp.ev)) != 0) return err;
+  if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||
+      (err = invThreshold.allocCount(nvar)) != 0)
+    return err;
+  if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+
+  for (int t = 0; t < nti; t++) ti[t] = tiViewOf(c.trainImage[t], c.tiMissingCount[t]);
+  for (int v = 0; v < nvar; v++) {
+    VarSettings &vs = var[v];
+    vs = VarSettings{};
+    invThreshold[v] = 0.0;
+    if (v < c.nskipCheck) continue;
+    vs.distanceType = c.distanceType[v];
+    vs.relative = c.relative[v] != 0;
+    vs.power = c.power[v];
+    vs.powerInv = c.powerInv[v];
+    vs.conditioningWeight = c.weightFactor[v];
+    vs.maxPropIneq = c.maxProp != nullptr ? c.maxProp[v] : 1.0;
+    invThreshold[v] = 1.0 / c.threshold[v];
+  }
+  CoreContext &pc = sp.cx;
+  pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
+  pc.grid.nskipPath = c.nskipPath;
+  pc.grid.nskipCheck = c.nskipCheck;
+  pc.nb = NeighbourhoodView{c.sn, c.offset, c.offsetTi, c.start, c.index, c.unif};
+  pc.ti = ti.get();
+  pc.nti = nti;
+  pc.var = var.get();
+  pc.inequality = c.inequality;
+  pc.ineqMin = c.ineqMin;
+  pc.ineqMax = c.ineqMax;
+  pc.pm = a.progressMonitor;
+  pc.cb = a.progressCallback;
+  sp.pp.nneigh = c.nneigh;
+  sp.pp.density = c.density;
+  sp.pp.invThreshold = invThreshold.get();
+  sp.pp.mainPath = true;
+  sp.nodeMap = c.nodeMap;
+  sp.tiNodeMap = c.tiNodeMap;
+  sp.window = condWindow;
+  sp.windowData = &c;
+  sp.simNvar = a.simImage->nvar;
+  return runSerialKernel(a, ls, variableTransform, progress, &sp);
+}
+
+// The simulators conditioned to the coarser level.
+int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
+                    ZARN_LEVEL_TAIL_PARAMS) {
+  if (simInput == nullptr) return -kErrSimInputNull;
+  if (simImage == nullptr || condImage == nullptr) return -kErrMemoryNotAllocated;
+  int err;
+  if ((err = skipCode(simImage->nvar, nskipPath, nskipCheck, condImage->nvar, condNskipPath, condNskipCheck)) != 0)
+    return err;
+  KernelArgs a;
+  LevelSettings ls;
+  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
+  const CondLevel c = condLevelOf(
+      false, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, fineToCoarseNodeMap, tiFineToCoarseNodeMap, condTrainImage,
+      condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
+      condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, condConditioningWeightFactor,
+      condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, condSearchNeighborhoodOffset,
+      condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex,
+      condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
+  (void)shiftX, (void)shiftY, (void)shiftZ, (void)condNsearchNeighborhood, (void)condTrainImageNnodeMissing,
+      (void)condTrainImageMissingFlag;
+  return simConditioned(variableTransform, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+}
+
+// The simulators conditioned to the finer level (step A).
+int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
+  if (simInput == nullptr) return -kErrSimInputNull;
+  if (simImage == nullptr || condImage == nullptr) return -kErrMemoryNotAllocated;
+  int err;
+  if ((err = skipCode(simImage->nvar, nskipPath, nskipCheck, condImage->nvar, condNskipPath, condNskipCheck)) != 0)
+    return err;
+  // the simulated level has no inequality data: every proportion passes
+  WorkArray<double> noProportion;
+  if ((err = noProportion.allocCount(simImage->nvar)) != 0) return err;
+  for (int v = 0; v < simImage->nvar; v++) noProportion[v] = 1.0;
+  KernelArgs a;
+  LevelSettings ls;
+  if ((err = levelKernelArgs(a, ls, simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
+                             ZARN_LEVEL_SETTINGS_ARGS, noProportion.get(), nskipPath, nskipCheck, nodeStatus, FALSE,
+                             nullptr, nullptr, ZARN_LEVEL_PATHS_ARGS, ZARN_LEVEL_TAIL_ARGS)) != 0)
+    return err;
+  ls.flagRule = FlagCodec::kStepA;
+  CondLevel c = condLevelOf(
+      true, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, coarseToFineNodeMap, tiCoarseToFineNodeMap, condTrainImage,
+      condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
+      condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, condConditioningWeightFactor,
+      condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, condSearchNeighborhoodOffset,
+      condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex,
+      condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
+  // the finer level may carry inequality data, with its proportion rule
+  c.maxProp = condMaxPropInequalityNode;
+  c.inequality = condInequalityDataFlag != 0;
+  c.ineqMin = condInequalityMin;
+  c.ineqMax = condInequalityMax;
+  (void)shiftX, (void)shiftY, (void)shiftZ, (void)condSearchNeighborhoodOffsetSize, (void)condTrainImageNnodeMissing,
+      (void)condTrainImageMissingFlag;
+  // without a proportion array every checked variable of the conditioning level is refused
+  if (c.maxProp == nullptr) return -kErrMemoryNotAllocated;
+  return simConditioned(variableTransform, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+}
+
+}  // namespace
+
+}  // namespace zarn::detail::pyramid
+
+using zarn::detail::pyramid::simCondToCoarse;
+using zarn::detail::pyramid::simCondToFine;
+
+extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
+                                               ZARN_LEVEL_TAIL_PARAMS) {
+  return simCondToCoarse(false, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+}
+
+extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_LEVEL_HEAD_PARAMS,
+                                                                    ZARN_LEVEL_COND_COARSE_PARAMS,
+                                                                    ZARN_LEVEL_TAIL_PARAMS) {
+  return simCondToCoarse(true, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+}
+
+extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
+  return simCondToFine(false, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+}
+
+extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_LEVEL_COND_FINE_PARAMS,
+                                                                  ZARN_LEVEL_TAIL_PARAMS) {
+  return simCondToFine(true, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+}
