@@ -13,16 +13,14 @@ LevelSimulators defaultLevelSimulators() {
   LevelSimulators s{};
   s.single[0] = ZARNSimPyramidSingleLevel;
   s.single[1] = ZARNSimPyramidSingleLevelWithVariableTransform;
-  // The two-level and all-levels simulators join the table here, one line each:
-  //   s.condToFine[0] = ZARNSimPyramidLevelCondToFine;
-  //   s.condToFine[1] = ZARNSimPyramidLevelCondToFineWithVariableTransform;
-  //   s.condToCoarse[0] = ZARNSimPyramidLevelCondToCoarse;
-  //   s.condToCoarse[1] = ZARNSimPyramidLevelCondToCoarseWithVariableTransform;
+  s.condToFine[0] = ZARNSimPyramidLevelCondToFine;
+  s.condToFine[1] = ZARNSimPyramidLevelCondToFineWithVariableTransform;
+  s.condToCoarse[0] = ZARNSimPyramidLevelCondToCoarse;
+  s.condToCoarse[1] = ZARNSimPyramidLevelCondToCoarseWithVariableTransform;
+  // The all-levels simulators join the table here, one line each:
   //   s.allLevel[0] = ZARNSimPyramidAllLevelOneByOne;
   //   s.allLevel[1] = ZARNSimPyramidAllLevelOneByOneWithVariableTransform;
   // Until then their entries stay NULL and a call through one is refused with -3623.
-  s.condToFine[0] = s.condToFine[1] = nullptr;
-  s.condToCoarse[0] = s.condToCoarse[1] = nullptr;
   s.allLevel[0] = s.allLevel[1] = nullptr;
   return s;
 }

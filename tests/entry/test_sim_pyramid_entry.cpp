@@ -1,5 +1,5 @@
 // Pyramid runs through the serial entry point, from a text input file with a pyramid block:
-// the expansion mode runs on the library's own level simulators and writes the files of its
+// the hierarchical modes run on the library's own level simulators and writes the files of its
 // levels; the OpenMP entry point still refuses pyramid runs.
 #include <gtest/gtest.h>
 
@@ -117,11 +117,13 @@ void writeText(const std::string &name, const std::string &text) {
 }
 
 // A text input file runs as a console run: the realizations are read back from their files.
-TEST(SimPyramidEntry, ExpansionModeFromATextInputFile) {
+TEST(SimPyramidEntry, HierarchicalModesFromATextInputFile) {
+  for (const char *mode : {"PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", "PYRAMID_SIM_HIERARCHICAL"}) {
+  SCOPED_TRACE(mode);
   Folder dir;
   writeTrainingImage(dir.path);
   const std::string file = dir.path + "/run.in";
-  writeText(file, inputText(dir.path, "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", 2024));
+  writeText(file, inputText(dir.path, mode, 2024));
   std::vector<real> unused;
   auto realization = [&](int r) {
     return ztest::fileBytes(dir.path + (r ? "/real_real00001.gslib" : "/real_real00000.gslib"));
@@ -136,11 +138,12 @@ TEST(SimPyramidEntry, ExpansionModeFromATextInputFile) {
   ASSERT_EQ(runFile(file, &unused), 0);
   EXPECT_EQ(realization(0), first[0]);
   EXPECT_EQ(realization(1), first[1]);
-  writeText(file, inputText(dir.path, "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", 2025));
+  writeText(file, inputText(dir.path, mode, 2025));
   ASSERT_EQ(runFile(file, &unused), 0);
   EXPECT_NE(realization(0), first[0]);
   // the OpenMP entry point has no pyramid driver yet
   EXPECT_EQ(runFile(file, &unused, 2), -3623);
+  }
 }
 
 // The modes whose level simulators the library does not hold yet are refused.
@@ -148,7 +151,7 @@ TEST(SimPyramidEntry, ModesWithoutTheirSimulatorsAreRefused) {
   Folder dir;
   writeTrainingImage(dir.path);
   const std::string file = dir.path + "/run.in";
-  for (const char *mode : {"PYRAMID_SIM_HIERARCHICAL", "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
+  for (const char *mode : {"PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
     writeText(file, inputText(dir.path, mode, 7));
     std::vector<real> reals;
     EXPECT_EQ(runFile(file, &reals), -3623) << mode;

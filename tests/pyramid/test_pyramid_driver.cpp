@@ -715,18 +715,14 @@ TEST(PyramidDriverRealizations, PathPartOrderIndependentOfThePreviousRealization
 // anything is prepared; the expansion mode runs on the single-level simulator alone until a
 // level needs spreading data upwards.
 TEST(PyramidDriverRealizations, MissingSimulatorsRefuseTheirModes) {
-  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE}) {
-    PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
-    EXPECT_EQ(ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning), -3623) << mode;
-    EXPECT_EQ(p.d.out.outputSimImage, nullptr);
-  }
-  PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION);
-  // the data need spreading to level 1
+  PyramidDriverRun p(1, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE);
   EXPECT_EQ(ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning), -3623);
-  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
-  sims.condToFine[0] = recordCondToFine<0>;
-  EXPECT_EQ(runWith(p, sims), 0);
-  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(p.d.out.outputSimImage, nullptr);
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION}) {
+    // the data are spread to level 1 by the simulator conditioned to the finer level
+    PyramidDriverRun q(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
+    EXPECT_EQ(ZARNSimPyramid(&q.in(), &q.d.out, nullptr, &q.d.pm, recordWarning), 0) << mode;
+  }
 }
 
 // Rotation drawn within a range sends every level call to the twin that draws it per candidate.
@@ -905,13 +901,15 @@ struct OutputDir {
   }
 };
 
-// A mode-2 run of five realizations writing one file per realization and the files of both
-// levels into dir; the data need spreading upwards, which a stand-in leaves undone.
+// A hierarchical run (mode 2 unless told otherwise) of five realizations writing one file per
+// realization and the files of both levels into dir, on the library's level simulators.
 struct ExpansionRun {
-  PyramidDriverRun p{2, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION};
+  PyramidDriverRun p;
   zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
 
-  explicit ExpansionRun(const std::string &dir, int job = OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
+  explicit ExpansionRun(const std::string &dir, int job = OUTPUT_SIM_ONE_FILE_PER_REALIZATION,
+                        ZARN_PYRAMIDSIMULATIONMODE mode = PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION)
+      : p(2, mode) {
     ZARN_SIMINPUT &in = p.in();
     in.nrealization = 5;
     in.seed = 444;
@@ -922,7 +920,6 @@ struct ExpansionRun {
     int err;
     in.simName = (char *)ZARNMalloc(ZARN_FILENAME_LENGTH, 1, &err);
     snprintf(in.simName, ZARN_FILENAME_LENGTH, "%s/sim", dir.c_str());
-    sims.condToFine[0] = recordCondToFine<0>;
   }
   int run() { return runWith(p, sims); }
   std::vector<real> level(int i, int r) const {
@@ -932,11 +929,13 @@ struct ExpansionRun {
   }
 };
 
-// Mode 2 end to end on the single-level simulator: the data are honoured, the realizations and
+// Modes 1 and 2 end to end on the level simulators: the data are honoured, the realizations and
 // files come back bit for bit from the same record, another seed changes them.
-TEST(PyramidDriverExpansion, EndToEndOnTheSingleLevelSimulator) {
+class PyramidDriverHierarchical : public ::testing::TestWithParam<ZARN_PYRAMIDSIMULATIONMODE> {};
+
+TEST_P(PyramidDriverHierarchical, EndToEndOnTheLevelSimulators) {
   OutputDir dir;
-  ExpansionRun e(dir.path);
+  ExpansionRun e(dir.path, OUTPUT_SIM_ONE_FILE_PER_REALIZATION, GetParam());
   ASSERT_EQ(e.run(), 0);
   const ZARN_SIMOUTPUT &out = e.p.d.out;
   ASSERT_NE(out.outputSimImage, nullptr);
@@ -982,6 +981,9 @@ TEST(PyramidDriverExpansion, EndToEndOnTheSingleLevelSimulator) {
   ASSERT_EQ(e.run(), 0);
   EXPECT_NE(e.p.d.realization(0), first[0]);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PyramidDriverHierarchical,
+                         ::testing::Values(PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION));
 
 // Without output files nothing is written, but the record holds the realizations and levels.
 TEST(PyramidDriverExpansion, NoFileFillsTheRecordOnly) {

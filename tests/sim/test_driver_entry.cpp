@@ -214,14 +214,14 @@ TEST(SimEntryReport, FileErrors) {
   }
 }
 
-TEST(SimEntry, PyramidRunsAreNotOfferedYet) {
+TEST(SimEntry, PyramidModesWithoutTheirSimulatorsAreRefused) {
   DriverRun d(8, 6, 16, 16);
   ZARN_PYRAMIDGENERALPARAMETERS *g = d.in().pyramidGeneralParameters;
   g->npyramidLevel = 1;
   g->kx = arrayOf<int>({2});
   g->ky = arrayOf<int>({2});
   g->kz = arrayOf<int>({1});
-  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+  g->pyramidSimulationMode = PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
   g->factorNneighboringNode = filledArray<double>(5, 1.0);
   g->factorDistanceThreshold = filledArray<real>(5, 1.0);
   g->factorMaxScanFraction = filledArray<double>(2, 1.0);
