@@ -133,12 +133,13 @@ struct ChainDrawnScan {
   int homothetyUsage = 0, rotationUsage = 0;
   TiWindow *win = nullptr;  // [level][axis] as 3 entries per level
   int N = 0, Wx = 0, Wy = 0, Wz = 0;
-  int pos = 0, stride = 0, counted = 0;
+  int counted = 0;
   bool redraw = true;
+  VariableTransform cursor{nullptr};  // its walk over the whole image only
 
   bool mapNode(PartSet &ps) {
     const TiView &T = ps.cx[ps.simulated].ti[ps.nd[ps.simulated].t];
-    N = T.nxyz;
+    N = cursor.N = T.nxyz;
     Wx = T.nx;
     Wy = T.ny;
     Wz = T.nz;
@@ -146,17 +147,10 @@ struct ChainDrawnScan {
     redraw = true;
     return true;
   }
-  static int scanMax(int limit) { return limit; }
-  void start(int c, int s) {
-    pos = c;
-    stride = s;
-  }
-  int candidateNode() const { return pos; }
-  void advance() {
-    int64_t p = (int64_t)pos + stride;
-    if (p >= N) p -= N;
-    pos = (int)p;
-  }
+  static int scanMax(int limit) { return VariableTransform::scanMax(limit); }
+  void start(int c, int stride) { cursor.start(c, stride); }
+  int candidateNode() const { return cursor.candidateNode(); }
+  void advance() { cursor.advance(); }
   void onCounted(PartSet &ps) {
     if (redraw) {
       const int s = ps.simulated, t = ps.nd[s].t;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 #include "core/error_codes.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
 #include "pyramid/pyramid_internal.hpp"
-#include "tests/sim/sim_kernel_fixture.hpp"
+#include "tests/pyramid/level_fixture.hpp"
 
 namespace {
 
@@ -223,59 +224,10 @@ struct AllLevels {
 // ---------------------------------------------------------------------------------------
 // One level reproduces the single-grid kernels.
 
-// Two variables (categorical, continuous with relative distance and weights), one or two
-// training images, thinning 0.7, bounds on every eleventh node, two post-processing paths,
-// nothing informed (the path starts at 0).
+// The mixed level without data (its path starts at 0) and its output maps.
 void buildOneLevel(KernelFixture &f, OwnedImage *maps, bool vector, bool inequality, int nti, int transform,
                    std::vector<real> &lo, std::vector<real> &hi) {
-  f.setGrid({24, 20, 1}, 2, 8, 0.2, 0.5);
-  f.distanceType = {0, 2};
-  f.relative = {FALSE, TRUE};
-  f.density = {0.7, 0.7};
-  f.unif[1] = FALSE;
-  f.cwf = {2.0, 3.0};
-  f.maxProp = {0.5, 0.5};
-  std::vector<real> cat = ztest::noise(40 * 30, 3, 7), cont(40 * 30);
-  for (int i = 0; i < 1200; i++) cont[i] = 0.1 * (i % 40) + cat[i];
-  for (int t = 0; t < nti; t++) {
-    std::vector<real> v = t == 0 ? cat : ztest::noise(40 * 30, 3, 9);
-    v.insert(v.end(), cont.begin(), cont.end());
-    f.addTrainingImage({40, 30, 1}, v);
-  }
-  if (nti > 1) {
-    ztest::allocImage(&f.pdf.img, {24, 20, 1}, 2);
-    for (int i = 0; i < 480; i++) {
-      f.pdf.img.var[i] = 0.3 + 0.001 * i;
-      f.pdf.img.var[480 + i] = 0.7 - 0.001 * i;
-    }
-  }
-  f.spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-  f.finish(3, 5);
-  f.dataMean = {1.0, 1.5};
-  if (transform == 1) {
-    f.in.homothetyUsage = 1;
-    f.hValue[0] = 1.3;
-    f.hValue[1] = 0.8;
-  } else if (transform == 2) {
-    f.in.rotationUsage = 2;
-    f.angleRange[0][0] = 0.1;
-    f.angleRange[0][1] = 0.5;
-    f.drawnTransform = true;
-  }
-  lo.assign(960, 0.0);
-  hi.assign(960, 0.0);
-  if (inequality)
-    for (int i = 5; i < 480; i += 11)
-      for (int v = 0; v < 2; v++) {
-        f.status[480 * v + i] = -(1 + (i / 11) % 3);
-        lo[480 * v + i] = v == 0 ? 1.0 : 0.5;
-        hi[480 * v + i] = v == 0 ? 2.0 : 2.5;
-      }
-  f.in.npostProcessingPathMax = 2;
-  f.in.tolerance = 0.05;
-  f.in.postProcessingTolerance = 0.05;
-  f.ppNneigh = {5, 6};
-  f.ppDensity = {1.0, 0.9};
+  ztest::buildMixedLevel(f, vector, inequality, nti, transform, false, lo, hi);
   for (int k = 0; k < 3; k++) ztest::allocImage(&maps[k].img, {24, 20, 1}, 2);
   f.errorImage = &maps[0].img;
   f.tiNodeImage = &maps[1].img;
@@ -422,6 +374,63 @@ TEST(AllLevels, WindowAdmitsOnlyCandidatesReadingInsideEveryLevel) {
   }
   EXPECT_GT(admitted, 0);
   EXPECT_GT(refused, 0);
+}
+
+// Random pyramids of two or three levels, factors 1 to 5 per axis, random neighbourhood radii
+// and images of unrelated sizes: both simulators fill every level (run under the address
+// checker, a read outside an image's values is caught).
+TEST(AllLevels, RandomPyramidsAreFilledReadingOnlyTheirImages) {
+  std::mt19937 gen(38);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int trial = 0; trial < 24; trial++) {
+    const int nlevel = uniform(2, 3);
+    const bool drawn = trial % 3 == 2, vector = trial % 4 == 1;
+    std::vector<std::unique_ptr<KernelFixture>> lv;
+    std::vector<std::array<int, 3>> factor;
+    std::array<int, 3> g = {uniform(6, 14), uniform(6, 12), uniform(1, 3)}, t = {uniform(6, 20), uniform(6, 16), g[2]};
+    for (int l = 0; l < nlevel; l++) {
+      if (l > 0) {
+        std::array<int, 3> k;
+        for (int a = 0; a < 3; a++) {
+          k[a] = std::min(uniform(1, 5), std::min(g[a], t[a]) - 1);
+          if (k[a] < 2) k[a] = 1;
+          int s;
+          if (k[a] >= 2) {
+            ZARNPyramidReduceDimension(g[a], k[a], &g[a], &s);
+            ZARNPyramidReduceDimension(t[a], k[a], &t[a], &s);
+          }
+        }
+        factor.push_back(k);
+      }
+      auto f = std::make_unique<KernelFixture>();
+      f->setGrid({g[0], g[1], g[2]}, 1, uniform(1, 6), 0.3, 0.5);
+      f->addTrainingImage({t[0], t[1], t[2]}, ztest::noise(t[0] * t[1] * t[2], 3, 50 + trial * 7 + l));
+      for (int i = l; i < g[0] * g[1] * g[2]; i += 11) f->sim.img.var[i] = i % 3;
+      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+      f->finish(uniform(1, 3), 5 + l);
+      f->ppNneigh = {uniform(1, 8)};
+      lv.push_back(std::move(f));
+    }
+    KernelFixture &f0 = *lv[0];
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = 0.05;
+    f0.in.postProcessingTolerance = 0.05;
+    if (drawn) {
+      f0.in.homothetyUsage = 2;
+      for (int a = 0; a < 3; a++) {
+        f0.hRange[a][0] = -0.4;
+        f0.hRange[a][1] = 0.8;
+      }
+    }
+    AllLevels al;
+    for (auto &f : lv) al.lv.push_back(f.get());
+    al.factor = factor;
+    al.finish(trial);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " levels " << nlevel);
+    ASSERT_EQ(al.run(trial + 1, nullptr, drawn), 0);
+    for (auto &f : lv)
+      for (int k = 0; k < f->sim.img.nxyzv; k++) ASSERT_NE(f->sim.img.var[k], ZARN_MISSING_VALUE);
+  }
 }
 
 // ---------------------------------------------------------------------------------------
