@@ -45,20 +45,57 @@ struct LevelWork {
   int budget = 0;  // post-processing paths the level takes part in
 };
 
-// The training-image node maps between the levels, and the geometry of every training image.
+// The training-image node maps between the levels, composed, and the geometry of every
+// training image.
 struct LevelMaps {
   int nlevel = 0;
-  int ***toCoarser = nullptr;  // [step][ti][node of the finer image]
-  int ***toFiner = nullptr;    // [step][ti][node of the coarser image]
-  int **shift[3] = {};         // [step][ti] per axis
-  const int *factor[3] = {};   // [step] per axis
+  // [(ti nlevel + s) nlevel + j]: for each node of the image of level s, its counterpart in the
+  // image of level j (NULL for j = s)
+  const int *const *composed = nullptr;
+  int **shift[3] = {};        // [step][ti] per axis
+  const int *factor[3] = {};  // [step] per axis
+
+  const int *map(int t, int s, int j) const { return composed[((size_t)t * nlevel + s) * nlevel + j]; }
 };
+
+// Composes, once per call, the maps between neighbouring levels (toCoarser[step][ti][finer
+// node], toFiner[step][ti][coarser node]) into a map from every level to every other level of
+// each training image, so that a candidate finds each counterpart in one look-up.
+int composeLevelMaps(int nlevel, int nti, ZARN_IMAGE *const *ti, int ***toCoarser, int ***toFiner,
+                     WorkArray<int> &block, WorkArray<const int *> &table) {
+  int err;
+  if ((err = table.allocCount((int64_t)nti * nlevel * nlevel)) != 0) return err;
+  int64_t total = 0;
+  for (int t = 0; t < nti; t++)
+    for (int s = 0; s < nlevel; s++) total += (int64_t)(nlevel - 1) * ti[s][t].grid->nxyz;
+  if (total == 0) {
+    for (int64_t k = 0; k < (int64_t)nti * nlevel * nlevel; k++) table[k] = nullptr;
+    return 0;
+  }
+  if ((err = block.allocCount(total)) != 0) return err;
+  int *next = block.get();
+  for (int t = 0; t < nti; t++)
+    for (int s = 0; s < nlevel; s++) {
+      const int n = ti[s][t].grid->nxyz;
+      const int **row = table.get() + ((size_t)t * nlevel + s) * nlevel;
+      row[s] = nullptr;
+      for (int j = s - 1; j >= 0; j--, next += n) {
+        const int *via = row[j + 1], *step = toFiner[j][t];
+        for (int m = 0; m < n; m++) next[m] = step[via != nullptr ? via[m] : m];
+        row[j] = next;
+      }
+      for (int j = s + 1; j < nlevel; j++, next += n) {
+        const int *via = row[j - 1], *step = toCoarser[j - 1][t];
+        for (int m = 0; m < n; m++) next[m] = step[via != nullptr ? via[m] : m];
+        row[j] = next;
+      }
+    }
+  return 0;
+}
 
 // Counterparts of training-image node m of level s in every level of training image t.
 inline void counterparts(const LevelMaps &lm, int s, int t, int m, int *cand) {
-  cand[s] = m;
-  for (int j = s - 1; j >= 0; j--) cand[j] = lm.toFiner[j][t][cand[j + 1]];
-  for (int j = s + 1; j < lm.nlevel; j++) cand[j] = lm.toCoarser[j - 1][t][cand[j - 1]];
+  for (int j = 0; j < lm.nlevel; j++) cand[j] = j == s ? m : lm.map(t, s, j)[m];
 }
 
 // Lag box of the event of a part as mapped last.
@@ -177,16 +214,13 @@ struct ChainDrawnScan {
   }
   bool locate(const PartSet &ps, int m, int *cand) const {
     const int s = ps.simulated, t = ps.nd[s].t;
-    cand[s] = m;
     if (!fits(ps, s, m)) return false;
-    for (int j = s - 1; j >= 0; j--) {
-      cand[j] = lm->toFiner[j][t][cand[j + 1]];
+    for (int j = 0; j < ps.n; j++) {
+      if (j == s) continue;
+      cand[j] = lm->map(t, s, j)[m];
       if (!fits(ps, j, cand[j])) return false;
     }
-    for (int j = s + 1; j < ps.n; j++) {
-      cand[j] = lm->toCoarser[j - 1][t][cand[j - 1]];
-      if (!fits(ps, j, cand[j])) return false;
-    }
+    cand[s] = m;
     return true;
   }
 };
@@ -458,10 +492,15 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   for (int l = 0; l < nlevel; l++) cx[l].rc = &rc;
 
+  WorkArray<int> mapBlock;
+  WorkArray<const int *> mapTable;
+  if ((err = composeLevelMaps(nlevel, nti, trainImagePyramidLevel, trainImageToCoarserIndexPyramidLevel,
+                              trainImageToFinerIndexPyramidLevel, mapBlock, mapTable)) != 0)
+    return err;
+  if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   LevelMaps lm;
   lm.nlevel = nlevel;
-  lm.toCoarser = trainImageToCoarserIndexPyramidLevel;
-  lm.toFiner = trainImageToFinerIndexPyramidLevel;
+  lm.composed = mapTable.get();
   lm.shift[0] = trainImageShiftXPyramidLevel;
   lm.shift[1] = trainImageShiftYPyramidLevel;
   lm.shift[2] = trainImageShiftZPyramidLevel;
