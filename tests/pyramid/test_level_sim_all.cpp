@@ -520,6 +520,26 @@ TEST(AllLevels, TwoLevelsAreTheSameWithOrWithoutAReport) {
   }
 }
 
+// Levels with different post-processing budgets: a level without one keeps its main-path values
+// while the other levels re-simulate theirs with events that span it.
+TEST(AllLevels, ALevelWithoutPostProcessingKeepsItsValues) {
+  TwoLevels c;
+  c.al.postMax = {0, 0};
+  ASSERT_EQ(c.run(11), 0);
+  const std::vector<real> main0 = c.f0.values(), main1 = c.f1.values();
+  for (int budgetless = 0; budgetless < 2; budgetless++) {
+    SCOPED_TRACE(testing::Message() << "level without post-processing " << budgetless);
+    c.al.postMax = {budgetless == 0 ? 0 : 2, budgetless == 1 ? 0 : 2};
+    FILE *report = tmpfile();
+    ASSERT_EQ(c.run(11, report), 0);
+    const std::string text = ztest::contentOf(report);
+    fclose(report);
+    ASSERT_NE(text.find("Post-processing path   1 of   2:"), std::string::npos);
+    EXPECT_EQ(budgetless == 0 ? main0 : main1, budgetless == 0 ? c.f0.values() : c.f1.values());
+    EXPECT_NE(budgetless == 0 ? main1 : main0, budgetless == 0 ? c.f1.values() : c.f0.values());
+  }
+}
+
 TEST(AllLevels, LevelZeroMapsAreWrittenForLevelZeroNodesOnly) {
   TwoLevels c;
   ASSERT_EQ(c.run(7), 0);
