@@ -4,11 +4,26 @@
 #ifndef ZARN_TESTS_PYRAMID_LEVEL_FIXTURE_HPP
 #define ZARN_TESTS_PYRAMID_LEVEL_FIXTURE_HPP
 
+#include <string>
 #include <vector>
 
 #include "tests/sim/sim_kernel_fixture.hpp"
 
 namespace ztest {
+
+// The lines of a report text, without those of the CPU times.
+inline std::string withoutCpuLines(const std::string &text) {
+  std::string out;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line.find("CPU time") == std::string::npos) out += line + "\n";
+    at = end + 1;
+  }
+  return out;
+}
 
 // Builds the level on f: data at every 37th node when withData (else the path starts at 0);
 // transform 1 a fixed homothety, 2 a drawn rotation; lo and hi receive the bounds of both

@@ -33,18 +33,6 @@ int coarseOf(int i, int k, int s) { return k < 2 ? i : zarn::detail::nearestTowa
 int fineOf(int c, int k, int s) { return k < 2 ? c : s + k * c; }
 int clampTo(int i, int n) { return std::min(std::max(i, 0), n - 1); }
 
-std::string withoutCpuLines(const std::string &text) {
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    if (line.find("CPU time") == std::string::npos) out += line + "\n";
-    at = end + 1;
-  }
-  return out;
-}
 
 // Node maps between two grids of sizes a (fine) and b (coarse), per axis factor k and shift s:
 // fine to coarse by the nearest coarse node (held inside the coarse grid), coarse to fine.
@@ -682,7 +670,7 @@ TEST(AllLevels, ReportOfATwoLevelRunEqualsItsReferenceText) {
   al.finish(9);
   FILE *report = tmpfile();
   ASSERT_EQ(al.run(3, report, false), 0);
-  const std::string text = withoutCpuLines(ztest::contentOf(report));
+  const std::string text = ztest::withoutCpuLines(ztest::contentOf(report));
   fclose(report);
 
   const std::string minus(80, '-'), plus(80, '+');

@@ -24,19 +24,7 @@ struct Outcome {
   std::string report;
 };
 
-std::string withoutCpuLines(FILE *f) {
-  const std::string text = ztest::contentOf(f);
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    if (line.find("CPU time") == std::string::npos) out += line + "\n";
-    at = end + 1;
-  }
-  return out;
-}
+std::string withoutCpuLines(FILE *f) { return ztest::withoutCpuLines(ztest::contentOf(f)); }
 
 // A kernel fixture with output maps, bounds and the settings the level simulator takes as
 // arguments.
