@@ -323,7 +323,9 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
         return -kErrMemoryNotAllocated;
       nentry[l] = img->nvar * img->grid->nxyz;
     }
-    if (!sequenceMatches(nlevel, nlevelSequence, levelSequence, npathEntryPyramidLevel, pathPyramidLevel,
+    // the one-by-one family serves the main path, or else only the post-processing paths
+    if ((!vectorMain || post) &&
+        !sequenceMatches(nlevel, nlevelSequence, levelSequence, npathEntryPyramidLevel, pathPyramidLevel,
                          pathStartPyramidLevel, nentry, count.get()))
       return -kErrPyramidInvalidLevelSequenceSimulation;
     if (vectorMain) {

@@ -628,6 +628,12 @@ TEST(AllLevels, ALevelSequenceNotMatchingThePathsIsRefused) {
   }
   c.al.seq = seq;
   EXPECT_EQ(c.run(5), 0);
+  // the node sequence of a variable-vector run
+  c.f0.spp.simType = SIM_VARIABLE_VECTOR;
+  c.al.seqVector.push_back(0);
+  EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
+  c.al.seqVector.pop_back();
+  EXPECT_EQ(c.run(5), 0);
 }
 
 // Settings that would write past an event or draw for ever are refused before the run.
