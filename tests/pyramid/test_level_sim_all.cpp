@@ -77,6 +77,7 @@ struct AllLevels {
   std::vector<real> lo, hi;
   std::vector<real *> loRow, hiRow;
   bool inequality = false;
+  bool abortBefore = false;  // the job is found aborted at the start
   int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
 
   // Maps, factors and shifts from the levels' grids; the sequences shuffled with seqSeed.
@@ -183,6 +184,7 @@ struct AllLevels {
     std::vector<int> seqRun = seq, seqVectorRun = seqVector;
     ZARNInitProgressMonitor(&pm);
     pm.nrealization = 1;
+    pm.abortedJobFlag = abortBefore;
     f0.in.pyramidGeneralParameters = &pgp;
     real *h[3], *a[3];
     for (int k = 0; k < 3; k++) {
@@ -634,6 +636,22 @@ TEST(AllLevels, ALevelSequenceNotMatchingThePathsIsRefused) {
   EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
   c.al.seqVector.pop_back();
   EXPECT_EQ(c.run(5), 0);
+}
+
+// A job found aborted at the start, or stopped by the callback's progress call, ends the run
+// with its code before or at the first position.
+TEST(AllLevels, AnAbortedJobStopsTheRun) {
+  TwoLevels c;
+  c.al.abortBefore = true;
+  EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
+  for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
+    if (c.status0[k] != 0) {
+      EXPECT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+    }
+  }
+  c.al.abortBefore = false;
+  c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
+  EXPECT_EQ(c.run(5), -77);
 }
 
 // Settings that would write past an event or draw for ever are refused before the run.
