@@ -4,6 +4,8 @@
 #ifndef ZARN_TESTS_PYRAMID_LEVEL_FIXTURE_HPP
 #define ZARN_TESTS_PYRAMID_LEVEL_FIXTURE_HPP
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -80,6 +82,20 @@ inline void buildMixedLevel(KernelFixture &f, bool vector, bool inequality, int 
   f.in.postProcessingTolerance = 0.05;
   f.ppNneigh = {5, 6};
   f.ppDensity = {1.0, 0.9};
+}
+
+// Calls body(vector, inequality, nti, transform) for every mixed level: either path, with or
+// without bounds, one or two training images, no, fixed or drawn transform.
+template <class Body>
+void forEachMixedLevel(Body body) {
+  for (int vector = 0; vector < 2; vector++)
+    for (int inequality = 0; inequality < 2; inequality++)
+      for (int nti = 1; nti <= 2; nti++)
+        for (int transform = 0; transform < 3; transform++) {
+          SCOPED_TRACE(testing::Message() << "vector " << vector << " inequality " << inequality << " images " << nti
+                                          << " transform " << transform);
+          body(vector != 0, inequality != 0, nti, transform);
+        }
 }
 
 }  // namespace ztest

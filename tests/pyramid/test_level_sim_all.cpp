@@ -230,48 +230,43 @@ void clear(OwnedImage *maps) {
 }
 
 TEST(AllLevels, OneLevelReproducesTheGridKernels) {
-  for (int vector = 0; vector < 2; vector++)
-    for (int inequality = 0; inequality < 2; inequality++)
-      for (int nti = 1; nti <= 2; nti++)
-        for (int transform = 0; transform < 3; transform++) {
-          SCOPED_TRACE(testing::Message() << "vector " << vector << " inequality " << inequality << " images " << nti
-                                          << " transform " << transform);
-          KernelFixture f;
-          OwnedImage maps[3];
-          std::vector<real> lo, hi;
-          buildOneLevel(f, maps, vector, inequality, nti, transform, lo, hi);
-          ASSERT_EQ(f.pathStart, 0);
-          real *loRow[2] = {lo.data(), lo.data() + 480}, *hiRow[2] = {hi.data(), hi.data() + 480};
-          clear(maps);
-          const std::vector<int> status0 = f.status;
-          ASSERT_EQ(f.run(99, nullptr, inequality ? loRow : nullptr, inequality ? hiRow : nullptr), 0);
-          const std::vector<real> values = f.values(), err = contentOf(maps[0]), node = contentOf(maps[1]),
-                                  index = contentOf(maps[2]);
-          std::vector<int> status = f.status;
-          for (int &s : status) s = !inequality && s == 5 ? 2 : s;
+  ztest::forEachMixedLevel([](bool vector, bool inequality, int nti, int transform) {
+    KernelFixture f;
+    OwnedImage maps[3];
+    std::vector<real> lo, hi;
+    buildOneLevel(f, maps, vector, inequality, nti, transform, lo, hi);
+    ASSERT_EQ(f.pathStart, 0);
+    real *loRow[2] = {lo.data(), lo.data() + 480}, *hiRow[2] = {hi.data(), hi.data() + 480};
+    clear(maps);
+    const std::vector<int> status0 = f.status;
+    ASSERT_EQ(f.run(99, nullptr, inequality ? loRow : nullptr, inequality ? hiRow : nullptr), 0);
+    const std::vector<real> values = f.values(), err = contentOf(maps[0]), node = contentOf(maps[1]),
+                            index = contentOf(maps[2]);
+    std::vector<int> status = f.status;
+    for (int &s : status) s = !inequality && s == 5 ? 2 : s;
 
-          f.status = status0;
-          clear(maps);
-          AllLevels al;
-          al.lv = {&f};
-          al.inequality = inequality;
-          al.lo = lo;
-          al.hi = hi;
-          al.loRow = {al.lo.data(), al.lo.data() + 480};
-          al.hiRow = {al.hi.data(), al.hi.data() + 480};
-          al.finish(1);
-          // one level: every position of the sequence is level 0
-          FILE *report = tmpfile();
-          ASSERT_EQ(al.run(99, report, f.drawnTransform), 0);
-          EXPECT_EQ(memcmp(values.data(), f.values().data(), values.size() * sizeof(real)), 0);
-          EXPECT_EQ(err, contentOf(maps[0]));
-          EXPECT_EQ(node, contentOf(maps[1]));
-          EXPECT_EQ(index, contentOf(maps[2]));
-          EXPECT_EQ(status, f.status);
-          const std::string text = ztest::contentOf(report);
-          fclose(report);
-          EXPECT_NE(text.find("#post-processing path(s) done"), std::string::npos);
-        }
+    f.status = status0;
+    clear(maps);
+    AllLevels al;
+    al.lv = {&f};
+    al.inequality = inequality;
+    al.lo = lo;
+    al.hi = hi;
+    al.loRow = {al.lo.data(), al.lo.data() + 480};
+    al.hiRow = {al.hi.data(), al.hi.data() + 480};
+    al.finish(1);
+    // one level: every position of the sequence is level 0
+    FILE *report = tmpfile();
+    ASSERT_EQ(al.run(99, report, f.drawnTransform), 0);
+    EXPECT_EQ(memcmp(values.data(), f.values().data(), values.size() * sizeof(real)), 0);
+    EXPECT_EQ(err, contentOf(maps[0]));
+    EXPECT_EQ(node, contentOf(maps[1]));
+    EXPECT_EQ(index, contentOf(maps[2]));
+    EXPECT_EQ(status, f.status);
+    const std::string text = ztest::contentOf(report);
+    fclose(report);
+    EXPECT_NE(text.find("#post-processing path(s) done"), std::string::npos);
+  });
 }
 
 // ---------------------------------------------------------------------------------------

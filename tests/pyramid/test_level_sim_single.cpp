@@ -117,33 +117,28 @@ void buildMixed(LevelCase &c, bool vector, bool inequality, int nti, int transfo
 int levelCodeOf(int s, bool inequality) { return !inequality && s == 5 ? 2 : s; }
 
 TEST(SingleLevel, ReproducesTheGridKernelsWithoutSkippedVariables) {
-  for (int vector = 0; vector < 2; vector++)
-    for (int inequality = 0; inequality < 2; inequality++)
-      for (int nti = 1; nti <= 2; nti++)
-        for (int transform = 0; transform < 3; transform++) {
-          SCOPED_TRACE(testing::Message() << "vector " << vector << " inequality " << inequality << " images " << nti
-                                          << " transform " << transform);
-          LevelCase c;
-          buildMixed(c, vector, inequality, nti, transform);
-          const Outcome grid = c.runGrid(99);
-          ASSERT_EQ(grid.code, 0);
-          int done = 0;
-          const Outcome level = c.runLevel(99, &done, 1000);
-          ASSERT_EQ(level.code, 0);
-          EXPECT_EQ(memcmp(grid.values.data(), level.values.data(), grid.values.size() * sizeof(real)), 0);
-          EXPECT_EQ(grid.errorMap, level.errorMap);
-          EXPECT_EQ(grid.nodeMap, level.nodeMap);
-          EXPECT_EQ(grid.indexMap, level.indexMap);
-          std::vector<int> mapped(grid.status);
-          for (int &s : mapped) s = levelCodeOf(s, inequality);
-          EXPECT_EQ(mapped, level.status);
-          EXPECT_EQ(grid.report, level.report);
-          EXPECT_NE(grid.report.find("#post-processing path(s) done"), std::string::npos);
-          // the counter goes up once per position of the main path
-          const int positions = vector ? (int)c.f.vectorPath.size() - c.f.vectorPathStart
-                                       : (int)c.f.path.size() - c.f.pathStart;
-          EXPECT_EQ(done, positions);
-        }
+  ztest::forEachMixedLevel([](bool vector, bool inequality, int nti, int transform) {
+    LevelCase c;
+    buildMixed(c, vector, inequality, nti, transform);
+    const Outcome grid = c.runGrid(99);
+    ASSERT_EQ(grid.code, 0);
+    int done = 0;
+    const Outcome level = c.runLevel(99, &done, 1000);
+    ASSERT_EQ(level.code, 0);
+    EXPECT_EQ(memcmp(grid.values.data(), level.values.data(), grid.values.size() * sizeof(real)), 0);
+    EXPECT_EQ(grid.errorMap, level.errorMap);
+    EXPECT_EQ(grid.nodeMap, level.nodeMap);
+    EXPECT_EQ(grid.indexMap, level.indexMap);
+    std::vector<int> mapped(grid.status);
+    for (int &s : mapped) s = levelCodeOf(s, inequality);
+    EXPECT_EQ(mapped, level.status);
+    EXPECT_EQ(grid.report, level.report);
+    EXPECT_NE(grid.report.find("#post-processing path(s) done"), std::string::npos);
+    // the counter goes up once per position of the main path
+    const int positions = vector ? (int)c.f.vectorPath.size() - c.f.vectorPathStart
+                                 : (int)c.f.path.size() - c.f.pathStart;
+    EXPECT_EQ(done, positions);
+  });
 }
 
 // A level of three variables: variable 0 ignored, variable 1 an expansion of a coarser level
