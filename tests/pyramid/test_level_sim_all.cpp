@@ -78,6 +78,7 @@ struct AllLevels {
   std::vector<real *> loRow, hiRow;
   bool inequality = false;
   bool abortBefore = false;  // the job is found aborted at the start
+  bool dropUnread = false;   // the image offsets and shifts a drawn transform never reads are NULL
   int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
 
   // Maps, factors and shifts from the levels' grids; the sequences shuffled with seqSeed.
@@ -199,10 +200,10 @@ struct AllLevels {
         ppdens.data(), cwf.data(), mp.data(), status.data(), inequality, inequality ? loRow.data() : nullptr,
         inequality ? hiRow.data() : nullptr, npath.data(), path.data(), pstart.data(), nvpath.data(), vpath.data(),
         vpstart.data(), (int)seqRun.size(), (int)seqVectorRun.size(), seqRun.data(), seqVectorRun.data(), 1, sn.data(),
-        nullptr, offset.data(), offTi.data(), start.data(), nbIndex.data(), unif.data(), dmean.data(), tiMean.data(),
+        nullptr, offset.data(), dropUnread ? nullptr : offTi.data(), start.data(), nbIndex.data(), unif.data(), dmean.data(), tiMean.data(),
         missing.data(), nodeMissing.data(), nodeMissingFlag.data(), nullptr, nullptr, nullptr,
-        n > 1 ? simToCoarsePtr.data() : nullptr, n > 1 ? simToFinePtr.data() : nullptr, tiShiftPtr[0].data(),
-        tiShiftPtr[1].data(), tiShiftPtr[2].data(), n > 1 ? tiToCoarseRows.data() : nullptr,
+        n > 1 ? simToCoarsePtr.data() : nullptr, n > 1 ? simToFinePtr.data() : nullptr, dropUnread ? nullptr : tiShiftPtr[0].data(),
+        dropUnread ? nullptr : tiShiftPtr[1].data(), dropUnread ? nullptr : tiShiftPtr[2].data(), n > 1 ? tiToCoarseRows.data() : nullptr,
         n > 1 ? tiToFineRows.data() : nullptr, FALSE, nullptr, seed, report, &pm, callback);
     lastSeq = seqRun;
     f0.in.pyramidGeneralParameters = nullptr;
@@ -496,6 +497,14 @@ TEST(AllLevels, TwoLevelsAreTheSameWithOrWithoutAReport) {
     const std::string text = ztest::contentOf(report);
     fclose(report);
     EXPECT_NE(text.find("--- level   1 ---"), std::string::npos);
+    if (drawn) {
+      // the drawn transform reads neither the images' offsets nor their shifts
+      c.al.dropUnread = true;
+      ASSERT_EQ(c.run(41, nullptr, drawn), 0);
+      EXPECT_EQ(v0, c.f0.values());
+      EXPECT_EQ(v1, c.f1.values());
+      c.al.dropUnread = false;
+    }
     // every simulated value of both levels is informed
     for (real x : v0) EXPECT_NE(x, ZARN_MISSING_VALUE);
     for (real x : v1) EXPECT_NE(x, ZARN_MISSING_VALUE);
