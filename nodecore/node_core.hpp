@@ -114,8 +114,11 @@ inline auto withImageValues(bool simGrid, const real *val, Body body) {
 //    pass starts from -1 for every negative status.
 //  * kCoarseLevel: a coarser level of the all-levels walk: 1 flags to 2, and a pass starts
 //    from 1 for every status that is not 0.
+//  * kAllLevels: the finest level of the all-levels walk. With inequality data as kGrid;
+//    without, 1 flags to 2 (the node itself too) and a pass starts from 1 for every positive
+//    status.
 struct FlagCodec {
-  enum Rule { kGrid, kLevel, kStepA, kCoarseLevel };
+  enum Rule { kGrid, kLevel, kStepA, kCoarseLevel, kAllLevels };
   Rule rule = kGrid;
 
   // The flagged form of status s, or s when it does not flag; inequality: the statuses
@@ -124,6 +127,9 @@ struct FlagCodec {
     switch (rule) {
       case kStepA: return s == -1 ? -2 : s;
       case kCoarseLevel: return s == 1 ? 2 : s;
+      case kAllLevels:
+        if (!inequality) return s == 1 ? 2 : s;
+        return s == 1 ? 5 : (s < 0 && s > -4 ? s - 4 : s);
       case kLevel:
         // a negative status is the caller's own and never changes
         if (!inequality) return self && s >= 1 ? s + 1 : (s == 1 ? 2 : s);
@@ -139,6 +145,7 @@ struct FlagCodec {
     switch (rule) {
       case kStepA: return s < 0 ? -1 : s;
       case kCoarseLevel: return s != 0 ? 1 : 0;
+      case kAllLevels:
       case kLevel:
         if (!inequality) return s > 0 ? 1 : s;
         [[fallthrough]];
@@ -151,6 +158,7 @@ struct FlagCodec {
     switch (rule) {
       case kStepA: return s < -1;
       case kCoarseLevel: return s >= 2;
+      case kAllLevels:
       case kLevel:
         if (!inequality) return s >= 2;
         return s >= 5 || s <= -5;
@@ -616,6 +624,19 @@ inline void mapEventLags(const CoreContext &cx_, const TiView &T, int t, const L
   }
 }
 
+// The fixed transform of node nd: its factors and angles read at the node.
+inline LagTransform nodeLagTransform(const CoreContext &cx_, const Node &nd) {
+  LagTransform lt;
+  lt.mode = cx_.transformMode;
+  if (lt.mode & 1)
+    for (int a = 0; a < 3; a++)
+      lt.f[a] = cx_.hImage[a] != nullptr ? cx_.hImage[a]->var[nd.i] : cx_.hValue[a][0];
+  if (lt.mode & 2)
+    for (int a = 0; a < 3; a++)
+      lt.ang[a] = cx_.angleImage[a] != nullptr ? cx_.angleImage[a]->var[nd.i] : cx_.angleValue[a][0];
+  return lt;
+}
+
 // Defaults of the scan hooks: the node core scans, never stops a scan early.
 struct TransformHooks {
   static constexpr bool kSharedScan = false;
@@ -630,22 +651,10 @@ struct FixedTransform : TransformHooks {
   // mixed-radix cursor and stride split along the window axes
   int cx = 0, cy = 0, cz = 0, px = 0, py = 0, pz = 0;
 
-  // The fixed factors and angles of node nd, read at the node or from the values.
-  static LagTransform nodeTransform(const CoreContext &cx_, const Node &nd) {
-    LagTransform lt;
-    lt.mode = cx_.transformMode;
-    if (lt.mode & 1)
-      for (int a = 0; a < 3; a++)
-        lt.f[a] = cx_.hImage[a] != nullptr ? cx_.hImage[a]->var[nd.i] : cx_.hValue[a][0];
-    if (lt.mode & 2)
-      for (int a = 0; a < 3; a++)
-        lt.ang[a] = cx_.angleImage[a] != nullptr ? cx_.angleImage[a]->var[nd.i] : cx_.angleValue[a][0];
-    return lt;
-  }
   // Maps the lags of every slot into training image nd.t; false when the window is empty.
   bool mapNode(const CoreContext &cx_, const Node &nd, Event &ev) {
     const TiView &T = cx_.ti[nd.t];
-    mapEventLags(cx_, T, nd.t, nodeTransform(cx_, nd), ev);
+    mapEventLags(cx_, T, nd.t, nodeLagTransform(cx_, nd), ev);
     Wx = T.nx + ev.xmin - ev.xmax;
     Wy = T.ny + ev.ymin - ev.ymax;
     Wz = T.nz + ev.zmin - ev.zmax;
@@ -1027,13 +1036,13 @@ inline bool addVariableTerm(const Event &ev, const VarSettings &vs, real invThr,
   return addDistanceTerm(ev, vs, invThr, unif, v, tp, muC, e, best);
 }
 
-// Error of candidate m over every variable, the image's values read through val (a plain
-// pointer or SharedValues); false when the candidate is dropped.
+// Adds to e the error of candidate m over every variable of the part cx (the error of the
+// parts before it already in e), the image's values read through val (a plain pointer or
+// SharedValues); false when the candidate is dropped.
 template <class P, class Terms>
-inline bool candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev,
-                           Terms &terms, int m, real best, real &e, P val) {
+inline bool addPartError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev, Terms &terms,
+                         int m, real best, real &e, P val) {
   const TiView &T = cx.ti[nd.t];
-  e = 0.0;
   for (int v = 0; v < cx.grid.nvar; v++) {
     const VarSettings &vs = cx.var[v];
     const P tp = val + ((ptrdiff_t)v * T.nxyz + m);
@@ -1050,6 +1059,15 @@ inline bool candidateError(const CoreContext &cx, const PassParams &pp, const No
     if (pp.mainPath) terms.afterDistance(nd, v, m, e);
   }
   return true;
+}
+
+// Error of candidate m over every variable, the image's values read through val (a plain
+// pointer or SharedValues); false when the candidate is dropped.
+template <class P, class Terms>
+inline bool candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev,
+                           Terms &terms, int m, real best, real &e, P val) {
+  e = 0.0;
+  return addPartError(cx, pp, nd, ev, terms, m, best, e, val);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -83,7 +83,7 @@ struct SecondPartFixedTransform : FixedTransform {
 
   bool mapNode(const CoreContext &cx_, const Node &nd, Event &ev) {
     const TiView &S = cx_.ti[nd.t], &P = sp->cx.ti[nd.t];
-    const LagTransform lt = nodeTransform(cx_, nd);
+    const LagTransform lt = nodeLagTransform(cx_, nd);
     mapEventLags(cx_, S, nd.t, lt, ev);
     mapEventLags(sp->cx, P, nd.t, lt, sp->ev);
     int first[3], width[3];

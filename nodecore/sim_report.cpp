@@ -22,13 +22,12 @@ void resetPassStats(PassStats &s, const TiView *ti, int nti) {
   }
 }
 
-void writePassStats(FILE *f, const PassStats &s, const TiView *ti, int nti, int nodeCount, int flagged,
-                    double cpuSeconds, int postPath, int npostPath) {
-  const bool mainPath = postPath < 0;
-  if (!mainPath) {
-    fprintf(f, "%s", ZARN_SEPARATION_LINE_PLUS);
-    fprintf(f, "Post-processing path %3d of %3d:\n", postPath + 1, npostPath);
-  }
+namespace {
+
+// The training-image blocks and the totals of one pass; marginal: the lines of the nodes from
+// the marginal are written (a single grid writes them for its main path only).
+void writeStatsBlock(FILE *f, const PassStats &s, const TiView *ti, int nti, int nodeCount, int flagged,
+                     double cpuSeconds, bool mainPath, bool marginal) {
   int sumMarg = 0, sumAbove = 0;
   for (int t = 0; t < nti; t++) {
     sumMarg += s.nmarg[t];
@@ -36,11 +35,11 @@ void writePassStats(FILE *f, const PassStats &s, const TiView *ti, int nti, int 
     fprintf(f, "%s", ZARN_SEPARATION_LINE_MINUS);
     fprintf(f, "Statistics on nodes simulated using training image %3d:\n", t);
     fprintf(f, "#sim. nodes                                 : %9d\n", s.nsim[t]);
-    if (mainPath) fprintf(f, "incl.: #nodes from marginal                 : %9d\n", s.nmarg[t]);
+    if (marginal) fprintf(f, "incl.: #nodes from marginal                 : %9d\n", s.nmarg[t]);
     if (s.nsim[t] <= 0) continue;
     fprintf(f, "#sim. nodes above threshold                 : %9d              (%10.4f%% of sim. nodes)\n",
             s.nabove[t], percent(s.nabove[t], s.nsim[t]));
-    if (mainPath) {
+    if (marginal) {
       const int den = s.nsim[t] - s.nmarg[t];
       fprintf(f,
               "                                                                     (%10.4f%% of sim. nodes "
@@ -70,7 +69,7 @@ void writePassStats(FILE *f, const PassStats &s, const TiView *ti, int nti, int 
   fprintf(f, "%s", ZARN_SEPARATION_LINE_MINUS);
   fprintf(f, "Statistics on all simulated nodes:\n");
   fprintf(f, "#sim. nodes (tot.)            : %9d\n", nodeCount);
-  if (mainPath)
+  if (marginal)
     fprintf(f, "incl.:#nodes (tot.) from marg.: %9d              (%10.4f%% of sim. nodes (tot.))\n", sumMarg,
             percent(sumMarg, nodeCount));
   fprintf(f, "#sim. nodes (tot.) ab. thresh.: %9d              (%10.4f%% of sim. nodes (tot.))\n", sumAbove,
@@ -80,6 +79,25 @@ void writePassStats(FILE *f, const PassStats &s, const TiView *ti, int nti, int 
           mainPath ? "CPU time (sec) [current real / initial path]"
                    : "CPU time (sec) [current real / post-processing path]",
           cpuSeconds);
+}
+
+}  // namespace
+
+void writePassStats(FILE *f, const PassStats &s, const TiView *ti, int nti, int nodeCount, int flagged,
+                    double cpuSeconds, int postPath, int npostPath) {
+  const bool mainPath = postPath < 0;
+  if (!mainPath) {
+    fprintf(f, "%s", ZARN_SEPARATION_LINE_PLUS);
+    fprintf(f, "Post-processing path %3d of %3d:\n", postPath + 1, npostPath);
+  }
+  writeStatsBlock(f, s, ti, nti, nodeCount, flagged, cpuSeconds, mainPath, mainPath);
+}
+
+void writeLevelPassStats(FILE *f, int level, const PassStats &s, const TiView *ti, int nti, int nodeCount,
+                         int flagged, double cpuSeconds, bool mainPath) {
+  // the two spellings of the header are those the report has always had
+  fprintf(f, mainPath ? "--- level %3d ---\n" : "--- level %3d---\n", level);
+  writeStatsBlock(f, s, ti, nti, nodeCount, flagged, cpuSeconds, mainPath, true);
 }
 
 }  // namespace zarn::detail::sim

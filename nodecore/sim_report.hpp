@@ -17,6 +17,11 @@ void resetPassStats(PassStats &s, const TiView *ti, int nti);
 void writePassStats(FILE *f, const PassStats &s, const TiView *ti, int nti, int nodeCount, int flagged,
                     double cpuSeconds, int postPath, int npostPath);
 
+// Writes the block of pyramid level `level` after the main path or a post-processing path: the
+// level header, then the statistics with the lines of the nodes from the marginal in every pass.
+void writeLevelPassStats(FILE *f, int level, const PassStats &s, const TiView *ti, int nti, int nodeCount,
+                         int flagged, double cpuSeconds, bool mainPath);
+
 }  // namespace zarn::detail::sim
 
 #endif

@@ -234,6 +234,92 @@ ZARN_API int ZARNSimPyramidLevelCondToFineWithVariableTransform(
     int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
     int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
     BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+
+/* Simulates one realization of every level of the pyramid at once (the all-levels mode): at
+   each position of the shuffled level sequence, the next node of that level's path is
+   simulated with a data event of one part per level, gathered from the coarsest level down at
+   the node's counterparts, and scored in the training images of every level at the candidate's
+   counterparts, the errors of the levels summed into one. The value is pasted into its own
+   level; the three output maps are written for level-0 nodes only. simType of the input picks
+   the one-by-one paths and levelSequence or the vector paths and levelSequenceVector for the
+   main path; the post-processing paths always walk the one-by-one paths and levelSequence,
+   shuffled in place. Level 0 flags 1 to 2, or with inequality data 1 to 5 and -1, -2, -3 to
+   -5, -6, -7; the other levels flag 1 to 2. Arrays per level have npyramidLevel + 1 entries;
+   per reduction step (level l into l + 1) npyramidLevel entries.
+   Before anything is allocated: -3696 when a level sequence does not hold each level exactly
+   as often as the level has path entries to simulate, or a path entry lies outside its level;
+   -663 / -1663 when a variable has fewer than one neighbour on the main / a post-processing
+   path; -3682 / -3683 when a training image of a level with nodes to simulate has no informed
+   value of a variable / no node with every variable informed. The arguments nsearchNeighborhood,
+   nsearchNeighborhoodEntryPyramidLevel, the three simulation-grid shifts, simGridAsTiUsedFlag
+   and randContext are not read. */
+ZARN_API int ZARNSimPyramidAllLevelOneByOne(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImagePyramidLevel, ZARN_IMAGE **simImagePyramidLevel,
+    ZARN_IMAGE *errorImage, ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage,
+    ZARN_IMAGE **pdfTrainImagePyramidLevel, ZARN_IMAGE **homothetyXRatioImagePyramidLevel,
+    ZARN_IMAGE **homothetyYRatioImagePyramidLevel, ZARN_IMAGE **homothetyZRatioImagePyramidLevel,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE **rotationAzimuthImagePyramidLevel, ZARN_IMAGE **rotationDipImagePyramidLevel,
+    ZARN_IMAGE **rotationPlungeImagePyramidLevel, real *rotationAzimuthValue, real *rotationDipValue,
+    real *rotationPlungeValue, int *npostProcessingPathMaxPyramidLevel, int **distanceTypePyramidLevel,
+    BOOLEAN **relativeDistanceFlagPyramidLevel, double **powerLpDistancePyramidLevel,
+    double **powerLpDistanceInvPyramidLevel, double **maxScanFractionPyramidLevel,
+    double **postProcessingMaxScanFractionPyramidLevel, real **distanceThresholdPyramidLevel,
+    real **postProcessingDistanceThresholdPyramidLevel, int **nneighboringNodePyramidLevel,
+    int **postProcessingNneighboringNodePyramidLevel, double **neighboringNodeDensityPyramidLevel,
+    double **postProcessingNeighboringNodeDensityPyramidLevel, real **conditioningWeightFactorPyramidLevel,
+    double **maxPropInequalityNodePyramidLevel, int **nodeStatusPyramidLevel, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int *npathEntryPyramidLevel, int **pathPyramidLevel,
+    int *pathStartPyramidLevel, int *npathEntryVectorPyramidLevel, int **pathVectorPyramidLevel,
+    int *pathStartVectorPyramidLevel, int nlevelSequence, int nlevelSequenceVector, int *levelSequence,
+    int *levelSequenceVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD **searchNeighborhoodPyramidLevel,
+    int *nsearchNeighborhoodEntryPyramidLevel, int **searchNeighborhoodOffsetPyramidLevel,
+    int ***searchNeighborhoodOffsetTiPyramidLevel, int **searchNeighborhoodStartPyramidLevel,
+    int **searchNeighborhoodIndexPyramidLevel, BOOLEAN **searchNeighborhoodWeightUnifFlagPyramidLevel,
+    real **dataMeanPyramidLevel, real ***trainImageMeanPyramidLevel, int ***trainImageNmissingPyramidLevel,
+    int **trainImageNnodeMissingPyramidLevel, BOOLEAN ***trainImageMissingFlagPyramidLevel,
+    int *simImageShiftXPyramidLevel, int *simImageShiftYPyramidLevel, int *simImageShiftZPyramidLevel,
+    int **simImageToCoarserIndexPyramidLevel, int **simImageToFinerIndexPyramidLevel,
+    int **trainImageShiftXPyramidLevel, int **trainImageShiftYPyramidLevel, int **trainImageShiftZPyramidLevel,
+    int ***trainImageToCoarserIndexPyramidLevel, int ***trainImageToFinerIndexPyramidLevel,
+    BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+
+/* The same with homothety and rotation drawn within their ranges while a node is scanned (a new
+   draw every 20 counted candidates), over the whole training image of the node's level; each
+   candidate is refused when the drawn pattern of some level does not fit around its
+   counterpart there. searchNeighborhoodOffsetTiPyramidLevel and the training-image shifts are not
+   read. The simulator used in the all-levels mode when homothetyUsage or rotationUsage is 2. */
+ZARN_API int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImagePyramidLevel, ZARN_IMAGE **simImagePyramidLevel,
+    ZARN_IMAGE *errorImage, ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage,
+    ZARN_IMAGE **pdfTrainImagePyramidLevel, ZARN_IMAGE **homothetyXRatioImagePyramidLevel,
+    ZARN_IMAGE **homothetyYRatioImagePyramidLevel, ZARN_IMAGE **homothetyZRatioImagePyramidLevel,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE **rotationAzimuthImagePyramidLevel, ZARN_IMAGE **rotationDipImagePyramidLevel,
+    ZARN_IMAGE **rotationPlungeImagePyramidLevel, real *rotationAzimuthValue, real *rotationDipValue,
+    real *rotationPlungeValue, int *npostProcessingPathMaxPyramidLevel, int **distanceTypePyramidLevel,
+    BOOLEAN **relativeDistanceFlagPyramidLevel, double **powerLpDistancePyramidLevel,
+    double **powerLpDistanceInvPyramidLevel, double **maxScanFractionPyramidLevel,
+    double **postProcessingMaxScanFractionPyramidLevel, real **distanceThresholdPyramidLevel,
+    real **postProcessingDistanceThresholdPyramidLevel, int **nneighboringNodePyramidLevel,
+    int **postProcessingNneighboringNodePyramidLevel, double **neighboringNodeDensityPyramidLevel,
+    double **postProcessingNeighboringNodeDensityPyramidLevel, real **conditioningWeightFactorPyramidLevel,
+    double **maxPropInequalityNodePyramidLevel, int **nodeStatusPyramidLevel, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int *npathEntryPyramidLevel, int **pathPyramidLevel,
+    int *pathStartPyramidLevel, int *npathEntryVectorPyramidLevel, int **pathVectorPyramidLevel,
+    int *pathStartVectorPyramidLevel, int nlevelSequence, int nlevelSequenceVector, int *levelSequence,
+    int *levelSequenceVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD **searchNeighborhoodPyramidLevel,
+    int *nsearchNeighborhoodEntryPyramidLevel, int **searchNeighborhoodOffsetPyramidLevel,
+    int ***searchNeighborhoodOffsetTiPyramidLevel, int **searchNeighborhoodStartPyramidLevel,
+    int **searchNeighborhoodIndexPyramidLevel, BOOLEAN **searchNeighborhoodWeightUnifFlagPyramidLevel,
+    real **dataMeanPyramidLevel, real ***trainImageMeanPyramidLevel, int ***trainImageNmissingPyramidLevel,
+    int **trainImageNnodeMissingPyramidLevel, BOOLEAN ***trainImageMissingFlagPyramidLevel,
+    int *simImageShiftXPyramidLevel, int *simImageShiftYPyramidLevel, int *simImageShiftZPyramidLevel,
+    int **simImageToCoarserIndexPyramidLevel, int **simImageToFinerIndexPyramidLevel,
+    int **trainImageShiftXPyramidLevel, int **trainImageShiftYPyramidLevel, int **trainImageShiftZPyramidLevel,
+    int ***trainImageToCoarserIndexPyramidLevel, int ***trainImageToFinerIndexPyramidLevel,
+    BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
 
 ZARN_EXTERN_C_END

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pyramid/pyramid_level_sim.h"
+#include "tests/pyramid/level_fixture.hpp"
 #include "tests/sim/sim_kernel_fixture.hpp"
 
 // Positions 1 to 59 of a single-level simulator for the case c of a LevelCase method (h, a,
@@ -35,19 +36,7 @@ struct Outcome {
   std::string report;
 };
 
-inline std::string withoutCpuLines(FILE *f) {
-  const std::string text = ztest::contentOf(f);
-  std::string out;
-  size_t at = 0;
-  while (at < text.size()) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    if (line.find("CPU time") == std::string::npos) out += line + "\n";
-    at = end + 1;
-  }
-  return out;
-}
+inline std::string withoutCpuLines(FILE *f) { return withoutCpuLines(contentOf(f)); }
 
 // A kernel fixture with output maps, bounds and the settings the level simulator takes as
 // arguments.
@@ -124,64 +113,14 @@ struct LevelCase {
   }
 };
 
-// Two variables (categorical, continuous with relative distance and weights), one or two
-// training images, thinning 0.7, bounds on every eleventh node, two post-processing paths.
+// The mixed level with data, its bounds and output maps.
 inline void buildMixed(LevelCase &c, bool vector, bool inequality, int nti, int transform) {
-  KernelFixture &f = c.f;
-  f.setGrid({24, 20, 1}, 2, 8, 0.2, 0.5);
-  f.distanceType = {0, 2};
-  f.relative = {FALSE, TRUE};
-  f.density = {0.7, 0.7};
-  f.unif[1] = FALSE;
-  f.cwf = {2.0, 3.0};
-  f.maxProp = {0.5, 0.5};
-  std::vector<real> cat = ztest::noise(40 * 30, 3, 7), cont(40 * 30);
-  for (int i = 0; i < 1200; i++) cont[i] = 0.1 * (i % 40) + cat[i];
-  for (int t = 0; t < nti; t++) {
-    std::vector<real> v = t == 0 ? cat : ztest::noise(40 * 30, 3, 9);
-    v.insert(v.end(), cont.begin(), cont.end());
-    f.addTrainingImage({40, 30, 1}, v);
-  }
-  if (nti > 1) {
-    ztest::allocImage(&f.pdf.img, {24, 20, 1}, 2);
-    for (int i = 0; i < 480; i++) {
-      f.pdf.img.var[i] = 0.3 + 0.001 * i;
-      f.pdf.img.var[480 + i] = 0.7 - 0.001 * i;
-    }
-  }
-  for (int i = 0; i < 480; i += 37) f.sim.img.var[i] = (i / 37) % 3;
-  f.spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-  f.finish(3, 5);
-  f.dataMean = {1.0, 1.5};
-  if (transform == 1) {
-    f.in.homothetyUsage = 1;
-    f.hValue[0] = 1.3;
-    f.hValue[1] = 0.8;
-  } else if (transform == 2) {
-    f.in.rotationUsage = 2;
-    f.angleRange[0][0] = 0.1;
-    f.angleRange[0][1] = 0.5;
-    f.drawnTransform = true;
-  }
+  buildMixedLevel(c.f, vector, inequality, nti, transform, true, c.lo, c.hi);
   c.inequality = inequality;
-  c.lo.assign(960, 0.0);
-  c.hi.assign(960, 0.0);
   for (int v = 0; v < 2; v++) {
     c.loRow[v] = c.lo.data() + 480 * v;
     c.hiRow[v] = c.hi.data() + 480 * v;
   }
-  if (inequality)
-    for (int i = 5; i < 480; i += 11)
-      for (int v = 0; v < 2; v++) {
-        f.status[480 * v + i] = -(1 + (i / 11) % 3);
-        c.lo[480 * v + i] = v == 0 ? 1.0 : 0.5;
-        c.hi[480 * v + i] = v == 0 ? 2.0 : 2.5;
-      }
-  f.in.npostProcessingPathMax = 2;
-  f.in.tolerance = 0.05;
-  f.in.postProcessingTolerance = 0.05;
-  f.ppNneigh = {5, 6};
-  f.ppDensity = {1.0, 0.9};
   c.addMaps();
 }
 

@@ -1,0 +1,739 @@
+// Tests of the all-levels simulators: one level reproduces the single-grid kernels, the window
+// of a node admits no candidate that reads outside some level's image, and a two-level run is
+// the same with or without a report, writes the maps for level-0 nodes only, reseeds its
+// post-processing positions from the path seed, refuses a level sequence that does not match
+// its paths, and writes its report as the levels' blocks.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/error_codes.hpp"
+#include "pyramid/level_sim_all_internal.hpp"
+#include "pyramid/pyramid_internal.hpp"
+#include "tests/pyramid/level_fixture.hpp"
+
+namespace {
+
+using ztest::KernelFixture;
+using ztest::OwnedImage;
+using zarn::detail::LagRange;
+using zarn::detail::TiWindow;
+using zarn::detail::pyramid::LevelChain;
+using zarn::detail::pyramid::LevelLagBox;
+
+// Coarse counterpart of fine position i along an axis of factor k and shift s.
+int coarseOf(int i, int k, int s) { return k < 2 ? i : zarn::detail::nearestTowardZero((double)(i - s) / k); }
+int fineOf(int c, int k, int s) { return k < 2 ? c : s + k * c; }
+int clampTo(int i, int n) { return std::min(std::max(i, 0), n - 1); }
+
+
+// Node maps between two grids of sizes a (fine) and b (coarse), per axis factor k and shift s:
+// fine to coarse by the nearest coarse node (held inside the coarse grid), coarse to fine.
+void nodeMaps(const int a[3], const int b[3], const int k[3], const int s[3], std::vector<int> &toCoarse,
+              std::vector<int> &toFine) {
+  toCoarse.assign((size_t)a[0] * a[1] * a[2], 0);
+  toFine.assign((size_t)b[0] * b[1] * b[2], 0);
+  for (int z = 0; z < a[2]; z++)
+    for (int y = 0; y < a[1]; y++)
+      for (int x = 0; x < a[0]; x++) {
+        const int cx = clampTo(coarseOf(x, k[0], s[0]), b[0]), cy = clampTo(coarseOf(y, k[1], s[1]), b[1]),
+                  cz = clampTo(coarseOf(z, k[2], s[2]), b[2]);
+        toCoarse[x + a[0] * (y + a[1] * z)] = cx + b[0] * (cy + b[1] * cz);
+      }
+  for (int z = 0; z < b[2]; z++)
+    for (int y = 0; y < b[1]; y++)
+      for (int x = 0; x < b[0]; x++) {
+        const int fx = clampTo(fineOf(x, k[0], s[0]), a[0]), fy = clampTo(fineOf(y, k[1], s[1]), a[1]),
+                  fz = clampTo(fineOf(z, k[2], s[2]), a[2]);
+        toFine[x + b[0] * (y + b[1] * z)] = fx + a[0] * (fy + a[1] * fz);
+      }
+}
+
+// The arguments of an all-levels call over kernel fixtures, one per level (level 0 first), each
+// with one or more training images of the same count; factor[step][axis] reduces level step
+// into step + 1.
+struct AllLevels {
+  std::vector<KernelFixture *> lv;
+  std::vector<std::array<int, 3>> factor;
+  ZARN_PYRAMIDGENERALPARAMETERS pgp{};
+  std::vector<int> kx, ky, kz;
+  std::vector<std::vector<int>> simToCoarse, simToFine;
+  std::vector<std::vector<std::vector<int>>> tiToCoarse, tiToFine;  // [step][ti]
+  std::vector<std::vector<int *>> tiToCoarsePtr, tiToFinePtr;
+  std::vector<std::vector<int>> tiShift[3];  // [step][ti]
+  std::vector<int *> tiShiftPtr[3];
+  std::vector<int *> simToCoarsePtr, simToFinePtr;
+  std::vector<int **> tiToCoarseRows, tiToFineRows;
+  std::vector<int> seq, seqVector;
+  std::vector<int> postMax;
+  ZARN_PROGRESSMONITOR pm;
+  std::vector<real> lo, hi;
+  std::vector<real *> loRow, hiRow;
+  bool inequality = false;
+  bool abortBefore = false;  // the job is found aborted at the start
+  bool dropUnread = false;   // the image offsets and shifts a drawn transform never reads are NULL
+  int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
+
+  // Maps, factors and shifts from the levels' grids; the sequences shuffled with seqSeed.
+  void finish(unsigned seqSeed) {
+    const int n = (int)lv.size();
+    kx.clear(); ky.clear(); kz.clear();
+    for (int j = 0; j + 1 < n; j++) {
+      kx.push_back(factor[j][0]); ky.push_back(factor[j][1]); kz.push_back(factor[j][2]);
+    }
+    pgp.npyramidLevel = n - 1;
+    pgp.kx = kx.data(); pgp.ky = ky.data(); pgp.kz = kz.data();
+    const int nti = (int)lv[0]->ti.size();
+    simToCoarse.assign(n, {}); simToFine.assign(n, {});
+    tiToCoarse.assign(n, std::vector<std::vector<int>>(nti)); tiToFine = tiToCoarse;
+    for (int a = 0; a < 3; a++) tiShift[a].assign(n, std::vector<int>(nti, 0));
+    for (int j = 0; j + 1 < n; j++) {
+      const ZARN_GRID *f = lv[j]->sim.img.grid, *c = lv[j + 1]->sim.img.grid;
+      const int a[3] = {f->nx, f->ny, f->nz}, b[3] = {c->nx, c->ny, c->nz};
+      int s[3];
+      for (int ax = 0; ax < 3; ax++) {
+        int m;
+        ZARNPyramidReduceDimension(a[ax], factor[j][ax], &m, &s[ax]);
+        if (factor[j][ax] < 2) s[ax] = 0;
+      }
+      nodeMaps(a, b, factor[j].data(), s, simToCoarse[j], simToFine[j]);
+      for (int t = 0; t < nti; t++) {
+        const ZARN_GRID *tf = lv[j]->ti[t].grid, *tc = lv[j + 1]->ti[t].grid;
+        const int ta[3] = {tf->nx, tf->ny, tf->nz}, tb[3] = {tc->nx, tc->ny, tc->nz};
+        int ts[3];
+        for (int ax = 0; ax < 3; ax++) {
+          int m;
+          ZARNPyramidReduceDimension(ta[ax], factor[j][ax], &m, &ts[ax]);
+          if (factor[j][ax] < 2) ts[ax] = 0;
+          tiShift[ax][j][t] = ts[ax];
+        }
+        nodeMaps(ta, tb, factor[j].data(), ts, tiToCoarse[j][t], tiToFine[j][t]);
+      }
+    }
+    simToCoarsePtr.clear(); simToFinePtr.clear(); tiToCoarsePtr.assign(n, {}); tiToFinePtr.assign(n, {});
+    for (int j = 0; j < n; j++) {
+      simToCoarsePtr.push_back(simToCoarse[j].data());
+      simToFinePtr.push_back(simToFine[j].data());
+      for (int t = 0; t < nti; t++) {
+        tiToCoarsePtr[j].push_back(tiToCoarse[j][t].data());
+        tiToFinePtr[j].push_back(tiToFine[j][t].data());
+      }
+    }
+    tiToCoarseRows.clear(); tiToFineRows.clear();
+    for (int j = 0; j < n; j++) {
+      tiToCoarseRows.push_back(tiToCoarsePtr[j].data());
+      tiToFineRows.push_back(tiToFinePtr[j].data());
+    }
+    for (int a = 0; a < 3; a++) {
+      tiShiftPtr[a].clear();
+      for (int j = 0; j < n; j++) tiShiftPtr[a].push_back(tiShift[a][j].data());
+    }
+    std::mt19937 gen(seqSeed);
+    seq.clear(); seqVector.clear();
+    for (int l = 0; l < n; l++) {
+      seq.insert(seq.end(), lv[l]->path.size() - lv[l]->pathStart, l);
+      seqVector.insert(seqVector.end(), lv[l]->vectorPath.size() - lv[l]->vectorPathStart, l);
+    }
+    std::shuffle(seq.begin(), seq.end(), gen);
+    std::shuffle(seqVector.begin(), seqVector.end(), gen);
+    postMax.assign(n, lv[0]->in.npostProcessingPathMax);
+  }
+
+  // Restores every level's path, clears its simulated values and runs with seed.
+  int run(int seed, FILE *report, bool drawn) {
+    const int n = (int)lv.size();
+    KernelFixture &f0 = *lv[0];
+    std::vector<ZARN_IMAGE *> ti, sim, pdf;
+    std::vector<int *> dt, nn, ppnn, status, path, vpath, offset, start, nbIndex;
+    std::vector<BOOLEAN *> rel, unif;
+    std::vector<double *> pw, pwi, ms, ppms, dens, ppdens, mp;
+    std::vector<real *> thr, ppthr, cwf, dmean;
+    std::vector<real **> tiMean;
+    std::vector<int **> offTi, missing;
+    std::vector<int *> nodeMissing;
+    std::vector<BOOLEAN **> nodeMissingFlag;
+    std::vector<int> npath, pstart, nvpath, vpstart;
+    std::vector<ZARN_SEARCHNEIGHBORHOOD *> sn;
+    for (KernelFixture *f : lv) {
+      f->path = f->pathOrder;
+      for (int k = 0; k < f->sim.img.nxyzv; k++)
+        if (f->status[k] != 0) f->sim.img.var[k] = ZARN_MISSING_VALUE;
+      ti.push_back(f->ti.data()); sim.push_back(&f->sim.img); pdf.push_back(f->ti.size() > 1 ? &f->pdf.img : nullptr);
+      dt.push_back(f->distanceType.data()); rel.push_back(f->relative.data());
+      pw.push_back(f->power.data()); pwi.push_back(f->powerInv.data());
+      ms.push_back(f->maxScan.data()); ppms.push_back(f->ppMaxScan.data());
+      thr.push_back(f->threshold.data()); ppthr.push_back(f->ppThreshold.data());
+      nn.push_back(f->nneigh.data()); ppnn.push_back(f->ppNneigh.data());
+      dens.push_back(f->density.data()); ppdens.push_back(f->ppDensity.data());
+      cwf.push_back(f->cwf.data()); mp.push_back(f->maxProp.data());
+      status.push_back(f->status.data());
+      npath.push_back((int)f->path.size()); path.push_back(f->path.data()); pstart.push_back(f->pathStart);
+      nvpath.push_back((int)f->vectorPath.size()); vpath.push_back(f->vectorPath.data());
+      vpstart.push_back(f->vectorPathStart);
+      sn.push_back(&f->sn); offset.push_back(f->offset.data()); offTi.push_back(f->offsetTiPtr.data());
+      start.push_back(f->start.data()); nbIndex.push_back(f->nbIndex.data()); unif.push_back(f->unifFlagStorage);
+      dmean.push_back(f->dataMean.data()); tiMean.push_back(f->tiMean.data()); missing.push_back(f->missingPtr.data());
+      nodeMissing.push_back(f->nodeMissingCount.data()); nodeMissingFlag.push_back(f->nodeMissingPtr.data());
+    }
+    std::vector<int> seqRun = seq, seqVectorRun = seqVector;
+    ZARNInitProgressMonitor(&pm);
+    pm.nrealization = 1;
+    pm.abortedJobFlag = abortBefore;
+    f0.in.pyramidGeneralParameters = &pgp;
+    real *h[3], *a[3];
+    for (int k = 0; k < 3; k++) {
+      h[k] = f0.in.homothetyUsage == 2 ? f0.hRange[k] : &f0.hValue[k];
+      a[k] = f0.in.rotationUsage == 2 ? f0.angleRange[k] : &f0.angleValue[k];
+    }
+    auto *sim_ = drawn ? ZARNSimPyramidAllLevelOneByOneWithVariableTransform : ZARNSimPyramidAllLevelOneByOne;
+    const int code = sim_(
+        &f0.in, ti.data(), sim.data(), f0.errorImage, f0.tiNodeImage, f0.tiIndexImage, pdf.data(), nullptr, nullptr,
+        nullptr, h[0], h[1], h[2], nullptr, nullptr, nullptr, a[0], a[1], a[2], postMax.data(), dt.data(), rel.data(),
+        pw.data(), pwi.data(), ms.data(), ppms.data(), thr.data(), ppthr.data(), nn.data(), ppnn.data(), dens.data(),
+        ppdens.data(), cwf.data(), mp.data(), status.data(), inequality, inequality ? loRow.data() : nullptr,
+        inequality ? hiRow.data() : nullptr, npath.data(), path.data(), pstart.data(), nvpath.data(), vpath.data(),
+        vpstart.data(), (int)seqRun.size(), (int)seqVectorRun.size(), seqRun.data(), seqVectorRun.data(), 1, sn.data(),
+        nullptr, offset.data(), dropUnread ? nullptr : offTi.data(), start.data(), nbIndex.data(), unif.data(), dmean.data(), tiMean.data(),
+        missing.data(), nodeMissing.data(), nodeMissingFlag.data(), nullptr, nullptr, nullptr,
+        n > 1 ? simToCoarsePtr.data() : nullptr, n > 1 ? simToFinePtr.data() : nullptr, dropUnread ? nullptr : tiShiftPtr[0].data(),
+        dropUnread ? nullptr : tiShiftPtr[1].data(), dropUnread ? nullptr : tiShiftPtr[2].data(), n > 1 ? tiToCoarseRows.data() : nullptr,
+        n > 1 ? tiToFineRows.data() : nullptr, FALSE, nullptr, seed, report, &pm, callback);
+    lastSeq = seqRun;
+    f0.in.pyramidGeneralParameters = nullptr;
+    return code;
+  }
+  std::vector<int> lastSeq;  // the one-by-one level sequence as the last run left it
+};
+
+// ---------------------------------------------------------------------------------------
+// One level reproduces the single-grid kernels.
+
+// The mixed level without data (its path starts at 0) and its output maps.
+void buildOneLevel(KernelFixture &f, OwnedImage *maps, bool vector, bool inequality, int nti, int transform,
+                   std::vector<real> &lo, std::vector<real> &hi) {
+  ztest::buildMixedLevel(f, vector, inequality, nti, transform, false, lo, hi);
+  for (int k = 0; k < 3; k++) ztest::allocImage(&maps[k].img, {24, 20, 1}, 2);
+  f.errorImage = &maps[0].img;
+  f.tiNodeImage = &maps[1].img;
+  f.tiIndexImage = &maps[2].img;
+}
+
+std::vector<real> contentOf(const OwnedImage &m) { return std::vector<real>(m.img.var, m.img.var + m.img.nxyzv); }
+void clear(OwnedImage *maps) {
+  for (int k = 0; k < 3; k++) std::fill(maps[k].img.var, maps[k].img.var + maps[k].img.nxyzv, -1.0);
+}
+
+TEST(AllLevels, OneLevelReproducesTheGridKernels) {
+  ztest::forEachMixedLevel([](bool vector, bool inequality, int nti, int transform) {
+    KernelFixture f;
+    OwnedImage maps[3];
+    std::vector<real> lo, hi;
+    buildOneLevel(f, maps, vector, inequality, nti, transform, lo, hi);
+    ASSERT_EQ(f.pathStart, 0);
+    real *loRow[2] = {lo.data(), lo.data() + 480}, *hiRow[2] = {hi.data(), hi.data() + 480};
+    clear(maps);
+    const std::vector<int> status0 = f.status;
+    ASSERT_EQ(f.run(99, nullptr, inequality ? loRow : nullptr, inequality ? hiRow : nullptr), 0);
+    const std::vector<real> values = f.values(), err = contentOf(maps[0]), node = contentOf(maps[1]),
+                            index = contentOf(maps[2]);
+    std::vector<int> status = f.status;
+    for (int &s : status) s = !inequality && s == 5 ? 2 : s;
+
+    f.status = status0;
+    clear(maps);
+    AllLevels al;
+    al.lv = {&f};
+    al.inequality = inequality;
+    al.lo = lo;
+    al.hi = hi;
+    al.loRow = {al.lo.data(), al.lo.data() + 480};
+    al.hiRow = {al.hi.data(), al.hi.data() + 480};
+    al.finish(1);
+    // one level: every position of the sequence is level 0
+    FILE *report = tmpfile();
+    ASSERT_EQ(al.run(99, report, f.drawnTransform), 0);
+    EXPECT_EQ(memcmp(values.data(), f.values().data(), values.size() * sizeof(real)), 0);
+    EXPECT_EQ(err, contentOf(maps[0]));
+    EXPECT_EQ(node, contentOf(maps[1]));
+    EXPECT_EQ(index, contentOf(maps[2]));
+    EXPECT_EQ(status, f.status);
+    const std::string text = ztest::contentOf(report);
+    fclose(report);
+    EXPECT_NE(text.find("#post-processing path(s) done"), std::string::npos);
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// The window of a node: no admitted candidate reads outside some level's image.
+
+// Chains of two to four levels, factors 1 to 5 per axis, random lag boxes: a training-image
+// node of any level is admitted exactly when every level's box, at the node's counterpart
+// through the node maps, lies inside that level's image.
+TEST(AllLevels, WindowAdmitsOnlyCandidatesReadingInsideEveryLevel) {
+  std::mt19937 gen(37);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  int admitted = 0, refused = 0;
+  for (int trial = 0; trial < 300; trial++) {
+    const int nlevel = uniform(2, 4);
+    std::vector<std::array<int, 3>> size((size_t)nlevel);
+    std::vector<int> k[3], sh[3];
+    size[0] = {uniform(4, 24), uniform(4, 20), uniform(1, 6)};
+    for (int j = 0; j + 1 < nlevel; j++)
+      for (int a = 0; a < 3; a++) {
+        int kk = uniform(1, 5), s = 0, m = size[j][a];
+        if (kk >= size[j][a]) kk = 1;
+        if (kk >= 2) ZARNPyramidReduceDimension(size[j][a], kk, &m, &s);
+        k[a].push_back(kk);
+        sh[a].push_back(s);
+        size[j + 1][a] = m;
+      }
+    std::vector<LevelLagBox> box((size_t)nlevel);
+    for (auto &b : box)
+      for (int a = 0; a < 3; a++) {
+        b.lo[a] = -uniform(0, 3);
+        b.hi[a] = uniform(0, 3);
+      }
+    // the maps the simulator reads, built by the pyramid rule
+    std::vector<std::vector<int>> toCoarse((size_t)nlevel), toFine((size_t)nlevel);
+    for (int j = 0; j + 1 < nlevel; j++) {
+      const int kk[3] = {k[0][j], k[1][j], k[2][j]}, ss[3] = {sh[0][j], sh[1][j], sh[2][j]};
+      nodeMaps(size[j].data(), size[j + 1].data(), kk, ss, toCoarse[j], toFine[j]);
+    }
+    LevelChain chain;
+    chain.nlevel = nlevel;
+    chain.size = reinterpret_cast<const int(*)[3]>(size.data());
+    for (int a = 0; a < 3; a++) {
+      chain.factor[a] = k[a].data();
+      chain.shift[a] = sh[a].data();
+    }
+    std::vector<int> scratch((size_t)nlevel);
+    std::vector<LagRange> lags((size_t)nlevel);
+    for (int level = 0; level < nlevel; level++) {
+      TiWindow w[3];
+      zarn::detail::pyramid::allLevelsWindow(chain, level, box.data(), scratch.data(), lags.data(), w);
+      const std::array<int, 3> &n = size[level];
+      for (int z = 0; z < n[2]; z++)
+        for (int y = 0; y < n[1]; y++)
+          for (int x = 0; x < n[0]; x++) {
+            const bool in = w[0].first <= x && x <= w[0].last && w[1].first <= y && y <= w[1].last &&
+                            w[2].first <= z && z <= w[2].last;
+            // counterparts through the maps, and the box of every level read around them
+            std::vector<int> c((size_t)nlevel);
+            c[level] = x + n[0] * (y + n[1] * z);
+            for (int j = level - 1; j >= 0; j--) c[j] = toFine[j][c[j + 1]];
+            for (int j = level + 1; j < nlevel; j++) c[j] = toCoarse[j - 1][c[j - 1]];
+            // along each axis the rule itself, which the clamped maps follow wherever it stays inside
+            bool inside = true;
+            for (int a = 0; a < 3 && inside; a++) {
+              const int p = a == 0 ? x : a == 1 ? y : z;
+              auto fits = [&](int j, int q) { return q + box[j].lo[a] >= 0 && q + box[j].hi[a] <= size[j][a] - 1; };
+              inside = fits(level, p);
+              for (int j = level - 1, q = p; j >= 0 && inside; j--) inside = fits(j, q = fineOf(q, k[a][j], sh[a][j]));
+              for (int j = level + 1, q = p; j < nlevel && inside; j++)
+                inside = fits(j, q = coarseOf(q, k[a][j - 1], sh[a][j - 1]));
+            }
+            ASSERT_EQ(in, inside) << "trial " << trial << " level " << level << " node " << x << "," << y << "," << z;
+            if (!in) {
+              refused++;
+              continue;
+            }
+            admitted++;
+            // an admitted candidate reads every lag of every level inside that level's image
+            for (int j = 0; j < nlevel; j++) {
+              const int nx = size[j][0], nxy = nx * size[j][1];
+              const int cx = c[j] % nxy % nx, cy = c[j] % nxy / nx, cz = c[j] / nxy;
+              for (int a = 0; a < 3; a++) {
+                const int q = a == 0 ? cx : a == 1 ? cy : cz;
+                ASSERT_GE(q + box[j].lo[a], 0);
+                ASSERT_LE(q + box[j].hi[a], size[j][a] - 1);
+              }
+            }
+          }
+    }
+  }
+  EXPECT_GT(admitted, 0);
+  EXPECT_GT(refused, 0);
+}
+
+// Random pyramids of two or three levels, factors 1 to 5 per axis, random neighbourhood radii
+// and images of unrelated sizes: both simulators fill every level (run under the address
+// checker, a read outside an image's values is caught).
+TEST(AllLevels, RandomPyramidsAreFilledReadingOnlyTheirImages) {
+  std::mt19937 gen(38);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int trial = 0; trial < 24; trial++) {
+    const int nlevel = uniform(2, 3);
+    const bool drawn = trial % 3 == 2, vector = trial % 4 == 1;
+    std::vector<std::unique_ptr<KernelFixture>> lv;
+    std::vector<std::array<int, 3>> factor;
+    std::array<int, 3> g = {uniform(6, 14), uniform(6, 12), uniform(1, 3)}, t = {uniform(6, 20), uniform(6, 16), g[2]};
+    for (int l = 0; l < nlevel; l++) {
+      if (l > 0) {
+        std::array<int, 3> k;
+        for (int a = 0; a < 3; a++) {
+          k[a] = std::min(uniform(1, 5), std::min(g[a], t[a]) - 1);
+          if (k[a] < 2) k[a] = 1;
+          int s;
+          if (k[a] >= 2) {
+            ZARNPyramidReduceDimension(g[a], k[a], &g[a], &s);
+            ZARNPyramidReduceDimension(t[a], k[a], &t[a], &s);
+          }
+        }
+        factor.push_back(k);
+      }
+      auto f = std::make_unique<KernelFixture>();
+      f->setGrid({g[0], g[1], g[2]}, 1, uniform(1, 6), 0.3, 0.5);
+      f->addTrainingImage({t[0], t[1], t[2]}, ztest::noise(t[0] * t[1] * t[2], 3, 50 + trial * 7 + l));
+      for (int i = l; i < g[0] * g[1] * g[2]; i += 11) f->sim.img.var[i] = i % 3;
+      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+      f->finish(uniform(1, 3), 5 + l);
+      f->ppNneigh = {uniform(1, 8)};
+      lv.push_back(std::move(f));
+    }
+    KernelFixture &f0 = *lv[0];
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = 0.05;
+    f0.in.postProcessingTolerance = 0.05;
+    if (drawn) {
+      f0.in.homothetyUsage = 2;
+      for (int a = 0; a < 3; a++) {
+        f0.hRange[a][0] = -0.4;
+        f0.hRange[a][1] = 0.8;
+      }
+    }
+    AllLevels al;
+    for (auto &f : lv) al.lv.push_back(f.get());
+    al.factor = factor;
+    al.finish(trial);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " levels " << nlevel);
+    ASSERT_EQ(al.run(trial + 1, nullptr, drawn), 0);
+    for (auto &f : lv)
+      for (int k = 0; k < f->sim.img.nxyzv; k++) ASSERT_NE(f->sim.img.var[k], ZARN_MISSING_VALUE);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Two levels.
+
+// Level 0: a 16 x 12 grid with data at every 13th node, one categorical variable, a 30 x 24
+// training image of three categories; level 1: both reduced by 2 along x and y, the data
+// carried to the coarse node, the image subsampled; two post-processing paths.
+struct TwoLevels {
+  KernelFixture f0, f1;
+  OwnedImage maps[3];
+  AllLevels al;
+
+  explicit TwoLevels(int radius0 = 3, int radius1 = 2) {
+    f0.setGrid({16, 12, 1}, 1, 6, 0.2, 0.4);
+    const std::vector<real> ti0 = ztest::noise(30 * 24, 3, 17);
+    f0.addTrainingImage({30, 24, 1}, ti0);
+    for (int i = 0; i < 192; i += 13) f0.sim.img.var[i] = (i / 13) % 3;
+    int n1x, n1y, s1x, s1y, t1x, t1y;
+    ZARNPyramidReduceDimension(16, 2, &n1x, &s1x);
+    ZARNPyramidReduceDimension(12, 2, &n1y, &s1y);
+    ZARNPyramidReduceDimension(30, 2, &t1x, &s1x);
+    ZARNPyramidReduceDimension(24, 2, &t1y, &s1y);
+    f1.setGrid({n1x, n1y, 1}, 1, 4, 0.3, 0.5);
+    std::vector<real> ti1((size_t)t1x * t1y);
+    for (int y = 0; y < t1y; y++)
+      for (int x = 0; x < t1x; x++)
+        ti1[x + t1x * y] = ti0[clampTo(s1x + 2 * x, 30) + 30 * clampTo(s1y + 2 * y, 24)];
+    f1.addTrainingImage({t1x, t1y, 1}, ti1);
+    for (int i = 0; i < n1x * n1y; i += 7) f1.sim.img.var[i] = (i / 7) % 3;
+    f0.finish(radius0, 5);
+    f1.finish(radius1, 6);
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = 0.02;
+    f0.in.postProcessingTolerance = 0.02;
+    f0.ppNneigh = {8};
+    f1.ppNneigh = {5};
+    status0 = f0.status;
+    status1 = f1.status;
+    for (int k = 0; k < 3; k++) ztest::allocImage(&maps[k].img, {16, 12, 1}, 1);
+    f0.errorImage = &maps[0].img;
+    f0.tiNodeImage = &maps[1].img;
+    f0.tiIndexImage = &maps[2].img;
+    al.lv = {&f0, &f1};
+    al.factor = {{2, 2, 1}};
+    al.finish(23);
+  }
+  int run(int seed, FILE *report = nullptr, bool drawn = false) {
+    clear(maps);
+    f0.status = status0;
+    f1.status = status1;
+    return al.run(seed, report, drawn);
+  }
+  std::vector<int> status0, status1;  // as the level data leave them
+};
+
+TEST(AllLevels, TwoLevelsAreTheSameWithOrWithoutAReport) {
+  for (int drawn = 0; drawn < 2; drawn++) {
+    SCOPED_TRACE(drawn ? "drawn rotation" : "fixed lags");
+    TwoLevels c;
+    if (drawn) {
+      c.f0.in.rotationUsage = 2;
+      c.f0.angleRange[0][0] = -0.3;
+      c.f0.angleRange[0][1] = 0.6;
+    }
+    ASSERT_EQ(c.run(41, nullptr, drawn), 0);
+    const std::vector<real> v0 = c.f0.values(), v1 = c.f1.values(), err = contentOf(c.maps[0]),
+                            node = contentOf(c.maps[1]);
+    const std::vector<int> s0 = c.f0.status, s1 = c.f1.status;
+    FILE *report = tmpfile();
+    ASSERT_EQ(c.run(41, report, drawn), 0);
+    EXPECT_EQ(v0, c.f0.values());
+    EXPECT_EQ(v1, c.f1.values());
+    EXPECT_EQ(err, contentOf(c.maps[0]));
+    EXPECT_EQ(node, contentOf(c.maps[1]));
+    EXPECT_EQ(s0, c.f0.status);
+    EXPECT_EQ(s1, c.f1.status);
+    const std::string text = ztest::contentOf(report);
+    fclose(report);
+    EXPECT_NE(text.find("--- level   1 ---"), std::string::npos);
+    if (drawn) {
+      // the drawn transform reads neither the images' offsets nor their shifts
+      c.al.dropUnread = true;
+      ASSERT_EQ(c.run(41, nullptr, drawn), 0);
+      EXPECT_EQ(v0, c.f0.values());
+      EXPECT_EQ(v1, c.f1.values());
+      c.al.dropUnread = false;
+    }
+    // every simulated value of both levels is informed
+    for (real x : v0) EXPECT_NE(x, ZARN_MISSING_VALUE);
+    for (real x : v1) EXPECT_NE(x, ZARN_MISSING_VALUE);
+    // another seed gives another realization
+    ASSERT_EQ(c.run(42, nullptr, drawn), 0);
+    EXPECT_NE(v0, c.f0.values());
+  }
+}
+
+// Levels with different post-processing budgets: a level without one keeps its main-path values
+// while the other levels re-simulate theirs with events that span it.
+TEST(AllLevels, ALevelWithoutPostProcessingKeepsItsValues) {
+  TwoLevels c;
+  c.al.postMax = {0, 0};
+  ASSERT_EQ(c.run(11), 0);
+  const std::vector<real> main0 = c.f0.values(), main1 = c.f1.values();
+  for (int budgetless = 0; budgetless < 2; budgetless++) {
+    SCOPED_TRACE(testing::Message() << "level without post-processing " << budgetless);
+    c.al.postMax = {budgetless == 0 ? 0 : 2, budgetless == 1 ? 0 : 2};
+    FILE *report = tmpfile();
+    ASSERT_EQ(c.run(11, report), 0);
+    const std::string text = ztest::contentOf(report);
+    fclose(report);
+    ASSERT_NE(text.find("Post-processing path   1 of   2:"), std::string::npos);
+    EXPECT_EQ(budgetless == 0 ? main0 : main1, budgetless == 0 ? c.f0.values() : c.f1.values());
+    EXPECT_NE(budgetless == 0 ? main1 : main0, budgetless == 0 ? c.f1.values() : c.f0.values());
+  }
+}
+
+TEST(AllLevels, LevelZeroMapsAreWrittenForLevelZeroNodesOnly) {
+  TwoLevels c;
+  ASSERT_EQ(c.run(7), 0);
+  const int n0 = 192;
+  const std::vector<int> &status = c.status0;
+  for (int k = 0; k < 3; k++) {
+    const std::vector<real> m = contentOf(c.maps[k]);
+    for (int i = 0; i < n0; i++) {
+      // the data of level 0 lie at nodes that level-1 nodes share an index with
+      if (status[i] == 0) {
+        EXPECT_EQ(m[i], -1.0) << "map " << k << " node " << i;
+      } else {
+        EXPECT_NE(m[i], -1.0) << "map " << k << " node " << i;
+      }
+    }
+  }
+  // the level-0 data nodes include indices of level-1 nodes
+  EXPECT_LT(0, c.f1.sim.img.grid->nxyz);
+  EXPECT_EQ(status[13], 0);
+}
+
+// Every value is flagged (a negative tolerance) and re-simulated once; the post-processing
+// event of level 0 spans more than its 3 x 3 training image, so each level-0 value comes from
+// the random node drawn first after the reseed of its position: with the image holding its node
+// indices, value = IntRand after reseeding with s + 472 + pos.
+TEST(AllLevels, PostProcessingReseedsEachPositionFromThePathSeed) {
+  KernelFixture f0, f1;
+  f0.setGrid({12, 12, 1}, 1, 1, 0.5, 1.0);
+  std::vector<real> ti0(9);
+  for (int i = 0; i < 9; i++) ti0[i] = i;
+  f0.addTrainingImage({3, 3, 1}, ti0);
+  f0.distanceType = {1};
+  f1.setGrid({6, 6, 1}, 1, 1, 0.5, 1.0);
+  f1.distanceType = {1};
+  int t1, s1;
+  ZARNPyramidReduceDimension(3, 2, &t1, &s1);
+  std::vector<real> ti1((size_t)t1 * t1);
+  for (int i = 0; i < t1 * t1; i++) ti1[i] = 100 + i;
+  f1.addTrainingImage({t1, t1, 1}, ti1);
+  f0.finish(3, 5);
+  f1.finish(1, 6);
+  f0.ppNneigh = {f0.sn.size};
+  f1.ppNneigh = {1};
+  f0.in.npostProcessingPathMax = 1;
+  f0.in.tolerance = -1.0;
+  f0.in.postProcessingTolerance = -1.0;
+  AllLevels al;
+  al.lv = {&f0, &f1};
+  al.factor = {{2, 2, 1}};
+  al.finish(3);
+  const int seed = 1000;
+  ASSERT_EQ(al.run(seed, nullptr, false), 0);
+  // the order the path left: the sequence and each level's path as last shuffled
+  std::vector<int> cursor = {f0.pathStart, f1.pathStart};
+  int checked = 0;
+  bool sawTen = false;
+  for (int pos = 0; pos < (int)al.lastSeq.size(); pos++) {
+    const int l = al.lastSeq[pos];
+    const int e = (l == 0 ? f0.path : f1.path)[cursor[l]++];
+    if (l != 0) continue;
+    ZARN_RANDCONTEXT rc;
+    ZARNInitRandContext(&rc);
+    ZARNDoubleRand(seed + 472 + pos, &rc);
+    EXPECT_EQ(f0.sim.img.var[e], (real)ZARNIntRand(0, 9, &rc)) << "position " << pos;
+    sawTen = sawTen || pos == 10;
+    checked++;
+  }
+  EXPECT_EQ(checked, 144);
+  EXPECT_TRUE(sawTen);
+}
+
+TEST(AllLevels, ALevelSequenceNotMatchingThePathsIsRefused) {
+  TwoLevels c;
+  const std::vector<int> seq = c.al.seq;
+  const struct {
+    const char *what;
+    std::vector<int> seq;
+  } cases[] = {
+      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
+      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
+      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
+      {"a level given for another", [&] {
+         auto s = seq;
+         *std::find(s.begin(), s.end(), 1) = 0;
+         return s;
+       }()},
+  };
+  for (const auto &cs : cases) {
+    SCOPED_TRACE(cs.what);
+    c.al.seq = cs.seq;
+    EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
+    // nothing was simulated
+    for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
+      if (c.f0.status[k] != 0) {
+        EXPECT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+      }
+    }
+  }
+  c.al.seq = seq;
+  EXPECT_EQ(c.run(5), 0);
+  // the node sequence of a variable-vector run
+  c.f0.spp.simType = SIM_VARIABLE_VECTOR;
+  c.al.seqVector.push_back(0);
+  EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
+  c.al.seqVector.pop_back();
+  EXPECT_EQ(c.run(5), 0);
+}
+
+// A job found aborted at the start, or stopped by the callback's progress call, ends the run
+// with its code before or at the first position.
+TEST(AllLevels, AnAbortedJobStopsTheRun) {
+  TwoLevels c;
+  c.al.abortBefore = true;
+  EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
+  for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
+    if (c.status0[k] != 0) {
+      EXPECT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+    }
+  }
+  c.al.abortBefore = false;
+  c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
+  EXPECT_EQ(c.run(5), -77);
+}
+
+// Settings that would write past an event or draw for ever are refused before the run.
+TEST(AllLevels, SettingsThatWouldOverrunOrNeverEndAreRefused) {
+  using namespace zarn::codes;
+  {
+    TwoLevels c;
+    c.f1.nneigh = {0};
+    EXPECT_EQ(c.run(5), -kErrInvalidMaximalNumberNeighboringNodesSmall);
+  }
+  {
+    TwoLevels c;
+    c.f1.ppNneigh = {0};
+    EXPECT_EQ(c.run(5), -kErrPostProcessingInvalidMaximalNumberSmall);
+  }
+  {
+    TwoLevels c;
+    c.f1.missingCount[0][0] = c.f1.ti[0].grid->nxyz;
+    EXPECT_EQ(c.run(5), -kErrPyramidInvalidTrainingImageNoInformed);
+  }
+}
+
+// The report of a run whose every node scores 0 at its first candidate (one-category training
+// images) and is flagged (a negative tolerance): written out by hand from the report's texts.
+TEST(AllLevels, ReportOfATwoLevelRunEqualsItsReferenceText) {
+  KernelFixture f0, f1;
+  f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
+  f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
+  f0.sim.img.var[5] = 0.0;
+  f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
+  f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
+  f0.finish(1, 5);
+  f1.finish(1, 6);
+  f0.in.npostProcessingPathMax = 2;
+  f0.in.tolerance = -1.0;
+  f0.in.postProcessingTolerance = -1.0;
+  AllLevels al;
+  al.lv = {&f0, &f1};
+  al.factor = {{2, 2, 1}};
+  al.finish(9);
+  FILE *report = tmpfile();
+  ASSERT_EQ(al.run(3, report, false), 0);
+  const std::string text = ztest::withoutCpuLines(ztest::contentOf(report));
+  fclose(report);
+
+  const std::string minus(80, '-'), plus(80, '+');
+  auto level = [&](bool mainPath, int l, int nsim, const char *pct, int flagged) {
+    char buf[4096];
+    int n = snprintf(buf, sizeof buf, mainPath ? "--- level %3d ---\n" : "--- level %3d---\n", l);
+    snprintf(buf + n, sizeof buf - n,
+             "%s\nStatistics on nodes simulated using training image   0:\n"
+             "#sim. nodes                                 : %9d\n"
+             "incl.: #nodes from marginal                 :         0\n"
+             "#sim. nodes above threshold                 :         0              (    0.0000%% of sim. nodes)\n"
+             "                                                                     (    0.0000%% of sim. nodes "
+             "excluding nodes from marginal)\n"
+             "with error (relative excess from threshold):\n"
+             "error Min                                   : --\n"
+             "error Max                                   : --\n"
+             "error Mean                                  : --\n"
+             "#scan it. Min                               :         1              (%s%% of TI)\n"
+             "#scan it. Max                               :         1              (%s%% of TI)\n"
+             "#scan it. Mean                              :         1.00000000E+00 (%s%% of TI)\n"
+             "%s\nStatistics on all simulated nodes:\n"
+             "#sim. nodes (tot.)            : %9d\n"
+             "incl.:#nodes (tot.) from marg.:         0              (    0.0000%% of sim. nodes (tot.))\n"
+             "#sim. nodes (tot.) ab. thresh.:         0              (    0.0000%% of sim. nodes (tot.))\n"
+             "#flagged nodes (for resimul.) : %9d\n",
+             minus.c_str(), nsim, pct, pct, pct, minus.c_str(), nsim, flagged);
+    return std::string(buf);
+  };
+  // level 0: 15 values to simulate in a 36-node image; level 1: 4 in a 9-node image; each
+  // value flags itself
+  const std::string mainBlocks = level(true, 0, 15, "    2.7778", 19) + level(true, 1, 4, "   11.1111", 19);
+  const std::string postBlocks = level(false, 0, 15, "    2.7778", 19) + level(false, 1, 4, "   11.1111", 19);
+  const std::string expected = mainBlocks + "Post-processing path   1 of   2:\n" + postBlocks + plus +
+                               "\n#post-processing path(s) done:   1\n";
+  EXPECT_EQ(text, expected);
+}
+
+}  // namespace
