@@ -17,11 +17,8 @@ LevelSimulators defaultLevelSimulators() {
   s.condToFine[1] = ZARNSimPyramidLevelCondToFineWithVariableTransform;
   s.condToCoarse[0] = ZARNSimPyramidLevelCondToCoarse;
   s.condToCoarse[1] = ZARNSimPyramidLevelCondToCoarseWithVariableTransform;
-  // The all-levels simulators join the table here, one line each:
-  //   s.allLevel[0] = ZARNSimPyramidAllLevelOneByOne;
-  //   s.allLevel[1] = ZARNSimPyramidAllLevelOneByOneWithVariableTransform;
-  // Until then their entries stay NULL and a call through one is refused with -3623.
-  s.allLevel[0] = s.allLevel[1] = nullptr;
+  s.allLevel[0] = ZARNSimPyramidAllLevelOneByOne;
+  s.allLevel[1] = ZARNSimPyramidAllLevelOneByOneWithVariableTransform;
   return s;
 }
 

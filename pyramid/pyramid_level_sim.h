@@ -234,6 +234,7 @@ ZARN_API int ZARNSimPyramidLevelCondToFineWithVariableTransform(
     int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
     int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
     BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
 
 /* Simulates one realization of every level of the pyramid at once (the all-levels mode): at
    each position of the shuffled level sequence, the next node of that level's path is

@@ -1,5 +1,5 @@
 // Pyramid runs through the serial entry point, from a text input file with a pyramid block:
-// the hierarchical modes run on the library's own level simulators and writes the files of its
+// every pyramid mode runs on the library's own level simulators and writes the files of its
 // levels; the OpenMP entry point still refuses pyramid runs.
 #include <gtest/gtest.h>
 
@@ -117,8 +117,9 @@ void writeText(const std::string &name, const std::string &text) {
 }
 
 // A text input file runs as a console run: the realizations are read back from their files.
-TEST(SimPyramidEntry, HierarchicalModesFromATextInputFile) {
-  for (const char *mode : {"PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", "PYRAMID_SIM_HIERARCHICAL"}) {
+TEST(SimPyramidEntry, EveryModeFromATextInputFile) {
+  for (const char *mode :
+       {"PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", "PYRAMID_SIM_HIERARCHICAL", "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
   SCOPED_TRACE(mode);
   Folder dir;
   writeTrainingImage(dir.path);
@@ -146,16 +147,5 @@ TEST(SimPyramidEntry, HierarchicalModesFromATextInputFile) {
   }
 }
 
-// The modes whose level simulators the library does not hold yet are refused.
-TEST(SimPyramidEntry, ModesWithoutTheirSimulatorsAreRefused) {
-  Folder dir;
-  writeTrainingImage(dir.path);
-  const std::string file = dir.path + "/run.in";
-  for (const char *mode : {"PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
-    writeText(file, inputText(dir.path, mode, 7));
-    std::vector<real> reals;
-    EXPECT_EQ(runFile(file, &reals), -3623) << mode;
-  }
-}
 
 }  // namespace

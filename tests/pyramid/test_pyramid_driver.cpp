@@ -714,15 +714,17 @@ TEST(PyramidDriverRealizations, PathPartOrderIndependentOfThePreviousRealization
 // Modes whose level simulators the library does not hold yet are refused with -3623 before
 // anything is prepared; the expansion mode runs on the single-level simulator alone until a
 // level needs spreading data upwards.
-TEST(PyramidDriverRealizations, MissingSimulatorsRefuseTheirModes) {
-  PyramidDriverRun p(1, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE);
-  EXPECT_EQ(ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning), -3623);
-  EXPECT_EQ(p.d.out.outputSimImage, nullptr);
-  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION}) {
-    // the data are spread to level 1 by the simulator conditioned to the finer level
-    PyramidDriverRun q(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
-    EXPECT_EQ(ZARNSimPyramid(&q.in(), &q.d.out, nullptr, &q.d.pm, recordWarning), 0) << mode;
+TEST(PyramidDriverRealizations, EveryModeRunsAndAMissingSimulatorRefusesItsMode) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE}) {
+    PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
+    EXPECT_EQ(ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning), 0) << mode;
   }
+  // a table without the all-levels simulators refuses that mode before anything is written
+  PyramidDriverRun p(1, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE);
+  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+  sims.allLevel[0] = sims.allLevel[1] = nullptr;
+  EXPECT_EQ(runWith(p, sims), -3623);
+  EXPECT_EQ(p.d.out.outputSimImage, nullptr);
 }
 
 // Rotation drawn within a range sends every level call to the twin that draws it per candidate.
@@ -929,7 +931,7 @@ struct ExpansionRun {
   }
 };
 
-// Modes 1 and 2 end to end on the level simulators: the data are honoured, the realizations and
+// Every mode end to end on the level simulators: the data are honoured, the realizations and
 // files come back bit for bit from the same record, another seed changes them.
 class PyramidDriverHierarchical : public ::testing::TestWithParam<ZARN_PYRAMIDSIMULATIONMODE> {};
 
@@ -983,7 +985,8 @@ TEST_P(PyramidDriverHierarchical, EndToEndOnTheLevelSimulators) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PyramidDriverHierarchical,
-                         ::testing::Values(PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION));
+                         ::testing::Values(PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION,
+                                           PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE));
 
 // Without output files nothing is written, but the record holds the realizations and levels.
 TEST(PyramidDriverExpansion, NoFileFillsTheRecordOnly) {

@@ -214,13 +214,13 @@ TEST(SimEntryReport, FileErrors) {
   }
 }
 
-TEST(SimEntry, PyramidModesWithoutTheirSimulatorsAreRefused) {
-  DriverRun d(8, 6, 16, 16);
+TEST(SimEntry, PyramidRunsGoToThePyramidDriver) {
+  DriverRun d(16, 12, 24, 24);
   ZARN_PYRAMIDGENERALPARAMETERS *g = d.in().pyramidGeneralParameters;
   g->npyramidLevel = 1;
   g->kx = arrayOf<int>({2});
   g->ky = arrayOf<int>({2});
-  g->kz = arrayOf<int>({1});
+  g->kz = arrayOf<int>({0});
   g->pyramidSimulationMode = PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
   g->factorNneighboringNode = filledArray<double>(5, 1.0);
   g->factorDistanceThreshold = filledArray<real>(5, 1.0);
@@ -228,8 +228,8 @@ TEST(SimEntry, PyramidModesWithoutTheirSimulatorsAreRefused) {
   d.in().pyramidParameters[0].nlevel = 1;
   d.in().pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
   d.in().pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(1, FALSE);
-  EXPECT_EQ(d.run(), -3623);
-  EXPECT_EQ(d.out.outputSimImage, nullptr);
+  EXPECT_EQ(d.run(), 0);
+  EXPECT_NE(d.out.outputSimImage, nullptr);
 }
 
 TEST(SimStandard, ArgumentChecks) {
