@@ -3,6 +3,7 @@
 #ifndef ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 
+#include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
 // The argument list of the single-level simulators, and the same names as arguments.
@@ -46,6 +47,12 @@ namespace zarn::detail::pyramid {
 // Simulates one level by itself: the plain simulator, or with variableTransform its twin
 // that draws homothety and rotation per candidate.
 int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS);
+
+// The checked arguments a and level settings ls of a single-level simulator run with nth
+// threads: the skip counts first, then the thread count, the arrays and the level's settings;
+// 0 or the first code, nothing allocated.
+int singleLevelSetup(bool variableTransform, int nth, sim::KernelArgs &a, sim::LevelSettings &ls,
+                     ZARN_LEVEL_SINGLE_PARAMS);
 
 }  // namespace zarn::detail::pyramid
 

@@ -4,6 +4,7 @@
 #include "pyramid/level_sim_internal.hpp"
 
 #include "core/error_codes.hpp"
+#include "core/parallel.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/serial_kernel.hpp"
 
@@ -37,15 +38,16 @@ int checkLevel(const KernelArgs &a, const LevelSettings &ls) {
 
 }  // namespace
 
-int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
+int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simImage == nullptr) return -kErrMemoryNotAllocated;
   // the skip counts first, before anything is read or allocated; -3691 wins
   if (nskipCheck < 0 || nskipCheck > nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
   if (nskipPath < 0 || nskipPath > simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
+  if (int e = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (simInput->simAndPathParameters == nullptr || nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
-  KernelArgs a{};
+  a = KernelArgs{};
   a.simInput = simInput;
   a.trainImage = trainImage;
   a.simImage = simImage;
@@ -87,13 +89,14 @@ int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
   a.tiMissingCount = trainImageNmissing;
   a.tiNodeMissingCount = trainImageNnodeMissing;
   a.tiNodeMissingFlag = trainImageMissingFlag;
+  a.simGridAsTiAnyFlag = unusedFlag;
   a.randContext = randContext;
   a.seedReal = seed;
   a.report = report;
   a.progressMonitor = progressMonitor;
   a.progressCallback = progressCallback;
 
-  LevelSettings ls = settingsOf(*simInput);
+  ls = settingsOf(*simInput);
   ls.pdfTrainImage = pdfTrainImage;
   ls.distanceType = distanceType;
   ls.relativeDistanceFlag = relativeDistanceFlag;
@@ -117,7 +120,14 @@ int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
 
   int err;
   if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
-  if ((err = checkLevel(a, ls)) != 0) return err;
+  return checkLevel(a, ls);
+}
+
+int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
+  KernelArgs a;
+  LevelSettings ls;
+  int err;
+  if ((err = singleLevelSetup(variableTransform, 1, a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
   return runSerialKernel(a, ls, variableTransform, WalkProgress{nnodeDone, nnodeTotal});
 }
 

@@ -337,8 +337,7 @@ NOT_YET = {
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
-    "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPSimPyramidSingleLevel",
-    "ZARNOMPSimPyramidSingleLevelWithVariableTransform", "ZARNOMPXSim",
+    "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPXSim",
     "ZARNOMPXSimCore",
 }
 
