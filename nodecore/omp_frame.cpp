@@ -27,10 +27,20 @@ namespace zarn::detail::sim {
 
 namespace {
 
-// Path positions a thread of a node-parallel region must have to repay its place in the team,
-// and entries per thread of a set-up loop.
+// Path positions a thread of a node-parallel region must have to repay its place in the team
+// when nothing is known of their cost, and entries per thread of a set-up loop.
 constexpr int64_t kPositionsPerThread = 16;
 constexpr int64_t kItemsPerThread = 4096;
+// The main path starts on one thread for this long; the time its positions took tells how many
+// threads the rest can keep busy, each for at least kSecondsPerThread.
+constexpr double kHeadSeconds = 0.002;
+constexpr double kSecondsPerThread = 0.002;
+
+// Threads worth opening for `seconds` of serial work.
+int teamForSeconds(double seconds, int nth) {
+  const double n = seconds / kSecondsPerThread;
+  return n < 1.0 ? 1 : n < nth ? (int)n : nth;
+}
 
 // Threads worth opening for `work` items of which each thread should have at least perThread;
 // the results never depend on it.
@@ -305,10 +315,13 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   // node-parallel phase: every thread walks the rest of the path and claims what no thread
   // holds; termsOf(t) gives thread t its terms, and each thread works with its own copy of
   // the transform proto. Thread 0 counts the progress: it passes every position.
-  const int nodeTeam = globalPdfSyncFlag ? nth : teamFor(mainLength - nodeBegin, nth, kPositionsPerThread);
-  auto nodePhase = [&](auto termsOf, const auto &proto) {
+  // It walks positions [from, mainLength) with nodeTeam threads; a head (one thread, headSeconds
+  // above 0) leaves at the first position it reaches after that time and returns it.
+  auto nodePhase = [&](auto termsOf, const auto &proto, int from, int nodeTeam, double headSeconds) {
     std::atomic<int> flaggedShared{flagged};
-    restartThreadStats(nodeTeam, nodeBegin, mainLength);
+    int end = mainLength;
+    const double start = omp_get_wtime();
+    restartThreadStats(nodeTeam, from, mainLength);
 #pragma omp parallel num_threads(nodeTeam)
     {
       const int t = omp_get_thread_num();
@@ -321,7 +334,11 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       auto tr = threadTransform(proto, tw);
       using Tr = std::decay_t<decltype(tr)>;
       int sync = 0;
-      for (int i = nodeBegin; i < mainLength; i++) {
+      for (int i = from; i < mainLength; i++) {
+        if (headSeconds > 0.0 && (i - from) % 8 == 7 && omp_get_wtime() - start > headSeconds) {
+          end = i;
+          break;
+        }
         if (t == 0) {
           // the lock only when the percentage grew: thread 0 alone writes it
           const int q = walkPercent(pm, progress, i - mainStart, step);
@@ -381,7 +398,8 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       }
     }
     flagged = flaggedShared.load();
-    mergeThreadStats(nodeTeam, nodeBegin, mainLength);
+    mergeThreadStats(nodeTeam, from, end);
+    return end;
   };
 
   // one post-processing path: the flagged entries redone by T threads
@@ -422,6 +440,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
     mergeThreadStats(T, pathStart, pathLength);
   };
 
+  double secondsPerPosition = -1.0;  // measured by the head of the main path
   FixedTransform fixedTransform;
   VariableTransform drawnTransform(nullptr);  // each thread draws over its own source
   NoTerms noTerms;
@@ -430,16 +449,29 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
     if ((err = anyTerm ? scanPhase(w.terms[0], shared) : scanPhase(noTerms, shared)) != 0) return err;
   }
   if (nodeBegin < mainLength) {
+    // the synchronisation points need every thread from the start; otherwise a head on one
+    // thread measures what the rest is worth
+    auto nodePhaseOn = [&](auto termsOf, const auto &proto) {
+      if (globalPdfSyncFlag) {
+        nodePhase(termsOf, proto, nodeBegin, nth, 0.0);
+        return;
+      }
+      const double start = omp_get_wtime();
+      const int at = nodePhase(termsOf, proto, nodeBegin, 1, nth > 1 ? kHeadSeconds : 0.0);
+      if (at >= mainLength || stopCode.load() != 0) return;
+      secondsPerPosition = (omp_get_wtime() - start) / (at - nodeBegin);
+      nodePhase(termsOf, proto, at, teamForSeconds(secondsPerPosition * (mainLength - at), nth), 0.0);
+    };
     auto nodePhaseWith = [&](const auto &proto) {
       if (anyTerm) {
-        nodePhase([&](int t) -> ConstraintTerms & { return w.terms[t]; }, proto);
+        nodePhaseOn([&](int t) -> ConstraintTerms & { return w.terms[t]; }, proto);
         // the counts pasted after the last synchronisation point
         for (int t = 0; t < nth; t++) {
           w.terms[t].mergePending();
           w.terms[t].setThreaded(false);
         }
       } else {
-        nodePhase([&](int) -> NoTerms & { return noTerms; }, proto);
+        nodePhaseOn([&](int) -> NoTerms & { return noTerms; }, proto);
       }
     };
     if (variableTransform) nodePhaseWith(drawnTransform);
@@ -468,7 +500,8 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
     memcpy(w.postValue.get(), simImage->var + valueShift, sizeof(real) * (size_t)nstatus);
     std::atomic<int> flaggedCount{0};
-    const int T = teamFor(redoCount, postThreads, kPositionsPerThread);
+    const int T = secondsPerPosition >= 0.0 ? teamForSeconds(secondsPerPosition * redoCount, postThreads)
+                                            : teamFor(redoCount, postThreads, kPositionsPerThread);
     redoCount = 0;
     if (variableTransform) postPath(ppp, T, P0, saved, flaggedCount, drawnTransform);
     else postPath(ppp, T, P0, saved, flaggedCount, fixedTransform);
