@@ -51,20 +51,8 @@ int teamFor(int64_t work, int nth, int64_t perThread) {
 
 // Per-training-image statistics of one thread for one region, merged after it.
 struct ThreadStats {
-  WorkArray<int> nsim, nmarg, nabove, scanMin, scanMax;
-  WorkArray<real> errMin, errMax, errSum, scanSum;
+  PassStatsStore store;
   PassStats s;
-
-  int alloc(int nti) {
-    int err;
-    if ((err = nsim.allocCount(nti)) || (err = nmarg.allocCount(nti)) || (err = nabove.allocCount(nti)) ||
-        (err = scanMin.allocCount(nti)) || (err = scanMax.allocCount(nti)) || (err = errMin.allocCount(nti)) ||
-        (err = errMax.allocCount(nti)) || (err = errSum.allocCount(nti)) || (err = scanSum.allocCount(nti)))
-      return err;
-    s = PassStats{nsim.get(),   nmarg.get(),  nabove.get(), scanMin.get(), scanMax.get(),
-                  errMin.get(), errMax.get(), errSum.get(), scanSum.get(), true};
-    return 0;
-  }
 };
 
 // Adds the statistics `from` of one thread to `into`, but for the error sums: those are added
@@ -193,7 +181,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
     if ((err = tw.evBuf.alloc(nvar, capacity, &tw.ev)) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
     if ((err = tw.boundBuf.alloc(nvar, &tw.bounds)) != 0) return err;
-    if (a.report != nullptr && (err = tw.stats.alloc(nti)) != 0) return err;
+    if (a.report != nullptr && (err = tw.stats.store.alloc(nti, tw.stats.s)) != 0) return err;
     ZARNInitRandContext(&tw.rc);
     // every node starts from the identity: no transform passes from a node to the next,
     // whichever thread takes them
