@@ -111,14 +111,7 @@ int KernelSetup::alloc(const KernelArgs &a) {
       (err = scanLimit.alloc(nti, nvar)) != 0)
     return err;
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
-  if (a.report != nullptr) {
-    if ((err = nsim.allocCount(nti)) || (err = nmarg.allocCount(nti)) || (err = nabove.allocCount(nti)) ||
-        (err = scanMin.allocCount(nti)) || (err = scanMax.allocCount(nti)) || (err = errMin.allocCount(nti)) ||
-        (err = errMax.allocCount(nti)) || (err = errSum.allocCount(nti)) || (err = scanSum.allocCount(nti)))
-      return err;
-    stats = PassStats{nsim.get(),   nmarg.get(),  nabove.get(), scanMin.get(), scanMax.get(),
-                      errMin.get(), errMax.get(), errSum.get(), scanSum.get(), true};
-  }
+  if (a.report != nullptr && (err = statsStore.alloc(nti, stats)) != 0) return err;
   return 0;
 }
 

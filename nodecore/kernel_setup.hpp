@@ -123,8 +123,7 @@ struct KernelSetup {
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
   WorkArray2D<int> scanLimit;
-  WorkArray<int> nsim, nmarg, nabove, scanMin, scanMax;
-  WorkArray<real> errMin, errMax, errSum, scanSum;
+  PassStatsStore statsStore;
   WorkArray<float> tiFloat;
   WorkArray<const float *> tiFloatVar;
   PassStats stats;

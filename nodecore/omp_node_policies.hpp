@@ -1,7 +1,6 @@
 // Policies of the node core for the OpenMP kernels: the state the threads of one kernel call
 // share, the neighbour reads of a node-parallel region (earlier path positions only, waiting
-// for those still being simulated), statistics under a lock, and the scan of one node shared
-// by the threads.
+// for those still being simulated), and the scan of one node shared by the threads.
 #ifndef ZARN_NODECORE_OMP_NODE_POLICIES_HPP
 #define ZARN_NODECORE_OMP_NODE_POLICIES_HPP
 
@@ -31,10 +30,11 @@ class ScanTeam;
 // State the threads of one kernel call share.
 struct OmpShared {
   int nth = 1;
-  int *claim = nullptr;         // per entry: a code above, or the number of the thread on it
+  // per entry (indexed like the statuses): a code above, or the number of the thread on it
+  int *claim = nullptr;
   int *vectorClaim = nullptr;   // per node, vector path
   int *pathPosition = nullptr;  // per entry: its path position, -1 off the path
-  const real *postValue = nullptr;  // values when the post-processing path began
+  const real *postValue = nullptr;  // per entry, its value when the post-processing path began
   bool post = false;
   // per thread, the constraint terms its chunks of a scan work with (an array of the Terms
   // type of the scan, allocated at set-up; entry 0 unused); NULL without terms
@@ -69,8 +69,12 @@ void waitFor(const int *word, Done done) {
 // as they were when the path began.
 struct ClaimRead : AtomicRead {
   static real value(const CoreContext &cx, const Node &nd, int v, int k) {
+    const SimGridView &g = cx.grid;
+    const size_t x = (size_t)v * g.nxyz + k;
+    // a variable that only conditions is never written during the call
+    if (!g.hasStatus(v)) return g.val[x];
     const OmpShared &s = sharedOf(cx);
-    const size_t f = (size_t)v * cx.grid.nxyz + k;
+    const size_t f = g.statusIndex(v, k);
     const int at = s.pathPosition[f];
     if (!s.post) {
       if (at >= nd.pos) return ZARN_MISSING_VALUE;
@@ -79,16 +83,7 @@ struct ClaimRead : AtomicRead {
       if (at > nd.pos) return s.postValue[f];
       if (at >= 0 && at < nd.pos) waitFor(s.claim + f, [](int c) { return c == kDone || c == kToSimulate; });
     }
-    return cx.grid.val[f];
-  }
-};
-
-// Statistics of nodes that finish on several threads: one shared set under its lock.
-struct LockedStats {
-  static void record(PassStats &s, const Node &nd, bool countMarginal) {
-    if (!s.enabled) return;
-#pragma omp critical(UpdateReport)
-    DirectStats::record(s, nd, countMarginal);
+    return g.val[x];
   }
 };
 

@@ -36,18 +36,14 @@ struct KernelWork {
 // Progress at the start of position `done` of the walk: calls the callback when the overall
 // progress grew; its non-zero result, or an aborted job, ends the run.
 int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, const WalkProgress &wp, int done, double step) {
-  if (wp.counter == nullptr) {
-    const int r = progressResult(pm, cb, done, step);
+  const int q = walkPercent(pm, wp, done, step);
+  if (pm->allRealizationProgress < q) {
+    pm->allRealizationProgress = q;
+    const int r = cb != nullptr ? cb(pm) : 0;
     if (r != 0) return r;
-    return pm->abortedJobFlag ? -kErrAbortedJob : 0;
+  } else if (wp.counter != nullptr) {
+    return 0;
   }
-  const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;
-  const double part = wp.total > 0 ? (double)*wp.counter / (double)wp.total : 0.0;
-  const int q = (int)((pm->currentRealization + part) * 100.0 / nreal);
-  if (pm->allRealizationProgress >= q) return 0;
-  pm->allRealizationProgress = q;
-  const int r = cb != nullptr ? cb(pm) : 0;
-  if (r != 0) return r;
   return pm->abortedJobFlag ? -kErrAbortedJob : 0;
 }
 

@@ -20,6 +20,15 @@ struct WalkProgress {
 
 struct SecondPart;
 
+// The overall percentage at the start of position `done` of the walk, step being 1 / (positions
+// to simulate).
+inline int walkPercent(const ZARN_PROGRESSMONITOR *pm, const WalkProgress &wp, int done, double step) {
+  const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;
+  if (wp.counter == nullptr) return (int)(((double)done * step + pm->currentRealization) * 100.0 / nreal);
+  const double part = wp.total > 0 ? (double)*wp.counter / (double)wp.total : 0.0;
+  return (int)((pm->currentRealization + part) * 100.0 / nreal);
+}
+
 // Simulates the main path, then the post-processing paths, of the grid or level the checked
 // arguments a and settings ls describe; variableTransform draws homothety and rotation per
 // candidate; a second part (its slots allocated, its context filled) joins the data event of

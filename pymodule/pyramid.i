@@ -1,5 +1,5 @@
-/* Pyramid construction and initial content of the levels: Python offers the OpenMP forms; the
-   serial forms, the variable count and the level preparation stay C-only. */
+/* Pyramid construction, initial content and simulation of the levels: Python offers the OpenMP
+   forms; the serial forms, the variable count and the level preparation stay C-only. */
 %{
 #include "pyramid/zarn_pyramid.h"
 %}
@@ -8,3 +8,13 @@
 %ignore ZARNSimComputePyramid;
 %ignore ZARNSimComputePyramidInitialSim;
 %include "pyramid/pyramid_build.h"
+
+%ignore ZARNSimPyramidSingleLevel;
+%ignore ZARNSimPyramidSingleLevelWithVariableTransform;
+%ignore ZARNSimPyramidLevelCondToCoarse;
+%ignore ZARNSimPyramidLevelCondToCoarseWithVariableTransform;
+%ignore ZARNSimPyramidLevelCondToFine;
+%ignore ZARNSimPyramidLevelCondToFineWithVariableTransform;
+%ignore ZARNSimPyramidAllLevelOneByOne;
+%ignore ZARNSimPyramidAllLevelOneByOneWithVariableTransform;
+%include "pyramid/pyramid_level_sim.h"

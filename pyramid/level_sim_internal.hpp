@@ -60,12 +60,18 @@ namespace zarn::detail::pyramid {
 // that draws homothety and rotation per candidate.
 int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS);
 
-// Checks the skip counts of the simulated level (-3691 wins), then fills the arguments a and
+// Checks the skip counts of the simulated level (-3691 wins) and the thread count, then fills the arguments a and
 // settings ls of the level for the node core; 0 or the first code.
-int levelKernelArgs(sim::KernelArgs &a, sim::LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS);
+int levelKernelArgs(sim::KernelArgs &a, sim::LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS, int nth = 1);
 
 // Refuses, before the run, what would make the walk write past its event or draw forever.
 int checkLevel(const sim::KernelArgs &a, const sim::LevelSettings &ls);
+
+// The checked arguments a and level settings ls of a single-level simulator run with nth
+// threads: the skip counts first, then the thread count, the arrays and the level's settings;
+// 0 or the first code, nothing allocated.
+int singleLevelSetup(bool variableTransform, int nth, sim::KernelArgs &a, sim::LevelSettings &ls,
+                     ZARN_LEVEL_SINGLE_PARAMS);
 
 }  // namespace zarn::detail::pyramid
 

@@ -4,6 +4,7 @@
 #include "pyramid/level_sim_internal.hpp"
 
 #include "core/error_codes.hpp"
+#include "core/parallel.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/serial_kernel.hpp"
 
@@ -32,12 +33,13 @@ int checkLevel(const KernelArgs &a, const LevelSettings &ls) {
   return 0;
 }
 
-int levelKernelArgs(KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS) {
+int levelKernelArgs(KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS, int nth) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simImage == nullptr) return -kErrMemoryNotAllocated;
   // the skip counts first, before anything is read or allocated; -3691 wins
   if (nskipCheck < 0 || nskipCheck > nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
   if (nskipPath < 0 || nskipPath > simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
+  if (int e = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   if (simInput->simAndPathParameters == nullptr || nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
   a = KernelArgs{};
@@ -113,13 +115,20 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS) 
   return 0;
 }
 
+int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS) {
+  int err;
+  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS, nth)) != 0) return err;
+  // the OpenMP forms read the flag as "a training image is the level itself"
+  a.simGridAsTiAnyFlag = unusedFlag;
+  if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
+  return checkLevel(a, ls);
+}
+
 int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
   KernelArgs a;
   LevelSettings ls;
   int err;
-  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
-  if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
-  if ((err = checkLevel(a, ls)) != 0) return err;
+  if ((err = singleLevelSetup(variableTransform, 1, a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
   return runSerialKernel(a, ls, variableTransform, WalkProgress{nnodeDone, nnodeTotal});
 }
 

@@ -323,6 +323,55 @@ ZARN_API int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(
     BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
 
+/* The same with nth threads (1 to 1024, else -99): the threads claim the positions of the path
+   and wait for the earlier neighbours of a node, so the values, statuses, maps and flagged
+   counts equal those of ZARNSimPyramidSingleLevel for every thread count. The flag unusedFlag
+   says here that a training image is the level itself: post-processing then runs on one
+   thread. */
+ZARN_API int ZARNOMPSimPyramidSingleLevel(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+    int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
+/* The same with nth threads as ZARNSimPyramidSingleLevelWithVariableTransform; -3692 when
+   neither homothetyUsage nor rotationUsage is 2. */
+ZARN_API int ZARNOMPSimPyramidSingleLevelWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed,
+    int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
 ZARN_EXTERN_C_END
 
 #endif

@@ -1,396 +1,42 @@
-// The OpenMP single-grid simulation kernels: per-thread work space, the scan-parallel phase
-// (one node at a time, the threads sharing its training-image scan), the node-parallel phase
-// (threads claim path positions and wait for earlier neighbours), parallel post-processing
-// and the statistics report, around the node core of the serial kernels. The twin that draws
-// homothety and rotation per candidate runs the same body with the node-parallel phase only.
+// The OpenMP single-grid simulation kernels: the arguments checked, then the OpenMP frame of
+// the node core on the simulation grid with the settings of the simulation input. The twin
+// that draws homothety and rotation per candidate runs the same frame with the node-parallel
+// phase only.
 #include "sim/omp_sim_kernel.h"
 #include "sim/omp_sim_kernel_internal.hpp"
 
-#include <limits.h>
-#include <string.h>
-#include <time.h>
-
-#include <atomic>
-#include <memory>
-#include <new>
-#include <thread>
-#include <type_traits>
-
 #include "core/error_codes.hpp"
-#include "core/memory.h"
 #include "core/parallel.hpp"
-#include "neighbourhood/paths.h"
 #include "nodecore/kernel_setup.hpp"
-#include "nodecore/node_core.hpp"
-#include "nodecore/omp_node_policies.hpp"
-#include "nodecore/post_paths.hpp"
+#include "nodecore/omp_frame.hpp"
 #include "sim/sim_kernel_internal.hpp"
-#include "nodecore/sim_report.hpp"
-#include "nodecore/variable_transform.hpp"
 
 using namespace zarn::codes;
 
-namespace zarn::detail::sim {
-
-namespace {
-
-// Per-thread work space of the node core.
-struct ThreadWork {
-  ZARN_RANDCONTEXT rc;
-  Event ev;
-  EventBuffers evBuf;
-  NodeBounds bounds;
-  NodeBoundBuffers boundBuf;
-  OmpCoreContext cx;  // the shared context with this thread's random context
-  TransformSource source;  // the transform in force of this thread's drawn transforms
-};
-
-// The transform thread tw works with: its copy of the transform that maps the lags once per
-// node, or a drawn transform over the thread's own source.
-FixedTransform threadTransform(const FixedTransform &proto, ThreadWork &) { return proto; }
-VariableTransform threadTransform(const VariableTransform &, ThreadWork &tw) { return VariableTransform(&tw.source); }
-
-// Work space of one kernel call, released on every exit.
-struct KernelWork {
-  KernelSetup set;
-  std::unique_ptr<ThreadWork[]> thread;
-  WorkArray<int> postStatus, claim, vectorClaim, pathPosition;
-  WorkArray<real> postValue;
-  // constraint terms: per thread for its nodes, and per thread for its share of a scan
-  std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
-};
-
-// Records the first stop code of a region; later ones are dropped.
-void setStop(std::atomic<int> &word, int code) {
-  int zero = 0;
-  word.compare_exchange_strong(zero, code, std::memory_order_acq_rel);
-}
-
-// The set-up regions: statuses of grid g normalised (flags of an earlier realization
-// cleared), claims from the statuses, and the path position of every entry to simulate.
-// Claims and positions are indexed like the values, which on a grid without skipped
-// variables is the index of the statuses.
-void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorClaim, int *pathPosition, bool vector,
-                 const int *path, int length, int start, int nth) {
-  int *status = g.status;
-  const int nvar = g.nvar;
-  parallelBlocks(g.statusCount(), nth, [&](int64_t lo, int64_t hi, int) {
-    for (int64_t k = lo; k < hi; k++) {
-      status[k] = g.codec.normalised(status[k], inequality);
-      claim[k] = status[k] != 0 ? kToSimulate : kDone;
-      pathPosition[k] = -1;
-    }
-  });
-  if (!vector) {
-    parallelBlocks(length, nth, [&](int64_t lo, int64_t hi, int) {
-      for (int64_t i = lo; i < hi; i++) pathPosition[path[i]] = (int)i;
-    });
-    return;
-  }
-  parallelBlocks(start, nth, [&](int64_t lo, int64_t hi, int) {
-    for (int64_t i = lo; i < hi; i++) vectorClaim[path[i]] = kDone;
-  });
-  parallelBlocks(length - start, nth, [&](int64_t lo, int64_t hi, int) {
-    for (int64_t i = start + lo; i < start + hi; i++) {
-      const int n = path[i];
-      vectorClaim[n] = kToSimulate;
-      for (int v = 0; v < nvar; v++)
-        if (status[g.statusIndex(v, n)] != 0) pathPosition[g.statusIndex(v, n)] = (int)i;
-    }
-  });
-}
-
-}  // namespace
-
-}  // namespace zarn::detail::sim
-
-using namespace zarn::detail;
-using namespace zarn::detail::sim;
-
 int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_REAL_PARAMS) {
   if (simInput == nullptr) return -kErrSimInputNull;
-  if (int e = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
   const KernelArgs a{ZARN_SIM_ONE_REAL_ARGS};
   int err;
   if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
   if (tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
-
-  KernelWork w;
-  KernelSetup &set = w.set;
-  set.begin(a);
-  const bool vectorMain = set.vectorMain, post = set.post;
-  const int nvar = set.nvar, nxyz = set.nxyz, nti = set.nti;
-  const int64_t nxyzv = (int64_t)nvar * nxyz;
-  const int *mainPath = set.mainPath;
-  const int mainLength = set.mainLength, mainStart = set.mainStart;
+  const LevelSettings ls = settingsOf(*simInput);
+  const bool vectorMain = ls.vectorPath;
+  const int mainLength = vectorMain ? vectorPathLength : pathLength;
+  const int mainStart = vectorMain ? vectorPathStart : pathStart;
   // a probability constraint by rejection draws per candidate: it cannot share a scan (the twin
   // that draws its transforms shares none)
   if (!variableTransform && probabilityConstraintUsed && simInput->softProbability != nullptr &&
       scanParallelCount > mainStart && mainStart < mainLength)
-    for (int v = 0; v < nvar; v++)
+    for (int v = 0; v < simImage->nvar; v++)
       if (simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
-
-  ZARN_PROGRESSMONITOR *pm = progressMonitor;
-  const ProgressCallback cb = progressCallback;
-  const int capacity = set.eventCapacity(a);
-  w.thread.reset(new (std::nothrow) ThreadWork[nth]);
-  if (!w.thread) return -kErrMemoryAllocationMalloc;
-  for (int t = 0; t < nth; t++) {
-    ThreadWork &tw = w.thread[t];
-    if ((err = tw.evBuf.alloc(nvar, capacity, &tw.ev)) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
-    if ((err = tw.boundBuf.alloc(nvar, &tw.bounds)) != 0) return err;
-    ZARNInitRandContext(&tw.rc);
-    // every node starts from the identity: no transform passes from a node to the next,
-    // whichever thread takes them
-    tw.source.homothetyUsage = simInput->homothetyUsage;
-    tw.source.rotationUsage = simInput->rotationUsage;
-    tw.source.freshPerNode = true;
-  }
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
-  if (globalPdfSyncFlag && globalPdfSyncNodePath == nullptr) return -kErrVectorSynchronisingGlobalPdfRequired;
-  if ((err = set.alloc(a)) != 0) return err;
-  if (post && ((err = w.postStatus.allocCount(nxyzv)) != 0 || (err = w.postValue.allocCount(nxyzv)) != 0)) return err;
-  if ((err = w.claim.allocCount(nxyzv)) != 0 || (vectorMain && (err = w.vectorClaim.allocCount(nxyz)) != 0) ||
-      (err = w.pathPosition.allocCount(nxyzv)) != 0)
-    return err;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
-
-  OmpShared sh;
-  sh.nth = nth;
-  sh.claim = w.claim.get();
-  sh.vectorClaim = w.vectorClaim.get();
-  sh.pathPosition = w.pathPosition.get();
-  sh.postValue = w.postValue.get();
-
-  OmpCoreContext base;
-  base.sh = &sh;
-  if ((err = set.fill(a, variableTransform, base)) != 0) return err;
-  for (int t = 0; t < nth; t++) {
-    ThreadWork &tw = w.thread[t];
-    tw.cx = base;
-    tw.cx.rc = &tw.rc;
-  }
-  const OutputMaps &maps = set.maps;
-  const int nodeBegin = !variableTransform && scanParallelCount > mainStart ? scanParallelCount : mainStart;
-  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
-  const bool anyTerm = anyConstraintTerm(a);
-  if (anyTerm) {
-    // each thread's terms read through its own context and event; the shares of a scan read
-    // the event of the node, which the calling thread (0) gathers
-    w.terms.reset(new (std::nothrow) ConstraintTerms[nth]);
-    if (!w.terms) return -kErrMemoryAllocationMalloc;
-    for (int t = 0; t < nth; t++)
-      if ((err = initConstraintTerms(w.terms[t], a, w.thread[t].cx, w.thread[t].ev)) != 0) return err;
-    if (mainStart < scanEnd && nth > 1) {
-      w.scanTerms.reset(new (std::nothrow) ConstraintTerms[nth]);
-      if (!w.scanTerms) return -kErrMemoryAllocationMalloc;
-      for (int t = 1; t < nth; t++)
-        if ((err = initConstraintTerms(w.scanTerms[t], a, w.thread[t].cx, w.thread[0].ev)) != 0) return err;
-      sh.scanTerms = w.scanTerms.get();
-    }
-  }
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
-
-  // set-up
-  const clock_t mainClock = clock();
-  const PassParams pp = set.mainPass(a);
-  const int nodeCount = set.nodeCount;
-  const double step = set.step;
-  setUpClaims(base.grid, base.inequality, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), vectorMain, mainPath, mainLength,
-              mainStart, nth);
-  const int scanBegin = mainStart;
-
-  int flagged = 0;
-  std::atomic<int> stopCode{0};
-
-  // scan-parallel phase: the calling thread simulates each node on context 0, a team of
-  // threads kept for the whole phase shares its scan
-  auto scanPhase = [&](auto &terms, auto &tr) -> int {
-    using Tr = std::decay_t<decltype(tr)>;
-    if (scanBegin >= scanEnd) return 0;
-    ThreadWork &tw = w.thread[0];
-    return runScanTeam(sh, nvar, [&]() -> int {
-      for (int i = scanBegin; i < scanEnd; i++) {
-        int e;
-        if ((e = progressResult(pm, cb, i - mainStart, step)) != 0) return e;
-        if (pm->abortedJobFlag) return -kErrAbortedJob;
-        ZARNDoubleRand(seedSum(seedReal, i), tw.cx.rc);
-        Node nd;
-        decodeNode(tw.cx.grid, vectorMain, i, mainPath[i], nd);
-        if ((e = simulateNode<Tr, PlainRead, DirectStats>(tw.cx, pp, nd, tw.ev, tw.bounds, terms, set.stats, maps,
-                                                          &flagged, tr)) != 0)
-          return e;
-        if (!vectorMain) {
-          w.claim[nd.entry] = kDone;
-        } else {
-          w.vectorClaim[nd.i] = kDone;
-          const SimGridView &g = tw.cx.grid;
-          for (int v = 0; v < nvar; v++)
-            if (nodeStatus[g.statusIndex(v, nd.i)] != 0) w.claim[g.statusIndex(v, nd.i)] = kDone;
-        }
-      }
-      return 0;
-    });
-  };
-
-  // node-parallel phase: every thread walks the rest of the path and claims what no thread
-  // holds; termsOf(t) gives thread t its terms, and each thread works with its own copy of
-  // the transform proto
-  auto nodePhase = [&](auto termsOf, const auto &proto) {
-    std::atomic<int> flaggedShared{flagged};
-#pragma omp parallel num_threads(nth)
-    {
-      const int t = omp_get_thread_num();
-      ThreadWork &tw = w.thread[t];
-      OmpCoreContext &cx = tw.cx;
-      cx.warnInRegion = true;
-      auto &terms = termsOf(t);
-      terms.setThreaded(true);
-      auto tr = threadTransform(proto, tw);
-      using Tr = std::decay_t<decltype(tr)>;
-      int sync = 0;
-      for (int i = nodeBegin; i < mainLength; i++) {
-        if (t == 0) {
-          int r = 0;
-#pragma omp critical(UpdateErrorAndProgress)
-          r = progressResult(pm, cb, i - mainStart, step);
-          if (r != 0) setStop(stopCode, r);
-        }
-        if (!globalPdfSyncFlag) {
-          if (stopCode.load(std::memory_order_acquire) != 0) break;
-        } else if (i >= globalPdfSyncNodePath[sync]) {
-          // every thread passes every point: merge the global pdf counts between the two
-          // barriers, when every earlier position is done and no later one claimed; stop together
-#pragma omp barrier
-          const bool stop = stopCode.load(std::memory_order_acquire) != 0;
-#pragma omp critical(UpdatePdf)
-          terms.mergePending();
-#pragma omp barrier
-          if (stop) break;
-          sync++;
-        }
-        const int entry = mainPath[i];
-        int *word = vectorMain ? w.vectorClaim.get() + entry : w.claim.get() + entry;
-        // a look before the exchange keeps the claimed words shared in the caches
-        if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToSimulate) continue;
-        int expected = kToSimulate;
-        if (!__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) continue;
-        if (vectorMain)
-          for (int v = 0; v < nvar; v++) {
-            int *c = w.claim.get() + (size_t)v * nxyz + entry;
-            if (__atomic_load_n(c, __ATOMIC_RELAXED) == kToSimulate) __atomic_store_n(c, t, __ATOMIC_RELAXED);
-          }
-        ZARNDoubleRand(seedSum(seedReal, i), cx.rc);
-        Node nd;
-        decodeNode(cx.grid, vectorMain, i, entry, nd);
-        int fl = 0;
-        const int e = simulateNode<Tr, ClaimRead, LockedStats>(cx, pp, nd, tw.ev, tw.bounds, terms, set.stats, maps,
-                                                               &fl, tr);
-        if (e != 0) setStop(stopCode, e);
-        flaggedShared.fetch_add(fl, std::memory_order_relaxed);
-        if (!vectorMain) {
-          __atomic_store_n(w.claim.get() + entry, kDone, __ATOMIC_RELEASE);
-        } else {
-          __atomic_store_n(w.vectorClaim.get() + entry, kDone, __ATOMIC_RELEASE);
-          for (int v = 0; v < nvar; v++) {
-            int *c = w.claim.get() + (size_t)v * nxyz + entry;
-            if (__atomic_load_n(c, __ATOMIC_RELAXED) == t) __atomic_store_n(c, kDone, __ATOMIC_RELEASE);
-          }
-        }
-      }
-    }
-    flagged = flaggedShared.load();
-  };
-
-  // one post-processing path: the flagged entries redone by T threads
-  auto postPath = [&](const PassParams &ppp, int T, int P0, const int *saved, std::atomic<int> &pathFlagged,
-                      const auto &proto) {
-#pragma omp parallel num_threads(T)
-    {
-      const int t = omp_get_thread_num();
-      ThreadWork &tw = w.thread[t];
-      OmpCoreContext &cx = tw.cx;
-      cx.warnInRegion = true;
-      NoTerms noTerms;
-      OutputMaps noMaps;
-      auto tr = threadTransform(proto, tw);
-      using Tr = std::decay_t<decltype(tr)>;
-      for (int k = pathStart; k < pathLength; k++) {
-        const int e = path[k];
-        if (!cx.grid.codec.resimulated(saved[e], cx.inequality)) continue;
-        if (stopCode.load(std::memory_order_acquire) != 0) break;
-        int expected = kToRedo;
-        if (__atomic_load_n(w.claim.get() + e, __ATOMIC_RELAXED) != kToRedo ||
-            !__atomic_compare_exchange_n(w.claim.get() + e, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-          continue;
-        ZARNDoubleRand(seedSum(P0, k), cx.rc);
-        simImage->var[e] = ZARN_MISSING_VALUE;
-        Node nd;
-        decodeNode(cx.grid, false, k, e, nd);
-        int fl = 0;
-        const int r = simulateNode<Tr, ClaimRead, LockedStats>(cx, ppp, nd, tw.ev, tw.bounds, noTerms, set.stats,
-                                                               noMaps, &fl, tr);
-        if (r != 0) setStop(stopCode, r);
-        __atomic_store_n(w.claim.get() + e, kToSimulate, __ATOMIC_RELEASE);
-        pathFlagged.fetch_add(fl, std::memory_order_relaxed);
-      }
-    }
-  };
-
-  FixedTransform fixedTransform;
-  VariableTransform drawnTransform(nullptr);  // each thread draws over its own source
-  NoTerms noTerms;
-  {
-    SharedScanTransform shared;
-    if ((err = anyTerm ? scanPhase(w.terms[0], shared) : scanPhase(noTerms, shared)) != 0) return err;
-  }
-  if (nodeBegin < mainLength) {
-    auto nodePhaseWith = [&](const auto &proto) {
-      if (anyTerm) {
-        nodePhase([&](int t) -> ConstraintTerms & { return w.terms[t]; }, proto);
-        // the counts pasted after the last synchronisation point
-        for (int t = 0; t < nth; t++) {
-          w.terms[t].mergePending();
-          w.terms[t].setThreaded(false);
-        }
-      } else {
-        nodePhase([&](int) -> NoTerms & { return noTerms; }, proto);
-      }
-    };
-    if (variableTransform) nodePhaseWith(drawnTransform);
-    else nodePhaseWith(fixedTransform);
-    if ((err = stopCode.load()) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
-  }
-
-  if (report != nullptr)
-    writePassStats(report, set.stats, set.ti.get(), nti, nodeCount, flagged,
-                   (double)(clock() - mainClock) / CLOCKS_PER_SEC, -1, 0);
-  if (!post) return 0;
-
-  // post-processing paths: one-by-one, informed neighbours only, distance terms only
-  const int T = simGridAsTiAnyFlag ? 1 : nth;
-  const PassParams ppp = set.postPass(a, pp);
-  sh.post = true;
-  // the claims of the entries a path re-simulates; the others are done
-  auto onEntry = [&](int k, int e, bool redo) {
-    w.pathPosition[e] = k;
-    w.claim[e] = redo ? kToRedo : kDone;
-  };
-  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
-    memcpy(w.postValue.get(), simImage->var, sizeof(real) * (size_t)nxyzv);
-    std::atomic<int> flaggedCount{0};
-    if (variableTransform) postPath(ppp, T, P0, saved, flaggedCount, drawnTransform);
-    else postPath(ppp, T, P0, saved, flaggedCount, fixedTransform);
-    int e;
-    if ((e = stopCode.load()) != 0) return e;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
-    *pathFlagged = flaggedCount.load();
-    return 0;
-  };
-  return runPostPaths(a, set, base, &w.thread[0].rc, w.postStatus.get(), flagged, onEntry, runPath);
+  OmpRun run;
+  run.nth = nth;
+  run.scanParallelCount = scanParallelCount;
+  run.globalPdfSyncFlag = globalPdfSyncFlag != 0;
+  run.globalPdfSyncNodePath = globalPdfSyncNodePath;
+  return runOmpKernel(a, ls, variableTransform, WalkProgress{}, run);
 }
 
 extern "C" int ZARNOMPSimOneReal(ZARN_OMP_SIM_ONE_REAL_PARAMS) {

@@ -58,6 +58,17 @@ struct Records {
 // The lag statistics share one signature.
 using LagForm = int (*)(ZARN_IMAGE *, ZARN_IMAGE *, int, int, int, int, int, int, int, int, int, int, BOOLEAN, int);
 
+// An OpenMP single-level simulator on the empty records and a level image, every array NULL.
+template <class Level>
+int singleLevel(Level level, Records &r, int nth) {
+  return level(&r.simInput, nullptr, &r.lagImage.img, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, 0, 0, nullptr, FALSE, nullptr, nullptr, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, 0,
+               nullptr, 0, nullptr, &r.pm, nullptr, nth);
+}
+
 std::vector<Form> allForms(Records &r) {
   ZARN_IMAGE *none = nullptr;
   std::vector<Form> f = {
@@ -188,6 +199,11 @@ std::vector<Form> allForms(Records &r) {
       {"XSimComputeXSectionPath", -99,
        [&](int n) { return ZARNOMPXSimComputeXSectionPath(&r.xsp, &r.xSimInput, nullptr, &r.pm, nullptr, n); }},
       {"XSim", -99, [&](int n) { return ZARNOMPXSim(&r.xSimInput, nullptr, &r.pm, nullptr, n); }},
+      // the single-level pyramid simulators check their skip counts first: a level image of one
+      // variable with none skipped reaches the count
+      {"SimPyramidSingleLevel", -99, [&](int n) { return singleLevel(ZARNOMPSimPyramidSingleLevel, r, n); }},
+      {"SimPyramidSingleLevelWithVariableTransform", -99,
+       [&](int n) { return singleLevel(ZARNOMPSimPyramidSingleLevelWithVariableTransform, r, n); }},
       {"XSimCore", -99, [&](int n) { return ZARNOMPXSimCore(&r.xSimInput, nullptr, nullptr, &r.pm, nullptr, n); }},
   };
   // The distance-based path builders share one signature each for the two forms.

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <stdio.h>
+
 #include "pyramid/pyramid_level_sim.h"
 #include "tests/pyramid/level_fixture.hpp"
 #include "tests/sim/sim_kernel_fixture.hpp"
@@ -46,6 +50,8 @@ struct LevelCase {
   std::vector<real> lo, hi;
   real *loRow[4] = {}, *hiRow[4] = {};
   bool inequality = false;
+  BOOLEAN simGridAsTi = FALSE;  // a training image is the level itself
+  static constexpr int kSerial = INT_MIN;
 
   void addMaps() {
     const ZARN_GRID *g = f.sim.img.grid;
@@ -88,7 +94,7 @@ struct LevelCase {
     // the statuses cover the simulated variables, which follow the skipped ones
     const size_t shift = (size_t)nskipPath * f.sim.img.grid->nxyz;
     for (size_t k = 0; k < f.status.size(); k++)
-      if (f.status[k] != 0) f.sim.img.var[shift + k] = ZARN_MISSING_VALUE;
+      if (f.status[k] != 0 && shift + k < (size_t)f.sim.img.nxyzv) f.sim.img.var[shift + k] = ZARN_MISSING_VALUE;
     ZARNInitProgressMonitor(&f.pm);
     f.pm.nrealization = 1;
     real *h[3], *a[3];
@@ -103,12 +109,18 @@ struct LevelCase {
     fclose(report);
     return o;
   }
-  // The level simulator on the same arguments, from the same state as KernelFixture::run.
-  Outcome runLevel(int seed, int *done, int total, int nskipPath = 0, int nskipCheck = 0) {
+  // The level simulator on the same arguments, from the same state as KernelFixture::run: the
+  // serial simulator (kSerial), or its OpenMP twin with nth threads.
+  Outcome runLevel(int seed, int *done, int total, int nskipPath = 0, int nskipCheck = 0, int nth = kSerial) {
     return runWith(nskipPath, [&](real **h, real **a, bool vec, FILE *report) {
-      auto *level = f.drawnTransform ? ZARNSimPyramidSingleLevelWithVariableTransform : ZARNSimPyramidSingleLevel;
-      return level(ZTEST_LEVEL_HEAD_ARGS(nskipPath, nskipCheck), FALSE, nullptr, seed, done, total, report, &f.pm,
-                   f.callback);
+      if (nth == kSerial) {
+        auto *level = f.drawnTransform ? ZARNSimPyramidSingleLevelWithVariableTransform : ZARNSimPyramidSingleLevel;
+        return level(ZTEST_LEVEL_HEAD_ARGS(nskipPath, nskipCheck), simGridAsTi, nullptr, seed, done, total, report,
+                     &f.pm, f.callback);
+      }
+      auto *level = f.drawnTransform ? ZARNOMPSimPyramidSingleLevelWithVariableTransform : ZARNOMPSimPyramidSingleLevel;
+      return level(ZTEST_LEVEL_HEAD_ARGS(nskipPath, nskipCheck), simGridAsTi, nullptr, seed, done, total, report,
+                   &f.pm, f.callback, nth);
     });
   }
 };
@@ -139,6 +151,72 @@ void forEachMixedCase(bool withInequality, Body body) {
           body(c, vector != 0, inequality != 0);
         }
 }
+
+// The level's flagged code of a grid status: without inequality data a flag is 2, not 5.
+inline int levelCodeOf(int s, bool inequality) { return !inequality && s == 5 ? 2 : s; }
+
+// A level of three variables: variable 0 ignored, variable 1 an expansion of a coarser level
+// (stripes), variable 2 simulated from a training image where it equals variable 1.
+struct SkipLevel {
+  LevelCase c;
+  std::vector<int> levelStatus, levelPath;
+
+  SkipLevel() {
+    KernelFixture &f = c.f;
+    f.setGrid({16, 12, 1}, 3, 6, 0.01, 1.0);
+    const std::vector<real> stripes = ztest::stripes(30, 20, 3);
+    std::vector<real> v = noise(600, 2, 3);
+    v.insert(v.end(), stripes.begin(), stripes.end());
+    v.insert(v.end(), stripes.begin(), stripes.end());
+    f.addTrainingImage({30, 20, 1}, v);
+    const std::vector<real> simStripes = ztest::stripes(16, 12, 3);
+    for (int i = 0; i < 192; i++) {
+      f.sim.img.var[i] = 7.0;
+      f.sim.img.var[192 + i] = simStripes[i];
+    }
+    f.finish(2, 3);
+    f.in.tolerance = -1.0;  // every simulated node and its simulated neighbours are flagged
+  }
+  // Runs the level with the given skip counts on statuses and a path of the simulated
+  // variables only, on the one-by-one or the variable-vector path; bounded: every tenth node
+  // of variable 2 bounded on both sides to the value the stripes do not have.
+  Outcome run(int nskipPath, int nskipCheck, bool vector, bool bounded, int nth = LevelCase::kSerial) {
+    KernelFixture &f = c.f;
+    const int nxyz = 192;
+    f.status.assign((size_t)(3 - nskipPath) * nxyz, 1);
+    std::vector<int> path;
+    for (int k = 0; k < (3 - nskipPath) * nxyz; k++) path.push_back(k);
+    ZARN_RANDCONTEXT rc;
+    ZARNInitRandContext(&rc);
+    ZARNDoubleRand(17, &rc);
+    ZARNPathRandom((int)path.size(), path.data(), &rc);
+    f.path = f.pathOrder = path;
+    f.pathStart = 0;
+    f.spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+    f.vectorPath.assign(path.end() - nxyz, path.end());
+    for (int &k : f.vectorPath) k %= nxyz;
+    f.vectorPathStart = 0;
+    if (bounded) {
+      const std::vector<real> simStripes = stripes(16, 12, 3);
+      c.inequality = true;
+      c.lo.assign((size_t)(3 - nskipPath) * nxyz, 0.0);
+      c.hi = c.lo;
+      const int last = (2 - nskipPath) * nxyz;  // variable 2, counted from the first simulated one
+      for (int i = 0; i < nxyz; i += 10) {
+        f.status[last + i] = -3;
+        c.lo[last + i] = c.hi[last + i] = 1.0 - simStripes[i];
+      }
+      for (int v = 0; v < 3 - nskipPath; v++) {
+        c.loRow[v] = c.lo.data() + (size_t)v * nxyz;
+        c.hiRow[v] = c.hi.data() + (size_t)v * nxyz;
+      }
+    }
+    int done = 0;
+    const Outcome o = c.runLevel(5, &done, (int)path.size(), nskipPath, nskipCheck, nth);
+    EXPECT_EQ(done, vector ? nxyz : (int)path.size());
+    return o;
+  }
+};
 
 }  // namespace ztest
 

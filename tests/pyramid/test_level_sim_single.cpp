@@ -17,9 +17,8 @@ using ztest::KernelFixture;
 
 using ztest::LevelCase;
 using ztest::Outcome;
-
-// The level's flagged code of a grid status: without inequality data a flag is 2, not 5.
-int levelCodeOf(int s, bool inequality) { return !inequality && s == 5 ? 2 : s; }
+using ztest::SkipLevel;
+using ztest::levelCodeOf;
 
 TEST(SingleLevel, ReproducesTheGridKernelsWithoutSkippedVariables) {
   ztest::forEachMixedCase(true, [](LevelCase &c, bool vector, bool inequality) {
@@ -44,68 +43,6 @@ TEST(SingleLevel, ReproducesTheGridKernelsWithoutSkippedVariables) {
   });
 }
 
-// A level of three variables: variable 0 ignored, variable 1 an expansion of a coarser level
-// (stripes), variable 2 simulated from a training image where it equals variable 1.
-struct SkipLevel {
-  LevelCase c;
-  std::vector<int> levelStatus, levelPath;
-
-  SkipLevel() {
-    KernelFixture &f = c.f;
-    f.setGrid({16, 12, 1}, 3, 6, 0.01, 1.0);
-    const std::vector<real> stripes = ztest::stripes(30, 20, 3);
-    std::vector<real> v = ztest::noise(600, 2, 3);
-    v.insert(v.end(), stripes.begin(), stripes.end());
-    v.insert(v.end(), stripes.begin(), stripes.end());
-    f.addTrainingImage({30, 20, 1}, v);
-    const std::vector<real> simStripes = ztest::stripes(16, 12, 3);
-    for (int i = 0; i < 192; i++) {
-      f.sim.img.var[i] = 7.0;
-      f.sim.img.var[192 + i] = simStripes[i];
-    }
-    f.finish(2, 3);
-    f.in.tolerance = -1.0;  // every simulated node and its simulated neighbours are flagged
-  }
-  // Runs the level with the given skip counts on statuses and a path of the simulated
-  // variables only, on the one-by-one or the variable-vector path; bounded: every tenth node
-  // of variable 2 bounded on both sides to the value the stripes do not have.
-  Outcome run(int nskipPath, int nskipCheck, bool vector, bool bounded) {
-    KernelFixture &f = c.f;
-    const int nxyz = 192;
-    f.status.assign((size_t)(3 - nskipPath) * nxyz, 1);
-    std::vector<int> path;
-    for (int k = 0; k < (3 - nskipPath) * nxyz; k++) path.push_back(k);
-    ZARN_RANDCONTEXT rc;
-    ZARNInitRandContext(&rc);
-    ZARNDoubleRand(17, &rc);
-    ZARNPathRandom((int)path.size(), path.data(), &rc);
-    f.path = f.pathOrder = path;
-    f.pathStart = 0;
-    f.spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-    f.vectorPath.assign(path.end() - nxyz, path.end());
-    for (int &k : f.vectorPath) k %= nxyz;
-    f.vectorPathStart = 0;
-    if (bounded) {
-      const std::vector<real> simStripes = ztest::stripes(16, 12, 3);
-      c.inequality = true;
-      c.lo.assign((size_t)(3 - nskipPath) * nxyz, 0.0);
-      c.hi = c.lo;
-      const int last = (2 - nskipPath) * nxyz;  // variable 2, counted from the first simulated one
-      for (int i = 0; i < nxyz; i += 10) {
-        f.status[last + i] = -3;
-        c.lo[last + i] = c.hi[last + i] = 1.0 - simStripes[i];
-      }
-      for (int v = 0; v < 3 - nskipPath; v++) {
-        c.loRow[v] = c.lo.data() + (size_t)v * nxyz;
-        c.hiRow[v] = c.hi.data() + (size_t)v * nxyz;
-      }
-    }
-    int done = 0;
-    const Outcome o = c.runLevel(5, &done, (int)path.size(), nskipPath, nskipCheck);
-    EXPECT_EQ(done, vector ? nxyz : (int)path.size());
-    return o;
-  }
-};
 
 TEST(SingleLevel, SkippedVariablesConditionButAreNeitherSimulatedNorFlagged) {
   const std::vector<real> simStripes = ztest::stripes(16, 12, 3);

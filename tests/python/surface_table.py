@@ -333,8 +333,7 @@ NOT_YET = {
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
-    "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform", "ZARNOMPSimPyramidSingleLevel",
-    "ZARNOMPSimPyramidSingleLevelWithVariableTransform",
+    "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform",
 }
 
 # (type, family it needs or None), in the order of the table.
