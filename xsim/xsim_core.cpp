@@ -22,6 +22,7 @@
 #include "core/random.h"
 #include "core/text_stream.hpp"
 #include "core/work_array.hpp"
+#include "pyramid/pyramid_driver.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_prepare.h"
 #include "siminput/siminput_io.hpp"
@@ -139,6 +140,13 @@ bool runMembersPresent(const ZARN_XSIMINPUT *in) {
           (in->maskImage != nullptr && in->maskImage->grid != nullptr && in->maskImage->var != nullptr));
 }
 
+// Whether the reduction steps and factors the pyramid driver reads are there, when it runs.
+bool pyramidMembersPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
+  return g->npyramidLevel < 1 || (g->kx != nullptr && g->ky != nullptr && g->kz != nullptr &&
+                                  g->factorNneighboringNode != nullptr && g->factorDistanceThreshold != nullptr &&
+                                  g->factorMaxScanFraction != nullptr);
+}
+
 // Whether the settings the engines read of a sub-input are there.
 bool subMembersPresent(const ZARN_XSUBSIMINPUT *s) {
   return (s->ntrainImage < 1 || (s->trainImage != nullptr && s->simGridAsTiFlag != nullptr)) &&
@@ -146,7 +154,7 @@ bool subMembersPresent(const ZARN_XSUBSIMINPUT *s) {
          s->maxPropInequalityNode != nullptr && s->neighboringNodeDensity != nullptr &&
          s->simAndPathParameters != nullptr && s->distanceThreshold != nullptr && s->softProbability != nullptr &&
          s->maxScanFraction != nullptr && s->pyramidGeneralParameters != nullptr &&
-         s->pyramidParameters != nullptr &&
+         s->pyramidParameters != nullptr && pyramidMembersPresent(s->pyramidGeneralParameters) &&
          (s->npostProcessingPathMax < 1 ||
           (s->postProcessingNneighboringNode != nullptr && s->postProcessingNeighboringNodeDensity != nullptr &&
            s->postProcessingDistanceThreshold != nullptr && s->postProcessingMaxScanFraction != nullptr));
@@ -340,10 +348,12 @@ struct EngineOutput {
   }
 };
 
-// A section type with pyramid levels goes to the pyramid engine, which this library does not
-// offer yet: the step is refused with the code that engine gives a mode it cannot run.
-int pyramidEngine(ZARN_SIMINPUT *, ZARN_SIMOUTPUT *, ZARN_PROGRESSMONITOR *, int) {
-  return -kErrPyramidGeneralParametersInvalidSimulation;
+// A step of a section type with pyramid levels, run by the pyramid driver.
+int pyramidEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, int nth) {
+  // The OpenMP pyramid driver is not in the library yet: the parallel core refuses such a step
+  // with the code the driver gives a mode it cannot run.
+  if (nth > 0) return -kErrPyramidGeneralParametersInvalidSimulation;
+  return ZARNSimPyramid(step, out, nullptr, priv, ZARNUpdateProgressMonitor0);
 }
 
 // One engine run of a step: silent, no report, its warnings into the private monitor.

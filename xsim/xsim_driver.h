@@ -24,7 +24,8 @@ ZARN_API int ZARNXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZA
 
 /* The OpenMP twin of ZARNXSim with nth threads: besides its codes, -99 for a thread count
    outside 1 to 1024, and warning 111 when a section type has a global probability constraint
-   (the result then differs from the serial one). */
+   (the result then differs from the serial one); -3623 for a section type with pyramid levels,
+   which only ZARNXSim runs for now. */
 ZARN_API int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput,
                          ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 
@@ -35,12 +36,15 @@ ZARN_API int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput,
    Returns 0 or a negative code: -41 for a NULL input, -20 for a NULL monitor, a NULL output
    record in a run that is not a console run, or a missing member the run needs, -679 for
    nrealization below 1, -15015 without section parameters, -15040 to -15045 when a section
-   type of the path has no sub-input, -3623 for a section type with pyramid levels. */
+   type of the path has no sub-input, or the code of a failed step. A section type whose
+   sub-input has pyramid levels runs its steps on the serial pyramid driver, the others on the
+   single-grid one. */
 ZARN_API int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                           ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *));
 
 /* The OpenMP twin of ZARNXSimCore: the engines, the path builder and the node loops of the core
-   run with nth threads; -99 for a thread count outside 1 to 1024. */
+   run with nth threads; -99 for a thread count outside 1 to 1024, and -3623 for a section type
+   with pyramid levels (there is no OpenMP pyramid driver yet). */
 ZARN_API int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 

@@ -1,12 +1,13 @@
 // Cross-section core and entry points: the nodes a step simulates, a 3-D run from an x-z and a
 // y-z training image with two wells (coverage, wells, section maps and their files, serial
-// against OpenMP, a second run of the same input), the step input's ownership, the special
-// input, and the codes and warnings of the entries.
+// against OpenMP, a second run of the same input), sections run on the pyramid driver, the step
+// input's ownership, the special input, and the codes and warnings of the entries.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -45,15 +46,15 @@ ZARN_XSUBSIMINPUT *sectionSub(int t, int n, int nz, int phase) {
   return s;
 }
 
-// Two vertical wells, at nodes (10, 7) and (30, 22), through the whole grid.
+// Two vertical wells, at nodes (10, 7) and (30, 22) unless others are given, through the whole grid.
 struct Wells {
   std::vector<int> node;
   std::vector<real> value;
 };
 
-Wells addWells(ZARN_XSIMINPUT &in) {
+Wells addWells(ZARN_XSIMINPUT &in, int x0 = 10, int y0 = 7, int x1 = 30, int y1 = 22) {
   const ZARN_GRID *g = in.simImage->grid;
-  const int cells[2][2] = {{10, 7}, {30, 22}};
+  const int cells[2][2] = {{x0, y0}, {x1, y1}};
   Wells w;
   in.dataPointSet = ztest::filledArray(1, ZARN_POINTSET());
   ZARNInitPointSet(&in.dataPointSet[0]);
@@ -478,11 +479,74 @@ TEST(XSimCore, RefusesWhatItCannotRun) {
   f.in.XSubSimInput_z = z;
   ZARNFreeXSimOutput(&out);
   ZARNInitXSimOutput(&out);
-  // pyramid levels in a section type
+  // pyramid levels without their reduction steps and factors
   f.in.XSubSimInput_xy->pyramidGeneralParameters->npyramidLevel = 1;
   f.in.XSubSimInput_z->pyramidGeneralParameters->npyramidLevel = 1;
-  EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, nullptr), -3623);
+  EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, nullptr), -20);
   ZARNFreeXSimOutput(&out);
+}
+
+// The small run of the pyramid sections: 20 x 16 x 10, x-z and y-z planes, two wells; the x-z
+// sub-input asks for one pyramid level (x and z halved) in the given mode.
+struct PyramidSectionRun : XSimInputFixture {
+  Wells wells;
+  explicit PyramidSectionRun(ZARN_PYRAMIDSIMULATIONMODE mode) : XSimInputFixture({20, 16, 10}) {
+    setSlot(0, nullptr);
+    setSlot(3, nullptr);
+    setSlot(1, sectionSub(1, 30, 10, 0));
+    setSlot(2, sectionSub(2, 24, 10, 1));
+    in.XSectionParameters->XSectionMode = SECTION_XZ_YZ;
+    in.XSectionParameters->XSectionPathMode = SECTION_PATH_POW_2;
+    ZARN_XSUBSIMINPUT *xz = slot(1);
+    ZARN_PYRAMIDGENERALPARAMETERS *gp = xz->pyramidGeneralParameters;
+    gp->npyramidLevel = 1;
+    gp->pyramidSimulationMode = mode;
+    gp->kx = ztest::filledArray(1, 2);
+    gp->ky = ztest::filledArray(1, 0);
+    gp->kz = ztest::filledArray(1, 2);
+    gp->factorNneighboringNode = ztest::filledArray(5, 1.0);
+    gp->factorDistanceThreshold = ztest::filledArray(5, (real)1.0);
+    gp->factorMaxScanFraction = ztest::filledArray(2, 1.0);
+    xz->pyramidParameters[0].nlevel = 1;
+    xz->pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
+    wells = addWells(in, 5, 4, 14, 11);
+  }
+};
+
+TEST(XSimCore, PyramidSectionsRunOnThePyramidDriver) {
+  const ZARN_PYRAMIDSIMULATIONMODE modes[] = {PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_HIERARCHICAL};
+  for (ZARN_PYRAMIDSIMULATIONMODE mode : modes) {
+    SCOPED_TRACE("pyramid mode " + std::to_string((int)mode));
+    PyramidSectionRun run(mode);
+    run.in.outputSectionTypeFlag = TRUE;
+    run.in.outputSectionStepFlag = TRUE;
+    const Result r = runX(&run.in, 0);
+    ASSERT_EQ(r.code, 0);
+    const size_t nxyz = 20 * 16 * 10;
+    ASSERT_EQ(r.sim.size(), nxyz);
+    ASSERT_EQ(r.typeMap.size(), nxyz);
+    ASSERT_EQ(r.stepMap.size(), nxyz);
+    for (size_t l = 0; l < nxyz; l++) {
+      ASSERT_TRUE(r.sim[l] == 0.0 || r.sim[l] == 1.0 || r.sim[l] == 2.0) << l << ": " << r.sim[l];
+      ASSERT_NE(r.stepMap[l], ZARN_MISSING_VALUE) << l;
+    }
+    for (size_t k = 0; k < run.wells.node.size(); k++) EXPECT_EQ(r.sim[run.wells.node[k]], run.wells.value[k]);
+    // the x-z steps, which the pyramid driver runs, filled nodes of the grid
+    EXPECT_NE(std::count(r.typeMap.begin(), r.typeMap.end(), 1.0), 0);
+    // the sub-input's pyramid settings are shared, not consumed: the same input runs again alike
+    const Result again = runX(&run.in, 0);
+    ASSERT_EQ(again.code, 0);
+    EXPECT_EQ(again.sim, r.sim);
+    EXPECT_EQ(again.stepMap, r.stepMap);
+    // the OpenMP core has no pyramid driver to run the x-z steps with
+    EXPECT_EQ(runX(&run.in, 2).code, -3623);
+    // without the level the x-z steps go to the single-grid engine, with another result
+    run.slot(1)->pyramidGeneralParameters->npyramidLevel = 0;
+    run.slot(1)->pyramidParameters[0].nlevel = 0;
+    const Result single = runX(&run.in, 0);
+    ASSERT_EQ(single.code, 0);
+    EXPECT_NE(single.sim, r.sim);
+  }
 }
 
 TEST(XSimEntry, VersionLines) {
