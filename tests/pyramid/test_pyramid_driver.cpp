@@ -1049,12 +1049,13 @@ TEST(PyramidDriverRealizations, ReportLinesOfARealization) {
   }
 }
 
-// A continuous variable in mode 2, node by node and by variable vectors: the realizations come
-// back in the units of the input and honour the data there.
-TEST(PyramidDriverExpansion, ContinuousVariableInInputUnits) {
+// A continuous variable in every mode, node by node and by variable vectors: the realizations
+// come back in the units of the input and honour the data there.
+TEST(PyramidDriverModes, ContinuousVariableInInputUnits) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
   for (int simType : {SIM_ONE_BY_ONE, SIM_VARIABLE_VECTOR}) {
-    SCOPED_TRACE(simType);
-    PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, simType);
+    SCOPED_TRACE(testing::Message() << "mode " << mode << " simType " << simType);
+    PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode, simType);
     ZARN_SIMINPUT &in = p.in();
     ZARN_IMAGE *ti = &in.trainImage[0];
     const std::vector<real> pattern = ztest::channels(24, 24, 8, 3);
@@ -1067,9 +1068,7 @@ TEST(PyramidDriverExpansion, ContinuousVariableInInputUnits) {
     ZARNFree(in.dataImage);
     p.d.dataImage({{0, 12.0}, {17, 20.5}, {100, 31.0}});
     in.nrealization = 2;
-    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
-    sims.condToFine[0] = recordCondToFine<0>;
-    ASSERT_EQ(runWith(p, sims), 0);
+    ASSERT_EQ(runWith(p, zarn::detail::pyrdrv::defaultLevelSimulators()), 0);
     for (int r = 0; r < 2; r++) {
       const std::vector<real> v = p.d.realization(r);
       EXPECT_NEAR(v[0], 12.0, 1e-9);
