@@ -55,6 +55,34 @@ inline void expectSameClasses(const ZARN_CLASSOFVALUES *a, const ZARN_CLASSOFVAL
   }
 }
 
+// Conditioning data, mask, range extension, normalization, rescaling, distances and weight
+// factors of two records of type R.
+template <class R>
+void expectSameDataAndDistances(const R *a, const R *b) {
+  const int nvar = a->nvar;
+  ASSERT_EQ(a->ndataImage, b->ndataImage);
+  for (int i = 0; i < a->ndataImage; i++) expectSameImage(&a->dataImage[i], &b->dataImage[i], "dataImage");
+  ASSERT_EQ(a->ndataPointSet, b->ndataPointSet);
+  for (int i = 0; i < a->ndataPointSet; i++)
+    expectSamePointSet(&a->dataPointSet[i], &b->dataPointSet[i], "dataPointSet");
+  EXPECT_EQ(a->maskImageFlag, b->maskImageFlag);
+  expectSameImage(a->maskImage, b->maskImage, "maskImage");
+  EXPECT_EQ(a->trainValueRangeExtensionMax, b->trainValueRangeExtensionMax);
+  EXPECT_EQ(a->normalizingType, b->normalizingType);
+  expectSameArray(a->rescalingMode, b->rescalingMode, nvar, "rescalingMode");
+  expectSameArray(a->rescalingTargetMin, b->rescalingTargetMin, nvar, "rescalingTargetMin");
+  expectSameArray(a->rescalingTargetMax, b->rescalingTargetMax, nvar, "rescalingTargetMax");
+  expectSameArray(a->rescalingTargetMean, b->rescalingTargetMean, nvar, "rescalingTargetMean");
+  expectSameArray(a->rescalingTargetLength, b->rescalingTargetLength, nvar, "rescalingTargetLength");
+  expectSameArray(a->relativeDistanceFlag, b->relativeDistanceFlag, nvar, "relativeDistanceFlag");
+  expectSameArray(a->distanceType, b->distanceType, nvar, "distanceType");
+  for (int i = 0; i < nvar; i++)
+    if (a->distanceType[i] == 3) {
+      EXPECT_EQ(a->powerLpDistance[i], b->powerLpDistance[i]);
+    }
+  expectSameArray(a->conditioningWeightFactor, b->conditioningWeightFactor, nvar, "conditioningWeightFactor");
+}
+
 // Training images, transforms, neighbourhoods, path, probability constraints, pyramids,
 // tolerance and post-processing of two records of type R.
 template <class R>
