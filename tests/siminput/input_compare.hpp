@@ -55,6 +55,25 @@ inline void expectSameClasses(const ZARN_CLASSOFVALUES *a, const ZARN_CLASSOFVAL
   }
 }
 
+// Simulation image, output flags and, when `outputs` is set, the output names (simulation
+// name, job, formats, image and report file names) of two records of type R.
+template <class R>
+void expectSameOutputs(const R *a, const R *b, bool outputs) {
+  const int nvar = a->nvar;
+  ASSERT_EQ(nvar, b->nvar);
+  EXPECT_EQ(a->consoleAppFlag, b->consoleAppFlag);
+  expectSameImage(a->simImage, b->simImage, "simImage");
+  expectSameArray(a->outputVarFlag, b->outputVarFlag, nvar, "outputVarFlag");
+  if (outputs) {
+    EXPECT_STREQ(a->simName, b->simName);
+    EXPECT_EQ(a->outputSimJob, b->outputSimJob);
+    for (int i = 0; i < nvar; i++) EXPECT_STREQ(a->formatStringVar[i], b->formatStringVar[i]);
+    EXPECT_STREQ(a->outputSimImageFileName[0], b->outputSimImageFileName[0]);
+    EXPECT_STREQ(a->outputReportFileName, b->outputReportFileName);
+  }
+  EXPECT_EQ(a->outputReportFlag, b->outputReportFlag);
+}
+
 // Conditioning data, mask, range extension, normalization, rescaling, distances and weight
 // factors of two records of type R.
 template <class R>

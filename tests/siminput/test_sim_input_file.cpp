@@ -244,27 +244,21 @@ void expectSameInput(const ZARN_SIMINPUT *a, const ZARN_SIMINPUT *b, bool output
   ztest::expectSameSimulationSettings(a, b);
   if (::testing::Test::HasFatalFailure()) return;
   const int nvar = a->nvar;
-  EXPECT_EQ(a->consoleAppFlag, b->consoleAppFlag);
-  expectSameImage(a->simImage, b->simImage, "simImage");
-  expectSameArray(a->outputVarFlag, b->outputVarFlag, nvar, "outputVarFlag");
+  ztest::expectSameOutputs(a, b, outputs);
   if (outputs) {
-    EXPECT_STREQ(a->simName, b->simName);
-    EXPECT_EQ(a->outputSimJob, b->outputSimJob);
-    for (int i = 0; i < nvar; i++) EXPECT_STREQ(a->formatStringVar[i], b->formatStringVar[i]);
-    EXPECT_STREQ(a->outputSimImageFileName[0], b->outputSimImageFileName[0]);
     EXPECT_STREQ(a->outputPathIndexFileName, b->outputPathIndexFileName);
-    EXPECT_STREQ(a->outputReportFileName, b->outputReportFileName);
   }
   EXPECT_EQ(a->outputPathIndexFlag, b->outputPathIndexFlag);
   EXPECT_EQ(a->outputErrorFlag, b->outputErrorFlag);
   EXPECT_EQ(a->outputTiGridNodeIndexFlag, b->outputTiGridNodeIndexFlag);
   EXPECT_EQ(a->outputTiIndexFlag, b->outputTiIndexFlag);
-  EXPECT_EQ(a->outputReportFlag, b->outputReportFlag);
 
   ztest::expectSameDataAndDistances(a, b);
   if (::testing::Test::HasFatalFailure()) return;
   for (int i = 0; i < nvar; i++)
-    if (a->distanceType[i] == 3) EXPECT_EQ(a->powerLpDistanceInv[i], b->powerLpDistanceInv[i]);
+    if (a->distanceType[i] == 3) {
+      EXPECT_EQ(a->powerLpDistanceInv[i], b->powerLpDistanceInv[i]);
+    }
 
   for (int i = 0; i < nvar; i++) {
     const ZARN_CONNECTIVITY &c = a->connectivity[i], &d = b->connectivity[i];

@@ -207,23 +207,14 @@ std::vector<ZARN_XSUBSIMINPUT *> subsOf(const ZARN_XSIMINPUT *in) {
 // formats) are compared only when `outputs` is set, since the exporter derives its own.
 void expectSameInput(const ZARN_XSIMINPUT *a, const ZARN_XSIMINPUT *b, bool outputs) {
   using namespace ztest;
-  const int nvar = a->nvar;
-  ASSERT_EQ(nvar, b->nvar);
-  EXPECT_EQ(a->consoleAppFlag, b->consoleAppFlag);
-  expectSameImage(a->simImage, b->simImage, "simImage");
-  expectSameArray(a->outputVarFlag, b->outputVarFlag, nvar, "outputVarFlag");
+  expectSameOutputs(a, b, outputs);
+  if (::testing::Test::HasFatalFailure()) return;
   if (outputs) {
-    EXPECT_STREQ(a->simName, b->simName);
-    EXPECT_EQ(a->outputSimJob, b->outputSimJob);
-    for (int i = 0; i < nvar; i++) EXPECT_STREQ(a->formatStringVar[i], b->formatStringVar[i]);
-    EXPECT_STREQ(a->outputSimImageFileName[0], b->outputSimImageFileName[0]);
     EXPECT_STREQ(a->outputSectionTypeFileName, b->outputSectionTypeFileName);
     EXPECT_STREQ(a->outputSectionStepFileName, b->outputSectionStepFileName);
-    EXPECT_STREQ(a->outputReportFileName, b->outputReportFileName);
   }
   EXPECT_EQ(a->outputSectionTypeFlag, b->outputSectionTypeFlag);
   EXPECT_EQ(a->outputSectionStepFlag, b->outputSectionStepFlag);
-  EXPECT_EQ(a->outputReportFlag, b->outputReportFlag);
   ztest::expectSameDataAndDistances(a, b);
   if (::testing::Test::HasFatalFailure()) return;
 
