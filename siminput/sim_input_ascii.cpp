@@ -41,15 +41,7 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
   if ((err = readInt(f, &a->simGridNx, -kErrReadingInputAsciiSimGridNx)) != 0) return err;
   if ((err = readInt(f, &a->simGridNy, -kErrReadingInputAsciiSimGridNy)) != 0) return err;
   if ((err = readInt(f, &a->simGridNz, -kErrReadingInputAsciiSimGridNz)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSx, -kErrReadingInputAsciiSimGridSx)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSy, -kErrReadingInputAsciiSimGridSy)) != 0) return err;
-  if ((err = readReal(f, &a->simGridSz, -kErrReadingInputAsciiSimGridSz)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOx, -kErrReadingInputAsciiSimGridOx)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOy, -kErrReadingInputAsciiSimGridOy)) != 0) return err;
-  if ((err = readReal(f, &a->simGridOz, -kErrReadingInputAsciiSimGridOz)) != 0) return err;
-  if ((err = readInt(f, &a->nsimVar, -kErrReadingInputAsciiNsimVar)) != 0) return err;
-  if (a->nsimVar < 1) return -kErrInvalidNumberSimulationVariableLess;
-  if ((err = readVariables(a, f)) != 0) return err;
+  if ((err = readGridGeometryAndVariables(a, f)) != 0) return err;
   if ((err = readOutputJob(a, f)) != 0) return err;
 
   if ((err = readFlaggedName(f, &a->outputPathIndexFlag, &a->outputPathIndexFileName,
@@ -73,27 +65,8 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
                              -kErrReadingInputAsciiOutputReportFileTooLong)) != 0)
     return err;
 
-  if ((err = readInt(f, &a->ntrainImage, -kErrReadingInputAsciiNtrainImage)) != 0) return err;
-  if (a->ntrainImage < 1) return -kErrReadingInputAsciiNtrainImage;
-  if ((err = readNameList(f, &a->ntrainImage, &a->trainImageFileName, -kErrReadingInputAsciiTrainImage,
-                          -kErrReadingInputAsciiTrainImageTooLong)) != 0)
-    return err;
-  if (a->ntrainImage > 1 &&
-      (err = readName(f, &a->pdfTrainImageFileName, ZARN_FILENAME_LENGTH, -kErrReadingInputAsciiPdfTrain,
-                      -kErrReadingInputAsciiPdfTrainTooLong)) != 0)
-    return err;
-  if ((err = readInt(f, &a->ndataImageFile, -kErrReadingInputAsciiNdataImage)) != 0) return err;
-  if ((err = readNameList(f, &a->ndataImageFile, &a->dataImageFileName, -kErrReadingInputAsciiDataImage,
-                          -kErrReadingInputAsciiDataImageTooLong)) != 0)
-    return err;
-  if ((err = readInt(f, &a->ndataPointSetFile, -kErrReadingInputAsciiNdataPoint)) != 0) return err;
-  if ((err = readNameList(f, &a->ndataPointSetFile, &a->dataPointSetFileName, -kErrReadingInputAsciiDataPoint,
-                          -kErrReadingInputAsciiDataPointTooLong)) != 0)
-    return err;
-  if ((err = readFlaggedName(f, &a->maskImageFlag, &a->maskImageFileName, -kErrReadingInputAsciiMaskImageFlag,
-                             -kErrReadingInputAsciiMaskImageFile,
-                             -kErrReadingInputAsciiMaskImageFileTooLong)) != 0)
-    return err;
+  if ((err = readTrainImageNames(a, f)) != 0) return err;
+  if ((err = readDataFiles(a, f)) != 0) return err;
 
   if ((err = readTransforms(a, f)) != 0) return err;
 
@@ -102,32 +75,11 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
                              -kErrReadingInputAsciiNormalizingType)) != 0)
     return err;
 
+  if ((err = readNeighbourLists(a, f)) != 0) return err;
+  if ((err = readRescalingAndDistances(a, f)) != 0) return err;
+  if ((err = readPathAndThresholds(a, f)) != 0) return err;
+
   const int n = a->nsimVar;
-  err = readRecordArray(f, &a->searchNeighborhoodParameters, n, ZARNInitSearchNeighborhoodParameters,
-                        readSearchNeighborhood);
-  if (err) return err;
-  if ((err = readIntArray(f, &a->nneighboringNode, n, -kErrReadingInputAsciiNneighboringNode)) != 0)
-    return err;
-  if ((err = readRealArray(f, &a->maxPropInequalityNode, n, -kErrReadingInputAsciiMaxProp)) != 0) return err;
-  if ((err = readRealArray(f, &a->neighboringNodeDensity, n, -kErrReadingInputAsciiNeighboringNode)) != 0)
-    return err;
-  if ((err = readRescaling(a, f)) != 0) return err;
-  {
-    auto readFlagItem = [](FILE *s, BOOLEAN *v) { return readFlag(s, v, -1) == 0; };
-    if ((err = readArray(f, &a->relativeDistanceFlag, n, -kErrReadingInputAsciiRelativeDistance,
-                         readFlagItem)) != 0)
-      return err;
-  }
-  if ((err = readDistanceTypes(a, f)) != 0) return err;
-  if ((err = readRealArray(f, &a->conditioningWeightFactor, n, -kErrReadingInputAsciiConditioningWeight)) !=
-      0)
-    return err;
-
-  if ((err = newRecord(&a->simAndPathParameters, ZARNInitSimAndPathParameters)) != 0) return err;
-  if ((err = ZARNReadSimAndPathParameters(a->simAndPathParameters, f)) != 0) return err;
-  if ((err = readRealArray(f, &a->distanceThreshold, n, -kErrReadingInputAsciiDistanceThreshold)) != 0)
-    return err;
-
   err = readRecordArray(f, &a->softProbabilityASCII, n, ZARNInitSoftProbabilityASCII, ZARNReadSoftProbabilityASCII);
   if (err) return err;
   err = readRecordArray(f, &a->connectivityASCII, n, ZARNInitConnectivityASCII, ZARNReadConnectivityASCII);
@@ -140,14 +92,7 @@ int readAll(ZARN_SIMINPUTASCII *a, FILE *f) {
   if ((err = readPyramid(a, f)) != 0) return err;
   if ((err = readReal(f, &a->tolerance, -kErrReadingInputAsciiTolerance)) != 0) return err;
   if ((err = readPostProcessing(a, f)) != 0) return err;
-  if ((err = readInt(f, &a->seed, -kErrReadingInputAsciiSeed)) != 0) return err;
-  if ((err = readInt(f, &a->seedIncrement, -kErrReadingInputAsciiSeedIncrement)) != 0) return err;
-  if ((err = readInt(f, &a->nrealization, -kErrReadingInputAsciiNrealization)) != 0) return err;
-
-  char word[ZARN_WORD_LENGTH];
-  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok || strcmp(word, "END") != 0)
-    return -kErrReadingInputAsciiEndExpected;
-  return 0;
+  return readRunEnd(a, f);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -108,45 +108,7 @@ class Exporter : public TextWriter {
 };
 
 int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
-  line("//");
-  line("// Tovrik input file");
-  put("// Version: %s - %s", ZARN_VERSION_NUMBER, ZARN_BUILD_NUMBER);
-  end();
-  line("//");
-  end();
-
-  section("/* SIMULATION NAME */", {"/* character string simName (characaters '\\', '/' not allowed) */"});
-  put("sim_%s", prefix_);
-  end();
-  end();
-
-  const ZARN_IMAGE *sim = in->simImage;
-  const ZARN_GRID *g = sim->grid;
-  section("/* SIMULATION GRID (SG) */");
-  put("%7d %14d %14d", g->nx, g->ny, g->nz);
-  note(" // dimension");
-  num(g->sx), spacedReal(g->sy), spacedReal(g->sz);
-  note(" // cell size");
-  num(g->ox), spacedReal(g->oy), spacedReal(g->oz);
-  note(" // origin");
-  end();
-
-  section("/* SIMULATION VARIABLES */", kVariablesBlock);
-  put("%d", in->nvar);
-  note(" // number of variable(s)");
-  for (int i = 0; i < in->nvar; i++) {
-    const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
-    put("%s %d%s", sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : "", flag,
-        flag ? " DEFAULT_FORMAT" : "");
-    note(" // variable name / in output ? [/ format string]");
-  }
-  end();
-
-  section("/* OUTPUT SETTINGS FOR SIMULATION */", kOutputJobBlock);
-  line("OUTPUT_SIM_ONE_FILE_PER_REALIZATION");
-  put("%s", prefix_);
-  note(" // prefix for file name");
-  end();
+  writeHead(in, "// Tovrik input file", ZARN_VERSION_NUMBER, ZARN_BUILD_NUMBER);
 
   section("/* OUTPUT: ADDITIONAL MAPS */", kMapsBlock);
   const struct {
@@ -163,11 +125,7 @@ int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
   }
   end();
 
-  section("/* OUTPUT REPORT */", {"/* Flag (0 / 1), and if 1, output report file. */"});
-  put("%d", in->outputReportFlag ? 1 : 0);
-  if (in->outputReportFlag) put(" %s_report.txt", prefix_);
-  end();
-  end();
+  writeReport(in->outputReportFlag);
   return 0;
 }
 
@@ -281,17 +239,7 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
 void Exporter::writeEnd(ZARN_SIMINPUT *in) {
   writeToleranceAndPostProcessing(in);
 
-  header("/* SEED NUMBER AND SEED INCREMENT */");
-  put("%d", in->seed);
-  end();
-  put("%d", in->seedIncrement);
-  end();
-  end();
-  header("/* NUMBER OF REALIZATION(S) */");
-  put("%d", in->nrealization);
-  end();
-  end();
-  line("END");
+  writeSeedsAndEnd(in);
 }
 
 // The members the layout reads without a count to guard them.

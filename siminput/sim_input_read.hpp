@@ -12,6 +12,7 @@
 #include "core/memory.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/search_neighborhood.h"
+#include "neighbourhood/sim_and_path_parameters.h"
 #include "siminput/pyramid_parameters.h"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
@@ -199,6 +200,53 @@ inline int readFlaggedName(FILE *f, BOOLEAN *flag, char **name, int flagCode, in
   return err;
 }
 
+// The cell sizes and origin of the grid, the number of variables and the variables.
+template <class A>
+int readGridGeometryAndVariables(A *a, FILE *f) {
+  int err;
+  if ((err = readReal(f, &a->simGridSx, -codes::kErrReadingInputAsciiSimGridSx)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSy, -codes::kErrReadingInputAsciiSimGridSy)) != 0) return err;
+  if ((err = readReal(f, &a->simGridSz, -codes::kErrReadingInputAsciiSimGridSz)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOx, -codes::kErrReadingInputAsciiSimGridOx)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOy, -codes::kErrReadingInputAsciiSimGridOy)) != 0) return err;
+  if ((err = readReal(f, &a->simGridOz, -codes::kErrReadingInputAsciiSimGridOz)) != 0) return err;
+  if ((err = readInt(f, &a->nsimVar, -codes::kErrReadingInputAsciiNsimVar)) != 0) return err;
+  if (a->nsimVar < 1) return -codes::kErrInvalidNumberSimulationVariableLess;
+  return readVariables(a, f);
+}
+
+// The training images (at least one) and, with more than one, the pdf image of their choice.
+template <class A>
+int readTrainImageNames(A *a, FILE *f) {
+  int err;
+  if ((err = readInt(f, &a->ntrainImage, -codes::kErrReadingInputAsciiNtrainImage)) != 0) return err;
+  if (a->ntrainImage < 1) return -codes::kErrReadingInputAsciiNtrainImage;
+  if ((err = readNameList(f, &a->ntrainImage, &a->trainImageFileName, -codes::kErrReadingInputAsciiTrainImage,
+                          -codes::kErrReadingInputAsciiTrainImageTooLong)) != 0)
+    return err;
+  if (a->ntrainImage > 1 &&
+      (err = readName(f, &a->pdfTrainImageFileName, ZARN_FILENAME_LENGTH, -codes::kErrReadingInputAsciiPdfTrain,
+                      -codes::kErrReadingInputAsciiPdfTrainTooLong)) != 0)
+    return err;
+  return 0;
+}
+
+// The conditioning data image files, point set files and the mask image.
+template <class A>
+int readDataFiles(A *a, FILE *f) {
+  int err;
+  if ((err = readInt(f, &a->ndataImageFile, -codes::kErrReadingInputAsciiNdataImage)) != 0) return err;
+  if ((err = readNameList(f, &a->ndataImageFile, &a->dataImageFileName, -codes::kErrReadingInputAsciiDataImage,
+                          -codes::kErrReadingInputAsciiDataImageTooLong)) != 0)
+    return err;
+  if ((err = readInt(f, &a->ndataPointSetFile, -codes::kErrReadingInputAsciiNdataPoint)) != 0) return err;
+  if ((err = readNameList(f, &a->ndataPointSetFile, &a->dataPointSetFileName, -codes::kErrReadingInputAsciiDataPoint,
+                          -codes::kErrReadingInputAsciiDataPointTooLong)) != 0)
+    return err;
+  return readFlaggedName(f, &a->maskImageFlag, &a->maskImageFileName, -codes::kErrReadingInputAsciiMaskImageFlag,
+                         -codes::kErrReadingInputAsciiMaskImageFile, -codes::kErrReadingInputAsciiMaskImageFileTooLong);
+}
+
 // One axis of homothety or one angle of rotation: image flag, then file name or values.
 struct TransformCodes {
   int flag, name, tooLong, value;
@@ -302,6 +350,27 @@ inline int readSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *p, FILE *f)
   return ZARNReadSearchNeighborhoodParameters(p, TRUE, f);
 }
 
+// Per variable its search neighbourhood, neighbour count, inequality proportion and density.
+template <class A>
+int readNeighbourLists(A *a, FILE *f) {
+  const int n = a->nsimVar;
+  int err = readRecordArray(f, &a->searchNeighborhoodParameters, n, ZARNInitSearchNeighborhoodParameters,
+                            readSearchNeighborhood);
+  if (err) return err;
+  if ((err = readIntArray(f, &a->nneighboringNode, n, -codes::kErrReadingInputAsciiNneighboringNode)) != 0) return err;
+  if ((err = readRealArray(f, &a->maxPropInequalityNode, n, -codes::kErrReadingInputAsciiMaxProp)) != 0) return err;
+  return readRealArray(f, &a->neighboringNodeDensity, n, -codes::kErrReadingInputAsciiNeighboringNode);
+}
+
+// The simulation and path parameters, then per variable its distance threshold.
+template <class A>
+int readPathAndThresholds(A *a, FILE *f) {
+  int err;
+  if ((err = newRecord(&a->simAndPathParameters, ZARNInitSimAndPathParameters)) != 0) return err;
+  if ((err = ZARNReadSimAndPathParameters(a->simAndPathParameters, f)) != 0) return err;
+  return readRealArray(f, &a->distanceThreshold, a->nsimVar, -codes::kErrReadingInputAsciiDistanceThreshold);
+}
+
 // Per variable its rescaling keyword and the pair of targets it asks for.
 template <class A>
 int readRescaling(A *a, FILE *f) {
@@ -352,6 +421,20 @@ int readDistanceTypes(A *a, FILE *f) {
   return 0;
 }
 
+// Rescaling, then per variable the relative distance flag, the distance type and the
+// conditioning weight factor.
+template <class A>
+int readRescalingAndDistances(A *a, FILE *f) {
+  int err;
+  if ((err = readRescaling(a, f)) != 0) return err;
+  auto readFlagItem = [](FILE *s, BOOLEAN *v) { return readFlag(s, v, -1) == 0; };
+  if ((err = readArray(f, &a->relativeDistanceFlag, a->nsimVar, -codes::kErrReadingInputAsciiRelativeDistance,
+                       readFlagItem)) != 0)
+    return err;
+  if ((err = readDistanceTypes(a, f)) != 0) return err;
+  return readRealArray(f, &a->conditioningWeightFactor, a->nsimVar, -codes::kErrReadingInputAsciiConditioningWeight);
+}
+
 // The pyramid general block, then, with levels, the per-variable blocks.
 template <class A>
 int readPyramidBlocks(A *a, FILE *f) {
@@ -391,6 +474,19 @@ int readPostProcessing(A *a, FILE *f) {
                            -codes::kErrReadingInputAsciiPostProcessingMax)) != 0)
     return err;
   return readReal(f, &a->postProcessingTolerance, -codes::kErrReadingInputAsciiPostProcessingTolerance);
+}
+
+// Seed, seed increment, number of realizations, then the closing keyword "END".
+template <class A>
+int readRunEnd(A *a, FILE *f) {
+  int err;
+  if ((err = readInt(f, &a->seed, -codes::kErrReadingInputAsciiSeed)) != 0) return err;
+  if ((err = readInt(f, &a->seedIncrement, -codes::kErrReadingInputAsciiSeedIncrement)) != 0) return err;
+  if ((err = readInt(f, &a->nrealization, -codes::kErrReadingInputAsciiNrealization)) != 0) return err;
+  char word[ZARN_WORD_LENGTH];
+  if (readWordItem(f, word, sizeof(word)) != WordStatus::ok || strcmp(word, "END") != 0)
+    return -codes::kErrReadingInputAsciiEndExpected;
+  return 0;
 }
 
 }  // namespace zarn::detail

@@ -169,6 +169,15 @@ class TextWriter {
                      const real *const value[3], const char *const suffix[3], const char *const notes[3]);
   void writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g);
 
+  // The title lines with the version, the name, the grid, the variables and the output job:
+  // the head both files open with.
+  template <class R>
+  void writeHead(R *in, const char *title, const char *version, const char *build);
+  // The report flag and file, and the empty line closing the output settings.
+  void writeReport(BOOLEAN flag);
+  // Seed, seed increment, number of realizations, then the closing keyword.
+  template <class R>
+  void writeSeedsAndEnd(R *in);
   // The training images ("_DATA_" for the simulation grid) and the pdf image of their choice.
   template <class R>
   int writeTrainImages(R *in, const Lines &help);
@@ -221,6 +230,72 @@ class TextWriter {
   }
   char dataFormat_[8];
 };
+
+template <class R>
+void TextWriter::writeHead(R *in, const char *title, const char *version, const char *build) {
+  line("//");
+  line(title);
+  put("// Version: %s - %s", version, build);
+  end();
+  line("//");
+  end();
+
+  section("/* SIMULATION NAME */", {"/* character string simName (characaters '\\', '/' not allowed) */"});
+  put("sim_%s", prefix_);
+  end();
+  end();
+
+  const ZARN_IMAGE *sim = in->simImage;
+  const ZARN_GRID *g = sim->grid;
+  section("/* SIMULATION GRID (SG) */");
+  put("%7d %14d %14d", g->nx, g->ny, g->nz);
+  note(" // dimension");
+  num(g->sx), spacedReal(g->sy), spacedReal(g->sz);
+  note(" // cell size");
+  num(g->ox), spacedReal(g->oy), spacedReal(g->oz);
+  note(" // origin");
+  end();
+
+  section("/* SIMULATION VARIABLES */", kVariablesBlock);
+  put("%d", in->nvar);
+  note(" // number of variable(s)");
+  for (int i = 0; i < in->nvar; i++) {
+    const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
+    put("%s %d%s", sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : "", flag,
+        flag ? " DEFAULT_FORMAT" : "");
+    note(" // variable name / in output ? [/ format string]");
+  }
+  end();
+
+  section("/* OUTPUT SETTINGS FOR SIMULATION */", kOutputJobBlock);
+  line("OUTPUT_SIM_ONE_FILE_PER_REALIZATION");
+  put("%s", prefix_);
+  note(" // prefix for file name");
+  end();
+}
+
+inline void TextWriter::writeReport(BOOLEAN flag) {
+  section("/* OUTPUT REPORT */", {"/* Flag (0 / 1), and if 1, output report file. */"});
+  put("%d", flag ? 1 : 0);
+  if (flag) put(" %s_report.txt", prefix_);
+  end();
+  end();
+}
+
+template <class R>
+void TextWriter::writeSeedsAndEnd(R *in) {
+  header("/* SEED NUMBER AND SEED INCREMENT */");
+  put("%d", in->seed);
+  end();
+  put("%d", in->seedIncrement);
+  end();
+  end();
+  header("/* NUMBER OF REALIZATION(S) */");
+  put("%d", in->nrealization);
+  end();
+  end();
+  line("END");
+}
 
 template <class R>
 int TextWriter::writeTrainImages(R *in, const Lines &help) {

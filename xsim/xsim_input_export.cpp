@@ -137,50 +137,12 @@ class XExporter : public TextWriter {
   int runBlock(ZARN_XSUBSIMINPUT *s);
 
  private:
-  void writeHead(ZARN_XSIMINPUT *in);
+  void writeHeadAndOutputs(ZARN_XSIMINPUT *in);
   void writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p);
 };
 
-void XExporter::writeHead(ZARN_XSIMINPUT *in) {
-  line("//");
-  line("// X-Tovrik input file");
-  put("// Version: %s - %s", ZARN_X_VERSION_NUMBER, ZARN_X_BUILD_NUMBER);
-  end();
-  line("//");
-  end();
-
-  section("/* SIMULATION NAME */", {"/* character string simName (characaters '\\', '/' not allowed) */"});
-  put("sim_%s", prefix_);
-  end();
-  end();
-
-  const ZARN_IMAGE *sim = in->simImage;
-  const ZARN_GRID *g = sim->grid;
-  section("/* SIMULATION GRID (SG) */");
-  put("%7d %14d %14d", g->nx, g->ny, g->nz);
-  note(" // dimension");
-  num(g->sx), spacedReal(g->sy), spacedReal(g->sz);
-  note(" // cell size");
-  num(g->ox), spacedReal(g->oy), spacedReal(g->oz);
-  note(" // origin");
-  end();
-
-  section("/* SIMULATION VARIABLES */", kVariablesBlock);
-  put("%d", in->nvar);
-  note(" // number of variable(s)");
-  for (int i = 0; i < in->nvar; i++) {
-    const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
-    put("%s %d%s", sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : "", flag,
-        flag ? " DEFAULT_FORMAT" : "");
-    note(" // variable name / in output ? [/ format string]");
-  }
-  end();
-
-  section("/* OUTPUT SETTINGS FOR SIMULATION */", kOutputJobBlock);
-  line("OUTPUT_SIM_ONE_FILE_PER_REALIZATION");
-  put("%s", prefix_);
-  note(" // prefix for file name");
-  end();
+void XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
+  writeHead(in, "// X-Tovrik input file", ZARN_X_VERSION_NUMBER, ZARN_X_BUILD_NUMBER);
 
   section("/* OUTPUT: ADDITIONAL MAPS */", kSectionMapsBlock);
   put("%d", in->outputSectionTypeFlag ? 1 : 0);
@@ -191,11 +153,7 @@ void XExporter::writeHead(ZARN_XSIMINPUT *in) {
   note(" // section step map");
   end();
 
-  section("/* OUTPUT REPORT */", {"/* Flag (0 / 1), and if 1, output report file. */"});
-  put("%d", in->outputReportFlag ? 1 : 0);
-  if (in->outputReportFlag) put(" %s_report.txt", prefix_);
-  end();
-  end();
+  writeReport(in->outputReportFlag);
 }
 
 void XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
@@ -251,7 +209,7 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
 
 int XExporter::run(ZARN_XSIMINPUT *in) {
   int err;
-  writeHead(in);
+  writeHeadAndOutputs(in);
   if ((err = writeConditioningData(in, kMaskBlock)) != 0) return err;
   writeRangeAndNormalization(in);
   writeRescalingAndDistances(
@@ -271,17 +229,7 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
     if ((err = block.runBlock(subs[t])) != 0) return err;
   }
 
-  header("/* SEED NUMBER AND SEED INCREMENT */");
-  put("%d", in->seed);
-  end();
-  put("%d", in->seedIncrement);
-  end();
-  end();
-  header("/* NUMBER OF REALIZATION(S) */");
-  put("%d", in->nrealization);
-  end();
-  end();
-  line("END");
+  writeSeedsAndEnd(in);
   return 0;
 }
 

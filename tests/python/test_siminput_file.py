@@ -1,6 +1,7 @@
 """The text input file of a simulation from Python: import through a pointer cell, export and
 import again, the text-form record with its reader, print and converter."""
 import _tovrik as t
+from tovrik_helpers import free_input, import_input_file
 
 TI = "4 3 1 1 1 1 0 0 0\n1\nv\n" + "".join("%d\n" % (i % 2) for i in range(12))
 
@@ -30,17 +31,11 @@ def write_inputs(tmp_path):
 
 
 def import_input(name):
-    cell = t.new_ZARN_SIMINPUTp()
-    try:
-        ret = t.ZARNImportSimInput(name, cell)
-        return ret, t.ZARN_SIMINPUTp_value(cell)
-    finally:
-        t.delete_ZARN_SIMINPUTp(cell)
+    return import_input_file("SimInput", name)
 
 
 def release(si):
-    t.ZARNFreeSimInput(si)
-    t.free_ZARN_SIMINPUT(si)
+    free_input("SimInput", si)
 
 
 def test_import_export_and_import_again(tmp_path, monkeypatch):

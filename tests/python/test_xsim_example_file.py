@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import ints, reals
+from tovrik_helpers import free_input, import_input_file, ints, reals
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SCRIPT = os.path.join(ROOT, "examples", "xsection_example.py")
@@ -50,12 +50,7 @@ def point_set_of(ps):
 
 
 def import_input(name):
-    cell = t.new_ZARN_XSIMINPUTp()
-    try:
-        ret = t.ZARNImportXSimInput(name, cell)
-        return ret, t.ZARN_XSIMINPUTp_value(cell)
-    finally:
-        t.delete_ZARN_XSIMINPUTp(cell)
+    return import_input_file("XSimInput", name)
 
 
 def test_example_file_imports_into_the_example_input(tmp_path, monkeypatch):
@@ -117,6 +112,4 @@ def test_example_file_imports_into_the_example_input(tmp_path, monkeypatch):
                 get = getattr(t, "zarn_XSubSimInput_%s_get" % field)
                 assert reals(get(subs[0]), 1) == reals(get(subs[1]), 1), field
     finally:
-        for r in (read, built):
-            t.ZARNFreeXSimInput(r)
-            t.free_ZARN_XSIMINPUT(r)
+        free_input("XSimInput", read, built)

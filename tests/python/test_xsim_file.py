@@ -1,6 +1,7 @@
 """The cross-section text input file from Python: the reader of the text form, import through a
 pointer cell, export of the input and of one section block, and import again."""
 import _tovrik as t
+from tovrik_helpers import free_input, import_input_file
 
 TI = "4 3 1 1 1 1 0 0 0\n1\nv\n" + "".join("%d\n" % (i % 2) for i in range(12))
 
@@ -27,17 +28,11 @@ END
 
 
 def import_input(name):
-    cell = t.new_ZARN_XSIMINPUTp()
-    try:
-        ret = t.ZARNImportXSimInput(name, cell)
-        return ret, t.ZARN_XSIMINPUTp_value(cell)
-    finally:
-        t.delete_ZARN_XSIMINPUTp(cell)
+    return import_input_file("XSimInput", name)
 
 
 def release(xin):
-    t.ZARNFreeXSimInput(xin)
-    t.free_ZARN_XSIMINPUT(xin)
+    free_input("XSimInput", xin)
 
 
 def test_import_export_and_import_again(tmp_path, monkeypatch):

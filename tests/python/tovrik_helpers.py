@@ -1,6 +1,6 @@
 """Helpers shared by the Python tests: grids and one-variable images built through the module's
-accessors, the module's typed arrays filled from and read into lists (one call each way), and
-release of images."""
+accessors, the module's typed arrays filled from and read into lists (one call each way),
+release of images, and import and release of the inputs read from text files."""
 import numpy as np
 
 import _tovrik as t
@@ -75,3 +75,22 @@ def ints(a, n):
     out = np.empty(n, dtype=np.intc)
     t.zarn_get_array_from_int_vector(a, 0, out)
     return out.tolist()
+
+
+def import_input_file(kind, name):
+    """Imports the text input file name through a pointer cell; kind is "SimInput" or "XSimInput".
+    Gives the return code and the input (None when the import fails)."""
+    cell_type = "ZARN_%sp" % kind.upper()
+    cell = getattr(t, "new_" + cell_type)()
+    try:
+        ret = getattr(t, "ZARNImport" + kind)(name, cell)
+        return ret, getattr(t, cell_type + "_value")(cell)
+    finally:
+        getattr(t, "delete_" + cell_type)(cell)
+
+
+def free_input(kind, *inputs):
+    """Releases inputs of the given kind ("SimInput" or "XSimInput") and their records."""
+    for record in inputs:
+        getattr(t, "ZARNFree" + kind)(record)
+        getattr(t, "free_ZARN_" + kind.upper())(record)

@@ -55,6 +55,53 @@ inline void expectSameClasses(const ZARN_CLASSOFVALUES *a, const ZARN_CLASSOFVAL
   }
 }
 
+// Simulation image, output flags and, when `outputs` is set, the output names (simulation
+// name, job, formats, image and report file names) of two records of type R.
+template <class R>
+void expectSameOutputs(const R *a, const R *b, bool outputs) {
+  const int nvar = a->nvar;
+  ASSERT_EQ(nvar, b->nvar);
+  EXPECT_EQ(a->consoleAppFlag, b->consoleAppFlag);
+  expectSameImage(a->simImage, b->simImage, "simImage");
+  expectSameArray(a->outputVarFlag, b->outputVarFlag, nvar, "outputVarFlag");
+  if (outputs) {
+    EXPECT_STREQ(a->simName, b->simName);
+    EXPECT_EQ(a->outputSimJob, b->outputSimJob);
+    for (int i = 0; i < nvar; i++) EXPECT_STREQ(a->formatStringVar[i], b->formatStringVar[i]);
+    EXPECT_STREQ(a->outputSimImageFileName[0], b->outputSimImageFileName[0]);
+    EXPECT_STREQ(a->outputReportFileName, b->outputReportFileName);
+  }
+  EXPECT_EQ(a->outputReportFlag, b->outputReportFlag);
+}
+
+// Conditioning data, mask, range extension, normalization, rescaling, distances and weight
+// factors of two records of type R.
+template <class R>
+void expectSameDataAndDistances(const R *a, const R *b) {
+  const int nvar = a->nvar;
+  ASSERT_EQ(a->ndataImage, b->ndataImage);
+  for (int i = 0; i < a->ndataImage; i++) expectSameImage(&a->dataImage[i], &b->dataImage[i], "dataImage");
+  ASSERT_EQ(a->ndataPointSet, b->ndataPointSet);
+  for (int i = 0; i < a->ndataPointSet; i++)
+    expectSamePointSet(&a->dataPointSet[i], &b->dataPointSet[i], "dataPointSet");
+  EXPECT_EQ(a->maskImageFlag, b->maskImageFlag);
+  expectSameImage(a->maskImage, b->maskImage, "maskImage");
+  EXPECT_EQ(a->trainValueRangeExtensionMax, b->trainValueRangeExtensionMax);
+  EXPECT_EQ(a->normalizingType, b->normalizingType);
+  expectSameArray(a->rescalingMode, b->rescalingMode, nvar, "rescalingMode");
+  expectSameArray(a->rescalingTargetMin, b->rescalingTargetMin, nvar, "rescalingTargetMin");
+  expectSameArray(a->rescalingTargetMax, b->rescalingTargetMax, nvar, "rescalingTargetMax");
+  expectSameArray(a->rescalingTargetMean, b->rescalingTargetMean, nvar, "rescalingTargetMean");
+  expectSameArray(a->rescalingTargetLength, b->rescalingTargetLength, nvar, "rescalingTargetLength");
+  expectSameArray(a->relativeDistanceFlag, b->relativeDistanceFlag, nvar, "relativeDistanceFlag");
+  expectSameArray(a->distanceType, b->distanceType, nvar, "distanceType");
+  for (int i = 0; i < nvar; i++)
+    if (a->distanceType[i] == 3) {
+      EXPECT_EQ(a->powerLpDistance[i], b->powerLpDistance[i]);
+    }
+  expectSameArray(a->conditioningWeightFactor, b->conditioningWeightFactor, nvar, "conditioningWeightFactor");
+}
+
 // Training images, transforms, neighbourhoods, path, probability constraints, pyramids,
 // tolerance and post-processing of two records of type R.
 template <class R>

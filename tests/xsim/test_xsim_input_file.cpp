@@ -12,47 +12,21 @@
 #include <vector>
 
 #include "siminput/input_compare.hpp"
+#include "siminput/input_file_util.hpp"
 #include "siminput/sim_input_fixture.hpp"
 #include "siminput/siminput_test_util.hpp"
 #include "core/textio.h"
 #include "xsim/zarn_xsim.h"
 
+using ztest::adoptFiles;
+using ztest::fileText;
+using ztest::filesOf;
+using ztest::imageText;
 using ztest::ScratchDir;
 using ztest::TextFile;
+using ztest::WorkingDir;
 
 namespace {
-
-// Runs the test body in a directory and comes back to the previous one.
-struct WorkingDir {
-  std::string previous;
-  explicit WorkingDir(const std::string &dir) {
-    char buf[4096];
-    previous = getcwd(buf, sizeof(buf)) != nullptr ? buf : ".";
-    EXPECT_EQ(chdir(dir.c_str()), 0);
-  }
-  ~WorkingDir() { EXPECT_EQ(chdir(previous.c_str()), 0); }
-};
-
-std::string fileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A grid-text image: nx ny nz with unit cells at the origin, its variables and values(node, var).
-std::string imageText(int nx, int ny, int nz, const std::vector<std::string> &names,
-                      const std::function<double(int, int)> &value) {
-  std::ostringstream s;
-  s.precision(17);
-  s << nx << " " << ny << " " << nz << " 1 1 1 0 0 0\n" << names.size() << "\n";
-  for (const std::string &n : names) s << n << "\n";
-  for (int i = 0; i < nx * ny * nz; i++) {
-    for (size_t v = 0; v < names.size(); v++) s << (v ? " " : "") << value(i, (int)v);
-    s << "\n";
-  }
-  return s.str();
-}
 
 // The data files named by the hand-written input, on a 6 x 5 x 4 simulation grid.
 void writeDataFiles(ScratchDir &d) {
@@ -209,14 +183,9 @@ int readText(const std::string &text) {
   return readText(text, &rec);
 }
 
-// `text` with the first occurrence of `from` replaced by `to`.
-std::string edited(std::string text, const std::string &from, const std::string &to) {
-  size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  if (at == std::string::npos) return text;
-  return text.replace(at, from.size(), to);
-}
-std::string edited(const std::string &from, const std::string &to) { return edited(kMinimalInput, from, to); }
+// The minimal file with the first occurrence of `from` replaced by `to`.
+std::string edited(const std::string &from, const std::string &to) { return ztest::edited(kMinimalInput, from, to); }
+using ztest::edited;
 
 struct XSimInputPtr {
   ZARN_XSIMINPUT *p = nullptr;
@@ -238,44 +207,16 @@ std::vector<ZARN_XSUBSIMINPUT *> subsOf(const ZARN_XSIMINPUT *in) {
 // formats) are compared only when `outputs` is set, since the exporter derives its own.
 void expectSameInput(const ZARN_XSIMINPUT *a, const ZARN_XSIMINPUT *b, bool outputs) {
   using namespace ztest;
-  const int nvar = a->nvar;
-  ASSERT_EQ(nvar, b->nvar);
-  EXPECT_EQ(a->consoleAppFlag, b->consoleAppFlag);
-  expectSameImage(a->simImage, b->simImage, "simImage");
-  expectSameArray(a->outputVarFlag, b->outputVarFlag, nvar, "outputVarFlag");
+  expectSameOutputs(a, b, outputs);
+  if (::testing::Test::HasFatalFailure()) return;
   if (outputs) {
-    EXPECT_STREQ(a->simName, b->simName);
-    EXPECT_EQ(a->outputSimJob, b->outputSimJob);
-    for (int i = 0; i < nvar; i++) EXPECT_STREQ(a->formatStringVar[i], b->formatStringVar[i]);
-    EXPECT_STREQ(a->outputSimImageFileName[0], b->outputSimImageFileName[0]);
     EXPECT_STREQ(a->outputSectionTypeFileName, b->outputSectionTypeFileName);
     EXPECT_STREQ(a->outputSectionStepFileName, b->outputSectionStepFileName);
-    EXPECT_STREQ(a->outputReportFileName, b->outputReportFileName);
   }
   EXPECT_EQ(a->outputSectionTypeFlag, b->outputSectionTypeFlag);
   EXPECT_EQ(a->outputSectionStepFlag, b->outputSectionStepFlag);
-  EXPECT_EQ(a->outputReportFlag, b->outputReportFlag);
-  ASSERT_EQ(a->ndataImage, b->ndataImage);
-  for (int i = 0; i < a->ndataImage; i++) expectSameImage(&a->dataImage[i], &b->dataImage[i], "dataImage");
-  ASSERT_EQ(a->ndataPointSet, b->ndataPointSet);
-  for (int i = 0; i < a->ndataPointSet; i++)
-    expectSamePointSet(&a->dataPointSet[i], &b->dataPointSet[i], "dataPointSet");
-  EXPECT_EQ(a->maskImageFlag, b->maskImageFlag);
-  expectSameImage(a->maskImage, b->maskImage, "maskImage");
-  EXPECT_EQ(a->trainValueRangeExtensionMax, b->trainValueRangeExtensionMax);
-  EXPECT_EQ(a->normalizingType, b->normalizingType);
-  expectSameArray(a->rescalingMode, b->rescalingMode, nvar, "rescalingMode");
-  expectSameArray(a->rescalingTargetMin, b->rescalingTargetMin, nvar, "rescalingTargetMin");
-  expectSameArray(a->rescalingTargetMax, b->rescalingTargetMax, nvar, "rescalingTargetMax");
-  expectSameArray(a->rescalingTargetMean, b->rescalingTargetMean, nvar, "rescalingTargetMean");
-  expectSameArray(a->rescalingTargetLength, b->rescalingTargetLength, nvar, "rescalingTargetLength");
-  expectSameArray(a->relativeDistanceFlag, b->relativeDistanceFlag, nvar, "relativeDistanceFlag");
-  expectSameArray(a->distanceType, b->distanceType, nvar, "distanceType");
-  for (int i = 0; i < nvar; i++)
-    if (a->distanceType[i] == 3) {
-      EXPECT_EQ(a->powerLpDistance[i], b->powerLpDistance[i]);
-    }
-  expectSameArray(a->conditioningWeightFactor, b->conditioningWeightFactor, nvar, "conditioningWeightFactor");
+  ztest::expectSameDataAndDistances(a, b);
+  if (::testing::Test::HasFatalFailure()) return;
 
   const ZARN_XSECTIONPARAMETERS *p = a->XSectionParameters, *q = b->XSectionParameters;
   EXPECT_EQ(p->XSectionMode, q->XSectionMode);
@@ -297,23 +238,6 @@ void expectSameInput(const ZARN_XSIMINPUT *a, const ZARN_XSIMINPUT *b, bool outp
   EXPECT_EQ(a->seed, b->seed);
   EXPECT_EQ(a->seedIncrement, b->seedIncrement);
   EXPECT_EQ(a->nrealization, b->nrealization);
-}
-
-// The names of the regular files of a directory, sorted.
-std::vector<std::string> filesOf(const std::string &dir) {
-  std::vector<std::string> names;
-  DIR *d = opendir(dir.c_str());
-  if (d == nullptr) return names;
-  for (struct dirent *e = readdir(d); e != nullptr; e = readdir(d))
-    if (e->d_type == DT_REG) names.push_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// Registers the files of an export directory with it, so that the directory is cleaned up.
-void adoptFiles(ScratchDir &d) {
-  for (const std::string &name : filesOf(d.path)) d.files.push_back(d.path + "/" + name);
 }
 
 // Imports the hand-written input from a scratch directory holding its data files.
