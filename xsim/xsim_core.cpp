@@ -212,6 +212,16 @@ void restoreValues(real *dst, const real *src, int n) {
   if (dst != nullptr && src != nullptr && n > 0) memcpy(dst, src, sizeof(real) * (size_t)n);
 }
 
+// Restricts the three per-axis images of a homothety or a rotation of the step input to the
+// mask and restores its three value arrays (n values each) from the sub-input.
+template <class Split>
+void restoreAxes(const Split &split, ZARN_IMAGE *const (&dstImage)[3], const ZARN_IMAGE *const (&srcImage)[3],
+                 real *const (&dstValue)[3], const real *const (&srcValue)[3], int n, const real *mask,
+                 int64_t nxyz) {
+  for (int a = 0; a < 3; a++) restrictToMask(split, dstImage[a], srcImage[a], mask, nxyz);
+  for (int a = 0; a < 3; a++) restoreValues(dstValue[a], srcValue[a], n);
+}
+
 // Fills the step input for the path entries j to e - 1: mask of the sections within the input
 // mask, the known values of the work image on the mask as conditioning data, homothety and
 // rotation restricted to the mask. A step input built for this step conditions through its data
@@ -270,22 +280,18 @@ void fillStepInput(const Split &split, const Dims &d, ZARN_SIMINPUT *step, const
       }
     }
   });
-  if (step->homothetyUsage != 0) {
-    restrictToMask(split, step->homothetyXRatioImage, sub->homothetyXRatioImage, mask, nxyz);
-    restrictToMask(split, step->homothetyYRatioImage, sub->homothetyYRatioImage, mask, nxyz);
-    restrictToMask(split, step->homothetyZRatioImage, sub->homothetyZRatioImage, mask, nxyz);
-    restoreValues(step->homothetyXRatioValue, sub->homothetyXRatioValue, sub->homothetyUsage);
-    restoreValues(step->homothetyYRatioValue, sub->homothetyYRatioValue, sub->homothetyUsage);
-    restoreValues(step->homothetyZRatioValue, sub->homothetyZRatioValue, sub->homothetyUsage);
-  }
-  if (step->rotationUsage != 0) {
-    restrictToMask(split, step->rotationAzimuthImage, sub->rotationAzimuthImage, mask, nxyz);
-    restrictToMask(split, step->rotationDipImage, sub->rotationDipImage, mask, nxyz);
-    restrictToMask(split, step->rotationPlungeImage, sub->rotationPlungeImage, mask, nxyz);
-    restoreValues(step->rotationAzimuthValue, sub->rotationAzimuthValue, sub->rotationUsage);
-    restoreValues(step->rotationDipValue, sub->rotationDipValue, sub->rotationUsage);
-    restoreValues(step->rotationPlungeValue, sub->rotationPlungeValue, sub->rotationUsage);
-  }
+  if (step->homothetyUsage != 0)
+    restoreAxes(split, {step->homothetyXRatioImage, step->homothetyYRatioImage, step->homothetyZRatioImage},
+                {sub->homothetyXRatioImage, sub->homothetyYRatioImage, sub->homothetyZRatioImage},
+                {step->homothetyXRatioValue, step->homothetyYRatioValue, step->homothetyZRatioValue},
+                {sub->homothetyXRatioValue, sub->homothetyYRatioValue, sub->homothetyZRatioValue},
+                sub->homothetyUsage, mask, nxyz);
+  if (step->rotationUsage != 0)
+    restoreAxes(split, {step->rotationAzimuthImage, step->rotationDipImage, step->rotationPlungeImage},
+                {sub->rotationAzimuthImage, sub->rotationDipImage, sub->rotationPlungeImage},
+                {step->rotationAzimuthValue, step->rotationDipValue, step->rotationPlungeValue},
+                {sub->rotationAzimuthValue, sub->rotationDipValue, sub->rotationPlungeValue}, sub->rotationUsage,
+                mask, nxyz);
 }
 
 // A step input owned by the core, released with what it owns.

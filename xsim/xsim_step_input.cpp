@@ -43,6 +43,18 @@ int copyValues(real **dst, const real *src, int n) {
   return copyArray(dst, src, n);
 }
 
+// The three per-axis value arrays (n values each) and then the three per-axis images of a
+// homothety or a rotation of the sub-input, copied for the step input.
+int copyAxes(real **const (&dstValue)[3], real *const (&srcValue)[3], ZARN_IMAGE **const (&dstImage)[3],
+             ZARN_IMAGE *const (&srcImage)[3], int n) {
+  int err;
+  for (int a = 0; a < 3; a++)
+    if ((err = copyValues(dstValue[a], srcValue[a], n)) != 0) return err;
+  for (int a = 0; a < 3; a++)
+    if ((err = copyImageRecord(dstImage[a], srcImage[a])) != 0) return err;
+  return 0;
+}
+
 // n records each cleared by init, released with the step input.
 template <class R>
 int clearedRecords(R **dst, int n, void (*init)(R *)) {
@@ -136,23 +148,21 @@ int buildStepInput(ZARN_XSIMINPUT *x, ZARN_XSUBSIMINPUT *sub, ZARN_SIMINPUT *s) 
   s->homothetyXRatioImageFlag = sub->homothetyXRatioImageFlag;
   s->homothetyYRatioImageFlag = sub->homothetyYRatioImageFlag;
   s->homothetyZRatioImageFlag = sub->homothetyZRatioImageFlag;
-  if ((err = copyValues(&s->homothetyXRatioValue, sub->homothetyXRatioValue, sub->homothetyUsage)) != 0 ||
-      (err = copyValues(&s->homothetyYRatioValue, sub->homothetyYRatioValue, sub->homothetyUsage)) != 0 ||
-      (err = copyValues(&s->homothetyZRatioValue, sub->homothetyZRatioValue, sub->homothetyUsage)) != 0 ||
-      (err = copyImageRecord(&s->homothetyXRatioImage, sub->homothetyXRatioImage)) != 0 ||
-      (err = copyImageRecord(&s->homothetyYRatioImage, sub->homothetyYRatioImage)) != 0 ||
-      (err = copyImageRecord(&s->homothetyZRatioImage, sub->homothetyZRatioImage)) != 0)
+  if ((err = copyAxes({&s->homothetyXRatioValue, &s->homothetyYRatioValue, &s->homothetyZRatioValue},
+                      {sub->homothetyXRatioValue, sub->homothetyYRatioValue, sub->homothetyZRatioValue},
+                      {&s->homothetyXRatioImage, &s->homothetyYRatioImage, &s->homothetyZRatioImage},
+                      {sub->homothetyXRatioImage, sub->homothetyYRatioImage, sub->homothetyZRatioImage},
+                      sub->homothetyUsage)) != 0)
     return err;
   s->rotationUsage = sub->rotationUsage;
   s->rotationAzimuthImageFlag = sub->rotationAzimuthImageFlag;
   s->rotationDipImageFlag = sub->rotationDipImageFlag;
   s->rotationPlungeImageFlag = sub->rotationPlungeImageFlag;
-  if ((err = copyValues(&s->rotationAzimuthValue, sub->rotationAzimuthValue, sub->rotationUsage)) != 0 ||
-      (err = copyValues(&s->rotationDipValue, sub->rotationDipValue, sub->rotationUsage)) != 0 ||
-      (err = copyValues(&s->rotationPlungeValue, sub->rotationPlungeValue, sub->rotationUsage)) != 0 ||
-      (err = copyImageRecord(&s->rotationAzimuthImage, sub->rotationAzimuthImage)) != 0 ||
-      (err = copyImageRecord(&s->rotationDipImage, sub->rotationDipImage)) != 0 ||
-      (err = copyImageRecord(&s->rotationPlungeImage, sub->rotationPlungeImage)) != 0)
+  if ((err = copyAxes({&s->rotationAzimuthValue, &s->rotationDipValue, &s->rotationPlungeValue},
+                      {sub->rotationAzimuthValue, sub->rotationDipValue, sub->rotationPlungeValue},
+                      {&s->rotationAzimuthImage, &s->rotationDipImage, &s->rotationPlungeImage},
+                      {sub->rotationAzimuthImage, sub->rotationDipImage, sub->rotationPlungeImage},
+                      sub->rotationUsage)) != 0)
     return err;
 
   s->trainValueRangeExtensionMax = x->trainValueRangeExtensionMax;
