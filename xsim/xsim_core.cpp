@@ -106,21 +106,6 @@ struct ImageArray {
   }
 };
 
-// A new image record of nvar variables on a copy of grid; values missing when asked.
-int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar, bool missing) {
-  ZARN_IMAGE *img;
-  int err = newRecord(&img, ZARNInitImage);
-  if (err) return err;
-  *dst = img;
-  if ((err = ZARNMallocImage(img, grid->nxyz, nvar)) != 0) return err;
-  ZARNCopyGrid(img->grid, grid);
-  img->nvar = nvar;
-  img->nxyzv = grid->nxyz * nvar;
-  if (missing)
-    for (int64_t i = 0; i < (int64_t)img->nxyzv; i++) img->var[i] = ZARN_MISSING_VALUE;
-  return 0;
-}
-
 // The sub-input of section type t (0 xy, 1 xz, 2 yz, 3 z, 4 y, 5 x).
 ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT *in, int t) {
   ZARN_XSUBSIMINPUT *const s[kNSectionType] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,

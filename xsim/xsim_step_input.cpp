@@ -8,9 +8,35 @@
 #include "core/memory.h"
 #include "siminput/class_of_values.h"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsim_core_internal.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
+
+namespace zarn::detail {
+
+// Gives the cleared image img nvar variables on a copy of grid, values left to the caller.
+int allocImageOnGrid(ZARN_IMAGE *img, ZARN_GRID *grid, int nvar) {
+  int err;
+  if ((err = ZARNMallocImage(img, grid->nxyz, nvar)) != 0) return err;
+  ZARNCopyGrid(img->grid, grid);
+  img->nvar = nvar;
+  img->nxyzv = grid->nxyz * nvar;
+  return 0;
+}
+
+int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar, bool missing) {
+  ZARN_IMAGE *img;
+  int err = newRecord(&img, ZARNInitImage);
+  if (err) return err;
+  *dst = img;
+  if ((err = allocImageOnGrid(img, grid, nvar)) != 0) return err;
+  if (missing)
+    for (int64_t i = 0; i < (int64_t)img->nxyzv; i++) img->var[i] = ZARN_MISSING_VALUE;
+  return 0;
+}
+
+}  // namespace zarn::detail
 
 namespace {
 
@@ -22,19 +48,6 @@ int copyImageRecord(ZARN_IMAGE **dst, ZARN_IMAGE *src) {
   if (err) return err;
   *dst = img;  // owned from here: a failed copy is released with the step input
   return ZARNCopyImage(img, src);
-}
-
-// A new image record of nvar variables on a copy of grid, values left to the caller.
-int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar) {
-  ZARN_IMAGE *img;
-  int err = newRecord(&img, ZARNInitImage);
-  if (err) return err;
-  *dst = img;
-  if ((err = ZARNMallocImage(img, grid->nxyz, nvar)) != 0) return err;
-  ZARNCopyGrid(img->grid, grid);
-  img->nvar = nvar;
-  img->nxyzv = grid->nxyz * nvar;
-  return 0;
 }
 
 // The first n values of src when both are given and n > 0.
@@ -135,13 +148,10 @@ int buildStepInput(ZARN_XSIMINPUT *x, ZARN_XSUBSIMINPUT *sub, ZARN_SIMINPUT *s) 
   ZARN_GRID *grid = s->simImage->grid;
   if ((err = clearedRecords(&s->dataImage, 1, ZARNInitImage)) != 0) return err;
   s->ndataImage = 1;
-  if ((err = ZARNMallocImage(&s->dataImage[0], grid->nxyz, s->nvar)) != 0) return err;
-  ZARNCopyGrid(s->dataImage[0].grid, grid);
-  s->dataImage[0].nvar = s->nvar;
-  s->dataImage[0].nxyzv = s->simImage->nxyzv;
+  if ((err = allocImageOnGrid(&s->dataImage[0], grid, s->nvar)) != 0) return err;
 
   s->maskImageFlag = TRUE;
-  if ((err = newImageOnGrid(&s->maskImage, grid, 1)) != 0) return err;
+  if ((err = newImageOnGrid(&s->maskImage, grid, 1, false)) != 0) return err;
   snprintf(s->maskImage->varName[0], ZARN_VARNAME_LENGTH, "%s", "tmpMask");
 
   s->homothetyUsage = sub->homothetyUsage;
