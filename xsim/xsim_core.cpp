@@ -25,6 +25,7 @@
 #include "pyramid/pyramid_driver.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_prepare.h"
+#include "sim/sim_run_base.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_path.h"
@@ -62,21 +63,9 @@ void nameForRealization(ZARN_IMAGE *img, int iv, const char *base, int r) {
   snprintf(img->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", base, ZARN_X_SUFFIX_FOR_REALIZATION, kDigits, r);
 }
 
-// Copies the name and the values of variable sv of src into variable dv of dst (same grid).
-void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv) {
-  memcpy(dst->varName[dv], src->varName[sv], ZARN_VARNAME_LENGTH);
-  const int64_t n = src->grid->nxyz;
-  memcpy(dst->var + dv * n, src->var + sv * n, sizeof(real) * (size_t)n);
-}
-
-// Writes img to a new grid-text file; the file is closed in every case.
-int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName) {
-  FILE *f = fopen(fileName, "w");
-  if (f == nullptr) return -kErrFileOutputCanNotOpened;
-  int err = ZARNWriteImage(img, (char *)formatList, 0, f);
-  if (fclose(f) != 0 && err == 0) err = kTextStreamWriteError;
-  return err;
-}
+// Variables are copied and files written as the single-grid driver does.
+using simdrv::copyVariable;
+using simdrv::writeImageFile;
 
 // The format of variable iv in the files; the default one when the input gives none.
 const char *formatOf(const ZARN_XSIMINPUT *in, int iv) {
