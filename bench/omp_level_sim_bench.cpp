@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench/bench_image.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "tests/sim/sim_kernel_fixture.hpp"
 
@@ -62,18 +63,8 @@ int main(int argc, char **argv) {
   const int repeats = argc > 1 ? atoi(argv[1]) : 3;
   setvbuf(stdout, nullptr, _IOLBF, 0);
   const char *file = ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat";
-  FILE *in = fopen(file, "r");
-  if (in == nullptr) {
-    printf("%s not found, skipped\n", file);
-    return 0;
-  }
   ztest::OwnedImage ti;
-  const int rc = ZARNReadImage(&ti.img, 0, in);
-  fclose(in);
-  if (rc != 0) {
-    printf("cannot read %s (%d)\n", file, rc);
-    return 1;
-  }
+  if (const int read = bench::readImageFile("", file, ti)) return read > 0 ? 0 : 1;
   printf("OpenMP single-level simulator, wall-clock seconds (best of %d)\n", repeats);
   bool ok = true;
   for (int n : {25, 200}) {

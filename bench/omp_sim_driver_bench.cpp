@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench/bench_image.hpp"
 #include "tests/sim/driver_fixture.hpp"
 
 #ifndef ZARN_SHARED_DIR
@@ -59,18 +60,8 @@ double timedRun(const ZARN_IMAGE &ti, int nth, bool drawnRotation, std::vector<r
 }  // namespace
 
 int main() {
-  FILE *f = fopen(kTi, "r");
-  if (f == nullptr) {
-    printf("omp_sim_driver_bench: %s not found, skipped\n", kTi);
-    return 0;
-  }
   ztest::OwnedImage ti;
-  const int rc = ZARNReadImage(&ti.img, 0, f);
-  fclose(f);
-  if (rc != 0) {
-    printf("omp_sim_driver_bench: cannot read %s (%d)\n", kTi, rc);
-    return 1;
-  }
+  if (const int read = bench::readImageFile("omp_sim_driver_bench: ", kTi, ti)) return read > 0 ? 0 : 1;
   bool allEqual = true;
   for (bool drawnRotation : {false, true}) {
     std::vector<real> one, eight;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_image.hpp"
 #include "tests/sim/sim_kernel_fixture.hpp"
 
 #ifndef ZARN_SHARED_DIR
@@ -124,16 +125,10 @@ int main(int argc, char **argv) {
          repeats);
   for (const BenchCase &c : kCases) {
     if (only != nullptr && strstr(c.name, only) == nullptr) continue;
-    FILE *f = fopen(c.file, "r");
-    if (f == nullptr) {
-      printf("%s: %s not found, skipped\n", c.name, c.file);
-      continue;
-    }
     ztest::OwnedImage ti;
-    const int rc = ZARNReadImage(&ti.img, 0, f);
-    fclose(f);
-    if (rc != 0) {
-      printf("%s: cannot read %s (%d)\n", c.name, c.file, rc);
+    const std::string who = std::string(c.name) + ": ";
+    if (const int read = bench::readImageFile(who.c_str(), c.file, ti)) {
+      if (read > 0) continue;
       return 1;
     }
     ztest::KernelFixture fx;

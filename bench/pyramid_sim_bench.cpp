@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/geobody.h"
+#include "bench/bench_image.hpp"
 #include "tests/sim/driver_fixture.hpp"
 
 #ifndef ZARN_SHARED_DIR
@@ -56,16 +57,10 @@ double variogramError(const std::vector<std::vector<real>> &reals, const real *t
 
 int main(int argc, char **argv) {
   const int nreal = argc > 1 ? atoi(argv[1]) : 3;
-  FILE *f = fopen(kTi, "r");
-  if (f == nullptr) {
-    printf("pyramid_sim_bench: %s not found, skipped\n", kTi);
-    return 0;
-  }
   ztest::OwnedImage tiImage;
-  const int rc = ZARNReadImage(&tiImage.img, 0, f);
-  fclose(f);
-  if (rc != 0 || nreal < 1) {
-    printf("pyramid_sim_bench: cannot read %s (%d)\n", kTi, rc);
+  if (const int read = bench::readImageFile("pyramid_sim_bench: ", kTi, tiImage)) return read > 0 ? 0 : 1;
+  if (nreal < 1) {
+    printf("pyramid_sim_bench: cannot read %s (%d)\n", kTi, 0);
     return 1;
   }
   const int tnx = tiImage.img.grid->nx, tny = tiImage.img.grid->ny;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_image.hpp"
 #include "tests/sim/constraint_fixture.hpp"
 #include "tests/sim/driver_fixture.hpp"
 
@@ -67,18 +68,8 @@ double share(const std::vector<real> &v, int x0, int x1, int y0, int y1) {
 }  // namespace
 
 int main() {
-  FILE *f = fopen(kTi, "r");
-  if (f == nullptr) {
-    printf("sim_constraint_bench: %s not found, skipped\n", kTi);
-    return 0;
-  }
   ztest::OwnedImage ti;
-  const int rc = ZARNReadImage(&ti.img, 0, f);
-  fclose(f);
-  if (rc != 0) {
-    printf("sim_constraint_bench: cannot read %s (%d)\n", kTi, rc);
-    return 1;
-  }
+  if (const int read = bench::readImageFile("sim_constraint_bench: ", kTi, ti)) return read > 0 ? 0 : 1;
   tnx = ti.img.grid->nx;
   tny = ti.img.grid->ny;
   tiValues.assign(ti.img.var, ti.img.var + tnx * tny);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_image.hpp"
 #include "tests/sim/driver_fixture.hpp"
 
 #ifndef ZARN_SHARED_DIR
@@ -39,18 +40,8 @@ double kernelSeconds(const std::string &report) {
 }  // namespace
 
 int main() {
-  FILE *f = fopen(kTi, "r");
-  if (f == nullptr) {
-    printf("sim_driver_bench: %s not found, skipped\n", kTi);
-    return 0;
-  }
   ztest::OwnedImage tiImage;
-  const int rc = ZARNReadImage(&tiImage.img, 0, f);
-  fclose(f);
-  if (rc != 0) {
-    printf("sim_driver_bench: cannot read %s (%d)\n", kTi, rc);
-    return 1;
-  }
+  if (const int read = bench::readImageFile("sim_driver_bench: ", kTi, tiImage)) return read > 0 ? 0 : 1;
   const ZARN_GRID *tg = tiImage.img.grid;
   const int tnx = tg->nx, tny = tg->ny;
 

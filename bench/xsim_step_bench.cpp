@@ -14,34 +14,12 @@
 
 namespace {
 
-real facies(int i, int k, int phase) {
-  const double wave = 3.0 * sin(0.21 * i + phase) + 1.5 * sin(0.07 * i * (phase + 1));
-  const int layer = ((int)floor(k + wave) % 9 + 9) % 9;
-  if (layer < 2) return 1.0;
-  if (layer == 5 && ((i / 7 + phase) % 3) != 0) return 2.0;
-  return 0.0;
-}
-
-ZARN_XSUBSIMINPUT *sectionSub(int t, int n, int nz, int phase) {
-  const ztest::GridShape shape = t == 1 ? ztest::GridShape{n, 1, nz} : ztest::GridShape{1, n, nz};
-  ZARN_XSUBSIMINPUT *s = ztest::newSubInput(t, shape);
-  for (int k = 0; k < nz; k++)
-    for (int i = 0; i < n; i++) s->trainImage[0].var[(size_t)k * n + i] = facies(i, k, phase);
-  ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = s->searchNeighborhoodParameters[0];
-  p.rx = t == 1 ? 8.0 : 0.0;
-  p.ry = t == 2 ? 8.0 : 0.0;
-  p.rz = 4.0;
-  s->nneighboringNode[0] = 16;
-  s->maxScanFraction[0] = 0.3;
-  return s;
-}
-
 void runCase(int nx, int ny, int nz, int nth) {
   ztest::XSimInputFixture f({nx, ny, nz});
   f.setSlot(0, nullptr);
   f.setSlot(3, nullptr);
-  f.setSlot(1, sectionSub(1, 3 * nx / 2, nz, 0));
-  f.setSlot(2, sectionSub(2, 3 * ny / 2, nz, 1));
+  f.setSlot(1, ztest::sectionSub(1, 3 * nx / 2, nz, 0));
+  f.setSlot(2, ztest::sectionSub(2, 3 * ny / 2, nz, 1));
   f.in.XSectionParameters->XSectionMode = SECTION_XZ_YZ;
   f.in.XSectionParameters->XSectionPathMode = SECTION_PATH_RANDOM;
   f.in.nrealization = 2;

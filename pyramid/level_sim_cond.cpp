@@ -130,8 +130,13 @@ CondLevel condLevelOf(bool finer, int kx, int ky, int kz, const int *tiShiftX, c
   return c;
 }
 
-// The skip counts of both levels, in this order, the last failing test giving the code.
-int skipCode(int nvar, int nskipPath, int nskipCheck, int condNvar, int condNskipPath, int condNskipCheck) {
+// Why a conditioned call is refused before any work: a missing input, a missing image, then the
+// skip counts of both levels, in this order, the last failing skip test giving the code.
+int refusalCode(const ZARN_SIMINPUT *simInput, const ZARN_IMAGE *simImage, int nskipPath, int nskipCheck,
+                const ZARN_IMAGE *condImage, int condNskipPath, int condNskipCheck) {
+  if (simInput == nullptr) return -kErrSimInputNull;
+  if (simImage == nullptr || condImage == nullptr) return -kErrMemoryNotAllocated;
+  const int nvar = simImage->nvar, condNvar = condImage->nvar;
   int code = 0;
   if (nskipPath < 0 || nskipPath >= nvar) code = -kErrPyramidSimulationSingleLevelInvalidPath;
   if (nskipCheck < 0 || nskipCheck > nskipPath) code = -kErrPyramidSimulationSingleLevelInvalidCheck;
@@ -266,10 +271,8 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
 // The simulators conditioned to the coarser level.
 int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
                     ZARN_LEVEL_TAIL_PARAMS) {
-  if (simInput == nullptr) return -kErrSimInputNull;
-  if (simImage == nullptr || condImage == nullptr) return -kErrMemoryNotAllocated;
   int err;
-  if ((err = skipCode(simImage->nvar, nskipPath, nskipCheck, condImage->nvar, condNskipPath, condNskipCheck)) != 0)
+  if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
     return err;
   KernelArgs a;
   LevelSettings ls;
@@ -288,10 +291,8 @@ int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_C
 
 // The simulators conditioned to the finer level (step A).
 int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
-  if (simInput == nullptr) return -kErrSimInputNull;
-  if (simImage == nullptr || condImage == nullptr) return -kErrMemoryNotAllocated;
   int err;
-  if ((err = skipCode(simImage->nvar, nskipPath, nskipCheck, condImage->nvar, condNskipPath, condNskipCheck)) != 0)
+  if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
     return err;
   // the simulated level has no inequality data: every proportion passes
   WorkArray<double> noProportion;

@@ -15,90 +15,13 @@ namespace zarn::detail::pyrdrv {
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
 
-// The level simulators the realizations call, by their argument lists.
+// The level simulators the realizations call, by their argument lists: a single level, a level
+// conditioned to the next finer one (step A of the hierarchical modes), a level conditioned to the
+// next coarser one (step B of the hierarchical mode), and one realization of the all-levels mode.
 typedef decltype(&ZARNSimPyramidSingleLevel) LevelSingleFn;
-// A level conditioned to the next finer one (step A of the hierarchical modes).
-typedef int (*LevelCondToFineFn)(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *pdfTrainImageLevel,
-    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel,
-    ZARN_IMAGE *homothetyZRatioImageLevel, real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel,
-    real *homothetyZRatioValueLevel, ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel,
-    ZARN_IMAGE *rotationPlungeImageLevel, real *rotationAzimuthValueLevel, real *rotationDipValueLevel,
-    real *rotationPlungeValueLevel, int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag,
-    double *powerLpDistance, double *powerLpDistanceInv, double *maxScanFraction,
-    double *postProcessingMaxScanFraction, real *distanceThreshold, real *postProcessingDistanceThreshold,
-    int *nneighboringNode, int *postProcessingNneighboringNode, double *neighboringNodeDensity,
-    double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, int nskipPath, int nskipCheck,
-    int *nodeStatus, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst, int pathLength, int *path,
-    int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
-    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
-    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
-    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY,
-    int shiftZ, int *fineNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **fineTiNodeIndex,
-    ZARN_IMAGE *trainImageCond, ZARN_IMAGE *levelImageCond, int *distanceTypeCond,
-    BOOLEAN *relativeDistanceFlagCond, double *powerLpDistanceCond, double *powerLpDistanceInvCond,
-    real *distanceThresholdCond, int *nneighboringNodeCond, double *neighboringNodeDensityCond,
-    real *conditioningWeightFactorCond, double *maxPropInequalityNodeCond, int nskipPathCond, int nskipCheckCond,
-    int *nodeStatusCond, BOOLEAN inequalityFlagCond, real **inequalityMinCond, real **inequalityMaxCond,
-    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond, int *snFlatOffsetCond,
-    int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
-    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
-    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
-    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *));
-// A level conditioned to the next coarser one (step B of the hierarchical mode).
-typedef int (*LevelCondToCoarseFn)(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *errorImage,
-    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImageLevel,
-    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel,
-    ZARN_IMAGE *homothetyZRatioImageLevel, real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel,
-    real *homothetyZRatioValueLevel, ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel,
-    ZARN_IMAGE *rotationPlungeImageLevel, real *rotationAzimuthValueLevel, real *rotationDipValueLevel,
-    real *rotationPlungeValueLevel, int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag,
-    double *powerLpDistance, double *powerLpDistanceInv, double *maxScanFraction,
-    double *postProcessingMaxScanFraction, real *distanceThreshold, real *postProcessingDistanceThreshold,
-    int *nneighboringNode, int *postProcessingNneighboringNode, double *neighboringNodeDensity,
-    double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor, double *maxPropInequalityNode,
-    int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityFlag, real **inequalityMin,
-    real **inequalityMax, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst, int pathLength,
-    int *path, int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
-    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
-    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
-    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY,
-    int shiftZ, int *coarseNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **coarseTiNodeIndex,
-    ZARN_IMAGE *trainImageCond, ZARN_IMAGE *levelImageCond, int *distanceTypeCond,
-    BOOLEAN *relativeDistanceFlagCond, double *powerLpDistanceCond, double *powerLpDistanceInvCond,
-    real *distanceThresholdCond, int *nneighboringNodeCond, double *neighboringNodeDensityCond,
-    real *conditioningWeightFactorCond, int nskipPathCond, int nskipCheckCond, int *nodeStatusCond,
-    ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond, int *snFlatOffsetCond,
-    int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
-    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
-    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
-    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *));
-// One realization of the all-levels mode; the per-level arrays are passed whole.
-typedef int (*AllLevelFn)(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImage, ZARN_IMAGE **simImage, ZARN_IMAGE *errorImage,
-    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE **pdfTrainImage,
-    ZARN_IMAGE **homothetyXRatioImage, ZARN_IMAGE **homothetyYRatioImage, ZARN_IMAGE **homothetyZRatioImage,
-    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
-    ZARN_IMAGE **rotationAzimuthImage, ZARN_IMAGE **rotationDipImage, ZARN_IMAGE **rotationPlungeImage,
-    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int *npostProcessingPathMax,
-    int **distanceType, BOOLEAN **relativeDistanceFlag, double **powerLpDistance, double **powerLpDistanceInv,
-    double **maxScanFraction, double **postProcessingMaxScanFraction, real **distanceThreshold,
-    real **postProcessingDistanceThreshold, int **nneighboringNode, int **postProcessingNneighboringNode,
-    double **neighboringNodeDensity, double **postProcessingNeighboringNodeDensity,
-    real **conditioningWeightFactor, double **maxPropInequalityNode, int **nodeStatus, BOOLEAN inequalityFlag,
-    real **inequalityMin, real **inequalityMax, int *pathOneByOneLength, int **pathOneByOne,
-    int *pathOneByOneFirst, int *pathLength, int **path, int *pathFirst, int nstep, int nvectorStep,
-    int *levelSequence, int *vectorLevelSequence, int nsearchNeighborhood,
-    ZARN_SEARCHNEIGHBORHOOD **searchNeighborhood, int *nsearchNeighborhoodEntry, int **snFlatOffset,
-    int ***snFlatOffsetTi, int **snEntryStart, int **snIndex, BOOLEAN **searchNeighborhoodWeightUnifFlag,
-    real **dataMean, real ***tiMean, int ***tiMissingCount, int **tiNodeMissingCount,
-    BOOLEAN ***tiNodeMissingFlag, int *shiftX, int *shiftY, int *shiftZ, int **coarseNodeIndex,
-    int **fineNodeIndex, int **tiShiftX, int **tiShiftY, int **tiShiftZ, int ***coarseTiNodeIndex,
-    int ***fineTiNodeIndex, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
+typedef decltype(&ZARNSimPyramidLevelCondToFine) LevelCondToFineFn;
+typedef decltype(&ZARNSimPyramidLevelCondToCoarse) LevelCondToCoarseFn;
+typedef decltype(&ZARNSimPyramidAllLevelOneByOne) AllLevelFn;
 
 // The level simulators of a run, one entry per kind: [0] the plain simulator, [1] its twin
 // that draws homothety and rotation per candidate. A NULL entry refuses the call with -3623.

@@ -73,18 +73,8 @@ class Report {
 void Report::conditioning() {
   fprintf(f_, "Number of (original) variable(s): %3d\n", r_.nvar);
   const int64_t nxyz = r_.nxyz;
-  for (int iv = 0; iv < r_.nvar; iv++) {
-    const int *s = r_.levNodeStatus[0] + iv * nxyz;
-    fprintf(f_, "Conditioning for variable %d:\n", iv);
-    fprintf(f_, "%sNumber of conditioning data - hard data value: %8d\n", P, countEqual(s, nxyz, 0));
-    fprintf(f_, "%sNumber of conditioning data - inequality data: min value only    : %8d\n", P,
-            countEqual(s, nxyz, -1));
-    fprintf(f_, "%sNumber of conditioning data - inequality data: max value only    : %8d\n", P,
-            countEqual(s, nxyz, -2));
-    fprintf(f_, "%sNumber of conditioning data - inequality data: min and max values: %8d\n", P,
-            countEqual(s, nxyz, -3));
-    simdrv::writeConnectivityGroups(r_, iv, f_);
-  }
+  for (int iv = 0; iv < r_.nvar; iv++)
+    simdrv::writeConditioningOfVariable(r_, iv, r_.levNodeStatus[0] + iv * nxyz, nxyz, f_);
 }
 
 int Report::neighborhoods() {

@@ -230,6 +230,9 @@ int buildNeighborhoods(RunBase &run);
 int integrateWithConnectivity(RunBase &run);
 int prepareConnectivityLabels(RunBase &run);
 void writeConnectivityGroups(const RunBase &run, int iv, FILE *f);
+// Writes the conditioning block of variable iv in the report: its hard and inequality data among
+// the nxyz node statuses of the variable, then its connectivity groups.
+void writeConditioningOfVariable(const RunBase &run, int iv, const int *status, int64_t nxyz, FILE *f);
 
 
 // The steps that end a realization in both drivers.

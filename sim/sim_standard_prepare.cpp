@@ -15,14 +15,6 @@ namespace zarn::detail::simdrv {
 
 namespace {
 
-// Node-status entries of variable iv equal to code.
-int countStatus(const StandardRun &run, int iv, int code) {
-  int n = 0;
-  const int *s = run.nodeStatus.get() + (int64_t)iv * run.nxyz;
-  for (int i = 0; i < run.nxyz; i++) n += s[i] == code;
-  return n;
-}
-
 // The parameter-details block of the report.
 int writeDetails(StandardRun &run) {
   const ZARN_SIMINPUT *in = run.in;
@@ -51,17 +43,8 @@ int writeDetails(StandardRun &run) {
     fprintf(f, "searchNeighborhoodWeightUnifFlag for variable %3d: %3d\n", v, run.weightUnifFlag[v] ? 1 : 0);
   const char *p = "   ";
   fputs("\n", f);
-  for (int v = 0; v < run.nvar; v++) {
-    fprintf(f, "Conditioning for variable %d:\n", v);
-    fprintf(f, "%sNumber of conditioning data - hard data value: %8d\n", p, countStatus(run, v, 0));
-    fprintf(f, "%sNumber of conditioning data - inequality data: min value only    : %8d\n", p,
-            countStatus(run, v, -1));
-    fprintf(f, "%sNumber of conditioning data - inequality data: max value only    : %8d\n", p,
-            countStatus(run, v, -2));
-    fprintf(f, "%sNumber of conditioning data - inequality data: min and max values: %8d\n", p,
-            countStatus(run, v, -3));
-    writeConnectivityGroups(run, v, f);
-  }
+  for (int v = 0; v < run.nvar; v++)
+    writeConditioningOfVariable(run, v, run.nodeStatus.get() + (int64_t)v * run.nxyz, run.nxyz, f);
   // fully informed and masked nodes
   const real *mask = in->maskImageFlag && in->maskImage != nullptr ? in->maskImage->var : nullptr;
   int informedNodes = 0, maskedNodes = 0;
@@ -110,6 +93,19 @@ int prepareTransforms(StandardRun &run) {
 }
 
 }  // namespace
+
+void writeConditioningOfVariable(const RunBase &run, int iv, const int *status, int64_t nxyz, FILE *f) {
+  const char *p = "   ";
+  int count[4] = {0, 0, 0, 0};  // hard data, then inequality data with min, max, both
+  for (int64_t i = 0; i < nxyz; i++)
+    if (status[i] <= 0 && status[i] >= -3) count[-status[i]]++;
+  fprintf(f, "Conditioning for variable %d:\n", iv);
+  fprintf(f, "%sNumber of conditioning data - hard data value: %8d\n", p, count[0]);
+  fprintf(f, "%sNumber of conditioning data - inequality data: min value only    : %8d\n", p, count[1]);
+  fprintf(f, "%sNumber of conditioning data - inequality data: max value only    : %8d\n", p, count[2]);
+  fprintf(f, "%sNumber of conditioning data - inequality data: min and max values: %8d\n", p, count[3]);
+  writeConnectivityGroups(run, iv, f);
+}
 
 StandardRun::~StandardRun() {
   ZARNFree(outVarIndex);

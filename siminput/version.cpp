@@ -2,6 +2,7 @@
 #include "siminput/version.h"
 
 #include "core/zarn_constants.h"
+#include "siminput/version.hpp"
 
 namespace {
 
@@ -19,19 +20,28 @@ const char kPreamble[] =
 
 }  // namespace
 
-extern "C" {
+namespace zarn::detail {
 
-int ZARNPrintVersion(char *version, char *buildNumber, BOOLEAN ompFlag, int nth, FILE *f) {
+int printVersionLine(const char *name, const char *version, const char *buildNumber, BOOLEAN ompFlag, int nth,
+                     FILE *f) {
   if (f == NULL) return 0;
   const char *v = version != NULL ? version : "";
   const char *b = buildNumber != NULL ? buildNumber : "";
   fputs(ZARN_SEPARATION_LINE_STAR, f);
   if (ompFlag)
-    fprintf(f, "TOVRIK VERSION %s / BUILD NUMBER %s / OpenMP %d thread(s)\n", v, b, nth);
+    fprintf(f, "%s VERSION %s / BUILD NUMBER %s / OpenMP %d thread(s)\n", name, v, b, nth);
   else
-    fprintf(f, "TOVRIK VERSION %s / BUILD NUMBER %s / Serial\n", v, b);
+    fprintf(f, "%s VERSION %s / BUILD NUMBER %s / Serial\n", name, v, b);
   fputs(ZARN_SEPARATION_LINE_STAR, f);
   return 0;
+}
+
+}  // namespace zarn::detail
+
+extern "C" {
+
+int ZARNPrintVersion(char *version, char *buildNumber, BOOLEAN ompFlag, int nth, FILE *f) {
+  return zarn::detail::printVersionLine("TOVRIK", version, buildNumber, ompFlag, nth, f);
 }
 
 int ZARNPrintPreambleTovrik(FILE *f) {

@@ -25,6 +25,7 @@
 #include "pyramid/pyramid_driver.h"
 #include "sim/sim_driver.h"
 #include "sim/sim_prepare.h"
+#include "sim/sim_run_base.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_path.h"
@@ -62,21 +63,9 @@ void nameForRealization(ZARN_IMAGE *img, int iv, const char *base, int r) {
   snprintf(img->varName[iv], ZARN_VARNAME_LENGTH, "%s%s%0*d", base, ZARN_X_SUFFIX_FOR_REALIZATION, kDigits, r);
 }
 
-// Copies the name and the values of variable sv of src into variable dv of dst (same grid).
-void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv) {
-  memcpy(dst->varName[dv], src->varName[sv], ZARN_VARNAME_LENGTH);
-  const int64_t n = src->grid->nxyz;
-  memcpy(dst->var + dv * n, src->var + sv * n, sizeof(real) * (size_t)n);
-}
-
-// Writes img to a new grid-text file; the file is closed in every case.
-int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName) {
-  FILE *f = fopen(fileName, "w");
-  if (f == nullptr) return -kErrFileOutputCanNotOpened;
-  int err = ZARNWriteImage(img, (char *)formatList, 0, f);
-  if (fclose(f) != 0 && err == 0) err = kTextStreamWriteError;
-  return err;
-}
+// Variables are copied and files written as the single-grid driver does.
+using simdrv::copyVariable;
+using simdrv::writeImageFile;
 
 // The format of variable iv in the files; the default one when the input gives none.
 const char *formatOf(const ZARN_XSIMINPUT *in, int iv) {
@@ -105,21 +94,6 @@ struct ImageArray {
     ZARNFree(p);
   }
 };
-
-// A new image record of nvar variables on a copy of grid; values missing when asked.
-int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar, bool missing) {
-  ZARN_IMAGE *img;
-  int err = newRecord(&img, ZARNInitImage);
-  if (err) return err;
-  *dst = img;
-  if ((err = ZARNMallocImage(img, grid->nxyz, nvar)) != 0) return err;
-  ZARNCopyGrid(img->grid, grid);
-  img->nvar = nvar;
-  img->nxyzv = grid->nxyz * nvar;
-  if (missing)
-    for (int64_t i = 0; i < (int64_t)img->nxyzv; i++) img->var[i] = ZARN_MISSING_VALUE;
-  return 0;
-}
 
 // The sub-input of section type t (0 xy, 1 xz, 2 yz, 3 z, 4 y, 5 x).
 ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT *in, int t) {
@@ -212,6 +186,16 @@ void restoreValues(real *dst, const real *src, int n) {
   if (dst != nullptr && src != nullptr && n > 0) memcpy(dst, src, sizeof(real) * (size_t)n);
 }
 
+// Restricts the three per-axis images of a homothety or a rotation of the step input to the
+// mask and restores its three value arrays (n values each) from the sub-input.
+template <class Split>
+void restoreAxes(const Split &split, ZARN_IMAGE *const (&dstImage)[3], const ZARN_IMAGE *const (&srcImage)[3],
+                 real *const (&dstValue)[3], const real *const (&srcValue)[3], int n, const real *mask,
+                 int64_t nxyz) {
+  for (int a = 0; a < 3; a++) restrictToMask(split, dstImage[a], srcImage[a], mask, nxyz);
+  for (int a = 0; a < 3; a++) restoreValues(dstValue[a], srcValue[a], n);
+}
+
 // Fills the step input for the path entries j to e - 1: mask of the sections within the input
 // mask, the known values of the work image on the mask as conditioning data, homothety and
 // rotation restricted to the mask. A step input built for this step conditions through its data
@@ -270,22 +254,18 @@ void fillStepInput(const Split &split, const Dims &d, ZARN_SIMINPUT *step, const
       }
     }
   });
-  if (step->homothetyUsage != 0) {
-    restrictToMask(split, step->homothetyXRatioImage, sub->homothetyXRatioImage, mask, nxyz);
-    restrictToMask(split, step->homothetyYRatioImage, sub->homothetyYRatioImage, mask, nxyz);
-    restrictToMask(split, step->homothetyZRatioImage, sub->homothetyZRatioImage, mask, nxyz);
-    restoreValues(step->homothetyXRatioValue, sub->homothetyXRatioValue, sub->homothetyUsage);
-    restoreValues(step->homothetyYRatioValue, sub->homothetyYRatioValue, sub->homothetyUsage);
-    restoreValues(step->homothetyZRatioValue, sub->homothetyZRatioValue, sub->homothetyUsage);
-  }
-  if (step->rotationUsage != 0) {
-    restrictToMask(split, step->rotationAzimuthImage, sub->rotationAzimuthImage, mask, nxyz);
-    restrictToMask(split, step->rotationDipImage, sub->rotationDipImage, mask, nxyz);
-    restrictToMask(split, step->rotationPlungeImage, sub->rotationPlungeImage, mask, nxyz);
-    restoreValues(step->rotationAzimuthValue, sub->rotationAzimuthValue, sub->rotationUsage);
-    restoreValues(step->rotationDipValue, sub->rotationDipValue, sub->rotationUsage);
-    restoreValues(step->rotationPlungeValue, sub->rotationPlungeValue, sub->rotationUsage);
-  }
+  if (step->homothetyUsage != 0)
+    restoreAxes(split, {step->homothetyXRatioImage, step->homothetyYRatioImage, step->homothetyZRatioImage},
+                {sub->homothetyXRatioImage, sub->homothetyYRatioImage, sub->homothetyZRatioImage},
+                {step->homothetyXRatioValue, step->homothetyYRatioValue, step->homothetyZRatioValue},
+                {sub->homothetyXRatioValue, sub->homothetyYRatioValue, sub->homothetyZRatioValue},
+                sub->homothetyUsage, mask, nxyz);
+  if (step->rotationUsage != 0)
+    restoreAxes(split, {step->rotationAzimuthImage, step->rotationDipImage, step->rotationPlungeImage},
+                {sub->rotationAzimuthImage, sub->rotationDipImage, sub->rotationPlungeImage},
+                {step->rotationAzimuthValue, step->rotationDipValue, step->rotationPlungeValue},
+                {sub->rotationAzimuthValue, sub->rotationDipValue, sub->rotationPlungeValue}, sub->rotationUsage,
+                mask, nxyz);
 }
 
 // A step input owned by the core, released with what it owns.

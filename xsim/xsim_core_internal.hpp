@@ -19,6 +19,12 @@ struct XSimStepClock {
   int64_t steps = 0;
 };
 
+// Gives the cleared image img nvar variables on a copy of grid, values left to the caller.
+int allocImageOnGrid(ZARN_IMAGE *img, ZARN_GRID *grid, int nvar);
+// A new image record of nvar variables on a copy of grid, owned by *dst even when a later
+// allocation fails; values missing when asked, left to the caller otherwise.
+int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar, bool missing);
+
 int xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
              int (*callback)(ZARN_PROGRESSMONITOR *), int nth, XSimStepClock *clock);
 

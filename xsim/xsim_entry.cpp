@@ -8,6 +8,7 @@
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 #include "sim/sim_entry_shared.hpp"
+#include "siminput/version.hpp"
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
 #include "xsim/xsim_input_validate.h"
@@ -111,16 +112,7 @@ int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PRO
 }
 
 int ZARNPrintVersionX(char *version, char *buildNumber, BOOLEAN ompFlag, int nth, FILE *f) {
-  if (f == nullptr) return 0;
-  const char *v = version != nullptr ? version : "";
-  const char *b = buildNumber != nullptr ? buildNumber : "";
-  fputs(ZARN_SEPARATION_LINE_STAR, f);
-  if (ompFlag)
-    fprintf(f, "X-TOVRIK VERSION %s / BUILD NUMBER %s / OpenMP %d thread(s)\n", v, b, nth);
-  else
-    fprintf(f, "X-TOVRIK VERSION %s / BUILD NUMBER %s / Serial\n", v, b);
-  fputs(ZARN_SEPARATION_LINE_STAR, f);
-  return 0;
+  return printVersionLine("X-TOVRIK", version, buildNumber, ompFlag, nth, f);
 }
 
 int ZARNPrintPreambleTovrikX(FILE *f) {

@@ -8,9 +8,35 @@
 #include "core/memory.h"
 #include "siminput/class_of_values.h"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsim_core_internal.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
+
+namespace zarn::detail {
+
+// Gives the cleared image img nvar variables on a copy of grid, values left to the caller.
+int allocImageOnGrid(ZARN_IMAGE *img, ZARN_GRID *grid, int nvar) {
+  int err;
+  if ((err = ZARNMallocImage(img, grid->nxyz, nvar)) != 0) return err;
+  ZARNCopyGrid(img->grid, grid);
+  img->nvar = nvar;
+  img->nxyzv = grid->nxyz * nvar;
+  return 0;
+}
+
+int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar, bool missing) {
+  ZARN_IMAGE *img;
+  int err = newRecord(&img, ZARNInitImage);
+  if (err) return err;
+  *dst = img;
+  if ((err = allocImageOnGrid(img, grid, nvar)) != 0) return err;
+  if (missing)
+    for (int64_t i = 0; i < (int64_t)img->nxyzv; i++) img->var[i] = ZARN_MISSING_VALUE;
+  return 0;
+}
+
+}  // namespace zarn::detail
 
 namespace {
 
@@ -24,23 +50,22 @@ int copyImageRecord(ZARN_IMAGE **dst, ZARN_IMAGE *src) {
   return ZARNCopyImage(img, src);
 }
 
-// A new image record of nvar variables on a copy of grid, values left to the caller.
-int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar) {
-  ZARN_IMAGE *img;
-  int err = newRecord(&img, ZARNInitImage);
-  if (err) return err;
-  *dst = img;
-  if ((err = ZARNMallocImage(img, grid->nxyz, nvar)) != 0) return err;
-  ZARNCopyGrid(img->grid, grid);
-  img->nvar = nvar;
-  img->nxyzv = grid->nxyz * nvar;
-  return 0;
-}
-
 // The first n values of src when both are given and n > 0.
 int copyValues(real **dst, const real *src, int n) {
   if (src == nullptr || n <= 0) return 0;
   return copyArray(dst, src, n);
+}
+
+// The three per-axis value arrays (n values each) and then the three per-axis images of a
+// homothety or a rotation of the sub-input, copied for the step input.
+int copyAxes(real **const (&dstValue)[3], real *const (&srcValue)[3], ZARN_IMAGE **const (&dstImage)[3],
+             ZARN_IMAGE *const (&srcImage)[3], int n) {
+  int err;
+  for (int a = 0; a < 3; a++)
+    if ((err = copyValues(dstValue[a], srcValue[a], n)) != 0) return err;
+  for (int a = 0; a < 3; a++)
+    if ((err = copyImageRecord(dstImage[a], srcImage[a])) != 0) return err;
+  return 0;
 }
 
 // n records each cleared by init, released with the step input.
@@ -123,36 +148,31 @@ int buildStepInput(ZARN_XSIMINPUT *x, ZARN_XSUBSIMINPUT *sub, ZARN_SIMINPUT *s) 
   ZARN_GRID *grid = s->simImage->grid;
   if ((err = clearedRecords(&s->dataImage, 1, ZARNInitImage)) != 0) return err;
   s->ndataImage = 1;
-  if ((err = ZARNMallocImage(&s->dataImage[0], grid->nxyz, s->nvar)) != 0) return err;
-  ZARNCopyGrid(s->dataImage[0].grid, grid);
-  s->dataImage[0].nvar = s->nvar;
-  s->dataImage[0].nxyzv = s->simImage->nxyzv;
+  if ((err = allocImageOnGrid(&s->dataImage[0], grid, s->nvar)) != 0) return err;
 
   s->maskImageFlag = TRUE;
-  if ((err = newImageOnGrid(&s->maskImage, grid, 1)) != 0) return err;
+  if ((err = newImageOnGrid(&s->maskImage, grid, 1, false)) != 0) return err;
   snprintf(s->maskImage->varName[0], ZARN_VARNAME_LENGTH, "%s", "tmpMask");
 
   s->homothetyUsage = sub->homothetyUsage;
   s->homothetyXRatioImageFlag = sub->homothetyXRatioImageFlag;
   s->homothetyYRatioImageFlag = sub->homothetyYRatioImageFlag;
   s->homothetyZRatioImageFlag = sub->homothetyZRatioImageFlag;
-  if ((err = copyValues(&s->homothetyXRatioValue, sub->homothetyXRatioValue, sub->homothetyUsage)) != 0 ||
-      (err = copyValues(&s->homothetyYRatioValue, sub->homothetyYRatioValue, sub->homothetyUsage)) != 0 ||
-      (err = copyValues(&s->homothetyZRatioValue, sub->homothetyZRatioValue, sub->homothetyUsage)) != 0 ||
-      (err = copyImageRecord(&s->homothetyXRatioImage, sub->homothetyXRatioImage)) != 0 ||
-      (err = copyImageRecord(&s->homothetyYRatioImage, sub->homothetyYRatioImage)) != 0 ||
-      (err = copyImageRecord(&s->homothetyZRatioImage, sub->homothetyZRatioImage)) != 0)
+  if ((err = copyAxes({&s->homothetyXRatioValue, &s->homothetyYRatioValue, &s->homothetyZRatioValue},
+                      {sub->homothetyXRatioValue, sub->homothetyYRatioValue, sub->homothetyZRatioValue},
+                      {&s->homothetyXRatioImage, &s->homothetyYRatioImage, &s->homothetyZRatioImage},
+                      {sub->homothetyXRatioImage, sub->homothetyYRatioImage, sub->homothetyZRatioImage},
+                      sub->homothetyUsage)) != 0)
     return err;
   s->rotationUsage = sub->rotationUsage;
   s->rotationAzimuthImageFlag = sub->rotationAzimuthImageFlag;
   s->rotationDipImageFlag = sub->rotationDipImageFlag;
   s->rotationPlungeImageFlag = sub->rotationPlungeImageFlag;
-  if ((err = copyValues(&s->rotationAzimuthValue, sub->rotationAzimuthValue, sub->rotationUsage)) != 0 ||
-      (err = copyValues(&s->rotationDipValue, sub->rotationDipValue, sub->rotationUsage)) != 0 ||
-      (err = copyValues(&s->rotationPlungeValue, sub->rotationPlungeValue, sub->rotationUsage)) != 0 ||
-      (err = copyImageRecord(&s->rotationAzimuthImage, sub->rotationAzimuthImage)) != 0 ||
-      (err = copyImageRecord(&s->rotationDipImage, sub->rotationDipImage)) != 0 ||
-      (err = copyImageRecord(&s->rotationPlungeImage, sub->rotationPlungeImage)) != 0)
+  if ((err = copyAxes({&s->rotationAzimuthValue, &s->rotationDipValue, &s->rotationPlungeValue},
+                      {sub->rotationAzimuthValue, sub->rotationDipValue, sub->rotationPlungeValue},
+                      {&s->rotationAzimuthImage, &s->rotationDipImage, &s->rotationPlungeImage},
+                      {sub->rotationAzimuthImage, sub->rotationDipImage, sub->rotationPlungeImage},
+                      sub->rotationUsage)) != 0)
     return err;
 
   s->trainValueRangeExtensionMax = x->trainValueRangeExtensionMax;

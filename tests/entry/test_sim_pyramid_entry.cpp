@@ -12,32 +12,15 @@
 #include <vector>
 
 #include "sim/driver_fixture.hpp"
+#include "test_folders.hpp"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/sim_input_validate.h"
 
 namespace {
 
 // A folder of its own, emptied and removed at the end.
-struct Folder {
-  std::string path;
-  Folder() {
-    char tmpl[] = "/tmp/zarn_pyramid_entry_XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~Folder() {
-    for (const std::string &f : files()) unlink((path + "/" + f).c_str());
-    rmdir(path.c_str());
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    DIR *d = opendir(path.c_str());
-    if (d == nullptr) return out;
-    while (dirent *e = readdir(d))
-      if (e->d_name[0] != '.') out.push_back(e->d_name);
-    closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+struct Folder : ztest::TempFolder {
+  Folder() : TempFolder("zarn_pyramid_entry") {}
 };
 
 // The text input file of a 12 x 12 unconditional run of two realizations with two pyramid

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "pyramid/pyramid_level_sim.h"
 #include "tests/pyramid/level_fixture.hpp"
@@ -39,6 +40,18 @@ struct Outcome {
   std::vector<int> status;
   std::string report;
 };
+
+// Two runs leave the same code, the same values to the bit, statuses, maps and report.
+inline void expectSameOutcome(const Outcome &a, const Outcome &b) {
+  ASSERT_EQ(a.code, b.code);
+  ASSERT_EQ(a.values.size(), b.values.size());
+  EXPECT_EQ(memcmp(a.values.data(), b.values.data(), a.values.size() * sizeof(real)), 0);
+  EXPECT_EQ(a.status, b.status);
+  EXPECT_EQ(a.errorMap, b.errorMap);
+  EXPECT_EQ(a.nodeMap, b.nodeMap);
+  EXPECT_EQ(a.indexMap, b.indexMap);
+  EXPECT_EQ(a.report, b.report);
+}
 
 inline std::string withoutCpuLines(FILE *f) { return withoutCpuLines(contentOf(f)); }
 

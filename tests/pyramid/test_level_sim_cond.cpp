@@ -206,13 +206,7 @@ TEST(CondLevel, AllMissingCoarserLevelReproducesTheSingleLevel) {
     d.build(c.f, {12, 10, 1}, 2, false, k, 0, std::vector<GridShape>(nti, GridShape{20, 15, 1}),
             condImages(nti, 300));
     const Outcome cond = runCondToCoarse(c, d, 41, &doneCond, 1000);
-    ASSERT_EQ(cond.code, 0);
-    EXPECT_EQ(memcmp(single.values.data(), cond.values.data(), single.values.size() * sizeof(real)), 0);
-    EXPECT_EQ(single.status, cond.status);
-    EXPECT_EQ(single.errorMap, cond.errorMap);
-    EXPECT_EQ(single.nodeMap, cond.nodeMap);
-    EXPECT_EQ(single.indexMap, cond.indexMap);
-    EXPECT_EQ(single.report, cond.report);
+    ztest::expectSameOutcome(single, cond);
     EXPECT_EQ(doneSingle, doneCond);
   });
 }

@@ -17,19 +17,9 @@ using ztest::LevelCase;
 using ztest::Outcome;
 using ztest::SkipLevel;
 using ztest::buildMixed;
+using ztest::expectSameOutcome;
 
 constexpr int kThreadCounts[] = {1, 2, 8};
-
-void expectSameOutcome(const Outcome &serial, const Outcome &omp) {
-  ASSERT_EQ(serial.code, omp.code);
-  ASSERT_EQ(serial.values.size(), omp.values.size());
-  EXPECT_EQ(memcmp(serial.values.data(), omp.values.data(), serial.values.size() * sizeof(real)), 0);
-  EXPECT_EQ(serial.status, omp.status);
-  EXPECT_EQ(serial.errorMap, omp.errorMap);
-  EXPECT_EQ(serial.nodeMap, omp.nodeMap);
-  EXPECT_EQ(serial.indexMap, omp.indexMap);
-  EXPECT_EQ(serial.report, omp.report);
-}
 
 // The post-processing paths a report says were done.
 int postPathsDone(const std::string &report) {

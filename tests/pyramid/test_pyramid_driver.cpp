@@ -18,6 +18,7 @@
 #include "core/text_stream.hpp"
 #include "sim/connectivity_fixture.hpp"
 #include "sim/driver_fixture.hpp"
+#include "test_folders.hpp"
 #include "sim/sim_run_base.hpp"
 #include "sim/sim_work_input.hpp"
 #include "siminput/sim_input_validate.h"
@@ -881,26 +882,8 @@ TEST(PyramidDriverBackTransform, UnitsOfTheInput) {
 }
 
 // A folder of its own, emptied and removed at the end.
-struct OutputDir {
-  std::string path;
-  OutputDir() {
-    char tmpl[] = "/tmp/zarn_pyramid_XXXXXX";
-    path = mkdtemp(tmpl);
-  }
-  ~OutputDir() {
-    for (const std::string &f : files()) unlink((path + "/" + f).c_str());
-    rmdir(path.c_str());
-  }
-  std::vector<std::string> files() const {
-    std::vector<std::string> out;
-    DIR *d = opendir(path.c_str());
-    if (d == nullptr) return out;
-    while (dirent *e = readdir(d))
-      if (e->d_name[0] != '.') out.push_back(e->d_name);
-    closedir(d);
-    std::sort(out.begin(), out.end());
-    return out;
-  }
+struct OutputDir : ztest::TempFolder {
+  OutputDir() : TempFolder("zarn_pyramid") {}
 };
 
 // A hierarchical run (mode 2 unless told otherwise) of five realizations writing one file per

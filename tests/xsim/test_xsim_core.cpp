@@ -18,33 +18,9 @@
 
 namespace {
 
+using ztest::sectionFacies;
+using ztest::sectionSub;
 using ztest::XSimInputFixture;
-
-// Facies 0, 1, 2 of an x-z (or y-z) training image: layers cut by lenses, one value per node of
-// an n x 1 x nz (or 1 x n x nz) grid.
-real sectionFacies(int i, int k, int phase) {
-  const double wave = 3.0 * sin(0.21 * i + phase) + 1.5 * sin(0.07 * i * (phase + 1));
-  const int layer = ((int)floor(k + wave) % 9 + 9) % 9;
-  if (layer < 2) return 1.0;
-  if (layer == 5 && ((i / 7 + phase) % 3) != 0) return 2.0;
-  return 0.0;
-}
-
-// A section sub-input of type t (1 xz, 2 yz) whose training image is an n x nz section.
-ZARN_XSUBSIMINPUT *sectionSub(int t, int n, int nz, int phase) {
-  const ztest::GridShape shape = t == 1 ? ztest::GridShape{n, 1, nz} : ztest::GridShape{1, n, nz};
-  ZARN_XSUBSIMINPUT *s = ztest::newSubInput(t, shape);
-  ZARN_IMAGE &ti = s->trainImage[0];
-  for (int k = 0; k < nz; k++)
-    for (int i = 0; i < n; i++) ti.var[(size_t)k * n + i] = sectionFacies(i, k, phase);
-  ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = s->searchNeighborhoodParameters[0];
-  p.rx = t == 1 ? 8.0 : 0.0;
-  p.ry = t == 2 ? 8.0 : 0.0;
-  p.rz = 4.0;
-  s->nneighboringNode[0] = 16;
-  s->maxScanFraction[0] = 0.3;
-  return s;
-}
 
 // Two vertical wells, at nodes (10, 7) and (30, 22) unless others are given, through the whole grid.
 struct Wells {

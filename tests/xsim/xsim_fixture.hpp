@@ -3,6 +3,8 @@
 #ifndef ZARN_XSIM_FIXTURE_HPP
 #define ZARN_XSIM_FIXTURE_HPP
 
+#include <math.h>
+
 #include <string>
 #include <vector>
 
@@ -54,6 +56,32 @@ inline void deleteSubInput(ZARN_XSUBSIMINPUT *s) {
   if (s == nullptr) return;
   ZARNFreeXSubSimInput(s);
   ZARNFree(s);
+}
+
+// Facies 0, 1, 2 of an x-z (or y-z) training image: layers cut by lenses, one value per node of
+// an n x 1 x nz (or 1 x n x nz) grid.
+inline real sectionFacies(int i, int k, int phase) {
+  const double wave = 3.0 * sin(0.21 * i + phase) + 1.5 * sin(0.07 * i * (phase + 1));
+  const int layer = ((int)floor(k + wave) % 9 + 9) % 9;
+  if (layer < 2) return 1.0;
+  if (layer == 5 && ((i / 7 + phase) % 3) != 0) return 2.0;
+  return 0.0;
+}
+
+// A section sub-input of type t (1 xz, 2 yz) whose training image is an n x nz section.
+inline ZARN_XSUBSIMINPUT *sectionSub(int t, int n, int nz, int phase) {
+  const GridShape shape = t == 1 ? GridShape{n, 1, nz} : GridShape{1, n, nz};
+  ZARN_XSUBSIMINPUT *s = newSubInput(t, shape);
+  ZARN_IMAGE &ti = s->trainImage[0];
+  for (int k = 0; k < nz; k++)
+    for (int i = 0; i < n; i++) ti.var[(size_t)k * n + i] = sectionFacies(i, k, phase);
+  ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = s->searchNeighborhoodParameters[0];
+  p.rx = t == 1 ? 8.0 : 0.0;
+  p.ry = t == 2 ? 8.0 : 0.0;
+  p.rz = 4.0;
+  s->nneighboringNode[0] = 16;
+  s->maxScanFraction[0] = 0.3;
+  return s;
 }
 
 // A valid cross-section input: one categorical variable v0 on the simulation grid (all
