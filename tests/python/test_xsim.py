@@ -2,7 +2,7 @@
 are reachable from Python."""
 import _tovrik as t
 
-from tovrik_helpers import free_image, ints, make_image, reals
+from tovrik_helpers import fill_image, free_image, ints, make_image, reals, typed_array
 
 
 def test_section_mode_constants():
@@ -110,12 +110,6 @@ def test_cross_section_validation_and_text_records_reachable():
     t.delete_zarn_XSimInputASCII(text)
 
 
-def _filled(kind, values):
-    a = getattr(t, "new_%s_array" % kind)(len(values))
-    getattr(t, "zarn_set_%s_vector_from_array" % kind)(a, 0, values)
-    return a
-
-
 def _record(name, init):
     a = getattr(t, "new_%s_array" % name)(1)
     init(a)
@@ -126,15 +120,7 @@ def _module_image(nx, ny, nz, values):
     """A one-variable image "f" of the module's allocator, owned by the record it is put in."""
     img = t.malloc_ZARN_IMAGE()
     t.ZARNInitImage(img)
-    assert t.ZARNMallocImage(img, nx * ny * nz, 1) == 0
-    for field, value in (("nx", nx), ("ny", ny), ("nz", nz), ("sx", 1.0), ("sy", 1.0), ("sz", 1.0),
-                         ("nxy", nx * ny), ("nxyz", nx * ny * nz)):
-        getattr(t, "zarn_grid_%s_set" % field)(t.zarn_image_grid_get(img), value)
-    t.zarn_image_nvar_set(img, 1)
-    t.zarn_image_nxyzv_set(img, nx * ny * nz)
-    t.zarn_set_varname(t.zarn_image_varName_get(img), 0, "f")
-    t.zarn_set_real_vector_from_array(t.zarn_image_var_get(img), 0, list(values))
-    return img
+    return fill_image(img, nx, ny, nz, values, name="f")
 
 
 def _sub_input(section_type, ti):
@@ -161,7 +147,7 @@ def _sub_input(section_type, ti):
     for field, kind, value in (("nneighboringNode", "int", 8), ("maxPropInequalityNode", "double", 0.25),
                                ("neighboringNodeDensity", "double", 1.0), ("distanceThreshold", "real", 0.05),
                                ("maxScanFraction", "double", 0.5)):
-        put(field, _filled(kind, [value]))
+        put(field, typed_array(kind, [value]))
     sap = t.malloc_ZARN_SIMANDPATHPARAMETERS()
     t.ZARNInitSimAndPathParameters(sap)
     put("simAndPathParameters", sap)
@@ -192,7 +178,7 @@ def _xsim_input(nx, ny, nz):
                                ("rescalingTargetMean", "real", 0.0), ("rescalingTargetLength", "real", 0.0),
                                ("distanceType", "int", 0), ("powerLpDistance", "double", 1.0),
                                ("powerLpDistanceInv", "double", 1.0), ("conditioningWeightFactor", "real", 1.0)):
-        put(field, _filled(kind, [value]))
+        put(field, typed_array(kind, [value]))
     t.zarn_x_allocate_and_set_relativeDistanceFlag(xin, [0])
     p = t.malloc_ZARN_XSECTIONPARAMETERS()
     t.ZARNInitXSectionParameters(p)

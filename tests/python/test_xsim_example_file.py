@@ -18,9 +18,9 @@ INPUT = os.path.join(ROOT, "examples", "xsection_example.in")
 def example_module():
     if not os.path.exists(SCRIPT):
         pytest.skip("the cross-section example script is absent")
-    spec = importlib.util.spec_from_file_location("xsection_example", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    module_spec = importlib.util.spec_from_file_location("xsection_example", SCRIPT)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
     return module
 
 

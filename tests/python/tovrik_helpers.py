@@ -28,17 +28,22 @@ def new_image():
     return img
 
 
-def make_image(nx, ny, nz, values, sx=1.0, sy=1.0, sz=1.0):
-    """A one-variable image named "v" on an nx x ny x nz grid at origin 0 holding values."""
-    img = new_image()
+def fill_image(img, nx, ny, nz, values, sx=1.0, sy=1.0, sz=1.0, name="v"):
+    """Makes the cleared image record img a one-variable image named name on an nx x ny x nz grid
+    at origin 0 holding values; returns img."""
     n = nx * ny * nz
     assert t.ZARNMallocImage(img, n, 1) == 0
     set_grid(t.zarn_image_grid_get(img), nx, ny, nz, sx, sy, sz)
     t.zarn_image_nvar_set(img, 1)
     t.zarn_image_nxyzv_set(img, n)
-    t.zarn_set_varname(t.zarn_image_varName_get(img), 0, "v")
+    t.zarn_set_varname(t.zarn_image_varName_get(img), 0, name)
     t.zarn_set_real_vector_from_array(t.zarn_image_var_get(img), 0, list(values))
     return img
+
+
+def make_image(nx, ny, nz, values, sx=1.0, sy=1.0, sz=1.0):
+    """A one-variable image named "v" on an nx x ny x nz grid at origin 0 holding values."""
+    return fill_image(new_image(), nx, ny, nz, values, sx, sy, sz)
 
 
 def free_image(*imgs):
@@ -53,16 +58,19 @@ def image_values(img):
     return reals(t.zarn_image_var_get(img), t.zarn_image_nxyzv_get(img))
 
 
-def real_array(values):
-    a = t.new_real_array(len(values))
-    t.zarn_set_real_vector_from_array(a, 0, list(values))
+def typed_array(kind, values):
+    """A module typed array of kind ("real", "int", ...) holding values."""
+    a = getattr(t, "new_%s_array" % kind)(len(values))
+    getattr(t, "zarn_set_%s_vector_from_array" % kind)(a, 0, list(values))
     return a
+
+
+def real_array(values):
+    return typed_array("real", values)
 
 
 def int_array(values):
-    a = t.new_int_array(len(values))
-    t.zarn_set_int_vector_from_array(a, 0, list(values))
-    return a
+    return typed_array("int", values)
 
 
 def reals(a, n):
