@@ -24,14 +24,11 @@ using zarn::detail::writeClosingBlock;
 
 namespace {
 
-// Whether the entry points hand a run with pyramid levels to the pyramid driver; the driver
-// itself refuses a mode whose level simulators the library does not hold yet.
-constexpr bool kPyramidDriverReady = true;
-
-// A run with pyramid levels: the pyramid driver (serial only; it works on its own copies).
+// A run with pyramid levels: the serial pyramid driver, which works on its own copies. The
+// OpenMP entry point has no pyramid driver yet and refuses such a run.
 int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (!kPyramidDriverReady || nth > 0) return -kErrPyramidGeneralParametersInvalidSimulation;
+  if (nth > 0) return -kErrPyramidGeneralParametersInvalidSimulation;
   return ZARNSimPyramid(in, out, report, pm, callback);
 }
 
