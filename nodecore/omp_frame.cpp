@@ -18,6 +18,7 @@
 #include "nodecore/node_core.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
+#include "nodecore/second_part.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 
@@ -80,12 +81,24 @@ struct ThreadWork {
   ThreadStats stats;
   OmpCoreContext cx;  // the shared context with this thread's random context
   TransformSource source;  // the transform in force of this thread's drawn transforms
+  SecondPart *part = nullptr;  // the thread's second part of the data event, if any
+  SecondPartTerms partTerms{nullptr};
 };
+
+// Protos of the transforms of a second part: each thread maps its own part.
+struct PartFixedProto {};
+struct PartDrawnProto {};
 
 // The transform thread tw works with: its copy of the transform that maps the lags once per
 // node, or a drawn transform over the thread's own source.
 FixedTransform threadTransform(const FixedTransform &proto, ThreadWork &) { return proto; }
 VariableTransform threadTransform(const VariableTransform &, ThreadWork &tw) { return VariableTransform(&tw.source); }
+SecondPartFixedTransform threadTransform(const PartFixedProto &, ThreadWork &tw) {
+  return SecondPartFixedTransform(tw.part);
+}
+SecondPartVariableTransform threadTransform(const PartDrawnProto &, ThreadWork &tw) {
+  return SecondPartVariableTransform(&tw.source, tw.part);
+}
 
 // Work space of one kernel call, released on every exit.
 struct KernelWork {
@@ -217,6 +230,12 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
     ThreadWork &tw = w.thread[t];
     tw.cx = base;
     tw.cx.rc = &tw.rc;
+    if (run.threadParts != nullptr) {
+      // the part draws from the node's stream, right after the simulated part
+      tw.part = &run.threadParts[t];
+      tw.part->cx.rc = &tw.rc;
+      tw.partTerms = SecondPartTerms(tw.part);
+    }
   }
   const OutputMaps &maps = set.maps;
   const int nodeBegin = !variableTransform && scanParallelCount > mainStart ? scanParallelCount : mainStart;
@@ -462,8 +481,16 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         nodePhaseOn([&](int) -> NoTerms & { return noTerms; }, proto);
       }
     };
-    if (variableTransform) nodePhaseWith(drawnTransform);
-    else nodePhaseWith(fixedTransform);
+    if (run.threadParts != nullptr) {
+      // each thread gathers and scores the second part in its own slots
+      auto partTermsOf = [&](int t) -> SecondPartTerms & { return w.thread[t].partTerms; };
+      if (variableTransform) nodePhaseOn(partTermsOf, PartDrawnProto{});
+      else nodePhaseOn(partTermsOf, PartFixedProto{});
+    } else if (variableTransform) {
+      nodePhaseWith(drawnTransform);
+    } else {
+      nodePhaseWith(fixedTransform);
+    }
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
   }

@@ -20,6 +20,10 @@ struct OmpRun {
   int scanParallelCount = 0;
   bool globalPdfSyncFlag = false;
   const int *globalPdfSyncNodePath = nullptr;
+  // per thread t, a second part of the data event of its nodes on the main path (its slots
+  // allocated, its context filled and only read; the frame gives it the thread's random
+  // context); NULL: the simulated grid alone
+  SecondPart *threadParts = nullptr;
 };
 
 // Simulates with run.nth threads the main path, then the post-processing paths, of the grid or

@@ -1,7 +1,11 @@
 // The level simulators conditioned to a neighbouring level: the simulated level handed to the
-// serial frame of the node core as for a single level, with the conditioning level as the
-// second part of the data event, its window worked out from the level maps.
+// serial or the OpenMP frame of the node core as for a single level, with the conditioning
+// level as the second part of the data event, its window worked out from the level maps.
+#include <memory>
+#include <new>
+
 #include "core/error_codes.hpp"
+#include "nodecore/omp_frame.hpp"
 #include "nodecore/second_part.hpp"
 #include "nodecore/serial_kernel.hpp"
 #include "pyramid/level_sim_internal.hpp"
@@ -9,53 +13,6 @@
 
 using namespace zarn::codes;
 using namespace zarn::detail::sim;
-
-// Positions 60 to 93 of the simulators conditioned to the coarser level, and their names.
-#define ZARN_LEVEL_COND_COARSE_PARAMS \
-    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX, \
-    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
-    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
-    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
-    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck, \
-    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood, \
-    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart, \
-    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag, \
-    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag
-#define ZARN_LEVEL_COND_COARSE_ARGS \
-    kx, ky, kz, shiftX, shiftY, shiftZ, fineToCoarseNodeMap, tiShiftX, tiShiftY, tiShiftZ, tiFineToCoarseNodeMap, \
-    condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, \
-    condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, \
-    condConditioningWeightFactor, condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, \
-    condNsearchNeighborhood, condSearchNeighborhoodOffset, condSearchNeighborhoodOffsetTI, \
-    condSearchNeighborhoodStart, condSearchNeighborhoodIndex, condSearchNeighborhoodWeightUnifFlag, \
-    condTrainImageNmissing, condTrainImageNnodeMissing, condTrainImageMissingFlag
-
-// Positions 1 to 90 of the simulators conditioned to the finer level, and their names.
-#define ZARN_LEVEL_COND_FINE_PARAMS \
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage, \
-    ZARN_LEVEL_SETTINGS_PARAMS, int nskipPath, int nskipCheck, int *nodeStatus, ZARN_LEVEL_PATHS_PARAMS, int kx, \
-    int ky, int kz, int shiftX, int shiftY, int shiftZ, int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, \
-    int *tiShiftZ, int **tiCoarseToFineNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
-    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
-    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
-    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, double *condMaxPropInequalityNode, \
-    int condNskipPath, int condNskipCheck, int *condNodeStatus, BOOLEAN condInequalityDataFlag, \
-    real **condInequalityMin, real **condInequalityMax, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, \
-    int condSearchNeighborhoodOffsetSize, int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, \
-    int *condSearchNeighborhoodStart, int *condSearchNeighborhoodIndex, \
-    BOOLEAN *condSearchNeighborhoodWeightUnifFlag, int **condTrainImageNmissing, int *condTrainImageNnodeMissing, \
-    BOOLEAN **condTrainImageMissingFlag
-#define ZARN_LEVEL_COND_FINE_ARGS \
-    simInput, trainImage, simImage, pdfTrainImage, ZARN_LEVEL_SETTINGS_ARGS, nskipPath, nskipCheck, nodeStatus, \
-    ZARN_LEVEL_PATHS_ARGS, kx, ky, kz, shiftX, shiftY, shiftZ, coarseToFineNodeMap, tiShiftX, tiShiftY, tiShiftZ, \
-    tiCoarseToFineNodeMap, condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, \
-    condPowerLpDistance, condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, \
-    condNeighboringNodeDensity, condConditioningWeightFactor, condMaxPropInequalityNode, condNskipPath, \
-    condNskipCheck, condNodeStatus, condInequalityDataFlag, condInequalityMin, condInequalityMax, \
-    condSearchNeighborhood, condSearchNeighborhoodOffsetSize, condSearchNeighborhoodOffset, \
-    condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex, \
-    condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing, condTrainImageNnodeMissing, \
-    condTrainImageMissingFlag
 
 namespace zarn::detail::pyramid {
 
@@ -200,9 +157,10 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 }
 
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
-// second part of its data events.
-int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSettings &ls, const CondLevel &c,
-                   const WalkProgress &progress) {
+// second part of its data events: by the serial frame, or with omp by the OpenMP frame with nth
+// (checked) threads, each thread with its own slots of the part.
+int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &a, const LevelSettings &ls,
+                   const CondLevel &c, const WalkProgress &progress) {
   int err;
   // the twin draws a transform per candidate: some range must be given
   if (variableTransform && ls.homothetyUsage != 2 && ls.rotationUsage != 2)
@@ -215,15 +173,19 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
 
   const int nti = ls.ntrainImage, nvar = c.image->nvar;
   const ZARN_GRID *g = c.image->grid;
+  const int nparts = omp ? nth : 1;
   int64_t capacity = 0;
   for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneigh[v];
   WorkArray<TiView> ti;
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
-  EventBuffers buf;
-  SecondPart sp;
-  if ((err = buf.alloc(nvar, (int)capacity, &sp.ev)) != 0) return err;
-  if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  std::unique_ptr<EventBuffers[]> buf(new (std::nothrow) EventBuffers[nparts]);
+  std::unique_ptr<SecondPart[]> sp(new (std::nothrow) SecondPart[nparts]);
+  if (!buf || !sp) return -kErrMemoryAllocationMalloc;
+  for (int t = 0; t < nparts; t++) {
+    if ((err = buf[t].alloc(nvar, (int)capacity, &sp[t].ev)) != 0) return err;
+    if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  }
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||
       (err = invThreshold.allocCount(nvar)) != 0)
     return err;
@@ -243,40 +205,51 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
     vs.maxPropIneq = c.maxProp != nullptr ? c.maxProp[v] : 1.0;
     invThreshold[v] = 1.0 / c.threshold[v];
   }
-  CoreContext &pc = sp.cx;
-  pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
-  pc.grid.nskipPath = c.nskipPath;
-  pc.grid.nskipCheck = c.nskipCheck;
-  pc.nb = NeighbourhoodView{c.sn, c.offset, c.offsetTi, c.start, c.index, c.unif};
-  pc.ti = ti.get();
-  pc.nti = nti;
-  pc.var = var.get();
-  pc.inequality = c.inequality;
-  pc.ineqMin = c.ineqMin;
-  pc.ineqMax = c.ineqMax;
-  pc.pm = a.progressMonitor;
-  pc.cb = a.progressCallback;
-  sp.pp.nneigh = c.nneigh;
-  sp.pp.density = c.density;
-  sp.pp.invThreshold = invThreshold.get();
-  sp.pp.mainPath = true;
-  sp.nodeMap = c.nodeMap;
-  sp.tiNodeMap = c.tiNodeMap;
-  sp.window = condWindow;
-  sp.windowData = &c;
-  sp.simNvar = a.simImage->nvar;
-  return runSerialKernel(a, ls, variableTransform, progress, &sp);
+  // every thread's part reads the same level, images and settings through its own slots
+  for (int t = 0; t < nparts; t++) {
+    SecondPart &p = sp[t];
+    CoreContext &pc = p.cx;
+    pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
+    pc.grid.nskipPath = c.nskipPath;
+    pc.grid.nskipCheck = c.nskipCheck;
+    pc.nb = NeighbourhoodView{c.sn, c.offset, c.offsetTi, c.start, c.index, c.unif};
+    pc.ti = ti.get();
+    pc.nti = nti;
+    pc.var = var.get();
+    pc.inequality = c.inequality;
+    pc.ineqMin = c.ineqMin;
+    pc.ineqMax = c.ineqMax;
+    pc.pm = a.progressMonitor;
+    pc.cb = a.progressCallback;
+    p.pp.nneigh = c.nneigh;
+    p.pp.density = c.density;
+    p.pp.invThreshold = invThreshold.get();
+    p.pp.mainPath = true;
+    p.nodeMap = c.nodeMap;
+    p.tiNodeMap = c.tiNodeMap;
+    p.window = condWindow;
+    p.windowData = &c;
+    p.simNvar = a.simImage->nvar;
+  }
+  if (!omp) return runSerialKernel(a, ls, variableTransform, progress, &sp[0]);
+  OmpRun run;
+  run.nth = nth;
+  run.threadParts = sp.get();
+  return runOmpKernel(a, ls, variableTransform, progress, run);
 }
 
-// The simulators conditioned to the coarser level.
-int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
+}  // namespace
+
+int simCondToCoarse(bool variableTransform, bool omp, int nth, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
                     ZARN_LEVEL_TAIL_PARAMS) {
   int err;
   if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
     return err;
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
+  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS, omp ? nth : 1)) != 0) return err;
+  // the OpenMP frame reads the flag as "a training image is the level itself"
+  if (omp) a.simGridAsTiAnyFlag = unusedFlag;
   const CondLevel c = condLevelOf(
       false, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, fineToCoarseNodeMap, tiFineToCoarseNodeMap, condTrainImage,
       condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
@@ -286,11 +259,10 @@ int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_C
       condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
   (void)shiftX, (void)shiftY, (void)shiftZ, (void)condNsearchNeighborhood, (void)condTrainImageNnodeMissing,
       (void)condTrainImageMissingFlag;
-  return simConditioned(variableTransform, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
 }
 
-// The simulators conditioned to the finer level (step A).
-int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
+int simCondToFine(bool variableTransform, bool omp, int nth, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
   int err;
   if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
     return err;
@@ -302,8 +274,10 @@ int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVE
   LevelSettings ls;
   if ((err = levelKernelArgs(a, ls, simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
                              ZARN_LEVEL_SETTINGS_ARGS, noProportion.get(), nskipPath, nskipCheck, nodeStatus, FALSE,
-                             nullptr, nullptr, ZARN_LEVEL_PATHS_ARGS, ZARN_LEVEL_TAIL_ARGS)) != 0)
+                             nullptr, nullptr, ZARN_LEVEL_PATHS_ARGS, ZARN_LEVEL_TAIL_ARGS,
+                             omp ? nth : 1)) != 0)
     return err;
+  if (omp) a.simGridAsTiAnyFlag = unusedFlag;
   ls.flagRule = FlagCodec::kStepA;
   CondLevel c = condLevelOf(
       true, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, coarseToFineNodeMap, tiCoarseToFineNodeMap, condTrainImage,
@@ -321,10 +295,8 @@ int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVE
       (void)condTrainImageMissingFlag;
   // without a proportion array every checked variable of the conditioning level is refused
   if (c.maxProp == nullptr) return -kErrMemoryNotAllocated;
-  return simConditioned(variableTransform, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
 }
-
-}  // namespace
 
 }  // namespace zarn::detail::pyramid
 
@@ -333,20 +305,20 @@ using zarn::detail::pyramid::simCondToFine;
 
 extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
                                                ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToCoarse(false, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToCoarse(false, false, 1, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }
 
 extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_LEVEL_HEAD_PARAMS,
                                                                     ZARN_LEVEL_COND_COARSE_PARAMS,
                                                                     ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToCoarse(true, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToCoarse(true, false, 1, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToFine(false, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToFine(false, false, 1, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_LEVEL_COND_FINE_PARAMS,
                                                                   ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToFine(true, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToFine(true, false, 1, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }

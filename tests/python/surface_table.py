@@ -331,9 +331,6 @@ NOT_YET = {
     # Parallel simulation engine
     "ZARNOMPSimPyramid",
     "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
-    "ZARNOMPSimPyramidLevelCondToCoarse",
-    "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
-    "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform",
 }
 
 # (type, family it needs or None), in the order of the table.
