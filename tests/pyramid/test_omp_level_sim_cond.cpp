@@ -24,12 +24,21 @@ using ztest::runCondToFine;
 
 constexpr int kThreadCounts[] = {1, 2, 8};
 
+// Scans of a tenth of every training image: the cases run many times over.
+void shortScans(KernelFixture &f) {
+  f.maxScan.assign(f.ti.size(), 0.1);
+  f.ppMaxScan.assign(f.ti.size(), 0.1);
+  f.in.maxScanFraction = f.maxScan.data();
+  f.in.postProcessingMaxScanFraction = f.ppMaxScan.data();
+}
+
 // The mixed level of case c (transform 0 none, 1 a fixed homothety, 2 a drawn rotation: the
 // transform twin) under a coarser level reduced by k along x and y: the coarser level simulated
 // everywhere, a quarter of it data, and its training images the size of the reduced ones.
 void buildUnderCoarse(LevelCase &c, CondSide &d, bool vector, bool inequality, int transform, int k) {
   const int nti = k == 2 ? 2 : 1;
   ztest::buildMixed(c, vector, inequality, nti, transform);
+  shortScans(c.f);
   const int kk[3] = {k, k, 1};
   const int tx = (40 + k - 1) / k, ty = (30 + k - 1) / k;
   d.build(c.f, {(24 + k - 1) / k, (20 + k - 1) / k, 1}, 2, false, kk, k / 2,
@@ -50,6 +59,7 @@ void buildOverFine(LevelCase &c, CondSide &d, bool vector, bool inequality, int 
   const int nti = k == 2 ? 2 : 1;
   ztest::buildMixed(c, vector, false, nti, transform);
   KernelFixture &f = c.f;
+  shortScans(f);
   for (int e = 0; e < 960; e++)
     if (f.status[e] != 0) f.status[e] = e >= 480 && e % 3 == 0 ? 1 : -1;
   std::vector<int> marked(f.pathOrder.begin(), f.pathOrder.begin() + f.pathStart);
