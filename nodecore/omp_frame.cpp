@@ -18,7 +18,7 @@
 #include "nodecore/node_core.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
-#include "nodecore/second_part.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 
@@ -81,11 +81,11 @@ struct ThreadWork {
   ThreadStats stats;
   OmpCoreContext cx;  // the shared context with this thread's random context
   TransformSource source;  // the transform in force of this thread's drawn transforms
-  SecondPart *part = nullptr;  // the thread's second part of the data event, if any
-  SecondPartTerms partTerms{nullptr};
+  EventParts *parts = nullptr;  // the thread's parts of a data event over several grids, if any
+  OnePart onePart;
 };
 
-// Protos of the transforms of a second part: each thread maps its own part.
+// Protos of the transforms of a data event of several parts: each thread maps its own parts.
 struct PartFixedProto {};
 struct PartDrawnProto {};
 
@@ -93,12 +93,16 @@ struct PartDrawnProto {};
 // node, or a drawn transform over the thread's own source.
 FixedTransform threadTransform(const FixedTransform &proto, ThreadWork &) { return proto; }
 VariableTransform threadTransform(const VariableTransform &, ThreadWork &tw) { return VariableTransform(&tw.source); }
-SecondPartFixedTransform threadTransform(const PartFixedProto &, ThreadWork &tw) {
-  return SecondPartFixedTransform(tw.part);
+PartsFixedTransform threadTransform(const PartFixedProto &, ThreadWork &tw) { return PartsFixedTransform(tw.parts); }
+PartsDrawnTransform threadTransform(const PartDrawnProto &, ThreadWork &tw) {
+  return PartsDrawnTransform(&tw.source, tw.parts);
 }
-SecondPartVariableTransform threadTransform(const PartDrawnProto &, ThreadWork &tw) {
-  return SecondPartVariableTransform(&tw.source, tw.part);
-}
+
+// The parts of the data event a thread simulates its nodes with: those its transform maps, or
+// the single grid.
+OnePart &threadParts(const TransformHooks &, ThreadWork &tw) { return tw.onePart; }
+EventParts &threadParts(const PartsFixedTransform &tr, ThreadWork &) { return *tr.parts; }
+EventParts &threadParts(const PartsDrawnTransform &tr, ThreadWork &) { return *tr.parts; }
 
 // Work space of one kernel call, released on every exit.
 struct KernelWork {
@@ -226,15 +230,17 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   OmpCoreContext base;
   base.sh = &sh;
   if ((err = set.fill(a, variableTransform, base)) != 0) return err;
+  // the threads claim the entries of the frame's grid; the grids of other parts are only read
+  base.claimed = true;
   for (int t = 0; t < nth; t++) {
     ThreadWork &tw = w.thread[t];
     tw.cx = base;
     tw.cx.rc = &tw.rc;
     if (run.threadParts != nullptr) {
-      // the part draws from the node's stream, right after the simulated part
-      tw.part = &run.threadParts[t];
-      tw.part->cx.rc = &tw.rc;
-      tw.partTerms = SecondPartTerms(tw.part);
+      // the other parts draw from the node's stream
+      tw.parts = &run.threadParts[t];
+      for (int j = 0; j < tw.parts->n; j++)
+        if (j != tw.parts->simulated) tw.parts->cx[j].rc = &tw.rc;
     }
   }
   const OutputMaps &maps = set.maps;
@@ -389,7 +395,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         decodeNode(g, vectorMain, i, entry, nd);
         int fl = 0;
         const int e = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
-                                                               &fl, tr);
+                                                               &fl, tr, threadParts(tr, tw));
         if (e != 0) setStop(stopCode, e);
         recordPosition(i, nd);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
@@ -482,10 +488,10 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       }
     };
     if (run.threadParts != nullptr) {
-      // each thread gathers and scores the second part in its own slots
-      auto partTermsOf = [&](int t) -> SecondPartTerms & { return w.thread[t].partTerms; };
-      if (variableTransform) nodePhaseOn(partTermsOf, PartDrawnProto{});
-      else nodePhaseOn(partTermsOf, PartFixedProto{});
+      // each thread gathers and scores the other parts in its own slots
+      auto noTermsOf = [&](int) -> NoTerms & { return noTerms; };
+      if (variableTransform) nodePhaseOn(noTermsOf, PartDrawnProto{});
+      else nodePhaseOn(noTermsOf, PartFixedProto{});
     } else if (variableTransform) {
       nodePhaseWith(drawnTransform);
     } else {

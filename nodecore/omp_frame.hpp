@@ -20,10 +20,11 @@ struct OmpRun {
   int scanParallelCount = 0;
   bool globalPdfSyncFlag = false;
   const int *globalPdfSyncNodePath = nullptr;
-  // per thread t, a second part of the data event of its nodes on the main path (its slots
-  // allocated, its context filled and only read; the frame gives it the thread's random
-  // context); NULL: the simulated grid alone
-  SecondPart *threadParts = nullptr;
+  // per thread t, the parts of the data event of its nodes on the main path when they span
+  // several grids (the frame's grid is part `simulated`; the others' slots allocated, their
+  // contexts filled, each thread's own; the frame gives them the thread's random context);
+  // NULL: the frame's grid alone
+  EventParts *threadParts = nullptr;
 };
 
 // Simulates with run.nth threads the main path, then the post-processing paths, of the grid or

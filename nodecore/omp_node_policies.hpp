@@ -67,12 +67,13 @@ void waitFor(const int *word, Done done) {
 // still being simulated; later positions never count, even when already pasted.
 // Post-processing: earlier entries after their re-simulation (waiting for them), later ones
 // as they were when the path began.
+// The grid of another event part that the call only reads is read as it is.
 struct ClaimRead : AtomicRead {
   static real value(const CoreContext &cx, const Node &nd, int v, int k) {
     const SimGridView &g = cx.grid;
     const size_t x = (size_t)v * g.nxyz + k;
-    // a variable that only conditions is never written during the call
-    if (!g.hasStatus(v)) return g.val[x];
+    // a variable that only conditions, or a grid the call only reads, is never written during it
+    if (!g.hasStatus(v) || !cx.claimed) return g.val[x];
     const OmpShared &s = sharedOf(cx);
     const size_t f = g.statusIndex(v, k);
     const int at = s.pathPosition[f];

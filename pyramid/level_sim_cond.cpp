@@ -1,12 +1,13 @@
 // The level simulators conditioned to a neighbouring level: the simulated level handed to the
-// serial or the OpenMP frame of the node core as for a single level, with the conditioning
-// level as the second part of the data event, its window worked out from the level maps.
+// serial or the OpenMP frame of the node core as for a single level, its data event of two
+// parts: the simulated level, gathered first, and the conditioning level, scored first, its
+// window worked out from the level maps. The OpenMP frame gives each thread its own parts.
 #include <memory>
 #include <new>
 
 #include "core/error_codes.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/omp_frame.hpp"
-#include "nodecore/second_part.hpp"
 #include "nodecore/serial_kernel.hpp"
 #include "pyramid/level_sim_internal.hpp"
 #include "pyramid/level_window.hpp"
@@ -111,10 +112,16 @@ int proportionCode(const double *prop, int from, int nvar) {
   return 0;
 }
 
-// Window of the candidates of training image t where both parts fit, axis by axis.
-bool condWindow(const void *data, int t, const TiView &S, const Event &se, const TiView &P, const Event &pe,
+// Parts of the data event of a conditioned level: the simulated level, then the conditioning one.
+constexpr int kSimPart = 0, kCondPart = 1;
+
+// Window of the candidates of training image nd.t where both parts fit, axis by axis.
+bool condWindow(const void *data, const EventParts &parts, const CoreContext &cx, const Node &nd, const Event &se,
                 int first[3], int width[3]) {
   const CondLevel &c = *static_cast<const CondLevel *>(data);
+  const int t = nd.t;
+  const TiView &S = cx.ti[t], &P = parts.cx[kCondPart].ti[t];
+  const Event &pe = parts.ev[kCondPart];
   const int nS[3] = {S.nx, S.ny, S.nz}, nP[3] = {P.nx, P.ny, P.nz};
   const LagRange sl[3] = {{se.xmin, se.xmax}, {se.ymin, se.ymax}, {se.zmin, se.zmax}};
   const LagRange pl[3] = {{pe.xmin, pe.xmax}, {pe.ymin, pe.ymax}, {pe.zmin, pe.zmax}};
@@ -128,6 +135,12 @@ bool condWindow(const void *data, int t, const TiView &S, const Event &se, const
     width[a] = w.width();
   }
   return true;
+}
+
+// The counterpart of the node in the conditioning level, through the node map.
+void condLocate(const void *data, EventParts &parts, const Node &nd) {
+  const CondLevel &c = *static_cast<const CondLevel *>(data);
+  placeNode(parts.cx[kCondPart].grid, c.nodeMap[nd.i], parts.nd[kCondPart]);
 }
 
 // Arrays of the conditioning level a call reads, and its settings: -20 for a missing one,
@@ -157,8 +170,9 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 }
 
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
-// second part of its data events: by the serial frame, or with omp by the OpenMP frame with nth
-// (checked) threads, each thread with its own slots of the part.
+// other part of its data events: by the serial frame, or with omp by the OpenMP frame with nth
+// (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
+// the same conditioning level, images and settings.
 int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &a, const LevelSettings &ls,
                    const CondLevel &c, const WalkProgress &progress) {
   int err;
@@ -173,21 +187,29 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
 
   const int nti = ls.ntrainImage, nvar = c.image->nvar;
   const ZARN_GRID *g = c.image->grid;
-  const int nparts = omp ? nth : 1;
+  const int nsets = omp ? nth : 1;
   int64_t capacity = 0;
   for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneigh[v];
   WorkArray<TiView> ti;
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
-  std::unique_ptr<EventBuffers[]> buf(new (std::nothrow) EventBuffers[nparts]);
-  std::unique_ptr<SecondPart[]> sp(new (std::nothrow) SecondPart[nparts]);
-  if (!buf || !sp) return -kErrMemoryAllocationMalloc;
-  for (int t = 0; t < nparts; t++) {
-    if ((err = buf[t].alloc(nvar, (int)capacity, &sp[t].ev)) != 0) return err;
+  WorkArray<const int *> tiMap;
+  WorkArray<int> cand, fit;
+  // per set of parts (one per thread): two contexts, nodes and events, the buffers of the
+  // conditioning level's event
+  std::unique_ptr<EventBuffers[]> buf(new (std::nothrow) EventBuffers[nsets]);
+  std::unique_ptr<CoreContext[]> partCx(new (std::nothrow) CoreContext[2 * nsets]);
+  std::unique_ptr<Node[]> partNd(new (std::nothrow) Node[2 * nsets]);
+  std::unique_ptr<Event[]> partEv(new (std::nothrow) Event[2 * nsets]);
+  std::unique_ptr<EventParts[]> parts(new (std::nothrow) EventParts[nsets]);
+  if (!buf || !partCx || !partNd || !partEv || !parts) return -kErrMemoryAllocationMalloc;
+  for (int s = 0; s < nsets; s++) {
+    if ((err = buf[s].alloc(nvar, (int)capacity, &partEv[2 * s + kCondPart])) != 0) return err;
     if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   }
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||
-      (err = invThreshold.allocCount(nvar)) != 0)
+      (err = invThreshold.allocCount(nvar)) != 0 || (err = tiMap.allocCount((int64_t)nti * 2)) != 0 ||
+      (err = cand.allocCount(2 * (int64_t)nsets)) != 0 || (err = fit.allocCount(12 * (int64_t)nsets)) != 0)
     return err;
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
 
@@ -205,10 +227,21 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     vs.maxPropIneq = c.maxProp != nullptr ? c.maxProp[v] : 1.0;
     invThreshold[v] = 1.0 / c.threshold[v];
   }
-  // every thread's part reads the same level, images and settings through its own slots
-  for (int t = 0; t < nparts; t++) {
-    SecondPart &p = sp[t];
-    CoreContext &pc = p.cx;
+  PassParams partPp[2];
+  PassParams &ppc = partPp[kCondPart];
+  ppc.nneigh = c.nneigh;
+  ppc.density = c.density;
+  ppc.invThreshold = invThreshold.get();
+  ppc.mainPath = true;
+  for (int t = 0; t < nti; t++) {
+    tiMap[2 * t + kSimPart] = nullptr;
+    tiMap[2 * t + kCondPart] = c.tiNodeMap[t];
+  }
+  // the simulated level draws its neighbours first; the conditioning level's error comes first
+  static const int gatherOrder[2] = {kSimPart, kCondPart}, errorOrder[2] = {kCondPart, kSimPart};
+  for (int s = 0; s < nsets; s++) {
+    // the conditioning level is only read: its context is no claimed grid of a frame
+    CoreContext &pc = partCx[2 * s + kCondPart];
     pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
     pc.grid.nskipPath = c.nskipPath;
     pc.grid.nskipCheck = c.nskipCheck;
@@ -221,20 +254,28 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     pc.ineqMax = c.ineqMax;
     pc.pm = a.progressMonitor;
     pc.cb = a.progressCallback;
-    p.pp.nneigh = c.nneigh;
-    p.pp.density = c.density;
-    p.pp.invThreshold = invThreshold.get();
-    p.pp.mainPath = true;
-    p.nodeMap = c.nodeMap;
-    p.tiNodeMap = c.tiNodeMap;
+    EventParts &p = parts[s];
+    p.n = 2;
+    p.simulated = kSimPart;
+    p.cx = partCx.get() + 2 * s;
+    p.pp = partPp;
+    p.nd = partNd.get() + 2 * s;
+    p.ev = partEv.get() + 2 * s;
+    p.gatherOrder = gatherOrder;
+    p.errorOrder = errorOrder;
+    p.tiMap = tiMap.get();
+    p.tiMapStride = 2;
+    p.locateNode = condLocate;
+    p.locateData = &c;
     p.window = condWindow;
     p.windowData = &c;
-    p.simNvar = a.simImage->nvar;
+    p.cand = cand.get() + 2 * s;
+    p.fit = fit.get() + 12 * s;
   }
-  if (!omp) return runSerialKernel(a, ls, variableTransform, progress, &sp[0]);
+  if (!omp) return runSerialKernel(a, ls, variableTransform, progress, &parts[0]);
   OmpRun run;
   run.nth = nth;
-  run.threadParts = sp.get();
+  run.threadParts = parts.get();
   return runOmpKernel(a, ls, variableTransform, progress, run);
 }
 
