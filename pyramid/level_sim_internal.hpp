@@ -121,7 +121,7 @@ int singleLevelSetup(bool variableTransform, int nth, sim::KernelArgs &a, sim::L
                      ZARN_LEVEL_SINGLE_PARAMS);
 
 // Simulates a level conditioned to the coarser level (step B), or to the finer level (step A),
-// with its conditioning level as the second part of the data event: by the serial frame, or
+// with its conditioning level as the other part of the data event: by the serial frame, or
 // with omp by the OpenMP frame with nth threads (the thread count checked after the skip counts
 // of both levels). variableTransform: the twin drawing homothety and rotation per candidate.
 // Both frames share every check and the set-up of the conditioning level.

@@ -1,6 +1,6 @@
 // The OpenMP level simulators conditioned to a neighbouring level: the checks and the set-up of
 // the conditioning level shared with the serial simulators, then the OpenMP frame of the node
-// core with one second part of the data event per thread.
+// core with its own two-part data event (simulated and conditioning level) per thread.
 #include "pyramid/level_sim_internal.hpp"
 
 using zarn::detail::pyramid::simCondToCoarse;
