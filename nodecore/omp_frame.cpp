@@ -15,10 +15,10 @@
 
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
-#include "nodecore/event_parts.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 
