@@ -68,6 +68,9 @@ struct AllLevels {
   int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
   int nth = 0;                  // 0: the serial simulator, else the threaded one given nth threads
   BOOLEAN simGridAsTi = FALSE;  // the flag that a training image is the simulation grid
+  // called right before and right after the simulator, with nothing allocated in between
+  void (*beforeCall)() = nullptr;
+  void (*afterCall)() = nullptr;
 
   // Maps, factors and shifts from the levels' grids; the sequences shuffled with seqSeed.
   void finish(unsigned seqSeed) {
@@ -184,6 +187,7 @@ struct AllLevels {
     auto *serialSim = drawn ? ZARNSimPyramidAllLevelOneByOneWithVariableTransform : ZARNSimPyramidAllLevelOneByOne;
     // the serial form, or the threaded one with the thread count appended
     auto sim_ = [&](auto... args) { return nth != 0 ? ompSim(args..., nth) : serialSim(args...); };
+    if (beforeCall != nullptr) beforeCall();
     const int code = sim_(
         &f0.in, ti.data(), sim.data(), f0.errorImage, f0.tiNodeImage, f0.tiIndexImage, pdf.data(), nullptr, nullptr,
         nullptr, h[0], h[1], h[2], nullptr, nullptr, nullptr, a[0], a[1], a[2], postMax.data(), dt.data(), rel.data(),
@@ -196,6 +200,7 @@ struct AllLevels {
         n > 1 ? simToCoarsePtr.data() : nullptr, n > 1 ? simToFinePtr.data() : nullptr, dropUnread ? nullptr : tiShiftPtr[0].data(),
         dropUnread ? nullptr : tiShiftPtr[1].data(), dropUnread ? nullptr : tiShiftPtr[2].data(), n > 1 ? tiToCoarseRows.data() : nullptr,
         n > 1 ? tiToFineRows.data() : nullptr, simGridAsTi, nullptr, seed, report, &pm, callback);
+    if (afterCall != nullptr) afterCall();
     lastSeq = seqRun;
     f0.in.pyramidGeneralParameters = nullptr;
     return code;
