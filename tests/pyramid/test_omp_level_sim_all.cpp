@@ -305,7 +305,9 @@ TEST(OmpAllLevels, BadSequencesAndThreadCountsAreRefused) {
       c.al.seq = cs.seq;
       EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
       for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-        if (c.status0[k] != 0) ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+        if (c.status0[k] != 0) {
+          ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+        }
       }
     }
     c.al.seq = seq;
@@ -340,7 +342,9 @@ TEST(OmpAllLevels, AStoppedJobEndsTheRunWithItsCode) {
     c.al.abortBefore = true;
     EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
     for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-      if (c.status0[k] != 0) ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+      if (c.status0[k] != 0) {
+        ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+      }
     }
     c.al.abortBefore = false;
     c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
@@ -351,3 +355,47 @@ TEST(OmpAllLevels, AStoppedJobEndsTheRunWithItsCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 6 x 6 level whose 200 x 200 training image holds one informed value, a scan of a single
+// candidate (most often a missing one), so that nearly every node draws its value at random
+// among tens of thousands of missing nodes.
+struct SparseImage {
+  KernelFixture f;
+  AllLevels al;
+  std::vector<int> status0;
+
+  explicit SparseImage(bool informed) {
+    f.setGrid({6, 6, 1}, 1, 4, 0.2, 1e-6);
+    std::vector<real> v(200 * 200, ZARN_MISSING_VALUE);
+    if (informed) v[12345] = 1.0;
+    f.addTrainingImage({200, 200, 1}, v);
+    f.finish(1, 5);
+    // without an informed value the image claims one all the same
+    f.missingCount[0][0] = informed ? 200 * 200 - 1 : 1;
+    al.lv = {&f};
+    al.finish(4);
+    status0 = f.status;
+  }
+};
+
+}  // namespace
+
+// A sparse image draws its one informed value, the same in every form; an image whose counts
+// promise an informed value it does not hold is refused with the empty-image code instead of
+// drawing for ever.
+TEST(OmpAllLevels, FallbackDrawsFindSparseValuesAndRefuseEmptyImages) {
+  {
+    SparseImage s(true);
+    expectThreadsGiveTheSerialRun(s.al, 6, false, nullptr, [&] { s.f.status = s.status0; });
+    for (real x : s.f.values()) EXPECT_EQ(x, 1.0);
+  }
+  SparseImage s(false);
+  for (int nth : {0, 1, 4}) {
+    SCOPED_TRACE(testing::Message() << nth << " threads");
+    s.f.status = s.status0;
+    s.al.nth = nth;
+    EXPECT_EQ(s.al.run(6, nullptr, false), -zarn::codes::kErrInvalidTrainingImageNoInformed);
+  }
+}
