@@ -353,9 +353,9 @@ TEST(TransformKernel, LagMappingOfADraw) {
 
 // The exact-half rounding rule itself.
 TEST(TransformKernel, RoundingHalvesTowardZero) {
-  const real x[] = {0.5, 1.5, 2.5, -0.5, -2.5, 2.5000001, -1.75};
-  const int expected[] = {0, 1, 2, 0, -2, 3, -2};
-  for (int k = 0; k < 7; k++) EXPECT_EQ(roundHalfTowardZero(x[k]), expected[k]) << x[k];
+  const real x[] = {0.5, 1.5, 2.5, -0.5, -2.5, 2.5000001, -1.75, 2.6, -0.7};
+  const int expected[] = {0, 1, 2, 0, -2, 3, -2, 3, -1};
+  for (int k = 0; k < 9; k++) EXPECT_EQ(roundHalfTowardZero(x[k]), expected[k]) << x[k];
 }
 
 // The stride over a whole training image, the maximum not capped by its size.
