@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "core/compare.h"
 #include "core/error_codes.hpp"
@@ -273,6 +274,8 @@ struct LevelsThread {
   const OmpShared *shared = nullptr;  // per level: claims and positions of the threaded walk
   const CoreContext *cx0 = nullptr;   // the thread's context of level 0
 };
+
+static_assert(std::is_standard_layout<LevelsThread>::value, "the random context must open LevelsThread");
 
 // The neighbours a node of the threaded walk sees on every level: those the serial walk sees
 // at the node's position, each level read through its own claims and positions.
