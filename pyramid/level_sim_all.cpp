@@ -14,7 +14,7 @@
 #include "core/parallel.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/kernel_setup.hpp"
-#include "nodecore/multi_part_node.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/omp_frame.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/sim_report.hpp"
@@ -98,152 +98,63 @@ int composeLevelMaps(int nlevel, int nti, ZARN_IMAGE *const *ti, int ***toCoarse
   return 0;
 }
 
-// Counterparts of training-image node m of level s in every level of training image t.
-inline void counterparts(const LevelMaps &lm, int s, int t, int m, int *cand) {
-  for (int j = 0; j < lm.nlevel; j++) cand[j] = j == s ? m : lm.map(t, s, j)[m];
-}
-
 // Lag box of the event of a part as mapped last.
 inline LevelLagBox boxOf(const Event &ev) { return {{ev.xmin, ev.ymin, ev.zmin}, {ev.xmax, ev.ymax, ev.zmax}}; }
 
-// The scan of a node whose lags are mapped once: the window of the node's level at which the
-// events of all levels lie in their images at the candidate's counterparts, walked with the
-// single grid's cursor.
-struct ChainWindowScan {
+// Geometry of the levels the window of a node is worked out from, with its scratch.
+struct ChainGeometry {
   const LevelMaps *lm = nullptr;
   int (*size)[3] = nullptr;  // [level][axis], per training image in turn
   int *shiftOf[3] = {};      // [axis][step] for the node's training image
   LevelLagBox *box = nullptr;
   int *scratchSize = nullptr;
   LagRange *scratchLags = nullptr;
-  FixedTransform cursor;
-  int N = 0, Wx = 0, Wy = 0, Wz = 0;
-
-  bool mapNode(PartSet &ps) {
-    const int s = ps.simulated, t = ps.nd[s].t;
-    const LagTransform lt = nodeLagTransform(ps.cx[s], ps.nd[s]);
-    for (int j = 0; j < ps.n; j++) {
-      const TiView &T = ps.cx[j].ti[t];
-      mapEventLags(ps.cx[j], T, t, lt, ps.ev[j]);
-      box[j] = boxOf(ps.ev[j]);
-      size[j][0] = T.nx;
-      size[j][1] = T.ny;
-      size[j][2] = T.nz;
-    }
-    LevelChain chain;
-    chain.nlevel = ps.n;
-    chain.size = size;
-    for (int a = 0; a < 3; a++) {
-      chain.factor[a] = lm->factor[a];
-      for (int j = 0; j + 1 < ps.n; j++) shiftOf[a][j] = lm->shift[a][j][t];
-      chain.shift[a] = shiftOf[a];
-    }
-    TiWindow w[3];
-    allLevelsWindow(chain, s, box, scratchSize, scratchLags, w);
-    Wx = w[0].width();
-    Wy = w[1].width();
-    Wz = w[2].width();
-    if (Wx < 1 || Wy < 1 || Wz < 1) return false;
-    const TiView &T = ps.cx[s].ti[t];
-    N = Wx * Wy * Wz;
-    cursor.N = N;
-    cursor.Wx = Wx;
-    cursor.Wy = Wy;
-    cursor.Wz = Wz;
-    cursor.nx = T.nx;
-    cursor.nxy = T.nxy;
-    cursor.origin = w[0].first + w[1].first * T.nx + w[2].first * T.nxy;
-    return true;
-  }
-  int scanMax(int limit) const { return cursor.scanMax(limit); }
-  void start(int c, int stride) { cursor.start(c, stride); }
-  int candidateNode() const { return cursor.candidateNode(); }
-  void advance() { cursor.advance(); }
-  void onCounted(PartSet &) {}
-  bool locate(const PartSet &ps, int m, int *cand) const {
-    counterparts(*lm, ps.simulated, ps.nd[ps.simulated].t, m, cand);
-    return true;
-  }
 };
 
-// The scan of a node that draws homothety and rotation while it scans: every node of the
-// level's training image, a new draw at the first counted candidate and after every 20, and a
-// candidate refused unless the pattern of every level, as drawn last, fits around its
-// counterpart there.
-struct ChainDrawnScan {
-  const LevelMaps *lm = nullptr;
-  int homothetyUsage = 0, rotationUsage = 0;
-  TiWindow *win = nullptr;  // [level][axis] as 3 entries per level
-  int N = 0, Wx = 0, Wy = 0, Wz = 0;
-  int counted = 0;
-  bool redraw = true;
-  VariableTransform cursor{nullptr};  // its walk over the whole image only
+// The window of the node's level at which the events of all levels, their lags mapped once, lie
+// in their images at the candidate's counterparts.
+bool chainWindow(const void *data, const EventParts &parts, const CoreContext &cx, const Node &nd, const Event &ev,
+                 int first[3], int width[3]) {
+  const ChainGeometry &g = *static_cast<const ChainGeometry *>(data);
+  const int s = parts.simulated, t = nd.t;
+  for (int j = 0; j < parts.n; j++) {
+    const TiView &T = (j == s ? cx : parts.cx[j]).ti[t];
+    g.box[j] = boxOf(j == s ? ev : parts.ev[j]);
+    g.size[j][0] = T.nx;
+    g.size[j][1] = T.ny;
+    g.size[j][2] = T.nz;
+  }
+  LevelChain chain;
+  chain.nlevel = parts.n;
+  chain.size = g.size;
+  for (int a = 0; a < 3; a++) {
+    chain.factor[a] = g.lm->factor[a];
+    for (int j = 0; j + 1 < parts.n; j++) g.shiftOf[a][j] = g.lm->shift[a][j][t];
+    chain.shift[a] = g.shiftOf[a];
+  }
+  TiWindow w[3];
+  allLevelsWindow(chain, s, g.box, g.scratchSize, g.scratchLags, w);
+  for (int a = 0; a < 3; a++) {
+    first[a] = w[a].first;
+    width[a] = w[a].width();
+  }
+  return true;
+}
 
-  bool mapNode(PartSet &ps) {
-    const TiView &T = ps.cx[ps.simulated].ti[ps.nd[ps.simulated].t];
-    N = cursor.N = T.nxyz;
-    Wx = T.nx;
-    Wy = T.ny;
-    Wz = T.nz;
-    counted = 0;
-    redraw = true;
-    return true;
-  }
-  static int scanMax(int limit) { return VariableTransform::scanMax(limit); }
-  void start(int c, int stride) { cursor.start(c, stride); }
-  int candidateNode() const { return cursor.candidateNode(); }
-  void advance() { cursor.advance(); }
-  void onCounted(PartSet &ps) {
-    if (redraw) {
-      const int s = ps.simulated, t = ps.nd[s].t;
-      LagTransform lt;
-      VariableTransform::draw(ps.cx[s], ps.nd[s], homothetyUsage, rotationUsage, lt);
-      for (int j = 0; j < ps.n; j++) {
-        const TiView &T = ps.cx[j].ti[t];
-        mapEventLags(ps.cx[j], T, t, lt, ps.ev[j]);
-        const Event &ev = ps.ev[j];
-        win[3 * j] = tiWindowOfLags(T.nx, LagRange{ev.xmin, ev.xmax});
-        win[3 * j + 1] = tiWindowOfLags(T.ny, LagRange{ev.ymin, ev.ymax});
-        win[3 * j + 2] = tiWindowOfLags(T.nz, LagRange{ev.zmin, ev.zmax});
-      }
-    }
-    counted++;
-    redraw = counted % kCandidatesPerDraw == 0;
-  }
-  bool fits(const PartSet &ps, int j, int m) const {
-    const TiView &T = ps.cx[j].ti[ps.nd[ps.simulated].t];
-    const int r = m % T.nxy, x = r % T.nx, y = r / T.nx, z = m / T.nxy;
-    const TiWindow *w = win + 3 * j;
-    return x >= w[0].first && x <= w[0].last && y >= w[1].first && y <= w[1].last && z >= w[2].first &&
-           z <= w[2].last;
-  }
-  bool locate(const PartSet &ps, int m, int *cand) const {
-    const int s = ps.simulated, t = ps.nd[s].t;
-    if (!fits(ps, s, m)) return false;
-    for (int j = 0; j < ps.n; j++) {
-      if (j == s) continue;
-      cand[j] = lm->map(t, s, j)[m];
-      if (!fits(ps, j, cand[j])) return false;
-    }
-    cand[s] = m;
-    return true;
-  }
+// Grid node maps between neighbouring levels.
+struct GridMaps {
+  int **toCoarser = nullptr;
+  int **toFiner = nullptr;
 };
 
-// Locates node i of level s in every level through the grid node maps, and decodes each.
-void locateNode(CoreContext *cx, Node *nd, int nlevel, int s, int **toCoarser, int **toFiner) {
-  for (int j = s - 1; j >= 0; j--) nd[j].i = toFiner[j][nd[j + 1].i];
-  for (int j = s + 1; j < nlevel; j++) nd[j].i = toCoarser[j - 1][nd[j - 1].i];
-  for (int j = 0; j < nlevel; j++) {
-    if (j == s) continue;
-    const SimGridView &g = cx[j].grid;
-    Node &n = nd[j];
-    n.v = 0;
-    n.vector = nd[s].vector;
-    n.iz = n.i / g.nxy;
-    n.iy = (n.i % g.nxy) / g.nx;
-    n.ix = n.i % g.nxy % g.nx;
-  }
+// Locates the node of the simulated level in every other level through the grid node maps.
+void locateInLevels(const void *data, EventParts &parts, const Node &node) {
+  const GridMaps &gm = *static_cast<const GridMaps *>(data);
+  const int s = parts.simulated;
+  int i = node.i;
+  for (int j = s - 1; j >= 0; j--) placeNode(parts.cx[j].grid, i = gm.toFiner[j][i], parts.nd[j]);
+  i = node.i;
+  for (int j = s + 1; j < parts.n; j++) placeNode(parts.cx[j].grid, i = gm.toCoarser[j - 1][i], parts.nd[j]);
 }
 
 // Whether seq holds every level exactly as often as the level has path entries from its start
@@ -287,7 +198,7 @@ struct LevelClaimRead : AtomicRead {
 };
 
 // One thread's work space: its copy of every level's context, its events, nodes, node bounds,
-// scans and statistics.
+// event parts with their transforms and window scratch, and its statistics.
 struct LevelsWorker {
   LevelsThread th;
   std::unique_ptr<CoreContext[]> cx;
@@ -298,14 +209,16 @@ struct LevelsWorker {
   std::unique_ptr<PassStats[]> stats;            // per level, the statistics its nodes add to
   NodeBounds bounds;
   NodeBoundBuffers boundBuf;
-  WorkArray<int> intWork, sizeWork;
+  WorkArray<int> intWork, sizeWork, fitWork;
   WorkArray<LevelLagBox> boxWork;
   WorkArray<LagRange> lagWork;
-  WorkArray<TiWindow> winWork;
-  ChainWindowScan windowScan;
-  ChainDrawnScan drawnScan;
-  PartSet ps;
-  int *cand = nullptr;  // counterparts of a candidate
+  ChainGeometry geometry;
+  TransformSource source;
+  EventParts parts;
+  PartsFixedTransform fixedTransform{&parts};
+  PartsDrawnTransform drawnTransform{&source, &parts};
+  const int *const *tiMaps = nullptr;  // the composed training-image maps of the levels
+  NoTerms noTerms;
 
   // Allocates the work space for the levels lw (their events sized by their set-ups), with
   // statistics of its own when ownStats; 0, an allocation code or -1000.
@@ -321,10 +234,10 @@ struct LevelsWorker {
     for (int l = 0; l < nlevel; l++)
       if ((err = evBuf[l].alloc(lw[l].set.nvar, lw[l].set.eventCapacity(lw[l].a), &ev[l])) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
-    // counterparts, shifts of the node's image (3 axes), window scratch
+    // counterparts, shifts of the node's image (3 axes), window scratch; fit windows
     if ((err = boundBuf.alloc(maxNvar, &bounds)) != 0 || (err = intWork.allocCount((int64_t)nlevel * 5)) != 0 ||
         (err = sizeWork.allocCount((int64_t)nlevel * 3)) != 0 || (err = boxWork.allocCount(nlevel)) != 0 ||
-        (err = lagWork.allocCount(nlevel)) != 0 || (err = winWork.allocCount((int64_t)nlevel * 3)) != 0)
+        (err = lagWork.allocCount(nlevel)) != 0 || (err = fitWork.allocCount((int64_t)nlevel * 6)) != 0)
       return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
     if (ownStats) {
@@ -337,10 +250,11 @@ struct LevelsWorker {
     return 0;
   }
 
-  // Sets the contexts from the levels' shared fields and wires the scans; the statistics are
-  // the levels' own unless the worker has its own.
-  void wire(LevelWork *lw, int nlevel, const LevelMaps *lm, const PassParams *pp, const int *order,
-            const ZARN_SIMINPUT *in, const OmpShared *shared, bool inRegion) {
+  // Sets the contexts from the levels' shared fields and wires the event parts; the statistics
+  // are the levels' own unless the worker has its own. In a parallel region every node starts
+  // its drawn transforms from the identity, whichever thread takes it.
+  void wire(LevelWork *lw, int nlevel, const LevelMaps *lm, const GridMaps *gridMaps, const PassParams *pp,
+            const int *order, const ZARN_SIMINPUT *in, const OmpShared *shared, bool inRegion) {
     ZARNInitRandContext(&th.rc);
     th.shared = shared;
     th.cx0 = cx.get();
@@ -351,38 +265,49 @@ struct LevelsWorker {
       if (!statsStore) stats[l] = lw[l].set.stats;
     }
     int *at = intWork.get();
-    cand = at;
-    windowScan.lm = lm;
-    windowScan.size = reinterpret_cast<int(*)[3]>(sizeWork.get());
-    for (int a = 0; a < 3; a++) windowScan.shiftOf[a] = at + (1 + a) * nlevel;
-    windowScan.box = boxWork.get();
-    windowScan.scratchSize = at + 4 * nlevel;
-    windowScan.scratchLags = lagWork.get();
-    drawnScan.lm = lm;
-    drawnScan.homothetyUsage = in->homothetyUsage;
-    drawnScan.rotationUsage = in->rotationUsage;
-    drawnScan.win = winWork.get();
-    ps.n = nlevel;
-    ps.cx = cx.get();
-    ps.ev = ev.get();
-    ps.pp = pp;
-    ps.nd = nd.get();
-    ps.order = order;
+    geometry.lm = lm;
+    geometry.size = reinterpret_cast<int(*)[3]>(sizeWork.get());
+    for (int a = 0; a < 3; a++) geometry.shiftOf[a] = at + (1 + a) * nlevel;
+    geometry.box = boxWork.get();
+    geometry.scratchSize = at + 4 * nlevel;
+    geometry.scratchLags = lagWork.get();
+    source.homothetyUsage = in->homothetyUsage;
+    source.rotationUsage = in->rotationUsage;
+    source.freshPerNode = inRegion;
+    tiMaps = lm->composed;
+    parts.n = nlevel;
+    parts.cx = cx.get();
+    parts.ev = ev.get();
+    parts.pp = pp;
+    parts.nd = nd.get();
+    parts.gatherOrder = order;
+    parts.errorOrder = order;
+    parts.tiMapStride = nlevel * nlevel;
+    parts.locateNode = locateInLevels;
+    parts.locateData = gridMaps;
+    parts.window = chainWindow;
+    parts.windowData = &geometry;
+    parts.cand = at;
+    parts.fit = fitWork.get();
   }
 
-  // Simulates path entry e of level l at sequence position pos (reseeded) with the scan of the
-  // run, its neighbours read through Read; 0, a warning's stop code or -547/-548.
+  // Simulates path entry e of level l at sequence position pos (reseeded) with the transform of
+  // the run, its neighbours read through Read; 0, a warning's stop code or -547/-548.
   template <class Read>
-  int simulate(bool variableTransform, int l, int pos, int e, bool vector, const OutputMaps &maps, int **toCoarser,
-               int **toFiner, int *count) {
-    const int nlevel = ps.n;
+  int simulate(bool variableTransform, int l, int pos, int e, bool vector, const OutputMaps &maps, int *count) {
+    const int nlevel = parts.n;
     decodeNode(cx[l].grid, vector, pos, e, nd[l]);
-    locateNode(cx.get(), nd.get(), nlevel, l, toCoarser, toFiner);
+    // every part's node reads its neighbours as seen from this position
     for (int j = 0; j < nlevel; j++) nd[j].pos = pos;
-    ps.simulated = l;
+    parts.simulated = l;
+    // the maps from level l's training images: [t nlevel nlevel + j]
+    parts.tiMap = tiMaps + (size_t)l * nlevel;
+    using S = EveryPassMarginalStats;
     return variableTransform
-               ? simulatePartsNode<ChainDrawnScan, Read>(ps, bounds, drawnScan, cand, stats[l], maps, true, count)
-               : simulatePartsNode<ChainWindowScan, Read>(ps, bounds, windowScan, cand, stats[l], maps, true, count);
+               ? simulateNode<PartsDrawnTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
+                                                            stats[l], maps, count, drawnTransform, parts)
+               : simulateNode<PartsFixedTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
+                                                            stats[l], maps, count, fixedTransform, parts);
   }
 };
 
@@ -671,8 +596,11 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   lm.factor[2] = pgp->kz;
   // parts are gathered and scored from the coarsest level down
   for (int q = 0; q < nlevel; q++) order[q] = nlevel - 1 - q;
+  GridMaps gridMaps;
+  gridMaps.toCoarser = simImageToCoarserIndexPyramidLevel;
+  gridMaps.toFiner = simImageToFinerIndexPyramidLevel;
   for (int t = 0; t < nworker; t++)
-    worker[t].wire(lw.get(), nlevel, &lm, pp.get(), order.get(), simInput, shared.get(), threaded);
+    worker[t].wire(lw.get(), nlevel, &lm, &gridMaps, pp.get(), order.get(), simInput, shared.get(), threaded);
   ZARN_RANDCONTEXT *const rc = &worker[0].th.rc;
 
   // set-up of the main path
@@ -715,7 +643,6 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   int flagged = 0;
   const OutputMaps &levelZeroMaps = lw[0].set.maps;
   const OutputMaps noMaps;
-  int **const toCoarser = simImageToCoarserIndexPyramidLevel, **const toFiner = simImageToFinerIndexPyramidLevel;
 
   // The statistics of the threads of a region over the n positions of sequence sq: restarted
   // before it, merged after it, the error sums in sequence order as the serial walk adds them.
@@ -756,8 +683,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       const int l = seq[pos];
       const int e = lw[l].set.mainPath[cursor[l]];
       ZARNDoubleRand(seedSum(seed, pos), rc);
-      if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, vectorMain, l == 0 ? levelZeroMaps : noMaps,
-                                       toCoarser, toFiner, &flagged)) != 0)
+      if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, vectorMain, l == 0 ? levelZeroMaps : noMaps, &flagged)) != 0)
         return err;
       cursor[l]++;
     }
@@ -794,7 +720,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
         ZARNDoubleRand(seedSum(seed, pos), &w.th.rc);
         int fl = 0;
         const int r = w.simulate<LevelClaimRead>(variableTransform, l, pos, e, vectorMain,
-                                                 l == 0 ? levelZeroMaps : noMaps, toCoarser, toFiner, &fl);
+                                                 l == 0 ? levelZeroMaps : noMaps, &fl);
         if (r != 0) setStop(stopCode, r);
         recordPosition(pos, w.nd[l]);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
@@ -862,8 +788,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
         if (!redone(l, e)) continue;
         ZARNDoubleRand(seedSum(pathSeed, pos), rc);
         simImagePyramidLevel[l]->var[e] = ZARN_MISSING_VALUE;
-        if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, false, noMaps, toCoarser, toFiner,
-                                         &pathFlagged)) != 0)
+        if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, false, noMaps, &pathFlagged)) != 0)
           return err;
       }
     } else if (nlevelSequence > 0) {
@@ -903,8 +828,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
           ZARNDoubleRand(seedSum(pathSeed, pos), &w.th.rc);
           storeValue(simImagePyramidLevel[l]->var + e, ZARN_MISSING_VALUE);
           int fl = 0;
-          const int r = w.simulate<LevelClaimRead>(variableTransform, l, pos, e, false, noMaps, toCoarser, toFiner,
-                                                   &fl);
+          const int r = w.simulate<LevelClaimRead>(variableTransform, l, pos, e, false, noMaps, &fl);
           if (r != 0) setStop(stopCode, r);
           recordPosition(pos, w.nd[l]);
           __atomic_store_n(word, kToSimulate, __ATOMIC_RELEASE);
