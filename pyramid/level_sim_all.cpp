@@ -176,7 +176,6 @@ bool sequenceMatches(int nlevel, int nseq, const int *seq, const int *length, in
   return true;
 }
 
-
 // What a thread of the walk holds besides its level contexts. It starts with the thread's
 // random context, which every level context of the thread points at: a level context's claim
 // read (LevelClaimRead) finds the thread's claims from that pointer.
