@@ -86,12 +86,14 @@ void expectThreadsGiveTheSerialRun(AllLevels &al, int seed, bool drawn, OwnedIma
 }
 
 // Two levels: one-by-one or vector path, fixed lags or a drawn rotation, post-processing on
-// both levels, on none, or on one level only.
+// both levels, on none, or on one level only; the flag of a training image that is the grid
+// (only the thread count of post-processing changes: the images differ).
 TEST(OmpAllLevels, TwoLevelsEqualTheSerialRunForEveryThreadCount) {
   struct Case {
     const char *name;
     bool vector, drawn;
     std::vector<int> budget;
+    bool simGridAsTi = false;
   };
   const Case cases[] = {
       {"one-by-one, both levels post-processed", false, false, {2, 2}},
@@ -102,6 +104,7 @@ TEST(OmpAllLevels, TwoLevelsEqualTheSerialRunForEveryThreadCount) {
       {"vector path, level 1 alone post-processed", true, false, {0, 2}},
       {"drawn rotation, one-by-one", false, true, {2, 2}},
       {"drawn rotation, vector path, level 0 alone post-processed", true, true, {2, 0}},
+      {"post-processing on one thread", false, false, {2, 2}, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,6 +119,7 @@ TEST(OmpAllLevels, TwoLevelsEqualTheSerialRunForEveryThreadCount) {
       t.f0.angleRange[0][1] = 0.6;
     }
     t.al.postMax = c.budget;
+    t.al.simGridAsTi = c.simGridAsTi ? TRUE : FALSE;
     expectThreadsGiveTheSerialRun(t.al, 41, c.drawn, t.maps, [&] {
       t.f0.status = t.status0;
       t.f1.status = t.status1;
