@@ -330,7 +330,6 @@ BUILT = {
 NOT_YET = {
     # Parallel simulation engine
     "ZARNOMPSimPyramid",
-    "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
     "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform",
