@@ -10,9 +10,9 @@
 #include "core/error_codes.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/constraint_terms.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/post_paths.hpp"
-#include "nodecore/event_parts.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 

@@ -98,6 +98,21 @@ int condToFine(Level level, Records &r, int nth) {
                FALSE, nullptr, 0, nullptr, 0, nullptr, &r.pm, nullptr, nth);
 }
 
+// The all-levels pyramid simulators share one signature; they check the thread count right
+// after the input.
+using AllLevels = decltype(&ZARNOMPSimPyramidAllLevelOneByOne);
+int allLevels(AllLevels level, Records &r, int nth) {
+  return level(&r.simInput, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+               nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, 0, nullptr,
+               &r.pm, nullptr, nth);
+}
+
 std::vector<Form> allForms(Records &r) {
   ZARN_IMAGE *none = nullptr;
   std::vector<Form> f = {
@@ -241,6 +256,9 @@ std::vector<Form> allForms(Records &r) {
       {"SimPyramidLevelCondToFine", -99, [&](int n) { return condToFine(ZARNOMPSimPyramidLevelCondToFine, r, n); }},
       {"SimPyramidLevelCondToFineWithVariableTransform", -99,
        [&](int n) { return condToFine(ZARNOMPSimPyramidLevelCondToFineWithVariableTransform, r, n); }},
+      {"SimPyramidAllLevelOneByOne", -99, [&](int n) { return allLevels(ZARNOMPSimPyramidAllLevelOneByOne, r, n); }},
+      {"SimPyramidAllLevelOneByOneWithVariableTransform", -99,
+       [&](int n) { return allLevels(ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform, r, n); }},
       {"XSimCore", -99, [&](int n) { return ZARNOMPXSimCore(&r.xSimInput, nullptr, nullptr, &r.pm, nullptr, n); }},
   };
   // The distance-based path builders share one signature each for the two forms.

@@ -478,6 +478,56 @@ TEST(CondLevel, ScreenedCandidatesDrawNothingRefusedOnesAdvanceTheCounter) {
   }
 }
 
+// The conditioning part is scored at the candidate's counterpart through the training-image
+// map: the simulated part matches everywhere, the conditioning part only around node 57 of its
+// image, so the kept candidate is the one the map sends to 57.
+TEST(CondLevel, TheConditioningPartIsScoredAtTheCounterpart) {
+  const struct {
+    int shift, kept;
+  } cases[] = {{0, 57}, {20, 37}, {50, 7}};
+  for (const auto &cs : cases) {
+    SCOPED_TRACE(cs.shift);
+    std::vector<int> map(100);
+    for (int m = 0; m < 100; m++) map[m] = (m + cs.shift) % 100;
+    real zero[2] = {0.0, 0.0};
+    OneLag sim(1, 10), part(1, 10);
+    std::fill(part.values.begin(), part.values.end(), 1.0);
+    part.values[58] = 0.0;
+    int missing[1] = {0};
+    sim.T.missingCount = missing;
+    part.T.missingCount = missing;
+    ZARN_RANDCONTEXT rc;
+    ZARNInitRandContext(&rc);
+    CoreContext &cx = sim.cx;
+    cx.rc = &rc;
+    cx.transformMode = 2;
+    for (int a = 0; a < 3; a++) cx.angleValue[a] = zero;
+    for (Event *ev : {&sim.ev, &part.ev}) {
+      ev->value[0] = 0.0;
+      ev->useTable[0] = FALSE;
+      ev->unifWeight[0] = 2.0;  // a mismatch costs an error of 1
+    }
+    TwoParts two(part, map.data());
+    TransformSource src;
+    src.rotationUsage = 2;
+    PartsDrawnTransform tr(&src, &two.parts);
+    NoTerms terms;
+    real invThreshold[1] = {1.0};
+    PassParams pp;
+    pp.invThreshold = invThreshold;
+    two.pp[1] = pp;
+    NodeBounds bounds;
+    Node nd;
+    ASSERT_TRUE(tr.mapNode(cx, nd, sim.ev));
+    tr.start(0, 1);
+    real best;
+    int bestNode;
+    scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, two.parts, 100, best, bestNode);
+    EXPECT_EQ(best, 0.0);
+    EXPECT_EQ(bestNode, cs.kept);
+  }
+}
+
 // Mapped lags round to the nearest integer, exact halves toward zero.
 TEST(CondLevel, MappedLagsRoundHalvesTowardZero) {
   const struct {

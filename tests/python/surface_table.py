@@ -330,7 +330,6 @@ BUILT = {
 NOT_YET = {
     # Parallel simulation engine
     "ZARNOMPSimPyramid",
-    "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
 }
 
 # (type, family it needs or None), in the order of the table.
