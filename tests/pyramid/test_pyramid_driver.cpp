@@ -202,10 +202,11 @@ zarn::detail::pyrdrv::LevelSimulators recorders() {
 // 24 x 24, variable "facies" (3 classes, so two pyramid variables per level), n levels of
 // factors 2 x 2 x 0, three hard data, one realization.
 struct PyramidDriverRun {
-  ztest::DriverRun d{12, 12, 24, 24};
+  ztest::DriverRun d;
   int n;
 
-  PyramidDriverRun(int nlevel, ZARN_PYRAMIDSIMULATIONMODE mode, int simType = SIM_ONE_BY_ONE) : n(nlevel) {
+  PyramidDriverRun(int nlevel, ZARN_PYRAMIDSIMULATIONMODE mode, int simType = SIM_ONE_BY_ONE, int size = 12)
+      : d(size, size, 24, 24), n(nlevel) {
     ZARN_SIMINPUT &in = d.in();
     in.simAndPathParameters->simType = simType;
     in.searchNeighborhoodParameters[0].rx = 4.0;
@@ -713,9 +714,8 @@ TEST(PyramidDriverRealizations, PathPartOrderIndependentOfThePreviousRealization
     }
 }
 
-// Modes whose level simulators the library does not hold yet are refused with -3623 before
-// anything is prepared; the expansion mode runs on the single-level simulator alone until a
-// level needs spreading data upwards.
+// Every mode runs on the library's simulators; a table without the simulators of a mode refuses
+// it with -3623 before anything is prepared.
 TEST(PyramidDriverRealizations, EveryModeRunsAndAMissingSimulatorRefusesItsMode) {
   for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE}) {
     PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
@@ -727,6 +727,35 @@ TEST(PyramidDriverRealizations, EveryModeRunsAndAMissingSimulatorRefusesItsMode)
   sims.allLevel[0] = sims.allLevel[1] = nullptr;
   EXPECT_EQ(runWith(p, sims), -3623);
   EXPECT_EQ(p.d.out.outputSimImage, nullptr);
+}
+
+// The team of each level call: one thread per 256 positions it simulates, at most the run's
+// count, so the coarse levels run on one thread; a serial run gives no team.
+TEST(PyramidDriverRealizations, TeamsOfTheLevelCalls) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+    for (int nth : {0, 3, 8}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(nth) + " threads");
+      PyramidDriverRun p(2, (ZARN_PYRAMIDSIMULATIONMODE)mode, SIM_ONE_BY_ONE, 64);
+      gCalls.clear();
+      ZARNInitProgressMonitor(&p.d.pm);
+      ASSERT_EQ(zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning, recorders(), nth),
+                0);
+      ASSERT_FALSE(gCalls.empty());
+      std::vector<int> teams;
+      for (const LevelCall &c : gCalls) {
+        EXPECT_EQ(c.team, zarn::detail::pyrdrv::levelTeamSize(nth, (int64_t)c.part.size())) << c.kind << c.nx;
+        teams.push_back(c.team);
+      }
+      if (nth == 0) {
+        EXPECT_EQ(std::count(teams.begin(), teams.end(), 0), (long)teams.size());
+      } else if (mode != PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
+        // level 0 (64 x 64) fills the team, the step-A calls with a few data run on one thread
+        EXPECT_EQ(teams.back(), nth);
+        EXPECT_EQ(teams.front(), 1);
+      } else {
+        EXPECT_EQ(teams, std::vector<int>{nth});
+      }
+    }
 }
 
 // Rotation drawn within a range sends every level call to the twin that draws it per candidate.

@@ -514,8 +514,15 @@ TEST(XSimCore, PyramidSectionsRunOnThePyramidDriver) {
     ASSERT_EQ(again.code, 0);
     EXPECT_EQ(again.sim, r.sim);
     EXPECT_EQ(again.stepMap, r.stepMap);
-    // the OpenMP core has no pyramid driver to run the x-z steps with
-    EXPECT_EQ(runX(&run.in, 2).code, -3623);
+    // the OpenMP core runs the x-z steps on the OpenMP pyramid driver, with the serial result
+    for (int nth : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(nth) + " threads");
+      const Result omp = runX(&run.in, nth);
+      ASSERT_EQ(omp.code, 0);
+      EXPECT_EQ(omp.sim, r.sim);
+      EXPECT_EQ(omp.typeMap, r.typeMap);
+      EXPECT_EQ(omp.stepMap, r.stepMap);
+    }
     // without the level the x-z steps go to the single-grid engine, with another result
     run.slot(1)->pyramidGeneralParameters->npyramidLevel = 0;
     run.slot(1)->pyramidParameters[0].nlevel = 0;
