@@ -1,5 +1,6 @@
-// The serial pyramid driver: entry checks, the work context of the mode, the preparation of
-// level 0 and of the original variables, the set-up of the pyramid, and the common release.
+// The pyramid driver, one body for the serial and the OpenMP entry: entry checks, the work
+// context of the mode, the preparation of level 0 and of the original variables, the set-up of
+// the pyramid, and the common release.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>

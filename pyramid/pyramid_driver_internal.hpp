@@ -1,4 +1,4 @@
-// The work context of the serial pyramid driver: the simulation-grid structures of the
+// The work context of the pyramid driver (serial or OpenMP): the simulation-grid structures of the
 // single-grid preparation, and the per-level, per-step, per-variable and output arrays of the
 // pyramid, all empty at first and released together on every exit.
 #ifndef ZARN_PYRAMID_DRIVER_INTERNAL_HPP

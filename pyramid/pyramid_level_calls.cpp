@@ -1,5 +1,6 @@
-// The level simulator calls of the pyramid driver: the table of simulators, the per-level and
-// per-reduction views gathered once per run, and one marshalling of each argument list.
+// The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators,
+// the team of each call, the per-level and per-reduction views gathered once per run, and one
+// marshalling of each argument list.
 #include "core/error_codes.hpp"
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
