@@ -260,6 +260,8 @@ std::vector<Form> allForms(Records &r) {
       {"SimPyramidAllLevelOneByOneWithVariableTransform", -99,
        [&](int n) { return allLevels(ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform, r, n); }},
       {"XSimCore", -99, [&](int n) { return ZARNOMPXSimCore(&r.xSimInput, nullptr, nullptr, &r.pm, nullptr, n); }},
+      {"SimPyramid", -99,
+       [&](int n) { return ZARNOMPSimPyramid(&r.simInput, &r.simOutput, nullptr, &r.pm, nullptr, n); }},
   };
   // The distance-based path builders share one signature each for the two forms.
   using PathForm = int (*)(int, int *, int *, int, int, int, int, real, real, real, real, ZARN_RANDCONTEXT *, int);
