@@ -62,6 +62,7 @@
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/search_neighborhood.h"
+#include "nodecore/scan_lanes.hpp"
 
 namespace zarn::detail::sim {
 
@@ -1179,10 +1180,12 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
 // Scan of one tabulated categorical variable with nothing else to test: the decisions of
 // the general scan, with the error's drop bound folded into an integer mismatch limit,
 // tightened to the counts that could still improve on the best (a candidate that cannot
-// changes nothing either way). Returns the number of candidates counted.
+// changes nothing either way). Blocks of candidates are counted in vector lanes when the
+// form f has them. Returns the number of candidates counted.
 template <class V, class Transform>
 int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr, int M,
-                     real &best, int &bestNode) {
+                     real &best, int &bestNode, LaneForm f = scanLaneForm()) {
+  if (f != LaneForm::kScalar && n > 0) return scanMismatchLanes(f, tiv, val, off, n, tab, tr, M, best, bestNode);
   int lim = n;
   int k = 0;
   for (; k < M; k++, tr.advance()) {
