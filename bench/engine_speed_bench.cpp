@@ -8,6 +8,7 @@
 //    realizations and on 400 x 400 with one: wall-clock seconds (best of the repeats), the
 //    speed-up over one thread and whether every output equals the one-thread output.
 // Usage: engine_speed_bench [repeats] (default 3); skips when the shared data folder is absent.
+// engine_speed_bench --omp SIDE REALIZATIONS THREADS runs one case of the entry point alone.
 #include <omp.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -174,6 +175,13 @@ int main(int argc, char **argv) {
   const int repeats = argc > (kernelOnly ? 2 : 1) ? atoi(argv[kernelOnly ? 2 : 1]) : 3;
   ztest::OwnedImage ti;
   if (const int read = bench::readImageFile("engine_speed_bench: ", kTi, ti)) return read > 0 ? 0 : 1;
+  if (argc == 5 && strcmp(argv[1], "--omp") == 0) {
+    // one run of the entry point alone, for a profiler: --omp side realizations threads
+    std::vector<real> values;
+    const double t = ompRun(ti.img, OmpCase{atoi(argv[2]), atoi(argv[3])}, atoi(argv[4]), values);
+    printf("ZARNOMPSim: %.3f s %s\n", t, loadAverage().c_str());
+    return t < 0.0;
+  }
   if (kernelOnly) {
     double none = -1.0;
     printf("kernel ns/candidate: %.3f\n", kernelNs(ti.img, repeats, nullptr, &none));
