@@ -197,6 +197,8 @@ struct TiView {
   bool isSimGrid = false;
   // per variable, a single-precision copy of the values when each converts exactly, or NULL
   const float *const *valFloat = nullptr;
+  // per variable, byte codes of the values (code NULL when the image has none), or NULL
+  const CategoryCodes *codes = nullptr;
 };
 
 // The view of training image T with the missing counts of its variables.
@@ -1230,7 +1232,11 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     // alike when every value they hold converts exactly, and halve the bytes the scan reads.
     const int n = ev.varStart[1];
     const float *tivF = T.valFloat != nullptr ? T.valFloat[0] : nullptr;
-    if (tivF != nullptr && ev.valueFloatExact[0])
+    RowPlan plan;
+    if (T.codes != nullptr && T.codes[0].code != nullptr && n > 0 &&
+        planRows(T.codes[0], ev.value, ev.offset, ev.lagX, n, plan))
+      k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode);
+    else if (tivF != nullptr && ev.valueFloatExact[0])
       k = scanMismatchOnly(tivF, ev.valueFloat, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
     else
       k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);

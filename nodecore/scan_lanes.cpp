@@ -16,7 +16,7 @@ namespace {
 
 #ifdef ZARN_SCAN_LANES_X86
 
-// 16 lanes of single-precision values: one gather per slot over the lanes still open.
+// 16 lanes of single-precision values: one gather per slot.
 __attribute__((target("avx512f"))) unsigned lanes512(const float *tiv, const int *node, int count, const float *val,
                                                      const int *off, int n, int lim, int *mm) {
   const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
@@ -42,6 +42,7 @@ __attribute__((target("avx512f"))) unsigned lanes512(const float *tiv, const int
 __attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int *node, int count, const real *val,
                                                      const int *off, int n, int lim, int *mm) {
   const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
   const __m512i base = _mm512_maskz_loadu_epi32(live, node);
   const __m512i limit = _mm512_set1_epi32(lim);
   const __m512i one = _mm512_set1_epi32(1);
@@ -51,9 +52,11 @@ __attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int 
     const __m512i at = _mm512_add_epi32(base, _mm512_set1_epi32(off[j]));
     const __m512d v = _mm512_set1_pd(val[j]);
     const __mmask8 openLo = (__mmask8)(open & 0xffu), openHi = (__mmask8)(open >> 8);
-    const __m512d xlo = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), openLo, _mm512_maskz_extracti64x4_epi64(0xff, at, 0), tiv, 8);
+    // every live lane loads, so that no gather waits for the comparison before it
+    const __m512d xlo =
+        _mm512_mask_i32gather_pd(_mm512_setzero_pd(), liveLo, _mm512_maskz_extracti64x4_epi64(0xff, at, 0), tiv, 8);
     const __m512d xhi =
-        _mm512_mask_i32gather_pd(_mm512_setzero_pd(), openHi, _mm512_maskz_extracti64x4_epi64(0xff, at, 1), tiv, 8);
+        _mm512_mask_i32gather_pd(_mm512_setzero_pd(), liveHi, _mm512_maskz_extracti64x4_epi64(0xff, at, 1), tiv, 8);
     const unsigned neLo = _mm512_mask_cmp_pd_mask(openLo, xlo, v, _CMP_NEQ_UQ);
     const unsigned neHi = _mm512_mask_cmp_pd_mask(openHi, xhi, v, _CMP_NEQ_UQ);
     c = _mm512_mask_add_epi32(c, (__mmask16)(neLo | neHi << 8), c, one);
@@ -61,6 +64,37 @@ __attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int 
   }
   _mm512_storeu_si512((void *)mm, c);
   return open;
+}
+
+// 16 lanes of byte codes as two halves of 8: one 8-byte load per lane and segment, the bytes
+// of the segment's slots compared at once and their mismatches summed per lane.
+__attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, const int *node, int count,
+                                                              const RowPlan &plan, int lim, int *mm) {
+  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
+  const __m512i base = _mm512_maskz_loadu_epi32(live, node);
+  const __m256i baseLo = _mm512_maskz_extracti64x4_epi64(0xff, base, 0);
+  const __m256i baseHi = _mm512_maskz_extracti64x4_epi64(0xff, base, 1);
+  const __m512i limit = _mm512_set1_epi64(lim), ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  __m512i cLo = zero, cHi = zero;
+  __mmask8 openLo = liveLo, openHi = liveHi;
+  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
+    const __m256i o = _mm256_set1_epi32(plan.off[s]);
+    // every live lane loads, so that no load waits for the comparison before it
+    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
+    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
+    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
+    const __mmask64 slots = (__mmask64)plan.byteMask[s];
+    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
+    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
+    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
+    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
+    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+  }
+  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
+  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
+  return (unsigned)openLo | (unsigned)openHi << 8;
 }
 
 // Lanes 0..count-1 of an 8-lane mask as a vector of all-ones words.
@@ -72,13 +106,15 @@ __attribute__((target("avx2"))) __m256i liveMask256(int count) {
 // 8 lanes of single-precision values.
 __attribute__((target("avx2"))) unsigned lanes256(const float *tiv, const int *node, int count, const float *val,
                                                   const int *off, int n, int lim, int *mm) {
-  __m256i open = liveMask256(count);
-  const __m256i base = _mm256_maskload_epi32(node, open);
+  const __m256i live = liveMask256(count);
+  __m256i open = live;
+  const __m256i base = _mm256_maskload_epi32(node, live);
   const __m256i limit = _mm256_set1_epi32(lim);
   __m256i c = _mm256_setzero_si256();
   for (int j = 0; j < n && !_mm256_testz_si256(open, open); j++) {
     const __m256i at = _mm256_add_epi32(base, _mm256_set1_epi32(off[j]));
-    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), tiv, at, _mm256_castsi256_ps(open), 4);
+    // every live lane loads, so that no gather waits for the comparison before it
+    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), tiv, at, _mm256_castsi256_ps(live), 4);
     // unordered counts as a mismatch, as != does
     const __m256i ne = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(val[j]), _CMP_NEQ_UQ)), open);
     c = _mm256_sub_epi32(c, ne);
@@ -91,21 +127,23 @@ __attribute__((target("avx2"))) unsigned lanes256(const float *tiv, const int *n
 // 8 lanes of double-precision values, as two halves of 4.
 __attribute__((target("avx2"))) unsigned lanes256(const real *tiv, const int *node, int count, const real *val,
                                                   const int *off, int n, int lim, int *mm) {
-  __m256i open = liveMask256(count);
-  const __m256i base = _mm256_maskload_epi32(node, open);
+  const __m256i live = liveMask256(count);
+  __m256i open = live;
+  const __m256i base = _mm256_maskload_epi32(node, live);
   const __m256i limit = _mm256_set1_epi32(lim);
   // the 32-bit lanes of each half spread to 64 bits for the double-precision masks
   const __m256i spreadLo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
   const __m256i spreadHi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
   const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256d liveLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, spreadLo));
+  const __m256d liveHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, spreadHi));
   __m256i c = _mm256_setzero_si256();
   for (int j = 0; j < n && !_mm256_testz_si256(open, open); j++) {
     const __m256i at = _mm256_add_epi32(base, _mm256_set1_epi32(off[j]));
     const __m256d v = _mm256_set1_pd(val[j]);
-    const __m256d openLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(open, spreadLo));
-    const __m256d openHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(open, spreadHi));
-    const __m256d xlo = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_castsi256_si128(at), openLo, 8);
-    const __m256d xhi = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_extracti128_si256(at, 1), openHi, 8);
+    // every live lane loads, so that no gather waits for the comparison before it
+    const __m256d xlo = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_castsi256_si128(at), liveLo, 8);
+    const __m256d xhi = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_extracti128_si256(at, 1), liveHi, 8);
     const __m256i neLo = _mm256_castpd_si256(_mm256_cmp_pd(xlo, v, _CMP_NEQ_UQ));
     const __m256i neHi = _mm256_castpd_si256(_mm256_cmp_pd(xhi, v, _CMP_NEQ_UQ));
     // the low 32 bits of each 64-bit answer, back in lane order
@@ -119,6 +157,16 @@ __attribute__((target("avx2"))) unsigned lanes256(const real *tiv, const int *no
 }
 
 #endif
+
+// Whether the processor has the byte instructions of the row form.
+bool hasRowInstructions() {
+#ifdef ZARN_SCAN_LANES_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
 
 // The widest form the processor has.
 LaneForm widestForm() {
@@ -159,6 +207,101 @@ unsigned countLanes(LaneForm f, const V *tiv, const int *node, int count, const 
 }
 
 }  // namespace
+
+bool rowLanesAvailable() {
+  static const bool available = scanLaneForm() == LaneForm::kAvx512 && hasRowInstructions();
+  return available;
+}
+
+bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count) {
+  int m = 0;
+  for (int64_t i = 0; i < n; i++) {
+    const real y = x[i];
+    // the values met so far, kept in increasing order; equal values (0 and -0) share a code
+    int lo = 0, hi = m;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (value[mid] < y) lo = mid + 1; else hi = mid;
+    }
+    if (lo < m && value[lo] == y) continue;
+    if (m == kMaxCodes) return false;
+    for (int q = m; q > lo; q--) value[q] = value[q - 1];
+    value[lo] = y;
+    m++;
+  }
+  for (int64_t i = 0; i < n; i++) {
+    const real y = x[i];
+    int lo = 0, hi = m;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (value[mid] < y) lo = mid + 1; else hi = mid;
+    }
+    code[i] = (uint8_t)lo;
+  }
+  for (int i = 0; i < kCodePadding; i++) code[n + i] = (uint8_t)kMaxCodes;
+  *count = m;
+  return true;
+}
+
+bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, int n, RowPlan &plan) {
+  if (n > kMaxRowSlots) return false;
+  // slots by row (the offset without the x lag), then by x lag
+  int row[kMaxRowSlots], x[kMaxRowSlots], cd[kMaxRowSlots];
+  for (int k = 0; k < n; k++) {
+    int r = off[k] - lagX[k], xk = lagX[k];
+    const real y = val[k];
+    int lo = 0, hi = c.count;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (c.value[mid] < y) lo = mid + 1; else hi = mid;
+    }
+    // a value the image does not have never matches
+    int ck = lo < c.count && c.value[lo] == y ? lo : kMaxCodes;
+    int q = k;
+    for (; q > 0 && (row[q - 1] > r || (row[q - 1] == r && x[q - 1] > xk)); q--) {
+      row[q] = row[q - 1];
+      x[q] = x[q - 1];
+      cd[q] = cd[q - 1];
+    }
+    row[q] = r;
+    x[q] = xk;
+    cd[q] = ck;
+  }
+  int slotsOf[kMaxRowSlots];
+  plan.count = 0;
+  for (int k = 0; k < n;) {
+    const int s = plan.count++, r = row[k], x0 = x[k];
+    uint64_t pattern = 0, mask = 0;
+    int used = 0;
+    for (; k < n && row[k] == r && x[k] - x0 < 8; k++, used++) {
+      const int b = x[k] - x0;
+      pattern |= (uint64_t)cd[k] << (8 * b);
+      mask |= (uint64_t)1 << b;
+    }
+    plan.off[s] = r + x0;
+    plan.pattern[s] = pattern;
+    // the byte mask of one lane, repeated for the 8 lanes of a register
+    plan.byteMask[s] = mask * 0x0101010101010101ull;
+    slotsOf[s] = used;
+    // more slots first
+    for (int q = s; q > 0 && slotsOf[q - 1] < slotsOf[q]; q--) {
+      int t = slotsOf[q]; slotsOf[q] = slotsOf[q - 1]; slotsOf[q - 1] = t;
+      t = plan.off[q]; plan.off[q] = plan.off[q - 1]; plan.off[q - 1] = t;
+      uint64_t u = plan.pattern[q]; plan.pattern[q] = plan.pattern[q - 1]; plan.pattern[q - 1] = u;
+      u = plan.byteMask[q]; plan.byteMask[q] = plan.byteMask[q - 1]; plan.byteMask[q - 1] = u;
+    }
+  }
+  return true;
+}
+
+unsigned countRowLanes(const uint8_t *code, const int *node, int count, const RowPlan &plan, int lim, int *mm) {
+#ifdef ZARN_SCAN_LANES_X86
+  return rows512(code, node, count, plan, lim, mm);
+#else
+  (void)code; (void)node; (void)count; (void)plan; (void)lim; (void)mm;
+  return 0;
+#endif
+}
 
 LaneForm scanLaneForm() {
   static const LaneForm form = formInForce();

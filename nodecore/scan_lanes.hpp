@@ -12,6 +12,8 @@
 #ifndef ZARN_NODECORE_SCAN_LANES_HPP
 #define ZARN_NODECORE_SCAN_LANES_HPP
 
+#include <stdint.h>
+
 #include "core/zarn_constants.h"
 
 namespace zarn::detail::sim {
@@ -37,14 +39,14 @@ unsigned countMismatchLanes(LaneForm f, const float *tiv, const int *node, int c
 unsigned countMismatchLanes(LaneForm f, const real *tiv, const int *node, int count, const real *val,
                             const int *off, int n, int lim, int *mm);
 
-// The scan of one tabulated categorical variable (n >= 1 slots) in blocks of form f: the
-// decisions of the serial loop, candidate by candidate in scan order. tab holds the error of
-// each mismatch count; the cursor of tr ends past the last block read. Returns the number of
-// candidates counted, as the serial loop does.
-template <class V, class Transform>
-int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr,
-                      int M, real &best, int &bestNode) {
-  const int width = laneWidth(f);
+// The walk of a scan over blocks of `width` candidates in scan order: countBlock(node, count,
+// lim, mm) counts the mismatches of a block as countMismatchLanes does, then the block's
+// candidates are decided one by one with the serial loop's rules. tab holds the error of each
+// mismatch count of the n >= 1 slots; the cursor of tr ends past the last block read. Returns
+// the number of candidates counted, as the serial loop does.
+template <class CountBlock, class Transform>
+int walkLaneBlocks(int width, CountBlock countBlock, int n, const real *tab, Transform &tr, int M, real &best,
+                   int &bestNode) {
   int node[kMaxLanes], mm[kMaxLanes];
   int lim = n;
   for (int k = 0; k < M;) {
@@ -52,7 +54,7 @@ int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, in
     const int count = M - k < width ? M - k : width;
     for (int i = 0; i < count; i++, tr.advance()) node[i] = tr.candidateNode();
     // only the candidates within the limit at the block's start can be kept
-    for (unsigned open = countMismatchLanes(f, tiv, node, count, val, off, n, lim, mm); open != 0; open &= open - 1) {
+    for (unsigned open = countBlock(node, count, lim, mm); open != 0; open &= open - 1) {
       const int i = __builtin_ctz(open);
       // a halt is final for the rest of the scan, so asking it at the candidates alone is enough
       if (tr.halt(k + i)) return k + i;
@@ -68,6 +70,66 @@ int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, in
     k += count;
   }
   return M;
+}
+
+// The scan of one tabulated categorical variable (n >= 1 slots) in blocks of form f.
+template <class V, class Transform>
+int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr,
+                      int M, real &best, int &bestNode) {
+  auto count = [&](const int *node, int c, int lim, int *mm) {
+    return countMismatchLanes(f, tiv, node, c, val, off, n, lim, mm);
+  };
+  return walkLaneBlocks(laneWidth(f), count, n, tab, tr, M, best, bestNode);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows of byte codes: a categorical image with at most 255 distinct values is read as one byte
+// per node, and the slots of an event that lie on one image row within 8 nodes are compared
+// with a single 8-byte load per candidate.
+
+// Byte codes of a categorical training-image variable: code[m] is the code of node m (value[c]
+// is the value of code c, in increasing order), and kCodePadding bytes follow the last node.
+struct CategoryCodes {
+  const uint8_t *code = nullptr;
+  const real *value = nullptr;
+  int count = 0;
+};
+constexpr int kCodePadding = 8;
+constexpr int kMaxCodes = 255;  // code 255 stands for a value the image does not have
+
+// Whether the row form runs here: 16 lanes of byte compares, not capped by ZARN_SCAN_LANES.
+bool rowLanesAvailable();
+
+// Codes of the n values x (each exact in single precision) into code, the distinct values in
+// increasing order into value (room for kMaxCodes) and their number into count; false when
+// there are more than kMaxCodes of them.
+bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count);
+
+// Segments of an event on rows of byte codes: segment s reads 8 codes from offset off[s] of a
+// candidate and compares the bytes of mask[s] (a bit per byte, spread to 8 bits per byte in
+// byteMask) with pattern[s]. Segments with more slots come first, so that blocks drop early.
+constexpr int kMaxRowSlots = 64;
+struct RowPlan {
+  int count = 0;
+  int off[kMaxRowSlots];
+  uint64_t pattern[kMaxRowSlots];
+  uint64_t byteMask[kMaxRowSlots];
+};
+
+// Plans the n slots of an event (values val, flat offsets off, x lags lagX) on codes c; false
+// when n passes kMaxRowSlots.
+bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, int n, RowPlan &plan);
+
+// Mismatch counts of `count` candidates (at most 16) on the codes by the plan, as
+// countMismatchLanes gives them. The row form must be available.
+unsigned countRowLanes(const uint8_t *code, const int *node, int count, const RowPlan &plan, int lim, int *mm);
+
+// The scan of one tabulated categorical variable (n >= 1 slots) on rows of byte codes.
+template <class Transform>
+int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real *tab, Transform &tr, int M,
+                     real &best, int &bestNode) {
+  auto count = [&](const int *node, int c, int lim, int *mm) { return countRowLanes(code, node, c, plan, lim, mm); };
+  return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode);
 }
 
 }  // namespace zarn::detail::sim

@@ -1,6 +1,7 @@
 // The categorical scan in vector lanes against the serial scan loop: every lane form the
-// processor has keeps the same candidate with the same error bits and counts the same
-// candidates, over ties, exact matches, event sizes 1..33, scans that end inside a block, 3-D
+// processor has (blocks of values, rows of byte codes) keeps the same candidate with the same
+// error bits and counts the same candidates, over ties, exact matches, event sizes 1..33,
+// values the image lacks, rows wider than one load, scans that end inside a block, 3-D
 // windows, single- and double-precision values, and shared scans halted inside a block.
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -21,13 +22,16 @@ struct ScanCase {
   int nx, ny, nz;
   std::vector<float> tiF;
   std::vector<real> ti;
-  std::vector<int> off;
+  std::vector<int> off, lagX;
   std::vector<float> valF;
   std::vector<real> val;
   std::vector<real> tab;
   FixedTransform tr;
 
-  ScanCase(int nx_, int ny_, int nz_, int n, int ncat, real thr, unsigned seed) : nx(nx_), ny(ny_), nz(nz_) {
+  // n slots with lags within rx along x and 3 along y (1 along z for a 3-D image); event values
+  // of ncat + 1 categories, the last one absent from the image
+  ScanCase(int nx_, int ny_, int nz_, int n, int ncat, real thr, unsigned seed, int rx = 3)
+      : nx(nx_), ny(ny_), nz(nz_) {
     std::mt19937 gen(seed);
     const int nxyz = nx * ny * nz;
     for (int i = 0; i < nxyz; i++) {
@@ -35,24 +39,25 @@ struct ScanCase {
       ti.push_back(x);
       tiF.push_back((float)x);
     }
-    // lags in a box of half-width 3 (1 along z for a 3-D image), none twice, none at the node
+    // none twice, none at the node
     const int rz = nz > 1 ? 1 : 0;
     int xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
     std::vector<int> lx, ly, lz;
     while ((int)off.size() < n) {
-      const int x = (int)(gen() % 7) - 3, y = (int)(gen() % 7) - 3, z = rz ? (int)(gen() % 3) - 1 : 0;
+      const int x = (int)(gen() % (2 * rx + 1)) - rx, y = (int)(gen() % 7) - 3, z = rz ? (int)(gen() % 3) - 1 : 0;
       if (x == 0 && y == 0 && z == 0) continue;
       const int o = x + nx * y + nx * ny * z;
       bool seen = false;
       for (int q : off) seen = seen || q == o;
       if (seen) continue;
       off.push_back(o);
+      lagX.push_back(x);
       xmin = std::min(xmin, x); xmax = std::max(xmax, x);
       ymin = std::min(ymin, y); ymax = std::max(ymax, y);
       zmin = std::min(zmin, z); zmax = std::max(zmax, z);
     }
     for (int j = 0; j < n; j++) {
-      const real x = (real)(gen() % ncat);
+      const real x = (real)(gen() % (ncat + 1));
       val.push_back(x);
       valF.push_back((float)x);
     }
@@ -103,9 +108,24 @@ struct Outcome {
   std::vector<int> bests;
 };
 
+// The row form of case sc: its image's byte codes and the plan of its event.
+struct Rows {
+  std::vector<uint8_t> code;
+  std::vector<real> value;
+  CategoryCodes codes;
+  RowPlan plan;
+  explicit Rows(const ScanCase &sc) : code(sc.tiF.size() + kCodePadding), value(kMaxCodes) {
+    EXPECT_TRUE(makeCategoryCodes(sc.tiF.data(), (int64_t)sc.tiF.size(), code.data(), value.data(), &codes.count));
+    codes.code = code.data();
+    codes.value = value.data();
+    EXPECT_TRUE(planRows(codes, sc.val.data(), sc.off.data(), sc.lagX.data(), (int)sc.off.size(), plan));
+  }
+};
+
+// Scans case sc from window position c0 with form f, or on rows of byte codes when rows is given.
 template <class V>
 Outcome scanWith(const ScanCase &sc, const V *tiv, const V *val, LaneForm f, int c0, int stride, int M,
-                 int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0) {
+                 int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0, const Rows *rows = nullptr) {
   NotingTransform tr;
   static_cast<FixedTransform &>(tr) = sc.tr;
   Outcome o{0, ZARN_INFINITY, 0, {}};
@@ -114,7 +134,9 @@ Outcome scanWith(const ScanCase &sc, const V *tiv, const V *val, LaneForm f, int
   tr.lowered = lowered;
   tr.best = &o.best;
   tr.start(c0, stride);
-  o.count = scanMismatchOnly(tiv, val, sc.off.data(), (int)sc.off.size(), sc.tab.data(), tr, M, o.best, o.node, f);
+  const int n = (int)sc.off.size();
+  o.count = rows != nullptr ? scanMismatchRows(rows->codes.code, rows->plan, n, sc.tab.data(), tr, M, o.best, o.node)
+                            : scanMismatchOnly(tiv, val, sc.off.data(), n, sc.tab.data(), tr, M, o.best, o.node, f);
   o.bests = tr.bests;
   return o;
 }
@@ -132,6 +154,21 @@ std::vector<LaneForm> laneForms() {
 void expectSameAsSerial(const ScanCase &sc, int c0, int stride, int M, int haltAfter = INT_MAX,
                         int lowerAt = INT_MAX, real lowered = 0.0) {
   const bool halted = haltAfter != INT_MAX;
+  if (rowLanesAvailable()) {
+    SCOPED_TRACE(testing::Message() << "rows n " << sc.off.size() << " M " << M << " start " << c0 << " stride "
+                                    << stride);
+    const Rows rows(sc);
+    const Outcome s = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, c0, stride, M, haltAfter,
+                               lowerAt, lowered);
+    const Outcome l = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, c0, stride, M, haltAfter,
+                               lowerAt, lowered, &rows);
+    EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
+    EXPECT_EQ(s.node, l.node);
+    EXPECT_EQ(s.bests, l.bests);
+    if (!halted) {
+      EXPECT_EQ(s.count, l.count);
+    }
+  }
   for (LaneForm f : laneForms()) {
     for (bool single : {true, false}) {
       SCOPED_TRACE(testing::Message() << "form " << (int)f << (single ? " float" : " double") << " n "
@@ -161,6 +198,33 @@ TEST(ScanLanes, EventSizesOneTo33) {
     expectSameAsSerial(sc, 5, 7, sc.tr.N);
     expectSameAsSerial(sc, 11, 13, sc.tr.N / 4);
   }
+}
+
+TEST(ScanLanes, RowsWiderThanOneLoad) {
+  for (int n : {9, 24, 33}) {
+    const ScanCase sc(60, 30, 1, n, 3, 0.25, 700 + n, 12);
+    expectSameAsSerial(sc, 2, 17, sc.tr.N);
+  }
+}
+
+// Byte codes: equal values share a code (0 and -0 too), in increasing order of value; an image
+// of more distinct values than codes has none.
+TEST(ScanLanes, CategoryCodes) {
+  const std::vector<float> x = {2.5f, -0.0f, 7.0f, 0.0f, 2.5f, -3.0f};
+  std::vector<uint8_t> code(x.size() + kCodePadding);
+  std::vector<real> value(kMaxCodes);
+  int count = 0;
+  ASSERT_TRUE(makeCategoryCodes(x.data(), (int64_t)x.size(), code.data(), value.data(), &count));
+  EXPECT_EQ(4, count);
+  EXPECT_EQ((std::vector<uint8_t>{2, 1, 3, 1, 2, 0}), std::vector<uint8_t>(code.begin(), code.begin() + 6));
+  EXPECT_EQ((std::vector<real>{-3.0, 0.0, 2.5, 7.0}), std::vector<real>(value.begin(), value.begin() + 4));
+  std::vector<float> many;
+  for (int i = 0; i <= kMaxCodes; i++) many.push_back((float)i);
+  std::vector<uint8_t> manyCode(many.size() + kCodePadding);
+  EXPECT_FALSE(makeCategoryCodes(many.data(), (int64_t)many.size(), manyCode.data(), value.data(), &count));
+  many.pop_back();
+  EXPECT_TRUE(makeCategoryCodes(many.data(), (int64_t)many.size(), manyCode.data(), value.data(), &count));
+  EXPECT_EQ(kMaxCodes, count);
 }
 
 TEST(ScanLanes, ScansEndingInsideABlock) {
