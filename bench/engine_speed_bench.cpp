@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <stdint.h>
 #include <unistd.h>
 
 #include <string>
@@ -97,8 +98,9 @@ struct KernelCase {
     fx.addTrainingImage({g->nx, g->ny, g->nz}, std::vector<real>(ti.var, ti.var + g->nxyz));
     fx.finish(kRadius);
   }
-  // Runs one realization: its seconds of processor time (-1 on failure) and scanned candidates.
-  double run(double *candidates) {
+  // Runs one realization: its seconds of processor time (-1 on failure), scanned candidates and
+  // a digest of its values and report lines (but for the time).
+  double run(double *candidates, uint64_t *digest) {
     FILE *report = tmpfile();
     const clock_t t0 = clock();
     const int err = fx.run(1234, report);
@@ -111,18 +113,34 @@ struct KernelCase {
     }
     *candidates = numberAfter(text, "#sim. nodes                                 :") *
                   numberAfter(text, "#scan it. Mean                              :");
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&](const void *p, size_t n) {
+      for (size_t i = 0; i < n; i++) h = (h ^ ((const unsigned char *)p)[i]) * 1099511628211ull;
+    };
+    const std::vector<real> v = fx.values();
+    add(v.data(), v.size() * sizeof(real));
+    size_t from = 0;
+    while (from < text.size()) {
+      size_t to = text.find('\n', from);
+      if (to == std::string::npos) to = text.size();
+      const std::string line = text.substr(from, to - from);
+      if (line.find("time") == std::string::npos && line.find("Time") == std::string::npos) add(line.data(), line.size());
+      from = to + 1;
+    }
+    *digest = h;
     return t;
   }
 };
 
 // Best nanoseconds per candidate of the kernel over the repeats, alternating with the
-// reference loop when one is given (refNs: its best).
-double kernelNs(const ZARN_IMAGE &ti, int repeats, const ReferenceLoop *reference, double *refNs) {
+// reference loop when one is given (refNs: its best); digest: that of the realization.
+double kernelNs(const ZARN_IMAGE &ti, int repeats, const ReferenceLoop *reference, double *refNs,
+                uint64_t *digest) {
   KernelCase kc(ti);
   double best = -1.0;
   for (int r = 0; r < repeats; r++) {
     double candidates = 0.0;
-    const double t = kc.run(&candidates);
+    const double t = kc.run(&candidates, digest);
     if (t < 0.0) return -1.0;
     const double ns = 1e9 * t / candidates;
     if (best < 0.0 || ns < best) best = ns;
@@ -184,7 +202,9 @@ int main(int argc, char **argv) {
   }
   if (kernelOnly) {
     double none = -1.0;
-    printf("kernel ns/candidate: %.3f\n", kernelNs(ti.img, repeats, nullptr, &none));
+    uint64_t digest = 0;
+    const double ns = kernelNs(ti.img, repeats, nullptr, &none, &digest);
+    printf("kernel ns/candidate: %.3f digest %llx\n", ns, (unsigned long long)digest);
     return 0;
   }
   const char *lanes = getenv("ZARN_SCAN_LANES");
@@ -192,18 +212,24 @@ int main(int argc, char **argv) {
          kThreshold, kFraction, lanes != nullptr ? lanes : "(unset)");
 
   // serial kernel against the reference loop and against its own serial scan loop
+  bool allEqual = true;
   {
     const ReferenceLoop reference;
     double refNs = -1.0;
-    const double ns = kernelNs(ti.img, repeats, &reference, &refNs);
+    uint64_t digest = 0;
+    const double ns = kernelNs(ti.img, repeats, &reference, &refNs, &digest);
     if (ns < 0.0) return 1;
     const std::string load = loadAverage();
-    const double scalarNs = numberAfter(
-        outputOf("ZARN_SCAN_LANES=scalar '" + std::string(argv[0]) + "' --kernel-only " + std::to_string(repeats)),
-        "kernel ns/candidate: ");
+    const std::string scalar =
+        outputOf("ZARN_SCAN_LANES=scalar '" + std::string(argv[0]) + "' --kernel-only " + std::to_string(repeats));
+    const double scalarNs = numberAfter(scalar, "kernel ns/candidate: ");
+    const bool same = scalar.find("digest ") != std::string::npos &&
+                      strtoull(scalar.c_str() + scalar.find("digest ") + 7, nullptr, 16) == digest;
+    allEqual = allEqual && same;
     printf("kernel %dx%d, 1 thread        : %7.2f ns/candidate %s\n", kKernelGrid, kKernelGrid, ns, load.c_str());
     if (scalarNs > 0.0)
-      printf("kernel, serial scan loop      : %7.2f ns/candidate %s\n", scalarNs, loadAverage().c_str());
+      printf("kernel, serial scan loop      : %7.2f ns/candidate %s; realization and report equal: %s\n", scalarNs,
+             loadAverage().c_str(), same ? "yes" : "NO");
     if (refNs > 0.0) {
       printf("reference loop                : %7.2f ns/candidate\n", refNs);
       printf("ratio kernel / reference      : %7.2f (goal <= 0.5)\n", ns / refNs);
@@ -214,7 +240,6 @@ int main(int argc, char **argv) {
   }
 
   // the OpenMP entry point
-  bool allEqual = true;
   for (const OmpCase &c : {OmpCase{200, 4}, OmpCase{400, 1}}) {
     std::vector<real> one;
     double t1 = -1.0;
