@@ -26,6 +26,11 @@
 //    is complete), once the node is prepared, when a candidate is retained and at the paste.
 //    NoTerms makes them vanish at compile time, so the scan never pays for an unused term.
 //    A term that reads the image around a random node asks slotInsideImage first.
+//  * Parts: the data event of a node may span several grids (pyramid levels). OnePart, the
+//    single grid, compiles away. EventParts (nodecore/event_parts.hpp) gathers every part in a
+//    gathering order, scores each candidate over every part at its counterparts in an error
+//    order with one early drop, and leaves the paste to the node's own grid; its transforms
+//    map every part with the node's factors and angles.
 //  * Scan sharing: a transform whose kSharedScan is set runs the scan of a node itself (the
 //    threads share the candidates); halt and onBest let it stop a share early and note the
 //    candidate index of its best.
@@ -507,6 +512,28 @@ struct NoTerms {
   void copyNodeState(const NoTerms &) {}
 };
 
+// The data event of a single grid: one part, the node's own. Every hook compiles away, and the
+// scan keeps its tabulated single-variable path. EventParts (nodecore/event_parts.hpp) is the
+// form with several parts.
+struct OnePart {
+  static constexpr bool kSingle = true;
+  // after the training-image choice: the node's counterparts in the other parts
+  static void beginNode(const Node &) {}
+  // the event of every part, in the gathering order
+  template <class Read, class Terms>
+  static void gather(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev, Terms &terms);
+  // the events of the other parts centred and weighted
+  static void normalise() {}
+  // the counterparts of candidate m of training image t in every other part
+  static void locate(int, int) {}
+  // error of candidate m over every part, in the error order; false when dropped
+  template <class P, class Terms>
+  static bool candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev, Terms &terms,
+                             int m, real best, real &e, P val);
+  // the mismatch limits of the other parts for a new best
+  static void updateLimits(real) {}
+};
+
 // ---------------------------------------------------------------------------------------
 // Stride.
 
@@ -833,6 +860,11 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
   }
 }
 
+template <class Read, class Terms>
+inline void OnePart::gather(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev, Terms &terms) {
+  gatherEvent<Read>(cx, pp, nd, ev, terms);
+}
+
 // Centres the event values and normalises the weights of every variable.
 inline void normaliseEvent(const CoreContext &cx, const PassParams &pp, Event &ev) {
   for (int v = 0; v < cx.grid.nvar; v++) {
@@ -1073,6 +1105,12 @@ inline bool candidateError(const CoreContext &cx, const PassParams &pp, const No
   return addPartError(cx, pp, nd, ev, terms, m, best, e, val);
 }
 
+template <class P, class Terms>
+inline bool OnePart::candidateError(const CoreContext &cx, const PassParams &pp, const Node &nd, Event &ev,
+                                    Terms &terms, int m, real best, real &e, P val) {
+  return zarn::detail::sim::candidateError(cx, pp, nd, ev, terms, m, best, e, val);
+}
+
 // ---------------------------------------------------------------------------------------
 // Qualification of candidates and random nodes.
 
@@ -1210,10 +1248,11 @@ int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const re
   return k;
 }
 
-// Scans node nd; best is ZARN_INFINITY on return when no candidate was kept.
-template <class Transform, class Terms>
+// Scans node nd, its event made of the parts `parts`; best is ZARN_INFINITY on return when no
+// candidate was kept.
+template <class Transform, class Terms, class Parts>
 void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &b,
-              Transform &tr, Terms &terms, int M, real &best, int &bestNode) {
+              Transform &tr, Terms &terms, Parts &parts, int M, real &best, int &bestNode) {
   const TiView &T = cx.ti[nd.t];
   const int nvar = cx.grid.nvar;
   const bool vectorTest = nd.vector && T.nodeMissingCount > 0;
@@ -1226,8 +1265,8 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
   best = ZARN_INFINITY;
   bestNode = 0;
   int k = 0;
-  if (nvar == 1 && ev.useTable[0] && !Terms::kActive && !vectorTest && !varTest && b.count == 0 &&
-      Transform::kEveryPositionInWindow && !T.isSimGrid) {
+  if (Parts::kSingle && nvar == 1 && ev.useTable[0] && !Terms::kActive && !vectorTest && !varTest &&
+      b.count == 0 && Transform::kEveryPositionInWindow && !T.isSimGrid) {
     // One tabulated categorical variable and nothing else. Single-precision copies compare
     // alike when every value they hold converts exactly, and halve the bytes the scan reads.
     const int n = ev.varStart[1];
@@ -1256,8 +1295,9 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
       if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
       tr.onCounted(cx, nd, ev);
       if (!tr.inWindow(m)) continue;
+      parts.locate(nd.t, m);
       real e;
-      if (!candidateError(cx, pp, nd, ev, terms, m, best, e, val)) continue;
+      if (!parts.candidateError(cx, pp, nd, ev, terms, m, best, e, val)) continue;
       if (!(e < best)) continue;
       if (pp.mainPath && terms.rejectLast(nd, m)) continue;
       if (pp.mainPath) terms.onRetained(nd, m);
@@ -1268,10 +1308,19 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
       tr.onBest(c);
       if (e == 0.0) break;
       updateMismatchLimits(ev, nvar, best);
+      parts.updateLimits(best);
     }
     return c;
   });
   nd.scanCount = k;
+}
+
+// Scans node nd of a single grid.
+template <class Transform, class Terms>
+void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &b,
+              Transform &tr, Terms &terms, int M, real &best, int &bestNode) {
+  OnePart one;
+  scanNode(cx, pp, nd, ev, b, tr, terms, one, M, best, bestNode);
 }
 
 // Whether training-image node m shifted by the mapped lag of slot k lies inside image T.
@@ -1421,19 +1470,23 @@ bool nodeHasInequality(const CoreContext &cx, const Node &nd) {
   return false;
 }
 
-// Simulates node nd (already decoded and reseeded): training image, event, scan or random
-// node, paste, flags and statistics. Returns 0, a warning's stop code or -547/-548.
-// The transform tr may keep state from node to node (a transform drawn per candidate).
-template <class Transform, class Read, class Stats, class Terms>
+// Simulates node nd (already decoded and reseeded) of the part cx of the data event `parts`:
+// training image, event, scan or random node, paste, flags and statistics. Returns 0, a
+// warning's stop code or -547/-548. The transform tr may keep state from node to node (a
+// transform drawn per candidate). Only the grid of cx receives the value.
+template <class Transform, class Read, class Stats, class Terms, class Parts>
 int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, NodeBounds &bounds,
-                 Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount, Transform &tr) {
+                 Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount, Transform &tr,
+                 Parts &parts) {
   nd.t = chooseTrainingImage(cx, nd);
   if (pp.mainPath && maps.tiIndex != nullptr) maps.tiIndex[nd.vector ? nd.i : nd.entry] = nd.t;
+  parts.beginNode(nd);
   nd.ineq = nodeHasInequality<Read>(cx, nd);
-  gatherEvent<Read>(cx, pp, nd, ev, terms);
+  parts.template gather<Read>(cx, pp, nd, ev, terms);
   collectNodeBounds<Read>(cx, nd, bounds);
   // normalised before the window test so that a random node's paste sees this node's means
   normaliseEvent(cx, pp, ev);
+  parts.normalise();
   nd.fallback = false;
   nd.scanCount = 0;
   nd.error = 0.0;
@@ -1450,10 +1503,12 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
     tr.start(c0, stride);
     real best;
     int bestNode;
+    // a shared scan reads the simulated part only
+    static_assert(!Transform::kSharedScan || Parts::kSingle, "a shared scan takes a single-part event");
     if constexpr (Transform::kSharedScan)
       tr.scan(cx, pp, nd, ev, bounds, terms, M, best, bestNode);
     else
-      scanNode(cx, pp, nd, ev, bounds, tr, terms, M, best, bestNode);
+      scanNode(cx, pp, nd, ev, bounds, tr, terms, parts, M, best, bestNode);
     tr.afterScan(cx, nd, ev);
     if (best == ZARN_INFINITY) {
       if ((err = nodeWarning(cx, pp.warnNoCandidate)) != 0) return err;
@@ -1471,6 +1526,14 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
   *flaggedCount += pasteNode<Terms, Read>(cx, pp, nd, ev, terms, maps);
   Stats::record(stats, nd, pp.mainPath);
   return 0;
+}
+
+// Simulates node nd of a single grid.
+template <class Transform, class Read, class Stats, class Terms>
+int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, NodeBounds &bounds,
+                 Terms &terms, PassStats &stats, const OutputMaps &maps, int *flaggedCount, Transform &tr) {
+  OnePart one;
+  return simulateNode<Transform, Read, Stats>(cx, pp, nd, ev, bounds, terms, stats, maps, flaggedCount, tr, one);
 }
 
 template <class Transform, class Read, class Stats, class Terms>

@@ -10,9 +10,9 @@
 #include "core/error_codes.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/constraint_terms.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/post_paths.hpp"
-#include "nodecore/second_part.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 
@@ -50,7 +50,7 @@ int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, const WalkProg
 }  // namespace
 
 int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
-                    SecondPart *second) {
+                    EventParts *parts) {
   ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
   const ProgressCallback cb = a.progressCallback;
   int err;
@@ -98,8 +98,8 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   transformSource.rotationUsage = ls.rotationUsage;
   VariableTransform drawnTransform(&transformSource);
 
-  // the main path, with the constraint terms the run uses
-  auto mainPass = [&](auto &mainTerms, auto &tr) {
+  // the main path, with the constraint terms the run uses, on the parts of its data event
+  auto mainPass = [&](auto &mainTerms, auto &tr, auto &eventParts) {
     using Tr = std::decay_t<decltype(tr)>;
     for (int p = mainStartPos; p < mainLength; p++) {
       int e;
@@ -108,25 +108,27 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
       Node nd;
       decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
       if ((e = simulateNode<Tr, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, set.stats, maps, &flagged,
-                                                   tr)) != 0)
+                                                   tr, eventParts)) != 0)
         return e;
       if (progress.counter != nullptr) ++*progress.counter;
     }
     return 0;
   };
+  OnePart onePart;
   auto runMain = [&](auto &mainTerms) {
-    return variableTransform ? mainPass(mainTerms, drawnTransform) : mainPass(mainTerms, fixedTransform);
+    return variableTransform ? mainPass(mainTerms, drawnTransform, onePart)
+                             : mainPass(mainTerms, fixedTransform, onePart);
   };
-  if (second != nullptr) {
-    // the second part draws from the node's stream, right after the simulated part
-    second->cx.rc = &w.rc;
-    SecondPartTerms partTerms(second);
+  if (parts != nullptr) {
+    // the other parts draw from the node's stream
+    for (int j = 0; j < parts->n; j++)
+      if (j != parts->simulated) parts->cx[j].rc = &w.rc;
     if (variableTransform) {
-      SecondPartVariableTransform partTransform(&transformSource, second);
-      err = mainPass(partTerms, partTransform);
+      PartsDrawnTransform partsTransform(&transformSource, parts);
+      err = mainPass(noTerms, partsTransform, *parts);
     } else {
-      SecondPartFixedTransform partTransform(second);
-      err = mainPass(partTerms, partTransform);
+      PartsFixedTransform partsTransform(parts);
+      err = mainPass(noTerms, partsTransform, *parts);
     }
     if (err != 0) return err;
   } else if ((err = anyTerm ? runMain(constraintTerms) : runMain(noTerms)) != 0) {

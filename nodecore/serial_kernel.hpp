@@ -18,7 +18,7 @@ struct WalkProgress {
   int total = 0;
 };
 
-struct SecondPart;
+struct EventParts;
 
 // The overall percentage at the start of position `done` of the walk, step being 1 / (positions
 // to simulate).
@@ -31,10 +31,10 @@ inline int walkPercent(const ZARN_PROGRESSMONITOR *pm, const WalkProgress &wp, i
 
 // Simulates the main path, then the post-processing paths, of the grid or level the checked
 // arguments a and settings ls describe; variableTransform draws homothety and rotation per
-// candidate; a second part (its slots allocated, its context filled) joins the data event of
-// the main path. Returns 0, a negative code, or the callback's non-zero value.
+// candidate; other parts (their slots allocated, their contexts filled; the kernel's grid is
+// part `simulated`) join the data event of the main path. Returns 0, a negative code, or the callback's non-zero value.
 int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
-                    SecondPart *second = nullptr);
+                    EventParts *parts = nullptr);
 
 }  // namespace zarn::detail::sim
 

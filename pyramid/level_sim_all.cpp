@@ -11,7 +11,7 @@
 #include "core/error_codes.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/kernel_setup.hpp"
-#include "nodecore/multi_part_node.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
@@ -93,152 +93,63 @@ int composeLevelMaps(int nlevel, int nti, ZARN_IMAGE *const *ti, int ***toCoarse
   return 0;
 }
 
-// Counterparts of training-image node m of level s in every level of training image t.
-inline void counterparts(const LevelMaps &lm, int s, int t, int m, int *cand) {
-  for (int j = 0; j < lm.nlevel; j++) cand[j] = j == s ? m : lm.map(t, s, j)[m];
-}
-
 // Lag box of the event of a part as mapped last.
 inline LevelLagBox boxOf(const Event &ev) { return {{ev.xmin, ev.ymin, ev.zmin}, {ev.xmax, ev.ymax, ev.zmax}}; }
 
-// The scan of a node whose lags are mapped once: the window of the node's level at which the
-// events of all levels lie in their images at the candidate's counterparts, walked with the
-// single grid's cursor.
-struct ChainWindowScan {
+// Geometry of the levels the window of a node is worked out from, with its scratch.
+struct ChainGeometry {
   const LevelMaps *lm = nullptr;
   int (*size)[3] = nullptr;  // [level][axis], per training image in turn
   int *shiftOf[3] = {};      // [axis][step] for the node's training image
   LevelLagBox *box = nullptr;
   int *scratchSize = nullptr;
   LagRange *scratchLags = nullptr;
-  FixedTransform cursor;
-  int N = 0, Wx = 0, Wy = 0, Wz = 0;
-
-  bool mapNode(PartSet &ps) {
-    const int s = ps.simulated, t = ps.nd[s].t;
-    const LagTransform lt = nodeLagTransform(ps.cx[s], ps.nd[s]);
-    for (int j = 0; j < ps.n; j++) {
-      const TiView &T = ps.cx[j].ti[t];
-      mapEventLags(ps.cx[j], T, t, lt, ps.ev[j]);
-      box[j] = boxOf(ps.ev[j]);
-      size[j][0] = T.nx;
-      size[j][1] = T.ny;
-      size[j][2] = T.nz;
-    }
-    LevelChain chain;
-    chain.nlevel = ps.n;
-    chain.size = size;
-    for (int a = 0; a < 3; a++) {
-      chain.factor[a] = lm->factor[a];
-      for (int j = 0; j + 1 < ps.n; j++) shiftOf[a][j] = lm->shift[a][j][t];
-      chain.shift[a] = shiftOf[a];
-    }
-    TiWindow w[3];
-    allLevelsWindow(chain, s, box, scratchSize, scratchLags, w);
-    Wx = w[0].width();
-    Wy = w[1].width();
-    Wz = w[2].width();
-    if (Wx < 1 || Wy < 1 || Wz < 1) return false;
-    const TiView &T = ps.cx[s].ti[t];
-    N = Wx * Wy * Wz;
-    cursor.N = N;
-    cursor.Wx = Wx;
-    cursor.Wy = Wy;
-    cursor.Wz = Wz;
-    cursor.nx = T.nx;
-    cursor.nxy = T.nxy;
-    cursor.origin = w[0].first + w[1].first * T.nx + w[2].first * T.nxy;
-    return true;
-  }
-  int scanMax(int limit) const { return cursor.scanMax(limit); }
-  void start(int c, int stride) { cursor.start(c, stride); }
-  int candidateNode() const { return cursor.candidateNode(); }
-  void advance() { cursor.advance(); }
-  void onCounted(PartSet &) {}
-  bool locate(const PartSet &ps, int m, int *cand) const {
-    counterparts(*lm, ps.simulated, ps.nd[ps.simulated].t, m, cand);
-    return true;
-  }
 };
 
-// The scan of a node that draws homothety and rotation while it scans: every node of the
-// level's training image, a new draw at the first counted candidate and after every 20, and a
-// candidate refused unless the pattern of every level, as drawn last, fits around its
-// counterpart there.
-struct ChainDrawnScan {
-  const LevelMaps *lm = nullptr;
-  int homothetyUsage = 0, rotationUsage = 0;
-  TiWindow *win = nullptr;  // [level][axis] as 3 entries per level
-  int N = 0, Wx = 0, Wy = 0, Wz = 0;
-  int counted = 0;
-  bool redraw = true;
-  VariableTransform cursor{nullptr};  // its walk over the whole image only
+// The window of the node's level at which the events of all levels, their lags mapped once, lie
+// in their images at the candidate's counterparts.
+bool chainWindow(const void *data, const EventParts &parts, const CoreContext &cx, const Node &nd, const Event &ev,
+                 int first[3], int width[3]) {
+  const ChainGeometry &g = *static_cast<const ChainGeometry *>(data);
+  const int s = parts.simulated, t = nd.t;
+  for (int j = 0; j < parts.n; j++) {
+    const TiView &T = (j == s ? cx : parts.cx[j]).ti[t];
+    g.box[j] = boxOf(j == s ? ev : parts.ev[j]);
+    g.size[j][0] = T.nx;
+    g.size[j][1] = T.ny;
+    g.size[j][2] = T.nz;
+  }
+  LevelChain chain;
+  chain.nlevel = parts.n;
+  chain.size = g.size;
+  for (int a = 0; a < 3; a++) {
+    chain.factor[a] = g.lm->factor[a];
+    for (int j = 0; j + 1 < parts.n; j++) g.shiftOf[a][j] = g.lm->shift[a][j][t];
+    chain.shift[a] = g.shiftOf[a];
+  }
+  TiWindow w[3];
+  allLevelsWindow(chain, s, g.box, g.scratchSize, g.scratchLags, w);
+  for (int a = 0; a < 3; a++) {
+    first[a] = w[a].first;
+    width[a] = w[a].width();
+  }
+  return true;
+}
 
-  bool mapNode(PartSet &ps) {
-    const TiView &T = ps.cx[ps.simulated].ti[ps.nd[ps.simulated].t];
-    N = cursor.N = T.nxyz;
-    Wx = T.nx;
-    Wy = T.ny;
-    Wz = T.nz;
-    counted = 0;
-    redraw = true;
-    return true;
-  }
-  static int scanMax(int limit) { return VariableTransform::scanMax(limit); }
-  void start(int c, int stride) { cursor.start(c, stride); }
-  int candidateNode() const { return cursor.candidateNode(); }
-  void advance() { cursor.advance(); }
-  void onCounted(PartSet &ps) {
-    if (redraw) {
-      const int s = ps.simulated, t = ps.nd[s].t;
-      LagTransform lt;
-      VariableTransform::draw(ps.cx[s], ps.nd[s], homothetyUsage, rotationUsage, lt);
-      for (int j = 0; j < ps.n; j++) {
-        const TiView &T = ps.cx[j].ti[t];
-        mapEventLags(ps.cx[j], T, t, lt, ps.ev[j]);
-        const Event &ev = ps.ev[j];
-        win[3 * j] = tiWindowOfLags(T.nx, LagRange{ev.xmin, ev.xmax});
-        win[3 * j + 1] = tiWindowOfLags(T.ny, LagRange{ev.ymin, ev.ymax});
-        win[3 * j + 2] = tiWindowOfLags(T.nz, LagRange{ev.zmin, ev.zmax});
-      }
-    }
-    counted++;
-    redraw = counted % kCandidatesPerDraw == 0;
-  }
-  bool fits(const PartSet &ps, int j, int m) const {
-    const TiView &T = ps.cx[j].ti[ps.nd[ps.simulated].t];
-    const int r = m % T.nxy, x = r % T.nx, y = r / T.nx, z = m / T.nxy;
-    const TiWindow *w = win + 3 * j;
-    return x >= w[0].first && x <= w[0].last && y >= w[1].first && y <= w[1].last && z >= w[2].first &&
-           z <= w[2].last;
-  }
-  bool locate(const PartSet &ps, int m, int *cand) const {
-    const int s = ps.simulated, t = ps.nd[s].t;
-    if (!fits(ps, s, m)) return false;
-    for (int j = 0; j < ps.n; j++) {
-      if (j == s) continue;
-      cand[j] = lm->map(t, s, j)[m];
-      if (!fits(ps, j, cand[j])) return false;
-    }
-    cand[s] = m;
-    return true;
-  }
+// Grid node maps between neighbouring levels.
+struct GridMaps {
+  int **toCoarser = nullptr;
+  int **toFiner = nullptr;
 };
 
-// Locates node i of level s in every level through the grid node maps, and decodes each.
-void locateNode(CoreContext *cx, Node *nd, int nlevel, int s, int **toCoarser, int **toFiner) {
-  for (int j = s - 1; j >= 0; j--) nd[j].i = toFiner[j][nd[j + 1].i];
-  for (int j = s + 1; j < nlevel; j++) nd[j].i = toCoarser[j - 1][nd[j - 1].i];
-  for (int j = 0; j < nlevel; j++) {
-    if (j == s) continue;
-    const SimGridView &g = cx[j].grid;
-    Node &n = nd[j];
-    n.v = 0;
-    n.vector = nd[s].vector;
-    n.iz = n.i / g.nxy;
-    n.iy = (n.i % g.nxy) / g.nx;
-    n.ix = n.i % g.nxy % g.nx;
-  }
+// Locates the node of the simulated level in every other level through the grid node maps.
+void locateInLevels(const void *data, EventParts &parts, const Node &node) {
+  const GridMaps &gm = *static_cast<const GridMaps *>(data);
+  const int s = parts.simulated;
+  int i = node.i;
+  for (int j = s - 1; j >= 0; j--) placeNode(parts.cx[j].grid, i = gm.toFiner[j][i], parts.nd[j]);
+  i = node.i;
+  for (int j = s + 1; j < parts.n; j++) placeNode(parts.cx[j].grid, i = gm.toCoarser[j - 1][i], parts.nd[j]);
 }
 
 // Whether seq holds every level exactly as often as the level has path entries from its start
@@ -375,13 +286,13 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
   WorkArray<int> sizeWork;
   WorkArray<LevelLagBox> boxWork;
   WorkArray<LagRange> lagWork;
-  WorkArray<TiWindow> winWork;
+  WorkArray<int> fitWork;
   WorkArray<int> order;
   int err;
   // cursors, counterparts, shifts of the node's image (3 axes), node totals, window scratch
   if ((err = intWork.allocCount((int64_t)nlevel * 8)) != 0 || (err = sizeWork.allocCount((int64_t)nlevel * 3)) != 0 ||
       (err = boxWork.allocCount(nlevel)) != 0 || (err = lagWork.allocCount(nlevel)) != 0 ||
-      (err = winWork.allocCount((int64_t)nlevel * 3)) != 0 || (err = order.allocCount(nlevel)) != 0)
+      (err = fitWork.allocCount((int64_t)nlevel * 6)) != 0 || (err = order.allocCount(nlevel)) != 0)
     return err;
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   int *cursor = intWork.get();
@@ -527,35 +438,53 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
   const OutputMaps &levelZeroMaps = lw[0].set.maps;
   const OutputMaps noMaps;
 
-  ChainWindowScan windowScan;
-  windowScan.lm = &lm;
-  windowScan.size = reinterpret_cast<int(*)[3]>(sizeWork.get());
-  for (int a = 0; a < 3; a++) windowScan.shiftOf[a] = shiftOf[a];
-  windowScan.box = boxWork.get();
-  windowScan.scratchSize = cursor + 6 * nlevel;
-  windowScan.scratchLags = lagWork.get();
-  ChainDrawnScan drawnScan;
-  drawnScan.lm = &lm;
-  drawnScan.homothetyUsage = simInput->homothetyUsage;
-  drawnScan.rotationUsage = simInput->rotationUsage;
-  drawnScan.win = winWork.get();
+  ChainGeometry geometry;
+  geometry.lm = &lm;
+  geometry.size = reinterpret_cast<int(*)[3]>(sizeWork.get());
+  for (int a = 0; a < 3; a++) geometry.shiftOf[a] = shiftOf[a];
+  geometry.box = boxWork.get();
+  geometry.scratchSize = cursor + 6 * nlevel;
+  geometry.scratchLags = lagWork.get();
+  GridMaps gridMaps;
+  gridMaps.toCoarser = simImageToCoarserIndexPyramidLevel;
+  gridMaps.toFiner = simImageToFinerIndexPyramidLevel;
 
-  PartSet ps;
-  ps.n = nlevel;
-  ps.cx = cx.get();
-  ps.ev = ev.get();
-  ps.pp = pp.get();
-  ps.nd = nd.get();
-  ps.order = order.get();
-  // one node of level l at sequence position pos, path entry e, with the scan of the run
+  EventParts parts;
+  parts.n = nlevel;
+  parts.cx = cx.get();
+  parts.ev = ev.get();
+  parts.pp = pp.get();
+  parts.nd = nd.get();
+  parts.gatherOrder = order.get();
+  parts.errorOrder = order.get();
+  parts.tiMapStride = nlevel * nlevel;
+  parts.locateNode = locateInLevels;
+  parts.locateData = &gridMaps;
+  parts.window = chainWindow;
+  parts.windowData = &geometry;
+  parts.cand = cand;
+  parts.fit = fitWork.get();
+  TransformSource transformSource;
+  transformSource.homothetyUsage = simInput->homothetyUsage;
+  transformSource.rotationUsage = simInput->rotationUsage;
+  PartsFixedTransform fixedTransform(&parts);
+  PartsDrawnTransform drawnTransform(&transformSource, &parts);
+  NoTerms noTerms;
+  // one node of level l at sequence position pos, path entry e, with the transform of the run
   auto simulate = [&](int l, int pos, int e, bool vector, int *count) {
     decodeNode(cx[l].grid, vector, pos, e, nd[l]);
-    locateNode(cx.get(), nd.get(), nlevel, l, simImageToCoarserIndexPyramidLevel, simImageToFinerIndexPyramidLevel);
-    ps.simulated = l;
+    parts.simulated = l;
+    // the maps from level l's training images: [t nlevel nlevel + j]
+    parts.tiMap = mapTable.get() + (size_t)l * nlevel;
     PassStats &stats = lw[l].set.stats;
     const OutputMaps &maps = l == 0 ? levelZeroMaps : noMaps;
-    return variableTransform ? simulatePartsNode(ps, bounds, drawnScan, cand, stats, maps, true, count)
-                             : simulatePartsNode(ps, bounds, windowScan, cand, stats, maps, true, count);
+    using S = EveryPassMarginalStats;
+    return variableTransform ? simulateNode<PartsDrawnTransform, PlainRead, S>(cx[l], pp[l], nd[l], ev[l], bounds,
+                                                                              noTerms, stats, maps, count,
+                                                                              drawnTransform, parts)
+                             : simulateNode<PartsFixedTransform, PlainRead, S>(cx[l], pp[l], nd[l], ev[l], bounds,
+                                                                              noTerms, stats, maps, count,
+                                                                              fixedTransform, parts);
   };
 
   // the walk of the level sequence

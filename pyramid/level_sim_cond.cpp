@@ -1,8 +1,9 @@
 // The level simulators conditioned to a neighbouring level: the simulated level handed to the
-// serial frame of the node core as for a single level, with the conditioning level as the
-// second part of the data event, its window worked out from the level maps.
+// serial frame of the node core as for a single level, its data event of two parts: the
+// simulated level, gathered first, and the conditioning level, scored first, its window worked
+// out from the level maps.
 #include "core/error_codes.hpp"
-#include "nodecore/second_part.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/serial_kernel.hpp"
 #include "pyramid/level_sim_internal.hpp"
 #include "pyramid/level_window.hpp"
@@ -154,10 +155,16 @@ int proportionCode(const double *prop, int from, int nvar) {
   return 0;
 }
 
-// Window of the candidates of training image t where both parts fit, axis by axis.
-bool condWindow(const void *data, int t, const TiView &S, const Event &se, const TiView &P, const Event &pe,
+// Parts of the data event of a conditioned level: the simulated level, then the conditioning one.
+constexpr int kSimPart = 0, kCondPart = 1;
+
+// Window of the candidates of training image nd.t where both parts fit, axis by axis.
+bool condWindow(const void *data, const EventParts &parts, const CoreContext &cx, const Node &nd, const Event &se,
                 int first[3], int width[3]) {
   const CondLevel &c = *static_cast<const CondLevel *>(data);
+  const int t = nd.t;
+  const TiView &S = cx.ti[t], &P = parts.cx[kCondPart].ti[t];
+  const Event &pe = parts.ev[kCondPart];
   const int nS[3] = {S.nx, S.ny, S.nz}, nP[3] = {P.nx, P.ny, P.nz};
   const LagRange sl[3] = {{se.xmin, se.xmax}, {se.ymin, se.ymax}, {se.zmin, se.zmax}};
   const LagRange pl[3] = {{pe.xmin, pe.xmax}, {pe.ymin, pe.ymax}, {pe.zmin, pe.zmax}};
@@ -171,6 +178,12 @@ bool condWindow(const void *data, int t, const TiView &S, const Event &se, const
     width[a] = w.width();
   }
   return true;
+}
+
+// The counterpart of the node in the conditioning level, through the node map.
+void condLocate(const void *data, EventParts &parts, const Node &nd) {
+  const CondLevel &c = *static_cast<const CondLevel *>(data);
+  placeNode(parts.cx[kCondPart].grid, c.nodeMap[nd.i], parts.nd[kCondPart]);
 }
 
 // Arrays of the conditioning level a call reads, and its settings: -20 for a missing one,
@@ -200,7 +213,7 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 }
 
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
-// second part of its data events.
+// other part of its data events.
 int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSettings &ls, const CondLevel &c,
                    const WalkProgress &progress) {
   int err;
@@ -220,12 +233,16 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
   WorkArray<TiView> ti;
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
+  WorkArray<const int *> tiMap;
   EventBuffers buf;
-  SecondPart sp;
-  if ((err = buf.alloc(nvar, (int)capacity, &sp.ev)) != 0) return err;
+  CoreContext partCx[2];
+  PassParams partPp[2];
+  Node partNd[2];
+  Event partEv[2];
+  if ((err = buf.alloc(nvar, (int)capacity, &partEv[kCondPart])) != 0) return err;
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||
-      (err = invThreshold.allocCount(nvar)) != 0)
+      (err = invThreshold.allocCount(nvar)) != 0 || (err = tiMap.allocCount((int64_t)nti * 2)) != 0)
     return err;
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
 
@@ -243,7 +260,7 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
     vs.maxPropIneq = c.maxProp != nullptr ? c.maxProp[v] : 1.0;
     invThreshold[v] = 1.0 / c.threshold[v];
   }
-  CoreContext &pc = sp.cx;
+  CoreContext &pc = partCx[kCondPart];
   pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
   pc.grid.nskipPath = c.nskipPath;
   pc.grid.nskipCheck = c.nskipCheck;
@@ -256,16 +273,36 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
   pc.ineqMax = c.ineqMax;
   pc.pm = a.progressMonitor;
   pc.cb = a.progressCallback;
-  sp.pp.nneigh = c.nneigh;
-  sp.pp.density = c.density;
-  sp.pp.invThreshold = invThreshold.get();
-  sp.pp.mainPath = true;
-  sp.nodeMap = c.nodeMap;
-  sp.tiNodeMap = c.tiNodeMap;
-  sp.window = condWindow;
-  sp.windowData = &c;
-  sp.simNvar = a.simImage->nvar;
-  return runSerialKernel(a, ls, variableTransform, progress, &sp);
+  PassParams &ppc = partPp[kCondPart];
+  ppc.nneigh = c.nneigh;
+  ppc.density = c.density;
+  ppc.invThreshold = invThreshold.get();
+  ppc.mainPath = true;
+  for (int t = 0; t < nti; t++) {
+    tiMap[2 * t + kSimPart] = nullptr;
+    tiMap[2 * t + kCondPart] = c.tiNodeMap[t];
+  }
+  // the simulated level draws its neighbours first; the conditioning level's error comes first
+  static const int gatherOrder[2] = {kSimPart, kCondPart}, errorOrder[2] = {kCondPart, kSimPart};
+  int cand[2], fit[12];
+  EventParts parts;
+  parts.n = 2;
+  parts.simulated = kSimPart;
+  parts.cx = partCx;
+  parts.pp = partPp;
+  parts.nd = partNd;
+  parts.ev = partEv;
+  parts.gatherOrder = gatherOrder;
+  parts.errorOrder = errorOrder;
+  parts.tiMap = tiMap.get();
+  parts.tiMapStride = 2;
+  parts.locateNode = condLocate;
+  parts.locateData = &c;
+  parts.window = condWindow;
+  parts.windowData = &c;
+  parts.cand = cand;
+  parts.fit = fit;
+  return runSerialKernel(a, ls, variableTransform, progress, &parts);
 }
 
 // The simulators conditioned to the coarser level.

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "nodecore/second_part.hpp"
+#include "nodecore/event_parts.hpp"
 #include "tests/pyramid/level_sim_fixture.hpp"
 
 namespace {
@@ -505,6 +505,37 @@ struct OneLag {
   }
 };
 
+// The data event of a conditioned level: part 0 the simulated level, part 1 the conditioning
+// level of context `cond`, its training-image node map `tiMap` (one training image).
+struct TwoParts {
+  CoreContext cx[2];
+  PassParams pp[2];
+  Node nd[2];
+  Event ev[2];
+  const int *map[2] = {nullptr, nullptr};
+  const int order[2] = {0, 1}, errorOrder[2] = {1, 0};
+  int cand[2] = {0, 0}, fit[12] = {};
+  EventParts parts;
+
+  TwoParts(const OneLag &cond, const int *tiMap) {
+    cx[1] = cond.cx;
+    ev[1] = cond.ev;
+    map[1] = tiMap;
+    parts.n = 2;
+    parts.simulated = 0;
+    parts.cx = cx;
+    parts.pp = pp;
+    parts.nd = nd;
+    parts.ev = ev;
+    parts.gatherOrder = order;
+    parts.errorOrder = errorOrder;
+    parts.tiMap = map;
+    parts.tiMapStride = 2;
+    parts.cand = cand;
+    parts.fit = fit;
+  }
+};
+
 // The transform of the drawing twins on a one-slot event per part: draws happen at counted
 // candidates 1, 21, 41, ..., each taking one uniform per drawn component, and map both parts.
 TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
@@ -515,7 +546,6 @@ TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
   };
   std::vector<int> identity(100);
   for (int i = 0; i < 100; i++) identity[i] = i;
-  int *tiMap[1] = {identity.data()};
   for (const auto &cs : cases) {
     SCOPED_TRACE(testing::Message() << cs.homothetyUsage << " " << cs.rotationUsage << " " << cs.counted);
     real hValue[3][2], aValue[3][2];
@@ -538,21 +568,18 @@ TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
       cx.hValue[a] = hValue[a];
       cx.angleValue[a] = aValue[a];
     }
-    SecondPart sp;
-    sp.cx = part.cx;
-    sp.ev = part.ev;
-    sp.tiNodeMap = tiMap;
+    TwoParts two(part, identity.data());
     TransformSource src;
     src.homothetyUsage = cs.homothetyUsage;
     src.rotationUsage = cs.rotationUsage;
-    SecondPartVariableTransform tr(&src, &sp);
+    PartsDrawnTransform tr(&src, &two.parts);
     Node nd;
     tr.mapNode(cx, nd, sim.ev);
     for (int n = 0; n < cs.counted; n++) {
       tr.onCounted(cx, nd, sim.ev);
       // both parts carry the lag of the draw in force
-      ASSERT_EQ(sim.ev.lagX[0], sp.ev.lagX[0]);
-      ASSERT_EQ(sim.ev.lagY[0], sp.ev.lagY[0]);
+      ASSERT_EQ(sim.ev.lagX[0], two.ev[1].lagX[0]);
+      ASSERT_EQ(sim.ev.lagY[0], two.ev[1].lagY[0]);
     }
     for (int u = 0; u < cs.uniforms; u++) ZARNDoubleRand(0, &ref);
     EXPECT_EQ(ZARNDoubleRand(0, &rc), ZARNDoubleRand(0, &ref));
@@ -577,7 +604,6 @@ TEST(CondLevel, ScreenedCandidatesDrawNothingRefusedOnesAdvanceTheCounter) {
   };
   std::vector<int> identity(100);
   for (int i = 0; i < 100; i++) identity[i] = i;
-  int *tiMap[1] = {identity.data()};
   for (const auto &cs : cases) {
     SCOPED_TRACE(cs.what);
     real zero[2] = {0.0, 0.0};
@@ -598,30 +624,78 @@ TEST(CondLevel, ScreenedCandidatesDrawNothingRefusedOnesAdvanceTheCounter) {
     sim.ev.value[0] = 0.0;
     sim.ev.useTable[0] = FALSE;
     sim.ev.unifWeight[0] = 1.0;
-    SecondPart sp;
-    sp.cx = part.cx;
-    sp.ev = part.ev;
-    sp.ev.varStart[1] = 0;  // no slot on the other level
-    sp.tiNodeMap = tiMap;
+    TwoParts two(part, identity.data());
+    two.ev[1].varStart[1] = 0;  // no slot on the other level
     TransformSource src;
     src.rotationUsage = 2;
-    SecondPartVariableTransform tr(&src, &sp);
-    SecondPartTerms terms(&sp);
+    PartsDrawnTransform tr(&src, &two.parts);
+    NoTerms terms;
     real invThreshold[1] = {1.0};
     PassParams pp;
     pp.invThreshold = invThreshold;
+    two.pp[1] = pp;
     NodeBounds bounds;
     Node nd;
     ASSERT_TRUE(tr.mapNode(cx, nd, sim.ev));
     tr.start(0, 1);
     real best;
     int bestNode;
-    scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, 45, best, bestNode);
+    scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, two.parts, 45, best, bestNode);
     EXPECT_EQ(best == 0.0, cs.accepted);
     EXPECT_EQ(best == ZARN_INFINITY, !cs.accepted);
     EXPECT_EQ(nd.scanCount, cs.scanned);
     for (int u = 0; u < cs.uniforms; u++) ZARNDoubleRand(0, &ref);
     EXPECT_EQ(ZARNDoubleRand(0, &rc), ZARNDoubleRand(0, &ref));
+  }
+}
+
+// The conditioning part is scored at the candidate's counterpart through the training-image
+// map: the simulated part matches everywhere, the conditioning part only around node 57 of its
+// image, so the kept candidate is the one the map sends to 57.
+TEST(CondLevel, TheConditioningPartIsScoredAtTheCounterpart) {
+  const struct {
+    int shift, kept;
+  } cases[] = {{0, 57}, {20, 37}, {50, 7}};
+  for (const auto &cs : cases) {
+    SCOPED_TRACE(cs.shift);
+    std::vector<int> map(100);
+    for (int m = 0; m < 100; m++) map[m] = (m + cs.shift) % 100;
+    real zero[2] = {0.0, 0.0};
+    OneLag sim(1, 10), part(1, 10);
+    std::fill(part.values.begin(), part.values.end(), 1.0);
+    part.values[58] = 0.0;
+    int missing[1] = {0};
+    sim.T.missingCount = missing;
+    part.T.missingCount = missing;
+    ZARN_RANDCONTEXT rc;
+    ZARNInitRandContext(&rc);
+    CoreContext &cx = sim.cx;
+    cx.rc = &rc;
+    cx.transformMode = 2;
+    for (int a = 0; a < 3; a++) cx.angleValue[a] = zero;
+    for (Event *ev : {&sim.ev, &part.ev}) {
+      ev->value[0] = 0.0;
+      ev->useTable[0] = FALSE;
+      ev->unifWeight[0] = 2.0;  // a mismatch costs an error of 1
+    }
+    TwoParts two(part, map.data());
+    TransformSource src;
+    src.rotationUsage = 2;
+    PartsDrawnTransform tr(&src, &two.parts);
+    NoTerms terms;
+    real invThreshold[1] = {1.0};
+    PassParams pp;
+    pp.invThreshold = invThreshold;
+    two.pp[1] = pp;
+    NodeBounds bounds;
+    Node nd;
+    ASSERT_TRUE(tr.mapNode(cx, nd, sim.ev));
+    tr.start(0, 1);
+    real best;
+    int bestNode;
+    scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, two.parts, 100, best, bestNode);
+    EXPECT_EQ(best, 0.0);
+    EXPECT_EQ(bestNode, cs.kept);
   }
 }
 
