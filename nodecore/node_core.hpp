@@ -1273,9 +1273,11 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     const float *tivF = T.valFloat != nullptr ? T.valFloat[0] : nullptr;
     RowPlan plan;
     if (T.codes != nullptr && T.codes[0].code != nullptr && n > 0 &&
-        planRows(T.codes[0], ev.value, ev.offset, ev.lagX, n, plan))
-      k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode);
-    else if (tivF != nullptr && ev.valueFloatExact[0])
+        planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
+      // the rows follow the window cursor of a transform that maps the lags once per node
+      if constexpr (Transform::kEveryPositionInWindow)
+        k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode);
+    } else if (tivF != nullptr && ev.valueFloatExact[0])
       k = scanMismatchOnly(tivF, ev.valueFloat, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
     else
       k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);

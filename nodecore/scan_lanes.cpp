@@ -68,11 +68,34 @@ __attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int 
 
 // 16 lanes of byte codes as two halves of 8: one 8-byte load per lane and segment, the bytes
 // of the segment's slots compared at once and their mismatches summed per lane.
-__attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, const int *node, int count,
-                                                              const RowPlan &plan, int lim, int *mm) {
+__attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, LaneCursors &cur, int count,
+                                                              const RowPlan &plan, int lim, int *node, int *mm) {
   const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
   const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
-  const __m512i base = _mm512_maskz_loadu_epi32(live, node);
+  // the nodes of the lanes, then every cursor 16 candidates on, as the scalar cursor moves
+  __m512i cx = _mm512_load_si512((const void *)cur.cx), cy = _mm512_load_si512((const void *)cur.cy);
+  __m512i cz = _mm512_load_si512((const void *)cur.cz);
+  const __m512i base = _mm512_add_epi32(
+      _mm512_add_epi32(_mm512_set1_epi32(cur.origin), cx),
+      _mm512_add_epi32(_mm512_mullo_epi32(cy, _mm512_set1_epi32(cur.nx)), _mm512_mullo_epi32(cz, _mm512_set1_epi32(cur.nxy))));
+  _mm512_store_si512((void *)node, base);
+  {
+    const __m512i one = _mm512_set1_epi32(1), wx = _mm512_set1_epi32(cur.Wx), wy = _mm512_set1_epi32(cur.Wy);
+    const __m512i wz = _mm512_set1_epi32(cur.Wz);
+    cx = _mm512_add_epi32(cx, _mm512_set1_epi32(cur.px));
+    __mmask16 carry = _mm512_cmpge_epi32_mask(cx, wx);
+    cx = _mm512_mask_sub_epi32(cx, carry, cx, wx);
+    cy = _mm512_mask_add_epi32(_mm512_add_epi32(cy, _mm512_set1_epi32(cur.py)), carry,
+                               _mm512_add_epi32(cy, _mm512_set1_epi32(cur.py)), one);
+    carry = _mm512_cmpge_epi32_mask(cy, wy);
+    cy = _mm512_mask_sub_epi32(cy, carry, cy, wy);
+    cz = _mm512_mask_add_epi32(_mm512_add_epi32(cz, _mm512_set1_epi32(cur.pz)), carry,
+                               _mm512_add_epi32(cz, _mm512_set1_epi32(cur.pz)), one);
+    cz = _mm512_mask_sub_epi32(cz, _mm512_cmpge_epi32_mask(cz, wz), cz, wz);
+    _mm512_store_si512((void *)cur.cx, cx);
+    _mm512_store_si512((void *)cur.cy, cy);
+    _mm512_store_si512((void *)cur.cz, cz);
+  }
   const __m256i baseLo = _mm512_maskz_extracti64x4_epi64(0xff, base, 0);
   const __m256i baseHi = _mm512_maskz_extracti64x4_epi64(0xff, base, 1);
   const __m512i limit = _mm512_set1_epi64(lim), ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
@@ -243,12 +266,44 @@ bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, in
   return true;
 }
 
-bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, int n, RowPlan &plan) {
-  if (n > kMaxRowSlots) return false;
-  // slots by row (the offset without the x lag), then by x lag
-  int row[kMaxRowSlots], x[kMaxRowSlots], cd[kMaxRowSlots];
+bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, const int *lagY,
+              const int *lagZ, int n, RowPlan &plan) {
+  if (n < 1 || n > kMaxRowSlots) return false;
+  // the box of the lags, cut into cells of one row and 8 nodes along x
+  int x0 = lagX[0], x1 = x0, y0 = lagY[0], y1 = y0, z0 = lagZ[0], z1 = z0;
+  for (int k = 1; k < n; k++) {
+    x0 = lagX[k] < x0 ? lagX[k] : x0;
+    x1 = lagX[k] > x1 ? lagX[k] : x1;
+    y0 = lagY[k] < y0 ? lagY[k] : y0;
+    y1 = lagY[k] > y1 ? lagY[k] : y1;
+    z0 = lagZ[k] < z0 ? lagZ[k] : z0;
+    z1 = lagZ[k] > z1 ? lagZ[k] : z1;
+  }
+  const int64_t tiles = ((int64_t)x1 - x0) / 8 + 1, rows = (int64_t)y1 - y0 + 1;
+  const int64_t cells = tiles * rows * ((int64_t)z1 - z0 + 1);
+  if (cells > kMaxRowCells) return false;
+  int segOf[kMaxRowCells];
+  for (int64_t q = 0; q < cells; q++) segOf[q] = -1;
+  int off8[kMaxRowSlots];
+  uint64_t pattern[kMaxRowSlots];
+  unsigned bits[kMaxRowSlots];
+  int used[kMaxRowSlots];
+  int count = 0;
   for (int k = 0; k < n; k++) {
-    int r = off[k] - lagX[k], xk = lagX[k];
+    const int tile = (lagX[k] - x0) / 8, b = (lagX[k] - x0) % 8;
+    const int64_t cell = (((int64_t)lagZ[k] - z0) * rows + (lagY[k] - y0)) * tiles + tile;
+    // the offset of the cell's first node, which every slot of the cell must give alike
+    const int start = off[k] - b;
+    int s = segOf[cell];
+    if (s < 0) {
+      s = segOf[cell] = count++;
+      off8[s] = start;
+      pattern[s] = 0;
+      bits[s] = 0;
+      used[s] = 0;
+    } else if (off8[s] != start) {
+      return false;
+    }
     const real y = val[k];
     int lo = 0, hi = c.count;
     while (lo < hi) {
@@ -256,49 +311,31 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
       if (c.value[mid] < y) lo = mid + 1; else hi = mid;
     }
     // a value the image does not have never matches
-    int ck = lo < c.count && c.value[lo] == y ? lo : kMaxCodes;
-    int q = k;
-    for (; q > 0 && (row[q - 1] > r || (row[q - 1] == r && x[q - 1] > xk)); q--) {
-      row[q] = row[q - 1];
-      x[q] = x[q - 1];
-      cd[q] = cd[q - 1];
-    }
-    row[q] = r;
-    x[q] = xk;
-    cd[q] = ck;
+    const uint64_t code = lo < c.count && c.value[lo] == y ? (uint64_t)lo : (uint64_t)kMaxCodes;
+    pattern[s] |= code << (8 * b);
+    bits[s] |= 1u << b;
+    used[s]++;
   }
-  int slotsOf[kMaxRowSlots];
+  // segments with more slots first
   plan.count = 0;
-  for (int k = 0; k < n;) {
-    const int s = plan.count++, r = row[k], x0 = x[k];
-    uint64_t pattern = 0, mask = 0;
-    int used = 0;
-    for (; k < n && row[k] == r && x[k] - x0 < 8; k++, used++) {
-      const int b = x[k] - x0;
-      pattern |= (uint64_t)cd[k] << (8 * b);
-      mask |= (uint64_t)1 << b;
+  for (int want = 8; want >= 1; want--)
+    for (int s = 0; s < count; s++) {
+      if (used[s] != want) continue;
+      const int q = plan.count++;
+      plan.off[q] = off8[s];
+      plan.pattern[q] = pattern[s];
+      // the byte mask of one lane, repeated for the 8 lanes of a register
+      plan.byteMask[q] = (uint64_t)bits[s] * 0x0101010101010101ull;
     }
-    plan.off[s] = r + x0;
-    plan.pattern[s] = pattern;
-    // the byte mask of one lane, repeated for the 8 lanes of a register
-    plan.byteMask[s] = mask * 0x0101010101010101ull;
-    slotsOf[s] = used;
-    // more slots first
-    for (int q = s; q > 0 && slotsOf[q - 1] < slotsOf[q]; q--) {
-      int t = slotsOf[q]; slotsOf[q] = slotsOf[q - 1]; slotsOf[q - 1] = t;
-      t = plan.off[q]; plan.off[q] = plan.off[q - 1]; plan.off[q - 1] = t;
-      uint64_t u = plan.pattern[q]; plan.pattern[q] = plan.pattern[q - 1]; plan.pattern[q - 1] = u;
-      u = plan.byteMask[q]; plan.byteMask[q] = plan.byteMask[q - 1]; plan.byteMask[q - 1] = u;
-    }
-  }
   return true;
 }
 
-unsigned countRowLanes(const uint8_t *code, const int *node, int count, const RowPlan &plan, int lim, int *mm) {
+unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
+                       int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
-  return rows512(code, node, count, plan, lim, mm);
+  return rows512(code, c, count, plan, lim, node, mm);
 #else
-  (void)code; (void)node; (void)count; (void)plan; (void)lim; (void)mm;
+  (void)code; (void)c; (void)count; (void)plan; (void)lim; (void)node; (void)mm;
   return 0;
 #endif
 }

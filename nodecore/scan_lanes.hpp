@@ -39,22 +39,22 @@ unsigned countMismatchLanes(LaneForm f, const float *tiv, const int *node, int c
 unsigned countMismatchLanes(LaneForm f, const real *tiv, const int *node, int count, const real *val,
                             const int *off, int n, int lim, int *mm);
 
-// The walk of a scan over blocks of `width` candidates in scan order: countBlock(node, count,
-// lim, mm) counts the mismatches of a block as countMismatchLanes does, then the block's
-// candidates are decided one by one with the serial loop's rules. tab holds the error of each
-// mismatch count of the n >= 1 slots; the cursor of tr ends past the last block read. Returns
-// the number of candidates counted, as the serial loop does.
+// The walk of a scan over blocks of `width` candidates in scan order: countBlock(count, lim,
+// node, mm) gives the nodes of the block's candidates and counts their mismatches as
+// countMismatchLanes does, then the block's candidates are decided one by one with the serial
+// loop's rules. tab holds the error of each mismatch count of the n >= 1 slots. Returns the
+// number of candidates counted, as the serial loop does.
 template <class CountBlock, class Transform>
 int walkLaneBlocks(int width, CountBlock countBlock, int n, const real *tab, Transform &tr, int M, real &best,
                    int &bestNode) {
-  int node[kMaxLanes], mm[kMaxLanes];
+  alignas(64) int node[kMaxLanes];
+  alignas(64) int mm[kMaxLanes];
   int lim = n;
   for (int k = 0; k < M;) {
     if (tr.halt(k)) return k;
     const int count = M - k < width ? M - k : width;
-    for (int i = 0; i < count; i++, tr.advance()) node[i] = tr.candidateNode();
     // only the candidates within the limit at the block's start can be kept
-    for (unsigned open = countBlock(node, count, lim, mm); open != 0; open &= open - 1) {
+    for (unsigned open = countBlock(count, lim, node, mm); open != 0; open &= open - 1) {
       const int i = __builtin_ctz(open);
       // a halt is final for the rest of the scan, so asking it at the candidates alone is enough
       if (tr.halt(k + i)) return k + i;
@@ -76,7 +76,12 @@ int walkLaneBlocks(int width, CountBlock countBlock, int n, const real *tab, Tra
 template <class V, class Transform>
 int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr,
                       int M, real &best, int &bestNode) {
-  auto count = [&](const int *node, int c, int lim, int *mm) {
+  auto count = [&](int c, int lim, int *node, int *mm) {
+    // the cursor in a local copy stays in registers while the nodes are stored; it ends past
+    // the last block read
+    Transform cursor = tr;
+    for (int i = 0; i < c; i++, cursor.advance()) node[i] = cursor.candidateNode();
+    tr = cursor;
     return countMismatchLanes(f, tiv, node, c, val, off, n, lim, mm);
   };
   return walkLaneBlocks(laneWidth(f), count, n, tab, tr, M, best, bestNode);
@@ -106,8 +111,9 @@ bool rowLanesAvailable();
 bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count);
 
 // Segments of an event on rows of byte codes: segment s reads 8 codes from offset off[s] of a
-// candidate and compares the bytes of mask[s] (a bit per byte, spread to 8 bits per byte in
-// byteMask) with pattern[s]. Segments with more slots come first, so that blocks drop early.
+// candidate and compares the bytes set in byteMask[s] (the bytes of one 8-byte load, repeated
+// for the 8 loads of a register) with pattern[s]. Segments with more slots come first, so that
+// blocks drop early.
 constexpr int kMaxRowSlots = 64;
 struct RowPlan {
   int count = 0;
@@ -116,19 +122,54 @@ struct RowPlan {
   uint64_t byteMask[kMaxRowSlots];
 };
 
-// Plans the n slots of an event (values val, flat offsets off, x lags lagX) on codes c; false
-// when n passes kMaxRowSlots.
-bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, int n, RowPlan &plan);
+// Plans the n slots of an event (values val, flat offsets off, lags lagX, lagY, lagZ) on codes
+// c; false when n passes kMaxRowSlots, when the box of the lags holds more than kMaxRowCells
+// cells of one row and 8 nodes, or when the offsets do not follow the lags along x.
+constexpr int kMaxRowCells = 4096;
+bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, const int *lagY,
+              const int *lagZ, int n, RowPlan &plan);
 
-// Mismatch counts of `count` candidates (at most 16) on the codes by the plan, as
-// countMismatchLanes gives them. The row form must be available.
-unsigned countRowLanes(const uint8_t *code, const int *node, int count, const RowPlan &plan, int lim, int *mm);
+// Cursors of a scan over a Wx x Wy x Wz window, one per lane: lane i at window position (cx,
+// cy, cz)[i], the node there being origin + cx + cy nx + cz nxy; a block moves every lane by
+// (px, py, pz), the split of 16 strides.
+struct LaneCursors {
+  alignas(64) int cx[kMaxLanes];
+  alignas(64) int cy[kMaxLanes];
+  alignas(64) int cz[kMaxLanes];
+  int px = 0, py = 0, pz = 0, Wx = 1, Wy = 1, Wz = 1, origin = 0, nx = 0, nxy = 0;
+};
 
-// The scan of one tabulated categorical variable (n >= 1 slots) on rows of byte codes.
+// Mismatch counts of the `count` candidates (at most 16) at the lane cursors c, on the codes
+// by the plan, as countMismatchLanes gives them; their nodes go to node and every cursor moves
+// on by 16 candidates. The row form must be available.
+unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
+                       int *mm);
+
+// The scan of one tabulated categorical variable (n >= 1 slots) on rows of byte codes, its
+// candidates placed by the window cursor of tr (a FixedTransform), which is left as it was.
 template <class Transform>
 int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real *tab, Transform &tr, int M,
                      real &best, int &bestNode) {
-  auto count = [&](const int *node, int c, int lim, int *mm) { return countRowLanes(code, node, c, plan, lim, mm); };
+  LaneCursors c;
+  Transform cursor = tr;
+  for (int i = 0; i < kMaxLanes; i++, cursor.advance()) {
+    c.cx[i] = cursor.cx;
+    c.cy[i] = cursor.cy;
+    c.cz[i] = cursor.cz;
+  }
+  const int64_t wxy = (int64_t)tr.Wx * tr.Wy, N = wxy * tr.Wz;
+  const int64_t stride = tr.px + tr.Wx * ((int64_t)tr.py + (int64_t)tr.Wy * tr.pz);
+  const int64_t step = kMaxLanes * stride % N;
+  c.pz = (int)(step / wxy);
+  c.py = (int)(step % wxy / tr.Wx);
+  c.px = (int)(step % wxy % tr.Wx);
+  c.Wx = tr.Wx;
+  c.Wy = tr.Wy;
+  c.Wz = tr.Wz;
+  c.origin = tr.origin;
+  c.nx = tr.nx;
+  c.nxy = tr.nxy;
+  auto count = [&](int k, int lim, int *node, int *mm) { return countRowLanes(code, c, k, plan, lim, node, mm); };
   return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode);
 }
 

@@ -22,7 +22,7 @@ struct ScanCase {
   int nx, ny, nz;
   std::vector<float> tiF;
   std::vector<real> ti;
-  std::vector<int> off, lagX;
+  std::vector<int> off, lagX, lagY, lagZ;
   std::vector<float> valF;
   std::vector<real> val;
   std::vector<real> tab;
@@ -52,6 +52,8 @@ struct ScanCase {
       if (seen) continue;
       off.push_back(o);
       lagX.push_back(x);
+      lagY.push_back(y);
+      lagZ.push_back(z);
       xmin = std::min(xmin, x); xmax = std::max(xmax, x);
       ymin = std::min(ymin, y); ymax = std::max(ymax, y);
       zmin = std::min(zmin, z); zmax = std::max(zmax, z);
@@ -118,7 +120,8 @@ struct Rows {
     EXPECT_TRUE(makeCategoryCodes(sc.tiF.data(), (int64_t)sc.tiF.size(), code.data(), value.data(), &codes.count));
     codes.code = code.data();
     codes.value = value.data();
-    EXPECT_TRUE(planRows(codes, sc.val.data(), sc.off.data(), sc.lagX.data(), (int)sc.off.size(), plan));
+    EXPECT_TRUE(planRows(codes, sc.val.data(), sc.off.data(), sc.lagX.data(), sc.lagY.data(), sc.lagZ.data(),
+                         (int)sc.off.size(), plan));
   }
 };
 
@@ -225,6 +228,31 @@ TEST(ScanLanes, CategoryCodes) {
   many.pop_back();
   EXPECT_TRUE(makeCategoryCodes(many.data(), (int64_t)many.size(), manyCode.data(), value.data(), &count));
   EXPECT_EQ(kMaxCodes, count);
+}
+
+// An event the rows cannot take is refused, and the scan reads the values instead: too many
+// slots, a box of lags of too many rows, offsets that do not follow the lags along x.
+TEST(ScanLanes, RowPlanLimits) {
+  const real value[1] = {1.0};
+  const uint8_t code[kCodePadding + 1] = {0};
+  const CategoryCodes c{code, value, 1};
+  RowPlan plan;
+  std::vector<real> val(kMaxRowSlots + 1, 1.0);
+  std::vector<int> lx(kMaxRowSlots + 1), ly(kMaxRowSlots + 1), lz(kMaxRowSlots + 1, 0), off(kMaxRowSlots + 1);
+  for (int k = 0; k <= kMaxRowSlots; k++) {
+    lx[k] = k % 8;
+    ly[k] = k / 8;
+    off[k] = lx[k] + 100 * ly[k];
+  }
+  EXPECT_TRUE(planRows(c, val.data(), off.data(), lx.data(), ly.data(), lz.data(), kMaxRowSlots, plan));
+  EXPECT_EQ(8, plan.count);
+  EXPECT_FALSE(planRows(c, val.data(), off.data(), lx.data(), ly.data(), lz.data(), kMaxRowSlots + 1, plan));
+  // two slots 5000 rows apart
+  const int farX[2] = {0, 0}, farY[2] = {0, 5000}, farZ[2] = {0, 0}, farOff[2] = {0, 500000};
+  EXPECT_FALSE(planRows(c, val.data(), farOff, farX, farY, farZ, 2, plan));
+  // two slots of one row whose offsets differ by more than their lags
+  const int rowX[2] = {0, 1}, rowY[2] = {0, 0}, rowZ[2] = {0, 0}, badOff[2] = {0, 2};
+  EXPECT_FALSE(planRows(c, val.data(), badOff, rowX, rowY, rowZ, 2, plan));
 }
 
 TEST(ScanLanes, ScansEndingInsideABlock) {
