@@ -24,12 +24,12 @@ using zarn::detail::writeClosingBlock;
 
 namespace {
 
-// A run with pyramid levels: the serial pyramid driver, which works on its own copies. The
-// OpenMP entry point has no pyramid driver yet and refuses such a run.
+// A run with pyramid levels: the pyramid driver of the entry's form, which works on its own
+// copies.
 int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (nth > 0) return -kErrPyramidGeneralParametersInvalidSimulation;
-  return ZARNSimPyramid(in, out, report, pm, callback);
+  return nth > 0 ? ZARNOMPSimPyramid(in, out, report, pm, callback, nth)
+                 : ZARNSimPyramid(in, out, report, pm, callback);
 }
 
 // A single-grid run, on a private work copy of what the driver changes, so that the caller's

@@ -1198,13 +1198,22 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
       }
     }
   } else {
-    if (nd.vector ? T.nodeMissingCount >= T.nxyz : T.missingCount[nd.v] >= T.nxyz)
-      return nd.vector ? -kErrInvalidTrainingImageNoNode : -kErrInvalidTrainingImageNoInformed;
-    int draws = 0;
+    const int empty = nd.vector ? -kErrInvalidTrainingImageNoNode : -kErrInvalidTrainingImageNoInformed;
+    if (nd.vector ? T.nodeMissingCount >= T.nxyz : T.missingCount[nd.v] >= T.nxyz) return empty;
+    int draws = 0, misses = 0;
     for (;;) {
       m = ZARNIntRand(0, T.nxyz, cx.rc);
       draws++;
-      if (!informed(m)) continue;
+      if (!informed(m)) {
+        // counts that promise an informed node the image lacks would keep the draws going for
+        // ever: after many misses, one look at the whole image settles it
+        if (++misses == kMaxBoundDraws) {
+          int k = 0;
+          while (k < T.nxyz && !informed(k)) k++;
+          if (k == T.nxyz) return empty;
+        }
+        continue;
+      }
       if (!bounded || (ok = boundsHold(T, SharedValues{T.val}, b, m))) break;
       if (draws >= kMaxBoundDraws) break;
     }

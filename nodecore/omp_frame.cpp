@@ -58,8 +58,8 @@ struct ThreadStats {
   PassStats s;
 };
 
-// Adds the statistics `from` of one thread to `into`, but for the error sums: those are added
-// in path order after the region (a sum in another order could differ in its last bits).
+}  // namespace
+
 void mergePassStats(PassStats &into, const PassStats &from, int nti) {
   for (int t = 0; t < nti; t++) {
     into.nsim[t] += from.nsim[t];
@@ -72,6 +72,8 @@ void mergePassStats(PassStats &into, const PassStats &from, int nti) {
     into.scanSum[t] += from.scanSum[t];
   }
 }
+
+namespace {
 
 // Per-thread work space of the node core.
 struct ThreadWork {
@@ -110,9 +112,8 @@ void setStop(std::atomic<int> &word, int code) {
   word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
 }
 
-// The set-up regions: statuses of grid g normalised (flags of an earlier realization
-// cleared), claims from the statuses, and the path position of every entry to simulate.
-// Claims and positions are indexed like the statuses.
+}  // namespace
+
 void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorClaim, int *pathPosition, bool vector,
                  const int *path, int length, int start, int nth) {
   int *status = g.status;
@@ -148,8 +149,6 @@ void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorC
     }
   });
 }
-
-}  // namespace
 
 int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
                  const OmpRun &run) {
@@ -358,16 +357,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         }
         if (t == 0 && progress.counter != nullptr) ++*progress.counter;
         const int entry = mainPath[i];
-        int *word = vectorMain ? w.vectorClaim.get() + entry : w.claim.get() + entry;
-        // a look before the exchange keeps the claimed words shared in the caches
-        if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToSimulate) continue;
-        int expected = kToSimulate;
-        if (!__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) continue;
-        if (vectorMain)
-          for (int v = g.nskipPath; v < nvar; v++) {
-            int *c = w.claim.get() + g.statusIndex(v, entry);
-            if (__atomic_load_n(c, __ATOMIC_RELAXED) == kToSimulate) __atomic_store_n(c, t, __ATOMIC_RELAXED);
-          }
+        if (!claimEntry(sh, g, vectorMain, entry, t)) continue;
         ZARNDoubleRand(seedSum(a.seedReal, i), cx.rc);
         Node nd;
         decodeNode(g, vectorMain, i, entry, nd);
@@ -377,15 +367,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         if (e != 0) setStop(stopCode, e);
         recordPosition(i, nd);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
-        if (!vectorMain) {
-          __atomic_store_n(w.claim.get() + entry, kDone, __ATOMIC_RELEASE);
-        } else {
-          __atomic_store_n(w.vectorClaim.get() + entry, kDone, __ATOMIC_RELEASE);
-          for (int v = g.nskipPath; v < nvar; v++) {
-            int *c = w.claim.get() + g.statusIndex(v, entry);
-            if (__atomic_load_n(c, __ATOMIC_RELAXED) == t) __atomic_store_n(c, kDone, __ATOMIC_RELEASE);
-          }
-        }
+        releaseEntry(sh, g, vectorMain, entry, t);
       }
     }
     flagged = flaggedShared.load();

@@ -22,6 +22,16 @@ struct OmpRun {
   const int *globalPdfSyncNodePath = nullptr;
 };
 
+// Adds the statistics `from` of one thread to `into`, but for the error sums: those are added
+// in path order after the region (a sum in another order could differ in its last bits).
+void mergePassStats(PassStats &into, const PassStats &from, int nti);
+
+// The set-up regions of a grid's main path with nth threads: statuses of grid g normalised
+// (flags of an earlier realization cleared), claims from the statuses, and the path position
+// of every entry to simulate. Claims and positions are indexed like the statuses.
+void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorClaim, int *pathPosition, bool vector,
+                 const int *path, int length, int start, int nth);
+
 // Simulates with run.nth threads the main path, then the post-processing paths, of the grid or
 // level the checked arguments a and settings ls describe; variableTransform draws homothety and
 // rotation per candidate (node-parallel only). The values, statuses, maps and flagged counts do

@@ -68,12 +68,13 @@ void waitFor(const int *word, Done done) {
 // Post-processing: earlier entries after their re-simulation (waiting for them), later ones
 // as they were when the path began.
 struct ClaimRead : AtomicRead {
-  static real value(const CoreContext &cx, const Node &nd, int v, int k) {
+  static real value(const CoreContext &cx, const Node &nd, int v, int k) { return valueIn(sharedOf(cx), cx, nd, v, k); }
+  // The same for a grid whose claims and positions are those of s.
+  static real valueIn(const OmpShared &s, const CoreContext &cx, const Node &nd, int v, int k) {
     const SimGridView &g = cx.grid;
     const size_t x = (size_t)v * g.nxyz + k;
     // a variable that only conditions is never written during the call
     if (!g.hasStatus(v)) return g.val[x];
-    const OmpShared &s = sharedOf(cx);
     const size_t f = g.statusIndex(v, k);
     const int at = s.pathPosition[f];
     if (!s.post) {
@@ -86,6 +87,37 @@ struct ClaimRead : AtomicRead {
     return g.val[x];
   }
 };
+
+// Claims path entry `entry` of the main path of a node-parallel region for thread t: the
+// entry's word (one-by-one), or its node's word and then every variable of the node still to
+// simulate (vector path); false when another thread holds it or it is done.
+inline bool claimEntry(const OmpShared &s, const SimGridView &g, bool vector, int entry, int t) {
+  int *word = vector ? s.vectorClaim + entry : s.claim + entry;
+  // a look before the exchange keeps the claimed words shared in the caches
+  if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToSimulate) return false;
+  int expected = kToSimulate;
+  if (!__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return false;
+  if (vector)
+    for (int v = g.nskipPath; v < g.nvar; v++) {
+      int *c = s.claim + g.statusIndex(v, entry);
+      if (__atomic_load_n(c, __ATOMIC_RELAXED) == kToSimulate) __atomic_store_n(c, t, __ATOMIC_RELAXED);
+    }
+  return true;
+}
+
+// Marks done what claimEntry took for thread t, once the node is pasted: the waiting readers
+// see the pasted values.
+inline void releaseEntry(const OmpShared &s, const SimGridView &g, bool vector, int entry, int t) {
+  if (!vector) {
+    __atomic_store_n(s.claim + entry, kDone, __ATOMIC_RELEASE);
+    return;
+  }
+  __atomic_store_n(s.vectorClaim + entry, kDone, __ATOMIC_RELEASE);
+  for (int v = g.nskipPath; v < g.nvar; v++) {
+    int *c = s.claim + g.statusIndex(v, entry);
+    if (__atomic_load_n(c, __ATOMIC_RELAXED) == t) __atomic_store_n(c, kDone, __ATOMIC_RELEASE);
+  }
+}
 
 // The threads of the scan-parallel phase: one team for the whole phase. The calling thread
 // (thread 0) simulates the nodes; for each scan it publishes the node and the team takes the

@@ -1,5 +1,6 @@
-/* Pyramid construction, initial content and simulation of the levels: Python offers the OpenMP
-   forms; the serial forms, the variable count and the level preparation stay C-only. */
+/* Pyramid construction, initial content, simulation of the levels and the pyramid driver: Python
+   offers the OpenMP forms; the serial forms, the variable count and the level preparation stay
+   C-only. */
 %{
 #include "pyramid/zarn_pyramid.h"
 %}
@@ -18,3 +19,6 @@
 %ignore ZARNSimPyramidAllLevelOneByOne;
 %ignore ZARNSimPyramidAllLevelOneByOneWithVariableTransform;
 %include "pyramid/pyramid_level_sim.h"
+
+%ignore ZARNSimPyramid;
+%include "pyramid/pyramid_driver.h"

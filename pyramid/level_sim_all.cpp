@@ -4,14 +4,19 @@
 #include <string.h>
 #include <time.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "core/compare.h"
 #include "core/error_codes.hpp"
+#include "core/parallel.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/event_parts.hpp"
+#include "nodecore/omp_frame.hpp"
+#include "nodecore/omp_node_policies.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
@@ -34,13 +39,13 @@ void allLevelsWindow(const LevelChain &chain, int level, const LevelLagBox *box,
 
 namespace {
 
-// Work of one level: its arguments and settings as the node core takes them, its set-up, its
-// data-event buffers and its status snapshot for the post-processing paths.
+// Work of one level: its arguments and settings as the node core takes them, its set-up, the
+// shared fields of its context and its status snapshot for the post-processing paths.
 struct LevelWork {
   KernelArgs a{};
   LevelSettings ls;
   KernelSetup set;
-  EventBuffers evBuf;
+  CoreContext proto;  // the fields every thread's context of the level shares
   WorkArray<int> saved;
   int budget = 0;  // post-processing paths the level takes part in
 };
@@ -171,17 +176,163 @@ bool sequenceMatches(int nlevel, int nseq, const int *seq, const int *length, in
   return true;
 }
 
+// What a thread of the walk holds besides its level contexts. It starts with the thread's
+// random context, which every level context of the thread points at: a level context's claim
+// read (LevelClaimRead) finds the thread's claims from that pointer.
+struct LevelsThread {
+  ZARN_RANDCONTEXT rc;
+  const OmpShared *shared = nullptr;  // per level: claims and positions of the threaded walk
+  const CoreContext *cx0 = nullptr;   // the thread's context of level 0
+};
+
+static_assert(std::is_standard_layout<LevelsThread>::value, "the random context must open LevelsThread");
+
+// The neighbours a node of the threaded walk sees on every level: those the serial walk sees
+// at the node's position, each level read through its own claims and positions.
+struct LevelClaimRead : AtomicRead {
+  static real value(const CoreContext &cx, const Node &nd, int v, int k) {
+    const LevelsThread &th = *reinterpret_cast<const LevelsThread *>(cx.rc);
+    return ClaimRead::valueIn(th.shared[&cx - th.cx0], cx, nd, v, k);
+  }
+};
+
+// One thread's work space: its copy of every level's context, its events, nodes, node bounds,
+// event parts with their transforms and window scratch, and its statistics.
+struct LevelsWorker {
+  LevelsThread th;
+  std::unique_ptr<CoreContext[]> cx;
+  std::unique_ptr<Event[]> ev;
+  std::unique_ptr<EventBuffers[]> evBuf;
+  std::unique_ptr<Node[]> nd;
+  std::unique_ptr<PassStatsStore[]> statsStore;  // its own statistics (threaded walk with a report)
+  std::unique_ptr<PassStats[]> stats;            // per level, the statistics its nodes add to
+  NodeBounds bounds;
+  NodeBoundBuffers boundBuf;
+  WorkArray<int> intWork, sizeWork, fitWork;
+  WorkArray<LevelLagBox> boxWork;
+  WorkArray<LagRange> lagWork;
+  ChainGeometry geometry;
+  TransformSource source;
+  EventParts parts;
+  PartsFixedTransform fixedTransform{&parts};
+  PartsDrawnTransform drawnTransform{&source, &parts};
+  const int *const *tiMaps = nullptr;  // the composed training-image maps of the levels
+  NoTerms noTerms;
+
+  // Allocates the work space for the levels lw (their events sized by their set-ups), with
+  // statistics of its own when ownStats; 0, an allocation code or -1000.
+  int alloc(const LevelWork *lw, int nlevel, int maxNvar, bool ownStats, const ZARN_PROGRESSMONITOR *pm) {
+    cx.reset(new (std::nothrow) CoreContext[nlevel]);
+    ev.reset(new (std::nothrow) Event[nlevel]);
+    evBuf.reset(new (std::nothrow) EventBuffers[nlevel]);
+    nd.reset(new (std::nothrow) Node[nlevel]);
+    stats.reset(new (std::nothrow) PassStats[nlevel]);
+    if (!cx || !ev || !evBuf || !nd || !stats) return -kErrMemoryAllocationMalloc;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    int err;
+    for (int l = 0; l < nlevel; l++)
+      if ((err = evBuf[l].alloc(lw[l].set.nvar, lw[l].set.eventCapacity(lw[l].a), &ev[l])) != 0) return err;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    // counterparts, shifts of the node's image (3 axes), window scratch; fit windows
+    if ((err = boundBuf.alloc(maxNvar, &bounds)) != 0 || (err = intWork.allocCount((int64_t)nlevel * 5)) != 0 ||
+        (err = sizeWork.allocCount((int64_t)nlevel * 3)) != 0 || (err = boxWork.allocCount(nlevel)) != 0 ||
+        (err = lagWork.allocCount(nlevel)) != 0 || (err = fitWork.allocCount((int64_t)nlevel * 6)) != 0)
+      return err;
+    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (ownStats) {
+      statsStore.reset(new (std::nothrow) PassStatsStore[nlevel]);
+      if (!statsStore) return -kErrMemoryAllocationMalloc;
+      for (int l = 0; l < nlevel; l++)
+        if ((err = statsStore[l].alloc(lw[l].set.nti, stats[l])) != 0) return err;
+      if (pm->abortedJobFlag) return -kErrAbortedJob;
+    }
+    return 0;
+  }
+
+  // Sets the contexts from the levels' shared fields and wires the event parts; the statistics
+  // are the levels' own unless the worker has its own. In a parallel region every node starts
+  // its drawn transforms from the identity, whichever thread takes it.
+  void wire(LevelWork *lw, int nlevel, const LevelMaps *lm, const GridMaps *gridMaps, const PassParams *pp,
+            const int *order, const ZARN_SIMINPUT *in, const OmpShared *shared, bool inRegion) {
+    ZARNInitRandContext(&th.rc);
+    th.shared = shared;
+    th.cx0 = cx.get();
+    for (int l = 0; l < nlevel; l++) {
+      cx[l] = lw[l].proto;
+      cx[l].rc = &th.rc;
+      cx[l].warnInRegion = inRegion;
+      if (!statsStore) stats[l] = lw[l].set.stats;
+    }
+    int *at = intWork.get();
+    geometry.lm = lm;
+    geometry.size = reinterpret_cast<int(*)[3]>(sizeWork.get());
+    for (int a = 0; a < 3; a++) geometry.shiftOf[a] = at + (1 + a) * nlevel;
+    geometry.box = boxWork.get();
+    geometry.scratchSize = at + 4 * nlevel;
+    geometry.scratchLags = lagWork.get();
+    source.homothetyUsage = in->homothetyUsage;
+    source.rotationUsage = in->rotationUsage;
+    source.freshPerNode = inRegion;
+    tiMaps = lm->composed;
+    parts.n = nlevel;
+    parts.cx = cx.get();
+    parts.ev = ev.get();
+    parts.pp = pp;
+    parts.nd = nd.get();
+    parts.gatherOrder = order;
+    parts.errorOrder = order;
+    parts.tiMapStride = nlevel * nlevel;
+    parts.locateNode = locateInLevels;
+    parts.locateData = gridMaps;
+    parts.window = chainWindow;
+    parts.windowData = &geometry;
+    parts.cand = at;
+    parts.fit = fitWork.get();
+  }
+
+  // Simulates path entry e of level l at sequence position pos (reseeded) with the transform of
+  // the run, its neighbours read through Read; 0, a warning's stop code or -547/-548.
+  template <class Read>
+  int simulate(bool variableTransform, int l, int pos, int e, bool vector, const OutputMaps &maps, int *count) {
+    const int nlevel = parts.n;
+    decodeNode(cx[l].grid, vector, pos, e, nd[l]);
+    // every part's node reads its neighbours as seen from this position
+    for (int j = 0; j < nlevel; j++) nd[j].pos = pos;
+    parts.simulated = l;
+    // the maps from level l's training images: [t nlevel nlevel + j]
+    parts.tiMap = tiMaps + (size_t)l * nlevel;
+    using S = EveryPassMarginalStats;
+    return variableTransform
+               ? simulateNode<PartsDrawnTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
+                                                            stats[l], maps, count, drawnTransform, parts)
+               : simulateNode<PartsFixedTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
+                                                            stats[l], maps, count, fixedTransform, parts);
+  }
+};
+
+// Claims and positions of one level in the threaded walk.
+struct LevelClaims {
+  WorkArray<int> claim, nodeClaim, position;
+  WorkArray<real> postValue;
+};
+
+// Records the first stop code of a region; later ones are dropped.
+void setStop(std::atomic<int> &word, int code) {
+  int zero = 0;
+  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
+}
+
 }  // namespace
 
-int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
+int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_PARAMS) {
   (void)nsearchNeighborhood;
   (void)nsearchNeighborhoodEntryPyramidLevel;
   (void)simImageShiftXPyramidLevel;
   (void)simImageShiftYPyramidLevel;
   (void)simImageShiftZPyramidLevel;
-  (void)simGridAsTiUsedFlag;
   (void)randContext;
   if (simInput == nullptr) return -kErrSimInputNull;
+  if (threaded && checkThreads(nth, 1) != 0) return -kErrInvalidNumberThreadsLessEqual;
   const ZARN_PYRAMIDGENERALPARAMETERS *pgp = simInput->pyramidGeneralParameters;
   if (pgp == nullptr || simInput->simAndPathParameters == nullptr || progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
@@ -227,6 +378,7 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
     int err;
     std::unique_ptr<int[]> count(new (std::nothrow) int[(size_t)nlevel * 2]);
     if (!count) return -kErrMemoryAllocationMalloc;
+    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
     int *nentry = count.get() + nlevel;
     for (int l = 0; l < nlevel; l++) {
       const ZARN_IMAGE *img = simImagePyramidLevel[l];
@@ -276,31 +428,10 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
 
   // the levels as parts of the node core
   std::unique_ptr<LevelWork[]> lw(new (std::nothrow) LevelWork[nlevel]);
-  std::unique_ptr<CoreContext[]> cx(new (std::nothrow) CoreContext[nlevel]);
-  std::unique_ptr<Event[]> ev(new (std::nothrow) Event[nlevel]);
   std::unique_ptr<PassParams[]> pp(new (std::nothrow) PassParams[nlevel]);
-  std::unique_ptr<Node[]> nd(new (std::nothrow) Node[nlevel]);
-  if (!lw || !cx || !ev || !pp || !nd) return -kErrMemoryAllocationMalloc;
+  if (!lw || !pp) return -kErrMemoryAllocationMalloc;
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
-  WorkArray<int> intWork;
-  WorkArray<int> sizeWork;
-  WorkArray<LevelLagBox> boxWork;
-  WorkArray<LagRange> lagWork;
-  WorkArray<int> fitWork;
-  WorkArray<int> order;
   int err;
-  // cursors, counterparts, shifts of the node's image (3 axes), node totals, window scratch
-  if ((err = intWork.allocCount((int64_t)nlevel * 8)) != 0 || (err = sizeWork.allocCount((int64_t)nlevel * 3)) != 0 ||
-      (err = boxWork.allocCount(nlevel)) != 0 || (err = lagWork.allocCount(nlevel)) != 0 ||
-      (err = fitWork.allocCount((int64_t)nlevel * 6)) != 0 || (err = order.allocCount(nlevel)) != 0)
-    return err;
-  if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
-  int *cursor = intWork.get();
-  int *cand = cursor + nlevel;
-  int *shiftOf[3] = {cursor + 2 * nlevel, cursor + 3 * nlevel, cursor + 4 * nlevel};
-  int *nodeTotal = cursor + 5 * nlevel;
-  // parts are gathered and scored from the coarsest level down
-  for (int q = 0; q < nlevel; q++) order[q] = nlevel - 1 - q;
 
   int maxNvar = 1;
   for (int l = 0; l < nlevel; l++) {
@@ -390,25 +521,67 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
     LevelWork &w = lw[l];
     KernelSetup &set = w.set;
     set.begin(w.a, w.ls);
-    if ((err = w.evBuf.alloc(set.nvar, set.eventCapacity(w.a), &ev[l])) != 0) return err;
-    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
     if ((err = set.alloc(w.a)) != 0) return err;
     if (post && (err = w.saved.allocCount(set.nstatus)) != 0) return err;
     if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
-    if ((err = set.fill(w.a, variableTransform, cx[l])) != 0) return err;
+    if ((err = set.fill(w.a, variableTransform, w.proto)) != 0) return err;
   }
-  NodeBounds bounds;
-  NodeBoundBuffers boundBuf;
-  if ((err = boundBuf.alloc(maxNvar, &bounds)) != 0) return err;
-  ZARN_RANDCONTEXT rc;
-  ZARNInitRandContext(&rc);
+
+  // the work space of every thread: one for the serial walk
+  const int nworker = threaded ? nth : 1;
+  std::unique_ptr<LevelsWorker[]> worker(new (std::nothrow) LevelsWorker[nworker]);
+  if (!worker) return -kErrMemoryAllocationMalloc;
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
-  for (int l = 0; l < nlevel; l++) cx[l].rc = &rc;
+  for (int t = 0; t < nworker; t++)
+    if ((err = worker[t].alloc(lw.get(), nlevel, maxNvar, threaded && report != nullptr, progressMonitor)) != 0)
+      return err;
+
+  // the threaded walk: per level its claims, positions and values at the start of a
+  // post-processing path; per thread its level cursors, each row on cache lines of its own;
+  // with a report, the training image and error of the node at each position
+  std::unique_ptr<LevelClaims[]> claims;
+  std::unique_ptr<OmpShared[]> shared;
+  WorkArray<int> cursorRows, positionTi;
+  WorkArray<real> positionError;
+  const int cursorStride = threaded ? ((nlevel + 15) / 16 + 1) * 16 : nlevel;
+  const int nseqMain = vectorMain ? nlevelSequenceVector : nlevelSequence;
+  const int npositions = nseqMain > nlevelSequence ? nseqMain : nlevelSequence;
+  if (threaded) {
+    claims.reset(new (std::nothrow) LevelClaims[nlevel]);
+    shared.reset(new (std::nothrow) OmpShared[nlevel]);
+    if (!claims || !shared) return -kErrMemoryAllocationMalloc;
+    for (int l = 0; l < nlevel; l++) {
+      const KernelSetup &set = lw[l].set;
+      LevelClaims &c = claims[l];
+      if ((err = c.claim.allocCount(set.nstatus)) != 0 || (err = c.position.allocCount(set.nstatus)) != 0 ||
+          (vectorMain && (err = c.nodeClaim.allocCount(set.nxyz)) != 0) ||
+          (post && (err = c.postValue.allocCount(set.nstatus)) != 0))
+        return err;
+      OmpShared &s = shared[l];
+      s.nth = nth;
+      s.claim = c.claim.get();
+      s.vectorClaim = c.nodeClaim.get();
+      s.pathPosition = c.position.get();
+      s.postValue = c.postValue.get();
+    }
+    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (report != nullptr && npositions > 0 &&
+        ((err = positionTi.allocCount(npositions)) != 0 || (err = positionError.allocCount(npositions)) != 0))
+      return err;
+  }
+  if ((err = cursorRows.allocCount((int64_t)nworker * cursorStride + nlevel)) != 0) return err;
+  if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  // the frame's own cursors and the levels' node totals
+  int *cursor = cursorRows.get();
+  int *nodeTotal = cursorRows.get() + (int64_t)nworker * cursorStride;
+  auto cursorRow = [&](int t) { return cursorRows.get() + (int64_t)t * cursorStride; };
 
   WorkArray<int> mapBlock;
   WorkArray<const int *> mapTable;
+  WorkArray<int> order;
   if ((err = composeLevelMaps(nlevel, nti, trainImagePyramidLevel, trainImageToCoarserIndexPyramidLevel,
-                              trainImageToFinerIndexPyramidLevel, mapBlock, mapTable)) != 0)
+                              trainImageToFinerIndexPyramidLevel, mapBlock, mapTable)) != 0 ||
+      (err = order.allocCount(nlevel)) != 0)
     return err;
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   LevelMaps lm;
@@ -420,88 +593,143 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
   lm.factor[0] = pgp->kx;
   lm.factor[1] = pgp->ky;
   lm.factor[2] = pgp->kz;
+  // parts are gathered and scored from the coarsest level down
+  for (int q = 0; q < nlevel; q++) order[q] = nlevel - 1 - q;
+  GridMaps gridMaps;
+  gridMaps.toCoarser = simImageToCoarserIndexPyramidLevel;
+  gridMaps.toFiner = simImageToFinerIndexPyramidLevel;
+  for (int t = 0; t < nworker; t++)
+    worker[t].wire(lw.get(), nlevel, &lm, &gridMaps, pp.get(), order.get(), simInput, shared.get(), threaded);
+  ZARN_RANDCONTEXT *const rc = &worker[0].th.rc;
 
   // set-up of the main path
   const clock_t mainClock = clock();
+  const int *seq = vectorMain ? levelSequenceVector : levelSequence;
+  const int nseq = nseqMain;
   for (int l = 0; l < nlevel; l++) {
     LevelWork &w = lw[l];
     pp[l] = w.set.mainPass(w.a);
     cursor[l] = w.set.mainStart;
     nodeTotal[l] = w.set.nodeCount;
-    const FlagCodec codec = cx[l].grid.codec;
-    int *status = nodeStatusPyramidLevel[l];
-    for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = codec.normalised(status[k], cx[l].inequality);
+    const CoreContext &c = w.proto;
+    if (!threaded) {
+      int *status = nodeStatusPyramidLevel[l];
+      for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
+      continue;
+    }
+    OmpShared &s = shared[l];
+    setUpClaims(c.grid, c.inequality, s.claim, s.vectorClaim, s.pathPosition, vectorMain, w.set.mainPath,
+                w.set.mainLength, w.set.mainStart, nth);
+    // an entry before the first position to simulate is read as it is, never waited for
+    if (!vectorMain)
+      for (int k = 0; k < w.set.mainStart; k++) s.pathPosition[w.set.mainPath[k]] = -1;
   }
-  const int *seq = vectorMain ? levelSequenceVector : levelSequence;
-  const int nseq = vectorMain ? nlevelSequenceVector : nlevelSequence;
+  if (threaded) {
+    // the position of every entry (every simulated variable of a node) in the sequence
+    for (int pos = 0; pos < nseq; pos++) {
+      const int l = seq[pos];
+      const int e = lw[l].set.mainPath[cursor[l]++];
+      const SimGridView &g = lw[l].proto.grid;
+      if (!vectorMain) {
+        shared[l].pathPosition[e] = pos;
+        continue;
+      }
+      for (int v = g.nskipPath; v < g.nvar; v++)
+        if (g.status[g.statusIndex(v, e)] != 0) shared[l].pathPosition[g.statusIndex(v, e)] = pos;
+    }
+    for (int l = 0; l < nlevel; l++) cursor[l] = lw[l].set.mainStart;
+  }
   int flagged = 0;
   const OutputMaps &levelZeroMaps = lw[0].set.maps;
   const OutputMaps noMaps;
 
-  ChainGeometry geometry;
-  geometry.lm = &lm;
-  geometry.size = reinterpret_cast<int(*)[3]>(sizeWork.get());
-  for (int a = 0; a < 3; a++) geometry.shiftOf[a] = shiftOf[a];
-  geometry.box = boxWork.get();
-  geometry.scratchSize = cursor + 6 * nlevel;
-  geometry.scratchLags = lagWork.get();
-  GridMaps gridMaps;
-  gridMaps.toCoarser = simImageToCoarserIndexPyramidLevel;
-  gridMaps.toFiner = simImageToFinerIndexPyramidLevel;
-
-  EventParts parts;
-  parts.n = nlevel;
-  parts.cx = cx.get();
-  parts.ev = ev.get();
-  parts.pp = pp.get();
-  parts.nd = nd.get();
-  parts.gatherOrder = order.get();
-  parts.errorOrder = order.get();
-  parts.tiMapStride = nlevel * nlevel;
-  parts.locateNode = locateInLevels;
-  parts.locateData = &gridMaps;
-  parts.window = chainWindow;
-  parts.windowData = &geometry;
-  parts.cand = cand;
-  parts.fit = fitWork.get();
-  TransformSource transformSource;
-  transformSource.homothetyUsage = simInput->homothetyUsage;
-  transformSource.rotationUsage = simInput->rotationUsage;
-  PartsFixedTransform fixedTransform(&parts);
-  PartsDrawnTransform drawnTransform(&transformSource, &parts);
-  NoTerms noTerms;
-  // one node of level l at sequence position pos, path entry e, with the transform of the run
-  auto simulate = [&](int l, int pos, int e, bool vector, int *count) {
-    decodeNode(cx[l].grid, vector, pos, e, nd[l]);
-    parts.simulated = l;
-    // the maps from level l's training images: [t nlevel nlevel + j]
-    parts.tiMap = mapTable.get() + (size_t)l * nlevel;
-    PassStats &stats = lw[l].set.stats;
-    const OutputMaps &maps = l == 0 ? levelZeroMaps : noMaps;
-    using S = EveryPassMarginalStats;
-    return variableTransform ? simulateNode<PartsDrawnTransform, PlainRead, S>(cx[l], pp[l], nd[l], ev[l], bounds,
-                                                                              noTerms, stats, maps, count,
-                                                                              drawnTransform, parts)
-                             : simulateNode<PartsFixedTransform, PlainRead, S>(cx[l], pp[l], nd[l], ev[l], bounds,
-                                                                              noTerms, stats, maps, count,
-                                                                              fixedTransform, parts);
+  // The statistics of the threads of a region over the n positions of sequence sq: restarted
+  // before it, merged after it, the error sums in sequence order as the serial walk adds them.
+  auto restartThreadStats = [&](int n) {
+    if (!threaded || report == nullptr) return;
+    for (int t = 0; t < nworker; t++)
+      for (int l = 0; l < nlevel; l++) resetPassStats(worker[t].stats[l], lw[l].set.ti.get(), nti);
+    for (int i = 0; i < n; i++) positionTi[i] = -1;
+  };
+  auto mergeThreadStats = [&](const int *sq, int n) {
+    if (!threaded || report == nullptr) return;
+    for (int l = 0; l < nlevel; l++)
+      for (int t = 0; t < nworker; t++) mergePassStats(lw[l].set.stats, worker[t].stats[l], nti);
+    for (int i = 0; i < n; i++)
+      if (positionTi[i] >= 0 && positionError[i] > 0.0) lw[sq[i]].set.stats.errSum[positionTi[i]] += positionError[i];
+  };
+  auto recordPosition = [&](int i, const Node &nd) {
+    if (report == nullptr) return;
+    positionTi[i] = nd.t;
+    positionError[i] = nd.error;
   };
 
   // the walk of the level sequence
   const int nreal = progressMonitor->nrealization > 0 ? progressMonitor->nrealization : 1;
-  for (int pos = 0; pos < nseq; pos++) {
-    const int q = (int)(100.0 * (progressMonitor->currentRealization + (double)pos / (double)nseq) / nreal);
-    if (progressMonitor->allRealizationProgress < q) {
-      progressMonitor->allRealizationProgress = q;
-      const int r = progressCallback != nullptr ? progressCallback(progressMonitor) : 0;
-      if (r != 0) return r;
-      if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  auto percentAt = [&](int pos) {
+    return (int)(100.0 * (progressMonitor->currentRealization + (double)pos / (double)nseq) / nreal);
+  };
+  if (!threaded) {
+    LevelsWorker &w = worker[0];
+    for (int pos = 0; pos < nseq; pos++) {
+      const int q = percentAt(pos);
+      if (progressMonitor->allRealizationProgress < q) {
+        progressMonitor->allRealizationProgress = q;
+        const int r = progressCallback != nullptr ? progressCallback(progressMonitor) : 0;
+        if (r != 0) return r;
+        if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+      }
+      const int l = seq[pos];
+      const int e = lw[l].set.mainPath[cursor[l]];
+      ZARNDoubleRand(seedSum(seed, pos), rc);
+      if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, vectorMain, l == 0 ? levelZeroMaps : noMaps, &flagged)) != 0)
+        return err;
+      cursor[l]++;
     }
-    const int l = seq[pos];
-    const int e = lw[l].set.mainPath[cursor[l]];
-    ZARNDoubleRand(seedSum(seed, pos), &rc);
-    if ((err = simulate(l, pos, e, vectorMain, &flagged)) != 0) return err;
-    cursor[l]++;
+  }
+  std::atomic<int> stopCode{0};
+  if (threaded && nseq > 0) {
+    // every thread walks the whole sequence and simulates the positions it claims; thread 0
+    // counts the progress
+    std::atomic<int> flaggedShared{0};
+    restartThreadStats(nseq);
+    parallelTeam(nth, [&](int t, int) {
+      LevelsWorker &w = worker[t];
+      int *cur = cursorRow(t);
+      for (int l = 0; l < nlevel; l++) cur[l] = lw[l].set.mainStart;
+      for (int pos = 0; pos < nseq; pos++) {
+        if (t == 0) {
+          // the lock only when the percentage grew: thread 0 alone writes it
+          const int q = percentAt(pos);
+          if (progressMonitor->allRealizationProgress < q) {
+            int r = 0;
+#pragma omp critical(UpdateErrorAndProgress)
+            {
+              progressMonitor->allRealizationProgress = q;
+              r = progressCallback != nullptr ? progressCallback(progressMonitor) : 0;
+            }
+            if (r != 0) setStop(stopCode, r);
+          }
+        }
+        if (stopCode.load(std::memory_order_relaxed) != 0) break;
+        const int l = seq[pos];
+        const int e = lw[l].set.mainPath[cur[l]++];
+        const SimGridView &g = w.cx[l].grid;
+        if (!claimEntry(shared[l], g, vectorMain, e, t)) continue;
+        ZARNDoubleRand(seedSum(seed, pos), &w.th.rc);
+        int fl = 0;
+        const int r = w.simulate<LevelClaimRead>(variableTransform, l, pos, e, vectorMain,
+                                                 l == 0 ? levelZeroMaps : noMaps, &fl);
+        if (r != 0) setStop(stopCode, r);
+        recordPosition(pos, w.nd[l]);
+        flaggedShared.fetch_add(fl, std::memory_order_relaxed);
+        releaseEntry(shared[l], g, vectorMain, e, t);
+      }
+    });
+    flagged = flaggedShared.load();
+    mergeThreadStats(seq, nseq);
+    if ((err = stopCode.load()) != 0) return err;
+    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   }
   auto writeLevels = [&](bool mainPath, int count, double cpu) {
     for (int l = 0; l < nlevel; l++)
@@ -510,47 +738,106 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
   if (report != nullptr) writeLevels(true, flagged, (double)(clock() - mainClock) / CLOCKS_PER_SEC);
   if (!post) return 0;
 
-  // post-processing paths: one-by-one paths and sequence, informed neighbours only
+  // post-processing paths: one-by-one paths and sequence, informed neighbours only; a training
+  // image that is the simulation grid is scanned by one thread, which alone writes it
+  const int postThreads = simGridAsTiUsedFlag ? 1 : nth;
   int64_t prev = 1;
   for (int l = 0; l < nlevel; l++) {
     LevelWork &w = lw[l];
     pp[l] = w.set.postPass(w.a, pp[l]);
     nodeTotal[l] = npathEntryPyramidLevel[l] - pathStartPyramidLevel[l];
     prev += (int64_t)simImagePyramidLevel[l]->nvar * simImagePyramidLevel[l]->grid->nxyz;
+    if (threaded) shared[l].post = true;
   }
   int npath = 0;
   int pathSeed = seed;
   while (npath < npostMax && flagged > 0 && flagged < prev) {
     const clock_t pathClock = clock();
     pathSeed = seedSum(pathSeed, ZARN_POST_PROCESSING_SEED_INCREMENT);
-    ZARNDoubleRand(pathSeed, &rc);
+    ZARNDoubleRand(pathSeed, rc);
     for (int l = 0; l < nlevel; l++) {
       const int n = npathEntryPyramidLevel[l] - pathStartPyramidLevel[l];
-      if ((err = ZARNPathRandom(n, pathPyramidLevel[l] + pathStartPyramidLevel[l], &rc)) != 0) return err;
+      if ((err = ZARNPathRandom(n, pathPyramidLevel[l] + pathStartPyramidLevel[l], rc)) != 0) return err;
       if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
     }
     if (nlevelSequence > 0) qsort(levelSequence, (size_t)nlevelSequence, sizeof(int), ZARNCmpInt);
-    if ((err = ZARNPathRandom(nlevelSequence, levelSequence, &rc)) != 0) return err;
+    if ((err = ZARNPathRandom(nlevelSequence, levelSequence, rc)) != 0) return err;
     if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
     for (int l = 0; l < nlevel; l++) {
       cursor[l] = pathStartPyramidLevel[l];
       int *status = nodeStatusPyramidLevel[l];
       memcpy(lw[l].saved.get(), status, sizeof(int) * (size_t)lw[l].set.nstatus);
-      const FlagCodec codec = cx[l].grid.codec;
+      const CoreContext &c = lw[l].proto;
       for (int k = pathStartPyramidLevel[l]; k < npathEntryPyramidLevel[l]; k++) {
         const int e = pathPyramidLevel[l][k];
-        status[e] = codec.normalised(status[e], cx[l].inequality);
+        status[e] = c.grid.codec.normalised(status[e], c.inequality);
       }
       lw[l].set.restartStats(lw[l].a);
     }
+    // an entry is redone when it was flagged as the path began and its level has paths left
+    auto redone = [&](int l, int e) {
+      return npath < lw[l].budget && lw[l].proto.grid.codec.resimulated(lw[l].saved[e], lw[l].proto.inequality);
+    };
     int pathFlagged = 0;
-    for (int pos = 0; pos < nlevelSequence; pos++) {
-      const int l = levelSequence[pos];
-      const int e = pathPyramidLevel[l][cursor[l]++];
-      if (npath >= lw[l].budget || !cx[l].grid.codec.resimulated(lw[l].saved[e], cx[l].inequality)) continue;
-      ZARNDoubleRand(seedSum(pathSeed, pos), &rc);
-      simImagePyramidLevel[l]->var[e] = ZARN_MISSING_VALUE;
-      if ((err = simulate(l, pos, e, false, &pathFlagged)) != 0) return err;
+    if (!threaded) {
+      LevelsWorker &w = worker[0];
+      for (int pos = 0; pos < nlevelSequence; pos++) {
+        const int l = levelSequence[pos];
+        const int e = pathPyramidLevel[l][cursor[l]++];
+        if (!redone(l, e)) continue;
+        ZARNDoubleRand(seedSum(pathSeed, pos), rc);
+        simImagePyramidLevel[l]->var[e] = ZARN_MISSING_VALUE;
+        if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, false, noMaps, &pathFlagged)) != 0)
+          return err;
+      }
+    } else if (nlevelSequence > 0) {
+      // the values as the path begins, for the neighbours at later positions; the claims of
+      // the entries the path redoes, and every entry's position in the sequence
+      for (int l = 0; l < nlevel; l++) {
+        OmpShared &s = shared[l];
+        memcpy(claims[l].postValue.get(), simImagePyramidLevel[l]->var, sizeof(real) * (size_t)lw[l].set.nstatus);
+        for (int k = 0; k < pathStartPyramidLevel[l]; k++) {
+          const int e = pathPyramidLevel[l][k];
+          s.pathPosition[e] = -1;
+          s.claim[e] = kDone;
+        }
+      }
+      for (int pos = 0; pos < nlevelSequence; pos++) {
+        const int l = levelSequence[pos];
+        const int e = pathPyramidLevel[l][cursor[l]++];
+        shared[l].pathPosition[e] = pos;
+        shared[l].claim[e] = redone(l, e) ? kToRedo : kDone;
+      }
+      std::atomic<int> flaggedShared{0};
+      restartThreadStats(nlevelSequence);
+      parallelTeam(postThreads, [&](int t, int) {
+        LevelsWorker &w = worker[t];
+        int *cur = cursorRow(t);
+        for (int l = 0; l < nlevel; l++) cur[l] = pathStartPyramidLevel[l];
+        for (int pos = 0; pos < nlevelSequence; pos++) {
+          const int l = levelSequence[pos];
+          const int e = pathPyramidLevel[l][cur[l]++];
+          if (!redone(l, e)) continue;
+          if (stopCode.load(std::memory_order_relaxed) != 0) break;
+          int *word = shared[l].claim + e;
+          int expected = kToRedo;
+          if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToRedo ||
+              !__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            continue;
+          ZARNDoubleRand(seedSum(pathSeed, pos), &w.th.rc);
+          storeValue(simImagePyramidLevel[l]->var + e, ZARN_MISSING_VALUE);
+          int fl = 0;
+          const int r = w.simulate<LevelClaimRead>(variableTransform, l, pos, e, false, noMaps, &fl);
+          if (r != 0) setStop(stopCode, r);
+          recordPosition(pos, w.nd[l]);
+          __atomic_store_n(word, kToSimulate, __ATOMIC_RELEASE);
+          flaggedShared.fetch_add(fl, std::memory_order_relaxed);
+        }
+      });
+      pathFlagged = flaggedShared.load();
+      mergeThreadStats(levelSequence, nlevelSequence);
+      if ((err = stopCode.load()) != 0) return err;
+      if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
     }
     if (report != nullptr) {
       const double cpu = (double)(clock() - pathClock) / CLOCKS_PER_SEC;
@@ -572,7 +859,7 @@ int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS) {
 
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
   try {
-    return zarn::detail::pyramid::simAllLevels(false, ZARN_LEVEL_ALL_ARGS);
+    return zarn::detail::pyramid::simAllLevels(false, false, 0, ZARN_LEVEL_ALL_ARGS);
   } catch (...) {
     return -zarn::codes::kErrMemoryAllocationMalloc;
   }
@@ -580,7 +867,7 @@ extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
   try {
-    return zarn::detail::pyramid::simAllLevels(true, ZARN_LEVEL_ALL_ARGS);
+    return zarn::detail::pyramid::simAllLevels(true, false, 0, ZARN_LEVEL_ALL_ARGS);
   } catch (...) {
     return -zarn::codes::kErrMemoryAllocationMalloc;
   }

@@ -69,8 +69,9 @@
 namespace zarn::detail::pyramid {
 
 // Simulates one realization of every level at once: the plain simulator, or with
-// variableTransform its twin that draws homothety and rotation per candidate.
-int simAllLevels(bool variableTransform, ZARN_LEVEL_ALL_PARAMS);
+// variableTransform its twin that draws homothety and rotation per candidate; serially, or when
+// threaded with nth threads (1 to 1024, else -99) that give the serial result.
+int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_PARAMS);
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).
 struct LevelLagBox {

@@ -1,5 +1,6 @@
-// The serial pyramid driver: entry checks, the work context of the mode, the preparation of
-// level 0 and of the original variables, the set-up of the pyramid, and the common release.
+// The pyramid driver, one body for the serial and the OpenMP entry: entry checks, the work
+// context of the mode, the preparation of level 0 and of the original variables, the set-up of
+// the pyramid, and the common release.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +13,8 @@
 #include "pyramid/pyramid_driver.h"
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+#include "core/parallel.hpp"
+#include "sim/omp_sim_prepare.h"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_work_input.hpp"
@@ -110,6 +113,7 @@ int orderCategories(PyramidRun &run) {
   }
   if ((err = checked(run.tiCategoryIndex.alloc(nvar, nti), pm))) return err;
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
+  const auto valueIndex = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth);
   for (int iv = 0; iv < nvar; iv++) {
     const ZARN_PYRAMIDPARAMETERS &pp = in->pyramidParameters[iv];
     if (pp.pyramidType != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
@@ -120,7 +124,7 @@ int orderCategories(PyramidRun &run) {
     if ((err = checked(order.allocCount(ncat), pm))) return err;
     run.simCategoryIndex[iv] = (int *)ZARNMalloc((size_t)run.nxyz, sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
-    err = ZARNGetImageOneVarValueIndex(run.sim, iv, ncat, run.tiValue[iv], run.simCategoryIndex[iv]);
+    err = valueIndex(run.sim, iv, ncat, run.tiValue[iv], run.simCategoryIndex[iv], run.nth);
     if ((err = checked(err, pm))) return err;
     for (int t = 0; t < nti; t++) {
       if (run.simGridTi(t)) {
@@ -130,7 +134,7 @@ int orderCategories(PyramidRun &run) {
       ZARN_IMAGE *ti = &in->trainImage[t];
       run.tiCategoryIndex[iv][t] = (int *)ZARNMalloc((size_t)ti->grid->nxyz, sizeof(int), &err);
       if ((err = checked(err, pm))) return err;
-      err = ZARNGetImageOneVarValueIndex(ti, iv, ncat, run.tiValue[iv], run.tiCategoryIndex[iv][t]);
+      err = valueIndex(ti, iv, ncat, run.tiValue[iv], run.tiCategoryIndex[iv][t], run.nth);
       if ((err = checked(err, pm))) return err;
     }
     BOOLEAN check[3] = {FALSE, FALSE, FALSE};
@@ -139,8 +143,9 @@ int orderCategories(PyramidRun &run) {
       if (gp->ky[l] > 0) check[1] = TRUE;
       if (gp->kz[l] > 0) check[2] = TRUE;
     }
-    err = ZARNGetNImageOneVarNewValueIndexOrder(nti, nx.get(), ny.get(), nz.get(), ncat, run.tiCategoryIndex[iv],
-                                                run.categoryNewIndex[iv], order.get(), check[0], check[1], check[2]);
+    err = formOf<ZARNGetNImageOneVarNewValueIndexOrder, ZARNOMPGetNImageOneVarNewValueIndexOrder>(run.nth)(
+        nti, nx.get(), ny.get(), nz.get(), ncat, run.tiCategoryIndex[iv], run.categoryNewIndex[iv], order.get(),
+        check[0], check[1], check[2], run.nth);
     if ((err = checked(err, pm))) return err;
   }
   run.categoryOrder = true;
@@ -346,7 +351,7 @@ int setUpPyramid(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
   if ((err = checkPyramidDataNames(run))) return err;
 
-  err = ZARNSimComputePyramid(
+  err = formOf<ZARNSimComputePyramid, ZARNOMPSimComputePyramid>(run.nth)(
       in, run.nTiValue.get(), run.tiValue.get(), run.tiCategoryIndex.get(), run.simCategoryIndex.get(),
       run.categoryNewIndex.get(), run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
       run.levWeight[0].get(), run.levWeight[1].get(), run.levWeight[2].get(), run.levTrainImage.get(),
@@ -357,17 +362,19 @@ int setUpPyramid(PyramidRun &run) {
       run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.levDataMean.get(), run.levNodeStatus.get(),
       run.levNdata.get(), run.levMaskImage.get(), run.levPdfTrainImage.get(), run.levHomothety[0].get(),
       run.levHomothety[1].get(), run.levHomothety[2].get(), run.levRotation[0].get(), run.levRotation[1].get(),
-      run.levRotation[2].get(), TRUE, pm, cb);
+      run.levRotation[2].get(), TRUE, pm, cb, run.nth);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 
   // homothety and rotation of every level in the forms the level simulators read
+  const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.nth);
+  const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.nth);
   for (int l = 0; l <= n; l++) {
-    err = ZARNSimTransformHomothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety[0][l],
-                                         run.levHomothety[1][l], run.levHomothety[2][l], pm, cb);
+    err = homothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety[0][l], run.levHomothety[1][l],
+                         run.levHomothety[2][l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
-    err = ZARNSimTransformRotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation[0][l],
-                                        run.levRotation[1][l], run.levRotation[2][l], pm, cb);
+    err = rotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation[0][l], run.levRotation[1][l],
+                        run.levRotation[2][l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
   }
   err = ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2], pm, cb);
@@ -497,14 +504,16 @@ bool simulatorsPresent(const LevelSimulators &sims, int mode, bool varTransform)
 }  // namespace
 
 int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims) {
+               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
+               int nth) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
   if (simInput->pyramidGeneralParameters->npyramidLevel < 1) return -kErrPyramidInvalidNumberPyramidLevels;
   if (simInput->simImage == nullptr || simInput->simImage->grid == nullptr || simInput->trainImage == nullptr ||
       simInput->simGridAsTiFlag == nullptr || simInput->simAndPathParameters == nullptr ||
-      simInput->pyramidParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr))
+      simInput->pyramidParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
+      !pyramidArraysPresent(simInput->pyramidGeneralParameters))
     return -kErrMemoryNotAllocated;
   try {
     // declared first, so that the context is released while the work record it reads exists
@@ -515,6 +524,7 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     run.pm = progressMonitor;
     run.cb = callback;
     run.sims = sims;
+    run.nth = nth;
     run.n = simInput->pyramidGeneralParameters->npyramidLevel;
     // read as an int: a C caller may store any value in the mode, and an unknown one is refused
     static_assert(sizeof(ZARN_PYRAMIDSIMULATIONMODE) == sizeof(int), "the mode is stored as an int");
@@ -544,5 +554,14 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
 extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
-                                          zarn::detail::pyrdrv::defaultLevelSimulators());
+                                          zarn::detail::pyrdrv::serialLevelSimulators(), 0);
+}
+
+extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                                 ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
+                                 int nth) {
+  // a missing input is named before a wrong thread count, as the entry points do
+  if (simInput != nullptr && zarn::detail::checkThreads(nth, 1)) return -kErrInvalidNumberThreadsLessEqual;
+  return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
+                                          zarn::detail::pyrdrv::ompLevelSimulators(), nth);
 }

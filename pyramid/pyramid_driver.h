@@ -1,4 +1,4 @@
-/* The serial driver of multi-resolution (pyramid) simulation. */
+/* The drivers of multi-resolution (pyramid) simulation, serial and OpenMP. */
 #ifndef ZARN_PYRAMID_DRIVER_H
 #define ZARN_PYRAMID_DRIVER_H
 
@@ -21,10 +21,21 @@ ZARN_EXTERN_C_BEGIN
    it as it came. Returns 0 or a negative code: -3656 when the pyramid has no level, -3623 for an
    unknown pyramid simulation mode or one whose level simulators the library does not hold,
    -110 for a file that cannot be opened, -1000 when the job is aborted, or the code of the step
-   that failed. */
+   that failed. A missing input gives -40; a missing monitor, image, parameter record, reduction
+   step or per-level factor array gives -20. A report asked for but given as NULL is not
+   written. */
 ZARN_API int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                             ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *));
+
+/* The same run with nth threads (1 to 1024, else -99): the preparation helpers that have an
+   OpenMP twin and the level simulators run on the threads, each level call with one thread per
+   256 positions of its path, at most nth. The files, the output record and the report equal
+   those of ZARNSimPyramid for every thread count, except in the cases that warnings 100, 111
+   and 115 announce. */
+ZARN_API int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                               ZARN_PROGRESSMONITOR *progressMonitor,
+                               int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 
 ZARN_EXTERN_C_END
 

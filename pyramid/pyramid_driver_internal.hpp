@@ -1,4 +1,4 @@
-// The work context of the serial pyramid driver: the simulation-grid structures of the
+// The work context of the pyramid driver (serial or OpenMP): the simulation-grid structures of the
 // single-grid preparation, and the per-level, per-step, per-variable and output arrays of the
 // pyramid, all empty at first and released together on every exit.
 #ifndef ZARN_PYRAMID_DRIVER_INTERNAL_HPP
@@ -15,13 +15,40 @@ namespace zarn::detail::pyrdrv {
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
 
-// The level simulators the realizations call, by their argument lists: a single level, a level
-// conditioned to the next finer one (step A of the hierarchical modes), a level conditioned to the
-// next coarser one (step B of the hierarchical mode), and one realization of the all-levels mode.
-typedef decltype(&ZARNSimPyramidSingleLevel) LevelSingleFn;
-typedef decltype(&ZARNSimPyramidLevelCondToFine) LevelCondToFineFn;
-typedef decltype(&ZARNSimPyramidLevelCondToCoarse) LevelCondToCoarseFn;
-typedef decltype(&ZARNSimPyramidAllLevelOneByOne) AllLevelFn;
+// A level simulator's argument list followed by the thread count of the call.
+template <class F>
+struct WithThreads;
+template <class R, class... A>
+struct WithThreads<R (*)(A...)> {
+  typedef R (*type)(A..., int);
+};
+
+// The serial simulator F in a table of simulators that take a thread count: the count is
+// dropped and F runs on the calling thread.
+template <class Sig, Sig F>
+struct SerialFormOf;
+template <class R, class... A, R (*F)(A...)>
+struct SerialFormOf<R (*)(A...), F> {
+  static R call(A... a, int /*nth*/) { return F(a...); }
+};
+template <auto F>
+using SerialForm = SerialFormOf<decltype(F), F>;
+
+// The form of helper S that a run takes: S itself for a serial run (nth 0), its OpenMP twin P
+// otherwise; both are called with the run's thread count last.
+template <auto S, auto P>
+typename WithThreads<decltype(S)>::type formOf(int nth) {
+  return nth > 0 ? P : SerialForm<S>::call;
+}
+
+// The level simulators the realizations call, by their argument lists with the thread count
+// last: a single level, a level conditioned to the next finer one (step A of the hierarchical
+// modes), a level conditioned to the next coarser one (step B of the hierarchical mode), and one
+// realization of the all-levels mode.
+typedef WithThreads<decltype(&ZARNSimPyramidSingleLevel)>::type LevelSingleFn;
+typedef WithThreads<decltype(&ZARNSimPyramidLevelCondToFine)>::type LevelCondToFineFn;
+typedef WithThreads<decltype(&ZARNSimPyramidLevelCondToCoarse)>::type LevelCondToCoarseFn;
+typedef WithThreads<decltype(&ZARNSimPyramidAllLevelOneByOne)>::type AllLevelFn;
 
 // The level simulators of a run, one entry per kind: [0] the plain simulator, [1] its twin
 // that draws homothety and rotation per candidate. A NULL entry refuses the call with -3623.
@@ -31,8 +58,18 @@ struct LevelSimulators {
   LevelCondToCoarseFn condToCoarse[2];
   AllLevelFn allLevel[2];
 };
-// The simulators of the library.
-LevelSimulators defaultLevelSimulators();
+// The serial simulators of the library (the thread count is not read).
+LevelSimulators serialLevelSimulators();
+// The OpenMP simulators of the library.
+LevelSimulators ompLevelSimulators();
+
+// The team of a level call that visits the given number of path entries: one thread per 256
+// entries, at least one and at most nth; 0 for a serial run (nth 0).
+int levelTeamSize(int nth, int64_t entries);
+
+// Whether the reduction steps and the per-level factors a run with pyramid levels reads are
+// there (always true without levels).
+bool pyramidArraysPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g);
 
 // What one level simulator call reads of level l, gathered once per run.
 struct LevelView {
@@ -189,9 +226,12 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
 int backTransformLevelZero(PyramidRun &run);
 // The realizations, then the files that gather them.
 int simulateRealizations(PyramidRun &run);
-// The driver on the given level simulators.
+// The driver on the given level simulators: with nth 0 the serial preparation helpers, with
+// nth >= 1 their OpenMP twins on nth threads (the same prepared data), the simulators getting
+// the team of each level call.
 int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims);
+               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
+               int nth);
 
 }  // namespace zarn::detail::pyrdrv
 

@@ -1,5 +1,6 @@
-// The level simulator calls of the pyramid driver: the table of simulators, the per-level and
-// per-reduction views gathered once per run, and one marshalling of each argument list.
+// The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators,
+// the team of each call, the per-level and per-reduction views gathered once per run, and one
+// marshalling of each argument list.
 #include "core/error_codes.hpp"
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
@@ -9,17 +10,44 @@ using namespace zarn::codes;
 
 namespace zarn::detail::pyrdrv {
 
-LevelSimulators defaultLevelSimulators() {
+LevelSimulators serialLevelSimulators() {
   LevelSimulators s{};
-  s.single[0] = ZARNSimPyramidSingleLevel;
-  s.single[1] = ZARNSimPyramidSingleLevelWithVariableTransform;
-  s.condToFine[0] = ZARNSimPyramidLevelCondToFine;
-  s.condToFine[1] = ZARNSimPyramidLevelCondToFineWithVariableTransform;
-  s.condToCoarse[0] = ZARNSimPyramidLevelCondToCoarse;
-  s.condToCoarse[1] = ZARNSimPyramidLevelCondToCoarseWithVariableTransform;
-  s.allLevel[0] = ZARNSimPyramidAllLevelOneByOne;
-  s.allLevel[1] = ZARNSimPyramidAllLevelOneByOneWithVariableTransform;
+  s.single[0] = SerialForm<ZARNSimPyramidSingleLevel>::call;
+  s.single[1] = SerialForm<ZARNSimPyramidSingleLevelWithVariableTransform>::call;
+  s.condToFine[0] = SerialForm<ZARNSimPyramidLevelCondToFine>::call;
+  s.condToFine[1] = SerialForm<ZARNSimPyramidLevelCondToFineWithVariableTransform>::call;
+  s.condToCoarse[0] = SerialForm<ZARNSimPyramidLevelCondToCoarse>::call;
+  s.condToCoarse[1] = SerialForm<ZARNSimPyramidLevelCondToCoarseWithVariableTransform>::call;
+  s.allLevel[0] = SerialForm<ZARNSimPyramidAllLevelOneByOne>::call;
+  s.allLevel[1] = SerialForm<ZARNSimPyramidAllLevelOneByOneWithVariableTransform>::call;
   return s;
+}
+
+LevelSimulators ompLevelSimulators() {
+  LevelSimulators s{};
+  s.single[0] = ZARNOMPSimPyramidSingleLevel;
+  s.single[1] = ZARNOMPSimPyramidSingleLevelWithVariableTransform;
+  s.condToFine[0] = SerialForm<ZARNSimPyramidLevelCondToFine>::call;  // serial for now
+  s.condToFine[1] = SerialForm<ZARNSimPyramidLevelCondToFineWithVariableTransform>::call;  // serial for now
+  s.condToCoarse[0] = SerialForm<ZARNSimPyramidLevelCondToCoarse>::call;  // serial for now
+  s.condToCoarse[1] = SerialForm<ZARNSimPyramidLevelCondToCoarseWithVariableTransform>::call;  // serial for now
+  s.allLevel[0] = ZARNOMPSimPyramidAllLevelOneByOne;
+  s.allLevel[1] = ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform;
+  return s;
+}
+
+int levelTeamSize(int nth, int64_t entries) {
+  if (nth < 1) return 0;
+  // a thread pays for its start and its waits only with enough positions to share
+  const int64_t t = entries / 256;
+  return t < 1 ? 1 : (t < nth ? (int)t : nth);
+}
+
+bool pyramidArraysPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
+  return g != nullptr &&
+         (g->npyramidLevel < 1 || (g->kx != nullptr && g->ky != nullptr && g->kz != nullptr &&
+                                   g->factorNneighboringNode != nullptr && g->factorDistanceThreshold != nullptr &&
+                                   g->factorMaxScanFraction != nullptr));
 }
 
 int buildLevelViews(PyramidRun &run) {
@@ -97,6 +125,13 @@ StepView stepOf(const StepParameters &p, const StepParameters *pp, int l) {
 
 inline int transformTwin(const PyramidRun &run) { return run.varTransform ? 1 : 0; }
 
+// The team of a call that simulates the path of level l from its step-B start to its end.
+int stepBTeam(const PyramidRun &run, int l) {
+  const int64_t entries = run.vector ? run.levVectorPathLength[l] - run.levVectorPathStepBStart[l]
+                                     : run.levPathLength[l] - run.levPathStepBStart[l];
+  return levelTeamSize(run.nth, entries);
+}
+
 }  // namespace
 
 int callSingleLevel(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int nskipPath, BOOLEAN inequality,
@@ -117,7 +152,7 @@ int callSingleLevel(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int nskip
            run.nsn, v.searchNeighborhood, v.nsnEntry, v.snOffset, v.snTiOffset, v.snStart, v.snIndexOfVar,
            v.snWeightUnifFlag, v.dataMean, v.tiMean, v.tiNmissing, v.tiNnodeMissing, v.tiMissingFlag,
            run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seed, &run.nsimulationStepDone, run.nsimulationStep,
-           run.report, run.pm, run.cb);
+           run.report, run.pm, run.cb, stepBTeam(run, l));
 }
 
 int callCondToFine(PyramidRun &run, int l, int seed) {
@@ -143,7 +178,8 @@ int callCondToFine(PyramidRun &run, int l, int seed) {
            c.maxPropInequalityNode, ec, ec, c.nodeStatus, (l == 1 && run.inequality) ? TRUE : FALSE, run.ineqMin.get(),
            run.ineqMax.get(), c.searchNeighborhood, c.nsnEntry, c.snOffset, c.snTiOffset, c.snStart, c.snIndexOfVar,
            c.snWeightUnifFlag, c.tiNmissing, c.tiNnodeMissing, c.tiMissingFlag, run.simGridAsTiAny ? TRUE : FALSE,
-           run.rc.get(), seed, &run.nsimulationStepDone, run.nsimulationStep, run.report, run.pm, run.cb);
+           run.rc.get(), seed, &run.nsimulationStepDone, run.nsimulationStep, run.report, run.pm, run.cb,
+           levelTeamSize(run.nth, run.vector ? run.levNvectorPathStepA[l] : run.levNpathStepA[l]));
 }
 
 int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed) {
@@ -167,7 +203,7 @@ int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed
            sc.density, c.conditioningWeightFactor, 0, 0, c.nodeStatus, c.searchNeighborhood, c.nsnEntry, c.snOffset,
            c.snTiOffset, c.snStart, c.snIndexOfVar, c.snWeightUnifFlag, c.tiNmissing, c.tiNnodeMissing,
            c.tiMissingFlag, run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seed, &run.nsimulationStepDone,
-           run.nsimulationStep, run.report, run.pm, run.cb);
+           run.nsimulationStep, run.report, run.pm, run.cb, stepBTeam(run, l));
 }
 
 int callAllLevel(PyramidRun &run, int seed) {
@@ -192,7 +228,7 @@ int callAllLevel(PyramidRun &run, int seed) {
            run.levSimShift[1].get(), run.levSimShift[2].get(), run.levSimFineToCoarse.get(),
            run.levSimCoarseToFine.get(), run.levTiShift[0].get(), run.levTiShift[1].get(), run.levTiShift[2].get(),
            run.levTiFineToCoarse.get(), run.levTiCoarseToFine.get(), run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(),
-           seed, run.report, run.pm, run.cb);
+           seed, run.report, run.pm, run.cb, levelTeamSize(run.nth, run.nsimulationStep));
 }
 
 }  // namespace zarn::detail::pyrdrv

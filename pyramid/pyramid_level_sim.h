@@ -372,6 +372,76 @@ ZARN_API int ZARNOMPSimPyramidSingleLevelWithVariableTransform(
     int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
     int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
 
+/* The same with nth threads (1 to 1024, else -99): the threads claim the positions of the level
+   sequence, and a node waits for its neighbours of earlier positions on every level, so the
+   values, statuses, maps and flagged counts equal those of ZARNSimPyramidAllLevelOneByOne for
+   every thread count. When simGridAsTiUsedFlag says that a training image is the simulation
+   grid itself, post-processing runs on one thread. */
+ZARN_API int ZARNOMPSimPyramidAllLevelOneByOne(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImagePyramidLevel, ZARN_IMAGE **simImagePyramidLevel,
+    ZARN_IMAGE *errorImage, ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage,
+    ZARN_IMAGE **pdfTrainImagePyramidLevel, ZARN_IMAGE **homothetyXRatioImagePyramidLevel,
+    ZARN_IMAGE **homothetyYRatioImagePyramidLevel, ZARN_IMAGE **homothetyZRatioImagePyramidLevel,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE **rotationAzimuthImagePyramidLevel, ZARN_IMAGE **rotationDipImagePyramidLevel,
+    ZARN_IMAGE **rotationPlungeImagePyramidLevel, real *rotationAzimuthValue, real *rotationDipValue,
+    real *rotationPlungeValue, int *npostProcessingPathMaxPyramidLevel, int **distanceTypePyramidLevel,
+    BOOLEAN **relativeDistanceFlagPyramidLevel, double **powerLpDistancePyramidLevel,
+    double **powerLpDistanceInvPyramidLevel, double **maxScanFractionPyramidLevel,
+    double **postProcessingMaxScanFractionPyramidLevel, real **distanceThresholdPyramidLevel,
+    real **postProcessingDistanceThresholdPyramidLevel, int **nneighboringNodePyramidLevel,
+    int **postProcessingNneighboringNodePyramidLevel, double **neighboringNodeDensityPyramidLevel,
+    double **postProcessingNeighboringNodeDensityPyramidLevel, real **conditioningWeightFactorPyramidLevel,
+    double **maxPropInequalityNodePyramidLevel, int **nodeStatusPyramidLevel, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int *npathEntryPyramidLevel, int **pathPyramidLevel,
+    int *pathStartPyramidLevel, int *npathEntryVectorPyramidLevel, int **pathVectorPyramidLevel,
+    int *pathStartVectorPyramidLevel, int nlevelSequence, int nlevelSequenceVector, int *levelSequence,
+    int *levelSequenceVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD **searchNeighborhoodPyramidLevel,
+    int *nsearchNeighborhoodEntryPyramidLevel, int **searchNeighborhoodOffsetPyramidLevel,
+    int ***searchNeighborhoodOffsetTiPyramidLevel, int **searchNeighborhoodStartPyramidLevel,
+    int **searchNeighborhoodIndexPyramidLevel, BOOLEAN **searchNeighborhoodWeightUnifFlagPyramidLevel,
+    real **dataMeanPyramidLevel, real ***trainImageMeanPyramidLevel, int ***trainImageNmissingPyramidLevel,
+    int **trainImageNnodeMissingPyramidLevel, BOOLEAN ***trainImageMissingFlagPyramidLevel,
+    int *simImageShiftXPyramidLevel, int *simImageShiftYPyramidLevel, int *simImageShiftZPyramidLevel,
+    int **simImageToCoarserIndexPyramidLevel, int **simImageToFinerIndexPyramidLevel,
+    int **trainImageShiftXPyramidLevel, int **trainImageShiftYPyramidLevel, int **trainImageShiftZPyramidLevel,
+    int ***trainImageToCoarserIndexPyramidLevel, int ***trainImageToFinerIndexPyramidLevel,
+    BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
+/* The same with nth threads as ZARNSimPyramidAllLevelOneByOneWithVariableTransform. */
+ZARN_API int ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImagePyramidLevel, ZARN_IMAGE **simImagePyramidLevel,
+    ZARN_IMAGE *errorImage, ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage,
+    ZARN_IMAGE **pdfTrainImagePyramidLevel, ZARN_IMAGE **homothetyXRatioImagePyramidLevel,
+    ZARN_IMAGE **homothetyYRatioImagePyramidLevel, ZARN_IMAGE **homothetyZRatioImagePyramidLevel,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE **rotationAzimuthImagePyramidLevel, ZARN_IMAGE **rotationDipImagePyramidLevel,
+    ZARN_IMAGE **rotationPlungeImagePyramidLevel, real *rotationAzimuthValue, real *rotationDipValue,
+    real *rotationPlungeValue, int *npostProcessingPathMaxPyramidLevel, int **distanceTypePyramidLevel,
+    BOOLEAN **relativeDistanceFlagPyramidLevel, double **powerLpDistancePyramidLevel,
+    double **powerLpDistanceInvPyramidLevel, double **maxScanFractionPyramidLevel,
+    double **postProcessingMaxScanFractionPyramidLevel, real **distanceThresholdPyramidLevel,
+    real **postProcessingDistanceThresholdPyramidLevel, int **nneighboringNodePyramidLevel,
+    int **postProcessingNneighboringNodePyramidLevel, double **neighboringNodeDensityPyramidLevel,
+    double **postProcessingNeighboringNodeDensityPyramidLevel, real **conditioningWeightFactorPyramidLevel,
+    double **maxPropInequalityNodePyramidLevel, int **nodeStatusPyramidLevel, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int *npathEntryPyramidLevel, int **pathPyramidLevel,
+    int *pathStartPyramidLevel, int *npathEntryVectorPyramidLevel, int **pathVectorPyramidLevel,
+    int *pathStartVectorPyramidLevel, int nlevelSequence, int nlevelSequenceVector, int *levelSequence,
+    int *levelSequenceVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD **searchNeighborhoodPyramidLevel,
+    int *nsearchNeighborhoodEntryPyramidLevel, int **searchNeighborhoodOffsetPyramidLevel,
+    int ***searchNeighborhoodOffsetTiPyramidLevel, int **searchNeighborhoodStartPyramidLevel,
+    int **searchNeighborhoodIndexPyramidLevel, BOOLEAN **searchNeighborhoodWeightUnifFlagPyramidLevel,
+    real **dataMeanPyramidLevel, real ***trainImageMeanPyramidLevel, int ***trainImageNmissingPyramidLevel,
+    int **trainImageNnodeMissingPyramidLevel, BOOLEAN ***trainImageMissingFlagPyramidLevel,
+    int *simImageShiftXPyramidLevel, int *simImageShiftYPyramidLevel, int *simImageShiftZPyramidLevel,
+    int **simImageToCoarserIndexPyramidLevel, int **simImageToFinerIndexPyramidLevel,
+    int **trainImageShiftXPyramidLevel, int **trainImageShiftYPyramidLevel, int **trainImageShiftZPyramidLevel,
+    int ***trainImageToCoarserIndexPyramidLevel, int ***trainImageToFinerIndexPyramidLevel,
+    BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
 ZARN_EXTERN_C_END
 
 #endif

@@ -37,7 +37,7 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   if (vector && vpath == nullptr) return 0;
   const int err =
       simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
-                            run.levNodeStatus[l], run.levSimImage[l]->grid, run.levNvar[l], run.rc.get());
+                            run.levNodeStatus[l], run.levSimImage[l]->grid, run.levNvar[l], run.rc.get(), run.nth);
   return checked(err, run.pm);
 }
 
@@ -80,16 +80,17 @@ int addConnectingPaths(PyramidRun &run) {
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
       if (in->pyramidParameters[v].pyramidType != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
-      err = ZARNGetImageOneVarValueIndex(run.levSimImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v],
-                                         run.simCategoryIndex[v]);
+      err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth)(
+          run.levSimImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v], run.simCategoryIndex[v],
+          run.nth);
       if ((err = checked(err, pm))) return err;
     }
-  err = ZARNSimComputePyramidInitialSim(
+  err = formOf<ZARNSimComputePyramidInitialSim, ZARNOMPSimComputePyramidInitialSim>(run.nth)(
       in, run.nTiValue.get(), run.tiValue.get(), run.simCategoryIndex.get(), run.categoryNewIndex.get(),
       run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(), run.levWeight[0].get(),
       run.levWeight[1].get(), run.levWeight[2].get(), run.levSimImage.get(), run.levSimShift[0].get(),
       run.levSimShift[1].get(), run.levSimShift[2].get(), run.levDataMean.get(), run.levNodeStatus.get(),
-      run.levNdata.get(), run.levMaskImage.get(), pm, run.cb);
+      run.levNdata.get(), run.levMaskImage.get(), pm, run.cb, run.nth);
   if ((err = checked(err, pm))) return err;
   // uniform weights where the power is 0 and the conditioning weight cannot act
   const ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = in->searchNeighborhoodParameters;

@@ -1,5 +1,5 @@
 /* Chief header of the multi-resolution (pyramid) simulation: construction of the pyramid,
-   preparation of its levels, the level simulators and the serial pyramid driver. */
+   preparation of its levels, the level simulators and the serial and OpenMP pyramid drivers. */
 #ifndef ZARN_PYRAMID_H
 #define ZARN_PYRAMID_H
 

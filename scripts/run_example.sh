@@ -15,6 +15,8 @@ mkdir -p build/example_output
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/example_image.py
 # the Python simulation example: three realizations with every core, and their picture
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/simulation_example.py build/example_output/simulation_example.png
+# the Python pyramid example: one realization without and one with a pyramid, and their picture
+PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/pyramid_example.py build/example_output
 # the Python cross-section example: a 3-D grid filled from an x-z and a y-z training image
 PYTHONPATH="$root/build/pymodule" /usr/bin/python3 examples/xsection_example.py build/example_output
 # the same cross-section run from the text input file examples/xsection_example.in, in the folder

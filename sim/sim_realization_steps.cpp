@@ -39,26 +39,38 @@ int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName
 }
 
 int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, int n, int *status,
-                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc) {
+                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc, int nth) {
   const real strength = spp->strength, power = spp->pow;
   const int nx = g->nx, ny = g->ny, nz = g->nz;
   const real sx = g->sx, sy = g->sy, sz = g->sz;
+  // the distance-based builders draw on the calling thread in both forms, so the paths agree
+  const bool omp = nth > 0;
   switch (spp->pathType) {
     case PATH_RANDOM: return ZARNPathRandom(n, part, rc);
     case PATH_RANDOM_HD_DISTANCE_PDF:
-      return vector ? ZARNVectorPathDistancePdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc)
-                    : ZARNPathDistancePdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc);
+      if (omp)
+        return (vector ? ZARNOMPVectorPathDistancePdfRandom : ZARNOMPPathDistancePdfRandom)(
+            n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
+      return (vector ? ZARNVectorPathDistancePdfRandom : ZARNPathDistancePdfRandom)(n, part, status, nx, ny, nz, nv,
+                                                                                    sx, sy, sz, strength, rc);
     case PATH_RANDOM_HD_DISTANCE_SORT:
-      return vector ? ZARNVectorPathDistanceSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc)
-                    : ZARNPathDistanceSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc);
+      if (omp)
+        return (vector ? ZARNOMPVectorPathDistanceSortRandom : ZARNOMPPathDistanceSortRandom)(
+            n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
+      return (vector ? ZARNVectorPathDistanceSortRandom : ZARNPathDistanceSortRandom)(n, part, status, nx, ny, nz, nv,
+                                                                                      sx, sy, sz, strength, rc);
     case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
-      return vector
-                 ? ZARNVectorPathDistanceSumPdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc)
-                 : ZARNPathDistanceSumPdfRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
+      if (omp)
+        return (vector ? ZARNOMPVectorPathDistanceSumPdfRandom : ZARNOMPPathDistanceSumPdfRandom)(
+            n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
+      return (vector ? ZARNVectorPathDistanceSumPdfRandom : ZARNPathDistanceSumPdfRandom)(
+          n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
     case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
-      return vector
-                 ? ZARNVectorPathDistanceSumSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc)
-                 : ZARNPathDistanceSumSortRandom(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
+      if (omp)
+        return (vector ? ZARNOMPVectorPathDistanceSumSortRandom : ZARNOMPPathDistanceSumSortRandom)(
+            n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
+      return (vector ? ZARNVectorPathDistanceSumSortRandom : ZARNPathDistanceSumSortRandom)(
+          n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
     case PATH_UNILATERAL:
       return vector ? ZARNPathUnilateral3D(n, part, nx, ny, nz, spp->unilateralOrder, rc)
                     : ZARNPathUnilateral4D(n, part, nx, ny, nz, nv, spp->unilateralOrder, rc);

@@ -247,9 +247,10 @@ std::string realizationFileName(const char *base, int r);
 int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName);
 // Orders the n path entries from part (node indexes for variable vectors, else entries
 // v * nxyz + node over nv variables of grid g) as the path type of spp asks; other path types
-// keep the order they find.
+// keep the order they find. With nth >= 1 the distance-based builders compute their distances
+// on nth threads (the same paths).
 int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, int n, int *status,
-                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc);
+                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc, int nth);
 // Undoes the normalisation and the rescaling of the output variables that are not categorical:
 // original variable v is variable offset + v of img.
 int backTransform(const RunBase &run, ZARN_IMAGE *img, int offset);

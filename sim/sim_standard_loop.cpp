@@ -284,7 +284,7 @@ int simulateRealizations(StandardRun &run) {
     if (run.vector) std::sort(run.vectorPath.get() + run.nNotSimVector, run.vectorPath.get() + run.nxyz);
     int *part = run.vector ? run.vectorPath.get() + run.nNotSimVector : run.path.get() + run.nNotSim;
     err = orderPathPart(in->simAndPathParameters, run.vector, part, run.vector ? run.nSimVector : run.nSim,
-                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get());
+                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get(), run.nth);
     if ((err = checked(err, pm))) return err;
     if (run.map[kMapPathIndex].img != nullptr) fillPathIndexMap(run, run.map[kMapPathIndex].img, r);
 

@@ -23,6 +23,7 @@
 #include "core/text_stream.hpp"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_driver.h"
+#include "pyramid/pyramid_driver_internal.hpp"
 #include "sim/sim_driver.h"
 #include "sim/sim_prepare.h"
 #include "sim/sim_run_base.hpp"
@@ -114,13 +115,6 @@ bool runMembersPresent(const ZARN_XSIMINPUT *in) {
           (in->maskImage != nullptr && in->maskImage->grid != nullptr && in->maskImage->var != nullptr));
 }
 
-// Whether the reduction steps and factors the pyramid driver reads are there, when it runs.
-bool pyramidMembersPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
-  return g->npyramidLevel < 1 || (g->kx != nullptr && g->ky != nullptr && g->kz != nullptr &&
-                                  g->factorNneighboringNode != nullptr && g->factorDistanceThreshold != nullptr &&
-                                  g->factorMaxScanFraction != nullptr);
-}
-
 // Whether the settings the engines read of a sub-input are there.
 bool subMembersPresent(const ZARN_XSUBSIMINPUT *s) {
   return (s->ntrainImage < 1 || (s->trainImage != nullptr && s->simGridAsTiFlag != nullptr)) &&
@@ -128,7 +122,8 @@ bool subMembersPresent(const ZARN_XSUBSIMINPUT *s) {
          s->maxPropInequalityNode != nullptr && s->neighboringNodeDensity != nullptr &&
          s->simAndPathParameters != nullptr && s->distanceThreshold != nullptr && s->softProbability != nullptr &&
          s->maxScanFraction != nullptr && s->pyramidGeneralParameters != nullptr &&
-         s->pyramidParameters != nullptr && pyramidMembersPresent(s->pyramidGeneralParameters) &&
+         s->pyramidParameters != nullptr &&
+         zarn::detail::pyrdrv::pyramidArraysPresent(s->pyramidGeneralParameters) &&
          (s->npostProcessingPathMax < 1 ||
           (s->postProcessingNneighboringNode != nullptr && s->postProcessingNeighboringNodeDensity != nullptr &&
            s->postProcessingDistanceThreshold != nullptr && s->postProcessingMaxScanFraction != nullptr));
@@ -328,12 +323,10 @@ struct EngineOutput {
   }
 };
 
-// A step of a section type with pyramid levels, run by the pyramid driver.
+// A step of a section type with pyramid levels, run by the pyramid driver of the core's form.
 int pyramidEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, int nth) {
-  // The OpenMP pyramid driver is not in the library yet: the parallel core refuses such a step
-  // with the code the driver gives a mode it cannot run.
-  if (nth > 0) return -kErrPyramidGeneralParametersInvalidSimulation;
-  return ZARNSimPyramid(step, out, nullptr, priv, ZARNUpdateProgressMonitor0);
+  return nth > 0 ? ZARNOMPSimPyramid(step, out, nullptr, priv, ZARNUpdateProgressMonitor0, nth)
+                 : ZARNSimPyramid(step, out, nullptr, priv, ZARNUpdateProgressMonitor0);
 }
 
 // One engine run of a step: silent, no report, its warnings into the private monitor.

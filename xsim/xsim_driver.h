@@ -24,8 +24,8 @@ ZARN_API int ZARNXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZA
 
 /* The OpenMP twin of ZARNXSim with nth threads: besides its codes, -99 for a thread count
    outside 1 to 1024, and warning 111 when a section type has a global probability constraint
-   (the result then differs from the serial one); -3623 for a section type with pyramid levels,
-   which only ZARNXSim runs for now. */
+   (the result then differs from the serial one). A section type with pyramid levels runs its
+   steps on the OpenMP pyramid driver with the same realizations as ZARNXSim. */
 ZARN_API int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput,
                          ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 
@@ -38,13 +38,14 @@ ZARN_API int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput,
    nrealization below 1, -15015 without section parameters, -15040 to -15045 when a section
    type of the path has no sub-input, or the code of a failed step. A section type whose
    sub-input has pyramid levels runs its steps on the serial pyramid driver, the others on the
-   single-grid one. */
+   single-grid one; a missing reduction step or per-level factor array of such a sub-input gives
+   -20. */
 ZARN_API int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                           ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *));
 
-/* The OpenMP twin of ZARNXSimCore: the engines, the path builder and the node loops of the core
-   run with nth threads; -99 for a thread count outside 1 to 1024, and -3623 for a section type
-   with pyramid levels (there is no OpenMP pyramid driver yet). */
+/* The OpenMP twin of ZARNXSimCore: the engines (ZARNOMPSimStandard, or ZARNOMPSimPyramid for a
+   section type with pyramid levels), the path builder and the node loops of the core run with
+   nth threads; -99 for a thread count outside 1 to 1024. */
 ZARN_API int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 

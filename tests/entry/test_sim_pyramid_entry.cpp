@@ -1,6 +1,6 @@
-// Pyramid runs through the serial entry point, from a text input file with a pyramid block:
-// every pyramid mode runs on the library's own level simulators and writes the files of its
-// levels; the OpenMP entry point still refuses pyramid runs.
+// Pyramid runs through the entry points, from a text input file with a pyramid block: every
+// pyramid mode runs on the library's own level simulators and writes the files of its levels,
+// and the OpenMP entry point writes the serial files for every thread count.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,39 @@ TEST(SimPyramidEntry, EveryModeFromATextInputFile) {
   writeText(file, inputText(dir.path, mode, 2025));
   ASSERT_EQ(runFile(file, &unused), 0);
   EXPECT_NE(realization(0), first[0]);
-  // the OpenMP entry point has no pyramid driver yet
-  EXPECT_EQ(runFile(file, &unused, 2), -3623);
+  }
+}
+
+// The files of the folder by name.
+std::map<std::string, std::string> folderFiles(const Folder &dir) {
+  std::map<std::string, std::string> out;
+  for (const std::string &f : dir.files()) out[f] = ztest::fileBytes(dir.path + "/" + f);
+  return out;
+}
+
+// ZARNOMPSim hands pyramid runs to the OpenMP pyramid driver: the realizations and level files of
+// every mode are those of ZARNSim for 1, 2 and 8 threads.
+TEST(OmpPyramidDriver, EntryPointsWriteTheSameFiles) {
+  for (const char *mode :
+       {"PYRAMID_SIM_HIERARCHICAL", "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
+    SCOPED_TRACE(mode);
+    Folder dir;
+    writeTrainingImage(dir.path);
+    const std::string file = dir.path + "/run.in";
+    writeText(file, inputText(dir.path, mode, 77));
+    std::vector<real> serialReals;
+    ASSERT_EQ(runFile(file, &serialReals), 0);
+    const std::map<std::string, std::string> serial = folderFiles(dir);
+    EXPECT_EQ(serial.size(), 2u + 2u + 4u);  // input, training image, realizations, levels
+    for (int nth : {1, 2, 8}) {
+      SCOPED_TRACE(nth);
+      for (const auto &f : serial)
+        if (f.first != "run.in" && f.first != "ti.gslib") unlink((dir.path + "/" + f.first).c_str());
+      std::vector<real> reals;
+      ASSERT_EQ(runFile(file, &reals, nth), 0);
+      EXPECT_EQ(folderFiles(dir), serial);
+      EXPECT_EQ(reals, serialReals);
+    }
   }
 }
 

@@ -69,6 +69,21 @@ int singleLevel(Level level, Records &r, int nth) {
                nullptr, 0, nullptr, &r.pm, nullptr, nth);
 }
 
+// The all-levels pyramid simulators share one signature; they check the thread count right
+// after the input.
+using AllLevels = decltype(&ZARNOMPSimPyramidAllLevelOneByOne);
+int allLevels(AllLevels level, Records &r, int nth) {
+  return level(&r.simInput, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0,
+               nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, 0, nullptr,
+               &r.pm, nullptr, nth);
+}
+
 std::vector<Form> allForms(Records &r) {
   ZARN_IMAGE *none = nullptr;
   std::vector<Form> f = {
@@ -204,7 +219,12 @@ std::vector<Form> allForms(Records &r) {
       {"SimPyramidSingleLevel", -99, [&](int n) { return singleLevel(ZARNOMPSimPyramidSingleLevel, r, n); }},
       {"SimPyramidSingleLevelWithVariableTransform", -99,
        [&](int n) { return singleLevel(ZARNOMPSimPyramidSingleLevelWithVariableTransform, r, n); }},
+      {"SimPyramidAllLevelOneByOne", -99, [&](int n) { return allLevels(ZARNOMPSimPyramidAllLevelOneByOne, r, n); }},
+      {"SimPyramidAllLevelOneByOneWithVariableTransform", -99,
+       [&](int n) { return allLevels(ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform, r, n); }},
       {"XSimCore", -99, [&](int n) { return ZARNOMPXSimCore(&r.xSimInput, nullptr, nullptr, &r.pm, nullptr, n); }},
+      {"SimPyramid", -99,
+       [&](int n) { return ZARNOMPSimPyramid(&r.simInput, &r.simOutput, nullptr, &r.pm, nullptr, n); }},
   };
   // The distance-based path builders share one signature each for the two forms.
   using PathForm = int (*)(int, int *, int *, int, int, int, int, real, real, real, real, ZARN_RANDCONTEXT *, int);

@@ -51,6 +51,7 @@ struct LevelCall {
   int twin, nx, seed, skipPath, skipCheck, condSkipPath, condSkipCheck;
   bool inequality, inequalityArrays, condInequality, maps;
   std::vector<int> part;
+  int team;
 };
 std::vector<LevelCall> gCalls;
 
@@ -81,10 +82,10 @@ int recordSingle(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *si
                  real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
                  BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed,
                  int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-                 int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+                 int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
   gCalls.push_back({'S', Twin, simImage->grid->nx, seed, nskipPath, nskipCheck, -1, -1, inequalityDataFlag != 0,
                     inequalityMin != nullptr, false, errorImage != nullptr,
-                    partOf(simInput, path, pathStart, npathEntry, pathVector, pathStartVector, npathEntryVector)});
+                    partOf(simInput, path, pathStart, npathEntry, pathVector, pathStartVector, npathEntryVector), nth});
   return 0;
 }
 template <int Twin>
@@ -113,11 +114,11 @@ int recordCondToFine(
     BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
     BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
     int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
   gCalls.push_back(
       {'F', Twin, levelImage->grid->nx, seed, nskipPath, nskipCheck, nskipPathCond, nskipCheckCond, false,
        inequalityMinCond != nullptr, inequalityFlagCond != 0, false,
-       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength)});
+       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength), nth});
   return 0;
 }
 template <int Twin>
@@ -147,11 +148,11 @@ int recordCondToCoarse(
     BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
     BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
     int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+    int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
   gCalls.push_back(
       {'C', Twin, levelImage->grid->nx, seed, nskipPath, nskipCheck, nskipPathCond, nskipCheckCond, inequalityFlag != 0,
        inequalityMin != nullptr, false, errorImage != nullptr,
-       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength)});
+       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength), nth});
   return 0;
 }
 template <int Twin>
@@ -177,10 +178,10 @@ int recordAllLevel(ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImage, ZARN_IMAGE 
                    int **fineNodeIndex, int **tiShiftX, int **tiShiftY, int **tiShiftZ, int ***coarseTiNodeIndex,
                    int ***fineTiNodeIndex, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
                    FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-                   int (*progressCallback)(ZARN_PROGRESSMONITOR *)) {
+                   int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
   std::vector<int> seq(levelSequence, levelSequence + nstep);
   gCalls.push_back({'L', Twin, simImage[0]->grid->nx, seed, -1, -1, -1, -1, inequalityFlag != 0,
-                    inequalityMin != nullptr, false, errorImage != nullptr, seq});
+                    inequalityMin != nullptr, false, errorImage != nullptr, seq, nth});
   return 0;
 }
 
@@ -201,10 +202,11 @@ zarn::detail::pyrdrv::LevelSimulators recorders() {
 // 24 x 24, variable "facies" (3 classes, so two pyramid variables per level), n levels of
 // factors 2 x 2 x 0, three hard data, one realization.
 struct PyramidDriverRun {
-  ztest::DriverRun d{12, 12, 24, 24};
+  ztest::DriverRun d;
   int n;
 
-  PyramidDriverRun(int nlevel, ZARN_PYRAMIDSIMULATIONMODE mode, int simType = SIM_ONE_BY_ONE) : n(nlevel) {
+  PyramidDriverRun(int nlevel, ZARN_PYRAMIDSIMULATIONMODE mode, int simType = SIM_ONE_BY_ONE, int size = 12)
+      : d(size, size, 24, 24), n(nlevel) {
     ZARN_SIMINPUT &in = d.in();
     in.simAndPathParameters->simType = simType;
     in.searchNeighborhoodParameters[0].rx = 4.0;
@@ -238,7 +240,7 @@ struct PyramidDriverRun {
     ZARNInitSimOutput(&d.out);
     gCalls.clear();
     in().outputReportFlag = report != nullptr;
-    return zarn::detail::pyrdrv::runPyramid(&in(), &d.out, report, &d.pm, cb, recorders());
+    return zarn::detail::pyrdrv::runPyramid(&in(), &d.out, report, &d.pm, cb, recorders(), 0);
   }
 };
 
@@ -560,7 +562,7 @@ int runWith(PyramidDriverRun &p, const zarn::detail::pyrdrv::LevelSimulators &si
   ZARNInitSimOutput(&p.d.out);
   ZARNInitProgressMonitor(&p.d.pm);
   p.in().outputReportFlag = report != nullptr;
-  return zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, report, &p.d.pm, recordWarning, sims);
+  return zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, report, &p.d.pm, recordWarning, sims, 0);
 }
 
 // One point of conditioning data given to level 1 of the pyramid.
@@ -712,9 +714,8 @@ TEST(PyramidDriverRealizations, PathPartOrderIndependentOfThePreviousRealization
     }
 }
 
-// Modes whose level simulators the library does not hold yet are refused with -3623 before
-// anything is prepared; the expansion mode runs on the single-level simulator alone until a
-// level needs spreading data upwards.
+// Every mode runs on the library's simulators; a table without the simulators of a mode refuses
+// it with -3623 before anything is prepared.
 TEST(PyramidDriverRealizations, EveryModeRunsAndAMissingSimulatorRefusesItsMode) {
   for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE}) {
     PyramidDriverRun p(1, (ZARN_PYRAMIDSIMULATIONMODE)mode);
@@ -722,10 +723,39 @@ TEST(PyramidDriverRealizations, EveryModeRunsAndAMissingSimulatorRefusesItsMode)
   }
   // a table without the all-levels simulators refuses that mode before anything is written
   PyramidDriverRun p(1, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE);
-  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::serialLevelSimulators();
   sims.allLevel[0] = sims.allLevel[1] = nullptr;
   EXPECT_EQ(runWith(p, sims), -3623);
   EXPECT_EQ(p.d.out.outputSimImage, nullptr);
+}
+
+// The team of each level call: one thread per 256 positions it simulates, at most the run's
+// count, so the coarse levels run on one thread; a serial run gives no team.
+TEST(PyramidDriverRealizations, TeamsOfTheLevelCalls) {
+  for (int mode : {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE})
+    for (int nth : {0, 3, 8}) {
+      SCOPED_TRACE("mode " + std::to_string(mode) + ", " + std::to_string(nth) + " threads");
+      PyramidDriverRun p(2, (ZARN_PYRAMIDSIMULATIONMODE)mode, SIM_ONE_BY_ONE, 64);
+      gCalls.clear();
+      ZARNInitProgressMonitor(&p.d.pm);
+      ASSERT_EQ(zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning, recorders(), nth),
+                0);
+      ASSERT_FALSE(gCalls.empty());
+      std::vector<int> teams;
+      for (const LevelCall &c : gCalls) {
+        EXPECT_EQ(c.team, zarn::detail::pyrdrv::levelTeamSize(nth, (int64_t)c.part.size())) << c.kind << c.nx;
+        teams.push_back(c.team);
+      }
+      if (nth == 0) {
+        EXPECT_EQ(std::count(teams.begin(), teams.end(), 0), (long)teams.size());
+      } else if (mode != PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
+        // level 0 (64 x 64) fills the team, the step-A calls with a few data run on one thread
+        EXPECT_EQ(teams.back(), nth);
+        EXPECT_EQ(teams.front(), 1);
+      } else {
+        EXPECT_EQ(teams, std::vector<int>{nth});
+      }
+    }
 }
 
 // Rotation drawn within a range sends every level call to the twin that draws it per candidate.
@@ -890,7 +920,7 @@ struct OutputDir : ztest::TempFolder {
 // realization and the files of both levels into dir, on the library's level simulators.
 struct ExpansionRun {
   PyramidDriverRun p;
-  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::serialLevelSimulators();
 
   explicit ExpansionRun(const std::string &dir, int job = OUTPUT_SIM_ONE_FILE_PER_REALIZATION,
                         ZARN_PYRAMIDSIMULATIONMODE mode = PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION)
@@ -1051,7 +1081,7 @@ TEST(PyramidDriverModes, ContinuousVariableInInputUnits) {
     ZARNFree(in.dataImage);
     p.d.dataImage({{0, 12.0}, {17, 20.5}, {100, 31.0}});
     in.nrealization = 2;
-    ASSERT_EQ(runWith(p, zarn::detail::pyrdrv::defaultLevelSimulators()), 0);
+    ASSERT_EQ(runWith(p, zarn::detail::pyrdrv::serialLevelSimulators()), 0);
     for (int r = 0; r < 2; r++) {
       const std::vector<real> v = p.d.realization(r);
       EXPECT_NEAR(v[0], 12.0, 1e-9);
@@ -1079,7 +1109,7 @@ TEST(PyramidDriverExpansion, ConnectingPathsInEveryRealization) {
     ZARNFreeImage(&in.dataImage[0]);
     moveImage(&in.dataImage[0], img);
     in.nrealization = 3;
-    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::defaultLevelSimulators();
+    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::serialLevelSimulators();
     sims.condToFine[0] = recordCondToFine<0>;
     ASSERT_EQ(runWith(p, sims), 0);
     bool joinFailed = false;

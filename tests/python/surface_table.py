@@ -329,8 +329,6 @@ BUILT = {
 # simulation engine. A function joins the checked surface by leaving this set.
 NOT_YET = {
     # Parallel simulation engine
-    "ZARNOMPSimPyramid",
-    "ZARNOMPSimPyramidAllLevelOneByOne", "ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform",
     "ZARNOMPSimPyramidLevelCondToCoarse",
     "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
     "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform",

@@ -123,6 +123,10 @@ CASES = [
     ("image too large for an int", "t.ZARNMallocImage(out, 2**30, 4)", -1),
     ("negative node count", "t.ZARNMallocImage(out, -5, 2)", -3),
     ("negative number of offsets", "t.ZARNOMPImageDilate(img, out, -2**31, d, d, d, 1, 0, 2)", -1),
+    # the all-levels pyramid simulators without an input (their 78 arguments: integers at the
+    # flag, count and seed positions, None elsewhere, 2 threads)
+    ("all levels without input", "t.ZARNOMPSimPyramidAllLevelOneByOne(*[0 if i in (36, 45, 46, 49, 72, 74) else 2 if i == 78 else None for i in range(1, 79)])", -40),
+    ("all levels with transforms without input", "t.ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform(*[0 if i in (36, 45, 46, 49, 72, 74) else 2 if i == 78 else None for i in range(1, 79)])", -40),
     # Free twice, and a tool after Free
     ("image freed twice, then read", "(t.ZARNFreeImage(img), t.ZARNFreeImage(img), t.ZARNGetImageVarValueMean(img, m))[-1]", -20),
     ("copy of a freed image", "(t.ZARNFreeImage(img), t.ZARNCopyImage(out, img))[-1]", -20),

@@ -1,5 +1,5 @@
-"""The OpenMP pyramid construction and initial content of the levels are reachable from Python;
-the serial forms are not."""
+"""The OpenMP pyramid construction, initial content of the levels and pyramid driver are
+reachable from Python, the serial forms are not; the driver answers bad records with codes."""
 import _tovrik as t
 
 
@@ -41,4 +41,56 @@ def test_thread_count_and_empty_pyramid():
     finally:
         t.ZARNFreeSimInput(si)
         t.delete_zarn_simInput(si)
+        t.delete_zarn_progressMonitor(pm)
+
+
+def _pyramid_input():
+    """A small pyramid run of the pyramid example, with its own channel image, validated."""
+    import importlib.util
+    import pathlib
+
+    import numpy as np
+    path = pathlib.Path(__file__).resolve().parents[2] / "examples" / "pyramid_example.py"
+    spec = importlib.util.spec_from_file_location("pyramid_example", path)
+    ex = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(ex)
+    h = ex.ex
+    h.NX, h.NY, h.NREAL = 24, 20, 1
+    si = h.build_input(h.channel_image(48, 48, spacing=16, width=4),
+                       np.full((20, 24), t.ZARN_MISSING_VALUE))
+    ex.add_pyramid(si, 1)
+    pm = t.new_zarn_progressMonitor()
+    t.ZARNInitProgressMonitor(pm)
+    # the entry point validates the record in place, as the driver wants it
+    out = t.malloc_ZARN_SIMOUTPUT()
+    t.ZARNInitSimOutput(out)
+    assert t.ZARNOMPSim(si, out, pm, t.ZARNUpdateProgressMonitor0_ptr, 2) == 0
+    t.ZARNFreeSimOutput(out)
+    t.free_ZARN_SIMOUTPUT(out)
+    t.ZARNInitProgressMonitor(pm)
+    return si, pm
+
+
+def test_pyramid_driver_codes_from_python():
+    si, pm = _pyramid_input()
+    out = t.malloc_ZARN_SIMOUTPUT()
+    t.ZARNInitSimOutput(out)
+    cb = t.ZARNUpdateProgressMonitor0_ptr
+    try:
+        assert t.ZARNOMPSimPyramid(None, out, None, pm, cb, 2) == -40
+        assert t.ZARNOMPSimPyramid(si, out, None, None, cb, 2) == -20
+        assert t.ZARNOMPSimPyramid(si, None, None, pm, cb, 2) == -20
+        assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 0) == -99
+        # a report asked for without a stream: none is written, the run goes on
+        t.zarn_simInput_outputReportFlag_set(si, 1)
+        assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == 0
+        assert t.zarn_simOutput_outputSimImage_get(out) is not None
+        # reduction steps left out: refused, not read
+        t.zarn_pyramidGeneralParameters_kx_set(t.zarn_simInput_pyramidGeneralParameters_get(si), None)
+        assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
+    finally:
+        t.ZARNFreeSimOutput(out)
+        t.free_ZARN_SIMOUTPUT(out)
+        t.ZARNFreeSimInput(si)
+        t.free_ZARN_SIMINPUT(si)
         t.delete_zarn_progressMonitor(pm)

@@ -353,9 +353,9 @@ TEST(TransformKernel, LagMappingOfADraw) {
 
 // The exact-half rounding rule itself.
 TEST(TransformKernel, RoundingHalvesTowardZero) {
-  const real x[] = {0.5, 1.5, 2.5, -0.5, -2.5, 2.5000001, -1.75};
-  const int expected[] = {0, 1, 2, 0, -2, 3, -2};
-  for (int k = 0; k < 7; k++) EXPECT_EQ(roundHalfTowardZero(x[k]), expected[k]) << x[k];
+  const real x[] = {0.5, 1.5, 2.5, -0.5, -2.5, 2.5000001, -1.75, 2.6, -0.7};
+  const int expected[] = {0, 1, 2, 0, -2, 3, -2, 3, -1};
+  for (int k = 0; k < 9; k++) EXPECT_EQ(roundHalfTowardZero(x[k]), expected[k]) << x[k];
 }
 
 // The stride over a whole training image, the maximum not capped by its size.
@@ -367,6 +367,9 @@ TEST(TransformKernel, WholeImageStride) {
   };
   const Case cases[] = {
       {"500 x 500 x 200, fraction 0.01", 500, 500, 200, 500000, {104723, 104729}},
+      {"100^3, 250,000 candidates", 100, 100, 100, 250000, {40387, 40423}},
+      {"500 x 500 x 100, fraction 0.01", 500, 500, 100, 250000, {50093, 50101}},
+      {"200 x 200 x 1, 100 candidates", 200, 200, 1, 100, {397, 401}},
       {"one node", 1, 1, 1, 1, {0}},
       {"100^3, fraction 2", 100, 100, 100, 2000000, {}},
   };
@@ -406,6 +409,14 @@ TEST(TransformKernel, WholeImageStride) {
   std::vector<unsigned char> seen(ti.nxyz, 0);
   for (int k = 0; k < 2000000; k++, tr.advance()) seen[tr.candidateNode()]++;
   for (int i = 0; i < ti.nxyz; i++) ASSERT_EQ(seen[i], 2) << i;
+  // a position near the largest int goes on past it without overflow
+  VariableTransform big(&src);
+  big.N = 2147483647;
+  big.start(2147483645, 2147483646);
+  big.advance();
+  EXPECT_EQ(big.candidateNode(), 2147483644);
+  big.advance();
+  EXPECT_EQ(big.candidateNode(), 2147483643);
 }
 
 // A node whose every draw leaves no room for its event takes a random node after warning 20.

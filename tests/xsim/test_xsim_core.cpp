@@ -93,6 +93,21 @@ Result runX(ZARN_XSIMINPUT *in, int nth, int (*cb)(ZARN_PROGRESSMONITOR *) = ZAR
   return res;
 }
 
+// Runs the serial core (nth 0) or the OpenMP one on a validated input and collects the result.
+Result runCore(ZARN_XSIMINPUT *in, int nth) {
+  Result res;
+  ZARN_XSIMOUTPUT out;
+  ZARNInitXSimOutput(&out);
+  ZARNInitProgressMonitor(&res.pm);
+  res.code = nth > 0 ? ZARNOMPXSimCore(in, &out, nullptr, &res.pm, ZARNUpdateProgressMonitor0, nth)
+                     : ZARNXSimCore(in, &out, nullptr, &res.pm, ZARNUpdateProgressMonitor0);
+  res.sim = valuesOf(out.outputSimImage);
+  res.typeMap = valuesOf(out.outputSectionTypeImage);
+  res.stepMap = valuesOf(out.outputSectionStepImage);
+  ZARNFreeXSimOutput(&out);
+  return res;
+}
+
 bool fileExists(const std::string &name) { return access(name.c_str(), F_OK) == 0; }
 
 // A fresh folder for the files of one test.
@@ -514,8 +529,23 @@ TEST(XSimCore, PyramidSectionsRunOnThePyramidDriver) {
     ASSERT_EQ(again.code, 0);
     EXPECT_EQ(again.sim, r.sim);
     EXPECT_EQ(again.stepMap, r.stepMap);
-    // the OpenMP core has no pyramid driver to run the x-z steps with
-    EXPECT_EQ(runX(&run.in, 2).code, -3623);
+    // the OpenMP core runs the x-z steps on the OpenMP pyramid driver, with the serial result,
+    // through the entry points and called directly on the input they validated
+    const Result core = runCore(&run.in, 0);
+    ASSERT_EQ(core.code, 0);
+    for (int nth : {1, 2, 4}) {
+      SCOPED_TRACE(std::to_string(nth) + " threads");
+      const Result omp = runX(&run.in, nth);
+      ASSERT_EQ(omp.code, 0);
+      EXPECT_EQ(omp.sim, r.sim);
+      EXPECT_EQ(omp.typeMap, r.typeMap);
+      EXPECT_EQ(omp.stepMap, r.stepMap);
+      const Result ompCore = runCore(&run.in, nth);
+      ASSERT_EQ(ompCore.code, 0);
+      EXPECT_EQ(ompCore.sim, core.sim);
+      EXPECT_EQ(ompCore.typeMap, core.typeMap);
+      EXPECT_EQ(ompCore.stepMap, core.stepMap);
+    }
     // without the level the x-z steps go to the single-grid engine, with another result
     run.slot(1)->pyramidGeneralParameters->npyramidLevel = 0;
     run.slot(1)->pyramidParameters[0].nlevel = 0;

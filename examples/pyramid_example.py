@@ -1,0 +1,146 @@
+"""Multi-resolution (pyramid) simulation from Python with every core.
+
+The script takes a training image of wide meandering channels: the Strebelle image of the
+shared data folder when it is there, else one it draws with NumPy. It simulates one
+realization on the single grid and one with a pyramid of two levels (each halving x and y)
+through the OpenMP entry point ZARNOMPSim, both with the same small search neighbourhood and
+seed, and saves a picture of the training image beside the two realizations.
+
+    PYTHONPATH=build/pymodule /usr/bin/python3 examples/pyramid_example.py [output folder]
+"""
+import importlib.util
+import os
+import sys
+
+import numpy as np
+
+import _tovrik as t
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SHARED_TI = os.path.join(HERE, "..", "..", "shared", "data", "ti_strebelle_250_250_1.dat")
+NX, NY = 160, 160   # simulation grid
+NLEVEL = 2          # pyramid levels, each halving x and y
+SEED = 31
+
+
+def _helpers():
+    """The record helpers of the simulation example beside this script."""
+    spec = importlib.util.spec_from_file_location("simulation_example", os.path.join(HERE, "simulation_example.py"))
+    mod = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(mod)
+    return mod
+
+
+ex = _helpers()
+
+
+def training_image():
+    """The shared Strebelle image (0 background, 1 channel) when present, else drawn channels."""
+    if os.path.exists(SHARED_TI):
+        img = t.malloc_ZARN_IMAGE()
+        t.ZARNInitImage(img)
+        f = t.fopen(SHARED_TI, "r")
+        try:
+            ex.check(t.ZARNReadImage(img, 0, f))
+        finally:
+            t.fclose(f)
+        g = t.zarn_image_grid_get(img)
+        nx, ny = t.zarn_grid_nx_get(g), t.zarn_grid_ny_get(g)
+        values = np.zeros(nx * ny)
+        t.zarn_get_array_from_real_vector(t.zarn_image_var_get(img), 0, values)
+        t.ZARNFreeImage(img)
+        t.free_ZARN_IMAGE(img)
+        return values.reshape(ny, nx), "Strebelle training image"
+    return ex.channel_image(250, 250, spacing=40, width=8), "training image"
+
+
+def add_pyramid(si, nlevel):
+    """nlevel levels halving x and y, simulated coarse to fine (each level conditioned to the
+    coarser one), with the default factors; the levels are not put out."""
+    gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
+    t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, nlevel)
+    t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, t.PYRAMID_SIM_HIERARCHICAL)
+    t.zarn_pyramidGeneralParameters_kx_set(gp, ex.filled("int", [2] * nlevel))
+    t.zarn_pyramidGeneralParameters_ky_set(gp, ex.filled("int", [2] * nlevel))
+    t.zarn_pyramidGeneralParameters_kz_set(gp, ex.filled("int", [0] * nlevel))
+    t.zarn_pyramidGeneralParameters_factorNneighboringNode_set(gp, ex.filled("double", [1.0] * (4 * nlevel + 1)))
+    t.zarn_pyramidGeneralParameters_factorDistanceThreshold_set(gp, ex.filled("real", [1.0] * (4 * nlevel + 1)))
+    t.zarn_pyramidGeneralParameters_factorMaxScanFraction_set(gp, ex.filled("double", [1.0] * (nlevel + 1)))
+    pp = t.zarn_simInput_pyramidParameters_get(si)
+    t.zarn_pyramidParameters_nlevel_set(pp, nlevel)
+    t.zarn_pyramidParameters_pyramidType_set(pp, t.PYRAMID_CATEGORICAL_AUTO)
+    t.zarn_allocate_and_set_pyramid_outputLevelFlag(pp, [0] * nlevel)
+
+
+def realization(ti, nlevel, nthreads, nx=None, ny=None):
+    """One unconditional nx x ny realization (NX x NY by default) on ti, with nlevel pyramid
+    levels (0: single grid), 20 neighbours within 10 cells."""
+    nx, ny = nx or NX, ny or NY
+    ex.NX, ex.NY, ex.NREAL = nx, ny, 1
+    no_data = np.full((ny, nx), t.ZARN_MISSING_VALUE)
+    si = ex.build_input(ti, no_data, seed=SEED)
+    try:
+        snp = t.zarn_simInput_searchNeighborhoodParameters_get(si)
+        t.zarn_searchNeighborhoodParameters_rx_set(snp, 10.0)
+        t.zarn_searchNeighborhoodParameters_ry_set(snp, 10.0)
+        t.zarn_set_int_vector_from_array(t.zarn_simInput_nneighboringNode_get(si), 0, [20])
+        if nlevel > 0:
+            add_pyramid(si, nlevel)
+        return ex.simulate(si, nthreads, t.ZARNUpdateProgressMonitor0_ptr)[0]
+    finally:
+        t.ZARNFreeSimInput(si)
+        t.free_ZARN_SIMINPUT(si)
+
+
+def channel_bodies(facies):
+    """Number of 4-connected channel bodies (facies 1)."""
+    seen = np.zeros(facies.shape, dtype=bool)
+    count = 0
+    for start in zip(*np.nonzero(facies == 1)):
+        if seen[start]:
+            continue
+        count += 1
+        stack = [start]
+        seen[start] = True
+        while stack:
+            y, x = stack.pop()
+            for v, u in ((y + 1, x), (y - 1, x), (y, x + 1), (y, x - 1)):
+                if 0 <= v < facies.shape[0] and 0 <= u < facies.shape[1] and facies[v, u] == 1 and not seen[v, u]:
+                    seen[v, u] = True
+                    stack.append((v, u))
+    return count
+
+
+def main():
+    import matplotlib
+    matplotlib.use("Agg")  # no display needed
+    import matplotlib.pyplot as plt
+    from matplotlib.colors import ListedColormap
+
+    folder = sys.argv[1] if len(sys.argv) > 1 else "."
+    os.makedirs(folder, exist_ok=True)
+    ti, ti_title = training_image()
+    nthreads = os.cpu_count() or 1
+    single = realization(ti, 0, nthreads)
+    pyramid = realization(ti, NLEVEL, nthreads)
+    for name, facies in (("training image", ti), ("single grid", single), ("pyramid", pyramid)):
+        area = facies.size / float(NX * NY)
+        print("%-15s channel %.2f, %.1f channel bodies per %dx%d area"
+              % (name, np.mean(facies == 1), channel_bodies(facies) / area, NX, NY))
+
+    cmap = ListedColormap(["#e8dcb5", "#2b6cb0", "#9c6b30"])
+    fig, axes = plt.subplots(1, 3, figsize=(12, 4.3))
+    for ax, image, title in ((axes[0], ti, ti_title), (axes[1], single, "single grid"),
+                             (axes[2], pyramid, "pyramid, %d levels" % NLEVEL)):
+        ax.imshow(image, origin="lower", cmap=cmap, vmin=0, vmax=2, interpolation="nearest")
+        ax.set_title(title)
+        ax.set_xticks([])
+        ax.set_yticks([])
+    fig.tight_layout()
+    picture = os.path.join(folder, "pyramid_example.png")
+    fig.savefig(picture, dpi=100)
+    print("picture written to", picture)
+
+
+if __name__ == "__main__":
+    main()

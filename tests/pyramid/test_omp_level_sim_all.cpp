@@ -1,0 +1,405 @@
+// Tests of the threaded all-levels simulators: with 1, 2 and 8 threads they give the serial
+// simulators' levels, statuses, maps, reshuffled paths and report (but for its CPU lines) over
+// both paths, fixed and drawn transforms, one and two levels, with and without
+// post-processing and with budgets that differ between the levels; a bad level sequence or
+// thread count is refused; a stop of the job ends the run with its code.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/error_codes.hpp"
+#include "tests/pyramid/all_levels_fixture.hpp"
+
+namespace {
+
+using ztest::AllLevels;
+using ztest::KernelFixture;
+using ztest::OwnedImage;
+using ztest::TwoLevels;
+
+const int kThreadCounts[] = {1, 2, 8};
+
+// What a run leaves: its code, every level's values, statuses and one-by-one path, the maps,
+// the level sequence and the report without its CPU lines.
+struct Outcome {
+  int code = 0;
+  std::vector<std::vector<real>> values;
+  std::vector<std::vector<int>> status, path;
+  std::vector<std::vector<real>> maps;
+  std::vector<int> seq;
+  std::string report;
+};
+
+// Runs al with nth threads (0: the serial simulator) and collects what the run leaves; the
+// maps are cleared first.
+Outcome runAll(AllLevels &al, int nth, int seed, bool drawn, OwnedImage *maps = nullptr) {
+  if (maps != nullptr) ztest::clear(maps);
+  al.nth = nth;
+  FILE *report = tmpfile();
+  Outcome o;
+  o.code = al.run(seed, report, drawn);
+  o.report = ztest::withoutCpuLines(ztest::contentOf(report));
+  fclose(report);
+  for (KernelFixture *f : al.lv) {
+    o.values.push_back(f->values());
+    o.status.push_back(f->status);
+    o.path.push_back(f->path);
+  }
+  if (maps != nullptr)
+    for (int k = 0; k < 3; k++) o.maps.push_back(ztest::contentOf(maps[k]));
+  o.seq = al.lastSeq;
+  return o;
+}
+
+// Expects the threaded outcome o to equal the serial outcome s, values byte for byte.
+void expectSame(const Outcome &s, const Outcome &o) {
+  EXPECT_EQ(o.code, s.code);
+  ASSERT_EQ(o.values.size(), s.values.size());
+  for (size_t l = 0; l < s.values.size(); l++) {
+    ASSERT_EQ(o.values[l].size(), s.values[l].size());
+    EXPECT_EQ(memcmp(o.values[l].data(), s.values[l].data(), s.values[l].size() * sizeof(real)), 0) << "level " << l;
+    EXPECT_EQ(o.status[l], s.status[l]) << "level " << l;
+    EXPECT_EQ(o.path[l], s.path[l]) << "level " << l;
+  }
+  EXPECT_EQ(o.maps, s.maps);
+  EXPECT_EQ(o.seq, s.seq);
+  EXPECT_EQ(o.report, s.report);
+}
+
+// Runs the serial simulator, then the threaded one with every thread count, restoring the
+// statuses before each run (restore), and compares.
+template <class Restore>
+void expectThreadsGiveTheSerialRun(AllLevels &al, int seed, bool drawn, OwnedImage *maps, Restore restore) {
+  restore();
+  const Outcome serial = runAll(al, 0, seed, drawn, maps);
+  ASSERT_EQ(serial.code, 0);
+  for (int nth : kThreadCounts) {
+    SCOPED_TRACE(testing::Message() << nth << " threads");
+    restore();
+    expectSame(serial, runAll(al, nth, seed, drawn, maps));
+  }
+}
+
+// Two levels: one-by-one or vector path, fixed lags or a drawn rotation, post-processing on
+// both levels, on none, or on one level only; the flag of a training image that is the grid
+// (only the thread count of post-processing changes: the images differ).
+TEST(OmpAllLevels, TwoLevelsEqualTheSerialRunForEveryThreadCount) {
+  struct Case {
+    const char *name;
+    bool vector, drawn;
+    std::vector<int> budget;
+    bool simGridAsTi = false;
+  };
+  const Case cases[] = {
+      {"one-by-one, both levels post-processed", false, false, {2, 2}},
+      {"one-by-one, no post-processing", false, false, {0, 0}},
+      {"one-by-one, level 0 alone post-processed", false, false, {2, 0}},
+      {"one-by-one, level 1 alone post-processed", false, false, {0, 2}},
+      {"vector path, both levels post-processed", true, false, {2, 2}},
+      {"vector path, level 1 alone post-processed", true, false, {0, 2}},
+      {"drawn rotation, one-by-one", false, true, {2, 2}},
+      {"drawn rotation, vector path, level 0 alone post-processed", true, true, {2, 0}},
+      {"post-processing on one thread", false, false, {2, 2}, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoLevels t;
+    if (c.vector) {
+      t.f0.spp.simType = SIM_VARIABLE_VECTOR;
+      t.f1.spp.simType = SIM_VARIABLE_VECTOR;
+    }
+    if (c.drawn) {
+      t.f0.in.rotationUsage = 2;
+      t.f0.angleRange[0][0] = -0.3;
+      t.f0.angleRange[0][1] = 0.6;
+    }
+    t.al.postMax = c.budget;
+    t.al.simGridAsTi = c.simGridAsTi ? TRUE : FALSE;
+    expectThreadsGiveTheSerialRun(t.al, 41, c.drawn, t.maps, [&] {
+      t.f0.status = t.status0;
+      t.f1.status = t.status1;
+    });
+  }
+}
+
+// One level of every mixed kind: two variables (one with relative distance), one or two
+// training images, bounds, either path, no, fixed or drawn transform.
+TEST(OmpAllLevels, OneMixedLevelEqualsTheSerialRunForEveryThreadCount) {
+  ztest::forEachMixedLevel([](bool vector, bool inequality, int nti, int transform) {
+    KernelFixture f;
+    OwnedImage maps[3];
+    std::vector<real> lo, hi;
+    ztest::buildMixedLevel(f, vector, inequality, nti, transform, true, lo, hi);
+    for (int k = 0; k < 3; k++) ztest::allocImage(&maps[k].img, {24, 20, 1}, 2);
+    f.errorImage = &maps[0].img;
+    f.tiNodeImage = &maps[1].img;
+    f.tiIndexImage = &maps[2].img;
+    AllLevels al;
+    al.lv = {&f};
+    al.inequality = inequality;
+    al.lo = lo;
+    al.hi = hi;
+    al.loRow = {al.lo.data(), al.lo.data() + 480};
+    al.hiRow = {al.hi.data(), al.hi.data() + 480};
+    al.finish(1);
+    const std::vector<int> status0 = f.status;
+    expectThreadsGiveTheSerialRun(al, 99, f.drawnTransform, maps, [&] { f.status = status0; });
+  });
+}
+
+// Pyramids of two or three levels with factors 1 to 3 and neighbourhoods of random radii.
+TEST(OmpAllLevels, RandomPyramidsEqualTheSerialRunForEveryThreadCount) {
+  std::mt19937 gen(71);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen); };
+  for (int trial = 0; trial < 6; trial++) {
+    const int nlevel = uniform(2, 3);
+    const bool drawn = trial % 3 == 2, vector = trial % 2 == 1;
+    std::vector<std::unique_ptr<KernelFixture>> lv;
+    std::vector<std::array<int, 3>> factor;
+    std::array<int, 3> g = {uniform(10, 16), uniform(8, 12), 1}, t = {uniform(14, 22), uniform(12, 18), 1};
+    for (int l = 0; l < nlevel; l++) {
+      if (l > 0) {
+        std::array<int, 3> k = {uniform(1, 3), uniform(1, 3), 1};
+        for (int a = 0; a < 2; a++) {
+          int s;
+          if (k[a] < 2) continue;
+          ZARNPyramidReduceDimension(g[a], k[a], &g[a], &s);
+          ZARNPyramidReduceDimension(t[a], k[a], &t[a], &s);
+        }
+        factor.push_back(k);
+      }
+      auto f = std::make_unique<KernelFixture>();
+      f->setGrid({g[0], g[1], g[2]}, 1, uniform(2, 6), 0.3, 0.5);
+      f->addTrainingImage({t[0], t[1], t[2]}, ztest::noise(t[0] * t[1] * t[2], 3, 90 + trial * 7 + l));
+      for (int i = l; i < g[0] * g[1] * g[2]; i += 9) f->sim.img.var[i] = i % 3;
+      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+      f->finish(uniform(1, 3), 5 + l);
+      f->ppNneigh = {uniform(1, 8)};
+      lv.push_back(std::move(f));
+    }
+    KernelFixture &f0 = *lv[0];
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = 0.05;
+    f0.in.postProcessingTolerance = 0.05;
+    if (drawn) {
+      f0.in.homothetyUsage = 2;
+      for (int a = 0; a < 3; a++) {
+        f0.hRange[a][0] = -0.4;
+        f0.hRange[a][1] = 0.8;
+      }
+    }
+    AllLevels al;
+    for (auto &f : lv) al.lv.push_back(f.get());
+    al.factor = factor;
+    al.finish(trial);
+    std::vector<std::vector<int>> status0;
+    for (auto &f : lv) status0.push_back(f->status);
+    SCOPED_TRACE(testing::Message() << "trial " << trial << " levels " << nlevel);
+    expectThreadsGiveTheSerialRun(al, trial + 3, drawn, nullptr, [&] {
+      for (int l = 0; l < nlevel; l++) lv[l]->status = status0[l];
+    });
+  }
+}
+
+// Every value flagged (a negative tolerance), no post-processing: the flag codes depend on the
+// level, level 0 flagging by its inequality rule and the coarser levels 1 to 2.
+TEST(OmpAllLevels, FlagCodesDependOnTheLevel) {
+  for (int inequality = 0; inequality < 2; inequality++) {
+    SCOPED_TRACE(inequality ? "bounds on level 0" : "no bounds");
+    TwoLevels t;
+    t.al.postMax = {0, 0};
+    t.f0.in.tolerance = -1.0;
+    t.al.inequality = inequality != 0;
+    t.al.lo.assign(192, 0.0);
+    t.al.hi.assign(192, 2.0);
+    t.al.loRow = {t.al.lo.data()};
+    t.al.hiRow = {t.al.hi.data()};
+    if (inequality)
+      for (int i = 1; i < 192; i += 13) t.status0[i] = -(1 + (i / 13) % 3);
+    Outcome o;
+    for (int nth : {0, 1, 2, 8}) {
+      t.f0.status = t.status0;
+      t.f1.status = t.status1;
+      Outcome r = runAll(t.al, nth, 17, false, t.maps);
+      ASSERT_EQ(r.code, 0);
+      if (nth == 0) {
+        o = r;
+        continue;
+      }
+      expectSame(o, r);
+    }
+    for (size_t i = 0; i < t.status0.size(); i++) {
+      const int s = t.status0[i], f = o.status[0][i];
+      if (s == 0) {
+        EXPECT_EQ(f, 0);
+      } else if (!inequality) {
+        EXPECT_EQ(f, 2) << i;
+      } else {
+        EXPECT_EQ(f, s > 0 ? 5 : s - 4) << i;
+      }
+    }
+    for (size_t i = 0; i < t.status1.size(); i++) EXPECT_EQ(o.status[1][i], t.status1[i] == 0 ? 0 : 2) << i;
+  }
+}
+
+// The report of a run whose every node scores 0 and is flagged: the same text as the serial
+// simulator's (whose own test pins it line by line), both level headers and the flagged count
+// repeated in every level block included.
+TEST(OmpAllLevels, ReportEqualsTheSerialReportButForCpuLines) {
+  KernelFixture f0, f1;
+  f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
+  f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
+  f0.sim.img.var[5] = 0.0;
+  f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
+  f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
+  f0.finish(1, 5);
+  f1.finish(1, 6);
+  f0.in.npostProcessingPathMax = 2;
+  f0.in.tolerance = -1.0;
+  f0.in.postProcessingTolerance = -1.0;
+  AllLevels al;
+  al.lv = {&f0, &f1};
+  al.factor = {{2, 2, 1}};
+  al.finish(9);
+  const std::vector<int> s0 = f0.status, s1 = f1.status;
+  expectThreadsGiveTheSerialRun(al, 3, false, nullptr, [&] {
+    f0.status = s0;
+    f1.status = s1;
+  });
+  f0.status = s0;
+  f1.status = s1;
+  const std::string text = runAll(al, 2, 3, false).report;
+  EXPECT_NE(text.find("--- level   1 ---\n"), std::string::npos);
+  EXPECT_NE(text.find("--- level   1---\n"), std::string::npos);
+  size_t n = 0;
+  for (size_t at = text.find("#flagged nodes (for resimul.) :        19\n"); at != std::string::npos;
+       at = text.find("#flagged nodes (for resimul.) :        19\n", at + 1))
+    n++;
+  EXPECT_EQ(n, 4u);
+}
+
+// A level sequence that does not match the paths, or a thread count outside 1 to 1024, is
+// refused before anything is simulated.
+TEST(OmpAllLevels, BadSequencesAndThreadCountsAreRefused) {
+  TwoLevels c;
+  const std::vector<int> seq = c.al.seq;
+  const struct {
+    const char *what;
+    std::vector<int> seq;
+  } cases[] = {
+      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
+      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
+      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
+      {"a negative level", [&] { auto s = seq; s[0] = -1; return s; }()},
+      {"a level given for another", [&] {
+         auto s = seq;
+         *std::find(s.begin(), s.end(), 1) = 0;
+         return s;
+       }()},
+  };
+  for (int nth : {1, 4}) {
+    c.al.nth = nth;
+    for (const auto &cs : cases) {
+      SCOPED_TRACE(testing::Message() << cs.what << ", " << nth << " threads");
+      c.al.seq = cs.seq;
+      EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
+      for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
+        if (c.status0[k] != 0) {
+          ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+        }
+      }
+    }
+    c.al.seq = seq;
+    // an entry of a level path outside its level
+    const int last = c.f1.pathOrder.back();
+    c.f1.pathOrder.back() = c.f1.sim.img.nxyzv;
+    EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
+    c.f1.pathOrder.back() = last;
+    // the node sequence of a variable-vector run
+    c.f0.spp.simType = SIM_VARIABLE_VECTOR;
+    c.al.seqVector.push_back(0);
+    EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
+    c.al.seqVector.pop_back();
+    c.f0.spp.simType = SIM_ONE_BY_ONE;
+  }
+  c.al.seq = seq;
+  for (int nth : {-3, 1025}) {
+    c.al.nth = nth;
+    EXPECT_EQ(c.run(5), -zarn::codes::kErrInvalidNumberThreadsLessEqual) << nth;
+  }
+  c.al.nth = 4;
+  EXPECT_EQ(c.run(5), 0);
+}
+
+// A job found aborted at the start ends the run with -1000; a callback that asks to stop ends
+// it with the callback's value, for every thread count.
+TEST(OmpAllLevels, AStoppedJobEndsTheRunWithItsCode) {
+  for (int nth : kThreadCounts) {
+    SCOPED_TRACE(testing::Message() << nth << " threads");
+    TwoLevels c;
+    c.al.nth = nth;
+    c.al.abortBefore = true;
+    EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
+    for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
+      if (c.status0[k] != 0) {
+        ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
+      }
+    }
+    c.al.abortBefore = false;
+    c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
+    EXPECT_EQ(c.run(5), -77);
+    c.al.callback = ZARNUpdateProgressMonitor0;
+    EXPECT_EQ(c.run(5), 0);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A 6 x 6 level whose 200 x 200 training image holds one informed value, a scan of a single
+// candidate (most often a missing one), so that nearly every node draws its value at random
+// among tens of thousands of missing nodes.
+struct SparseImage {
+  KernelFixture f;
+  AllLevels al;
+  std::vector<int> status0;
+
+  explicit SparseImage(bool informed) {
+    f.setGrid({6, 6, 1}, 1, 4, 0.2, 1e-6);
+    std::vector<real> v(200 * 200, ZARN_MISSING_VALUE);
+    if (informed) v[12345] = 1.0;
+    f.addTrainingImage({200, 200, 1}, v);
+    f.finish(1, 5);
+    // without an informed value the image claims one all the same
+    f.missingCount[0][0] = informed ? 200 * 200 - 1 : 1;
+    al.lv = {&f};
+    al.finish(4);
+    status0 = f.status;
+  }
+};
+
+}  // namespace
+
+// A sparse image draws its one informed value, the same in every form; an image whose counts
+// promise an informed value it does not hold is refused with the empty-image code instead of
+// drawing for ever.
+TEST(OmpAllLevels, FallbackDrawsFindSparseValuesAndRefuseEmptyImages) {
+  {
+    SparseImage s(true);
+    expectThreadsGiveTheSerialRun(s.al, 6, false, nullptr, [&] { s.f.status = s.status0; });
+    for (real x : s.f.values()) EXPECT_EQ(x, 1.0);
+  }
+  SparseImage s(false);
+  for (int nth : {0, 1, 4}) {
+    SCOPED_TRACE(testing::Message() << nth << " threads");
+    s.f.status = s.status0;
+    s.al.nth = nth;
+    EXPECT_EQ(s.al.run(6, nullptr, false), -zarn::codes::kErrInvalidTrainingImageNoInformed);
+  }
+}
