@@ -36,7 +36,7 @@ constexpr int64_t kPositionsPerThread = 16;
 constexpr int64_t kItemsPerThread = (int64_t)1 << 18;
 // The main path starts on one thread for this long; the time its positions took tells how many
 // threads the rest can keep busy, each for at least kSecondsPerThread.
-constexpr double kHeadSeconds = 0.002;
+constexpr double kHeadSeconds = 0.0005;
 constexpr double kSecondsPerThread = 0.002;
 
 // Threads worth opening for `seconds` of serial work.
