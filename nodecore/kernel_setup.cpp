@@ -143,6 +143,29 @@ int KernelSetup::makeFloatCopies(const ZARN_IMAGE *trainImage) {
     }
     tv.valFloat = tiFloatVar.get() + (size_t)t * nvar;
   }
+  if (!rowLanesAvailable()) return 0;
+  // byte codes of the exact copies, for the scan in rows of codes
+  if ((err = tiCode.allocCount(total + (int64_t)nti * nvar * kCodePadding)) != 0 ||
+      (err = tiCodeValue.allocCount((int64_t)nti * nvar * kMaxCodes)) != 0 ||
+      (err = tiCodes.allocCount((int64_t)nti * nvar)) != 0)
+    return err;
+  uint8_t *code = tiCode.get();
+  for (int t = 0; t < nti; t++) {
+    TiView &tv = ti[t];
+    if (tv.isSimGrid) continue;
+    for (int v = 0; v < nvar; v++) {
+      const size_t q = (size_t)t * nvar + v;
+      CategoryCodes &c = tiCodes[q];
+      c = CategoryCodes{};
+      real *value = tiCodeValue.get() + q * kMaxCodes;
+      if (tiFloatVar[q] != nullptr && makeCategoryCodes(tiFloatVar[q], tv.nxyz, code, value, &c.count)) {
+        c.code = code;
+        c.value = value;
+      }
+      code += tv.nxyz + kCodePadding;
+    }
+    tv.codes = tiCodes.get() + (size_t)t * nvar;
+  }
   return 0;
 }
 

@@ -126,6 +126,9 @@ struct KernelSetup {
   PassStatsStore statsStore;
   WorkArray<float> tiFloat;
   WorkArray<const float *> tiFloatVar;
+  WorkArray<uint8_t> tiCode;
+  WorkArray<real> tiCodeValue;
+  WorkArray<CategoryCodes> tiCodes;
   PassStats stats;
   OutputMaps maps;
   // sizes and the main path in use (the variable-vector path, or the one-by-one path)

@@ -67,6 +67,7 @@
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/search_neighborhood.h"
+#include "nodecore/scan_lanes.hpp"
 
 namespace zarn::detail::sim {
 
@@ -201,6 +202,8 @@ struct TiView {
   bool isSimGrid = false;
   // per variable, a single-precision copy of the values when each converts exactly, or NULL
   const float *const *valFloat = nullptr;
+  // per variable, byte codes of the values (code NULL when the image has none), or NULL
+  const CategoryCodes *codes = nullptr;
 };
 
 // The view of training image T with the missing counts of its variables.
@@ -1229,10 +1232,12 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
 // Scan of one tabulated categorical variable with nothing else to test: the decisions of
 // the general scan, with the error's drop bound folded into an integer mismatch limit,
 // tightened to the counts that could still improve on the best (a candidate that cannot
-// changes nothing either way). Returns the number of candidates counted.
+// changes nothing either way). Blocks of candidates are counted in vector lanes when the
+// form f has them. Returns the number of candidates counted.
 template <class V, class Transform>
 int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr, int M,
-                     real &best, int &bestNode) {
+                     real &best, int &bestNode, LaneForm f = scanLaneForm()) {
+  if (f != LaneForm::kScalar && n > 0) return scanMismatchLanes(f, tiv, val, off, n, tab, tr, M, best, bestNode);
   int lim = n;
   int k = 0;
   for (; k < M; k++, tr.advance()) {
@@ -1278,7 +1283,13 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     // alike when every value they hold converts exactly, and halve the bytes the scan reads.
     const int n = ev.varStart[1];
     const float *tivF = T.valFloat != nullptr ? T.valFloat[0] : nullptr;
-    if (tivF != nullptr && ev.valueFloatExact[0])
+    RowPlan plan;
+    if (T.codes != nullptr && T.codes[0].code != nullptr && n > 0 &&
+        planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
+      // the rows follow the window cursor of a transform that maps the lags once per node
+      if constexpr (Transform::kEveryPositionInWindow)
+        k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode);
+    } else if (tivF != nullptr && ev.valueFloatExact[0])
       k = scanMismatchOnly(tivF, ev.valueFloat, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
     else
       k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);

@@ -29,12 +29,15 @@ namespace zarn::detail::sim {
 namespace {
 
 // Path positions a thread of a node-parallel region must have to repay its place in the team
-// when nothing is known of their cost, and entries per thread of a set-up loop.
+// when nothing is known of their cost, and entries per thread of a set-up loop. A set-up entry
+// costs about a nanosecond, while opening a team costs microseconds on an idle machine and
+// milliseconds on a busy one: grids of up to a few hundred thousand entries set up on one
+// thread.
 constexpr int64_t kPositionsPerThread = 16;
-constexpr int64_t kItemsPerThread = 4096;
+constexpr int64_t kItemsPerThread = (int64_t)1 << 18;
 // The main path starts on one thread for this long; the time its positions took tells how many
 // threads the rest can keep busy, each for at least kSecondsPerThread.
-constexpr double kHeadSeconds = 0.002;
+constexpr double kHeadSeconds = 0.0005;
 constexpr double kSecondsPerThread = 0.002;
 
 // Threads worth opening for `seconds` of serial work.

@@ -1,0 +1,362 @@
+// Mismatch counts of blocks of candidates in vector lanes, each form compiled for its own
+// instruction set and chosen at run time; the library itself is built for the baseline target.
+#include "nodecore/scan_lanes.hpp"
+
+#include <stdlib.h>
+#include <string.h>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZARN_SCAN_LANES_X86 1
+#include <immintrin.h>
+#endif
+
+namespace zarn::detail::sim {
+
+namespace {
+
+#ifdef ZARN_SCAN_LANES_X86
+
+// 16 lanes of single-precision values: one gather per slot.
+__attribute__((target("avx512f"))) unsigned lanes512(const float *tiv, const int *node, int count, const float *val,
+                                                     const int *off, int n, int lim, int *mm) {
+  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __m512i base = _mm512_maskz_loadu_epi32(live, node);
+  const __m512i limit = _mm512_set1_epi32(lim);
+  const __m512i one = _mm512_set1_epi32(1);
+  __m512i c = _mm512_setzero_si512();
+  __mmask16 open = live;
+  for (int j = 0; j < n && open != 0; j++) {
+    const __m512i at = _mm512_add_epi32(base, _mm512_set1_epi32(off[j]));
+    // every live lane loads, so that no gather waits for the comparison before it
+    const __m512 x = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), live, at, tiv, 4);
+    // unordered counts as a mismatch, as != does
+    const __mmask16 ne = _mm512_mask_cmp_ps_mask(open, x, _mm512_set1_ps(val[j]), _CMP_NEQ_UQ);
+    c = _mm512_mask_add_epi32(c, ne, c, one);
+    open = _mm512_mask_cmple_epi32_mask(open, c, limit);
+  }
+  _mm512_storeu_si512((void *)mm, c);
+  return open;
+}
+
+// 16 lanes of double-precision values, as two halves of 8.
+__attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int *node, int count, const real *val,
+                                                     const int *off, int n, int lim, int *mm) {
+  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
+  const __m512i base = _mm512_maskz_loadu_epi32(live, node);
+  const __m512i limit = _mm512_set1_epi32(lim);
+  const __m512i one = _mm512_set1_epi32(1);
+  __m512i c = _mm512_setzero_si512();
+  __mmask16 open = live;
+  for (int j = 0; j < n && open != 0; j++) {
+    const __m512i at = _mm512_add_epi32(base, _mm512_set1_epi32(off[j]));
+    const __m512d v = _mm512_set1_pd(val[j]);
+    const __mmask8 openLo = (__mmask8)(open & 0xffu), openHi = (__mmask8)(open >> 8);
+    // every live lane loads, so that no gather waits for the comparison before it
+    const __m512d xlo =
+        _mm512_mask_i32gather_pd(_mm512_setzero_pd(), liveLo, _mm512_maskz_extracti64x4_epi64(0xff, at, 0), tiv, 8);
+    const __m512d xhi =
+        _mm512_mask_i32gather_pd(_mm512_setzero_pd(), liveHi, _mm512_maskz_extracti64x4_epi64(0xff, at, 1), tiv, 8);
+    const unsigned neLo = _mm512_mask_cmp_pd_mask(openLo, xlo, v, _CMP_NEQ_UQ);
+    const unsigned neHi = _mm512_mask_cmp_pd_mask(openHi, xhi, v, _CMP_NEQ_UQ);
+    c = _mm512_mask_add_epi32(c, (__mmask16)(neLo | neHi << 8), c, one);
+    open = _mm512_mask_cmple_epi32_mask(open, c, limit);
+  }
+  _mm512_storeu_si512((void *)mm, c);
+  return open;
+}
+
+// 16 lanes of byte codes as two halves of 8: one 8-byte load per lane and segment, the bytes
+// of the segment's slots compared at once and their mismatches summed per lane.
+__attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, LaneCursors &cur, int count,
+                                                              const RowPlan &plan, int lim, int *node, int *mm) {
+  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
+  // the nodes of the lanes, then every cursor 16 candidates on, as the scalar cursor moves
+  __m512i cx = _mm512_load_si512((const void *)cur.cx), cy = _mm512_load_si512((const void *)cur.cy);
+  __m512i cz = _mm512_load_si512((const void *)cur.cz);
+  const __m512i base = _mm512_add_epi32(
+      _mm512_add_epi32(_mm512_set1_epi32(cur.origin), cx),
+      _mm512_add_epi32(_mm512_mullo_epi32(cy, _mm512_set1_epi32(cur.nx)), _mm512_mullo_epi32(cz, _mm512_set1_epi32(cur.nxy))));
+  _mm512_store_si512((void *)node, base);
+  {
+    const __m512i one = _mm512_set1_epi32(1), wx = _mm512_set1_epi32(cur.Wx), wy = _mm512_set1_epi32(cur.Wy);
+    const __m512i wz = _mm512_set1_epi32(cur.Wz);
+    cx = _mm512_add_epi32(cx, _mm512_set1_epi32(cur.px));
+    __mmask16 carry = _mm512_cmpge_epi32_mask(cx, wx);
+    cx = _mm512_mask_sub_epi32(cx, carry, cx, wx);
+    cy = _mm512_mask_add_epi32(_mm512_add_epi32(cy, _mm512_set1_epi32(cur.py)), carry,
+                               _mm512_add_epi32(cy, _mm512_set1_epi32(cur.py)), one);
+    carry = _mm512_cmpge_epi32_mask(cy, wy);
+    cy = _mm512_mask_sub_epi32(cy, carry, cy, wy);
+    cz = _mm512_mask_add_epi32(_mm512_add_epi32(cz, _mm512_set1_epi32(cur.pz)), carry,
+                               _mm512_add_epi32(cz, _mm512_set1_epi32(cur.pz)), one);
+    cz = _mm512_mask_sub_epi32(cz, _mm512_cmpge_epi32_mask(cz, wz), cz, wz);
+    _mm512_store_si512((void *)cur.cx, cx);
+    _mm512_store_si512((void *)cur.cy, cy);
+    _mm512_store_si512((void *)cur.cz, cz);
+  }
+  const __m256i baseLo = _mm512_maskz_extracti64x4_epi64(0xff, base, 0);
+  const __m256i baseHi = _mm512_maskz_extracti64x4_epi64(0xff, base, 1);
+  const __m512i limit = _mm512_set1_epi64(lim), ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  __m512i cLo = zero, cHi = zero;
+  __mmask8 openLo = liveLo, openHi = liveHi;
+  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
+    const __m256i o = _mm256_set1_epi32(plan.off[s]);
+    // every live lane loads, so that no load waits for the comparison before it
+    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
+    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
+    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
+    const __mmask64 slots = (__mmask64)plan.byteMask[s];
+    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
+    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
+    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
+    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
+    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+  }
+  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
+  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
+  return (unsigned)openLo | (unsigned)openHi << 8;
+}
+
+// Lanes 0..count-1 of an 8-lane mask as a vector of all-ones words.
+__attribute__((target("avx2"))) __m256i liveMask256(int count) {
+  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
+}
+
+// 8 lanes of single-precision values.
+__attribute__((target("avx2"))) unsigned lanes256(const float *tiv, const int *node, int count, const float *val,
+                                                  const int *off, int n, int lim, int *mm) {
+  const __m256i live = liveMask256(count);
+  __m256i open = live;
+  const __m256i base = _mm256_maskload_epi32(node, live);
+  const __m256i limit = _mm256_set1_epi32(lim);
+  __m256i c = _mm256_setzero_si256();
+  for (int j = 0; j < n && !_mm256_testz_si256(open, open); j++) {
+    const __m256i at = _mm256_add_epi32(base, _mm256_set1_epi32(off[j]));
+    // every live lane loads, so that no gather waits for the comparison before it
+    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), tiv, at, _mm256_castsi256_ps(live), 4);
+    // unordered counts as a mismatch, as != does
+    const __m256i ne = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(val[j]), _CMP_NEQ_UQ)), open);
+    c = _mm256_sub_epi32(c, ne);
+    open = _mm256_andnot_si256(_mm256_cmpgt_epi32(c, limit), open);
+  }
+  _mm256_storeu_si256((__m256i *)mm, c);
+  return (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(open));
+}
+
+// 8 lanes of double-precision values, as two halves of 4.
+__attribute__((target("avx2"))) unsigned lanes256(const real *tiv, const int *node, int count, const real *val,
+                                                  const int *off, int n, int lim, int *mm) {
+  const __m256i live = liveMask256(count);
+  __m256i open = live;
+  const __m256i base = _mm256_maskload_epi32(node, live);
+  const __m256i limit = _mm256_set1_epi32(lim);
+  // the 32-bit lanes of each half spread to 64 bits for the double-precision masks
+  const __m256i spreadLo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+  const __m256i spreadHi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+  const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  const __m256d liveLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, spreadLo));
+  const __m256d liveHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, spreadHi));
+  __m256i c = _mm256_setzero_si256();
+  for (int j = 0; j < n && !_mm256_testz_si256(open, open); j++) {
+    const __m256i at = _mm256_add_epi32(base, _mm256_set1_epi32(off[j]));
+    const __m256d v = _mm256_set1_pd(val[j]);
+    // every live lane loads, so that no gather waits for the comparison before it
+    const __m256d xlo = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_castsi256_si128(at), liveLo, 8);
+    const __m256d xhi = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_extracti128_si256(at, 1), liveHi, 8);
+    const __m256i neLo = _mm256_castpd_si256(_mm256_cmp_pd(xlo, v, _CMP_NEQ_UQ));
+    const __m256i neHi = _mm256_castpd_si256(_mm256_cmp_pd(xhi, v, _CMP_NEQ_UQ));
+    // the low 32 bits of each 64-bit answer, back in lane order
+    const __m256i lo = _mm256_permutevar8x32_epi32(neLo, pack), hi = _mm256_permutevar8x32_epi32(neHi, pack);
+    const __m256i ne = _mm256_and_si256(_mm256_blend_epi32(lo, hi, 0xf0), open);
+    c = _mm256_sub_epi32(c, ne);
+    open = _mm256_andnot_si256(_mm256_cmpgt_epi32(c, limit), open);
+  }
+  _mm256_storeu_si256((__m256i *)mm, c);
+  return (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(open));
+}
+
+#endif
+
+// Whether the processor has the byte instructions of the row form.
+bool hasRowInstructions() {
+#ifdef ZARN_SCAN_LANES_X86
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}
+
+// The widest form the processor has.
+LaneForm widestForm() {
+#ifdef ZARN_SCAN_LANES_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f")) return LaneForm::kAvx512;
+  if (__builtin_cpu_supports("avx2")) return LaneForm::kAvx2;
+#endif
+  return LaneForm::kScalar;
+}
+
+// The widest form, capped by the ZARN_SCAN_LANES setting.
+LaneForm formInForce() {
+  const LaneForm widest = widestForm();
+  const char *s = getenv("ZARN_SCAN_LANES");
+  if (s == nullptr) return widest;
+  if (strcmp(s, "scalar") == 0) return LaneForm::kScalar;
+  if (strcmp(s, "avx2") == 0) return widest > LaneForm::kAvx2 ? LaneForm::kAvx2 : widest;
+  return widest;
+}
+
+template <class V>
+unsigned countLanes(LaneForm f, const V *tiv, const int *node, int count, const V *val, const int *off, int n, int lim,
+                    int *mm) {
+#ifdef ZARN_SCAN_LANES_X86
+  if (f == LaneForm::kAvx512) return lanes512(tiv, node, count, val, off, n, lim, mm);
+  if (f == LaneForm::kAvx2) return lanes256(tiv, node, count, val, off, n, lim, mm);
+#endif
+  // one lane at a time: the serial count
+  unsigned open = 0;
+  for (int i = 0; i < count; i++) {
+    int c = 0;
+    for (int j = 0; j < n && c <= lim; j++) c += tiv[node[i] + off[j]] != val[j];
+    mm[i] = c;
+    if (c <= lim) open |= 1u << i;
+  }
+  return open;
+}
+
+}  // namespace
+
+bool rowLanesAvailable() {
+  static const bool available = scanLaneForm() == LaneForm::kAvx512 && hasRowInstructions();
+  return available;
+}
+
+bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count) {
+  int m = 0;
+  for (int64_t i = 0; i < n; i++) {
+    const real y = x[i];
+    // the values met so far, kept in increasing order; equal values (0 and -0) share a code
+    int lo = 0, hi = m;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (value[mid] < y) lo = mid + 1; else hi = mid;
+    }
+    if (lo < m && value[lo] == y) continue;
+    if (m == kMaxCodes) return false;
+    for (int q = m; q > lo; q--) value[q] = value[q - 1];
+    value[lo] = y;
+    m++;
+  }
+  for (int64_t i = 0; i < n; i++) {
+    const real y = x[i];
+    int lo = 0, hi = m;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (value[mid] < y) lo = mid + 1; else hi = mid;
+    }
+    code[i] = (uint8_t)lo;
+  }
+  for (int i = 0; i < kCodePadding; i++) code[n + i] = (uint8_t)kMaxCodes;
+  *count = m;
+  return true;
+}
+
+bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, const int *lagY,
+              const int *lagZ, int n, RowPlan &plan) {
+  if (n < 1 || n > kMaxRowSlots) return false;
+  // the box of the lags, cut into cells of one row and 8 nodes along x
+  int x0 = lagX[0], x1 = x0, y0 = lagY[0], y1 = y0, z0 = lagZ[0], z1 = z0;
+  for (int k = 1; k < n; k++) {
+    x0 = lagX[k] < x0 ? lagX[k] : x0;
+    x1 = lagX[k] > x1 ? lagX[k] : x1;
+    y0 = lagY[k] < y0 ? lagY[k] : y0;
+    y1 = lagY[k] > y1 ? lagY[k] : y1;
+    z0 = lagZ[k] < z0 ? lagZ[k] : z0;
+    z1 = lagZ[k] > z1 ? lagZ[k] : z1;
+  }
+  const int64_t tiles = ((int64_t)x1 - x0) / 8 + 1, rows = (int64_t)y1 - y0 + 1;
+  const int64_t cells = tiles * rows * ((int64_t)z1 - z0 + 1);
+  if (cells > kMaxRowCells) return false;
+  int segOf[kMaxRowCells];
+  for (int64_t q = 0; q < cells; q++) segOf[q] = -1;
+  int off8[kMaxRowSlots];
+  uint64_t pattern[kMaxRowSlots];
+  unsigned bits[kMaxRowSlots];
+  int used[kMaxRowSlots];
+  int count = 0;
+  for (int k = 0; k < n; k++) {
+    const int tile = (lagX[k] - x0) / 8, b = (lagX[k] - x0) % 8;
+    const int64_t cell = (((int64_t)lagZ[k] - z0) * rows + (lagY[k] - y0)) * tiles + tile;
+    // the offset of the cell's first node, which every slot of the cell must give alike
+    const int start = off[k] - b;
+    int s = segOf[cell];
+    if (s < 0) {
+      s = segOf[cell] = count++;
+      off8[s] = start;
+      pattern[s] = 0;
+      bits[s] = 0;
+      used[s] = 0;
+    } else if (off8[s] != start) {
+      return false;
+    }
+    const real y = val[k];
+    int lo = 0, hi = c.count;
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (c.value[mid] < y) lo = mid + 1; else hi = mid;
+    }
+    // a value the image does not have never matches
+    const uint64_t code = lo < c.count && c.value[lo] == y ? (uint64_t)lo : (uint64_t)kMaxCodes;
+    pattern[s] |= code << (8 * b);
+    bits[s] |= 1u << b;
+    used[s]++;
+  }
+  // segments with more slots first
+  plan.count = 0;
+  for (int want = 8; want >= 1; want--)
+    for (int s = 0; s < count; s++) {
+      if (used[s] != want) continue;
+      const int q = plan.count++;
+      plan.off[q] = off8[s];
+      plan.pattern[q] = pattern[s];
+      // the byte mask of one lane, repeated for the 8 lanes of a register
+      plan.byteMask[q] = (uint64_t)bits[s] * 0x0101010101010101ull;
+    }
+  return true;
+}
+
+unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
+                       int *mm) {
+#ifdef ZARN_SCAN_LANES_X86
+  return rows512(code, c, count, plan, lim, node, mm);
+#else
+  (void)code; (void)c; (void)count; (void)plan; (void)lim; (void)node; (void)mm;
+  return 0;
+#endif
+}
+
+LaneForm scanLaneForm() {
+  static const LaneForm form = formInForce();
+  return form;
+}
+
+bool laneFormAvailable(LaneForm f) { return f <= widestForm(); }
+
+int laneWidth(LaneForm f) { return f == LaneForm::kAvx512 ? 16 : f == LaneForm::kAvx2 ? 8 : 1; }
+
+unsigned countMismatchLanes(LaneForm f, const float *tiv, const int *node, int count, const float *val,
+                            const int *off, int n, int lim, int *mm) {
+  return countLanes(f, tiv, node, count, val, off, n, lim, mm);
+}
+
+unsigned countMismatchLanes(LaneForm f, const real *tiv, const int *node, int count, const real *val,
+                            const int *off, int n, int lim, int *mm) {
+  return countLanes(f, tiv, node, count, val, off, n, lim, mm);
+}
+
+}  // namespace zarn::detail::sim

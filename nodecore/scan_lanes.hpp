@@ -1,0 +1,178 @@
+// The categorical scan in vector lanes: the mismatches of a block of upcoming candidates, in
+// scan order, counted side by side, then the block walked with the serial scan's rules.
+//
+// A tabulated categorical variable (uniform weights, exact slots) decides a candidate by its
+// mismatch count alone: it is dropped when the count passes the limit, kept when its tabulated
+// error improves on the best. Both depend on the full count only (the serial loop's early drop
+// happens exactly when the full count passes the limit), so counting 8 or 16 candidates at
+// once and then walking them in order keeps the candidate the serial loop keeps, with the same
+// error bits and the same scan count. The form is chosen at run time from what the processor
+// has; ZARN_SCAN_LANES=scalar forces the serial loop and ZARN_SCAN_LANES=avx2 caps the lanes
+// at AVX2.
+#ifndef ZARN_NODECORE_SCAN_LANES_HPP
+#define ZARN_NODECORE_SCAN_LANES_HPP
+
+#include <stdint.h>
+
+#include "core/zarn_constants.h"
+
+namespace zarn::detail::sim {
+
+// Forms of the mismatch count: the serial loop, 8 lanes (AVX2), 16 lanes (AVX-512).
+enum class LaneForm { kScalar = 0, kAvx2 = 1, kAvx512 = 2 };
+
+constexpr int kMaxLanes = 16;
+
+// The form in force: the widest the processor has, capped by ZARN_SCAN_LANES (read once).
+LaneForm scanLaneForm();
+// Whether the processor (and the system) can run form f.
+bool laneFormAvailable(LaneForm f);
+// Candidates counted side by side in form f (1 for the serial loop).
+int laneWidth(LaneForm f);
+
+// Mismatch counts of `count` candidates (at most laneWidth(f)), candidate i reading tiv at
+// node[i] + off[j] against val[j] for the n slots j. A count is exact when it does not pass
+// lim and is some number above lim otherwise. Returns the bit set of the candidates whose
+// count does not pass lim. f is a lane form the processor has.
+unsigned countMismatchLanes(LaneForm f, const float *tiv, const int *node, int count, const float *val,
+                            const int *off, int n, int lim, int *mm);
+unsigned countMismatchLanes(LaneForm f, const real *tiv, const int *node, int count, const real *val,
+                            const int *off, int n, int lim, int *mm);
+
+// The walk of a scan over blocks of `width` candidates in scan order: countBlock(count, lim,
+// node, mm) gives the nodes of the block's candidates and counts their mismatches as
+// countMismatchLanes does, then the block's candidates are decided one by one with the serial
+// loop's rules. tab holds the error of each mismatch count of the n >= 1 slots. Returns the
+// number of candidates counted, as the serial loop does.
+template <class CountBlock, class Transform>
+int walkLaneBlocks(int width, CountBlock countBlock, int n, const real *tab, Transform &tr, int M, real &best,
+                   int &bestNode) {
+  alignas(64) int node[kMaxLanes];
+  alignas(64) int mm[kMaxLanes];
+  int lim = n;
+  for (int k = 0; k < M;) {
+    if (tr.halt(k)) return k;
+    const int count = M - k < width ? M - k : width;
+    // only the candidates within the limit at the block's start can be kept
+    for (unsigned open = countBlock(count, lim, node, mm); open != 0; open &= open - 1) {
+      const int i = __builtin_ctz(open);
+      // a halt is final for the rest of the scan, so asking it at the candidates alone is enough
+      if (tr.halt(k + i)) return k + i;
+      if (mm[i] > lim) continue;
+      const real e = tab[mm[i]] > 0.0 ? tab[mm[i]] : 0.0;
+      if (!(e < best)) continue;
+      best = e;
+      bestNode = node[i];
+      tr.onBest(k + i);
+      if (e == 0.0) return k + i;
+      while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
+    }
+    k += count;
+  }
+  return M;
+}
+
+// The scan of one tabulated categorical variable (n >= 1 slots) in blocks of form f.
+template <class V, class Transform>
+int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr,
+                      int M, real &best, int &bestNode) {
+  auto count = [&](int c, int lim, int *node, int *mm) {
+    // the cursor in a local copy stays in registers while the nodes are stored; it ends past
+    // the last block read
+    Transform cursor = tr;
+    for (int i = 0; i < c; i++, cursor.advance()) node[i] = cursor.candidateNode();
+    tr = cursor;
+    return countMismatchLanes(f, tiv, node, c, val, off, n, lim, mm);
+  };
+  return walkLaneBlocks(laneWidth(f), count, n, tab, tr, M, best, bestNode);
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows of byte codes: a categorical image with at most 255 distinct values is read as one byte
+// per node, and the slots of an event that lie on one image row within 8 nodes are compared
+// with a single 8-byte load per candidate.
+
+// Byte codes of a categorical training-image variable: code[m] is the code of node m (value[c]
+// is the value of code c, in increasing order), and kCodePadding bytes follow the last node.
+struct CategoryCodes {
+  const uint8_t *code = nullptr;
+  const real *value = nullptr;
+  int count = 0;
+};
+constexpr int kCodePadding = 8;
+constexpr int kMaxCodes = 255;  // code 255 stands for a value the image does not have
+
+// Whether the row form runs here: 16 lanes of byte compares, not capped by ZARN_SCAN_LANES.
+bool rowLanesAvailable();
+
+// Codes of the n values x (each exact in single precision) into code, the distinct values in
+// increasing order into value (room for kMaxCodes) and their number into count; false when
+// there are more than kMaxCodes of them.
+bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count);
+
+// Segments of an event on rows of byte codes: segment s reads 8 codes from offset off[s] of a
+// candidate and compares the bytes set in byteMask[s] (the bytes of one 8-byte load, repeated
+// for the 8 loads of a register) with pattern[s]. Segments with more slots come first, so that
+// blocks drop early.
+constexpr int kMaxRowSlots = 64;
+struct RowPlan {
+  int count = 0;
+  int off[kMaxRowSlots];
+  uint64_t pattern[kMaxRowSlots];
+  uint64_t byteMask[kMaxRowSlots];
+};
+
+// Plans the n slots of an event (values val, flat offsets off, lags lagX, lagY, lagZ) on codes
+// c; false when n passes kMaxRowSlots, when the box of the lags holds more than kMaxRowCells
+// cells of one row and 8 nodes, or when the offsets do not follow the lags along x.
+constexpr int kMaxRowCells = 4096;
+bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, const int *lagY,
+              const int *lagZ, int n, RowPlan &plan);
+
+// Cursors of a scan over a Wx x Wy x Wz window, one per lane: lane i at window position (cx,
+// cy, cz)[i], the node there being origin + cx + cy nx + cz nxy; a block moves every lane by
+// (px, py, pz), the split of 16 strides.
+struct LaneCursors {
+  alignas(64) int cx[kMaxLanes];
+  alignas(64) int cy[kMaxLanes];
+  alignas(64) int cz[kMaxLanes];
+  int px = 0, py = 0, pz = 0, Wx = 1, Wy = 1, Wz = 1, origin = 0, nx = 0, nxy = 0;
+};
+
+// Mismatch counts of the `count` candidates (at most 16) at the lane cursors c, on the codes
+// by the plan, as countMismatchLanes gives them; their nodes go to node and every cursor moves
+// on by 16 candidates. The row form must be available.
+unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
+                       int *mm);
+
+// The scan of one tabulated categorical variable (n >= 1 slots) on rows of byte codes, its
+// candidates placed by the window cursor of tr (a FixedTransform), which is left as it was.
+template <class Transform>
+int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real *tab, Transform &tr, int M,
+                     real &best, int &bestNode) {
+  LaneCursors c;
+  Transform cursor = tr;
+  for (int i = 0; i < kMaxLanes; i++, cursor.advance()) {
+    c.cx[i] = cursor.cx;
+    c.cy[i] = cursor.cy;
+    c.cz[i] = cursor.cz;
+  }
+  const int64_t wxy = (int64_t)tr.Wx * tr.Wy, N = wxy * tr.Wz;
+  const int64_t stride = tr.px + tr.Wx * ((int64_t)tr.py + (int64_t)tr.Wy * tr.pz);
+  const int64_t step = kMaxLanes * stride % N;
+  c.pz = (int)(step / wxy);
+  c.py = (int)(step % wxy / tr.Wx);
+  c.px = (int)(step % wxy % tr.Wx);
+  c.Wx = tr.Wx;
+  c.Wy = tr.Wy;
+  c.Wz = tr.Wz;
+  c.origin = tr.origin;
+  c.nx = tr.nx;
+  c.nxy = tr.nxy;
+  auto count = [&](int k, int lim, int *node, int *mm) { return countRowLanes(code, c, k, plan, lim, node, mm); };
+  return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode);
+}
+
+}  // namespace zarn::detail::sim
+
+#endif

@@ -1,0 +1,304 @@
+// The categorical scan in vector lanes against the serial scan loop: every lane form the
+// processor has (blocks of values, rows of byte codes) keeps the same candidate with the same
+// error bits and counts the same candidates, over ties, exact matches, event sizes 1..33,
+// values the image lacks, rows wider than one load, scans that end inside a block, 3-D
+// windows, single- and double-precision values, and shared scans halted inside a block.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <random>
+#include <vector>
+
+#include "nodecore/node_core.hpp"
+
+using namespace zarn::detail::sim;
+
+namespace {
+
+// A training image of a few categories and a data event on it, with the window the event's
+// lags leave and the mismatch table of the kernel (threshold thr, uniform weights).
+struct ScanCase {
+  int nx, ny, nz;
+  std::vector<float> tiF;
+  std::vector<real> ti;
+  std::vector<int> off, lagX, lagY, lagZ;
+  std::vector<float> valF;
+  std::vector<real> val;
+  std::vector<real> tab;
+  FixedTransform tr;
+
+  // n slots with lags within rx along x and 3 along y (1 along z for a 3-D image); event values
+  // of ncat + 1 categories, the last one absent from the image
+  ScanCase(int nx_, int ny_, int nz_, int n, int ncat, real thr, unsigned seed, int rx = 3)
+      : nx(nx_), ny(ny_), nz(nz_) {
+    std::mt19937 gen(seed);
+    const int nxyz = nx * ny * nz;
+    for (int i = 0; i < nxyz; i++) {
+      const real x = (real)(gen() % ncat);
+      ti.push_back(x);
+      tiF.push_back((float)x);
+    }
+    // none twice, none at the node
+    const int rz = nz > 1 ? 1 : 0;
+    int xmin = 0, xmax = 0, ymin = 0, ymax = 0, zmin = 0, zmax = 0;
+    std::vector<int> lx, ly, lz;
+    while ((int)off.size() < n) {
+      const int x = (int)(gen() % (2 * rx + 1)) - rx, y = (int)(gen() % 7) - 3, z = rz ? (int)(gen() % 3) - 1 : 0;
+      if (x == 0 && y == 0 && z == 0) continue;
+      const int o = x + nx * y + nx * ny * z;
+      bool seen = false;
+      for (int q : off) seen = seen || q == o;
+      if (seen) continue;
+      off.push_back(o);
+      lagX.push_back(x);
+      lagY.push_back(y);
+      lagZ.push_back(z);
+      xmin = std::min(xmin, x); xmax = std::max(xmax, x);
+      ymin = std::min(ymin, y); ymax = std::max(ymax, y);
+      zmin = std::min(zmin, z); zmax = std::max(zmax, z);
+    }
+    for (int j = 0; j < n; j++) {
+      const real x = (real)(gen() % (ncat + 1));
+      val.push_back(x);
+      valF.push_back((float)x);
+    }
+    // the kernel's table: -1 + w + ... + w, w = 1 / (thr n)
+    const real w = (1.0 / thr) * (1.0 / n);
+    real r = 0.0 - 1.0;
+    tab.push_back(r);
+    for (int m = 1; m <= n; m++) tab.push_back(r += w * 1.0);
+    tr.Wx = nx + xmin - xmax;
+    tr.Wy = ny + ymin - ymax;
+    tr.Wz = nz + zmin - zmax;
+    tr.N = tr.Wx * tr.Wy * tr.Wz;
+    tr.nx = nx;
+    tr.nxy = nx * ny;
+    tr.origin = -xmin - ymin * nx - zmin * nx * ny;
+  }
+  // Plants the event exactly around window position c.
+  void plantExact(int c) {
+    FixedTransform at = tr;
+    at.start(c, 1);
+    const int m = at.candidateNode();
+    for (size_t j = 0; j < off.size(); j++) {
+      ti[m + off[j]] = val[j];
+      tiF[m + off[j]] = valF[j];
+    }
+  }
+};
+
+// A transform that notes every candidate it is told became the best, and optionally halts a
+// shared scan: from index lowerAt on it lowers the best to `lowered` (another share's find), and
+// from index haltAfter + 1 on it halts, as a share past the first exact match does.
+struct NotingTransform : FixedTransform {
+  std::vector<int> bests;
+  int haltAfter = INT_MAX, lowerAt = INT_MAX;
+  real lowered = 0.0;
+  real *best = nullptr;
+  bool halt(int i) {
+    if (i >= lowerAt && lowered < *best) *best = lowered;
+    return i > haltAfter;
+  }
+  void onBest(int i) { bests.push_back(i); }
+};
+
+struct Outcome {
+  int count;
+  real best;
+  int node;
+  std::vector<int> bests;
+};
+
+// The row form of case sc: its image's byte codes and the plan of its event.
+struct Rows {
+  std::vector<uint8_t> code;
+  std::vector<real> value;
+  CategoryCodes codes;
+  RowPlan plan;
+  explicit Rows(const ScanCase &sc) : code(sc.tiF.size() + kCodePadding), value(kMaxCodes) {
+    EXPECT_TRUE(makeCategoryCodes(sc.tiF.data(), (int64_t)sc.tiF.size(), code.data(), value.data(), &codes.count));
+    codes.code = code.data();
+    codes.value = value.data();
+    EXPECT_TRUE(planRows(codes, sc.val.data(), sc.off.data(), sc.lagX.data(), sc.lagY.data(), sc.lagZ.data(),
+                         (int)sc.off.size(), plan));
+  }
+};
+
+// Scans case sc from window position c0 with form f, or on rows of byte codes when rows is given.
+template <class V>
+Outcome scanWith(const ScanCase &sc, const V *tiv, const V *val, LaneForm f, int c0, int stride, int M,
+                 int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0, const Rows *rows = nullptr) {
+  NotingTransform tr;
+  static_cast<FixedTransform &>(tr) = sc.tr;
+  Outcome o{0, ZARN_INFINITY, 0, {}};
+  tr.haltAfter = haltAfter;
+  tr.lowerAt = lowerAt;
+  tr.lowered = lowered;
+  tr.best = &o.best;
+  tr.start(c0, stride);
+  const int n = (int)sc.off.size();
+  o.count = rows != nullptr ? scanMismatchRows(rows->codes.code, rows->plan, n, sc.tab.data(), tr, M, o.best, o.node)
+                            : scanMismatchOnly(tiv, val, sc.off.data(), n, sc.tab.data(), tr, M, o.best, o.node, f);
+  o.bests = tr.bests;
+  return o;
+}
+
+// The lane forms this processor has.
+std::vector<LaneForm> laneForms() {
+  std::vector<LaneForm> forms;
+  for (LaneForm f : {LaneForm::kAvx2, LaneForm::kAvx512})
+    if (laneFormAvailable(f)) forms.push_back(f);
+  return forms;
+}
+
+// Compares every lane form with the serial loop on case sc, in both precisions; halted scans
+// compare the kept candidate only (a halted share's count is never used).
+void expectSameAsSerial(const ScanCase &sc, int c0, int stride, int M, int haltAfter = INT_MAX,
+                        int lowerAt = INT_MAX, real lowered = 0.0) {
+  const bool halted = haltAfter != INT_MAX;
+  if (rowLanesAvailable()) {
+    SCOPED_TRACE(testing::Message() << "rows n " << sc.off.size() << " M " << M << " start " << c0 << " stride "
+                                    << stride);
+    const Rows rows(sc);
+    const Outcome s = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, c0, stride, M, haltAfter,
+                               lowerAt, lowered);
+    const Outcome l = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, c0, stride, M, haltAfter,
+                               lowerAt, lowered, &rows);
+    EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
+    EXPECT_EQ(s.node, l.node);
+    EXPECT_EQ(s.bests, l.bests);
+    if (!halted) {
+      EXPECT_EQ(s.count, l.count);
+    }
+  }
+  for (LaneForm f : laneForms()) {
+    for (bool single : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "form " << (int)f << (single ? " float" : " double") << " n "
+                                      << sc.off.size() << " M " << M << " start " << c0 << " stride " << stride);
+      const Outcome s = single ? scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, c0, stride, M,
+                                          haltAfter, lowerAt, lowered)
+                               : scanWith(sc, sc.ti.data(), sc.val.data(), LaneForm::kScalar, c0, stride, M,
+                                          haltAfter, lowerAt, lowered);
+      const Outcome l = single ? scanWith(sc, sc.tiF.data(), sc.valF.data(), f, c0, stride, M, haltAfter, lowerAt,
+                                          lowered)
+                               : scanWith(sc, sc.ti.data(), sc.val.data(), f, c0, stride, M, haltAfter, lowerAt,
+                                          lowered);
+      EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
+      EXPECT_EQ(s.node, l.node);
+      EXPECT_EQ(s.bests, l.bests);
+      if (!halted) {
+        EXPECT_EQ(s.count, l.count);
+      }
+    }
+  }
+}
+
+TEST(ScanLanes, EventSizesOneTo33) {
+  for (int n = 1; n <= 33; n++) {
+    // two categories and a loose threshold give many ties
+    const ScanCase sc(41, 37, 1, n, 2, 0.3, 100 + n);
+    expectSameAsSerial(sc, 5, 7, sc.tr.N);
+    expectSameAsSerial(sc, 11, 13, sc.tr.N / 4);
+  }
+}
+
+TEST(ScanLanes, RowsWiderThanOneLoad) {
+  for (int n : {9, 24, 33}) {
+    const ScanCase sc(60, 30, 1, n, 3, 0.25, 700 + n, 12);
+    expectSameAsSerial(sc, 2, 17, sc.tr.N);
+  }
+}
+
+// Byte codes: equal values share a code (0 and -0 too), in increasing order of value; an image
+// of more distinct values than codes has none.
+TEST(ScanLanes, CategoryCodes) {
+  const std::vector<float> x = {2.5f, -0.0f, 7.0f, 0.0f, 2.5f, -3.0f};
+  std::vector<uint8_t> code(x.size() + kCodePadding);
+  std::vector<real> value(kMaxCodes);
+  int count = 0;
+  ASSERT_TRUE(makeCategoryCodes(x.data(), (int64_t)x.size(), code.data(), value.data(), &count));
+  EXPECT_EQ(4, count);
+  EXPECT_EQ((std::vector<uint8_t>{2, 1, 3, 1, 2, 0}), std::vector<uint8_t>(code.begin(), code.begin() + 6));
+  EXPECT_EQ((std::vector<real>{-3.0, 0.0, 2.5, 7.0}), std::vector<real>(value.begin(), value.begin() + 4));
+  std::vector<float> many;
+  for (int i = 0; i <= kMaxCodes; i++) many.push_back((float)i);
+  std::vector<uint8_t> manyCode(many.size() + kCodePadding);
+  EXPECT_FALSE(makeCategoryCodes(many.data(), (int64_t)many.size(), manyCode.data(), value.data(), &count));
+  many.pop_back();
+  EXPECT_TRUE(makeCategoryCodes(many.data(), (int64_t)many.size(), manyCode.data(), value.data(), &count));
+  EXPECT_EQ(kMaxCodes, count);
+}
+
+// An event the rows cannot take is refused, and the scan reads the values instead: too many
+// slots, a box of lags of too many rows, offsets that do not follow the lags along x.
+TEST(ScanLanes, RowPlanLimits) {
+  const real value[1] = {1.0};
+  const uint8_t code[kCodePadding + 1] = {0};
+  const CategoryCodes c{code, value, 1};
+  RowPlan plan;
+  std::vector<real> val(kMaxRowSlots + 1, 1.0);
+  std::vector<int> lx(kMaxRowSlots + 1), ly(kMaxRowSlots + 1), lz(kMaxRowSlots + 1, 0), off(kMaxRowSlots + 1);
+  for (int k = 0; k <= kMaxRowSlots; k++) {
+    lx[k] = k % 8;
+    ly[k] = k / 8;
+    off[k] = lx[k] + 100 * ly[k];
+  }
+  EXPECT_TRUE(planRows(c, val.data(), off.data(), lx.data(), ly.data(), lz.data(), kMaxRowSlots, plan));
+  EXPECT_EQ(8, plan.count);
+  EXPECT_FALSE(planRows(c, val.data(), off.data(), lx.data(), ly.data(), lz.data(), kMaxRowSlots + 1, plan));
+  // two slots 5000 rows apart
+  const int farX[2] = {0, 0}, farY[2] = {0, 5000}, farZ[2] = {0, 0}, farOff[2] = {0, 500000};
+  EXPECT_FALSE(planRows(c, val.data(), farOff, farX, farY, farZ, 2, plan));
+  // two slots of one row whose offsets differ by more than their lags
+  const int rowX[2] = {0, 1}, rowY[2] = {0, 0}, rowZ[2] = {0, 0}, badOff[2] = {0, 2};
+  EXPECT_FALSE(planRows(c, val.data(), badOff, rowX, rowY, rowZ, 2, plan));
+}
+
+TEST(ScanLanes, ScansEndingInsideABlock) {
+  const ScanCase sc(30, 30, 1, 12, 3, 0.1, 7);
+  for (int M : {1, 2, 7, 8, 9, 15, 16, 17, 31, 33, 100, sc.tr.N - 1})
+    for (int c0 : {0, 17, sc.tr.N - 3}) expectSameAsSerial(sc, c0, 29, M);
+}
+
+TEST(ScanLanes, ExactMatchesInsideAndAtTheEdgeOfBlocks) {
+  for (int at : {0, 3, 15, 16, 40, 200}) {
+    ScanCase sc(35, 33, 1, 20, 3, 0.05, 300 + at);
+    // position `at` of the scan from 0 with stride 1
+    sc.plantExact(at);
+    expectSameAsSerial(sc, 0, 1, sc.tr.N);
+    // a second exact match later in the scan changes nothing
+    sc.plantExact(at + 37);
+    expectSameAsSerial(sc, 0, 1, sc.tr.N);
+  }
+}
+
+TEST(ScanLanes, ThreeDimensionalWindows) {
+  for (int n : {5, 16, 26, 33}) {
+    const ScanCase sc(17, 15, 9, n, 2, 0.2, 500 + n);
+    expectSameAsSerial(sc, 3, 31, sc.tr.N);
+    expectSameAsSerial(sc, 0, 1, sc.tr.N / 3);
+  }
+}
+
+TEST(ScanLanes, SharedScansHaltedInsideABlock) {
+  ScanCase sc(40, 40, 1, 18, 2, 0.2, 900);
+  sc.plantExact(600);
+  for (int haltAfter : {0, 5, 21, 100, 700})
+    for (int lowerAt : {INT_MAX, 3, 40}) expectSameAsSerial(sc, 0, 1, sc.tr.N, haltAfter, lowerAt, 0.5);
+}
+
+// The form in force follows ZARN_SCAN_LANES: "scalar" forces the serial loop, "avx2" caps the
+// lanes at AVX2.
+TEST(ScanLanes, FormFollowsTheEnvironment) {
+  const char *s = getenv("ZARN_SCAN_LANES");
+  const LaneForm f = scanLaneForm();
+  EXPECT_TRUE(laneFormAvailable(f));
+  if (s != nullptr && strcmp(s, "scalar") == 0) {
+    EXPECT_EQ(LaneForm::kScalar, f);
+  } else if (s != nullptr && strcmp(s, "avx2") == 0) {
+    EXPECT_LE(f, LaneForm::kAvx2);
+  }
+}
+
+}  // namespace
