@@ -370,6 +370,9 @@ struct CoreContext : EventPart {
   ZARN_PROGRESSMONITOR *pm = nullptr;
   ProgressCallback cb = nullptr;
   bool warnInRegion = false;  // inside a parallel region: warnings go through its lock, results ignored
+  // the threads of a parallel frame claim this grid's entries: a neighbour is read through the
+  // frame's shared state; false for a grid the call only reads (an event part of another grid)
+  bool claimed = false;
   // transform of the lags: mode (homothety != 0) + 2 (rotation != 0) and its sources
   int transformMode = 0;
   const ZARN_IMAGE *hImage[3] = {nullptr, nullptr, nullptr};

@@ -15,6 +15,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "nodecore/event_parts.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
@@ -85,12 +86,28 @@ struct ThreadWork {
   ThreadStats stats;
   OmpCoreContext cx;  // the shared context with this thread's random context
   TransformSource source;  // the transform in force of this thread's drawn transforms
+  EventParts *parts = nullptr;  // the thread's parts of a data event over several grids, if any
+  OnePart onePart;
 };
+
+// Protos of the transforms of a data event of several parts: each thread maps its own parts.
+struct PartFixedProto {};
+struct PartDrawnProto {};
 
 // The transform thread tw works with: its copy of the transform that maps the lags once per
 // node, or a drawn transform over the thread's own source.
 FixedTransform threadTransform(const FixedTransform &proto, ThreadWork &) { return proto; }
 VariableTransform threadTransform(const VariableTransform &, ThreadWork &tw) { return VariableTransform(&tw.source); }
+PartsFixedTransform threadTransform(const PartFixedProto &, ThreadWork &tw) { return PartsFixedTransform(tw.parts); }
+PartsDrawnTransform threadTransform(const PartDrawnProto &, ThreadWork &tw) {
+  return PartsDrawnTransform(&tw.source, tw.parts);
+}
+
+// The parts of the data event a thread simulates its nodes with: those its transform maps, or
+// the single grid.
+OnePart &threadParts(const TransformHooks &, ThreadWork &tw) { return tw.onePart; }
+EventParts &threadParts(const PartsFixedTransform &tr, ThreadWork &) { return *tr.parts; }
+EventParts &threadParts(const PartsDrawnTransform &tr, ThreadWork &) { return *tr.parts; }
 
 // Work space of one kernel call, released on every exit.
 struct KernelWork {
@@ -215,10 +232,18 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   OmpCoreContext base;
   base.sh = &sh;
   if ((err = set.fill(a, variableTransform, base)) != 0) return err;
+  // the threads claim the entries of the frame's grid; the grids of other parts are only read
+  base.claimed = true;
   for (int t = 0; t < nth; t++) {
     ThreadWork &tw = w.thread[t];
     tw.cx = base;
     tw.cx.rc = &tw.rc;
+    if (run.threadParts != nullptr) {
+      // the other parts draw from the node's stream
+      tw.parts = &run.threadParts[t];
+      for (int j = 0; j < tw.parts->n; j++)
+        if (j != tw.parts->simulated) tw.parts->cx[j].rc = &tw.rc;
+    }
   }
   const OutputMaps &maps = set.maps;
   const int nodeBegin = !variableTransform && scanParallelCount > mainStart ? scanParallelCount : mainStart;
@@ -363,7 +388,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         decodeNode(g, vectorMain, i, entry, nd);
         int fl = 0;
         const int e = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
-                                                               &fl, tr);
+                                                               &fl, tr, threadParts(tr, tw));
         if (e != 0) setStop(stopCode, e);
         recordPosition(i, nd);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
@@ -447,8 +472,16 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         nodePhaseOn([&](int) -> NoTerms & { return noTerms; }, proto);
       }
     };
-    if (variableTransform) nodePhaseWith(drawnTransform);
-    else nodePhaseWith(fixedTransform);
+    if (run.threadParts != nullptr) {
+      // each thread gathers and scores the other parts in its own slots
+      auto noTermsOf = [&](int) -> NoTerms & { return noTerms; };
+      if (variableTransform) nodePhaseOn(noTermsOf, PartDrawnProto{});
+      else nodePhaseOn(noTermsOf, PartFixedProto{});
+    } else if (variableTransform) {
+      nodePhaseWith(drawnTransform);
+    } else {
+      nodePhaseWith(fixedTransform);
+    }
     if ((err = stopCode.load()) != 0) return err;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
   }

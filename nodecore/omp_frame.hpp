@@ -20,6 +20,11 @@ struct OmpRun {
   int scanParallelCount = 0;
   bool globalPdfSyncFlag = false;
   const int *globalPdfSyncNodePath = nullptr;
+  // per thread t, the parts of the data event of its nodes on the main path when they span
+  // several grids (the frame's grid is part `simulated`; the others' slots allocated, their
+  // contexts filled, each thread's own; the frame gives them the thread's random context);
+  // NULL: the frame's grid alone
+  EventParts *threadParts = nullptr;
 };
 
 // Adds the statistics `from` of one thread to `into`, but for the error sums: those are added

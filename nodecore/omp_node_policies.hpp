@@ -67,8 +67,13 @@ void waitFor(const int *word, Done done) {
 // still being simulated; later positions never count, even when already pasted.
 // Post-processing: earlier entries after their re-simulation (waiting for them), later ones
 // as they were when the path began.
+// The grid of another event part that the call only reads is read as it is.
 struct ClaimRead : AtomicRead {
-  static real value(const CoreContext &cx, const Node &nd, int v, int k) { return valueIn(sharedOf(cx), cx, nd, v, k); }
+  static real value(const CoreContext &cx, const Node &nd, int v, int k) {
+    // a grid the call only reads (another part of the event) is never written during it
+    if (!cx.claimed) return cx.grid.val[(size_t)v * cx.grid.nxyz + k];
+    return valueIn(sharedOf(cx), cx, nd, v, k);
+  }
   // The same for a grid whose claims and positions are those of s.
   static real valueIn(const OmpShared &s, const CoreContext &cx, const Node &nd, int v, int k) {
     const SimGridView &g = cx.grid;

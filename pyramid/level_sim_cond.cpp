@@ -1,62 +1,19 @@
 // The level simulators conditioned to a neighbouring level: the simulated level handed to the
-// serial frame of the node core as for a single level, its data event of two parts: the
-// simulated level, gathered first, and the conditioning level, scored first, its window worked
-// out from the level maps.
+// serial or the OpenMP frame of the node core as for a single level, its data event of two
+// parts: the simulated level, gathered first, and the conditioning level, scored first, its
+// window worked out from the level maps. The OpenMP frame gives each thread its own parts.
+#include <memory>
+#include <new>
+
 #include "core/error_codes.hpp"
 #include "nodecore/event_parts.hpp"
+#include "nodecore/omp_frame.hpp"
 #include "nodecore/serial_kernel.hpp"
 #include "pyramid/level_sim_internal.hpp"
 #include "pyramid/level_window.hpp"
 
 using namespace zarn::codes;
 using namespace zarn::detail::sim;
-
-// Positions 60 to 93 of the simulators conditioned to the coarser level, and their names.
-#define ZARN_LEVEL_COND_COARSE_PARAMS \
-    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX, \
-    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
-    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
-    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
-    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck, \
-    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood, \
-    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart, \
-    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag, \
-    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag
-#define ZARN_LEVEL_COND_COARSE_ARGS \
-    kx, ky, kz, shiftX, shiftY, shiftZ, fineToCoarseNodeMap, tiShiftX, tiShiftY, tiShiftZ, tiFineToCoarseNodeMap, \
-    condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, \
-    condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, \
-    condConditioningWeightFactor, condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, \
-    condNsearchNeighborhood, condSearchNeighborhoodOffset, condSearchNeighborhoodOffsetTI, \
-    condSearchNeighborhoodStart, condSearchNeighborhoodIndex, condSearchNeighborhoodWeightUnifFlag, \
-    condTrainImageNmissing, condTrainImageNnodeMissing, condTrainImageMissingFlag
-
-// Positions 1 to 90 of the simulators conditioned to the finer level, and their names.
-#define ZARN_LEVEL_COND_FINE_PARAMS \
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage, \
-    ZARN_LEVEL_SETTINGS_PARAMS, int nskipPath, int nskipCheck, int *nodeStatus, ZARN_LEVEL_PATHS_PARAMS, int kx, \
-    int ky, int kz, int shiftX, int shiftY, int shiftZ, int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, \
-    int *tiShiftZ, int **tiCoarseToFineNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
-    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
-    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
-    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, double *condMaxPropInequalityNode, \
-    int condNskipPath, int condNskipCheck, int *condNodeStatus, BOOLEAN condInequalityDataFlag, \
-    real **condInequalityMin, real **condInequalityMax, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, \
-    int condSearchNeighborhoodOffsetSize, int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, \
-    int *condSearchNeighborhoodStart, int *condSearchNeighborhoodIndex, \
-    BOOLEAN *condSearchNeighborhoodWeightUnifFlag, int **condTrainImageNmissing, int *condTrainImageNnodeMissing, \
-    BOOLEAN **condTrainImageMissingFlag
-#define ZARN_LEVEL_COND_FINE_ARGS \
-    simInput, trainImage, simImage, pdfTrainImage, ZARN_LEVEL_SETTINGS_ARGS, nskipPath, nskipCheck, nodeStatus, \
-    ZARN_LEVEL_PATHS_ARGS, kx, ky, kz, shiftX, shiftY, shiftZ, coarseToFineNodeMap, tiShiftX, tiShiftY, tiShiftZ, \
-    tiCoarseToFineNodeMap, condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, \
-    condPowerLpDistance, condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, \
-    condNeighboringNodeDensity, condConditioningWeightFactor, condMaxPropInequalityNode, condNskipPath, \
-    condNskipCheck, condNodeStatus, condInequalityDataFlag, condInequalityMin, condInequalityMax, \
-    condSearchNeighborhood, condSearchNeighborhoodOffsetSize, condSearchNeighborhoodOffset, \
-    condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex, \
-    condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing, condTrainImageNnodeMissing, \
-    condTrainImageMissingFlag
 
 namespace zarn::detail::pyramid {
 
@@ -213,9 +170,11 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 }
 
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
-// other part of its data events.
-int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSettings &ls, const CondLevel &c,
-                   const WalkProgress &progress) {
+// other part of its data events: by the serial frame, or with omp by the OpenMP frame with nth
+// (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
+// the same conditioning level, images and settings.
+int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &a, const LevelSettings &ls,
+                   const CondLevel &c, const WalkProgress &progress) {
   int err;
   // the twin draws a transform per candidate: some range must be given
   if (variableTransform && ls.homothetyUsage != 2 && ls.rotationUsage != 2)
@@ -228,21 +187,29 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
 
   const int nti = ls.ntrainImage, nvar = c.image->nvar;
   const ZARN_GRID *g = c.image->grid;
+  const int nsets = omp ? nth : 1;
   int64_t capacity = 0;
   for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneigh[v];
   WorkArray<TiView> ti;
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
   WorkArray<const int *> tiMap;
-  EventBuffers buf;
-  CoreContext partCx[2];
-  PassParams partPp[2];
-  Node partNd[2];
-  Event partEv[2];
-  if ((err = buf.alloc(nvar, (int)capacity, &partEv[kCondPart])) != 0) return err;
-  if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  WorkArray<int> cand, fit;
+  // per set of parts (one per thread): two contexts, nodes and events, the buffers of the
+  // conditioning level's event
+  std::unique_ptr<EventBuffers[]> buf(new (std::nothrow) EventBuffers[nsets]);
+  std::unique_ptr<CoreContext[]> partCx(new (std::nothrow) CoreContext[2 * nsets]);
+  std::unique_ptr<Node[]> partNd(new (std::nothrow) Node[2 * nsets]);
+  std::unique_ptr<Event[]> partEv(new (std::nothrow) Event[2 * nsets]);
+  std::unique_ptr<EventParts[]> parts(new (std::nothrow) EventParts[nsets]);
+  if (!buf || !partCx || !partNd || !partEv || !parts) return -kErrMemoryAllocationMalloc;
+  for (int s = 0; s < nsets; s++) {
+    if ((err = buf[s].alloc(nvar, (int)capacity, &partEv[2 * s + kCondPart])) != 0) return err;
+    if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  }
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||
-      (err = invThreshold.allocCount(nvar)) != 0 || (err = tiMap.allocCount((int64_t)nti * 2)) != 0)
+      (err = invThreshold.allocCount(nvar)) != 0 || (err = tiMap.allocCount((int64_t)nti * 2)) != 0 ||
+      (err = cand.allocCount(2 * (int64_t)nsets)) != 0 || (err = fit.allocCount(12 * (int64_t)nsets)) != 0)
     return err;
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
 
@@ -260,19 +227,7 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
     vs.maxPropIneq = c.maxProp != nullptr ? c.maxProp[v] : 1.0;
     invThreshold[v] = 1.0 / c.threshold[v];
   }
-  CoreContext &pc = partCx[kCondPart];
-  pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
-  pc.grid.nskipPath = c.nskipPath;
-  pc.grid.nskipCheck = c.nskipCheck;
-  pc.nb = NeighbourhoodView{c.sn, c.offset, c.offsetTi, c.start, c.index, c.unif};
-  pc.ti = ti.get();
-  pc.nti = nti;
-  pc.var = var.get();
-  pc.inequality = c.inequality;
-  pc.ineqMin = c.ineqMin;
-  pc.ineqMax = c.ineqMax;
-  pc.pm = a.progressMonitor;
-  pc.cb = a.progressCallback;
+  PassParams partPp[2];
   PassParams &ppc = partPp[kCondPart];
   ppc.nneigh = c.nneigh;
   ppc.density = c.density;
@@ -284,36 +239,58 @@ int simConditioned(bool variableTransform, const KernelArgs &a, const LevelSetti
   }
   // the simulated level draws its neighbours first; the conditioning level's error comes first
   static const int gatherOrder[2] = {kSimPart, kCondPart}, errorOrder[2] = {kCondPart, kSimPart};
-  int cand[2], fit[12];
-  EventParts parts;
-  parts.n = 2;
-  parts.simulated = kSimPart;
-  parts.cx = partCx;
-  parts.pp = partPp;
-  parts.nd = partNd;
-  parts.ev = partEv;
-  parts.gatherOrder = gatherOrder;
-  parts.errorOrder = errorOrder;
-  parts.tiMap = tiMap.get();
-  parts.tiMapStride = 2;
-  parts.locateNode = condLocate;
-  parts.locateData = &c;
-  parts.window = condWindow;
-  parts.windowData = &c;
-  parts.cand = cand;
-  parts.fit = fit;
-  return runSerialKernel(a, ls, variableTransform, progress, &parts);
+  for (int s = 0; s < nsets; s++) {
+    // the conditioning level is only read: its context is no claimed grid of a frame
+    CoreContext &pc = partCx[2 * s + kCondPart];
+    pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
+    pc.grid.nskipPath = c.nskipPath;
+    pc.grid.nskipCheck = c.nskipCheck;
+    pc.nb = NeighbourhoodView{c.sn, c.offset, c.offsetTi, c.start, c.index, c.unif};
+    pc.ti = ti.get();
+    pc.nti = nti;
+    pc.var = var.get();
+    pc.inequality = c.inequality;
+    pc.ineqMin = c.ineqMin;
+    pc.ineqMax = c.ineqMax;
+    pc.pm = a.progressMonitor;
+    pc.cb = a.progressCallback;
+    EventParts &p = parts[s];
+    p.n = 2;
+    p.simulated = kSimPart;
+    p.cx = partCx.get() + 2 * s;
+    p.pp = partPp;
+    p.nd = partNd.get() + 2 * s;
+    p.ev = partEv.get() + 2 * s;
+    p.gatherOrder = gatherOrder;
+    p.errorOrder = errorOrder;
+    p.tiMap = tiMap.get();
+    p.tiMapStride = 2;
+    p.locateNode = condLocate;
+    p.locateData = &c;
+    p.window = condWindow;
+    p.windowData = &c;
+    p.cand = cand.get() + 2 * s;
+    p.fit = fit.get() + 12 * s;
+  }
+  if (!omp) return runSerialKernel(a, ls, variableTransform, progress, &parts[0]);
+  OmpRun run;
+  run.nth = nth;
+  run.threadParts = parts.get();
+  return runOmpKernel(a, ls, variableTransform, progress, run);
 }
 
-// The simulators conditioned to the coarser level.
-int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
+}  // namespace
+
+int simCondToCoarse(bool variableTransform, bool omp, int nth, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
                     ZARN_LEVEL_TAIL_PARAMS) {
   int err;
   if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
     return err;
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
+  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS, omp ? nth : 1)) != 0) return err;
+  // the OpenMP frame reads the flag as "a training image is the level itself"
+  if (omp) a.simGridAsTiAnyFlag = unusedFlag;
   const CondLevel c = condLevelOf(
       false, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, fineToCoarseNodeMap, tiFineToCoarseNodeMap, condTrainImage,
       condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
@@ -323,11 +300,10 @@ int simCondToCoarse(bool variableTransform, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_C
       condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
   (void)shiftX, (void)shiftY, (void)shiftZ, (void)condNsearchNeighborhood, (void)condTrainImageNnodeMissing,
       (void)condTrainImageMissingFlag;
-  return simConditioned(variableTransform, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
 }
 
-// The simulators conditioned to the finer level (step A).
-int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
+int simCondToFine(bool variableTransform, bool omp, int nth, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
   int err;
   if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
     return err;
@@ -339,8 +315,10 @@ int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVE
   LevelSettings ls;
   if ((err = levelKernelArgs(a, ls, simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
                              ZARN_LEVEL_SETTINGS_ARGS, noProportion.get(), nskipPath, nskipCheck, nodeStatus, FALSE,
-                             nullptr, nullptr, ZARN_LEVEL_PATHS_ARGS, ZARN_LEVEL_TAIL_ARGS)) != 0)
+                             nullptr, nullptr, ZARN_LEVEL_PATHS_ARGS, ZARN_LEVEL_TAIL_ARGS,
+                             omp ? nth : 1)) != 0)
     return err;
+  if (omp) a.simGridAsTiAnyFlag = unusedFlag;
   ls.flagRule = FlagCodec::kStepA;
   CondLevel c = condLevelOf(
       true, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, coarseToFineNodeMap, tiCoarseToFineNodeMap, condTrainImage,
@@ -358,10 +336,8 @@ int simCondToFine(bool variableTransform, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVE
       (void)condTrainImageMissingFlag;
   // without a proportion array every checked variable of the conditioning level is refused
   if (c.maxProp == nullptr) return -kErrMemoryNotAllocated;
-  return simConditioned(variableTransform, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
 }
-
-}  // namespace
 
 }  // namespace zarn::detail::pyramid
 
@@ -370,20 +346,20 @@ using zarn::detail::pyramid::simCondToFine;
 
 extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
                                                ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToCoarse(false, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToCoarse(false, false, 1, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }
 
 extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_LEVEL_HEAD_PARAMS,
                                                                     ZARN_LEVEL_COND_COARSE_PARAMS,
                                                                     ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToCoarse(true, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToCoarse(true, false, 1, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToFine(false, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToFine(false, false, 1, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_LEVEL_COND_FINE_PARAMS,
                                                                   ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToFine(true, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+  return simCondToFine(true, false, 1, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
 }

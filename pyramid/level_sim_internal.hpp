@@ -54,6 +54,53 @@
     unusedFlag, randContext, seed, nnodeDone, nnodeTotal, report, progressMonitor, progressCallback
 #define ZARN_LEVEL_SINGLE_ARGS ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_TAIL_ARGS
 
+// Positions 60 to 93 of the simulators conditioned to the coarser level, and their names.
+#define ZARN_LEVEL_COND_COARSE_PARAMS \
+    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX, \
+    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck, \
+    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood, \
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart, \
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag, \
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag
+#define ZARN_LEVEL_COND_COARSE_ARGS \
+    kx, ky, kz, shiftX, shiftY, shiftZ, fineToCoarseNodeMap, tiShiftX, tiShiftY, tiShiftZ, tiFineToCoarseNodeMap, \
+    condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, \
+    condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, \
+    condConditioningWeightFactor, condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, \
+    condNsearchNeighborhood, condSearchNeighborhoodOffset, condSearchNeighborhoodOffsetTI, \
+    condSearchNeighborhoodStart, condSearchNeighborhoodIndex, condSearchNeighborhoodWeightUnifFlag, \
+    condTrainImageNmissing, condTrainImageNnodeMissing, condTrainImageMissingFlag
+
+// Positions 1 to 90 of the simulators conditioned to the finer level, and their names.
+#define ZARN_LEVEL_COND_FINE_PARAMS \
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage, \
+    ZARN_LEVEL_SETTINGS_PARAMS, int nskipPath, int nskipCheck, int *nodeStatus, ZARN_LEVEL_PATHS_PARAMS, int kx, \
+    int ky, int kz, int shiftX, int shiftY, int shiftZ, int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, \
+    int *tiShiftZ, int **tiCoarseToFineNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, \
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance, \
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode, \
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, double *condMaxPropInequalityNode, \
+    int condNskipPath, int condNskipCheck, int *condNodeStatus, BOOLEAN condInequalityDataFlag, \
+    real **condInequalityMin, real **condInequalityMax, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, \
+    int condSearchNeighborhoodOffsetSize, int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, \
+    int *condSearchNeighborhoodStart, int *condSearchNeighborhoodIndex, \
+    BOOLEAN *condSearchNeighborhoodWeightUnifFlag, int **condTrainImageNmissing, int *condTrainImageNnodeMissing, \
+    BOOLEAN **condTrainImageMissingFlag
+#define ZARN_LEVEL_COND_FINE_ARGS \
+    simInput, trainImage, simImage, pdfTrainImage, ZARN_LEVEL_SETTINGS_ARGS, nskipPath, nskipCheck, nodeStatus, \
+    ZARN_LEVEL_PATHS_ARGS, kx, ky, kz, shiftX, shiftY, shiftZ, coarseToFineNodeMap, tiShiftX, tiShiftY, tiShiftZ, \
+    tiCoarseToFineNodeMap, condTrainImage, condImage, condDistanceType, condRelativeDistanceFlag, \
+    condPowerLpDistance, condPowerLpDistanceInv, condDistanceThreshold, condNneighboringNode, \
+    condNeighboringNodeDensity, condConditioningWeightFactor, condMaxPropInequalityNode, condNskipPath, \
+    condNskipCheck, condNodeStatus, condInequalityDataFlag, condInequalityMin, condInequalityMax, \
+    condSearchNeighborhood, condSearchNeighborhoodOffsetSize, condSearchNeighborhoodOffset, \
+    condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex, \
+    condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing, condTrainImageNnodeMissing, \
+    condTrainImageMissingFlag
+
 namespace zarn::detail::pyramid {
 
 // Simulates one level by itself: the plain simulator, or with variableTransform its twin
@@ -72,6 +119,15 @@ int checkLevel(const sim::KernelArgs &a, const sim::LevelSettings &ls);
 // 0 or the first code, nothing allocated.
 int singleLevelSetup(bool variableTransform, int nth, sim::KernelArgs &a, sim::LevelSettings &ls,
                      ZARN_LEVEL_SINGLE_PARAMS);
+
+// Simulates a level conditioned to the coarser level (step B), or to the finer level (step A),
+// with its conditioning level as the other part of the data event: by the serial frame, or
+// with omp by the OpenMP frame with nth threads (the thread count checked after the skip counts
+// of both levels). variableTransform: the twin drawing homothety and rotation per candidate.
+// Both frames share every check and the set-up of the conditioning level.
+int simCondToCoarse(bool variableTransform, bool omp, int nth, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
+                    ZARN_LEVEL_TAIL_PARAMS);
+int simCondToFine(bool variableTransform, bool omp, int nth, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS);
 
 }  // namespace zarn::detail::pyramid
 

@@ -27,10 +27,10 @@ LevelSimulators ompLevelSimulators() {
   LevelSimulators s{};
   s.single[0] = ZARNOMPSimPyramidSingleLevel;
   s.single[1] = ZARNOMPSimPyramidSingleLevelWithVariableTransform;
-  s.condToFine[0] = SerialForm<ZARNSimPyramidLevelCondToFine>::call;  // serial for now
-  s.condToFine[1] = SerialForm<ZARNSimPyramidLevelCondToFineWithVariableTransform>::call;  // serial for now
-  s.condToCoarse[0] = SerialForm<ZARNSimPyramidLevelCondToCoarse>::call;  // serial for now
-  s.condToCoarse[1] = SerialForm<ZARNSimPyramidLevelCondToCoarseWithVariableTransform>::call;  // serial for now
+  s.condToFine[0] = ZARNOMPSimPyramidLevelCondToFine;
+  s.condToFine[1] = ZARNOMPSimPyramidLevelCondToFineWithVariableTransform;
+  s.condToCoarse[0] = ZARNOMPSimPyramidLevelCondToCoarse;
+  s.condToCoarse[1] = ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform;
   s.allLevel[0] = ZARNOMPSimPyramidAllLevelOneByOne;
   s.allLevel[1] = ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform;
   return s;

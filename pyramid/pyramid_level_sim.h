@@ -372,6 +372,135 @@ ZARN_API int ZARNOMPSimPyramidSingleLevelWithVariableTransform(
     int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
     int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
 
+/* The same as ZARNSimPyramidLevelCondToCoarse with nth threads (1 to 1024, else -99, checked
+   after the skip counts of both levels): the threads claim the positions of the path and wait
+   for the earlier neighbours of a node, each thread gathering the conditioning level in its
+   own slots, so the values, statuses, maps, flagged counts and report (but for the CPU times)
+   equal those of the serial simulator for every thread count. The flag unusedFlag says here
+   that a training image is the level itself: post-processing then runs on one thread. */
+ZARN_API int ZARNOMPSimPyramidLevelCondToCoarse(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag,
+    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX,
+    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage,
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance,
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode,
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck,
+    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
+/* The same with nth threads as ZARNSimPyramidLevelCondToCoarseWithVariableTransform. */
+ZARN_API int ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
+    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityDataFlag,
+    real **inequalityMin, real **inequalityMax, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag,
+    int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ, int *fineToCoarseNodeMap, int *tiShiftX,
+    int *tiShiftY, int *tiShiftZ, int **tiFineToCoarseNodeMap, ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage,
+    int *condDistanceType, BOOLEAN *condRelativeDistanceFlag, double *condPowerLpDistance,
+    double *condPowerLpDistanceInv, real *condDistanceThreshold, int *condNneighboringNode,
+    double *condNeighboringNodeDensity, real *condConditioningWeightFactor, int condNskipPath, int condNskipCheck,
+    int *condNodeStatus, ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condNsearchNeighborhood,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
+/* The same with nth threads as ZARNSimPyramidLevelCondToFine, and equal to it for every thread
+   count. On the variable-vector path every variable of a node to simulate whose status is not 0
+   (a status 1 included, which the node's paste fills too) waits for that paste. */
+ZARN_API int ZARNOMPSimPyramidLevelCondToFine(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    int nskipPath, int nskipCheck, int *nodeStatus, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
+    int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **tiCoarseToFineNodeMap,
+    ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, int *condDistanceType, BOOLEAN *condRelativeDistanceFlag,
+    double *condPowerLpDistance, double *condPowerLpDistanceInv, real *condDistanceThreshold,
+    int *condNneighboringNode, double *condNeighboringNodeDensity, real *condConditioningWeightFactor,
+    double *condMaxPropInequalityNode, int condNskipPath, int condNskipCheck, int *condNodeStatus,
+    BOOLEAN condInequalityDataFlag, real **condInequalityMin, real **condInequalityMax,
+    ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condSearchNeighborhoodOffsetSize,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
+/* The same with nth threads as ZARNSimPyramidLevelCondToFineWithVariableTransform. */
+ZARN_API int ZARNOMPSimPyramidLevelCondToFineWithVariableTransform(
+    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *pdfTrainImage,
+    ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
+    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
+    ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
+    real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue, int npostProcessingPathMax,
+    int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance, double *powerLpDistanceInv,
+    double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
+    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
+    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
+    int nskipPath, int nskipCheck, int *nodeStatus, int npathEntry, int *path, int pathStart, int npathEntryVector,
+    int *pathVector, int pathStartVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
+    int searchNeighborhoodOffsetSize, int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI,
+    int *searchNeighborhoodStart, int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag,
+    real *dataMean, real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
+    BOOLEAN **trainImageMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
+    int *coarseToFineNodeMap, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **tiCoarseToFineNodeMap,
+    ZARN_IMAGE *condTrainImage, ZARN_IMAGE *condImage, int *condDistanceType, BOOLEAN *condRelativeDistanceFlag,
+    double *condPowerLpDistance, double *condPowerLpDistanceInv, real *condDistanceThreshold,
+    int *condNneighboringNode, double *condNeighboringNodeDensity, real *condConditioningWeightFactor,
+    double *condMaxPropInequalityNode, int condNskipPath, int condNskipCheck, int *condNodeStatus,
+    BOOLEAN condInequalityDataFlag, real **condInequalityMin, real **condInequalityMax,
+    ZARN_SEARCHNEIGHBORHOOD *condSearchNeighborhood, int condSearchNeighborhoodOffsetSize,
+    int *condSearchNeighborhoodOffset, int **condSearchNeighborhoodOffsetTI, int *condSearchNeighborhoodStart,
+    int *condSearchNeighborhoodIndex, BOOLEAN *condSearchNeighborhoodWeightUnifFlag,
+    int **condTrainImageNmissing, int *condTrainImageNnodeMissing, BOOLEAN **condTrainImageMissingFlag,
+    BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
+    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
+
 /* The same with nth threads (1 to 1024, else -99): the threads claim the positions of the level
    sequence, and a node waits for its neighbours of earlier positions on every level, so the
    values, statuses, maps and flagged counts equal those of ZARNSimPyramidAllLevelOneByOne for

@@ -69,6 +69,35 @@ int singleLevel(Level level, Records &r, int nth) {
                nullptr, 0, nullptr, &r.pm, nullptr, nth);
 }
 
+// An OpenMP level simulator conditioned to the coarser level on the empty records, the level
+// image standing for both levels, every array NULL.
+template <class Level>
+int condToCoarse(Level level, Records &r, int nth) {
+  ZARN_IMAGE *img = &r.lagImage.img;
+  return level(&r.simInput, nullptr, img, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0,
+               0, nullptr, FALSE, nullptr, nullptr, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, 1, 1, 0, 0, 0, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, img, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, 0, 0, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, FALSE, nullptr, 0, nullptr, 0, nullptr, &r.pm, nullptr, nth);
+}
+
+// The same for a simulator conditioned to the finer level.
+template <class Level>
+int condToFine(Level level, Records &r, int nth) {
+  ZARN_IMAGE *img = &r.lagImage.img;
+  return level(&r.simInput, nullptr, img, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, 0, nullptr, 0, 0,
+               nullptr, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, 1, 1, 1, 0, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, img,
+               nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, FALSE,
+               nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+               FALSE, nullptr, 0, nullptr, 0, nullptr, &r.pm, nullptr, nth);
+}
+
 // The all-levels pyramid simulators share one signature; they check the thread count right
 // after the input.
 using AllLevels = decltype(&ZARNOMPSimPyramidAllLevelOneByOne);
@@ -219,6 +248,14 @@ std::vector<Form> allForms(Records &r) {
       {"SimPyramidSingleLevel", -99, [&](int n) { return singleLevel(ZARNOMPSimPyramidSingleLevel, r, n); }},
       {"SimPyramidSingleLevelWithVariableTransform", -99,
        [&](int n) { return singleLevel(ZARNOMPSimPyramidSingleLevelWithVariableTransform, r, n); }},
+      // so do the conditioned ones, for both levels
+      {"SimPyramidLevelCondToCoarse", -99,
+       [&](int n) { return condToCoarse(ZARNOMPSimPyramidLevelCondToCoarse, r, n); }},
+      {"SimPyramidLevelCondToCoarseWithVariableTransform", -99,
+       [&](int n) { return condToCoarse(ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform, r, n); }},
+      {"SimPyramidLevelCondToFine", -99, [&](int n) { return condToFine(ZARNOMPSimPyramidLevelCondToFine, r, n); }},
+      {"SimPyramidLevelCondToFineWithVariableTransform", -99,
+       [&](int n) { return condToFine(ZARNOMPSimPyramidLevelCondToFineWithVariableTransform, r, n); }},
       {"SimPyramidAllLevelOneByOne", -99, [&](int n) { return allLevels(ZARNOMPSimPyramidAllLevelOneByOne, r, n); }},
       {"SimPyramidAllLevelOneByOneWithVariableTransform", -99,
        [&](int n) { return allLevels(ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform, r, n); }},

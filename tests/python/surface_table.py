@@ -325,14 +325,9 @@ BUILT = {
     "Parallel analysis and numerical tools", "Parallel simulation engine",
 }
 
-# C functions of an offered family that have not landed yet: the text input files and the
-# simulation engine. A function joins the checked surface by leaving this set.
-NOT_YET = {
-    # Parallel simulation engine
-    "ZARNOMPSimPyramidLevelCondToCoarse",
-    "ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform", "ZARNOMPSimPyramidLevelCondToFine",
-    "ZARNOMPSimPyramidLevelCondToFineWithVariableTransform",
-}
+# C functions of an offered family that have not landed yet (none now). A function joins the
+# checked surface by leaving this set.
+NOT_YET = set()
 
 # (type, family it needs or None), in the order of the table.
 POINTER_CELLS = [("ZARN_SIMINPUT", "Simulation input"), ("ZARN_XSIMINPUT", "Cross-section input")]
