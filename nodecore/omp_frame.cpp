@@ -224,16 +224,16 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
 
   OmpShared sh;
   sh.nth = nth;
-  sh.claim = w.claim.get();
-  sh.vectorClaim = w.vectorClaim.get();
-  sh.pathPosition = w.pathPosition.get();
-  sh.postValue = w.postValue.get();
+  sh.claims.claim = w.claim.get();
+  sh.claims.vectorClaim = w.vectorClaim.get();
+  sh.claims.pathPosition = w.pathPosition.get();
+  sh.claims.postValue = w.postValue.get();
 
   OmpCoreContext base;
   base.sh = &sh;
   if ((err = set.fill(a, variableTransform, base)) != 0) return err;
   // the threads claim the entries of the frame's grid; the grids of other parts are only read
-  base.claimed = true;
+  base.claims = &sh.claims;
   for (int t = 0; t < nth; t++) {
     ThreadWork &tw = w.thread[t];
     tw.cx = base;
@@ -382,7 +382,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         }
         if (t == 0 && progress.counter != nullptr) ++*progress.counter;
         const int entry = mainPath[i];
-        if (!claimEntry(sh, g, vectorMain, entry, t)) continue;
+        if (!claimEntry(sh.claims, g, vectorMain, entry, t)) continue;
         ZARNDoubleRand(seedSum(a.seedReal, i), cx.rc);
         Node nd;
         decodeNode(g, vectorMain, i, entry, nd);
@@ -392,7 +392,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         if (e != 0) setStop(stopCode, e);
         recordPosition(i, nd);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
-        releaseEntry(sh, g, vectorMain, entry, t);
+        releaseEntry(sh.claims, g, vectorMain, entry, t);
       }
     }
     flagged = flaggedShared.load();
@@ -495,7 +495,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   // training image that is the simulation grid is scanned by one thread, which alone writes it
   const int postThreads = a.simGridAsTiAnyFlag ? 1 : nth;
   const PassParams ppp = set.postPass(a, pp);
-  sh.post = true;
+  sh.claims.post = true;
   // the claims of the entries a path re-simulates; the others are done
   int redoCount = 0;
   auto onEntry = [&](int k, int e, bool redo) {
