@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -262,6 +263,47 @@ struct TwoLevels {
     return al.run(seed, report, drawn);
   }
   std::vector<int> status0, status1;  // as the level data leave them
+};
+
+// A random pyramid of nlevel levels over kernel fixtures: level 0 of grid size g and training-
+// image size t; each coarser level reduced by the factors reduce(g, t) draws (it reduces g and t
+// in place), some of its values fixed every `stride` nodes, training-image noise from seedBase,
+// a neighbourhood radius drawn from radiusLo to 6; level 0 post-processed twice, homothety drawn
+// when drawn. The sequences are shuffled with the trial number.
+struct RandomPyramid {
+  std::vector<std::unique_ptr<KernelFixture>> lv;
+  AllLevels al;
+
+  template <class Uniform, class Reduce>
+  RandomPyramid(int trial, int nlevel, std::array<int, 3> g, std::array<int, 3> t, bool drawn, bool vector,
+                int radiusLo, int stride, int seedBase, Uniform uniform, Reduce reduce) {
+    std::vector<std::array<int, 3>> factor;
+    for (int l = 0; l < nlevel; l++) {
+      if (l > 0) factor.push_back(reduce(g, t));
+      auto f = std::make_unique<KernelFixture>();
+      f->setGrid({g[0], g[1], g[2]}, 1, uniform(radiusLo, 6), 0.3, 0.5);
+      f->addTrainingImage({t[0], t[1], t[2]}, noise(t[0] * t[1] * t[2], 3, seedBase + trial * 7 + l));
+      for (int i = l; i < g[0] * g[1] * g[2]; i += stride) f->sim.img.var[i] = i % 3;
+      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+      f->finish(uniform(1, 3), 5 + l);
+      f->ppNneigh = {uniform(1, 8)};
+      lv.push_back(std::move(f));
+    }
+    KernelFixture &f0 = *lv[0];
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = 0.05;
+    f0.in.postProcessingTolerance = 0.05;
+    if (drawn) {
+      f0.in.homothetyUsage = 2;
+      for (int a = 0; a < 3; a++) {
+        f0.hRange[a][0] = -0.4;
+        f0.hRange[a][1] = 0.8;
+      }
+    }
+    for (auto &f : lv) al.lv.push_back(f.get());
+    al.factor = factor;
+    al.finish(trial);
+  }
 };
 
 }  // namespace ztest

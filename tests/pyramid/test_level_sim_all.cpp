@@ -190,50 +190,24 @@ TEST(AllLevels, RandomPyramidsAreFilledReadingOnlyTheirImages) {
   for (int trial = 0; trial < 24; trial++) {
     const int nlevel = uniform(2, 3);
     const bool drawn = trial % 3 == 2, vector = trial % 4 == 1;
-    std::vector<std::unique_ptr<KernelFixture>> lv;
-    std::vector<std::array<int, 3>> factor;
     std::array<int, 3> g = {uniform(6, 14), uniform(6, 12), uniform(1, 3)}, t = {uniform(6, 20), uniform(6, 16), g[2]};
-    for (int l = 0; l < nlevel; l++) {
-      if (l > 0) {
-        std::array<int, 3> k;
-        for (int a = 0; a < 3; a++) {
-          k[a] = std::min(uniform(1, 5), std::min(g[a], t[a]) - 1);
-          if (k[a] < 2) k[a] = 1;
-          int s;
-          if (k[a] >= 2) {
-            ZARNPyramidReduceDimension(g[a], k[a], &g[a], &s);
-            ZARNPyramidReduceDimension(t[a], k[a], &t[a], &s);
-          }
-        }
-        factor.push_back(k);
-      }
-      auto f = std::make_unique<KernelFixture>();
-      f->setGrid({g[0], g[1], g[2]}, 1, uniform(1, 6), 0.3, 0.5);
-      f->addTrainingImage({t[0], t[1], t[2]}, ztest::noise(t[0] * t[1] * t[2], 3, 50 + trial * 7 + l));
-      for (int i = l; i < g[0] * g[1] * g[2]; i += 11) f->sim.img.var[i] = i % 3;
-      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-      f->finish(uniform(1, 3), 5 + l);
-      f->ppNneigh = {uniform(1, 8)};
-      lv.push_back(std::move(f));
-    }
-    KernelFixture &f0 = *lv[0];
-    f0.in.npostProcessingPathMax = 2;
-    f0.in.tolerance = 0.05;
-    f0.in.postProcessingTolerance = 0.05;
-    if (drawn) {
-      f0.in.homothetyUsage = 2;
-      for (int a = 0; a < 3; a++) {
-        f0.hRange[a][0] = -0.4;
-        f0.hRange[a][1] = 0.8;
-      }
-    }
-    AllLevels al;
-    for (auto &f : lv) al.lv.push_back(f.get());
-    al.factor = factor;
-    al.finish(trial);
+    ztest::RandomPyramid p(trial, nlevel, g, t, drawn, vector, 1, 11, 50, uniform,
+                           [&](std::array<int, 3> &gs, std::array<int, 3> &ts) {
+                             std::array<int, 3> k;
+                             for (int a = 0; a < 3; a++) {
+                               k[a] = std::min(uniform(1, 5), std::min(gs[a], ts[a]) - 1);
+                               if (k[a] < 2) k[a] = 1;
+                               int s;
+                               if (k[a] >= 2) {
+                                 ZARNPyramidReduceDimension(gs[a], k[a], &gs[a], &s);
+                                 ZARNPyramidReduceDimension(ts[a], k[a], &ts[a], &s);
+                               }
+                             }
+                             return k;
+                           });
     SCOPED_TRACE(testing::Message() << "trial " << trial << " levels " << nlevel);
-    ASSERT_EQ(al.run(trial + 1, nullptr, drawn), 0);
-    for (auto &f : lv)
+    ASSERT_EQ(p.al.run(trial + 1, nullptr, drawn), 0);
+    for (auto &f : p.lv)
       for (int k = 0; k < f->sim.img.nxyzv; k++) ASSERT_NE(f->sim.img.var[k], ZARN_MISSING_VALUE);
   }
 }

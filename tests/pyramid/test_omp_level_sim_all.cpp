@@ -159,49 +159,23 @@ TEST(OmpAllLevels, RandomPyramidsEqualTheSerialRunForEveryThreadCount) {
   for (int trial = 0; trial < 6; trial++) {
     const int nlevel = uniform(2, 3);
     const bool drawn = trial % 3 == 2, vector = trial % 2 == 1;
-    std::vector<std::unique_ptr<KernelFixture>> lv;
-    std::vector<std::array<int, 3>> factor;
     std::array<int, 3> g = {uniform(10, 16), uniform(8, 12), 1}, t = {uniform(14, 22), uniform(12, 18), 1};
-    for (int l = 0; l < nlevel; l++) {
-      if (l > 0) {
-        std::array<int, 3> k = {uniform(1, 3), uniform(1, 3), 1};
-        for (int a = 0; a < 2; a++) {
-          int s;
-          if (k[a] < 2) continue;
-          ZARNPyramidReduceDimension(g[a], k[a], &g[a], &s);
-          ZARNPyramidReduceDimension(t[a], k[a], &t[a], &s);
-        }
-        factor.push_back(k);
-      }
-      auto f = std::make_unique<KernelFixture>();
-      f->setGrid({g[0], g[1], g[2]}, 1, uniform(2, 6), 0.3, 0.5);
-      f->addTrainingImage({t[0], t[1], t[2]}, ztest::noise(t[0] * t[1] * t[2], 3, 90 + trial * 7 + l));
-      for (int i = l; i < g[0] * g[1] * g[2]; i += 9) f->sim.img.var[i] = i % 3;
-      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-      f->finish(uniform(1, 3), 5 + l);
-      f->ppNneigh = {uniform(1, 8)};
-      lv.push_back(std::move(f));
-    }
-    KernelFixture &f0 = *lv[0];
-    f0.in.npostProcessingPathMax = 2;
-    f0.in.tolerance = 0.05;
-    f0.in.postProcessingTolerance = 0.05;
-    if (drawn) {
-      f0.in.homothetyUsage = 2;
-      for (int a = 0; a < 3; a++) {
-        f0.hRange[a][0] = -0.4;
-        f0.hRange[a][1] = 0.8;
-      }
-    }
-    AllLevels al;
-    for (auto &f : lv) al.lv.push_back(f.get());
-    al.factor = factor;
-    al.finish(trial);
+    ztest::RandomPyramid p(trial, nlevel, g, t, drawn, vector, 2, 9, 90, uniform,
+                           [&](std::array<int, 3> &gs, std::array<int, 3> &ts) {
+                             std::array<int, 3> k = {uniform(1, 3), uniform(1, 3), 1};
+                             for (int a = 0; a < 2; a++) {
+                               int s;
+                               if (k[a] < 2) continue;
+                               ZARNPyramidReduceDimension(gs[a], k[a], &gs[a], &s);
+                               ZARNPyramidReduceDimension(ts[a], k[a], &ts[a], &s);
+                             }
+                             return k;
+                           });
     std::vector<std::vector<int>> status0;
-    for (auto &f : lv) status0.push_back(f->status);
+    for (auto &f : p.lv) status0.push_back(f->status);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " levels " << nlevel);
-    expectThreadsGiveTheSerialRun(al, trial + 3, drawn, nullptr, [&] {
-      for (int l = 0; l < nlevel; l++) lv[l]->status = status0[l];
+    expectThreadsGiveTheSerialRun(p.al, trial + 3, drawn, nullptr, [&] {
+      for (int l = 0; l < nlevel; l++) p.lv[l]->status = status0[l];
     });
   }
 }
