@@ -74,6 +74,23 @@ void mergePassStats(PassStats &into, const PassStats &from, int nti) {
   }
 }
 
+void setStop(std::atomic<int> &word, int code) {
+  int zero = 0;
+  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
+}
+
+void progressInRegion(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, std::atomic<int> &stop) {
+  // the lock only when the percentage grew: thread 0 alone writes it
+  if (pm->allRealizationProgress >= q) return;
+  int r = 0;
+#pragma omp critical(UpdateErrorAndProgress)
+  {
+    pm->allRealizationProgress = q;
+    r = cb != nullptr ? cb(pm) : 0;
+  }
+  if (r != 0) setStop(stop, r);
+}
+
 namespace {
 
 // Per-thread work space of the node core.
@@ -123,11 +140,6 @@ struct KernelWork {
   std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
 
-// Records the first stop code of a region; later ones are dropped.
-void setStop(std::atomic<int> &word, int code) {
-  int zero = 0;
-  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
-}
 
 }  // namespace
 
@@ -354,19 +366,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
           end = i;
           break;
         }
-        if (t == 0) {
-          // the lock only when the percentage grew: thread 0 alone writes it
-          const int q = walkPercent(pm, progress, i - mainStart, step);
-          if (pm->allRealizationProgress < q) {
-            int r = 0;
-#pragma omp critical(UpdateErrorAndProgress)
-            {
-              pm->allRealizationProgress = q;
-              r = cb != nullptr ? cb(pm) : 0;
-            }
-            if (r != 0) setStop(stopCode, r);
-          }
-        }
+        if (t == 0) progressInRegion(pm, cb, walkPercent(pm, progress, i - mainStart, step), stopCode);
         if (!globalPdfSyncFlag) {
           if (stopCode.load(std::memory_order_relaxed) != 0) break;
         } else if (i >= globalPdfSyncNodePath[sync]) {

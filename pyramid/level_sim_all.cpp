@@ -295,12 +295,6 @@ struct LevelClaims {
   WorkArray<real> postValue;
 };
 
-// Records the first stop code of a region; later ones are dropped.
-void setStop(std::atomic<int> &word, int code) {
-  int zero = 0;
-  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
-}
-
 }  // namespace
 
 int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_PARAMS) {
@@ -676,19 +670,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       int *cur = cursorRow(t);
       for (int l = 0; l < nlevel; l++) cur[l] = lw[l].set.mainStart;
       for (int pos = 0; pos < nseq; pos++) {
-        if (t == 0) {
-          // the lock only when the percentage grew: thread 0 alone writes it
-          const int q = percentAt(pos);
-          if (progressMonitor->allRealizationProgress < q) {
-            int r = 0;
-#pragma omp critical(UpdateErrorAndProgress)
-            {
-              progressMonitor->allRealizationProgress = q;
-              r = progressCallback != nullptr ? progressCallback(progressMonitor) : 0;
-            }
-            if (r != 0) setStop(stopCode, r);
-          }
-        }
+        if (t == 0) progressInRegion(progressMonitor, progressCallback, percentAt(pos), stopCode);
         if (stopCode.load(std::memory_order_relaxed) != 0) break;
         const int l = seq[pos];
         const int e = lw[l].set.mainPath[cur[l]++];
