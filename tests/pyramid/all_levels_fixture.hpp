@@ -265,6 +265,30 @@ struct TwoLevels {
   std::vector<int> status0, status1;  // as the level data leave them
 };
 
+// Two small levels whose every node scores 0 at its first candidate (one-category training
+// images) and is flagged (a negative tolerance), level 0 post-processed twice: the run whose
+// report the suites compare.
+struct FlaggedTwoLevels {
+  KernelFixture f0, f1;
+  AllLevels al;
+
+  FlaggedTwoLevels() {
+    f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
+    f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
+    f0.sim.img.var[5] = 0.0;
+    f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
+    f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
+    f0.finish(1, 5);
+    f1.finish(1, 6);
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = -1.0;
+    f0.in.postProcessingTolerance = -1.0;
+    al.lv = {&f0, &f1};
+    al.factor = {{2, 2, 1}};
+    al.finish(9);
+  }
+};
+
 // A random pyramid of nlevel levels over kernel fixtures: level 0 of grid size g and training-
 // image size t; each coarser level reduced by the factors reduce(g, t) draws (it reduces g and t
 // in place), some of its values fixed every `stride` nodes, training-image noise from seedBase,

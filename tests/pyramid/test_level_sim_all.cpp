@@ -423,23 +423,9 @@ TEST(AllLevels, SettingsThatWouldOverrunOrNeverEndAreRefused) {
 // The report of a run whose every node scores 0 at its first candidate (one-category training
 // images) and is flagged (a negative tolerance): written out by hand from the report's texts.
 TEST(AllLevels, ReportOfATwoLevelRunEqualsItsReferenceText) {
-  KernelFixture f0, f1;
-  f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
-  f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
-  f0.sim.img.var[5] = 0.0;
-  f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
-  f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
-  f0.finish(1, 5);
-  f1.finish(1, 6);
-  f0.in.npostProcessingPathMax = 2;
-  f0.in.tolerance = -1.0;
-  f0.in.postProcessingTolerance = -1.0;
-  AllLevels al;
-  al.lv = {&f0, &f1};
-  al.factor = {{2, 2, 1}};
-  al.finish(9);
+  ztest::FlaggedTwoLevels t;
   FILE *report = tmpfile();
-  ASSERT_EQ(al.run(3, report, false), 0);
+  ASSERT_EQ(t.al.run(3, report, false), 0);
   const std::string text = ztest::withoutCpuLines(ztest::contentOf(report));
   fclose(report);
 

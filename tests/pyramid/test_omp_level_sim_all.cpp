@@ -225,29 +225,15 @@ TEST(OmpAllLevels, FlagCodesDependOnTheLevel) {
 // simulator's (whose own test pins it line by line), both level headers and the flagged count
 // repeated in every level block included.
 TEST(OmpAllLevels, ReportEqualsTheSerialReportButForCpuLines) {
-  KernelFixture f0, f1;
-  f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
-  f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
-  f0.sim.img.var[5] = 0.0;
-  f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
-  f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
-  f0.finish(1, 5);
-  f1.finish(1, 6);
-  f0.in.npostProcessingPathMax = 2;
-  f0.in.tolerance = -1.0;
-  f0.in.postProcessingTolerance = -1.0;
-  AllLevels al;
-  al.lv = {&f0, &f1};
-  al.factor = {{2, 2, 1}};
-  al.finish(9);
-  const std::vector<int> s0 = f0.status, s1 = f1.status;
-  expectThreadsGiveTheSerialRun(al, 3, false, nullptr, [&] {
-    f0.status = s0;
-    f1.status = s1;
+  ztest::FlaggedTwoLevels t;
+  const std::vector<int> s0 = t.f0.status, s1 = t.f1.status;
+  expectThreadsGiveTheSerialRun(t.al, 3, false, nullptr, [&] {
+    t.f0.status = s0;
+    t.f1.status = s1;
   });
-  f0.status = s0;
-  f1.status = s1;
-  const std::string text = runAll(al, 2, 3, false).report;
+  t.f0.status = s0;
+  t.f1.status = s1;
+  const std::string text = runAll(t.al, 2, 3, false).report;
   EXPECT_NE(text.find("--- level   1 ---\n"), std::string::npos);
   EXPECT_NE(text.find("--- level   1---\n"), std::string::npos);
   size_t n = 0;
