@@ -120,18 +120,7 @@ double run(const ZARN_IMAGE &ti, ZARN_PYRAMIDSIMULATIONMODE mode, int nth, std::
   ztest::DriverRun d(kGrid, kGrid, tnx, tny, 1);
   ZARN_SIMINPUT &in = d.in();
   bench::setDriverCase(in, ti, kSearch);
-  ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-  gp->npyramidLevel = kLevels;
-  gp->pyramidSimulationMode = mode;
-  gp->kx = ztest::filledArray(kLevels, 2);
-  gp->ky = ztest::filledArray(kLevels, 2);
-  gp->kz = ztest::filledArray(kLevels, 0);
-  gp->factorNneighboringNode = ztest::filledArray(4 * kLevels + 1, 1.0);
-  gp->factorDistanceThreshold = ztest::filledArray(4 * kLevels + 1, (real)1.0);
-  gp->factorMaxScanFraction = ztest::filledArray(kLevels + 1, 1.0);
-  in.pyramidParameters[0].nlevel = kLevels;
-  in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
-  in.pyramidParameters[0].outputLevelFlag = ztest::filledArray<BOOLEAN>(kLevels, FALSE);
+  d.pyramid(mode, kLevels, 4 * kLevels + 1, PYRAMID_CATEGORICAL_AUTO, FALSE);
   // a few wells, so that step A has data to spread
   d.dataImage({{kGrid * 50 + 60, 1.0}, {kGrid * 200 + 200, 0.0}, {kGrid * 320 + 90, 1.0}, {kGrid * 120 + 310, 0.0}});
   int inputError = 0;
@@ -225,19 +214,8 @@ int main(int argc, char **argv) {
     ZARN_SIMINPUT &in = d.in();
     bench::setDriverCase(in, tiImage.img, kSearch);
     if (mode > 0) {
-      ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-      gp->npyramidLevel = kLevels;
-      gp->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)mode;
-      gp->kx = ztest::filledArray(kLevels, 2);
-      gp->ky = ztest::filledArray(kLevels, 2);
-      gp->kz = ztest::filledArray(kLevels, 0);
       const int nfactor = mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE ? kLevels + 1 : 4 * kLevels + 1;
-      gp->factorNneighboringNode = ztest::filledArray(nfactor, 1.0);
-      gp->factorDistanceThreshold = ztest::filledArray(nfactor, (real)1.0);
-      gp->factorMaxScanFraction = ztest::filledArray(kLevels + 1, 1.0);
-      in.pyramidParameters[0].nlevel = kLevels;
-      in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
-      in.pyramidParameters[0].outputLevelFlag = ztest::filledArray<BOOLEAN>(kLevels, FALSE);
+      d.pyramid((ZARN_PYRAMIDSIMULATIONMODE)mode, kLevels, nfactor, PYRAMID_CATEGORICAL_AUTO, FALSE);
     }
     const clock_t t0 = clock();
     const int err = d.run();
