@@ -256,6 +256,19 @@ struct TwoLevels {
     al.factor = {{2, 2, 1}};
     al.finish(23);
   }
+  // Both levels on the variable-vector path when vector; the rotation of level 0 drawn in a
+  // range of width 0.6 from -0.3 when drawnRotation.
+  void setForm(bool vector, bool drawnRotation) {
+    if (vector) {
+      f0.spp.simType = SIM_VARIABLE_VECTOR;
+      f1.spp.simType = SIM_VARIABLE_VECTOR;
+    }
+    if (drawnRotation) {
+      f0.in.rotationUsage = 2;
+      f0.angleRange[0][0] = -0.3;
+      f0.angleRange[0][1] = 0.6;
+    }
+  }
   int run(int seed, FILE *report = nullptr, bool drawn = false) {
     clear(maps);
     f0.status = status0;

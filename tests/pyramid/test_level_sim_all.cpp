@@ -219,11 +219,7 @@ TEST(AllLevels, TwoLevelsAreTheSameWithOrWithoutAReport) {
   for (int drawn = 0; drawn < 2; drawn++) {
     SCOPED_TRACE(drawn ? "drawn rotation" : "fixed lags");
     TwoLevels c;
-    if (drawn) {
-      c.f0.in.rotationUsage = 2;
-      c.f0.angleRange[0][0] = -0.3;
-      c.f0.angleRange[0][1] = 0.6;
-    }
+    c.setForm(false, drawn);
     ASSERT_EQ(c.run(41, nullptr, drawn), 0);
     const std::vector<real> v0 = c.f0.values(), v1 = c.f1.values(), err = contentOf(c.maps[0]),
                             node = contentOf(c.maps[1]);

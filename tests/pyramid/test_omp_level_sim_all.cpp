@@ -109,15 +109,7 @@ TEST(OmpAllLevels, TwoLevelsEqualTheSerialRunForEveryThreadCount) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TwoLevels t;
-    if (c.vector) {
-      t.f0.spp.simType = SIM_VARIABLE_VECTOR;
-      t.f1.spp.simType = SIM_VARIABLE_VECTOR;
-    }
-    if (c.drawn) {
-      t.f0.in.rotationUsage = 2;
-      t.f0.angleRange[0][0] = -0.3;
-      t.f0.angleRange[0][1] = 0.6;
-    }
+    t.setForm(c.vector, c.drawn);
     t.al.postMax = c.budget;
     t.al.simGridAsTi = c.simGridAsTi ? TRUE : FALSE;
     expectThreadsGiveTheSerialRun(t.al, 41, c.drawn, t.maps, [&] {
