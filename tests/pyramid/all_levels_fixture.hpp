@@ -278,6 +278,28 @@ struct TwoLevels {
   std::vector<int> status0, status1;  // as the level data leave them
 };
 
+// A level sequence that does not match the level paths, and what is wrong with it.
+struct BadSequence {
+  const char *what;
+  std::vector<int> seq;
+};
+
+// The matching sequence seq of two levels made not to match: one entry too many or too few, a
+// level that does not exist, a negative level, a level given for another.
+inline std::vector<BadSequence> badSequences(const std::vector<int> &seq) {
+  return {
+      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
+      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
+      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
+      {"a negative level", [&] { auto s = seq; s[0] = -1; return s; }()},
+      {"a level given for another", [&] {
+         auto s = seq;
+         *std::find(s.begin(), s.end(), 1) = 0;
+         return s;
+       }()},
+  };
+}
+
 // Two small levels whose every node scores 0 at its first candidate (one-category training
 // images) and is flagged (a negative tolerance), level 0 post-processed twice: the run whose
 // report the suites compare.

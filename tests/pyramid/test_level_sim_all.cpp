@@ -346,19 +346,7 @@ TEST(AllLevels, PostProcessingReseedsEachPositionFromThePathSeed) {
 TEST(AllLevels, ALevelSequenceNotMatchingThePathsIsRefused) {
   TwoLevels c;
   const std::vector<int> seq = c.al.seq;
-  const struct {
-    const char *what;
-    std::vector<int> seq;
-  } cases[] = {
-      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
-      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
-      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
-      {"a level given for another", [&] {
-         auto s = seq;
-         *std::find(s.begin(), s.end(), 1) = 0;
-         return s;
-       }()},
-  };
+  const std::vector<ztest::BadSequence> cases = ztest::badSequences(seq);
   for (const auto &cs : cases) {
     SCOPED_TRACE(cs.what);
     c.al.seq = cs.seq;

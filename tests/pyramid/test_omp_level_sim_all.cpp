@@ -240,20 +240,7 @@ TEST(OmpAllLevels, ReportEqualsTheSerialReportButForCpuLines) {
 TEST(OmpAllLevels, BadSequencesAndThreadCountsAreRefused) {
   TwoLevels c;
   const std::vector<int> seq = c.al.seq;
-  const struct {
-    const char *what;
-    std::vector<int> seq;
-  } cases[] = {
-      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
-      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
-      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
-      {"a negative level", [&] { auto s = seq; s[0] = -1; return s; }()},
-      {"a level given for another", [&] {
-         auto s = seq;
-         *std::find(s.begin(), s.end(), 1) = 0;
-         return s;
-       }()},
-  };
+  const std::vector<ztest::BadSequence> cases = ztest::badSequences(seq);
   for (int nth : {1, 4}) {
     c.al.nth = nth;
     for (const auto &cs : cases) {
