@@ -269,6 +269,14 @@ struct TwoLevels {
       f0.angleRange[0][1] = 0.6;
     }
   }
+  // Expects nothing of level 0 simulated: every entry the data leave to simulate still missing.
+  void expectNothingSimulated() const {
+    for (int k = 0; k < f0.sim.img.nxyzv; k++) {
+      if (status0[k] != 0) {
+        EXPECT_EQ(f0.sim.img.var[k], ZARN_MISSING_VALUE) << "entry " << k;
+      }
+    }
+  }
   int run(int seed, FILE *report = nullptr, bool drawn = false) {
     clear(maps);
     f0.status = status0;

@@ -374,11 +374,7 @@ TEST(AllLevels, AnAbortedJobStopsTheRun) {
   TwoLevels c;
   c.al.abortBefore = true;
   EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
-  for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-    if (c.status0[k] != 0) {
-      EXPECT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
-    }
-  }
+  c.expectNothingSimulated();
   c.al.abortBefore = false;
   c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
   EXPECT_EQ(c.run(5), -77);

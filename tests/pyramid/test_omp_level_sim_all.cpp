@@ -247,11 +247,7 @@ TEST(OmpAllLevels, BadSequencesAndThreadCountsAreRefused) {
       SCOPED_TRACE(testing::Message() << cs.what << ", " << nth << " threads");
       c.al.seq = cs.seq;
       EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
-      for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-        if (c.status0[k] != 0) {
-          ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
-        }
-      }
+      c.expectNothingSimulated();
     }
     c.al.seq = seq;
     // an entry of a level path outside its level
@@ -284,11 +280,7 @@ TEST(OmpAllLevels, AStoppedJobEndsTheRunWithItsCode) {
     c.al.nth = nth;
     c.al.abortBefore = true;
     EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
-    for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-      if (c.status0[k] != 0) {
-        ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
-      }
-    }
+    c.expectNothingSimulated();
     c.al.abortBefore = false;
     c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
     EXPECT_EQ(c.run(5), -77);
