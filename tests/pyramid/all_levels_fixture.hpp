@@ -73,6 +73,18 @@ struct AllLevels {
   void (*beforeCall)() = nullptr;
   void (*afterCall)() = nullptr;
 
+  // The call over the mixed level f alone (24 x 20 nodes, two variables, as buildMixedLevel
+  // makes it) with its bounds: per variable rows of lower and upper bounds in lower and upper.
+  void mixedLevel(KernelFixture &f, bool withBounds, const std::vector<real> &lower, const std::vector<real> &upper) {
+    lv = {&f};
+    inequality = withBounds;
+    lo = lower;
+    hi = upper;
+    loRow = {lo.data(), lo.data() + 480};
+    hiRow = {hi.data(), hi.data() + 480};
+    finish(1);
+  }
+
   // Maps, factors and shifts from the levels' grids; the sequences shuffled with seqSeed.
   void finish(unsigned seqSeed) {
     const int n = (int)lv.size();

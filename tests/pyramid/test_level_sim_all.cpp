@@ -68,13 +68,7 @@ TEST(AllLevels, OneLevelReproducesTheGridKernels) {
     f.status = status0;
     clear(maps);
     AllLevels al;
-    al.lv = {&f};
-    al.inequality = inequality;
-    al.lo = lo;
-    al.hi = hi;
-    al.loRow = {al.lo.data(), al.lo.data() + 480};
-    al.hiRow = {al.hi.data(), al.hi.data() + 480};
-    al.finish(1);
+    al.mixedLevel(f, inequality, lo, hi);
     // one level: every position of the sequence is level 0
     FILE *report = tmpfile();
     ASSERT_EQ(al.run(99, report, f.drawnTransform), 0);

@@ -132,13 +132,7 @@ TEST(OmpAllLevels, OneMixedLevelEqualsTheSerialRunForEveryThreadCount) {
     f.tiNodeImage = &maps[1].img;
     f.tiIndexImage = &maps[2].img;
     AllLevels al;
-    al.lv = {&f};
-    al.inequality = inequality;
-    al.lo = lo;
-    al.hi = hi;
-    al.loRow = {al.lo.data(), al.lo.data() + 480};
-    al.hiRow = {al.hi.data(), al.hi.data() + 480};
-    al.finish(1);
+    al.mixedLevel(f, inequality, lo, hi);
     const std::vector<int> status0 = f.status;
     expectThreadsGiveTheSerialRun(al, 99, f.drawnTransform, maps, [&] { f.status = status0; });
   });
