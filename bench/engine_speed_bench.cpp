@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_driver.hpp"
 #include "bench/bench_image.hpp"
 #include "tests/sim/driver_fixture.hpp"
 #include "tests/sim/sim_kernel_fixture.hpp"
@@ -34,6 +35,7 @@ const char *kTi = ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat";
 const char *kReference = ZARN_SHARED_DIR "/bench/reference_scan.c";
 const int kKernelGrid = 200, kNeighbours = 30, kRadius = 30;
 const double kThreshold = 0.05, kFraction = 0.25;
+const bench::DriverSearch kSearch = {kRadius, kNeighbours, kThreshold, kFraction};
 
 // The three load averages, as one text.
 std::string loadAverage() {
@@ -163,26 +165,8 @@ double ompRun(const ZARN_IMAGE &ti, const OmpCase &c, int nth, std::vector<real>
   const int tnx = ti.grid->nx, tny = ti.grid->ny;
   ztest::DriverRun d(c.side, c.side, tnx, tny, c.nreal);
   ZARN_SIMINPUT &in = d.in();
-  for (int i = 0; i < tnx * tny; i++) in.trainImage[0].var[i] = ti.var[i];
-  in.searchNeighborhoodParameters[0].rx = kRadius;
-  in.searchNeighborhoodParameters[0].ry = kRadius;
-  in.nneighboringNode[0] = kNeighbours;
-  in.distanceThreshold[0] = kThreshold;
-  in.maxScanFraction[0] = kFraction;
-  in.seed = 1234;
-  const double t0 = omp_get_wtime();
-  const int err = ZARNOMPSim(&in, &d.out, &d.pm, ztest::silent, nth);
-  const double t = omp_get_wtime() - t0;
-  if (err != 0) {
-    printf("ZARNOMPSim with %d threads returned %d\n", nth, err);
-    return -1.0;
-  }
-  values.clear();
-  for (int k = 0; k < c.nreal; k++) {
-    const std::vector<real> r = d.realization(k);
-    values.insert(values.end(), r.begin(), r.end());
-  }
-  return t;
+  bench::setDriverCase(in, ti, kSearch);
+  return bench::timedOmpSim(d, nth, c.nreal, values);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <vector>
 
+#include "bench/bench_driver.hpp"
 #include "bench/bench_image.hpp"
 #include "tests/sim/driver_fixture.hpp"
 
@@ -29,32 +30,14 @@ double timedRun(const ZARN_IMAGE &ti, int nth, bool drawnRotation, std::vector<r
   const int nreal = drawnRotation ? kRotationReal : kReal;
   ztest::DriverRun d(kGrid, kGrid, tnx, tny, nreal);
   ZARN_SIMINPUT &in = d.in();
-  for (int i = 0; i < tnx * tny; i++) in.trainImage[0].var[i] = ti.var[i];
-  in.searchNeighborhoodParameters[0].rx = kRadius;
-  in.searchNeighborhoodParameters[0].ry = kRadius;
-  in.nneighboringNode[0] = kNeighbours;
-  in.distanceThreshold[0] = 0.05;
-  in.maxScanFraction[0] = 0.25;
-  in.seed = 1234;
+  bench::setDriverCase(in, ti, {kRadius, kNeighbours, 0.05, 0.25});
   if (drawnRotation) {
     in.rotationUsage = 2;
     in.rotationAzimuthValue = ztest::arrayOf<real>({-45.0, 45.0});
     in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
     in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
   }
-  const double t0 = omp_get_wtime();
-  const int err = ZARNOMPSim(&in, &d.out, &d.pm, ztest::silent, nth);
-  const double t = omp_get_wtime() - t0;
-  if (err != 0) {
-    printf("ZARNOMPSim with %d threads returned %d\n", nth, err);
-    return -1.0;
-  }
-  values.clear();
-  for (int k = 0; k < nreal; k++) {
-    const std::vector<real> r = d.realization(k);
-    values.insert(values.end(), r.begin(), r.end());
-  }
-  return t;
+  return bench::timedOmpSim(d, nth, nreal, values);
 }
 
 }  // namespace

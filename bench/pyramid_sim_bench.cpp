@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "analysis/geobody.h"
+#include "bench/bench_driver.hpp"
 #include "bench/bench_image.hpp"
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "siminput/sim_input_validate.h"
@@ -37,6 +38,7 @@ namespace {
 const char *kTi = ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat";
 const int kGrid = 200, kNeighbours = 30, kRadius = 30, kLevels = 2;
 const double kThreshold = 0.05, kFraction = 0.25;
+const bench::DriverSearch kSearch = {kRadius, kNeighbours, kThreshold, kFraction};
 
 // Number of 4-connected bodies of class 1 in an nx x ny image.
 int channelBodies(const real *v, int nx, int ny) {
@@ -117,25 +119,8 @@ double run(const ZARN_IMAGE &ti, ZARN_PYRAMIDSIMULATIONMODE mode, int nth, std::
   const int tnx = ti.grid->nx, tny = ti.grid->ny;
   ztest::DriverRun d(kGrid, kGrid, tnx, tny, 1);
   ZARN_SIMINPUT &in = d.in();
-  for (int i = 0; i < tnx * tny; i++) in.trainImage[0].var[i] = ti.var[i];
-  in.searchNeighborhoodParameters[0].rx = kRadius;
-  in.searchNeighborhoodParameters[0].ry = kRadius;
-  in.nneighboringNode[0] = kNeighbours;
-  in.distanceThreshold[0] = kThreshold;
-  in.maxScanFraction[0] = kFraction;
-  in.seed = 1234;
-  ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-  gp->npyramidLevel = kLevels;
-  gp->pyramidSimulationMode = mode;
-  gp->kx = ztest::filledArray(kLevels, 2);
-  gp->ky = ztest::filledArray(kLevels, 2);
-  gp->kz = ztest::filledArray(kLevels, 0);
-  gp->factorNneighboringNode = ztest::filledArray(4 * kLevels + 1, 1.0);
-  gp->factorDistanceThreshold = ztest::filledArray(4 * kLevels + 1, (real)1.0);
-  gp->factorMaxScanFraction = ztest::filledArray(kLevels + 1, 1.0);
-  in.pyramidParameters[0].nlevel = kLevels;
-  in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
-  in.pyramidParameters[0].outputLevelFlag = ztest::filledArray<BOOLEAN>(kLevels, FALSE);
+  bench::setDriverCase(in, ti, kSearch);
+  d.pyramid(mode, kLevels, 4 * kLevels + 1, PYRAMID_CATEGORICAL_AUTO, FALSE);
   // a few wells, so that step A has data to spread
   d.dataImage({{kGrid * 50 + 60, 1.0}, {kGrid * 200 + 200, 0.0}, {kGrid * 320 + 90, 1.0}, {kGrid * 120 + 310, 0.0}});
   int inputError = 0;
@@ -227,27 +212,10 @@ int main(int argc, char **argv) {
   for (int mode = 0; mode <= 3; mode++) {
     ztest::DriverRun d(kGrid, kGrid, tnx, tny, nreal);
     ZARN_SIMINPUT &in = d.in();
-    for (int i = 0; i < tnx * tny; i++) in.trainImage[0].var[i] = tiImage.img.var[i];
-    in.searchNeighborhoodParameters[0].rx = kRadius;
-    in.searchNeighborhoodParameters[0].ry = kRadius;
-    in.nneighboringNode[0] = kNeighbours;
-    in.distanceThreshold[0] = kThreshold;
-    in.maxScanFraction[0] = kFraction;
-    in.seed = 1234;
+    bench::setDriverCase(in, tiImage.img, kSearch);
     if (mode > 0) {
-      ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-      gp->npyramidLevel = kLevels;
-      gp->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)mode;
-      gp->kx = ztest::filledArray(kLevels, 2);
-      gp->ky = ztest::filledArray(kLevels, 2);
-      gp->kz = ztest::filledArray(kLevels, 0);
       const int nfactor = mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE ? kLevels + 1 : 4 * kLevels + 1;
-      gp->factorNneighboringNode = ztest::filledArray(nfactor, 1.0);
-      gp->factorDistanceThreshold = ztest::filledArray(nfactor, (real)1.0);
-      gp->factorMaxScanFraction = ztest::filledArray(kLevels + 1, 1.0);
-      in.pyramidParameters[0].nlevel = kLevels;
-      in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
-      in.pyramidParameters[0].outputLevelFlag = ztest::filledArray<BOOLEAN>(kLevels, FALSE);
+      d.pyramid((ZARN_PYRAMIDSIMULATIONMODE)mode, kLevels, nfactor, PYRAMID_CATEGORICAL_AUTO, FALSE);
     }
     const clock_t t0 = clock();
     const int err = d.run();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_driver.hpp"
 #include "bench/bench_image.hpp"
 #include "tests/sim/driver_fixture.hpp"
 
@@ -47,13 +48,7 @@ int main() {
 
   ztest::DriverRun d(kGrid, kGrid, tnx, tny, kReal);
   ZARN_SIMINPUT &in = d.in();
-  for (int i = 0; i < tnx * tny; i++) in.trainImage[0].var[i] = tiImage.img.var[i];
-  in.searchNeighborhoodParameters[0].rx = kRadius;
-  in.searchNeighborhoodParameters[0].ry = kRadius;
-  in.nneighboringNode[0] = kNeighbours;
-  in.distanceThreshold[0] = kThreshold;
-  in.maxScanFraction[0] = kFraction;
-  in.seed = 1234;
+  bench::setDriverCase(in, tiImage.img, {kRadius, kNeighbours, kThreshold, kFraction});
   char reportName[] = "/tmp/zarn_sim_driver_benchXXXXXX";
   const int fd = mkstemp(reportName);
   if (fd < 0) return 1;

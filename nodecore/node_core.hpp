@@ -360,6 +360,8 @@ struct EventPart {
   real upper(int v, int k) const { return ineqMax[v - grid.nskipPath][k]; }
 };
 
+struct GridClaims;
+
 struct CoreContext : EventPart {
   const ZARN_IMAGE *pdfTrainImage = nullptr;
   BlockView block;
@@ -370,9 +372,9 @@ struct CoreContext : EventPart {
   ZARN_PROGRESSMONITOR *pm = nullptr;
   ProgressCallback cb = nullptr;
   bool warnInRegion = false;  // inside a parallel region: warnings go through its lock, results ignored
-  // the threads of a parallel frame claim this grid's entries: a neighbour is read through the
-  // frame's shared state; false for a grid the call only reads (an event part of another grid)
-  bool claimed = false;
+  // claims and path positions of this grid's entries when the threads of a parallel frame
+  // claim them, which a neighbour is read through; NULL for a grid the call only reads
+  const GridClaims *claims = nullptr;
   // transform of the lags: mode (homothety != 0) + 2 (rotation != 0) and its sources
   int transformMode = 0;
   const ZARN_IMAGE *hImage[3] = {nullptr, nullptr, nullptr};

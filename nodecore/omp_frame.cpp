@@ -74,6 +74,23 @@ void mergePassStats(PassStats &into, const PassStats &from, int nti) {
   }
 }
 
+void setStop(std::atomic<int> &word, int code) {
+  int zero = 0;
+  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
+}
+
+void progressInRegion(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, std::atomic<int> &stop) {
+  // the lock only when the percentage grew: thread 0 alone writes it
+  if (pm->allRealizationProgress >= q) return;
+  int r = 0;
+#pragma omp critical(UpdateErrorAndProgress)
+  {
+    pm->allRealizationProgress = q;
+    r = cb != nullptr ? cb(pm) : 0;
+  }
+  if (r != 0) setStop(stop, r);
+}
+
 namespace {
 
 // Per-thread work space of the node core.
@@ -123,11 +140,6 @@ struct KernelWork {
   std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
 
-// Records the first stop code of a region; later ones are dropped.
-void setStop(std::atomic<int> &word, int code) {
-  int zero = 0;
-  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
-}
 
 }  // namespace
 
@@ -224,16 +236,16 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
 
   OmpShared sh;
   sh.nth = nth;
-  sh.claim = w.claim.get();
-  sh.vectorClaim = w.vectorClaim.get();
-  sh.pathPosition = w.pathPosition.get();
-  sh.postValue = w.postValue.get();
+  sh.claims.claim = w.claim.get();
+  sh.claims.vectorClaim = w.vectorClaim.get();
+  sh.claims.pathPosition = w.pathPosition.get();
+  sh.claims.postValue = w.postValue.get();
 
   OmpCoreContext base;
   base.sh = &sh;
   if ((err = set.fill(a, variableTransform, base)) != 0) return err;
   // the threads claim the entries of the frame's grid; the grids of other parts are only read
-  base.claimed = true;
+  base.claims = &sh.claims;
   for (int t = 0; t < nth; t++) {
     ThreadWork &tw = w.thread[t];
     tw.cx = base;
@@ -354,19 +366,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
           end = i;
           break;
         }
-        if (t == 0) {
-          // the lock only when the percentage grew: thread 0 alone writes it
-          const int q = walkPercent(pm, progress, i - mainStart, step);
-          if (pm->allRealizationProgress < q) {
-            int r = 0;
-#pragma omp critical(UpdateErrorAndProgress)
-            {
-              pm->allRealizationProgress = q;
-              r = cb != nullptr ? cb(pm) : 0;
-            }
-            if (r != 0) setStop(stopCode, r);
-          }
-        }
+        if (t == 0) progressInRegion(pm, cb, walkPercent(pm, progress, i - mainStart, step), stopCode);
         if (!globalPdfSyncFlag) {
           if (stopCode.load(std::memory_order_relaxed) != 0) break;
         } else if (i >= globalPdfSyncNodePath[sync]) {
@@ -382,7 +382,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         }
         if (t == 0 && progress.counter != nullptr) ++*progress.counter;
         const int entry = mainPath[i];
-        if (!claimEntry(sh, g, vectorMain, entry, t)) continue;
+        if (!claimEntry(sh.claims, g, vectorMain, entry, t)) continue;
         ZARNDoubleRand(seedSum(a.seedReal, i), cx.rc);
         Node nd;
         decodeNode(g, vectorMain, i, entry, nd);
@@ -392,7 +392,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         if (e != 0) setStop(stopCode, e);
         recordPosition(i, nd);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
-        releaseEntry(sh, g, vectorMain, entry, t);
+        releaseEntry(sh.claims, g, vectorMain, entry, t);
       }
     }
     flagged = flaggedShared.load();
@@ -495,7 +495,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   // training image that is the simulation grid is scanned by one thread, which alone writes it
   const int postThreads = a.simGridAsTiAnyFlag ? 1 : nth;
   const PassParams ppp = set.postPass(a, pp);
-  sh.post = true;
+  sh.claims.post = true;
   // the claims of the entries a path re-simulates; the others are done
   int redoCount = 0;
   auto onEntry = [&](int k, int e, bool redo) {

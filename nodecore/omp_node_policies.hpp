@@ -27,22 +27,27 @@ inline constexpr int kToRedo = -3;      // post-processing: flagged when the pat
 
 class ScanTeam;
 
-// State the threads of one kernel call share.
-struct OmpShared {
-  int nth = 1;
+// Claims and path positions of a grid whose entries the threads of a parallel frame claim.
+struct GridClaims {
   // per entry (indexed like the statuses): a code above, or the number of the thread on it
   int *claim = nullptr;
   int *vectorClaim = nullptr;   // per node, vector path
   int *pathPosition = nullptr;  // per entry: its path position, -1 off the path
   const real *postValue = nullptr;  // per entry, its value when the post-processing path began
   bool post = false;
+};
+
+// State the threads of one kernel call share.
+struct OmpShared {
+  int nth = 1;
+  GridClaims claims;  // of the frame's grid
   // per thread, the constraint terms its chunks of a scan work with (an array of the Terms
   // type of the scan, allocated at set-up; entry 0 unused); NULL without terms
   void *scanTerms = nullptr;
   ScanTeam *team = nullptr;  // scan-parallel phase
 };
 
-// The context of one thread: the node core's plus the shared state of the call.
+// The context of one thread: the node core's plus the state of the call its scan team shares.
 struct OmpCoreContext : CoreContext {
   OmpShared *sh = nullptr;
 };
@@ -66,20 +71,15 @@ void waitFor(const int *word, Done done) {
 // node's position. Initial path: hard data and earlier positions, waiting for an earlier one
 // still being simulated; later positions never count, even when already pasted.
 // Post-processing: earlier entries after their re-simulation (waiting for them), later ones
-// as they were when the path began.
-// The grid of another event part that the call only reads is read as it is.
+// as they were when the path began. Each grid is read through its context's claims; a grid
+// without claims (another part of the event, which the call only reads) is read as it is.
 struct ClaimRead : AtomicRead {
   static real value(const CoreContext &cx, const Node &nd, int v, int k) {
-    // a grid the call only reads (another part of the event) is never written during it
-    if (!cx.claimed) return cx.grid.val[(size_t)v * cx.grid.nxyz + k];
-    return valueIn(sharedOf(cx), cx, nd, v, k);
-  }
-  // The same for a grid whose claims and positions are those of s.
-  static real valueIn(const OmpShared &s, const CoreContext &cx, const Node &nd, int v, int k) {
     const SimGridView &g = cx.grid;
     const size_t x = (size_t)v * g.nxyz + k;
-    // a variable that only conditions is never written during the call
-    if (!g.hasStatus(v)) return g.val[x];
+    // a grid or a variable that only conditions is never written during the call
+    if (cx.claims == nullptr || !g.hasStatus(v)) return g.val[x];
+    const GridClaims &s = *cx.claims;
     const size_t f = g.statusIndex(v, k);
     const int at = s.pathPosition[f];
     if (!s.post) {
@@ -96,7 +96,7 @@ struct ClaimRead : AtomicRead {
 // Claims path entry `entry` of the main path of a node-parallel region for thread t: the
 // entry's word (one-by-one), or its node's word and then every variable of the node still to
 // simulate (vector path); false when another thread holds it or it is done.
-inline bool claimEntry(const OmpShared &s, const SimGridView &g, bool vector, int entry, int t) {
+inline bool claimEntry(const GridClaims &s, const SimGridView &g, bool vector, int entry, int t) {
   int *word = vector ? s.vectorClaim + entry : s.claim + entry;
   // a look before the exchange keeps the claimed words shared in the caches
   if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToSimulate) return false;
@@ -112,7 +112,7 @@ inline bool claimEntry(const OmpShared &s, const SimGridView &g, bool vector, in
 
 // Marks done what claimEntry took for thread t, once the node is pasted: the waiting readers
 // see the pasted values.
-inline void releaseEntry(const OmpShared &s, const SimGridView &g, bool vector, int entry, int t) {
+inline void releaseEntry(const GridClaims &s, const SimGridView &g, bool vector, int entry, int t) {
   if (!vector) {
     __atomic_store_n(s.claim + entry, kDone, __ATOMIC_RELEASE);
     return;

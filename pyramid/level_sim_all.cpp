@@ -7,7 +7,6 @@
 #include <atomic>
 #include <memory>
 #include <new>
-#include <type_traits>
 
 #include "core/compare.h"
 #include "core/error_codes.hpp"
@@ -176,30 +175,10 @@ bool sequenceMatches(int nlevel, int nseq, const int *seq, const int *length, in
   return true;
 }
 
-// What a thread of the walk holds besides its level contexts. It starts with the thread's
-// random context, which every level context of the thread points at: a level context's claim
-// read (LevelClaimRead) finds the thread's claims from that pointer.
-struct LevelsThread {
-  ZARN_RANDCONTEXT rc;
-  const OmpShared *shared = nullptr;  // per level: claims and positions of the threaded walk
-  const CoreContext *cx0 = nullptr;   // the thread's context of level 0
-};
-
-static_assert(std::is_standard_layout<LevelsThread>::value, "the random context must open LevelsThread");
-
-// The neighbours a node of the threaded walk sees on every level: those the serial walk sees
-// at the node's position, each level read through its own claims and positions.
-struct LevelClaimRead : AtomicRead {
-  static real value(const CoreContext &cx, const Node &nd, int v, int k) {
-    const LevelsThread &th = *reinterpret_cast<const LevelsThread *>(cx.rc);
-    return ClaimRead::valueIn(th.shared[&cx - th.cx0], cx, nd, v, k);
-  }
-};
-
 // One thread's work space: its copy of every level's context, its events, nodes, node bounds,
 // event parts with their transforms and window scratch, and its statistics.
 struct LevelsWorker {
-  LevelsThread th;
+  ZARN_RANDCONTEXT rc;
   std::unique_ptr<CoreContext[]> cx;
   std::unique_ptr<Event[]> ev;
   std::unique_ptr<EventBuffers[]> evBuf;
@@ -253,13 +232,13 @@ struct LevelsWorker {
   // are the levels' own unless the worker has its own. In a parallel region every node starts
   // its drawn transforms from the identity, whichever thread takes it.
   void wire(LevelWork *lw, int nlevel, const LevelMaps *lm, const GridMaps *gridMaps, const PassParams *pp,
-            const int *order, const ZARN_SIMINPUT *in, const OmpShared *shared, bool inRegion) {
-    ZARNInitRandContext(&th.rc);
-    th.shared = shared;
-    th.cx0 = cx.get();
+            const int *order, const ZARN_SIMINPUT *in, const GridClaims *claims, bool inRegion) {
+    ZARNInitRandContext(&rc);
     for (int l = 0; l < nlevel; l++) {
       cx[l] = lw[l].proto;
-      cx[l].rc = &th.rc;
+      cx[l].rc = &rc;
+      // the threaded walk reads every level through its claims
+      cx[l].claims = claims != nullptr ? claims + l : nullptr;
       cx[l].warnInRegion = inRegion;
       if (!statsStore) stats[l] = lw[l].set.stats;
     }
@@ -315,12 +294,6 @@ struct LevelClaims {
   WorkArray<int> claim, nodeClaim, position;
   WorkArray<real> postValue;
 };
-
-// Records the first stop code of a region; later ones are dropped.
-void setStop(std::atomic<int> &word, int code) {
-  int zero = 0;
-  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
-}
 
 }  // namespace
 
@@ -540,7 +513,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   // post-processing path; per thread its level cursors, each row on cache lines of its own;
   // with a report, the training image and error of the node at each position
   std::unique_ptr<LevelClaims[]> claims;
-  std::unique_ptr<OmpShared[]> shared;
+  std::unique_ptr<GridClaims[]> shared;
   WorkArray<int> cursorRows, positionTi;
   WorkArray<real> positionError;
   const int cursorStride = threaded ? ((nlevel + 15) / 16 + 1) * 16 : nlevel;
@@ -548,7 +521,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   const int npositions = nseqMain > nlevelSequence ? nseqMain : nlevelSequence;
   if (threaded) {
     claims.reset(new (std::nothrow) LevelClaims[nlevel]);
-    shared.reset(new (std::nothrow) OmpShared[nlevel]);
+    shared.reset(new (std::nothrow) GridClaims[nlevel]);
     if (!claims || !shared) return -kErrMemoryAllocationMalloc;
     for (int l = 0; l < nlevel; l++) {
       const KernelSetup &set = lw[l].set;
@@ -557,8 +530,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
           (vectorMain && (err = c.nodeClaim.allocCount(set.nxyz)) != 0) ||
           (post && (err = c.postValue.allocCount(set.nstatus)) != 0))
         return err;
-      OmpShared &s = shared[l];
-      s.nth = nth;
+      GridClaims &s = shared[l];
       s.claim = c.claim.get();
       s.vectorClaim = c.nodeClaim.get();
       s.pathPosition = c.position.get();
@@ -600,7 +572,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   gridMaps.toFiner = simImageToFinerIndexPyramidLevel;
   for (int t = 0; t < nworker; t++)
     worker[t].wire(lw.get(), nlevel, &lm, &gridMaps, pp.get(), order.get(), simInput, shared.get(), threaded);
-  ZARN_RANDCONTEXT *const rc = &worker[0].th.rc;
+  ZARN_RANDCONTEXT *const rc = &worker[0].rc;
 
   // set-up of the main path
   const clock_t mainClock = clock();
@@ -617,7 +589,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
       continue;
     }
-    OmpShared &s = shared[l];
+    GridClaims &s = shared[l];
     setUpClaims(c.grid, c.inequality, s.claim, s.vectorClaim, s.pathPosition, vectorMain, w.set.mainPath,
                 w.set.mainLength, w.set.mainStart, nth);
     // an entry before the first position to simulate is read as it is, never waited for
@@ -698,28 +670,16 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       int *cur = cursorRow(t);
       for (int l = 0; l < nlevel; l++) cur[l] = lw[l].set.mainStart;
       for (int pos = 0; pos < nseq; pos++) {
-        if (t == 0) {
-          // the lock only when the percentage grew: thread 0 alone writes it
-          const int q = percentAt(pos);
-          if (progressMonitor->allRealizationProgress < q) {
-            int r = 0;
-#pragma omp critical(UpdateErrorAndProgress)
-            {
-              progressMonitor->allRealizationProgress = q;
-              r = progressCallback != nullptr ? progressCallback(progressMonitor) : 0;
-            }
-            if (r != 0) setStop(stopCode, r);
-          }
-        }
+        if (t == 0) progressInRegion(progressMonitor, progressCallback, percentAt(pos), stopCode);
         if (stopCode.load(std::memory_order_relaxed) != 0) break;
         const int l = seq[pos];
         const int e = lw[l].set.mainPath[cur[l]++];
         const SimGridView &g = w.cx[l].grid;
         if (!claimEntry(shared[l], g, vectorMain, e, t)) continue;
-        ZARNDoubleRand(seedSum(seed, pos), &w.th.rc);
+        ZARNDoubleRand(seedSum(seed, pos), &w.rc);
         int fl = 0;
-        const int r = w.simulate<LevelClaimRead>(variableTransform, l, pos, e, vectorMain,
-                                                 l == 0 ? levelZeroMaps : noMaps, &fl);
+        const int r = w.simulate<ClaimRead>(variableTransform, l, pos, e, vectorMain,
+                                            l == 0 ? levelZeroMaps : noMaps, &fl);
         if (r != 0) setStop(stopCode, r);
         recordPosition(pos, w.nd[l]);
         flaggedShared.fetch_add(fl, std::memory_order_relaxed);
@@ -794,7 +754,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       // the values as the path begins, for the neighbours at later positions; the claims of
       // the entries the path redoes, and every entry's position in the sequence
       for (int l = 0; l < nlevel; l++) {
-        OmpShared &s = shared[l];
+        GridClaims &s = shared[l];
         memcpy(claims[l].postValue.get(), simImagePyramidLevel[l]->var, sizeof(real) * (size_t)lw[l].set.nstatus);
         for (int k = 0; k < pathStartPyramidLevel[l]; k++) {
           const int e = pathPyramidLevel[l][k];
@@ -824,10 +784,10 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
           if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToRedo ||
               !__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
             continue;
-          ZARNDoubleRand(seedSum(pathSeed, pos), &w.th.rc);
+          ZARNDoubleRand(seedSum(pathSeed, pos), &w.rc);
           storeValue(simImagePyramidLevel[l]->var + e, ZARN_MISSING_VALUE);
           int fl = 0;
-          const int r = w.simulate<LevelClaimRead>(variableTransform, l, pos, e, false, noMaps, &fl);
+          const int r = w.simulate<ClaimRead>(variableTransform, l, pos, e, false, noMaps, &fl);
           if (r != 0) setStop(stopCode, r);
           recordPosition(pos, w.nd[l]);
           __atomic_store_n(word, kToSimulate, __ATOMIC_RELEASE);

@@ -240,7 +240,7 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   // the simulated level draws its neighbours first; the conditioning level's error comes first
   static const int gatherOrder[2] = {kSimPart, kCondPart}, errorOrder[2] = {kCondPart, kSimPart};
   for (int s = 0; s < nsets; s++) {
-    // the conditioning level is only read: its context is no claimed grid of a frame
+    // the conditioning level is only read: its context has no claims
     CoreContext &pc = partCx[2 * s + kCondPart];
     pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
     pc.grid.nskipPath = c.nskipPath;

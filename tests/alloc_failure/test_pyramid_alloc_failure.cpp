@@ -33,15 +33,7 @@ const Form kForms[] = {
 // Two levels with post-processing and a report, in the form f, the calls counted.
 void setUp(TwoLevels &t, const Form &f) {
   t.al.nth = f.nth;
-  if (f.vector) {
-    t.f0.spp.simType = SIM_VARIABLE_VECTOR;
-    t.f1.spp.simType = SIM_VARIABLE_VECTOR;
-  }
-  if (f.drawn) {
-    t.f0.in.rotationUsage = 2;
-    t.f0.angleRange[0][0] = -0.3;
-    t.f0.angleRange[0][1] = 0.6;
-  }
+  t.setForm(f.vector, f.drawn);
   t.al.beforeCall = alloc::start;
   t.al.afterCall = alloc::stop;
 }

@@ -100,32 +100,39 @@ void writeText(const std::string &name, const std::string &text) {
   fclose(f);
 }
 
+// Writes the training image and the input file of a run in the given mode with the given seed
+// into the folder; the input file's name.
+std::string writeRun(const Folder &dir, const char *mode, int seed) {
+  writeTrainingImage(dir.path);
+  const std::string file = dir.path + "/run.in";
+  writeText(file, inputText(dir.path, mode, seed));
+  return file;
+}
+
 // A text input file runs as a console run: the realizations are read back from their files.
 TEST(SimPyramidEntry, EveryModeFromATextInputFile) {
   for (const char *mode :
        {"PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", "PYRAMID_SIM_HIERARCHICAL", "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
-  SCOPED_TRACE(mode);
-  Folder dir;
-  writeTrainingImage(dir.path);
-  const std::string file = dir.path + "/run.in";
-  writeText(file, inputText(dir.path, mode, 2024));
-  std::vector<real> unused;
-  auto realization = [&](int r) {
-    return ztest::fileBytes(dir.path + (r ? "/real_real00001.gslib" : "/real_real00000.gslib"));
-  };
-  ASSERT_EQ(runFile(file, &unused), 0);
-  const std::vector<std::string> files = dir.files();
-  for (const char *f : {"real_real00001.gslib", "sim_pyr_lev001_real00000.gslib", "sim_pyr_lev002_real00001.gslib"})
-    EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
-  const std::string first[2] = {realization(0), realization(1)};
-  EXPECT_FALSE(first[0].empty());
-  EXPECT_NE(first[0], first[1]);
-  ASSERT_EQ(runFile(file, &unused), 0);
-  EXPECT_EQ(realization(0), first[0]);
-  EXPECT_EQ(realization(1), first[1]);
-  writeText(file, inputText(dir.path, mode, 2025));
-  ASSERT_EQ(runFile(file, &unused), 0);
-  EXPECT_NE(realization(0), first[0]);
+    SCOPED_TRACE(mode);
+    Folder dir;
+    const std::string file = writeRun(dir, mode, 2024);
+    std::vector<real> unused;
+    auto realization = [&](int r) {
+      return ztest::fileBytes(dir.path + (r ? "/real_real00001.gslib" : "/real_real00000.gslib"));
+    };
+    ASSERT_EQ(runFile(file, &unused), 0);
+    const std::vector<std::string> files = dir.files();
+    for (const char *f : {"real_real00001.gslib", "sim_pyr_lev001_real00000.gslib", "sim_pyr_lev002_real00001.gslib"})
+      EXPECT_NE(std::find(files.begin(), files.end(), f), files.end()) << f;
+    const std::string first[2] = {realization(0), realization(1)};
+    EXPECT_FALSE(first[0].empty());
+    EXPECT_NE(first[0], first[1]);
+    ASSERT_EQ(runFile(file, &unused), 0);
+    EXPECT_EQ(realization(0), first[0]);
+    EXPECT_EQ(realization(1), first[1]);
+    writeText(file, inputText(dir.path, mode, 2025));
+    ASSERT_EQ(runFile(file, &unused), 0);
+    EXPECT_NE(realization(0), first[0]);
   }
 }
 
@@ -143,9 +150,7 @@ TEST(OmpPyramidDriver, EntryPointsWriteTheSameFiles) {
        {"PYRAMID_SIM_HIERARCHICAL", "PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION", "PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE"}) {
     SCOPED_TRACE(mode);
     Folder dir;
-    writeTrainingImage(dir.path);
-    const std::string file = dir.path + "/run.in";
-    writeText(file, inputText(dir.path, mode, 77));
+    const std::string file = writeRun(dir, mode, 77);
     std::vector<real> serialReals;
     ASSERT_EQ(runFile(file, &serialReals), 0);
     const std::map<std::string, std::string> serial = folderFiles(dir);
@@ -161,6 +166,5 @@ TEST(OmpPyramidDriver, EntryPointsWriteTheSameFiles) {
     }
   }
 }
-
 
 }  // namespace

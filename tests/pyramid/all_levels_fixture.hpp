@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -71,6 +72,18 @@ struct AllLevels {
   // called right before and right after the simulator, with nothing allocated in between
   void (*beforeCall)() = nullptr;
   void (*afterCall)() = nullptr;
+
+  // The call over the mixed level f alone (24 x 20 nodes, two variables, as buildMixedLevel
+  // makes it) with its bounds: per variable rows of lower and upper bounds in lower and upper.
+  void mixedLevel(KernelFixture &f, bool withBounds, const std::vector<real> &lower, const std::vector<real> &upper) {
+    lv = {&f};
+    inequality = withBounds;
+    lo = lower;
+    hi = upper;
+    loRow = {lo.data(), lo.data() + 480};
+    hiRow = {hi.data(), hi.data() + 480};
+    finish(1);
+  }
 
   // Maps, factors and shifts from the levels' grids; the sequences shuffled with seqSeed.
   void finish(unsigned seqSeed) {
@@ -255,6 +268,27 @@ struct TwoLevels {
     al.factor = {{2, 2, 1}};
     al.finish(23);
   }
+  // Both levels on the variable-vector path when vector; the rotation of level 0 drawn in a
+  // range of width 0.6 from -0.3 when drawnRotation.
+  void setForm(bool vector, bool drawnRotation) {
+    if (vector) {
+      f0.spp.simType = SIM_VARIABLE_VECTOR;
+      f1.spp.simType = SIM_VARIABLE_VECTOR;
+    }
+    if (drawnRotation) {
+      f0.in.rotationUsage = 2;
+      f0.angleRange[0][0] = -0.3;
+      f0.angleRange[0][1] = 0.6;
+    }
+  }
+  // Expects nothing of level 0 simulated: every entry the data leave to simulate still missing.
+  void expectNothingSimulated() const {
+    for (int k = 0; k < f0.sim.img.nxyzv; k++) {
+      if (status0[k] != 0) {
+        EXPECT_EQ(f0.sim.img.var[k], ZARN_MISSING_VALUE) << "entry " << k;
+      }
+    }
+  }
   int run(int seed, FILE *report = nullptr, bool drawn = false) {
     clear(maps);
     f0.status = status0;
@@ -262,6 +296,93 @@ struct TwoLevels {
     return al.run(seed, report, drawn);
   }
   std::vector<int> status0, status1;  // as the level data leave them
+};
+
+// A level sequence that does not match the level paths, and what is wrong with it.
+struct BadSequence {
+  const char *what;
+  std::vector<int> seq;
+};
+
+// The matching sequence seq of two levels made not to match: one entry too many or too few, a
+// level that does not exist, a negative level, a level given for another.
+inline std::vector<BadSequence> badSequences(const std::vector<int> &seq) {
+  return {
+      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
+      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
+      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
+      {"a negative level", [&] { auto s = seq; s[0] = -1; return s; }()},
+      {"a level given for another", [&] {
+         auto s = seq;
+         *std::find(s.begin(), s.end(), 1) = 0;
+         return s;
+       }()},
+  };
+}
+
+// Two small levels whose every node scores 0 at its first candidate (one-category training
+// images) and is flagged (a negative tolerance), level 0 post-processed twice: the run whose
+// report the suites compare.
+struct FlaggedTwoLevels {
+  KernelFixture f0, f1;
+  AllLevels al;
+
+  FlaggedTwoLevels() {
+    f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
+    f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
+    f0.sim.img.var[5] = 0.0;
+    f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
+    f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
+    f0.finish(1, 5);
+    f1.finish(1, 6);
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = -1.0;
+    f0.in.postProcessingTolerance = -1.0;
+    al.lv = {&f0, &f1};
+    al.factor = {{2, 2, 1}};
+    al.finish(9);
+  }
+};
+
+// A random pyramid of nlevel levels over kernel fixtures: level 0 of grid size g and training-
+// image size t; each coarser level reduced by the factors reduce(g, t) draws (it reduces g and t
+// in place), some of its values fixed every `stride` nodes, training-image noise from seedBase,
+// a neighbourhood radius drawn from radiusLo to 6; level 0 post-processed twice, homothety drawn
+// when drawn. The sequences are shuffled with the trial number.
+struct RandomPyramid {
+  std::vector<std::unique_ptr<KernelFixture>> lv;
+  AllLevels al;
+
+  template <class Uniform, class Reduce>
+  RandomPyramid(int trial, int nlevel, std::array<int, 3> g, std::array<int, 3> t, bool drawn, bool vector,
+                int radiusLo, int stride, int seedBase, Uniform uniform, Reduce reduce) {
+    std::vector<std::array<int, 3>> factor;
+    for (int l = 0; l < nlevel; l++) {
+      if (l > 0) factor.push_back(reduce(g, t));
+      auto f = std::make_unique<KernelFixture>();
+      f->setGrid({g[0], g[1], g[2]}, 1, uniform(radiusLo, 6), 0.3, 0.5);
+      f->addTrainingImage({t[0], t[1], t[2]}, noise(t[0] * t[1] * t[2], 3, seedBase + trial * 7 + l));
+      for (int i = l; i < g[0] * g[1] * g[2]; i += stride) f->sim.img.var[i] = i % 3;
+      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+      f->finish(uniform(1, 3), 5 + l);
+      f->ppNneigh = {uniform(1, 8)};
+      lv.push_back(std::move(f));
+    }
+    KernelFixture &f0 = *lv[0];
+    f0.in.npostProcessingPathMax = 2;
+    f0.in.tolerance = 0.05;
+    f0.in.postProcessingTolerance = 0.05;
+    if (drawn) {
+      f0.in.homothetyUsage = 2;
+      for (int a = 0; a < 3; a++) {
+        f0.hRange[a][0] = -0.4;
+        f0.hRange[a][1] = 0.8;
+      }
+    }
+    for (auto &f : lv) al.lv.push_back(f.get());
+    al.factor = factor;
+    al.finish(trial);
+  }
 };
 
 }  // namespace ztest

@@ -68,13 +68,7 @@ TEST(AllLevels, OneLevelReproducesTheGridKernels) {
     f.status = status0;
     clear(maps);
     AllLevels al;
-    al.lv = {&f};
-    al.inequality = inequality;
-    al.lo = lo;
-    al.hi = hi;
-    al.loRow = {al.lo.data(), al.lo.data() + 480};
-    al.hiRow = {al.hi.data(), al.hi.data() + 480};
-    al.finish(1);
+    al.mixedLevel(f, inequality, lo, hi);
     // one level: every position of the sequence is level 0
     FILE *report = tmpfile();
     ASSERT_EQ(al.run(99, report, f.drawnTransform), 0);
@@ -190,50 +184,24 @@ TEST(AllLevels, RandomPyramidsAreFilledReadingOnlyTheirImages) {
   for (int trial = 0; trial < 24; trial++) {
     const int nlevel = uniform(2, 3);
     const bool drawn = trial % 3 == 2, vector = trial % 4 == 1;
-    std::vector<std::unique_ptr<KernelFixture>> lv;
-    std::vector<std::array<int, 3>> factor;
     std::array<int, 3> g = {uniform(6, 14), uniform(6, 12), uniform(1, 3)}, t = {uniform(6, 20), uniform(6, 16), g[2]};
-    for (int l = 0; l < nlevel; l++) {
-      if (l > 0) {
-        std::array<int, 3> k;
-        for (int a = 0; a < 3; a++) {
-          k[a] = std::min(uniform(1, 5), std::min(g[a], t[a]) - 1);
-          if (k[a] < 2) k[a] = 1;
-          int s;
-          if (k[a] >= 2) {
-            ZARNPyramidReduceDimension(g[a], k[a], &g[a], &s);
-            ZARNPyramidReduceDimension(t[a], k[a], &t[a], &s);
-          }
-        }
-        factor.push_back(k);
-      }
-      auto f = std::make_unique<KernelFixture>();
-      f->setGrid({g[0], g[1], g[2]}, 1, uniform(1, 6), 0.3, 0.5);
-      f->addTrainingImage({t[0], t[1], t[2]}, ztest::noise(t[0] * t[1] * t[2], 3, 50 + trial * 7 + l));
-      for (int i = l; i < g[0] * g[1] * g[2]; i += 11) f->sim.img.var[i] = i % 3;
-      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-      f->finish(uniform(1, 3), 5 + l);
-      f->ppNneigh = {uniform(1, 8)};
-      lv.push_back(std::move(f));
-    }
-    KernelFixture &f0 = *lv[0];
-    f0.in.npostProcessingPathMax = 2;
-    f0.in.tolerance = 0.05;
-    f0.in.postProcessingTolerance = 0.05;
-    if (drawn) {
-      f0.in.homothetyUsage = 2;
-      for (int a = 0; a < 3; a++) {
-        f0.hRange[a][0] = -0.4;
-        f0.hRange[a][1] = 0.8;
-      }
-    }
-    AllLevels al;
-    for (auto &f : lv) al.lv.push_back(f.get());
-    al.factor = factor;
-    al.finish(trial);
+    ztest::RandomPyramid p(trial, nlevel, g, t, drawn, vector, 1, 11, 50, uniform,
+                           [&](std::array<int, 3> &gs, std::array<int, 3> &ts) {
+                             std::array<int, 3> k;
+                             for (int a = 0; a < 3; a++) {
+                               k[a] = std::min(uniform(1, 5), std::min(gs[a], ts[a]) - 1);
+                               if (k[a] < 2) k[a] = 1;
+                               int s;
+                               if (k[a] >= 2) {
+                                 ZARNPyramidReduceDimension(gs[a], k[a], &gs[a], &s);
+                                 ZARNPyramidReduceDimension(ts[a], k[a], &ts[a], &s);
+                               }
+                             }
+                             return k;
+                           });
     SCOPED_TRACE(testing::Message() << "trial " << trial << " levels " << nlevel);
-    ASSERT_EQ(al.run(trial + 1, nullptr, drawn), 0);
-    for (auto &f : lv)
+    ASSERT_EQ(p.al.run(trial + 1, nullptr, drawn), 0);
+    for (auto &f : p.lv)
       for (int k = 0; k < f->sim.img.nxyzv; k++) ASSERT_NE(f->sim.img.var[k], ZARN_MISSING_VALUE);
   }
 }
@@ -245,11 +213,7 @@ TEST(AllLevels, TwoLevelsAreTheSameWithOrWithoutAReport) {
   for (int drawn = 0; drawn < 2; drawn++) {
     SCOPED_TRACE(drawn ? "drawn rotation" : "fixed lags");
     TwoLevels c;
-    if (drawn) {
-      c.f0.in.rotationUsage = 2;
-      c.f0.angleRange[0][0] = -0.3;
-      c.f0.angleRange[0][1] = 0.6;
-    }
+    c.setForm(false, drawn);
     ASSERT_EQ(c.run(41, nullptr, drawn), 0);
     const std::vector<real> v0 = c.f0.values(), v1 = c.f1.values(), err = contentOf(c.maps[0]),
                             node = contentOf(c.maps[1]);
@@ -376,19 +340,7 @@ TEST(AllLevels, PostProcessingReseedsEachPositionFromThePathSeed) {
 TEST(AllLevels, ALevelSequenceNotMatchingThePathsIsRefused) {
   TwoLevels c;
   const std::vector<int> seq = c.al.seq;
-  const struct {
-    const char *what;
-    std::vector<int> seq;
-  } cases[] = {
-      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
-      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
-      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
-      {"a level given for another", [&] {
-         auto s = seq;
-         *std::find(s.begin(), s.end(), 1) = 0;
-         return s;
-       }()},
-  };
+  const std::vector<ztest::BadSequence> cases = ztest::badSequences(seq);
   for (const auto &cs : cases) {
     SCOPED_TRACE(cs.what);
     c.al.seq = cs.seq;
@@ -416,11 +368,7 @@ TEST(AllLevels, AnAbortedJobStopsTheRun) {
   TwoLevels c;
   c.al.abortBefore = true;
   EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
-  for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-    if (c.status0[k] != 0) {
-      EXPECT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
-    }
-  }
+  c.expectNothingSimulated();
   c.al.abortBefore = false;
   c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
   EXPECT_EQ(c.run(5), -77);
@@ -449,23 +397,9 @@ TEST(AllLevels, SettingsThatWouldOverrunOrNeverEndAreRefused) {
 // The report of a run whose every node scores 0 at its first candidate (one-category training
 // images) and is flagged (a negative tolerance): written out by hand from the report's texts.
 TEST(AllLevels, ReportOfATwoLevelRunEqualsItsReferenceText) {
-  KernelFixture f0, f1;
-  f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
-  f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
-  f0.sim.img.var[5] = 0.0;
-  f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
-  f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
-  f0.finish(1, 5);
-  f1.finish(1, 6);
-  f0.in.npostProcessingPathMax = 2;
-  f0.in.tolerance = -1.0;
-  f0.in.postProcessingTolerance = -1.0;
-  AllLevels al;
-  al.lv = {&f0, &f1};
-  al.factor = {{2, 2, 1}};
-  al.finish(9);
+  ztest::FlaggedTwoLevels t;
   FILE *report = tmpfile();
-  ASSERT_EQ(al.run(3, report, false), 0);
+  ASSERT_EQ(t.al.run(3, report, false), 0);
   const std::string text = ztest::withoutCpuLines(ztest::contentOf(report));
   fclose(report);
 

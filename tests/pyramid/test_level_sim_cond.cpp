@@ -365,6 +365,39 @@ struct TwoParts {
   }
 };
 
+// What a scan of the simulated part found, and whether its lags were mapped.
+struct ScanOutcome {
+  bool mapped = false;
+  real best = ZARN_INFINITY;
+  int node = 0;
+  int scanned = 0;
+};
+
+// Scans the first M candidates of `sim` with the conditioning part of `two`, rotation drawn in
+// a range of zero width, the node at the origin.
+ScanOutcome scanWithZeroRotation(OneLag &sim, TwoParts &two, int M) {
+  static const real zero[2] = {0.0, 0.0};
+  CoreContext &cx = sim.cx;
+  cx.transformMode = 2;
+  for (int a = 0; a < 3; a++) cx.angleValue[a] = zero;
+  TransformSource src;
+  src.rotationUsage = 2;
+  PartsDrawnTransform tr(&src, &two.parts);
+  NoTerms terms;
+  real invThreshold[1] = {1.0};
+  PassParams pp;
+  pp.invThreshold = invThreshold;
+  two.pp[1] = pp;
+  NodeBounds bounds;
+  Node nd;
+  ScanOutcome out;
+  if (!(out.mapped = tr.mapNode(cx, nd, sim.ev))) return out;
+  tr.start(0, 1);
+  scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, two.parts, M, out.best, out.node);
+  out.scanned = nd.scanCount;
+  return out;
+}
+
 // The transform of the drawing twins on a one-slot event per part: draws happen at counted
 // candidates 1, 21, 41, ..., each taking one uniform per drawn component, and map both parts.
 TEST(CondLevel, OneDrawPerTwentyCountedCandidatesMapsBothParts) {
@@ -435,7 +468,6 @@ TEST(CondLevel, ScreenedCandidatesDrawNothingRefusedOnesAdvanceTheCounter) {
   for (int i = 0; i < 100; i++) identity[i] = i;
   for (const auto &cs : cases) {
     SCOPED_TRACE(cs.what);
-    real zero[2] = {0.0, 0.0};
     OneLag sim(cs.lag, cs.nx), part(1, 10);
     int missingCount[1] = {cs.missing ? cs.nx * cs.nx : 0}, partMissing[1] = {0};
     if (cs.missing) std::fill(sim.values.begin(), sim.values.end(), ZARN_MISSING_VALUE);
@@ -446,33 +478,17 @@ TEST(CondLevel, ScreenedCandidatesDrawNothingRefusedOnesAdvanceTheCounter) {
     ZARNInitRandContext(&ref);
     ZARNDoubleRand(8, &rc);
     ZARNDoubleRand(8, &ref);
-    CoreContext &cx = sim.cx;
-    cx.rc = &rc;
-    cx.transformMode = 2;
-    for (int a = 0; a < 3; a++) cx.angleValue[a] = zero;
+    sim.cx.rc = &rc;
     sim.ev.value[0] = 0.0;
     sim.ev.useTable[0] = FALSE;
     sim.ev.unifWeight[0] = 1.0;
     TwoParts two(part, identity.data());
     two.ev[1].varStart[1] = 0;  // no slot on the other level
-    TransformSource src;
-    src.rotationUsage = 2;
-    PartsDrawnTransform tr(&src, &two.parts);
-    NoTerms terms;
-    real invThreshold[1] = {1.0};
-    PassParams pp;
-    pp.invThreshold = invThreshold;
-    two.pp[1] = pp;
-    NodeBounds bounds;
-    Node nd;
-    ASSERT_TRUE(tr.mapNode(cx, nd, sim.ev));
-    tr.start(0, 1);
-    real best;
-    int bestNode;
-    scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, two.parts, 45, best, bestNode);
-    EXPECT_EQ(best == 0.0, cs.accepted);
-    EXPECT_EQ(best == ZARN_INFINITY, !cs.accepted);
-    EXPECT_EQ(nd.scanCount, cs.scanned);
+    const ScanOutcome o = scanWithZeroRotation(sim, two, 45);
+    ASSERT_TRUE(o.mapped);
+    EXPECT_EQ(o.best == 0.0, cs.accepted);
+    EXPECT_EQ(o.best == ZARN_INFINITY, !cs.accepted);
+    EXPECT_EQ(o.scanned, cs.scanned);
     for (int u = 0; u < cs.uniforms; u++) ZARNDoubleRand(0, &ref);
     EXPECT_EQ(ZARNDoubleRand(0, &rc), ZARNDoubleRand(0, &ref));
   }
@@ -489,7 +505,6 @@ TEST(CondLevel, TheConditioningPartIsScoredAtTheCounterpart) {
     SCOPED_TRACE(cs.shift);
     std::vector<int> map(100);
     for (int m = 0; m < 100; m++) map[m] = (m + cs.shift) % 100;
-    real zero[2] = {0.0, 0.0};
     OneLag sim(1, 10), part(1, 10);
     std::fill(part.values.begin(), part.values.end(), 1.0);
     part.values[58] = 0.0;
@@ -498,33 +513,17 @@ TEST(CondLevel, TheConditioningPartIsScoredAtTheCounterpart) {
     part.T.missingCount = missing;
     ZARN_RANDCONTEXT rc;
     ZARNInitRandContext(&rc);
-    CoreContext &cx = sim.cx;
-    cx.rc = &rc;
-    cx.transformMode = 2;
-    for (int a = 0; a < 3; a++) cx.angleValue[a] = zero;
+    sim.cx.rc = &rc;
     for (Event *ev : {&sim.ev, &part.ev}) {
       ev->value[0] = 0.0;
       ev->useTable[0] = FALSE;
       ev->unifWeight[0] = 2.0;  // a mismatch costs an error of 1
     }
     TwoParts two(part, map.data());
-    TransformSource src;
-    src.rotationUsage = 2;
-    PartsDrawnTransform tr(&src, &two.parts);
-    NoTerms terms;
-    real invThreshold[1] = {1.0};
-    PassParams pp;
-    pp.invThreshold = invThreshold;
-    two.pp[1] = pp;
-    NodeBounds bounds;
-    Node nd;
-    ASSERT_TRUE(tr.mapNode(cx, nd, sim.ev));
-    tr.start(0, 1);
-    real best;
-    int bestNode;
-    scanNode(cx, pp, nd, sim.ev, bounds, tr, terms, two.parts, 100, best, bestNode);
-    EXPECT_EQ(best, 0.0);
-    EXPECT_EQ(bestNode, cs.kept);
+    const ScanOutcome o = scanWithZeroRotation(sim, two, 100);
+    ASSERT_TRUE(o.mapped);
+    EXPECT_EQ(o.best, 0.0);
+    EXPECT_EQ(o.node, cs.kept);
   }
 }
 

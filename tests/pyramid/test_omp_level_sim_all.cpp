@@ -109,15 +109,7 @@ TEST(OmpAllLevels, TwoLevelsEqualTheSerialRunForEveryThreadCount) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TwoLevels t;
-    if (c.vector) {
-      t.f0.spp.simType = SIM_VARIABLE_VECTOR;
-      t.f1.spp.simType = SIM_VARIABLE_VECTOR;
-    }
-    if (c.drawn) {
-      t.f0.in.rotationUsage = 2;
-      t.f0.angleRange[0][0] = -0.3;
-      t.f0.angleRange[0][1] = 0.6;
-    }
+    t.setForm(c.vector, c.drawn);
     t.al.postMax = c.budget;
     t.al.simGridAsTi = c.simGridAsTi ? TRUE : FALSE;
     expectThreadsGiveTheSerialRun(t.al, 41, c.drawn, t.maps, [&] {
@@ -140,13 +132,7 @@ TEST(OmpAllLevels, OneMixedLevelEqualsTheSerialRunForEveryThreadCount) {
     f.tiNodeImage = &maps[1].img;
     f.tiIndexImage = &maps[2].img;
     AllLevels al;
-    al.lv = {&f};
-    al.inequality = inequality;
-    al.lo = lo;
-    al.hi = hi;
-    al.loRow = {al.lo.data(), al.lo.data() + 480};
-    al.hiRow = {al.hi.data(), al.hi.data() + 480};
-    al.finish(1);
+    al.mixedLevel(f, inequality, lo, hi);
     const std::vector<int> status0 = f.status;
     expectThreadsGiveTheSerialRun(al, 99, f.drawnTransform, maps, [&] { f.status = status0; });
   });
@@ -159,49 +145,23 @@ TEST(OmpAllLevels, RandomPyramidsEqualTheSerialRunForEveryThreadCount) {
   for (int trial = 0; trial < 6; trial++) {
     const int nlevel = uniform(2, 3);
     const bool drawn = trial % 3 == 2, vector = trial % 2 == 1;
-    std::vector<std::unique_ptr<KernelFixture>> lv;
-    std::vector<std::array<int, 3>> factor;
     std::array<int, 3> g = {uniform(10, 16), uniform(8, 12), 1}, t = {uniform(14, 22), uniform(12, 18), 1};
-    for (int l = 0; l < nlevel; l++) {
-      if (l > 0) {
-        std::array<int, 3> k = {uniform(1, 3), uniform(1, 3), 1};
-        for (int a = 0; a < 2; a++) {
-          int s;
-          if (k[a] < 2) continue;
-          ZARNPyramidReduceDimension(g[a], k[a], &g[a], &s);
-          ZARNPyramidReduceDimension(t[a], k[a], &t[a], &s);
-        }
-        factor.push_back(k);
-      }
-      auto f = std::make_unique<KernelFixture>();
-      f->setGrid({g[0], g[1], g[2]}, 1, uniform(2, 6), 0.3, 0.5);
-      f->addTrainingImage({t[0], t[1], t[2]}, ztest::noise(t[0] * t[1] * t[2], 3, 90 + trial * 7 + l));
-      for (int i = l; i < g[0] * g[1] * g[2]; i += 9) f->sim.img.var[i] = i % 3;
-      f->spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
-      f->finish(uniform(1, 3), 5 + l);
-      f->ppNneigh = {uniform(1, 8)};
-      lv.push_back(std::move(f));
-    }
-    KernelFixture &f0 = *lv[0];
-    f0.in.npostProcessingPathMax = 2;
-    f0.in.tolerance = 0.05;
-    f0.in.postProcessingTolerance = 0.05;
-    if (drawn) {
-      f0.in.homothetyUsage = 2;
-      for (int a = 0; a < 3; a++) {
-        f0.hRange[a][0] = -0.4;
-        f0.hRange[a][1] = 0.8;
-      }
-    }
-    AllLevels al;
-    for (auto &f : lv) al.lv.push_back(f.get());
-    al.factor = factor;
-    al.finish(trial);
+    ztest::RandomPyramid p(trial, nlevel, g, t, drawn, vector, 2, 9, 90, uniform,
+                           [&](std::array<int, 3> &gs, std::array<int, 3> &ts) {
+                             std::array<int, 3> k = {uniform(1, 3), uniform(1, 3), 1};
+                             for (int a = 0; a < 2; a++) {
+                               int s;
+                               if (k[a] < 2) continue;
+                               ZARNPyramidReduceDimension(gs[a], k[a], &gs[a], &s);
+                               ZARNPyramidReduceDimension(ts[a], k[a], &ts[a], &s);
+                             }
+                             return k;
+                           });
     std::vector<std::vector<int>> status0;
-    for (auto &f : lv) status0.push_back(f->status);
+    for (auto &f : p.lv) status0.push_back(f->status);
     SCOPED_TRACE(testing::Message() << "trial " << trial << " levels " << nlevel);
-    expectThreadsGiveTheSerialRun(al, trial + 3, drawn, nullptr, [&] {
-      for (int l = 0; l < nlevel; l++) lv[l]->status = status0[l];
+    expectThreadsGiveTheSerialRun(p.al, trial + 3, drawn, nullptr, [&] {
+      for (int l = 0; l < nlevel; l++) p.lv[l]->status = status0[l];
     });
   }
 }
@@ -251,29 +211,15 @@ TEST(OmpAllLevels, FlagCodesDependOnTheLevel) {
 // simulator's (whose own test pins it line by line), both level headers and the flagged count
 // repeated in every level block included.
 TEST(OmpAllLevels, ReportEqualsTheSerialReportButForCpuLines) {
-  KernelFixture f0, f1;
-  f0.setGrid({4, 4, 1}, 1, 1, 0.5, 1.0);
-  f0.addTrainingImage({6, 6, 1}, std::vector<real>(36, 0.0));
-  f0.sim.img.var[5] = 0.0;
-  f1.setGrid({2, 2, 1}, 1, 1, 0.5, 1.0);
-  f1.addTrainingImage({3, 3, 1}, std::vector<real>(9, 0.0));
-  f0.finish(1, 5);
-  f1.finish(1, 6);
-  f0.in.npostProcessingPathMax = 2;
-  f0.in.tolerance = -1.0;
-  f0.in.postProcessingTolerance = -1.0;
-  AllLevels al;
-  al.lv = {&f0, &f1};
-  al.factor = {{2, 2, 1}};
-  al.finish(9);
-  const std::vector<int> s0 = f0.status, s1 = f1.status;
-  expectThreadsGiveTheSerialRun(al, 3, false, nullptr, [&] {
-    f0.status = s0;
-    f1.status = s1;
+  ztest::FlaggedTwoLevels t;
+  const std::vector<int> s0 = t.f0.status, s1 = t.f1.status;
+  expectThreadsGiveTheSerialRun(t.al, 3, false, nullptr, [&] {
+    t.f0.status = s0;
+    t.f1.status = s1;
   });
-  f0.status = s0;
-  f1.status = s1;
-  const std::string text = runAll(al, 2, 3, false).report;
+  t.f0.status = s0;
+  t.f1.status = s1;
+  const std::string text = runAll(t.al, 2, 3, false).report;
   EXPECT_NE(text.find("--- level   1 ---\n"), std::string::npos);
   EXPECT_NE(text.find("--- level   1---\n"), std::string::npos);
   size_t n = 0;
@@ -288,31 +234,14 @@ TEST(OmpAllLevels, ReportEqualsTheSerialReportButForCpuLines) {
 TEST(OmpAllLevels, BadSequencesAndThreadCountsAreRefused) {
   TwoLevels c;
   const std::vector<int> seq = c.al.seq;
-  const struct {
-    const char *what;
-    std::vector<int> seq;
-  } cases[] = {
-      {"one entry too many", [&] { auto s = seq; s.push_back(1); return s; }()},
-      {"one entry too few", [&] { auto s = seq; s.pop_back(); return s; }()},
-      {"a level that does not exist", [&] { auto s = seq; s[3] = 2; return s; }()},
-      {"a negative level", [&] { auto s = seq; s[0] = -1; return s; }()},
-      {"a level given for another", [&] {
-         auto s = seq;
-         *std::find(s.begin(), s.end(), 1) = 0;
-         return s;
-       }()},
-  };
+  const std::vector<ztest::BadSequence> cases = ztest::badSequences(seq);
   for (int nth : {1, 4}) {
     c.al.nth = nth;
     for (const auto &cs : cases) {
       SCOPED_TRACE(testing::Message() << cs.what << ", " << nth << " threads");
       c.al.seq = cs.seq;
       EXPECT_EQ(c.run(5), -zarn::codes::kErrPyramidInvalidLevelSequenceSimulation);
-      for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-        if (c.status0[k] != 0) {
-          ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
-        }
-      }
+      c.expectNothingSimulated();
     }
     c.al.seq = seq;
     // an entry of a level path outside its level
@@ -345,11 +274,7 @@ TEST(OmpAllLevels, AStoppedJobEndsTheRunWithItsCode) {
     c.al.nth = nth;
     c.al.abortBefore = true;
     EXPECT_EQ(c.run(5), -zarn::codes::kErrAbortedJob);
-    for (int k = 0; k < c.f0.sim.img.nxyzv; k++) {
-      if (c.status0[k] != 0) {
-        ASSERT_EQ(c.f0.sim.img.var[k], ZARN_MISSING_VALUE);
-      }
-    }
+    c.expectNothingSimulated();
     c.al.abortBefore = false;
     c.al.callback = [](ZARN_PROGRESSMONITOR *) { return -77; };
     EXPECT_EQ(c.run(5), -77);

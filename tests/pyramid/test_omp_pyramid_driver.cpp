@@ -52,18 +52,7 @@ struct OmpPyramidRun {
     in.searchNeighborhoodParameters[0].ry = 5.0;
     in.nneighboringNode[0] = 12;
     const int n = 2;
-    ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-    gp->npyramidLevel = n;
-    gp->pyramidSimulationMode = c.mode;
-    gp->kx = filledArray(n, 2);
-    gp->ky = filledArray(n, 2);
-    gp->kz = filledArray(n, 0);
-    gp->factorNneighboringNode = filledArray(4 * n + 1, 1.0);
-    gp->factorDistanceThreshold = filledArray(4 * n + 1, (real)1.0);
-    gp->factorMaxScanFraction = filledArray(n + 1, 1.0);
-    in.pyramidParameters[0].nlevel = n;
-    in.pyramidParameters[0].pyramidType = c.pyramidType;
-    in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, TRUE);
+    d.pyramid(c.mode, n, 4 * n + 1, c.pyramidType, TRUE);
     if (c.rotationUsage != 0) {
       in.rotationUsage = c.rotationUsage;
       in.rotationAzimuthValue = c.rotationUsage == 2 ? ztest::arrayOf<real>({-30.0, 40.0})

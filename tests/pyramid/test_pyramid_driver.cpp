@@ -212,18 +212,7 @@ struct PyramidDriverRun {
     in.searchNeighborhoodParameters[0].rx = 4.0;
     in.searchNeighborhoodParameters[0].ry = 4.0;
     in.nneighboringNode[0] = 12;
-    ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-    gp->npyramidLevel = n;
-    gp->pyramidSimulationMode = mode;
-    gp->kx = filledArray(n, 2);
-    gp->ky = filledArray(n, 2);
-    gp->kz = filledArray(n, 0);
-    gp->factorNneighboringNode = filledArray(4 * n + 1, 1.0);
-    gp->factorDistanceThreshold = filledArray(4 * n + 1, (real)1.0);
-    gp->factorMaxScanFraction = filledArray(n + 1, 1.0);
-    in.pyramidParameters[0].nlevel = n;
-    in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
-    in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, TRUE);
+    d.pyramid(mode, n, 4 * n + 1, PYRAMID_CATEGORICAL_AUTO, TRUE);
     d.dataImage({{0, 1.0}, {17, 2.0}, {100, 0.0}});
   }
   ZARN_SIMINPUT &in() { return d.in(); }

@@ -46,14 +46,10 @@ def test_thread_count_and_empty_pyramid():
 
 def _pyramid_input():
     """A small pyramid run of the pyramid example, with its own channel image, validated."""
-    import importlib.util
-    import pathlib
-
     import numpy as np
-    path = pathlib.Path(__file__).resolve().parents[2] / "examples" / "pyramid_example.py"
-    spec = importlib.util.spec_from_file_location("pyramid_example", path)
-    ex = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(ex)
+
+    from tovrik_helpers import load_example
+    ex = load_example("pyramid_example")
     h = ex.ex
     h.NX, h.NY, h.NREAL = 24, 20, 1
     si = h.build_input(h.channel_image(48, 48, spacing=16, width=4),

@@ -1,21 +1,14 @@
 """The pyramid example run small: ZARNOMPSim with and without a pyramid gives the same
 realizations on 1 and 4 threads, the pyramid changes the realization, and the picture is saved."""
-import importlib.util
-import pathlib
-
 import numpy as np
 import pytest
 
 import _tovrik as t
-
-_EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "pyramid_example.py"
+from tovrik_helpers import load_example
 
 
 def example():
-    found = importlib.util.spec_from_file_location("pyramid_example", _EXAMPLE)
-    mod = importlib.util.module_from_spec(found)
-    found.loader.exec_module(mod)
-    return mod
+    return load_example("pyramid_example")
 
 
 def test_single_grid_and_pyramid_equal_for_one_and_four_threads():

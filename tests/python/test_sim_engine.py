@@ -1,22 +1,17 @@
 """The parallel simulation engine from Python: ZARNOMPSim on an input filled through the module,
 the same realizations for any thread count, and the argument codes."""
 import ctypes
-import importlib.util
 import pathlib
 
 import numpy as np
 import pytest
 
 import _tovrik as t
-
-_EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "simulation_example.py"
+from tovrik_helpers import load_example
 
 
 def example():
-    found = importlib.util.spec_from_file_location("simulation_example", _EXAMPLE)
-    mod = importlib.util.module_from_spec(found)
-    found.loader.exec_module(mod)
-    return mod
+    return load_example("simulation_example")
 
 
 def run(ex, nthreads):

@@ -1,14 +1,13 @@
 """The text input file of the cross-section example (examples/xsection_example.in) imports into
 the input that examples/xsection_example.py builds, but for the outputs: the file names its run
 and writes one file per realization."""
-import importlib.util
 import os
 
 import numpy as np
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import free_input, import_input_file, ints, reals
+from tovrik_helpers import free_input, import_input_file, ints, load_example, reals
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SCRIPT = os.path.join(ROOT, "examples", "xsection_example.py")
@@ -18,10 +17,7 @@ INPUT = os.path.join(ROOT, "examples", "xsection_example.in")
 def example_module():
     if not os.path.exists(SCRIPT):
         pytest.skip("the cross-section example script is absent")
-    module_spec = importlib.util.spec_from_file_location("xsection_example", SCRIPT)
-    module = importlib.util.module_from_spec(module_spec)
-    module_spec.loader.exec_module(module)
-    return module
+    return load_example("xsection_example")
 
 
 def printed(tmp_path, name, write):

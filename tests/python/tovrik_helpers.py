@@ -1,6 +1,10 @@
 """Helpers shared by the Python tests: grids and one-variable images built through the module's
 accessors, the module's typed arrays filled from and read into lists (one call each way),
-release of images, and import and release of the inputs read from text files."""
+release of images, import and release of the inputs read from text files, and the example
+scripts loaded as modules."""
+import importlib.util
+import pathlib
+
 import numpy as np
 
 import _tovrik as t
@@ -102,3 +106,14 @@ def free_input(kind, *inputs):
     for record in inputs:
         getattr(t, "ZARNFree" + kind)(record)
         getattr(t, "free_ZARN_" + kind.upper())(record)
+
+
+EXAMPLES = pathlib.Path(__file__).resolve().parents[2] / "examples"
+
+
+def load_example(name):
+    """The example script examples/<name>.py loaded as a module."""
+    found = importlib.util.spec_from_file_location(name, EXAMPLES / (name + ".py"))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
+    return mod

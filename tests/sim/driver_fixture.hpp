@@ -171,6 +171,25 @@ struct DriverRun {
     return std::vector<real>(out.outputSimImage->var + (size_t)k * n, out.outputSimImage->var + (size_t)(k + 1) * n);
   }
 
+  // A pyramid of n levels in the given mode on the first variable: factor 2 along x and y, none
+  // along z, every level factor 1 (nfactor neighbour and threshold factors), the given pyramid
+  // type, its level files written when outputLevels.
+  void pyramid(ZARN_PYRAMIDSIMULATIONMODE mode, int n, int nfactor, ZARN_PYRAMIDTYPE type, BOOLEAN outputLevels) {
+    ZARN_SIMINPUT &in = fx.in;
+    ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
+    gp->npyramidLevel = n;
+    gp->pyramidSimulationMode = mode;
+    gp->kx = filledArray(n, 2);
+    gp->ky = filledArray(n, 2);
+    gp->kz = filledArray(n, 0);
+    gp->factorNneighboringNode = filledArray(nfactor, 1.0);
+    gp->factorDistanceThreshold = filledArray(nfactor, (real)1.0);
+    gp->factorMaxScanFraction = filledArray(n + 1, 1.0);
+    in.pyramidParameters[0].nlevel = n;
+    in.pyramidParameters[0].pyramidType = type;
+    in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, outputLevels);
+  }
+
   // A data image of variable "facies" on the simulation grid with the given (node, value) data.
   void dataImage(const std::vector<std::pair<int, real>> &data) {
     ZARN_SIMINPUT &in = fx.in;
