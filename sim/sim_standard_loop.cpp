@@ -232,14 +232,15 @@ void copyToOutput(StandardRun &run, int r) {
   ZARN_SIMOUTPUT *out = run.out;
   if (out->outputSimImage != nullptr)
     for (int k = 0; k < out->nvarSimPerReal; k++)
-      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k]);
+      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k], run.nth);
   ZARN_IMAGE *dst[kMapCount] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
                                 out->outputTiIndexImage};
   const int count[kMapCount] = {out->nvarPathIndexPerReal, out->nvarErrorPerReal, out->nvarTiGridNodeIndexPerReal,
                                 out->nvarTiIndexPerReal};
   for (int kind = 0; kind < kMapCount; kind++) {
     if (dst[kind] == nullptr || run.map[kind].img == nullptr) continue;
-    for (int k = 0; k < count[kind]; k++) copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k);
+    for (int k = 0; k < count[kind]; k++)
+      copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k, run.nth);
   }
 }
 
