@@ -3,6 +3,9 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "core/error_codes.hpp"
 
@@ -20,6 +23,22 @@ bool byteCount(size_t n, size_t size, size_t *bytes) {
 
 bool elemCount(size_t a, size_t b, size_t *out) { return byteCount(a, b, out); }
 
+// Asks for huge pages over the whole 2 MiB stretches of a block of at least twice that size:
+// its first writes then fault once per 2 MiB instead of once per 4 KiB, and on a virtual
+// machine the faults cost more than the writing. Advice only: a refusal changes nothing.
+void adviseHugePages(void *p, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHuge = (uintptr_t)2 << 20;
+  if (bytes < 2 * kHuge) return;
+  const uintptr_t first = ((uintptr_t)p + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t end = ((uintptr_t)p + bytes) & ~(kHuge - 1);
+  if (end > first) (void)madvise((void *)first, (size_t)(end - first), MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 extern "C" {
@@ -34,6 +53,7 @@ void *ZARNMalloc(size_t n, size_t size, int *err) {
   if (!byteCount(n, size, &bytes)) { *err = -kErrMemoryAllocationMalloc; return NULL; }
   void *p = malloc(bytes);
   if (p == NULL) *err = -kErrMemoryAllocationMalloc;
+  else adviseHugePages(p, bytes);
   return p;
 }
 

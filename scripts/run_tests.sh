@@ -32,4 +32,4 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARN_TSAN=ON \
   -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build-tsan" -j"$(nproc)" --target test_sim test_xsim test_pyramid test_pyramid_alloc_failure test_entry
-(cd build-tsan && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver')
+(cd build-tsan && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver|OmpSimEntry.OutputRecordOfALargeGrid')

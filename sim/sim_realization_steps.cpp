@@ -8,6 +8,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
+#include "core/parallel.hpp"
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
 #include "sim/sim_prepare_internal.hpp"
@@ -17,10 +18,18 @@ using namespace zarn::codes;
 
 namespace zarn::detail::simdrv {
 
-void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv) {
+void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv, int nth) {
   memcpy(dst->varName[dv], src->varName[sv], ZARN_VARNAME_LENGTH);
   const int64_t n = src->grid->nxyz;
-  memcpy(dst->var + dv * n, src->var + sv * n, sizeof(real) * (size_t)n);
+  real *to = dst->var + dv * n;
+  const real *from = src->var + sv * n;
+  // a thread per eight pages at least
+  constexpr int64_t kValuesPerThread = 4096;
+  const int64_t most = n / kValuesPerThread;
+  const int team = most < 1 || nth < 1 ? 1 : most < nth ? (int)most : nth;
+  parallelBlocks(n, team, [&](int64_t lo, int64_t hi, int) {
+    memcpy(to + lo, from + lo, sizeof(real) * (size_t)(hi - lo));
+  });
 }
 
 std::string realizationFileName(const char *base, int r) {

@@ -238,8 +238,10 @@ void writeConditioningOfVariable(const RunBase &run, int iv, const int *status, 
 // The steps that end a realization in both drivers.
 // a + b in int arithmetic that wraps instead of overflowing, as the generator's seeds do.
 inline int wrappedSum(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
-// Copies the name and the values of variable sv of src into variable dv of dst (same node count).
-void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv);
+// Copies the name and the values of variable sv of src into variable dv of dst (same node count),
+// with up to nth threads for a large grid: the first writes of fresh output memory fault its
+// pages in, which costs far more than the copy.
+void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv, int nth = 1);
 // "<base>_real<r on 5 digits>.gslib", as long as it needs to be.
 std::string realizationFileName(const char *base, int r);
 // Writes img to a new text file; the file is closed in every case, and a failed write or close

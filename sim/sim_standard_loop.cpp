@@ -232,14 +232,15 @@ void copyToOutput(StandardRun &run, int r) {
   ZARN_SIMOUTPUT *out = run.out;
   if (out->outputSimImage != nullptr)
     for (int k = 0; k < out->nvarSimPerReal; k++)
-      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k]);
+      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k], run.nth);
   ZARN_IMAGE *dst[kMapCount] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
                                 out->outputTiIndexImage};
   const int count[kMapCount] = {out->nvarPathIndexPerReal, out->nvarErrorPerReal, out->nvarTiGridNodeIndexPerReal,
                                 out->nvarTiIndexPerReal};
   for (int kind = 0; kind < kMapCount; kind++) {
     if (dst[kind] == nullptr || run.map[kind].img == nullptr) continue;
-    for (int k = 0; k < count[kind]; k++) copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k);
+    for (int k = 0; k < count[kind]; k++)
+      copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k, run.nth);
   }
 }
 
@@ -256,6 +257,24 @@ int writeGatheredFiles(StandardRun &run) {
   return 0;
 }
 
+// Sorts the path entries [first, last), of values in [0, bound), in increasing order: with one
+// mark per value when they are distinct, as those of a path are, in time linear in bound
+// rather than n log n; otherwise by comparison. Either way the order is the same.
+void sortPathPart(int *first, int *last, int bound, std::vector<uint64_t> &marks) {
+  marks.assign(((size_t)bound + 63) / 64, 0);
+  for (const int *p = first; p < last; p++) {
+    const int v = *p;
+    if (v < 0 || v >= bound || (marks[(size_t)v >> 6] >> (v & 63) & 1) != 0) {
+      std::sort(first, last);
+      return;
+    }
+    marks[(size_t)v >> 6] |= (uint64_t)1 << (v & 63);
+  }
+  int *out = first;
+  for (size_t w = 0; w < marks.size(); w++)
+    for (uint64_t m = marks[w]; m != 0; m &= m - 1) *out++ = (int)(w * 64 + (size_t)__builtin_ctzll(m));
+}
+
 }  // namespace
 
 int simulateRealizations(StandardRun &run) {
@@ -266,6 +285,7 @@ int simulateRealizations(StandardRun &run) {
   if ((err = checked(buildFormatList(run), pm))) return err;
   pm->nrealization = in->nrealization;
   int seedReal = in->seed;
+  std::vector<uint64_t> marks;
   for (int r = 0; r < in->nrealization; r++) {
     if (report != nullptr) fprintf(report, "Realization %5d of %5d:\n", r + 1, in->nrealization);
     const clock_t t0 = clock();
@@ -280,8 +300,9 @@ int simulateRealizations(StandardRun &run) {
                ZARN_X_SUFFIX_FOR_REALIZATION, ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER, r);
 
     // the same canonical order before every realization, so that each depends on its seed only
-    std::sort(run.path.get() + run.nNotSim, run.path.get() + run.nxyzv);
-    if (run.vector) std::sort(run.vectorPath.get() + run.nNotSimVector, run.vectorPath.get() + run.nxyz);
+    sortPathPart(run.path.get() + run.nNotSim, run.path.get() + run.nxyzv, run.nxyzv, marks);
+    if (run.vector)
+      sortPathPart(run.vectorPath.get() + run.nNotSimVector, run.vectorPath.get() + run.nxyz, run.nxyz, marks);
     int *part = run.vector ? run.vectorPath.get() + run.nNotSimVector : run.path.get() + run.nNotSim;
     err = orderPathPart(in->simAndPathParameters, run.vector, part, run.vector ? run.nSimVector : run.nSim,
                         run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get(), run.nth);
@@ -327,8 +348,8 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
     if ((err = prepareRun(run))) return err;
     return simulateRealizations(run);
   } catch (...) {
-    return -kErrMemoryAllocationMalloc;  // only a failed allocation of a file name or of the synchronisation
-                                         // points can throw
+    return -kErrMemoryAllocationMalloc;  // only a failed allocation of a file name, of the synchronisation
+                                         // points or of the path marks can throw
   }
 }
 

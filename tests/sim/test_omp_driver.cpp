@@ -109,6 +109,33 @@ TEST(OmpSimEntry, SameResultAsTheSerialEntryForAnyThreadCount) {
   }
 }
 
+// A grid large enough that the copies of every realization and map into the output record are
+// split among up to eight threads: the record equals the serial one for any thread count.
+TEST(OmpSimEntry, OutputRecordOfALargeGridEqualsTheSerialOne) {
+  auto prepare = [](DriverRun &d) {
+    ZARN_SIMINPUT &in = d.in();
+    in.nrealization = 2;
+    in.nneighboringNode[0] = 6;
+    in.searchNeighborhoodParameters[0].rx = in.searchNeighborhoodParameters[0].ry = 6.0;
+    in.outputPathIndexFlag = in.outputErrorFlag = TRUE;
+  };
+  auto record = [](const DriverRun &d) {
+    return imageBytes(d.out.outputSimImage) + "|" + imageBytes(d.out.outputPathIndexImage) + "|" +
+           imageBytes(d.out.outputErrorImage);
+  };
+  DriverRun serial(200, 170, 60, 60, 2);
+  prepare(serial);
+  ASSERT_EQ(ZARNSim(&serial.in(), &serial.out, &serial.pm, ztest::silent), 0);
+  const std::string expected = record(serial);
+  ASSERT_GT(expected.size(), 3 * sizeof(real) * 200 * 170);
+  for (int nth : {1, 2, 3, 8}) {
+    DriverRun d(200, 170, 60, 60, 2);
+    prepare(d);
+    ASSERT_EQ(ZARNOMPSim(&d.in(), &d.out, &d.pm, ztest::silent, nth), 0) << nth;
+    EXPECT_TRUE(record(d) == expected) << "threads " << nth;
+  }
+}
+
 TEST(OmpSimEntry, ArgumentCodes) {
   DriverRun d(8, 6, 16, 16);
   EXPECT_EQ(ZARNOMPSim(nullptr, &d.out, &d.pm, ztest::silent, 2), -40);
