@@ -115,6 +115,18 @@ int proportionCode(const double *prop, int from, int nvar) {
 // Parts of the data event of a conditioned level: the simulated level, then the conditioning one.
 constexpr int kSimPart = 0, kCondPart = 1;
 
+// The two parts of one thread's data event: their contexts, nodes and events, and the scratch
+// of its scan. The scan writes the counterparts of every candidate and the limits of the
+// events, so each thread's set sits on cache lines of its own: sets packed side by side made
+// the threads of one call fight over those lines and slowed them below one thread.
+struct alignas(64) PartSet {
+  CoreContext cx[2];
+  Node nd[2];
+  Event ev[2];
+  int cand[2];
+  int fit[12];
+};
+
 // Window of the candidates of training image nd.t where both parts fit, axis by axis.
 bool condWindow(const void *data, const EventParts &parts, const CoreContext &cx, const Node &nd, const Event &se,
                 int first[3], int width[3]) {
@@ -194,22 +206,18 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
   WorkArray<const int *> tiMap;
-  WorkArray<int> cand, fit;
-  // per set of parts (one per thread): two contexts, nodes and events, the buffers of the
-  // conditioning level's event
+  // per set of parts (one per thread): the buffers of the conditioning level's event, and its
+  // parts on cache lines of their own
   std::unique_ptr<EventBuffers[]> buf(new (std::nothrow) EventBuffers[nsets]);
-  std::unique_ptr<CoreContext[]> partCx(new (std::nothrow) CoreContext[2 * nsets]);
-  std::unique_ptr<Node[]> partNd(new (std::nothrow) Node[2 * nsets]);
-  std::unique_ptr<Event[]> partEv(new (std::nothrow) Event[2 * nsets]);
+  std::unique_ptr<PartSet[]> sets(new (std::nothrow) PartSet[nsets]);
   std::unique_ptr<EventParts[]> parts(new (std::nothrow) EventParts[nsets]);
-  if (!buf || !partCx || !partNd || !partEv || !parts) return -kErrMemoryAllocationMalloc;
+  if (!buf || !sets || !parts) return -kErrMemoryAllocationMalloc;
   for (int s = 0; s < nsets; s++) {
-    if ((err = buf[s].alloc(nvar, (int)capacity, &partEv[2 * s + kCondPart])) != 0) return err;
+    if ((err = buf[s].alloc(nvar, (int)capacity, &sets[s].ev[kCondPart])) != 0) return err;
     if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   }
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||
-      (err = invThreshold.allocCount(nvar)) != 0 || (err = tiMap.allocCount((int64_t)nti * 2)) != 0 ||
-      (err = cand.allocCount(2 * (int64_t)nsets)) != 0 || (err = fit.allocCount(12 * (int64_t)nsets)) != 0)
+      (err = invThreshold.allocCount(nvar)) != 0 || (err = tiMap.allocCount((int64_t)nti * 2)) != 0)
     return err;
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
 
@@ -241,7 +249,7 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   static const int gatherOrder[2] = {kSimPart, kCondPart}, errorOrder[2] = {kCondPart, kSimPart};
   for (int s = 0; s < nsets; s++) {
     // the conditioning level is only read: its context has no claims
-    CoreContext &pc = partCx[2 * s + kCondPart];
+    CoreContext &pc = sets[s].cx[kCondPart];
     pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
     pc.grid.nskipPath = c.nskipPath;
     pc.grid.nskipCheck = c.nskipCheck;
@@ -257,10 +265,10 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     EventParts &p = parts[s];
     p.n = 2;
     p.simulated = kSimPart;
-    p.cx = partCx.get() + 2 * s;
+    p.cx = sets[s].cx;
     p.pp = partPp;
-    p.nd = partNd.get() + 2 * s;
-    p.ev = partEv.get() + 2 * s;
+    p.nd = sets[s].nd;
+    p.ev = sets[s].ev;
     p.gatherOrder = gatherOrder;
     p.errorOrder = errorOrder;
     p.tiMap = tiMap.get();
@@ -269,8 +277,8 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     p.locateData = &c;
     p.window = condWindow;
     p.windowData = &c;
-    p.cand = cand.get() + 2 * s;
-    p.fit = fit.get() + 12 * s;
+    p.cand = sets[s].cand;
+    p.fit = sets[s].fit;
   }
   if (!omp) return runSerialKernel(a, ls, variableTransform, progress, &parts[0]);
   OmpRun run;
