@@ -25,9 +25,9 @@ SEED = 31
 
 def _helpers():
     """The record helpers of the simulation example beside this script."""
-    spec = importlib.util.spec_from_file_location("simulation_example", os.path.join(HERE, "simulation_example.py"))
-    mod = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(mod)
+    found = importlib.util.spec_from_file_location("simulation_example", os.path.join(HERE, "simulation_example.py"))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
     return mod
 
 

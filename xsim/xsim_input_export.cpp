@@ -213,7 +213,7 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
   if ((err = writeConditioningData(in, kMaskBlock)) != 0) return err;
   writeRangeAndNormalization(in);
   writeRescalingAndDistances(
-      in, "/* RESCALING MODE FOR EACH VARIABLE (as many specification as number of variable(s)) */",
+      in, "/* RESCALING MODE FOR EACH VARIABLE (as many rescaling mode(s) as number of variable(s)) */",
       kDistanceTypeBlock, kWeightBlock);
   writeSectionParameters(in->XSectionParameters);
 
