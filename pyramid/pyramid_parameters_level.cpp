@@ -70,6 +70,20 @@ int ZARNSimPrepareSimulationParametersPyramid(
       powerLpDistance == NULL || powerLpDistanceInv == NULL || maxScanFraction == NULL ||
       in->simImage == NULL || in->simImage->grid == NULL)
     return -kErrMemoryNotAllocated;
+  // the per-variable settings and factors the levels derive from (a record built by hand, as
+  // from Python, may lack one)
+  const ZARN_PYRAMIDGENERALPARAMETERS *gpIn = in->pyramidGeneralParameters;
+  if (in->relativeDistanceFlag == NULL || in->distanceType == NULL || in->powerLpDistance == NULL ||
+      in->powerLpDistanceInv == NULL || in->distanceThreshold == NULL || in->nneighboringNode == NULL ||
+      in->neighboringNodeDensity == NULL || (in->ntrainImage > 0 && in->maxScanFraction == NULL) ||
+      gpIn->factorNneighboringNode == NULL || gpIn->factorDistanceThreshold == NULL ||
+      gpIn->factorMaxScanFraction == NULL)
+    return -kErrMemoryNotAllocated;
+  if (in->npostProcessingPathMax > 0 &&
+      (in->postProcessingDistanceThreshold == NULL || in->postProcessingNneighboringNode == NULL ||
+       in->postProcessingNeighboringNodeDensity == NULL ||
+       (in->ntrainImage > 0 && in->postProcessingMaxScanFraction == NULL)))
+    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
   const int n = gp->npyramidLevel, mode = gp->pyramidSimulationMode, nti = in->ntrainImage;

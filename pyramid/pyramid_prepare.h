@@ -19,7 +19,8 @@ ZARN_EXTERN_C_BEGIN
 /* Per level and image variable: the distance threshold, neighbour count and density of each role
    of the level (step A conditioning and simulated, step B simulated and conditioning, all
    levels, and the post-processing sets), the distance settings, and per training image the
-   maximal scan fractions. */
+   maximal scan fractions. A per-variable setting or factor array of the input that the levels
+   derive from, or a level array, given as NULL gives -20. */
 ZARN_API int ZARNSimPrepareSimulationParametersPyramid(
     ZARN_SIMINPUT *simInput, ZARN_IMAGE **tiLevel, ZARN_IMAGE **simLevel, int *nvarLevel,
     int **originalVarIndex, real **valueRange, real **valueMin, real **valueMax,

@@ -188,7 +188,8 @@ TEST(OmpPyramidDriver, SameRunForEveryThreadCount) {
 }
 
 // Refusals of the OpenMP driver, each on a fresh input: the codes of the serial driver, the
-// thread count, and the arrays a Python caller may leave out.
+// thread count, and the arrays a Python caller may leave out (the pyramid's and the per-variable
+// settings the levels derive from).
 TEST(OmpPyramidDriver, Refusals) {
   const Case mode1 = {"mode 1", PYRAMID_SIM_HIERARCHICAL, SIM_ONE_BY_ONE, PATH_RANDOM, PYRAMID_CATEGORICAL_AUTO, 0};
   struct Refusal {
@@ -204,6 +205,12 @@ TEST(OmpPyramidDriver, Refusals) {
       gp->*member = nullptr;
     };
   };
+  auto dropSetting = [](auto member) {
+    return [member](OmpPyramidRun &p) {
+      ZARNFree(p.in().*member);
+      p.in().*member = nullptr;
+    };
+  };
   const Refusal refusals[] = {
       {"no thread", 0, [](OmpPyramidRun &) {}, -99},
       {"too many threads", 1025, [](OmpPyramidRun &) {}, -99},
@@ -216,6 +223,19 @@ TEST(OmpPyramidDriver, Refusals) {
       {"no neighbour factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorNneighboringNode), -20},
       {"no threshold factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorDistanceThreshold), -20},
       {"no scan factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorMaxScanFraction), -20},
+      {"no neighbour counts", 2, dropSetting(&ZARN_SIMINPUT::nneighboringNode), -20},
+      {"no neighbour densities", 2, dropSetting(&ZARN_SIMINPUT::neighboringNodeDensity), -20},
+      {"no distance thresholds", 2, dropSetting(&ZARN_SIMINPUT::distanceThreshold), -20},
+      {"no Lp powers", 2, dropSetting(&ZARN_SIMINPUT::powerLpDistance), -20},
+      {"no inverse Lp powers", 2, dropSetting(&ZARN_SIMINPUT::powerLpDistanceInv), -20},
+      {"no scan fractions", 2, dropSetting(&ZARN_SIMINPUT::maxScanFraction), -20},
+      {"post-processing without its neighbour counts", 2,
+       [](OmpPyramidRun &p) {
+         p.in().npostProcessingPathMax = 1;
+         ZARNFree(p.in().postProcessingNneighboringNode);
+         p.in().postProcessingNneighboringNode = nullptr;
+       },
+       -20},
       {"no pyramid record", 2,
        [](OmpPyramidRun &p) {
          ZARNFreePyramidGeneralParameters(p.in().pyramidGeneralParameters);

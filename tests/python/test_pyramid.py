@@ -81,6 +81,11 @@ def test_pyramid_driver_codes_from_python():
         t.zarn_simInput_outputReportFlag_set(si, 1)
         assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == 0
         assert t.zarn_simOutput_outputSimImage_get(out) is not None
+        t.ZARNFreeSimOutput(out)
+        t.ZARNInitSimOutput(out)
+        # the neighbour counts left out: refused, not read
+        t.zarn_simInput_nneighboringNode_set(si, None)
+        assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
         # reduction steps left out: refused, not read
         t.zarn_pyramidGeneralParameters_kx_set(t.zarn_simInput_pyramidGeneralParameters_get(si), None)
         assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
