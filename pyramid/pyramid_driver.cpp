@@ -513,7 +513,8 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
   if (simInput->simImage == nullptr || simInput->simImage->grid == nullptr || simInput->trainImage == nullptr ||
       simInput->simGridAsTiFlag == nullptr || simInput->simAndPathParameters == nullptr ||
       simInput->pyramidParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
-      !pyramidArraysPresent(simInput->pyramidGeneralParameters))
+      !pyramidArraysPresent(simInput->pyramidGeneralParameters) ||
+      !zarn::detail::simdrv::outputFileNamesPresent(simInput))
     return -kErrMemoryNotAllocated;
   try {
     // declared first, so that the context is released while the work record it reads exists

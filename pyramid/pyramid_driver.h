@@ -22,8 +22,8 @@ ZARN_EXTERN_C_BEGIN
    unknown pyramid simulation mode or one whose level simulators the library does not hold,
    -110 for a file that cannot be opened, -1000 when the job is aborted, or the code of the step
    that failed. A missing input gives -40; a missing monitor, image, parameter record, reduction
-   step, per-level factor array or per-variable setting gives -20. A report asked for but given
-   as NULL is not written. */
+   step, per-level factor array, per-variable setting or name of the realization files of the
+   output job gives -20. A report asked for but given as NULL is not written. */
 ZARN_API int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                             ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *));

@@ -17,7 +17,9 @@ ZARN_EXTERN_C_BEGIN
    into the output record. Writes the parameter details and the kernel statistics to report
    when the input's outputReportFlag is TRUE (report is then an open stream, never closed
    here). The input is consumed: its simulation image is the work image (a training image that
-   is the simulation grid becomes a copy of its record) and its data sets are released. */
+   is the simulation grid becomes a copy of its record) and its data sets are released. A
+   missing monitor, image, parameter record, report stream asked for or name of the
+   realization files of the output job gives -20. */
 ZARN_API int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                              ZARN_PROGRESSMONITOR *progressMonitor,
                              int (*callback)(ZARN_PROGRESSMONITOR *));

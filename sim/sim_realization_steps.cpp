@@ -39,6 +39,24 @@ std::string realizationFileName(const char *base, int r) {
   return std::string(base) + suffix;
 }
 
+bool outputFileNamesPresent(const ZARN_SIMINPUT *in) {
+  char **names = in->outputSimImageFileName;
+  switch (in->outputSimJob) {
+    case OUTPUT_SIM_ALL_IN_ONE_FILE:
+    case OUTPUT_SIM_ONE_FILE_PER_REALIZATION:
+      return names != nullptr && names[0] != nullptr;
+    case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: {
+      if (names == nullptr) return false;
+      int k = 0;
+      for (int v = 0; in->outputVarFlag != nullptr && v < in->nvar; v++)
+        if (in->outputVarFlag[v] && names[k++] == nullptr) return false;
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
 int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName) {
   FILE *f = fopen(fileName, "w");
   if (f == nullptr) return -kErrFileOutputCanNotOpened;

@@ -244,6 +244,9 @@ inline int wrappedSum(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
 void copyVariable(ZARN_IMAGE *dst, int dv, const ZARN_IMAGE *src, int sv, int nth = 1);
 // "<base>_real<r on 5 digits>.gslib", as long as it needs to be.
 std::string realizationFileName(const char *base, int r);
+// Whether the realization files of the input's output job have their names (a record built by
+// hand, as from Python, may lack them; validation refuses that).
+bool outputFileNamesPresent(const ZARN_SIMINPUT *in);
 // Writes img to a new text file; the file is closed in every case, and a failed write or close
 // gives its code (-110 when the file cannot be opened).
 int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName);

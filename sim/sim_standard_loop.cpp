@@ -334,7 +334,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
   if (progressMonitor == nullptr || simInput->simImage == nullptr || simInput->simImage->grid == nullptr ||
       simInput->simImage->var == nullptr || simInput->trainImage == nullptr || simInput->simGridAsTiFlag == nullptr ||
       simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
-      (simInput->outputReportFlag && report == nullptr))
+      (simInput->outputReportFlag && report == nullptr) || !outputFileNamesPresent(simInput))
     return -kErrMemoryNotAllocated;
   int err;
   try {

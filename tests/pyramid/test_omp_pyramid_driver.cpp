@@ -236,6 +236,12 @@ TEST(OmpPyramidDriver, Refusals) {
          p.in().postProcessingNneighboringNode = nullptr;
        },
        -20},
+      {"a file per realization without its name", 2,
+       [](OmpPyramidRun &p) {
+         ZARNFreeArray2D((void **)p.in().outputSimImageFileName);
+         p.in().outputSimImageFileName = nullptr;
+       },
+       -20},
       {"no pyramid record", 2,
        [](OmpPyramidRun &p) {
          ZARNFreePyramidGeneralParameters(p.in().pyramidGeneralParameters);

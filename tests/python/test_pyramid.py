@@ -83,7 +83,12 @@ def test_pyramid_driver_codes_from_python():
         assert t.zarn_simOutput_outputSimImage_get(out) is not None
         t.ZARNFreeSimOutput(out)
         t.ZARNInitSimOutput(out)
-        # the neighbour counts left out: refused, not read
+        # a file per realization without its name, then the neighbour counts left out: refused,
+        # not read
+        t.zarn_simInput_outputSimJob_set(si, t.OUTPUT_SIM_ONE_FILE_PER_REALIZATION)
+        assert t.zarn_simInput_outputSimImageFileName_get(si) is None
+        assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
+        t.zarn_simInput_outputSimJob_set(si, t.OUTPUT_SIM_NO_FILE)
         t.zarn_simInput_nneighboringNode_set(si, None)
         assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
         # reduction steps left out: refused, not read

@@ -239,6 +239,14 @@ TEST(SimStandard, ArgumentChecks) {
   EXPECT_EQ(ZARNSimStandard(&d.in(), &d.out, nullptr, nullptr, ztest::silent), -20);
   d.in().outputReportFlag = TRUE;
   EXPECT_EQ(ZARNSimStandard(&d.in(), &d.out, nullptr, &d.pm, ztest::silent), -20);
+  d.in().outputReportFlag = FALSE;
+  // every job that writes realization files, given no file names (a record built by hand)
+  for (ZARN_OUTPUTSIMJOB job :
+       {OUTPUT_SIM_ALL_IN_ONE_FILE, OUTPUT_SIM_ONE_FILE_PER_VARIABLE, OUTPUT_SIM_ONE_FILE_PER_REALIZATION}) {
+    d.in().outputSimJob = job;
+    EXPECT_EQ(ZARNSimStandard(&d.in(), &d.out, nullptr, &d.pm, ztest::silent), -20) << job;
+    EXPECT_EQ(ZARNOMPSimStandard(&d.in(), &d.out, nullptr, &d.pm, ztest::silent, 2), -20) << job;
+  }
 }
 
 }  // namespace
