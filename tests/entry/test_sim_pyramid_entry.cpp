@@ -1,6 +1,6 @@
-// Pyramid runs through the entry points, from a text input file with a pyramid block: every
-// pyramid mode runs on the library's own level simulators and writes the files of its levels,
-// and the OpenMP entry point writes the serial files for every thread count.
+// Pyramid runs through the entry points, from a text input file with a pyramid block and from
+// records: every pyramid mode runs on the library's own level simulators and writes the files of
+// its levels, and the OpenMP entry point writes the serial files for every thread count.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -163,6 +163,73 @@ TEST(OmpPyramidDriver, EntryPointsWriteTheSameFiles) {
       ASSERT_EQ(runFile(file, &reals, nth), 0);
       EXPECT_EQ(folderFiles(dir), serial);
       EXPECT_EQ(reals, serialReals);
+    }
+  }
+}
+
+// One 64 x 64 pyramid run of two levels (x and y halved) through ZARNSim (nth 0) or ZARNOMPSim,
+// with three hard data, a realization file and the level files written into dir; the output
+// record's realization and levels come back in images.
+int runRecord(ZARN_PYRAMIDSIMULATIONMODE mode, int rotationUsage, const Folder &dir, int nth,
+              std::vector<std::vector<real>> *images) {
+  ztest::DriverRun d(64, 64, 64, 64, 1);
+  ZARN_SIMINPUT &in = d.in();
+  in.searchNeighborhoodParameters[0].rx = 6.0;
+  in.searchNeighborhoodParameters[0].ry = 6.0;
+  in.nneighboringNode[0] = 12;
+  d.pyramid(mode, 2, 4 * 2 + 1, PYRAMID_CATEGORICAL_AUTO, TRUE);
+  if (rotationUsage == 2) {
+    in.rotationUsage = 2;
+    in.rotationAzimuthValue = ztest::arrayOf<real>({-30.0, 40.0});
+    in.rotationDipValue = ztest::arrayOf<real>({0.0, 0.0});
+    in.rotationPlungeValue = ztest::arrayOf<real>({0.0, 0.0});
+  }
+  d.dataImage({{0, 1.0}, {64 * 20 + 33, 2.0}, {3000, 0.0}});
+  in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_REALIZATION;
+  in.outputSimImageFileName = ztest::nameTable({dir.path + "/real"}, ZARN_FILENAME_LENGTH);
+  // the level files go to the working folder, as a simulation name is a plain name
+  char cwd[4096];
+  if (getcwd(cwd, sizeof cwd) == nullptr || chdir(dir.path.c_str()) != 0) return -1;
+  const int err = nth > 0 ? ZARNOMPSim(&in, &d.out, &d.pm, ztest::silent, nth) : d.run();
+  if (chdir(cwd) != 0) return -1;
+  images->clear();
+  if (d.out.outputSimImage != nullptr)
+    images->emplace_back(d.out.outputSimImage->var, d.out.outputSimImage->var + d.out.outputSimImage->nxyzv);
+  for (int l = 0; l < d.out.npyramidLevel && d.out.outputSimImagePyramidLevel != nullptr; l++) {
+    const ZARN_IMAGE *img = d.out.outputSimImagePyramidLevel[l];
+    if (img != nullptr) images->emplace_back(img->var, img->var + img->nxyzv);
+  }
+  return err;
+}
+
+// ZARNOMPSim on records whose level 0 gives the level calls of 8 threads a team of 8 (4093
+// positions to simulate) and level 1 a team of 4: the realization, the level files and the
+// output record of ZARNSim in every mode and with the rotation drawn per candidate in the
+// all-levels mode, for 1, 2 and 8 threads.
+TEST(OmpPyramidDriver, EntryPointsOnRecordsWithFullTeams) {
+  const struct {
+    const char *name;
+    ZARN_PYRAMIDSIMULATIONMODE mode;
+    int rotationUsage;
+  } cases[] = {{"mode 1", PYRAMID_SIM_HIERARCHICAL, 0},
+               {"mode 2", PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, 0},
+               {"mode 3", PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE, 0},
+               {"mode 3, rotation drawn", PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE, 2}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder dir;
+    std::vector<std::vector<real>> serialImages;
+    ASSERT_EQ(runRecord(c.mode, c.rotationUsage, dir, 0, &serialImages), 0);
+    const std::map<std::string, std::string> serial = folderFiles(dir);
+    EXPECT_EQ(serial.size(), 3u);  // the realization and both levels
+    ASSERT_EQ(serialImages.size(), 3u);
+    for (int nth : {1, 2, 8}) {
+      SCOPED_TRACE(nth);
+      for (const auto &f : serial) unlink((dir.path + "/" + f.first).c_str());
+      std::vector<std::vector<real>> images;
+      ASSERT_EQ(runRecord(c.mode, c.rotationUsage, dir, nth, &images), 0);
+      EXPECT_EQ(folderFiles(dir), serial);
+      EXPECT_EQ(images, serialImages);
     }
   }
 }
