@@ -195,7 +195,7 @@ int main(int argc, char **argv) {
     return threads::tables(tiImage.img, "channels 250x250 (generated)");
   }
   if (nreal < 1) {
-    printf("pyramid_sim_bench: cannot read %s (%d)\n", kTi, 0);
+    printf("pyramid_sim_bench: the number of realizations must be at least 1 (%d given)\n", nreal);
     return 1;
   }
   const int tnx = tiImage.img.grid->nx, tny = tiImage.img.grid->ny;
