@@ -5,6 +5,7 @@
 // its paths, and writes its report as the levels' blocks.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -49,38 +50,58 @@ void buildOneLevel(KernelFixture &f, OwnedImage *maps, bool vector, bool inequal
   f.tiIndexImage = &maps[2].img;
 }
 
-TEST(AllLevels, OneLevelReproducesTheGridKernels) {
-  ztest::forEachMixedLevel([](bool vector, bool inequality, int nti, int transform) {
-    KernelFixture f;
-    OwnedImage maps[3];
-    std::vector<real> lo, hi;
-    buildOneLevel(f, maps, vector, inequality, nti, transform, lo, hi);
-    ASSERT_EQ(f.pathStart, 0);
-    real *loRow[2] = {lo.data(), lo.data() + 480}, *hiRow[2] = {hi.data(), hi.data() + 480};
-    clear(maps);
-    const std::vector<int> status0 = f.status;
-    ASSERT_EQ(f.run(99, nullptr, inequality ? loRow : nullptr, inequality ? hiRow : nullptr), 0);
-    const std::vector<real> values = f.values(), err = contentOf(maps[0]), node = contentOf(maps[1]),
-                            index = contentOf(maps[2]);
-    std::vector<int> status = f.status;
-    for (int &s : status) s = !inequality && s == 5 ? 2 : s;
+// The number of post-processing paths a report says were run, -1 when it does not say.
+int postPathsDone(const std::string &text) {
+  const std::string label = "#post-processing path(s) done:";
+  const size_t at = text.find(label);
+  return at == std::string::npos ? -1 : atoi(text.c_str() + at + label.size());
+}
 
-    f.status = status0;
-    clear(maps);
-    AllLevels al;
-    al.mixedLevel(f, inequality, lo, hi);
-    // one level: every position of the sequence is level 0
-    FILE *report = tmpfile();
-    ASSERT_EQ(al.run(99, report, f.drawnTransform), 0);
-    EXPECT_EQ(memcmp(values.data(), f.values().data(), values.size() * sizeof(real)), 0);
-    EXPECT_EQ(err, contentOf(maps[0]));
-    EXPECT_EQ(node, contentOf(maps[1]));
-    EXPECT_EQ(index, contentOf(maps[2]));
-    EXPECT_EQ(status, f.status);
-    const std::string text = ztest::contentOf(report);
-    fclose(report);
-    EXPECT_NE(text.find("#post-processing path(s) done"), std::string::npos);
+// Each mixed level twice: with the post-processing tolerance of the main path, where the first
+// post-processing path flags no fewer values than the main path and ends the loop, and with a
+// loose one, where the flags fall and a second path runs.
+TEST(AllLevels, OneLevelReproducesTheGridKernels) {
+  int twoPaths = 0;  // cases whose kernel ran both post-processing paths
+  ztest::forEachMixedLevel([&](bool vector, bool inequality, int nti, int transform) {
+    for (int loose = 0; loose < 2; loose++) {
+      SCOPED_TRACE(loose ? "loose post-processing tolerance" : "tolerance of the main path");
+      KernelFixture f;
+      OwnedImage maps[3];
+      std::vector<real> lo, hi;
+      buildOneLevel(f, maps, vector, inequality, nti, transform, lo, hi);
+      if (loose) f.in.postProcessingTolerance = 1.0;
+      ASSERT_EQ(f.pathStart, 0);
+      real *loRow[2] = {lo.data(), lo.data() + 480}, *hiRow[2] = {hi.data(), hi.data() + 480};
+      clear(maps);
+      const std::vector<int> status0 = f.status;
+      FILE *gridReport = tmpfile();
+      ASSERT_EQ(f.run(99, gridReport, inequality ? loRow : nullptr, inequality ? hiRow : nullptr), 0);
+      const int gridPaths = postPathsDone(ztest::contentOf(gridReport));
+      fclose(gridReport);
+      twoPaths += gridPaths == 2;
+      const std::vector<real> values = f.values(), err = contentOf(maps[0]), node = contentOf(maps[1]),
+                              index = contentOf(maps[2]);
+      std::vector<int> status = f.status;
+      for (int &s : status) s = !inequality && s == 5 ? 2 : s;
+
+      f.status = status0;
+      clear(maps);
+      AllLevels al;
+      al.mixedLevel(f, inequality, lo, hi);
+      // one level: every position of the sequence is level 0
+      FILE *report = tmpfile();
+      ASSERT_EQ(al.run(99, report, f.drawnTransform), 0);
+      EXPECT_EQ(memcmp(values.data(), f.values().data(), values.size() * sizeof(real)), 0);
+      EXPECT_EQ(err, contentOf(maps[0]));
+      EXPECT_EQ(node, contentOf(maps[1]));
+      EXPECT_EQ(index, contentOf(maps[2]));
+      EXPECT_EQ(status, f.status);
+      const std::string text = ztest::contentOf(report);
+      fclose(report);
+      EXPECT_EQ(postPathsDone(text), gridPaths);
+    }
   });
+  EXPECT_GT(twoPaths, 0);
 }
 
 // ---------------------------------------------------------------------------------------

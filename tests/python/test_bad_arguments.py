@@ -127,6 +127,12 @@ CASES = [
     # flag, count and seed positions, None elsewhere, 2 threads)
     ("all levels without input", "t.ZARNOMPSimPyramidAllLevelOneByOne(*[0 if i in (36, 45, 46, 49, 72, 74) else 2 if i == 78 else None for i in range(1, 79)])", -40),
     ("all levels with transforms without input", "t.ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform(*[0 if i in (36, 45, 46, 49, 72, 74) else 2 if i == 78 else None for i in range(1, 79)])", -40),
+    # the level simulators conditioned to a coarser level (102 arguments) or to a finer one (99)
+    # without an input, the same way
+    ("level to the coarser one without input", "t.ZARNOMPSimPyramidLevelCondToCoarse(*[0 if i in (20, 35, 36, 38, 41, 43, 44, 46, 47, 49, 60, 61, 62, 63, 64, 65, 81, 82, 85, 94, 96, 98) else 2 if i == 102 else None for i in range(1, 103)])", -40),
+    ("level to the coarser one with transforms without input", "t.ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform(*[0 if i in (20, 35, 36, 38, 41, 43, 44, 46, 47, 49, 60, 61, 62, 63, 64, 65, 81, 82, 85, 94, 96, 98) else 2 if i == 102 else None for i in range(1, 103)])", -40),
+    ("level to the finer one without input", "t.ZARNOMPSimPyramidLevelCondToFine(*[0 if i in (17, 31, 32, 34, 36, 37, 39, 40, 42, 53, 54, 55, 56, 57, 58, 75, 76, 78, 82, 91, 93, 95) else 2 if i == 99 else None for i in range(1, 100)])", -40),
+    ("level to the finer one with transforms without input", "t.ZARNOMPSimPyramidLevelCondToFineWithVariableTransform(*[0 if i in (17, 31, 32, 34, 36, 37, 39, 40, 42, 53, 54, 55, 56, 57, 58, 75, 76, 78, 82, 91, 93, 95) else 2 if i == 99 else None for i in range(1, 100)])", -40),
     # Free twice, and a tool after Free
     ("image freed twice, then read", "(t.ZARNFreeImage(img), t.ZARNFreeImage(img), t.ZARNGetImageVarValueMean(img, m))[-1]", -20),
     ("copy of a freed image", "(t.ZARNFreeImage(img), t.ZARNCopyImage(out, img))[-1]", -20),
