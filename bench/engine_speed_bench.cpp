@@ -6,7 +6,8 @@
 //    scan loop (the same kernel with ZARN_SCAN_LANES=scalar, run as a child process);
 //  * the OpenMP entry point ZARNOMPSim with 1, 2, 4 and 8 threads on 200 x 200 with 4
 //    realizations and on 400 x 400 with one: wall-clock seconds (best of the repeats), the
-//    speed-up over one thread and whether every output equals the one-thread output.
+//    speed-up over one thread and whether every output equals the one-thread output (a thread
+//    count beyond the runtime's thread limit or the processors is marked).
 // Usage: engine_speed_bench [repeats] (default 3); skips when the shared data folder is absent.
 // engine_speed_bench --omp SIDE REALIZATIONS THREADS runs one case of the entry point alone.
 #include <omp.h>
@@ -240,9 +241,15 @@ int main(int argc, char **argv) {
       }
       if (nth == 1) t1 = best;
       allEqual = allEqual && equal;
+      // a thread count the runtime or the processors cannot give is named beside the time
+      char note[64] = "";
+      if (nth > omp_get_thread_limit())
+        snprintf(note, sizeof note, " [thread limit %d]", omp_get_thread_limit());
+      else if (nth > omp_get_num_procs())
+        snprintf(note, sizeof note, " [%d processors]", omp_get_num_procs());
       printf("ZARNOMPSim %dx%d, %d realization(s), %d thread(s): %6.3f s, speed-up %5.2fx (goal >= 6x at 8), "
-             "output equal to 1 thread: %s %s\n",
-             c.side, c.side, c.nreal, nth, best, t1 / best, equal ? "yes" : "NO", loadAverage().c_str());
+             "output equal to 1 thread: %s %s%s\n",
+             c.side, c.side, c.nreal, nth, best, t1 / best, equal ? "yes" : "NO", loadAverage().c_str(), note);
     }
   }
   return allEqual ? 0 : 1;

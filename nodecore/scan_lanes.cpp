@@ -301,7 +301,8 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
       pattern[s] = 0;
       bits[s] = 0;
       used[s] = 0;
-    } else if (off8[s] != start) {
+    } else if (off8[s] != start || (bits[s] >> b & 1u) != 0) {
+      // a lag met twice (a homothety below one rounds lags alike) is two slots, one byte
       return false;
     }
     const real y = val[k];

@@ -124,7 +124,8 @@ struct RowPlan {
 
 // Plans the n slots of an event (values val, flat offsets off, lags lagX, lagY, lagZ) on codes
 // c; false when n passes kMaxRowSlots, when the box of the lags holds more than kMaxRowCells
-// cells of one row and 8 nodes, or when the offsets do not follow the lags along x.
+// cells of one row and 8 nodes, when the offsets do not follow the lags along x, or when two
+// slots share a lag.
 constexpr int kMaxRowCells = 4096;
 bool planRows(const CategoryCodes &c, const real *val, const int *off, const int *lagX, const int *lagY,
               const int *lagZ, int n, RowPlan &plan);

@@ -26,12 +26,13 @@ struct ScanCase {
   std::vector<float> valF;
   std::vector<real> val;
   std::vector<real> tab;
+  real thr;
   FixedTransform tr;
 
   // n slots with lags within rx along x and 3 along y (1 along z for a 3-D image); event values
   // of ncat + 1 categories, the last one absent from the image
-  ScanCase(int nx_, int ny_, int nz_, int n, int ncat, real thr, unsigned seed, int rx = 3)
-      : nx(nx_), ny(ny_), nz(nz_) {
+  ScanCase(int nx_, int ny_, int nz_, int n, int ncat, real thr_, unsigned seed, int rx = 3)
+      : nx(nx_), ny(ny_), nz(nz_), thr(thr_) {
     std::mt19937 gen(seed);
     const int nxyz = nx * ny * nz;
     for (int i = 0; i < nxyz; i++) {
@@ -63,11 +64,7 @@ struct ScanCase {
       val.push_back(x);
       valF.push_back((float)x);
     }
-    // the kernel's table: -1 + w + ... + w, w = 1 / (thr n)
-    const real w = (1.0 / thr) * (1.0 / n);
-    real r = 0.0 - 1.0;
-    tab.push_back(r);
-    for (int m = 1; m <= n; m++) tab.push_back(r += w * 1.0);
+    makeTable();
     tr.Wx = nx + xmin - xmax;
     tr.Wy = ny + ymin - ymax;
     tr.Wz = nz + zmin - zmax;
@@ -75,6 +72,24 @@ struct ScanCase {
     tr.nx = nx;
     tr.nxy = nx * ny;
     tr.origin = -xmin - ymin * nx - zmin * nx * ny;
+  }
+  // The kernel's table of the event's slots: -1 + w + ... + w, w = 1 / (thr n).
+  void makeTable() {
+    const int n = (int)off.size();
+    const real w = (1.0 / thr) * (1.0 / n);
+    real r = 0.0 - 1.0;
+    tab.assign(1, r);
+    for (int m = 1; m <= n; m++) tab.push_back(r += w * 1.0);
+  }
+  // Slot j once more with value x, as a homothety below one maps two lags onto one.
+  void repeatSlot(int j, real x) {
+    off.push_back(off[j]);
+    lagX.push_back(lagX[j]);
+    lagY.push_back(lagY[j]);
+    lagZ.push_back(lagZ[j]);
+    val.push_back(x);
+    valF.push_back((float)x);
+    makeTable();
   }
   // Plants the event exactly around window position c.
   void plantExact(int c) {
@@ -116,12 +131,13 @@ struct Rows {
   std::vector<real> value;
   CategoryCodes codes;
   RowPlan plan;
+  bool planned;
   explicit Rows(const ScanCase &sc) : code(sc.tiF.size() + kCodePadding), value(kMaxCodes) {
     EXPECT_TRUE(makeCategoryCodes(sc.tiF.data(), (int64_t)sc.tiF.size(), code.data(), value.data(), &codes.count));
     codes.code = code.data();
     codes.value = value.data();
-    EXPECT_TRUE(planRows(codes, sc.val.data(), sc.off.data(), sc.lagX.data(), sc.lagY.data(), sc.lagZ.data(),
-                         (int)sc.off.size(), plan));
+    planned = planRows(codes, sc.val.data(), sc.off.data(), sc.lagX.data(), sc.lagY.data(), sc.lagZ.data(),
+                       (int)sc.off.size(), plan);
   }
 };
 
@@ -153,14 +169,18 @@ std::vector<LaneForm> laneForms() {
 }
 
 // Compares every lane form with the serial loop on case sc, in both precisions; halted scans
-// compare the kept candidate only (a halted share's count is never used).
+// compare the kept candidate only (a halted share's count is never used). The rows must take
+// the event when rowsTake is set, and are compared whenever they take it.
 void expectSameAsSerial(const ScanCase &sc, int c0, int stride, int M, int haltAfter = INT_MAX,
-                        int lowerAt = INT_MAX, real lowered = 0.0) {
+                        int lowerAt = INT_MAX, real lowered = 0.0, bool rowsTake = true) {
   const bool halted = haltAfter != INT_MAX;
-  if (rowLanesAvailable()) {
+  const Rows rows(sc);
+  if (rowsTake) {
+    EXPECT_TRUE(rows.planned);
+  }
+  if (rowLanesAvailable() && rows.planned) {
     SCOPED_TRACE(testing::Message() << "rows n " << sc.off.size() << " M " << M << " start " << c0 << " stride "
                                     << stride);
-    const Rows rows(sc);
     const Outcome s = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, c0, stride, M, haltAfter,
                                lowerAt, lowered);
     const Outcome l = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, c0, stride, M, haltAfter,
@@ -207,6 +227,20 @@ TEST(ScanLanes, RowsWiderThanOneLoad) {
   for (int n : {9, 24, 33}) {
     const ScanCase sc(60, 30, 1, n, 3, 0.25, 700 + n, 12);
     expectSameAsSerial(sc, 2, 17, sc.tr.N);
+  }
+}
+
+// A mapped event can hold two slots of one lag (a homothety below one rounds two lags alike):
+// every form counts both, and the rows, which compare one byte per lag, leave such an event to
+// the value blocks.
+TEST(ScanLanes, SlotsSharingALag) {
+  for (int n : {5, 12, 30}) {
+    ScanCase sc(40, 30, 1, n, 3, 0.3, 1100 + n);
+    // once with the same value, once with another one
+    sc.repeatSlot(0, sc.val[0]);
+    sc.repeatSlot(n / 2, sc.val[n / 2] == 0.0 ? 1.0 : 0.0);
+    expectSameAsSerial(sc, 3, 11, sc.tr.N, INT_MAX, INT_MAX, 0.0, false);
+    EXPECT_FALSE(Rows(sc).planned);
   }
 }
 
