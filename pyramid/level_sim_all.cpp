@@ -404,6 +404,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   std::unique_ptr<PassParams[]> pp(new (std::nothrow) PassParams[nlevel]);
   if (!lw || !pp) return -kErrMemoryAllocationMalloc;
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  // the scan limits of a level hold one row per training image: none is an empty array
+  if (nti < 1) return -kErrTryAllocateMemory2DSize;
   int err;
 
   int maxNvar = 1;

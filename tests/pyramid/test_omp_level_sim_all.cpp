@@ -328,3 +328,20 @@ TEST(OmpAllLevels, FallbackDrawsFindSparseValuesAndRefuseEmptyImages) {
     EXPECT_EQ(s.al.run(6, nullptr, false), -zarn::codes::kErrInvalidTrainingImageNoInformed);
   }
 }
+
+// Without a training image a level's scan limits are an empty array: the run is refused with
+// that array's code before anything is simulated, by both simulators on every thread count.
+TEST(OmpAllLevels, NoTrainingImageGivesTheEmptyArrayCode) {
+  for (bool drawn : {false, true})
+    for (int nth : {0, 1, 4}) {
+      SCOPED_TRACE(testing::Message() << (drawn ? "drawn rotation, " : "fixed lags, ") << nth << " threads");
+      TwoLevels t;
+      t.setForm(false, drawn);
+      t.al.nth = nth;
+      t.f0.in.ntrainImage = 0;
+      EXPECT_EQ(t.run(5, nullptr, drawn), -zarn::codes::kErrTryAllocateMemory2DSize);
+      t.expectNothingSimulated();
+      t.al.abortBefore = true;
+      EXPECT_EQ(t.run(5, nullptr, drawn), -zarn::codes::kErrAbortedJob);
+    }
+}
