@@ -477,3 +477,48 @@ TEST(OmpAllLevels, NoTrainingImageGivesTheEmptyArrayCode) {
       EXPECT_EQ(t.run(5, nullptr, drawn), -zarn::codes::kErrAbortedJob);
     }
 }
+
+// Every node flagged (a negative tolerance) and taken from the marginal, on the initial path
+// and again on the one post-processing path: each pass's block counts its own nodes from the
+// marginal, as the serial simulators' blocks do, whether the lags are stretched once per node
+// (no window: warning 38) or at every draw (warning 20).
+TEST(OmpAllLevels, EachPassCountsItsOwnNodesFromTheMarginal) {
+  for (bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "ratio drawn per candidate" : "fixed ratio");
+    CheckerLevels c(20, false);
+    if (!drawn) {
+      c.f0.in.homothetyUsage = 1;
+      for (int a = 0; a < 3; a++) c.f0.hValue[a] = 100.0;
+    }
+    c.f0.in.tolerance = -1.0;
+    c.f0.in.postProcessingTolerance = -1.0;
+    c.al.postMax = {1, 1};
+    Outcome serial;
+    for (int nth : {0, 1, 2, 8}) {
+      SCOPED_TRACE(testing::Message() << nth << " threads");
+      c.restore();
+      const Outcome o = runAll(c.al, nth, 31, drawn, c.maps);
+      ASSERT_EQ(o.code, 0);
+      const size_t post = o.report.find("Post-processing path   1 of   1:\n");
+      ASSERT_NE(post, std::string::npos) << o.report;
+      // the warning of every node of the initial path, then of the post-processing path
+      ASSERT_EQ(c.al.pm.nwarningNumber, 2);
+      EXPECT_EQ(c.al.pm.warningNumberList[0], drawn ? 20 : 38);
+      EXPECT_EQ(c.al.pm.warningNumberList[1], drawn ? 21 : 39);
+      EXPECT_EQ(c.al.pm.nwarning, 2 * (int)c.al.seq.size());
+      for (int l = 0; l < 2; l++) {
+        const int n = (int)std::count(c.al.seq.begin(), c.al.seq.end(), l);
+        char lines[512];
+        snprintf(lines, sizeof lines,
+                 "#sim. nodes                                 : %9d\n"
+                 "incl.: #nodes from marginal                 : %9d\n",
+                 n, n);
+        const size_t first = o.report.find(lines);
+        EXPECT_LT(first, post) << "level " << l;
+        EXPECT_NE(o.report.find(lines, post), std::string::npos) << "level " << l << "\n" << o.report;
+      }
+      if (nth == 0) serial = o;
+      else expectSame(serial, o);
+    }
+  }
+}
