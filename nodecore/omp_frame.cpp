@@ -418,10 +418,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         const int e = path[k];
         if (!cx.grid.codec.resimulated(saved[e], cx.inequality)) continue;
         if (stopCode.load(std::memory_order_relaxed) != 0) break;
-        int expected = kToRedo;
-        if (__atomic_load_n(w.claim.get() + e, __ATOMIC_RELAXED) != kToRedo ||
-            !__atomic_compare_exchange_n(w.claim.get() + e, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-          continue;
+        if (!claimRedo(w.claim.get() + e, t)) continue;
         ZARNDoubleRand(seedSum(P0, k), cx.rc);
         simImage->var[valueShift + e] = ZARN_MISSING_VALUE;
         Node nd;
@@ -431,7 +428,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
                                                                noMaps, &fl, tr);
         if (r != 0) setStop(stopCode, r);
         recordPosition(k, nd);
-        __atomic_store_n(w.claim.get() + e, kToSimulate, __ATOMIC_RELEASE);
+        releaseRedo(w.claim.get() + e);
         pathFlagged.fetch_add(fl, std::memory_order_relaxed);
       }
     }

@@ -124,6 +124,17 @@ inline void releaseEntry(const GridClaims &s, const SimGridView &g, bool vector,
   }
 }
 
+// Claims for thread t an entry that a post-processing path redoes (flagged when the path
+// began); false when another thread holds it or has redone it.
+inline bool claimRedo(int *word, int t) {
+  if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToRedo) return false;
+  int expected = kToRedo;
+  return __atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE);
+}
+
+// Marks redone what claimRedo took, once the new value is pasted: the waiting readers see it.
+inline void releaseRedo(int *word) { __atomic_store_n(word, kToSimulate, __ATOMIC_RELEASE); }
+
 // The threads of the scan-parallel phase: one team for the whole phase. The calling thread
 // (thread 0) simulates the nodes; for each scan it publishes the node and the team takes the
 // serial candidates in chunks of consecutive indices, claimed in increasing order, so a thread

@@ -404,6 +404,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   std::unique_ptr<PassParams[]> pp(new (std::nothrow) PassParams[nlevel]);
   if (!lw || !pp) return -kErrMemoryAllocationMalloc;
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  // the scan limits of a level hold one row per training image: none is an empty array
+  if (nti < 1) return -kErrTryAllocateMemory2DSize;
   int err;
 
   int maxNvar = 1;
@@ -780,17 +782,14 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
           if (!redone(l, e)) continue;
           if (stopCode.load(std::memory_order_relaxed) != 0) break;
           int *word = shared[l].claim + e;
-          int expected = kToRedo;
-          if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToRedo ||
-              !__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
-            continue;
+          if (!claimRedo(word, t)) continue;
           ZARNDoubleRand(seedSum(pathSeed, pos), &w.rc);
           storeValue(simImagePyramidLevel[l]->var + e, ZARN_MISSING_VALUE);
           int fl = 0;
           const int r = w.simulate<ClaimRead>(variableTransform, l, pos, e, false, noMaps, &fl);
           if (r != 0) setStop(stopCode, r);
           recordPosition(pos, w.nd[l]);
-          __atomic_store_n(word, kToSimulate, __ATOMIC_RELEASE);
+          releaseRedo(word);
           flaggedShared.fetch_add(fl, std::memory_order_relaxed);
         }
       });

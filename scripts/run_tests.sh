@@ -2,8 +2,8 @@
 # From nothing to every test: dependencies, the generated files, the one-definition check,
 # build, GoogleTest (ctest), pytest, then the C++ tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the Python table of bad arguments under the address checker, and
-# the tests of the parallel simulation kernel, the parallel level simulators and the
-# cross-section core under ThreadSanitizer.
+# the tests of the parallel simulation kernel, the parallel level simulators, the cross-section
+# core and the scan of the per-candidate transform they share under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -32,4 +32,4 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
 cmake -S "$root" -B "$root/build-tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARN_TSAN=ON \
   -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build-tsan" -j"$(nproc)" --target test_sim test_xsim test_pyramid test_pyramid_alloc_failure test_entry
-(cd build-tsan && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver|OmpSimEntry.OutputRecordOfALargeGrid')
+(cd build-tsan && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|TransformKernel\.|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver|OmpSimEntry.OutputRecordOfALargeGrid')

@@ -28,6 +28,7 @@ const Form kForms[] = {
     {"1 thread, fixed lags, vector path", 1, false, true},
     {"4 threads, fixed lags", 4, false, false},
     {"4 threads, drawn rotation", 4, true, false},
+    {"4 threads, drawn rotation, vector path", 4, true, true},
 };
 
 // Two levels with post-processing and a report, in the form f, the calls counted.

@@ -1,18 +1,23 @@
 // Tests of the threaded all-levels simulators: with 1, 2 and 8 threads they give the serial
 // simulators' levels, statuses, maps, reshuffled paths and report (but for its CPU lines) over
 // both paths, fixed and drawn transforms, one and two levels, with and without
-// post-processing and with budgets that differ between the levels; a bad level sequence or
-// thread count is refused; a stop of the job ends the run with its code.
+// post-processing and with budgets that differ between the levels; windows that no drawn
+// mapping leaves open end in the fallback at the draw the scan's length calls for; a bad level
+// sequence, thread count or training-image count is refused; a stop of the job ends the run
+// with its code.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/error_codes.hpp"
+#include "nodecore/node_core.hpp"
 #include "tests/pyramid/all_levels_fixture.hpp"
 
 namespace {
@@ -295,8 +300,13 @@ struct SparseImage {
   AllLevels al;
   std::vector<int> status0;
 
-  explicit SparseImage(bool informed) {
+  // with drawn, the azimuth is drawn in a range for the simulator that draws per candidate
+  SparseImage(bool informed, bool drawn) {
     f.setGrid({6, 6, 1}, 1, 4, 0.2, 1e-6);
+    if (drawn) {
+      f.in.rotationUsage = 2;
+      f.angleRange[0][1] = 0.5;
+    }
     std::vector<real> v(200 * 200, ZARN_MISSING_VALUE);
     if (informed) v[12345] = 1.0;
     f.addTrainingImage({200, 200, 1}, v);
@@ -315,16 +325,200 @@ struct SparseImage {
 // promise an informed value it does not hold is refused with the empty-image code instead of
 // drawing for ever.
 TEST(OmpAllLevels, FallbackDrawsFindSparseValuesAndRefuseEmptyImages) {
-  {
-    SparseImage s(true);
-    expectThreadsGiveTheSerialRun(s.al, 6, false, nullptr, [&] { s.f.status = s.status0; });
-    for (real x : s.f.values()) EXPECT_EQ(x, 1.0);
+  for (bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "rotation drawn per candidate" : "fixed lags");
+    {
+      SparseImage s(true, drawn);
+      expectThreadsGiveTheSerialRun(s.al, 6, drawn, nullptr, [&] { s.f.status = s.status0; });
+      for (real x : s.f.values()) EXPECT_EQ(x, 1.0);
+    }
+    SparseImage s(false, drawn);
+    for (int nth : {0, 1, 4}) {
+      SCOPED_TRACE(testing::Message() << nth << " threads");
+      s.f.status = s.status0;
+      s.al.nth = nth;
+      EXPECT_EQ(s.al.run(6, nullptr, drawn), -zarn::codes::kErrInvalidTrainingImageNoInformed);
+    }
   }
-  SparseImage s(false);
-  for (int nth : {0, 1, 4}) {
-    SCOPED_TRACE(testing::Message() << nth << " threads");
-    s.f.status = s.status0;
-    s.al.nth = nth;
-    EXPECT_EQ(s.al.run(6, nullptr, false), -zarn::codes::kErrInvalidTrainingImageNoInformed);
+}
+
+namespace {
+
+// Two levels whose data lie on a checkerboard (12 x 10 and its reduction by 2), so that every
+// node to simulate has a datum of its own level at a unit lag; training images holding their
+// node index; the homothety ratio drawn in [0.01, 0.01] on every axis, which stretches a unit
+// lag past every training image: no candidate fits any drawn mapping, and every node scans its
+// maxScan candidates, then takes a random node. No post-processing.
+struct CheckerLevels {
+  KernelFixture f0, f1;
+  OwnedImage maps[3];
+  AllLevels al;
+  std::vector<int> status0, status1;
+
+  CheckerLevels(int maxScan, bool vector) {
+    int gx, gy, tx, ty, s;
+    ZARNPyramidReduceDimension(12, 2, &gx, &s);
+    ZARNPyramidReduceDimension(10, 2, &gy, &s);
+    ZARNPyramidReduceDimension(30, 2, &tx, &s);
+    ZARNPyramidReduceDimension(24, 2, &ty, &s);
+    const int grid[2][2] = {{12, 10}, {gx, gy}}, image[2][2] = {{30, 24}, {tx, ty}};
+    KernelFixture *lv[2] = {&f0, &f1};
+    for (int l = 0; l < 2; l++) {
+      KernelFixture &f = *lv[l];
+      const int nx = grid[l][0], ny = grid[l][1], n = image[l][0] * image[l][1];
+      // a fraction whose product with the image's node count truncates to maxScan
+      f.setGrid({nx, ny, 1}, 1, 4, 0.3, (maxScan + 0.5) / n);
+      std::vector<real> v(n);
+      for (int q = 0; q < n; q++) v[q] = q;
+      f.addTrainingImage({image[l][0], image[l][1], 1}, v);
+      for (int y = 0; y < ny; y++)
+        for (int x = 0; x < nx; x++)
+          if ((x + y) % 2 == 0) f.sim.img.var[x + nx * y] = 0.0;
+      f.spp.simType = vector ? SIM_VARIABLE_VECTOR : SIM_ONE_BY_ONE;
+      f.finish(1, 5 + l);
+    }
+    f0.in.npostProcessingPathMax = 0;
+    f0.in.homothetyUsage = 2;
+    for (int a = 0; a < 3; a++) {
+      f0.hRange[a][0] = log(0.01);
+      f0.hRange[a][1] = 0.0;
+    }
+    status0 = f0.status;
+    status1 = f1.status;
+    for (int k = 0; k < 3; k++) ztest::allocImage(&maps[k].img, {12, 10, 1}, 1);
+    f0.errorImage = &maps[0].img;
+    f0.tiNodeImage = &maps[1].img;
+    f0.tiIndexImage = &maps[2].img;
+    al.lv = {&f0, &f1};
+    al.factor = {{2, 2, 1}};
+    al.finish(7);
+  }
+  void restore() {
+    f0.status = status0;
+    f1.status = status1;
+  }
+};
+
+}  // namespace
+
+// Windows that no drawn mapping leaves open: every node issues warning 20, scans its maxScan
+// candidates (all admissible), draws the transform at the 1st, 21st, 41st of them and then
+// takes the training-image node of its next draw, with error 0 and a scan count of
+// maxScan + 1; the same for every thread count and the serial simulator, on either path.
+TEST(OmpAllLevels, WindowsThatNoDrawLeavesOpenEndInTheFallback) {
+  using zarn::detail::sim::drawStride;
+  const int seed = 29;
+  for (bool vector : {false, true})
+    for (int maxScan : {20, 21, 40, 41}) {
+      SCOPED_TRACE(testing::Message() << (vector ? "vector path, " : "one-by-one, ") << maxScan << " candidates");
+      CheckerLevels c(maxScan, vector);
+      KernelFixture *lv[2] = {&c.f0, &c.f1};
+      const std::vector<int> &seq = vector ? c.al.seqVector : c.al.seq;
+      // three ratios at each draw
+      const int transformDraws = 3 * ((maxScan + 19) / 20);
+      Outcome serial;
+      for (int nth : {0, 1, 2, 8}) {
+        SCOPED_TRACE(testing::Message() << nth << " threads");
+        c.restore();
+        const Outcome o = runAll(c.al, nth, seed, true, c.maps);
+        ASSERT_EQ(o.code, 0);
+        // the node's stream: reseed, stride, start, the transform draws, the random node
+        int cursor[2] = {vector ? c.f0.vectorPathStart : c.f0.pathStart, vector ? c.f1.vectorPathStart : c.f1.pathStart};
+        for (size_t pos = 0; pos < seq.size(); pos++) {
+          const int l = seq[pos];
+          const int e = vector ? lv[l]->vectorPath[cursor[l]++] : lv[l]->pathOrder[cursor[l]++];
+          const ZARN_GRID *T = lv[l]->ti[0].grid;
+          ZARN_RANDCONTEXT rc;
+          ZARNInitRandContext(&rc);
+          ZARNDoubleRand(seed + (int)pos, &rc);
+          drawStride(T->nxyz, maxScan, T->nx, T->ny, T->nz, &rc);
+          ZARNIntRand(0, T->nxyz, &rc);
+          for (int k = 0; k < transformDraws; k++) ZARNDoubleRand(0, &rc);
+          ASSERT_EQ(lv[l]->sim.img.var[e], (real)ZARNIntRand(0, T->nxyz, &rc)) << "position " << pos;
+        }
+        EXPECT_EQ(c.al.pm.nwarning, (int)seq.size());
+        ASSERT_EQ(c.al.pm.nwarningNumber, 1);
+        EXPECT_EQ(c.al.pm.warningNumberList[0], 20);
+        for (int k = 0; k < c.f0.sim.img.nxyzv; k++) EXPECT_EQ(o.maps[0][k], c.status0[k] != 0 ? 0.0 : -1.0) << k;
+        // per level: every node from the marginal, each with maxScan + 1 scanned, none flagged
+        for (int l = 0; l < 2; l++) {
+          const int n = (int)std::count(seq.begin(), seq.end(), l);
+          char lines[512];
+          snprintf(lines, sizeof lines,
+                   "#sim. nodes                                 : %9d\n"
+                   "incl.: #nodes from marginal                 : %9d\n",
+                   n, n);
+          EXPECT_NE(o.report.find(lines), std::string::npos) << "level " << l << "\n" << o.report;
+          snprintf(lines, sizeof lines, "#scan it. Min                               : %9d ", maxScan + 1);
+          EXPECT_NE(o.report.find(lines), std::string::npos) << o.report;
+          snprintf(lines, sizeof lines, "#scan it. Max                               : %9d ", maxScan + 1);
+          EXPECT_NE(o.report.find(lines), std::string::npos) << o.report;
+        }
+        EXPECT_NE(o.report.find("#flagged nodes (for resimul.) :         0\n"), std::string::npos);
+        if (nth == 0) serial = o;
+        else expectSame(serial, o);
+      }
+    }
+}
+
+// Without a training image a level's scan limits are an empty array: the run is refused with
+// that array's code before anything is simulated, by both simulators on every thread count.
+TEST(OmpAllLevels, NoTrainingImageGivesTheEmptyArrayCode) {
+  for (bool drawn : {false, true})
+    for (int nth : {0, 1, 4}) {
+      SCOPED_TRACE(testing::Message() << (drawn ? "drawn rotation, " : "fixed lags, ") << nth << " threads");
+      TwoLevels t;
+      t.setForm(false, drawn);
+      t.al.nth = nth;
+      t.f0.in.ntrainImage = 0;
+      EXPECT_EQ(t.run(5, nullptr, drawn), -zarn::codes::kErrTryAllocateMemory2DSize);
+      t.expectNothingSimulated();
+      t.al.abortBefore = true;
+      EXPECT_EQ(t.run(5, nullptr, drawn), -zarn::codes::kErrAbortedJob);
+    }
+}
+
+// Every node flagged (a negative tolerance) and taken from the marginal, on the initial path
+// and again on the one post-processing path: each pass's block counts its own nodes from the
+// marginal, as the serial simulators' blocks do, whether the lags are stretched once per node
+// (no window: warning 38) or at every draw (warning 20).
+TEST(OmpAllLevels, EachPassCountsItsOwnNodesFromTheMarginal) {
+  for (bool drawn : {false, true}) {
+    SCOPED_TRACE(drawn ? "ratio drawn per candidate" : "fixed ratio");
+    CheckerLevels c(20, false);
+    if (!drawn) {
+      c.f0.in.homothetyUsage = 1;
+      for (int a = 0; a < 3; a++) c.f0.hValue[a] = 100.0;
+    }
+    c.f0.in.tolerance = -1.0;
+    c.f0.in.postProcessingTolerance = -1.0;
+    c.al.postMax = {1, 1};
+    Outcome serial;
+    for (int nth : {0, 1, 2, 8}) {
+      SCOPED_TRACE(testing::Message() << nth << " threads");
+      c.restore();
+      const Outcome o = runAll(c.al, nth, 31, drawn, c.maps);
+      ASSERT_EQ(o.code, 0);
+      const size_t post = o.report.find("Post-processing path   1 of   1:\n");
+      ASSERT_NE(post, std::string::npos) << o.report;
+      // the warning of every node of the initial path, then of the post-processing path
+      ASSERT_EQ(c.al.pm.nwarningNumber, 2);
+      EXPECT_EQ(c.al.pm.warningNumberList[0], drawn ? 20 : 38);
+      EXPECT_EQ(c.al.pm.warningNumberList[1], drawn ? 21 : 39);
+      EXPECT_EQ(c.al.pm.nwarning, 2 * (int)c.al.seq.size());
+      for (int l = 0; l < 2; l++) {
+        const int n = (int)std::count(c.al.seq.begin(), c.al.seq.end(), l);
+        char lines[512];
+        snprintf(lines, sizeof lines,
+                 "#sim. nodes                                 : %9d\n"
+                 "incl.: #nodes from marginal                 : %9d\n",
+                 n, n);
+        const size_t first = o.report.find(lines);
+        EXPECT_LT(first, post) << "level " << l;
+        EXPECT_NE(o.report.find(lines, post), std::string::npos) << "level " << l << "\n" << o.report;
+      }
+      if (nth == 0) serial = o;
+      else expectSame(serial, o);
+    }
   }
 }
