@@ -28,8 +28,4 @@ cmake --build "$root/build-asan-py" -j"$(nproc)" --target tovrik
 LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
   PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py
 
-# ThreadSanitizer follows OpenMP only through LLVM's runtime and its Archer tool: clang builds
-cmake -S "$root" -B "$root/build-tsan" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARN_TSAN=ON \
-  -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build-tsan" -j"$(nproc)" --target test_sim test_xsim test_pyramid test_pyramid_alloc_failure test_entry
-(cd build-tsan && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|TransformKernel\.|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver|OmpSimEntry.OutputRecordOfALargeGrid')
+bash scripts/tsan.sh "$root/build-tsan"
