@@ -85,8 +85,45 @@ void gatherInformed(const real *v, int64_t n, real *w, int64_t *k, int64_t *nmis
   }
 }
 
-// Pdf of the k informed values in w (sorted here); the missing values were counted apart so
-// that values below the missing value cannot hide any of them.
+// Most distinct values the pdf counts without sorting.
+constexpr int kFewValues = 64;
+
+// The distinct values of w[0 .. k) in increasing order, with their counts, when there are at
+// most kFewValues of them and each has a single form; false otherwise. A NaN or a negative
+// zero leaves the values to the sort, which decides by its own order which of two equal keys
+// stands for them.
+bool fewDistinctValues(const real *w, int64_t k, real *s, int64_t *count, int *n) {
+  int m = 0, last = -1;
+  for (int64_t i = 0; i < k; i++) {
+    const real x = w[i];
+    if (x != x || (x == 0.0 && signbit(x))) return false;
+    if (last >= 0 && x == s[last]) {  // runs of one value are the common case
+      count[last]++;
+      continue;
+    }
+    int lo = 0, hi = m;  // the first entry not below x
+    while (lo < hi) {
+      const int mid = (lo + hi) / 2;
+      if (s[mid] < x) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo == m || s[lo] != x) {
+      if (m == kFewValues) return false;
+      memmove(s + lo + 1, s + lo, sizeof(real) * (size_t)(m - lo));
+      memmove(count + lo + 1, count + lo, sizeof(int64_t) * (size_t)(m - lo));
+      s[lo] = x;
+      count[lo] = 0;
+      m++;
+    }
+    count[lo]++;
+    last = lo;
+  }
+  *n = m;
+  return true;
+}
+
+// Pdf of the k informed values in w (sorted here, unless they take few values); the missing
+// values were counted apart so that values below the missing value cannot hide any of them.
 int pdfOfInformed(real *w, int64_t k, int64_t nmissing, int *nvalue, real **value, double **prop,
                   int *nmiss) {
   *nvalue = 0;
@@ -94,17 +131,33 @@ int pdfOfInformed(real *w, int64_t k, int64_t nmissing, int *nvalue, real **valu
   *prop = NULL;
   *nmiss = (int)nmissing;
   if (k == 0) return 0;
+  const double inv = 1.0 / (double)k;
+  int err;
+  real few[kFewValues];
+  int64_t fewCount[kFewValues];
+  int nfew;
+  if (fewDistinctValues(w, k, few, fewCount, &nfew)) {
+    // the values and proportions the sorted count gives
+    *value = (real *)ZARNMalloc((size_t)nfew, sizeof(real), &err);
+    if (err) return err;
+    *prop = (double *)ZARNMalloc((size_t)nfew, sizeof(double), &err);
+    if (err) return err;
+    *nvalue = nfew;
+    for (int j = 0; j < nfew; j++) {
+      (*value)[j] = few[j];
+      (*prop)[j] = (double)fewCount[j] * inv;
+    }
+    return 0;
+  }
   qsort(w, (size_t)k, sizeof(real), ZARNCmpReal);
   int64_t nd = 1;
   for (int64_t i = 1; i < k; i++)
     if (w[i] != w[i - 1]) nd++;  // an unordered pair (NaN) counts as different
-  int err;
   *value = (real *)ZARNMalloc((size_t)nd, sizeof(real), &err);
   if (err) return err;
   *prop = (double *)ZARNMalloc((size_t)nd, sizeof(double), &err);
   if (err) return err;
   *nvalue = (int)nd;
-  const double inv = 1.0 / (double)k;
   int64_t j = 0, run = 1;
   for (int64_t i = 1; i <= k; i++) {
     if (i < k && w[i] == w[i - 1]) {

@@ -124,7 +124,9 @@ int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randCon
 int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
   if (n > 1 && (list == NULL || randContext == NULL)) return -kErrMemoryNotAllocated;
   for (int i = n - 1; i >= 1; --i) {
-    int j = ZARNIntRand(0, i + 1, randContext);
+    // the draw of ZARNIntRand(0, i + 1, randContext), without the calls
+    if (randContext->reseedFlag != 0) reseed(0, randContext);
+    int j = int(double(i + 1) * draw(randContext));
     int tmp = list[i];
     list[i] = list[j];
     list[j] = tmp;

@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -79,6 +80,63 @@ TEST(ImageStats, OneVariableSummaries) {
       EXPECT_DOUBLE_EQ(p.prop[k], c.pdfProp[k]);
     }
   }
+}
+
+// The pdf counted without a sort (few distinct values) and with one (many, a NaN or a negative
+// zero) equals a sorted count made here: values in increasing order, proportions count / n.
+TEST(ImageStats, PdfOnEitherSideOfTheFewValuesCountEqualsASortedCount) {
+  std::mt19937 gen(11);
+  auto drawn = [&](int n, int ndistinct, real scale) {
+    std::vector<real> v(n);
+    for (int i = 0; i < n; i++) v[i] = scale * (real)(gen() % ndistinct) - 3.0;
+    return v;
+  };
+  struct Case {
+    const char *what;
+    std::vector<real> v;
+  };
+  std::vector<Case> cases = {
+      {"three categories", drawn(5000, 3, 1.0)},
+      {"64 values", drawn(5000, 64, 0.25)},
+      {"65 values", drawn(5000, 65, 0.25)},
+      {"many values", drawn(3000, 2000, 0.001)},
+      {"runs, infinities and missing values", {INFINITY, INFINITY, 2, 2, M, -INFINITY, 2, M, 0.5, INFINITY}},
+      {"values inserted before the first and between", {9, 1, 5, 1, 9, 3, 7, 0, 0, 8}},
+  };
+  for (int i = 0; i < 500; i++) cases[0].v[gen() % 5000] = M;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<real> informedValues;
+    for (real x : c.v)
+      if (x != M) informedValues.push_back(x);
+    std::sort(informedValues.begin(), informedValues.end());
+    std::vector<real> value;
+    std::vector<int> count;
+    for (size_t i = 0; i < informedValues.size(); i++) {
+      if (i == 0 || informedValues[i] != informedValues[i - 1]) {
+        value.push_back(informedValues[i]);
+        count.push_back(0);
+      }
+      count.back()++;
+    }
+    Img a({c.v});
+    Pdf p;
+    ASSERT_EQ(ZARNGetImageOneVarValuePdf(&a.img, 0, &p.nvalue, &p.value, &p.prop, &p.nmissing), 0);
+    EXPECT_EQ(p.nmissing, (int)(c.v.size() - informedValues.size()));
+    ASSERT_EQ(p.nvalue, (int)value.size());
+    for (int k = 0; k < p.nvalue; k++) {
+      EXPECT_EQ(p.value[k], value[k]) << k;
+      EXPECT_EQ(p.prop[k], (double)count[k] * (1.0 / (double)informedValues.size())) << k;
+    }
+  }
+  // both zeros are one value, whichever of them stands for it
+  Img z({{0.0, -0.0, 1, -0.0, 0.0}});
+  Pdf p;
+  ASSERT_EQ(ZARNGetImageOneVarValuePdf(&z.img, 0, &p.nvalue, &p.value, &p.prop, &p.nmissing), 0);
+  ASSERT_EQ(p.nvalue, 2);
+  EXPECT_EQ(p.value[0], 0.0);
+  EXPECT_EQ(p.prop[0], 4.0 * (1.0 / 5.0));
+  EXPECT_EQ(p.value[1], 1.0);
 }
 
 TEST(ImageStats, NanIsAnInformedValueOfItsOwn) {
