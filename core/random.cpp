@@ -75,6 +75,12 @@ real draw(ZARN_RANDCONTEXT *rc) {
   return u + 1e-17;
 }
 
+// An integer in [0, n) from the next draw of a context that is given.
+inline int intDraw(int seed, int n, ZARN_RANDCONTEXT *rc) {
+  if (seed != 0 || rc->reseedFlag != 0) reseed(seed, rc);
+  return int(double(n) * draw(rc));
+}
+
 }  // namespace
 }  // namespace zarn::detail
 
@@ -102,7 +108,7 @@ real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext) {
 
 int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext) {
   if (randContext == NULL) return -kErrMemoryNotAllocated;
-  return int(double(n) * ZARNDoubleRand(seed, randContext));
+  return intDraw(seed, n, randContext);
 }
 
 int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext) {
@@ -124,9 +130,7 @@ int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randCon
 int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
   if (n > 1 && (list == NULL || randContext == NULL)) return -kErrMemoryNotAllocated;
   for (int i = n - 1; i >= 1; --i) {
-    // the draw of ZARNIntRand(0, i + 1, randContext), without the calls
-    if (randContext->reseedFlag != 0) reseed(0, randContext);
-    int j = int(double(i + 1) * draw(randContext));
+    int j = intDraw(0, i + 1, randContext);
     int tmp = list[i];
     list[i] = list[j];
     list[j] = tmp;
