@@ -184,6 +184,31 @@ void passLines(const Axis &a, i64 before, i64 lo, i64 hi, const real *v, const r
 
 enum class Mode { Reduce, Expand };
 
+// The x and y passes of a kernel that steps along both, run plane by plane over the nz planes
+// of the input: each thread takes whole planes, and the x output of a plane stays in the
+// thread's buffer (a plane's worth, small enough for its cache) for the y pass instead of
+// going out to memory and back. Every node takes the same taps in the same order as in two
+// separate passes. ov, oW receive the y output of every plane; the buffers come from slot 0.
+template <class Node, class Split>
+int passPlanesXY(const Axis (&ax)[3], const real *in, real *ov, real *oW, Split split,
+                 PyramidPassBuffers &held) {
+  const Axis &a = ax[0], &b = ax[1];
+  const i64 planeIn = (i64)a.n * b.n, planeMid = (i64)a.nOut * b.n, planeOut = (i64)a.nOut * b.nOut;
+  // each thread's buffer starts on its own cache line
+  const i64 perLine = (i64)(zarn::detail::kCacheLine / sizeof(real));
+  const i64 stride = (planeMid + perLine - 1) / perLine * perLine;
+  real *mv, *mw;
+  if (int err = held.take(0, (size_t)(stride * split.threads()), &mv, &mw)) return err;
+  split(ax[2].n, [&](i64 lo, i64 hi, int t) {
+    real *tv = mv + t * stride, *tw = mw + t * stride;
+    for (i64 q = lo; q < hi; q++) {
+      passLines<Node>(a, 1, 0, b.n, in + q * planeIn, nullptr, tv, tw);
+      passLines<Node>(b, a.nOut, 0, a.nOut, tv, tw, ov + q * planeOut, oW + q * planeOut);
+    }
+  });
+  return 0;
+}
+
 // The common frame of both kernels: checks, the all-factors-0 copy, the axis passes x, y, z
 // over intermediate arrays (kept in keep when given, else freed as soon as read), and the
 // final normalisation.
@@ -216,7 +241,28 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   PyramidPassBuffers local;
   PyramidPassBuffers &held = keep != nullptr ? *keep : local;
   int dims[3] = {ax[0].n, ax[1].n, ax[2].n};
-  for (int d = 0, slot = 0; d < 3; d++) {
+  int d = 0, slot = 0;
+  // Planes are dealt to the threads when there are enough of them to share out evenly.
+  if (ax[0].k != 0 && ax[1].k != 0 && (i64)ax[2].n >= 2 * (i64)split.threads()) {
+    real *ov, *oW;
+    if (last == 1) {
+      ov = out;
+      oW = weight;
+    } else if ((err = held.take(1, (size_t)((i64)ax[0].nOut * ax[1].nOut * ax[2].n), &ov, &oW)) != 0) {
+      return err;
+    }
+    err = mode == Mode::Reduce ? passPlanesXY<ReduceNode>(ax, in, ov, oW, split, held)
+                               : passPlanesXY<ExpandNode>(ax, in, ov, oW, split, held);
+    if (err) return err;
+    if (keep == nullptr) local.drop(0);
+    v = ov;
+    vw = oW;
+    dims[0] = ax[0].nOut;
+    dims[1] = ax[1].nOut;
+    d = 2;
+    slot = 0;
+  }
+  for (; d < 3; d++) {
     if (ax[d].k == 0) continue;
     const Axis &a = ax[d];
     const i64 before = (d >= 1 ? (i64)dims[0] : 1) * (d >= 2 ? dims[1] : 1);

@@ -445,30 +445,28 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
       const int *fineStatus = nullptr;
       real *r = ref.get();
       if (l_ == 1 && pp[iv].pyramidType == PYRAMID_CONTINUOUS) {
+        // The indicator is only written when it is reduced.
         const int *st0 = a_.nodeStatus[0] + (int64_t)iv * nf;
         std::atomic<int64_t> c{0};
         ex_.loop(nf, [&](int64_t lo, int64_t hi, int) {
           int64_t cb = 0;
-          for (int64_t i = lo; i < hi; i++) {
-            r[i] = st0[i] <= 0 ? 1.0 : 0.0;
-            cb += st0[i] <= 0;
-          }
+          for (int64_t i = lo; i < hi; i++) cb += st0[i] <= 0;
           c.fetch_add(cb, std::memory_order_relaxed);
         });
         if (a_.ninformed[0] < c.load()) fineStatus = st0;
       } else if (l_ >= 2) {
         fineStatus = a_.nodeStatus[l_ - 1] + (int64_t)(uf + j) * nf;
+      }
+      if (fineStatus != nullptr) {
         ex_.loop(nf, [&](int64_t lo, int64_t hi, int) {
           for (int64_t i = lo; i < hi; i++) r[i] = fineStatus[i] <= 0 ? 1.0 : 0.0;
         });
-      }
-      if (fineStatus != nullptr) {
         if ((err = check(ex_.reduce(ref.get(), fine->grid, k_, w_, shift, coarse->grid, refOut.get(),
                                     refW.get(), redMin))))
           return err;
         q = refOut.get();
       }
-      setCoarseStatus(dst, q, nc, a_.nodeStatus[l_] + (int64_t)u * nc, &a_.ninformed[l_]);
+      setCoarseStatus(ex_, dst, q, nc, a_.nodeStatus[l_] + (int64_t)u * nc, &a_.ninformed[l_]);
     }
     if (l_ >= 2) uf += np;
   }
@@ -526,9 +524,34 @@ int Builder<Exec>::simMeansAndTiChecks() {
   if ((err = check(err))) return err;
   a_.simMean[l_] = mean;
   for (int v = 0; v < nvi; v++) mean[v] = ZARN_MISSING_VALUE;
-  if (a_.reduceSimFlag)
-    for (int u = 0; u < nv; u++)
-      if ((err = ZARNGetImageOneVarValueMean(sim, eC_ + u, &mean[eC_ + u]))) return err;
+  // Each mean stays one sum in node order, taken whole by one thread: the threads share out
+  // the variables of the grid and of the images, and the checks then follow the serial order.
+  const int64_t nitem = nv + (int64_t)nti_ * nv;
+  const int64_t nslot = nitem > 0 ? nitem : 1;
+  WorkArray<int> code, missing;
+  WorkArray<real> tiMean;
+  if ((err = check(code.allocCount(nslot))) || (err = check(missing.allocCount(nslot))) ||
+      (err = check(tiMean.allocCount(nslot))))
+    return err;
+  ex_.team([&](int t, int nt) {
+    cyclicItems(nitem, t, nt, [&](int64_t k) {
+      code[k] = 0;
+      if (k < nv) {
+        if (a_.reduceSimFlag) code[k] = ZARNGetImageOneVarValueMean(sim, eC_ + (int)k, &mean[eC_ + k]);
+        return;
+      }
+      const int ti = (int)((k - nv) / nv), u = (int)((k - nv) % nv);
+      ZARN_IMAGE *img = &a_.tiLevel[l_][ti];
+      const int64_t nc = img->grid->nxyz;
+      const real *x = img->var + (eC_ + u) * nc;
+      int c = 0;
+      for (int64_t i = 0; i < nc; i++) c += x[i] == ZARN_MISSING_VALUE;
+      missing[k] = c;
+      if (c < nc && !simGridTi(ti)) code[k] = ZARNGetImageOneVarValueMean(img, eC_ + u, &tiMean[k]);
+    });
+  });
+  for (int u = 0; u < nv; u++)
+    if (code[u]) return code[u];
   if (nti_ < 1) return 0;
   int **count = (int **)ZARNMallocArray2D((size_t)nti_, (size_t)nvi, sizeof(int), &err);
   if ((err = check(err))) return err;
@@ -538,24 +561,23 @@ int Builder<Exec>::simMeansAndTiChecks() {
   a_.tiMean[l_] = tmean;
   bool w210 = false, w212 = false;
   for (int ti = 0; ti < nti_; ti++) {
-    ZARN_IMAGE *img = &a_.tiLevel[l_][ti];
-    const int64_t nc = img->grid->nxyz;
+    const int64_t nc = a_.tiLevel[l_][ti].grid->nxyz;
     for (int v = 0; v < eC_; v++) {
       count[ti][v] = 0;
       tmean[ti][v] = ZARN_MISSING_VALUE;
     }
     for (int u = 0; u < nv; u++) {
-      const real *x = img->var + (eC_ + u) * nc;
-      int c = 0;
-      for (int64_t i = 0; i < nc; i++) c += x[i] == ZARN_MISSING_VALUE;
+      const int64_t k = nv + (int64_t)ti * nv + u;
+      const int c = missing[k];
       count[ti][eC_ + u] = c;
       if (c == nc) return -kErrPyramidInvalidTrainingImageNoInformed;
       if (c > 0) w210 = true;
       if ((double)c / nc > ZARN_MAX_TRAIN_MISSING_VALUE_PROPORTION_FOR_WARNING) w212 = true;
       if (simGridTi(ti)) {
         tmean[ti][eC_ + u] = mean[eC_ + u];
-      } else if ((err = ZARNGetImageOneVarValueMean(img, eC_ + u, &tmean[ti][eC_ + u]))) {
-        return err;
+      } else {
+        if (code[k]) return code[k];
+        tmean[ti][eC_ + u] = tiMean[k];
       }
     }
   }
@@ -589,16 +611,21 @@ int Builder<Exec>::incompleteNodes() {
     BOOLEAN *f = (BOOLEAN *)ZARNMalloc((size_t)nc, sizeof(BOOLEAN), &err);
     if ((err = check(err))) return err;
     flags[ti] = f;
-    int c = 0;
-    for (int64_t i = 0; i < nc; i++) {
-      f[i] = 0;
-      for (int u = 0; u < nv; u++)
-        if (img->var[(eC_ + u) * nc + i] == ZARN_MISSING_VALUE) {
-          f[i] = 1;
-          break;
-        }
-      c += f[i];
-    }
+    std::atomic<int64_t> missing{0};
+    ex_.loop(nc, [&](int64_t lo, int64_t hi, int) {
+      int64_t c = 0;
+      for (int64_t i = lo; i < hi; i++) {
+        f[i] = 0;
+        for (int u = 0; u < nv; u++)
+          if (img->var[(eC_ + u) * nc + i] == ZARN_MISSING_VALUE) {
+            f[i] = 1;
+            break;
+          }
+        c += f[i];
+      }
+      missing.fetch_add(c, std::memory_order_relaxed);
+    });
+    const int c = (int)missing.load();
     count[ti] = c;
     if (c == nc) return -kErrPyramidInvalidTrainingImageNoNode;
     if ((double)c / nc > ZARN_MAX_TRAIN_MISSING_VALUE_PROPORTION_FOR_WARNING) w214 = true;
@@ -647,17 +674,23 @@ int Builder<Exec>::reduceAuxImages() {
   if (nti_ > 1) {
     if ((err = reduceAux(a_.pdfLevel[l_ - 1], &a_.pdfLevel[l_], in_->pdfTrainImage))) return err;
     const real *p = a_.pdfLevel[l_]->var;
-    for (int64_t j = 0; j < nc; j++) {
-      if (maskC != nullptr && maskC[j] == 0.0) continue;
-      real sum = 0.0;
-      for (int t = 0; t < nti_; t++) {
-        const real v = p[t * nc + j];
-        if (v < 0.0) return -kErrPyramidInvalidValuePdfSelectionLess0;
-        if (v > 1.0) return -kErrPyramidInvalidValuePdfSelectionGreater1;
-        sum += v;
+    // Each block stops at its first bad node; the first block in order that has one gives the code.
+    ThreadErrors bad;
+    if ((err = check(bad.alloc(ex_.threads())))) return err;
+    ex_.loop(nc, [&](int64_t lo, int64_t hi, int th) {
+      for (int64_t j = lo; j < hi; j++) {
+        if (maskC != nullptr && maskC[j] == 0.0) continue;
+        real sum = 0.0;
+        for (int t = 0; t < nti_; t++) {
+          const real v = p[t * nc + j];
+          if (v < 0.0) return (void)bad.set(th, -kErrPyramidInvalidValuePdfSelectionLess0);
+          if (v > 1.0) return (void)bad.set(th, -kErrPyramidInvalidValuePdfSelectionGreater1);
+          sum += v;
+        }
+        if (fabs(sum - 1.0) > 1e-5) return (void)bad.set(th, -kErrPyramidInvalidPdfSelectionTraining);
       }
-      if (fabs(sum - 1.0) > 1e-5) return -kErrPyramidInvalidPdfSelectionTraining;
-    }
+    });
+    if ((err = bad.first())) return err;
   }
   ZARN_IMAGE *homNames[3] = {in_->homothetyXRatioImage, in_->homothetyYRatioImage, in_->homothetyZRatioImage};
   for (int ax = 0; ax < 3; ax++) {
@@ -713,7 +746,46 @@ template <class Exec>
 int Builder<Exec>::valueRanges() {
   const int nvar = in_->nvar;
   int err;
-  for (int l = 0; l <= n_; l++) {
+  // The informed extremes of every variable of every level image, each image variable scanned
+  // whole by one thread; the ranges are then merged in the serial order.
+  struct Extremes {
+    real lo, hi;
+    bool any;
+  };
+  auto fixed = [&](int l, int v) { return l == 0 && v >= e(0) && v < e(0) + nvar; };
+  int64_t npair = 0;
+  for (int l = 0; l <= n_; l++) npair += e(l) + a_.nvarLevel[l];
+  const int64_t nscan = npair * nti_, nslot = nscan > 0 ? nscan : 1;
+  WorkArray<int> pairLevel, pairVar;
+  WorkArray<Extremes> ext;
+  if ((err = check(pairLevel.allocCount(npair > 0 ? npair : 1))) ||
+      (err = check(pairVar.allocCount(npair > 0 ? npair : 1))) || (err = check(ext.allocCount(nslot))))
+    return err;
+  for (int l = 0, k = 0; l <= n_; l++)
+    for (int v = 0; v < e(l) + a_.nvarLevel[l]; v++, k++) {
+      pairLevel[k] = l;
+      pairVar[k] = v;
+    }
+  ex_.team([&](int t, int nt) {
+    cyclicItems(nscan, t, nt, [&](int64_t k) {
+      const int l = pairLevel[k / nti_], v = pairVar[k / nti_], ti = (int)(k % nti_);
+      real lo = 0.0, hi = 0.0;
+      bool any = false;
+      if (!fixed(l, v)) {
+        const ZARN_IMAGE *img = &a_.tiLevel[l][ti];
+        const int64_t nc = img->grid->nxyz;
+        const real *x = img->var + v * nc;
+        for (int64_t i = 0; i < nc; i++) {
+          if (x[i] == ZARN_MISSING_VALUE) continue;
+          if (!any || x[i] < lo) lo = x[i];
+          if (!any || x[i] > hi) hi = x[i];
+          any = true;
+        }
+      }
+      ext[k] = Extremes{lo, hi, any};
+    });
+  });
+  for (int l = 0, k = 0; l <= n_; l++) {
     const int nvi = e(l) + a_.nvarLevel[l];
     real *r = (real *)ZARNMalloc((size_t)nvi, sizeof(real), &err);
     if ((err = check(err))) return err;
@@ -724,25 +796,16 @@ int Builder<Exec>::valueRanges() {
     real *mx = (real *)ZARNMalloc((size_t)nvi, sizeof(real), &err);
     if ((err = check(err))) return err;
     a_.valueMax[l] = mx;
-    for (int v = 0; v < nvi; v++) {
-      if (l == 0 && v >= e(0) && v < e(0) + nvar) {
+    for (int v = 0; v < nvi; v++, k++) {
+      if (fixed(l, v)) {
         r[v] = 1.0; mn[v] = 0.0; mx[v] = 1.0;
         continue;
       }
       r[v] = 0.0; mn[v] = 1e25; mx[v] = -1e25;
       for (int ti = 0; ti < nti_; ti++) {
-        const ZARN_IMAGE *img = &a_.tiLevel[l][ti];
-        const int64_t nc = img->grid->nxyz;
-        const real *x = img->var + v * nc;
-        real lo = 0.0, hi = 0.0;
-        bool any = false;
-        for (int64_t i = 0; i < nc; i++) {
-          if (x[i] == ZARN_MISSING_VALUE) continue;
-          if (!any || x[i] < lo) lo = x[i];
-          if (!any || x[i] > hi) hi = x[i];
-          any = true;
-        }
-        if (!any) continue;
+        const Extremes &x = ext[(int64_t)k * nti_ + ti];
+        if (!x.any) continue;
+        const real lo = x.lo, hi = x.hi;
         if (hi - lo > r[v]) r[v] = hi - lo;
         if (lo < mn[v]) mn[v] = lo;
         if (hi > mx[v]) mx[v] = hi;

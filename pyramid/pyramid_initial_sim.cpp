@@ -102,10 +102,8 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
         // Reference indicator of the finer entries that are informed or near data.
         const int *st = a.nodeStatus[l] + (int64_t)(uf + j) * nf;
         real *r = src.get();
-        for (int64_t i = 0; i < nf; i++) r[i] = 0.0;
         ex.loop(nf, [&](int64_t lo, int64_t hi, int) {
-          for (int64_t i = lo; i < hi; i++)
-            if (st[i] < 1) r[i] = 1.0;
+          for (int64_t i = lo; i < hi; i++) r[i] = st[i] < 1 ? 1.0 : 0.0;
         });
         if ((err = checkedCode(ex.reduce(r, fine->grid, k, w, shift, coarse->grid, refOut.get(),
                                          refW.get(), ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN),
@@ -113,7 +111,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
           return err;
         q = refOut.get();
       }
-      setCoarseStatus(dst, q, nc, a.nodeStatus[l + 1] + (int64_t)u * nc, &a.ninformed[l + 1]);
+      setCoarseStatus(ex, dst, q, nc, a.nodeStatus[l + 1] + (int64_t)u * nc, &a.ninformed[l + 1]);
     }
     if (l >= 1) uf += np;
   }
@@ -124,8 +122,16 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
       fillMissing(ex, fine->var + v * nf, nf);
       a.simMean[l][v] = ZARN_MISSING_VALUE;
     }
+  // Each mean stays one sum in node order, taken whole by one thread.
+  WorkArray<int> code;
+  if ((err = checkedCode(code.allocCount(nv > 0 ? nv : 1), pm))) return err;
+  ex.team([&](int t, int nt) {
+    cyclicItems(nv, t, nt, [&](int64_t v) {
+      code[v] = ZARNGetImageOneVarValueMean(coarse, eC + (int)v, &a.simMean[l + 1][eC + v]);
+    });
+  });
   for (int v = 0; v < nv; v++)
-    if ((err = ZARNGetImageOneVarValueMean(coarse, eC + v, &a.simMean[l + 1][eC + v]))) return err;
+    if (code[v]) return code[v];
   return 0;
 }
 

@@ -34,6 +34,8 @@ struct PyramidExec {
   Split split;
   PyramidPassBuffers *buffers = nullptr;
   template <class Body> void loop(int64_t n, Body body) const { split(n, body); }
+  template <class Body> void team(Body body) const { split.team(body); }
+  int threads() const { return split.threads(); }
   int reduce(real *in, const ZARN_GRID *gf, const int *k, real *const *w, const int *s,
              const ZARN_GRID *gc, real *out, real *weight, real minWeight) const {
     return pyramidReduce(buffers, kernelThreads(split), in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0],
@@ -231,17 +233,23 @@ inline int64_t maxPyramidPointCount(const ZARN_SIMINPUT *in) {
 
 // Status of coarse variable val over n nodes: 0 where informed (counted into *ninformed), else
 // 1 where q < 2e-10 (a missing q included) and -1 otherwise.
-inline void setCoarseStatus(const real *val, const real *q, int64_t n, int *status, int *ninformed) {
-  int count = 0;
-  for (int64_t j = 0; j < n; j++) {
-    if (val[j] != ZARN_MISSING_VALUE) {
-      status[j] = 0;
-      count++;
-    } else {
-      status[j] = (q[j] == ZARN_MISSING_VALUE || q[j] < 2e-10) ? 1 : -1;
+template <class Exec>
+void setCoarseStatus(const Exec &ex, const real *val, const real *q, int64_t n, int *status,
+                     int *ninformed) {
+  std::atomic<int64_t> count{0};
+  ex.loop(n, [&](int64_t lo, int64_t hi, int) {
+    int64_t c = 0;
+    for (int64_t j = lo; j < hi; j++) {
+      if (val[j] != ZARN_MISSING_VALUE) {
+        status[j] = 0;
+        c++;
+      } else {
+        status[j] = (q[j] == ZARN_MISSING_VALUE || q[j] < 2e-10) ? 1 : -1;
+      }
     }
-  }
-  *ninformed += count;
+    count.fetch_add(c, std::memory_order_relaxed);
+  });
+  *ninformed += (int)count.load();
 }
 
 // At every node where some of the nv level variables has status -1, each of them with status 1

@@ -330,7 +330,7 @@ TEST(PyramidKernel, OpenMPFormsEqualSerialBitForBit) {
   struct Case {
     int n[3], k[3];
   } cases[] = {{{23, 17, 9}, {2, 3, 1}}, {{5, 1, 1}, {2, 0, 0}}, {{3, 2, 1}, {1, 0, 0}}, {{1, 1, 14}, {0, 0, 4}},
-               {{10, 11, 12}, {0, 2, 0}}};
+               {{10, 11, 12}, {0, 2, 0}}, {{16, 13, 12}, {3, 2, 0}}};
   for (const Case &c : cases) {
     size_t n = (size_t)c.n[0] * c.n[1] * c.n[2];
     Vec in(n);

@@ -360,6 +360,36 @@ TEST(PyramidConstruction, PdfToleranceAndAnglesAveragedAsUnitVectors) {
   EXPECT_NEAR(r.rot[0][1]->var[2], 0.0, 1e-12);
 }
 
+// A line of 12 nodes in three stretches of pdf values: a sound one, then two unsound ones that
+// the check refuses with different codes. The threads check blocks of nodes; the code is the
+// one of the first unsound node, as the serial check finds it, whatever the block that finds it.
+TEST(PyramidConstructionOMP, PdfRefusalOfTheFirstUnsoundNode) {
+  const real sound[2] = {0.25, 0.75}, sumOff[2] = {0.25, 0.85}, outOfRange[2] = {1.5, -0.5};
+  const real(*layouts[][2])[2] = {{&sumOff, &outOfRange}, {&outOfRange, &sumOff}};
+  for (auto &layout : layouts) {
+    int serial = 0;
+    for (int nth : {0, 2, 3, 8}) {
+      SCOPED_TRACE(nth);
+      PyramidInput p{{12, 1, 1}, {"v"}, 2};
+      p.levels(1, {1}, {0}, {0});
+      p.variable(0, 1, PYRAMID_CONTINUOUS);
+      fillValues(p.ti(0), 0, 2, 0);
+      fillValues(p.ti(1), 0, 3, 0);
+      p.in.pdfTrainImage = newImage(p.grid, {"p0", "p1"});
+      for (int i = 0; i < 12; i++) {
+        const real *v = i < 4 ? sound : *layout[i < 8 ? 0 : 1];
+        p.in.pdfTrainImage->var[i] = v[0];
+        p.in.pdfTrainImage->var[12 + i] = v[1];
+      }
+      PyramidRun r(&p.in, {0});
+      const int code = r.build(nth);
+      if (nth == 0) serial = code;
+      EXPECT_EQ(code, serial);
+    }
+    EXPECT_EQ(serial, layout[0] == &sumOff ? -3687 : -3686);
+  }
+}
+
 // A richer 2-D case: two training images with a pdf, a mask, homothety and rotation images,
 // hard data, pyramid data and point sets with two points in one node.
 struct RichCase {
