@@ -72,7 +72,7 @@ inline void expectSameBits(const std::vector<real> &a, const std::vector<real> &
 // The grid record of out equals that of in and the names carry the suffix.
 inline void expectGridAndNames(const Image &in, const Image &out, const char *suffix) {
   ASSERT_NE(out.img.grid, nullptr);
-  EXPECT_EQ(memcmp(in.img.grid, out.img.grid, sizeof(ZARN_GRID)), 0);
+  EXPECT_EQ(ZARNCmpGrid(in.img.grid, out.img.grid), 0);  // field by field: padding is not data
   EXPECT_EQ(out.img.nvar, in.img.nvar);
   EXPECT_EQ(out.img.nxyzv, in.img.nxyzv);
   for (int iv = 0; iv < in.img.nvar; iv++)

@@ -147,7 +147,7 @@ TEST(ImagePyramid, VariablesAreIndependentAndOpenMPEqualsSerial) {
                   : ZARNOMPImagePyramidExpand(&multi.img, &par.img, 2, 3, 1, -1, 0.2, -1, 0.5, nth);
       ASSERT_EQ(rc, 0);
       EXPECT_EQ(memcmp(par.img.var, all.img.var, (size_t)all.img.nxyzv * sizeof(real)), 0) << nth;
-      EXPECT_EQ(memcmp(par.img.grid, all.img.grid, sizeof(ZARN_GRID)), 0);
+      EXPECT_EQ(ZARNCmpGrid(par.img.grid, all.img.grid), 0);  // field by field: padding is not data
     }
   }
 }
