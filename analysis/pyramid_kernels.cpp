@@ -259,8 +259,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
     vw = oW;
     dims[0] = ax[0].nOut;
     dims[1] = ax[1].nOut;
-    d = 2;
-    slot = 0;
+    d = 2;  // the z pass reads slot 1 and writes slot 0
   }
   for (; d < 3; d++) {
     if (ax[d].k == 0) continue;

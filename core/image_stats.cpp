@@ -133,16 +133,21 @@ int pdfOfInformed(real *w, int64_t k, int64_t nmissing, int *nvalue, real **valu
   if (k == 0) return 0;
   const double inv = 1.0 / (double)k;
   int err;
+  // the arrays of nd distinct values
+  auto allocate = [&](int64_t nd) {
+    *value = (real *)ZARNMalloc((size_t)nd, sizeof(real), &err);
+    if (err) return err;
+    *prop = (double *)ZARNMalloc((size_t)nd, sizeof(double), &err);
+    if (err) return err;
+    *nvalue = (int)nd;
+    return 0;
+  };
   real few[kFewValues];
   int64_t fewCount[kFewValues];
   int nfew;
   if (fewDistinctValues(w, k, few, fewCount, &nfew)) {
     // the values and proportions the sorted count gives
-    *value = (real *)ZARNMalloc((size_t)nfew, sizeof(real), &err);
-    if (err) return err;
-    *prop = (double *)ZARNMalloc((size_t)nfew, sizeof(double), &err);
-    if (err) return err;
-    *nvalue = nfew;
+    if ((err = allocate(nfew))) return err;
     for (int j = 0; j < nfew; j++) {
       (*value)[j] = few[j];
       (*prop)[j] = (double)fewCount[j] * inv;
@@ -153,11 +158,7 @@ int pdfOfInformed(real *w, int64_t k, int64_t nmissing, int *nvalue, real **valu
   int64_t nd = 1;
   for (int64_t i = 1; i < k; i++)
     if (w[i] != w[i - 1]) nd++;  // an unordered pair (NaN) counts as different
-  *value = (real *)ZARNMalloc((size_t)nd, sizeof(real), &err);
-  if (err) return err;
-  *prop = (double *)ZARNMalloc((size_t)nd, sizeof(double), &err);
-  if (err) return err;
-  *nvalue = (int)nd;
+  if ((err = allocate(nd))) return err;
   int64_t j = 0, run = 1;
   for (int64_t i = 1; i <= k; i++) {
     if (i < k && w[i] == w[i - 1]) {

@@ -447,13 +447,12 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
       if (l_ == 1 && pp[iv].pyramidType == PYRAMID_CONTINUOUS) {
         // The indicator is only written when it is reduced.
         const int *st0 = a_.nodeStatus[0] + (int64_t)iv * nf;
-        std::atomic<int64_t> c{0};
-        ex_.loop(nf, [&](int64_t lo, int64_t hi, int) {
+        const int64_t c = countOver(ex_, nf, [&](int64_t lo, int64_t hi) {
           int64_t cb = 0;
           for (int64_t i = lo; i < hi; i++) cb += st0[i] <= 0;
-          c.fetch_add(cb, std::memory_order_relaxed);
+          return cb;
         });
-        if (a_.ninformed[0] < c.load()) fineStatus = st0;
+        if (a_.ninformed[0] < c) fineStatus = st0;
       } else if (l_ >= 2) {
         fineStatus = a_.nodeStatus[l_ - 1] + (int64_t)(uf + j) * nf;
       }
@@ -611,9 +610,8 @@ int Builder<Exec>::incompleteNodes() {
     BOOLEAN *f = (BOOLEAN *)ZARNMalloc((size_t)nc, sizeof(BOOLEAN), &err);
     if ((err = check(err))) return err;
     flags[ti] = f;
-    std::atomic<int64_t> missing{0};
-    ex_.loop(nc, [&](int64_t lo, int64_t hi, int) {
-      int64_t c = 0;
+    const int c = (int)countOver(ex_, nc, [&](int64_t lo, int64_t hi) {
+      int64_t m = 0;
       for (int64_t i = lo; i < hi; i++) {
         f[i] = 0;
         for (int u = 0; u < nv; u++)
@@ -621,11 +619,10 @@ int Builder<Exec>::incompleteNodes() {
             f[i] = 1;
             break;
           }
-        c += f[i];
+        m += f[i];
       }
-      missing.fetch_add(c, std::memory_order_relaxed);
+      return m;
     });
-    const int c = (int)missing.load();
     count[ti] = c;
     if (c == nc) return -kErrPyramidInvalidTrainingImageNoNode;
     if ((double)c / nc > ZARN_MAX_TRAIN_MISSING_VALUE_PROPORTION_FOR_WARNING) w214 = true;

@@ -231,13 +231,21 @@ inline int64_t maxPyramidPointCount(const ZARN_SIMINPUT *in) {
   return m;
 }
 
+// The sum of count(lo, hi) over the blocks of [0, n) that ex deals: a count of nodes, exact in
+// any order of the blocks.
+template <class Exec, class Count>
+int64_t countOver(const Exec &ex, int64_t n, Count count) {
+  std::atomic<int64_t> total{0};
+  ex.loop(n, [&](int64_t lo, int64_t hi, int) { total.fetch_add(count(lo, hi), std::memory_order_relaxed); });
+  return total.load();
+}
+
 // Status of coarse variable val over n nodes: 0 where informed (counted into *ninformed), else
 // 1 where q < 2e-10 (a missing q included) and -1 otherwise.
 template <class Exec>
 void setCoarseStatus(const Exec &ex, const real *val, const real *q, int64_t n, int *status,
                      int *ninformed) {
-  std::atomic<int64_t> count{0};
-  ex.loop(n, [&](int64_t lo, int64_t hi, int) {
+  *ninformed += (int)countOver(ex, n, [&](int64_t lo, int64_t hi) {
     int64_t c = 0;
     for (int64_t j = lo; j < hi; j++) {
       if (val[j] != ZARN_MISSING_VALUE) {
@@ -247,9 +255,8 @@ void setCoarseStatus(const Exec &ex, const real *val, const real *q, int64_t n, 
         status[j] = (q[j] == ZARN_MISSING_VALUE || q[j] < 2e-10) ? 1 : -1;
       }
     }
-    count.fetch_add(c, std::memory_order_relaxed);
+    return c;
   });
-  *ninformed += (int)count.load();
 }
 
 // At every node where some of the nv level variables has status -1, each of them with status 1
