@@ -5,13 +5,13 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "analysis/moving_average_images.hpp"
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
-#include "analysis/moving_average_internal.hpp"
 
 using namespace zarn::codes;
 

@@ -2,7 +2,7 @@
 // OpenMP form that share one body: every step runs over a range of grid lines or nodes, split
 // into contiguous blocks per thread in the OpenMP form.
 #include "analysis/pyramid_kernels.h"
-#include "analysis/pyramid_kernels_internal.hpp"
+#include "analysis/pyramid_pass_buffers.hpp"
 
 #include <stdint.h>
 #include <string.h>

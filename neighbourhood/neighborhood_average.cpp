@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include "analysis/moving_average_internal.hpp"
+#include "analysis/moving_average_images.hpp"
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"

@@ -186,22 +186,22 @@ int widenLevelZero(const PyramidArgs &a, int e) {
   const int nti = in->ntrainImage, nvar = in->nvar;
   ZARN_PROGRESSMONITOR *pm = a.pm;
   int err;
-  if ((err = checkedCode(widenImage(a.simLevel[0], e), pm))) return err;
+  if ((err = checked(widenImage(a.simLevel[0], e), pm))) return err;
   err = 0;
   real *m = (real *)ZARNRealloc(a.simMean[0], (size_t)(nvar + e), sizeof(real), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   a.simMean[0] = m;
   memmove(m + e, m, sizeof(real) * nvar);
   for (int i = 0; i < e; i++) m[i] = ZARN_MISSING_VALUE;
   for (int ti = 0; ti < nti; ti++) {
     if (in->simGridAsTiFlag != NULL && in->simGridAsTiFlag[ti]) {
       a.tiLevel[0][ti] = *a.simLevel[0];
-    } else if ((err = checkedCode(widenImage(&a.tiLevel[0][ti], e), pm))) {
+    } else if ((err = checked(widenImage(&a.tiLevel[0][ti], e), pm))) {
       return err;
     }
   }
-  if ((err = checkedCode(widenRows<int>(&a.tiMissingCount[0], nti, nvar, e, 0), pm))) return err;
-  return checkedCode(widenRows<real>(&a.tiMean[0], nti, nvar, e, ZARN_MISSING_VALUE), pm);
+  if ((err = checked(widenRows<int>(&a.tiMissingCount[0], nti, nvar, e, 0), pm))) return err;
+  return checked(widenRows<real>(&a.tiMean[0], nti, nvar, e, ZARN_MISSING_VALUE), pm);
 }
 
 // Index of each level variable of level l within the pyramid variables of its original variable.
@@ -230,7 +230,7 @@ class Builder {
 
   int e(int l) const { return (expMode_ && l < n_) ? a_.nvarLevel[l + 1] : 0; }
   bool simGridTi(int ti) const { return in_->simGridAsTiFlag != NULL && in_->simGridAsTiFlag[ti]; }
-  int check(int err) const { return checkedCode(err, a_.pm); }
+  int check(int err) const { return checked(err, a_.pm); }
   int warn(int code) const { return issueWarning(a_.pm, a_.cb, code); }
 
   int buildLevel();

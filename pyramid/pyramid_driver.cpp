@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "analysis/category_order.h"
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "core/warn.hpp"
@@ -16,8 +17,8 @@
 #include "core/parallel.hpp"
 #include "sim/omp_sim_prepare.h"
 #include "sim/sim_prepare.h"
-#include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_work_input.hpp"
+#include "siminput/input_checks.hpp"
 
 using namespace zarn::codes;
 

@@ -67,10 +67,6 @@ LevelSimulators ompLevelSimulators();
 // entries, at least one and at most nth; 0 for a serial run (nth 0).
 int levelTeamSize(int nth, int64_t entries);
 
-// Whether the reduction steps and the per-level factors a run with pyramid levels reads are
-// there (always true without levels).
-bool pyramidArraysPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g);
-
 // What one level simulator call reads of level l, gathered once per run.
 struct LevelView {
   ZARN_IMAGE *trainImage, *simImage, *pdfTrainImage, *homothety[3], *rotation[3];

@@ -51,11 +51,11 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
   int err;
   a.ninformed[l + 1] = 0;
   WorkArray<real> wbuf, src, refOut, refW;
-  if ((err = checkedCode(wbuf.alloc((size_t)nc), pm))) return err;
-  if ((err = checkedCode(src.alloc((size_t)nf), pm))) return err;
+  if ((err = checked(wbuf.alloc((size_t)nc), pm))) return err;
+  if ((err = checked(src.alloc((size_t)nf), pm))) return err;
   if (l >= 1) {
-    if ((err = checkedCode(refOut.alloc((size_t)nc), pm))) return err;
-    if ((err = checkedCode(refW.alloc((size_t)nc), pm))) return err;
+    if ((err = checked(refOut.alloc((size_t)nc), pm))) return err;
+    if ((err = checked(refW.alloc((size_t)nc), pm))) return err;
   }
   int u = 0, uf = 0;
   for (int iv = 0; iv < in->nvar; iv++) {
@@ -89,7 +89,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
         source = fine->var + (eF + uf + j) * nf;
       }
       real *dst = coarse->var + (eC + u) * nc;
-      if ((err = checkedCode(ex.reduce(const_cast<real *>(source), fine->grid, k, w, shift,
+      if ((err = checked(ex.reduce(const_cast<real *>(source), fine->grid, k, w, shift,
                                        coarse->grid, dst, wbuf.get(),
                                        ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN),
                              pm)))
@@ -105,7 +105,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
         ex.loop(nf, [&](int64_t lo, int64_t hi, int) {
           for (int64_t i = lo; i < hi; i++) r[i] = st[i] < 1 ? 1.0 : 0.0;
         });
-        if ((err = checkedCode(ex.reduce(r, fine->grid, k, w, shift, coarse->grid, refOut.get(),
+        if ((err = checked(ex.reduce(r, fine->grid, k, w, shift, coarse->grid, refOut.get(),
                                          refW.get(), ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN),
                                pm)))
           return err;
@@ -124,7 +124,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
     }
   // Each mean stays one sum in node order, taken whole by one thread.
   WorkArray<int> code;
-  if ((err = checkedCode(code.allocCount(nv > 0 ? nv : 1), pm))) return err;
+  if ((err = checked(code.allocCount(nv > 0 ? nv : 1), pm))) return err;
   ex.team([&](int t, int nt) {
     cyclicItems(nv, t, nt, [&](int64_t v) {
       code[v] = ZARNGetImageOneVarValueMean(coarse, eC + (int)v, &a.simMean[l + 1][eC + v]);
@@ -159,7 +159,7 @@ int initialSim(const InitialArgs &a, Split split) {
   const PyramidExec<Split> ex{split, &buffers};
   WorkArray<int64_t> nodeOf;
   int err;
-  if ((err = checkedCode(nodeOf.alloc((size_t)maxPyramidPointCount(in)), a.pm))) return err;
+  if ((err = checked(nodeOf.alloc((size_t)maxPyramidPointCount(in)), a.pm))) return err;
   for (int l = 0; l < n; l++)
     if ((err = initialStep(a, ex, l, n, expMode, vector, nodeOf.get()))) return err;
   return 0;

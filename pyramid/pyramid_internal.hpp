@@ -12,7 +12,8 @@
 #include <atomic>
 
 #include "analysis/pyramid_kernels.h"
-#include "analysis/pyramid_kernels_internal.hpp"
+#include "analysis/pyramid_pass_buffers.hpp"
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/warn.hpp"
@@ -47,13 +48,6 @@ struct PyramidExec {
                          w[1], w[2], nxo, nyo, nzo, out, weight, minWeight);
   }
 };
-
-// -1000 when the monitor's abort flag is set, else 0.
-inline int abortCode(const ZARN_PROGRESSMONITOR *pm) {
-  return (pm != nullptr && pm->abortedJobFlag) ? -kErrAbortedJob : 0;
-}
-// A call's code, or -1000 when it succeeded but the job was aborted meanwhile.
-inline int checkedCode(int err, const ZARN_PROGRESSMONITOR *pm) { return err ? err : abortCode(pm); }
 
 // Writes a level name into a row of ZARN_VARNAME_LENGTH characters; a name that would not fit
 // gives -623 and leaves the row as an empty string.

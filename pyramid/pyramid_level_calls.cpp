@@ -1,10 +1,10 @@
 // The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators,
 // the team of each call, the per-level and per-reduction views gathered once per run, and one
 // marshalling of each argument list.
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
-#include "sim/sim_prepare_internal.hpp"
 
 using namespace zarn::codes;
 
@@ -41,13 +41,6 @@ int levelTeamSize(int nth, int64_t entries) {
   // a thread pays for its start and its waits only with enough positions to share
   const int64_t t = entries / 256;
   return t < 1 ? 1 : (t < nth ? (int)t : nth);
-}
-
-bool pyramidArraysPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
-  return g != nullptr &&
-         (g->npyramidLevel < 1 || (g->kx != nullptr && g->ky != nullptr && g->kz != nullptr &&
-                                   g->factorNneighboringNode != nullptr && g->factorDistanceThreshold != nullptr &&
-                                   g->factorMaxScanFraction != nullptr));
 }
 
 int buildLevelViews(PyramidRun &run) {

@@ -12,7 +12,7 @@ using namespace zarn::codes;
 
 namespace {
 
-using zarn::detail::checkedCode;
+using zarn::detail::checked;
 
 // Builds neighbourhood out of level-0 neighbourhood src: the entries within the half-extents h,
 // their distances measured in level-0 nodes (cumulative factors F) over the anisotropy ratios.
@@ -83,10 +83,10 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
     return -kErrMemoryNotAllocated;
   int err;
   real *cwf0 = (real *)ZARNMalloc((size_t)nvar, sizeof(real), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   conditioningWeightFactor[0] = cwf0;
   double *mpi0 = (double *)ZARNMalloc((size_t)nvar, sizeof(double), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   maxPropInequalityNode[0] = mpi0;
   for (int iv = 0; iv < nvar; iv++) {
     cwf0[iv] = in->conditioningWeightFactor[iv];
@@ -100,20 +100,20 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
     const int nv = nvarLevel[l];
     ZARN_SEARCHNEIGHBORHOOD *list =
         (ZARN_SEARCHNEIGHBORHOOD *)ZARNMalloc((size_t)nsn, sizeof(ZARN_SEARCHNEIGHBORHOOD), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     for (int s = 0; s < nsn; s++) ZARNInitSearchNeighborhood(&list[s]);
     sn[l] = list;
     int *index = (int *)ZARNMalloc((size_t)nv, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     neighborhoodIndex[l] = index;
     BOOLEAN *flag = (BOOLEAN *)ZARNMalloc((size_t)nv, sizeof(BOOLEAN), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     searchNeighborhoodWeightUnifFlag[l] = flag;
     real *cwf = (real *)ZARNMalloc((size_t)nv, sizeof(real), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     conditioningWeightFactor[l] = cwf;
     double *mpi = (double *)ZARNMalloc((size_t)nv, sizeof(double), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     maxPropInequalityNode[l] = mpi;
 
     const ZARN_GRID *g = simLevel[l]->grid;
@@ -139,24 +139,24 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
         for (int64_t j = 0; j < nxyz && !nearData; j++) nearData = st[j] < 1;
       }
       flag[k] = nearData ? FALSE : (snp[iv].power == 0.0);
-      if (list[s].size == 0 && (err = checkedCode(deriveNeighborhood(&sn[0][s], &list[s], h, F, &snp[iv], randContext), pm)))
+      if (list[s].size == 0 && (err = checked(deriveNeighborhood(&sn[0][s], &list[s], h, F, &snp[iv], randContext), pm)))
         return err;
     }
 
     int *start = (int *)ZARNMalloc((size_t)nsn + 1, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     neighborStart[l] = start;
     start[0] = 0;
     for (int s = 0; s < nsn; s++) start[s + 1] = start[s] + list[s].size;
     const int total = start[nsn];
     nentry[l] = total;
     int *off = (int *)ZARNMalloc((size_t)total, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     neighborOffset[l] = off;
     flatOffsets(list, nsn, g, off);
     if (tiOffsets && nti > 0) {
       int **offTi = (int **)ZARNMallocArray2D((size_t)nti, (size_t)total, sizeof(int), &err);
-      if ((err = checkedCode(err, pm))) return err;
+      if ((err = checked(err, pm))) return err;
       neighborOffsetTI[l] = offTi;
       for (int ti = 0; ti < nti; ti++) flatOffsets(list, nsn, tiLevel[l][ti].grid, offTi[ti]);
     }
@@ -165,10 +165,10 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
   if (gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION) {
     for (int l = 0; l < n; l++) {
       const int e = nvarLevel[l + 1], nv = nvarLevel[l];
-      if ((err = checkedCode(growFront(&neighborhoodIndex[l], nv, e), pm)) ||
-          (err = checkedCode(growFront(&searchNeighborhoodWeightUnifFlag[l], nv, e), pm)) ||
-          (err = checkedCode(growFront(&conditioningWeightFactor[l], nv, e), pm)) ||
-          (err = checkedCode(growFront(&maxPropInequalityNode[l], nv, e), pm)))
+      if ((err = checked(growFront(&neighborhoodIndex[l], nv, e), pm)) ||
+          (err = checked(growFront(&searchNeighborhoodWeightUnifFlag[l], nv, e), pm)) ||
+          (err = checked(growFront(&conditioningWeightFactor[l], nv, e), pm)) ||
+          (err = checked(growFront(&maxPropInequalityNode[l], nv, e), pm)))
         return err;
       for (int k = 0; k < e; k++) {
         neighborhoodIndex[l][k] = neighborhoodIndex[l + 1][k];

@@ -11,7 +11,7 @@ using namespace zarn::codes;
 
 namespace {
 
-using zarn::detail::checkedCode;
+using zarn::detail::checked;
 
 // Allocates a cleared image record into *slot and then its members: nvar variables on grid g.
 int newLevelImage(ZARN_IMAGE **slot, ZARN_GRID *g, int nvar) {
@@ -77,19 +77,19 @@ int ZARNSimPrepareOutputForPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simO
   if (n < 1) return 0;
   int err;
   Rows orig, pidx;
-  if ((err = checkedCode(orig.alloc(n), pm)) || (err = checkedCode(pidx.alloc(n), pm))) return err;
+  if ((err = checked(orig.alloc(n), pm)) || (err = checked(pidx.alloc(n), pm))) return err;
   for (int l = 1; l <= n; l++) {
     const int nv = nvarLevel[l], i = l - 1;
     nOutVar[i] = 0;
     outVarIndex[i] = nullptr;
     int *idx = (int *)ZARNMalloc((size_t)nv, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     outVarIndex[i] = idx;
     int *o = (int *)ZARNMalloc((size_t)nv, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     orig.r[i] = o;
     int *pj = (int *)ZARNMalloc((size_t)nv, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     pidx.r[i] = pj;
     int c = 0, j = 0;
     for (int u = 0; u < nv; u++) {
@@ -114,17 +114,17 @@ int ZARNSimPrepareOutputForPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simO
     }
     err = 0;
     outVarIndex[i] = (int *)ZARNRealloc(idx, (size_t)c, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     orig.r[i] = (int *)ZARNRealloc(o, (size_t)c, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
     pidx.r[i] = (int *)ZARNRealloc(pj, (size_t)c, sizeof(int), &err);
-    if ((err = checkedCode(err, pm))) return err;
+    if ((err = checked(err, pm))) return err;
   }
   if (in->outputSimJob != OUTPUT_SIM_NO_FILE)
     for (int l = 1; l <= n; l++) {
       fileImage[l - 1] = nullptr;
       if (nOutVar[l - 1] > 0 &&
-          (err = checkedCode(newLevelImage(&fileImage[l - 1], simLevel[l]->grid, nOutVar[l - 1]), pm)))
+          (err = checked(newLevelImage(&fileImage[l - 1], simLevel[l]->grid, nOutVar[l - 1]), pm)))
         return err;
     }
   if (in->consoleAppFlag) return 0;
@@ -132,29 +132,29 @@ int ZARNSimPrepareOutputForPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simO
   ZARN_SIMOUTPUT *out = simOutput;
   out->npyramidLevel = n;
   int *cnt = (int *)ZARNMalloc((size_t)n, sizeof(int), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   out->nvarSimPerRealPyramidLevel = cnt;
   memcpy(cnt, nOutVar, sizeof(int) * n);
   int **ro = (int **)ZARNMalloc((size_t)n, sizeof(int *), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   for (int i = 0; i < n; i++) ro[i] = nullptr;
   out->originalVarIndexPyramidLevel = ro;
   int **rp = (int **)ZARNMalloc((size_t)n, sizeof(int *), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   for (int i = 0; i < n; i++) rp[i] = nullptr;
   out->pyramidIndexOfOriginalVarPyramidLevel = rp;
   for (int i = 0; i < n; i++) {
     if (nOutVar[i] == 0) continue;
-    if ((err = checkedCode(copyRow(&ro[i], orig.r[i], nOutVar[i]), pm))) return err;
-    if ((err = checkedCode(copyRow(&rp[i], pidx.r[i], nOutVar[i]), pm))) return err;
+    if ((err = checked(copyRow(&ro[i], orig.r[i], nOutVar[i]), pm))) return err;
+    if ((err = checked(copyRow(&rp[i], pidx.r[i], nOutVar[i]), pm))) return err;
   }
   ZARN_IMAGE **oi = (ZARN_IMAGE **)ZARNMalloc((size_t)n, sizeof(ZARN_IMAGE *), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   for (int i = 0; i < n; i++) oi[i] = nullptr;
   out->outputSimImagePyramidLevel = oi;
   for (int i = 0; i < n; i++) {
     if (nOutVar[i] == 0) continue;
-    if ((err = checkedCode(newLevelImage(&oi[i], simLevel[i + 1]->grid, nOutVar[i] * out->nreal), pm)))
+    if ((err = checked(newLevelImage(&oi[i], simLevel[i + 1]->grid, nOutVar[i] * out->nreal), pm)))
       return err;
   }
   return 0;

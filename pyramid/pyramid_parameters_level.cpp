@@ -8,7 +8,7 @@ using namespace zarn::codes;
 
 namespace {
 
-using zarn::detail::checkedCode;
+using zarn::detail::aborted;
 
 // Allocates n elements into *slot; -1000 when the job was aborted meanwhile.
 template <class T>
@@ -17,7 +17,7 @@ int allocInto(T **slot, int n, const ZARN_PROGRESSMONITOR *pm) {
   T *p = (T *)ZARNMalloc((size_t)(n > 0 ? n : 0), sizeof(T), &err);
   if (err) return err;
   *slot = p;
-  return checkedCode(0, pm);
+  return aborted(pm);
 }
 
 // Threshold, count and density arrays of one parameter set at one level.

@@ -9,7 +9,7 @@ using namespace zarn::codes;
 
 namespace {
 
-using zarn::detail::checkedCode;
+using zarn::detail::checked;
 using zarn::detail::WorkArray;
 
 // Counts of one split path of one level.
@@ -50,7 +50,7 @@ int buildLevelSequence(int n, const int *nStepB, int total, int **seq, const ZAR
   if (total < 1) return 0;
   int err;
   int *s = (int *)ZARNMalloc((size_t)total, sizeof(int), &err);
-  if ((err = checkedCode(err, pm))) return err;
+  if ((err = checked(err, pm))) return err;
   *seq = s;
   int p = 0;
   for (int l = 0; l <= n; l++)
@@ -92,7 +92,7 @@ int ZARNSimPrepareSimulationPathPyramid(
     const bool split = hier && l >= 1;
     const int len = pathLength[l];
     WorkArray<int> work;
-    if (split && len > 0 && (err = checkedCode(work.alloc((size_t)len), pm))) return err;
+    if (split && len > 0 && (err = checked(work.alloc((size_t)len), pm))) return err;
     SplitCounts c;
     splitPath(
         len, path[l], split, work.get(),
@@ -111,7 +111,7 @@ int ZARNSimPrepareSimulationPathPyramid(
     if (vectorPathLength == NULL || vectorPath == NULL) return -kErrMemoryNotAllocated;
     const int vlen = vectorPathLength[l];
     WorkArray<int> vwork;
-    if (split && vlen > 0 && (err = checkedCode(vwork.alloc((size_t)vlen), pm))) return err;
+    if (split && vlen > 0 && (err = checked(vwork.alloc((size_t)vlen), pm))) return err;
     splitPath(
         vlen, vectorPath[l], split, vwork.get(),
         [&](int j) {

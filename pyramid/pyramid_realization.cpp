@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/pyramid_kernels.h"
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "neighbourhood/paths.h"
@@ -17,7 +18,6 @@
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
 #include "sim/sim_connectivity.h"
-#include "sim/sim_prepare_internal.hpp"
 
 using namespace zarn::codes;
 using zarn::detail::simdrv::copyVariable;

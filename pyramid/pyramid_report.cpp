@@ -4,9 +4,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/abort_check.hpp"
 #include "core/zarn_constants.h"
 #include "pyramid/pyramid_driver_internal.hpp"
-#include "sim/sim_prepare_internal.hpp"
 
 namespace zarn::detail::pyrdrv {
 

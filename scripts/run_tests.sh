@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# From nothing to every test: dependencies, the generated files, the one-definition check,
-# build, GoogleTest (ctest), pytest, then the C++ tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Python table of bad arguments under the address checker, and
-# the tests of the parallel simulation kernel, the parallel level simulators, the cross-section
-# core and the scan of the per-candidate transform they share under ThreadSanitizer.
+# From nothing to every test: dependencies, the generated files, the include layers, the
+# one-definition check, build, GoogleTest (ctest), pytest, then the C++ tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the Python table of bad arguments under the
+# address checker, and the tests of the parallel simulation kernel, the parallel level
+# simulators, the cross-section core and the scan of the per-candidate transform they share
+# under ThreadSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -11,6 +12,7 @@ cd "$root"
 bash scripts/install_deps.sh
 
 bash scripts/check_generated.sh
+python3 tools/check_layers.py
 bash scripts/check_odr.sh "$root/build-odr"
 
 bash scripts/build.sh "$root/build"

@@ -4,20 +4,13 @@
 
 #include <stdint.h>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/progress.h"
 #include "core/zarn_constants.h"
 
 namespace zarn::detail {
-
-// -1000 when the monitor's abort flag is set, else 0.
-inline int aborted(const ZARN_PROGRESSMONITOR *pm) {
-  return (pm != nullptr && pm->abortedJobFlag) ? -kErrAbortedJob : 0;
-}
-
-// A call's code, or -1000 when it succeeded but the job was aborted meanwhile.
-inline int checked(int err, const ZARN_PROGRESSMONITOR *pm) { return err ? err : aborted(pm); }
 
 // n elements from ZARNMalloc into *p; the allocation code, or -1000 when the job was aborted.
 template <class T>

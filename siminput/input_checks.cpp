@@ -35,6 +35,13 @@ bool matchesSimVariable(const char *n, ZARN_IMAGE *sim) {
   return false;
 }
 
+bool pyramidArraysPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
+  return g != nullptr &&
+         (g->npyramidLevel < 1 || (g->kx != nullptr && g->ky != nullptr && g->kz != nullptr &&
+                                   g->factorNneighboringNode != nullptr && g->factorDistanceThreshold != nullptr &&
+                                   g->factorMaxScanFraction != nullptr));
+}
+
 bool validFormat(const char *fmt) {
   if (fmt == NULL || fmt[0] != '%' || strchr(fmt, ';') != NULL) return false;
   std::vector<ValueFormat> formats;

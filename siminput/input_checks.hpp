@@ -33,6 +33,10 @@ bool validFormat(const char *fmt);
 // simulated variable of sim.
 bool matchesSimVariable(const char *n, ZARN_IMAGE *sim);
 
+// Whether the reduction steps and the per-level factors a run with pyramid levels reads are
+// there (always true without levels).
+bool pyramidArraysPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g);
+
 // The fields of one axis of homothety or one angle of rotation.
 struct TransformAxis {
   BOOLEAN imageFlag;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/image.h"
@@ -23,10 +24,10 @@
 #include "core/text_stream.hpp"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_driver.h"
-#include "pyramid/pyramid_driver_internal.hpp"
 #include "sim/sim_driver.h"
 #include "sim/sim_prepare.h"
 #include "sim/sim_run_base.hpp"
+#include "siminput/input_checks.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_path.h"
@@ -47,10 +48,6 @@ const int kDigits = ZARN_X_NB_DIGIT_FOR_REALIZATION_NUMBER;
 inline int wrappedSum(int a, int b) { return (int)((uint32_t)a + (uint32_t)b); }
 
 inline double seconds(clock_t t0, clock_t t1) { return (double)(t1 - t0) / CLOCKS_PER_SEC; }
-
-// A set abort flag as -1000.
-inline int aborted(const ZARN_PROGRESSMONITOR *pm) { return pm->abortedJobFlag ? -kErrAbortedJob : 0; }
-inline int checked(int err, const ZARN_PROGRESSMONITOR *pm) { return err ? err : aborted(pm); }
 
 // "<base>_real<r on 5 digits><ext>".
 std::string realizationName(const char *base, int r, const char *ext) {
@@ -123,7 +120,7 @@ bool subMembersPresent(const ZARN_XSUBSIMINPUT *s) {
          s->simAndPathParameters != nullptr && s->distanceThreshold != nullptr && s->softProbability != nullptr &&
          s->maxScanFraction != nullptr && s->pyramidGeneralParameters != nullptr &&
          s->pyramidParameters != nullptr &&
-         zarn::detail::pyrdrv::pyramidArraysPresent(s->pyramidGeneralParameters) &&
+         pyramidArraysPresent(s->pyramidGeneralParameters) &&
          (s->npostProcessingPathMax < 1 ||
           (s->postProcessingNneighboringNode != nullptr && s->postProcessingNeighboringNodeDensity != nullptr &&
            s->postProcessingDistanceThreshold != nullptr && s->postProcessingMaxScanFraction != nullptr));

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <vector>
 
-#include "analysis/pyramid_kernels_internal.hpp"
+#include "analysis/pyramid_pass_buffers.hpp"
 #include "analysis/zarn_analysis.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The image checks and the result image of the moving averages: the box averages here and
 // the search-neighbourhood average beside the neighbourhoods.
-#ifndef ZARN_MOVING_AVERAGE_INTERNAL_HPP
-#define ZARN_MOVING_AVERAGE_INTERNAL_HPP
+#ifndef ZARN_MOVING_AVERAGE_IMAGES_HPP
+#define ZARN_MOVING_AVERAGE_IMAGES_HPP
 
 #include <stdio.h>
 

@@ -1,8 +1,8 @@
 // The pyramid kernels for a caller that runs many of them in a row (the pyramid construction):
 // the temporaries of the axis passes stay in a holder between calls, so that later calls write
 // into memory already touched instead of new pages that the system must first map.
-#ifndef ZARN_PYRAMID_KERNELS_INTERNAL_HPP
-#define ZARN_PYRAMID_KERNELS_INTERNAL_HPP
+#ifndef ZARN_PYRAMID_PASS_BUFFERS_HPP
+#define ZARN_PYRAMID_PASS_BUFFERS_HPP
 
 #include <stddef.h>
 
