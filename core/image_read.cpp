@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/c_guard.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -19,6 +20,7 @@ using namespace zarn::codes;
 
 namespace {
 
+using zarn::detail::guarded;
 using zarn::detail::LineStatus;
 using zarn::detail::readHeaderLine;
 using zarn::detail::sizeProductFits;
@@ -280,7 +282,7 @@ extern "C" {
 
 int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
   if (img == nullptr) return -kErrMemoryNotAllocated;
-  try {
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
     switch (fileType) {
       case 0:
         return readGslib(img, f);
@@ -293,11 +295,7 @@ int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
       default:
         return -kErrReadingImageUnknownFormat;
     }
-  } catch (const std::bad_alloc &) {
-    return -kErrMemoryAllocationMalloc;
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 }  // extern "C"

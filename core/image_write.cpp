@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/arguments.hpp"
+#include "core/c_guard.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -16,6 +17,7 @@ using namespace zarn::codes;
 namespace {
 
 using zarn::detail::finishTextWrite;
+using zarn::detail::guarded;
 using zarn::detail::kNoValidFormat;
 using zarn::detail::kTextStreamWriteError;
 using zarn::detail::parseFormatList;
@@ -108,13 +110,7 @@ int writeImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
 extern "C" {
 
 int ZARNWriteImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
-  try {
-    return writeImage(img, formatList, fileType, f);
-  } catch (const std::bad_alloc &) {
-    return -kErrMemoryAllocationMalloc;
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return writeImage(img, formatList, fileType, f); });
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/arguments.hpp"
+#include "core/c_guard.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -17,6 +18,7 @@ using namespace zarn::codes;
 namespace {
 
 using zarn::detail::finishTextWrite;
+using zarn::detail::guarded;
 using zarn::detail::kTextStreamWriteError;
 using zarn::detail::parseFormatList;
 using zarn::detail::printValue;
@@ -103,19 +105,13 @@ int writePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList,
 extern "C" {
 
 int ZARNReadPointSet(ZARN_POINTSET *ps, FILE *f) {
-  try {
-    return readPointSet(ps, f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return readPointSet(ps, f); });
 }
 
 int ZARNWritePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList, FILE *f) {
-  try {
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
     return writePointSet(ps, coordFormatList, varFormatList, f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 }  // extern "C"

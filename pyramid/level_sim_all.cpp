@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "core/c_guard.hpp"
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
@@ -817,17 +818,13 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
 }  // namespace zarn::detail::pyramid
 
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
-  try {
+  return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
     return zarn::detail::pyramid::simAllLevels(false, false, 0, ZARN_LEVEL_ALL_ARGS);
-  } catch (...) {
-    return -zarn::codes::kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
-  try {
+  return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
     return zarn::detail::pyramid::simAllLevels(true, false, 0, ZARN_LEVEL_ALL_ARGS);
-  } catch (...) {
-    return -zarn::codes::kErrMemoryAllocationMalloc;
-  }
+  });
 }

@@ -1,20 +1,17 @@
 // The OpenMP all-levels simulators of a pyramid run: the serial simulators' checks, set-up and
 // post-processing loop, with the threads claiming the positions of the level sequence.
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
 
 extern "C" int ZARNOMPSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS, int nth) {
-  try {
+  return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
     return zarn::detail::pyramid::simAllLevels(false, true, nth, ZARN_LEVEL_ALL_ARGS);
-  } catch (...) {
-    return -zarn::codes::kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 extern "C" int ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS, int nth) {
-  try {
+  return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
     return zarn::detail::pyramid::simAllLevels(true, true, nth, ZARN_LEVEL_ALL_ARGS);
-  } catch (...) {
-    return -zarn::codes::kErrMemoryAllocationMalloc;
-  }
+  });
 }

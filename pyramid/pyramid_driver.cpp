@@ -7,6 +7,7 @@
 
 #include "analysis/category_order.h"
 #include "core/abort_check.hpp"
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "core/warn.hpp"
@@ -517,7 +518,7 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
       !pyramidArraysPresent(simInput->pyramidGeneralParameters) ||
       !zarn::detail::simdrv::outputFileNamesPresent(simInput))
     return -kErrMemoryNotAllocated;
-  try {
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
     // declared first, so that the context is released while the work record it reads exists
     zarn::detail::WorkInput work;
     PyramidRun run;
@@ -546,9 +547,7 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     if (run.report != nullptr && (err = writePyramidReport(run))) return err;
     if ((err = prepareOutputs(run)) || (err = buildLevelViews(run))) return err;
     return simulateRealizations(run);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 }  // namespace zarn::detail::pyrdrv

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/image_stats.h"
@@ -337,7 +338,9 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
       (simInput->outputReportFlag && report == nullptr) || !outputFileNamesPresent(simInput))
     return -kErrMemoryNotAllocated;
   int err;
-  try {
+  // only a failed allocation of a file name, of the synchronisation points or of the path marks
+  // can throw
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
     StandardRun run;
     run.in = simInput;
     run.out = simOutput;
@@ -347,10 +350,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
     run.nth = nth;
     if ((err = prepareRun(run))) return err;
     return simulateRealizations(run);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;  // only a failed allocation of a file name, of the synchronisation
-                                         // points or of the path marks can throw
-  }
+  });
 }
 
 extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,

@@ -4,6 +4,7 @@
 #ifndef ZARN_INPUT_CHECKS_HPP
 #define ZARN_INPUT_CHECKS_HPP
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/image.h"
@@ -193,11 +194,7 @@ int runValidation(R *in, int nullCode, ZARN_PROGRESSMONITOR *pm, ProgressCallbac
     *error = nullCode;
     return 0;
   }
-  try {
-    return Checks(in, pm, cb, error, nth).run();
-  } catch (...) {
-    return -codes::kErrMemoryAllocationMalloc;
-  }
+  return guarded(-codes::kErrMemoryAllocationMalloc, [&] { return Checks(in, pm, cb, error, nth).run(); });
 }
 
 }  // namespace zarn::detail

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/sim_input_shared.hpp"
@@ -304,11 +305,7 @@ int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
 
 int ZARNReadSimInputASCII(ZARN_SIMINPUTASCII *a, FILE *f) {
   if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  try {
-    return readAll(a, f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return readAll(a, f); });
 }
 
 }  // extern "C"

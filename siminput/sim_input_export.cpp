@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/memory.h"
@@ -279,16 +280,13 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
   FILE *f = NULL;
-  int err;
-  try {
+  int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = std::string(dir) + "/" + prefix + ".in";
     f = fopen(path.c_str(), "w");
     if (f == NULL) return -kErrFileExportCanNotOpened;
     Exporter exporter(f, dir, prefix, eol, commentLevel);
-    err = exporter.run(simInput);
-  } catch (...) {
-    err = -kErrMemoryAllocationMalloc;
-  }
+    return exporter.run(simInput);
+  });
   if (f != NULL && fclose(f) != 0 && err == 0) err = -kErrFileExportCanNotOpened;
   return err;
 }

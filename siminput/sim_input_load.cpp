@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <string.h>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/memory.h"
@@ -117,11 +118,7 @@ extern "C" {
 
 int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPUT *simInput) {
   if (ascii == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
-  try {
-    return convert(ascii, simInput);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return convert(ascii, simInput); });
 }
 
 int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput) {

@@ -9,6 +9,7 @@
 
 #include <type_traits>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/image.h"
 #include "core/memory.h"
@@ -185,11 +186,9 @@ int withSubPrefix(R *record, const char *prefix, FILE *f, Body body) {
   SubPrefix s;
   int err = s.make(prefix);
   if (err) return err;
-  try {
+  return guarded(-codes::kErrMemoryAllocationMalloc, [&] {
     return body(record, safePrefix(prefix), s.get(), f);
-  } catch (...) {
-    return -codes::kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 // Number of values printed for a transform given by values: one for usage 1, two (bounds) for

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/abort_check.hpp"
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/image.h"
@@ -802,12 +803,11 @@ int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *repor
   if (err) return err;
   if (nth != 0 && (err = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual))) return err;
   const ComputedPathClear clear{in->XSectionParameters};
-  try {
+  // only a file name or the joined format list can throw
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
     CoreRun run(in, out, report, pm, callback, nth, clock);
     return nth > 0 ? runCore(run, OmpSplit{nth}) : runCore(run, SerialSplit{});
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;  // only a file name or the joined format list can throw
-  }
+  });
 }
 
 extern "C" {

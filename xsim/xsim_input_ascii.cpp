@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/sim_input_load.hpp"
@@ -319,21 +320,13 @@ int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FI
 
 int ZARNXSimInputASCIIToXSimInput(ZARN_XSIMINPUTASCII *text, ZARN_XSIMINPUT *input) {
   if (text == NULL || input == NULL) return -kErrMemoryNotAllocated;
-  try {
-    return convert(text, input);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return convert(text, input); });
 }
 
 int ZARNXSubSimInputASCIIToXSubSimInput(ZARN_XSUBSIMINPUTASCII *textSub, ZARN_XSIMINPUTASCII *text,
                                         ZARN_XSUBSIMINPUT *sub, int dimension) {
   if (textSub == NULL || text == NULL || sub == NULL) return -kErrMemoryNotAllocated;
-  try {
-    return convertSub(textSub, text, sub, dimension);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return convertSub(textSub, text, sub, dimension); });
 }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/sim_input_shared.hpp"
@@ -244,16 +245,13 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
   FILE *f = NULL;
-  int err;
-  try {
+  int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = std::string(dir) + "/" + prefix + ".in";
     f = fopen(path.c_str(), "w");
     if (f == NULL) return -kErrFileExportCanNotOpened;
     XExporter exporter(f, dir, prefix, eol, commentLevel);
-    err = exporter.run(xSimInput);
-  } catch (...) {
-    err = -kErrMemoryAllocationMalloc;
-  }
+    return exporter.run(xSimInput);
+  });
   if (f != NULL && fclose(f) != 0 && err == 0) err = -kErrFileExportCanNotOpened;
   return err;
 }
@@ -264,12 +262,10 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
     return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
   if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
-  try {
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter exporter(f, dir, prefix, eol, commentLevel);
     return exporter.runBlock(xSubSimInput);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 }  // extern "C"

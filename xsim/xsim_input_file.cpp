@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/input_checks.hpp"
@@ -145,21 +146,13 @@ extern "C" {
 
 int ZARNReadXSimInputASCII(ZARN_XSIMINPUTASCII *xSimInputASCII, FILE *f) {
   if (xSimInputASCII == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  try {
-    return readAll(xSimInputASCII, f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return readAll(xSimInputASCII, f); });
 }
 
 int ZARNReadXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *xSubSimInputASCII, FILE *f) {
   if (xSubSimInputASCII == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (xSubSimInputASCII->nsimVar < 1) return -kErrInvalidNumberSimulationVariableLess;
-  try {
-    return readBlockBody(xSubSimInputASCII, f);
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return readBlockBody(xSubSimInputASCII, f); });
 }
 
 int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInput) {
@@ -174,11 +167,7 @@ int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInput) {
     return err;
   }
   ZARNInitXSimInput(in);
-  try {
-    err = importFile(fileName, a, in);
-  } catch (...) {
-    err = -kErrMemoryAllocationMalloc;
-  }
+  err = guarded(-kErrMemoryAllocationMalloc, [&] { return importFile(fileName, a, in); });
   ZARNFreeXSimInputASCII(a);
   ZARNFree(a);
   if (err == 0) {

@@ -7,6 +7,7 @@
 
 #include <initializer_list>
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/parallel.hpp"
@@ -165,11 +166,9 @@ int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMON
     *error = -kErrMemoryNotAllocated;
     return 0;
   }
-  try {
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
     return SubValidator(sub, parent, pm, cb, error, nth).run();
-  } catch (...) {
-    return -kErrMemoryAllocationMalloc;
-  }
+  });
 }
 
 class Validator : public InputChecks {

@@ -3,6 +3,7 @@
 // change (images transformed in place, the data set they release, the mask of the step).
 #include "xsim/xsim_step_input.h"
 
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/memory.h"
@@ -278,11 +279,7 @@ int ZARNXSimPrepareSectionSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_XSUBSIMINPUT 
   ZARN_SIMINPUT *s = allocArray<ZARN_SIMINPUT>(1, &err);
   if (err) return err;
   ZARNInitSimInput(s);
-  try {
-    err = buildStepInput(xSimInput, xSubSimInput, s);
-  } catch (...) {
-    err = -kErrMemoryAllocationMalloc;
-  }
+  err = guarded(-kErrMemoryAllocationMalloc, [&] { return buildStepInput(xSimInput, xSubSimInput, s); });
   if (err) {
     ZARNXSimFreeSectionSimInput(s);
     ZARNFree(s);
