@@ -435,40 +435,68 @@ int printSharedNeighbours(R &in, const char *p, char *s, FILE *f, const InputPri
   return 0;
 }
 
-// Per-variable rescaling and distance settings.
+// Per-variable rescaling and distance settings of nvar variables: the lines of a record, or
+// with text those of a text-form record, spaced their own way; the inverse powers are printed
+// when given (a text-form record has none).
 template <class R>
-void printSharedRescaling(R &in, const char *p, const char *s, FILE *f) {
-  const int nvar = in.nvar;
+void printRescalingLists(R &in, int nvar, bool text, const double *powerLpDistanceInv, const char *p, const char *s,
+                         FILE *f) {
   printInputList(f, p, s, "rescalingMode:", in.rescalingMode, nvar, [&](int i) {
     fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingKeyword(enumValue(in.rescalingMode[i])));
   });
   printInputList(f, p, s, "rescalingTargetMin:", in.rescalingTargetMin, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMin for variable    %3d : %g\n", s, i, in.rescalingTargetMin[i]);
+    fprintf(f,
+            text ? "%srescalingTargetMin for variable %3d    : %g\n"
+                 : "%srescalingTargetMin for variable    %3d : %g\n",
+            s, i, in.rescalingTargetMin[i]);
   });
   printInputList(f, p, s, "rescalingTargetMax:", in.rescalingTargetMax, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMax for variable    %3d : %g\n", s, i, in.rescalingTargetMax[i]);
+    fprintf(f,
+            text ? "%srescalingTargetMax for variable %3d    : %g\n"
+                 : "%srescalingTargetMax for variable    %3d : %g\n",
+            s, i, in.rescalingTargetMax[i]);
   });
   printInputList(f, p, s, "rescalingTargetMean:", in.rescalingTargetMean, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMean for variable   %3d : %g\n", s, i, in.rescalingTargetMean[i]);
+    fprintf(f,
+            text ? "%srescalingTargetMean for variable %3d   : %g\n"
+                 : "%srescalingTargetMean for variable   %3d : %g\n",
+            s, i, in.rescalingTargetMean[i]);
   });
   printInputList(f, p, s, "rescalingTargetLength:", in.rescalingTargetLength, nvar, [&](int i) {
     fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, i, in.rescalingTargetLength[i]);
   });
   printInputList(f, p, s, "relativeDistanceFlag:", in.relativeDistanceFlag, nvar, [&](int i) {
-    fprintf(f, "%srelativeDistanceFlag for variable  %3d : %d\n", s, i, in.relativeDistanceFlag[i]);
+    fprintf(f,
+            text ? "%srelativeDistanceFlag for variable %3d: %d\n"
+                 : "%srelativeDistanceFlag for variable  %3d : %d\n",
+            s, i, in.relativeDistanceFlag[i]);
   });
   printInputList(f, p, s, "distanceType:", in.distanceType, nvar, [&](int i) {
-    fprintf(f, "%sdistanceType for variable          %3d : %d\n", s, i, in.distanceType[i]);
+    fprintf(f,
+            text ? "%sdistanceType for variable %3d: %2d\n"
+                 : "%sdistanceType for variable          %3d : %d\n",
+            s, i, in.distanceType[i]);
   });
   printInputList(f, p, s, "powerLpDistance:", in.powerLpDistance, nvar, [&](int i) {
-    fprintf(f, "%spowerLpDistance for variable       %3d : %10.6f\n", s, i, in.powerLpDistance[i]);
+    fprintf(f,
+            text ? "%spowerLpDistance for variable %3d: %10.6f\n"
+                 : "%spowerLpDistance for variable       %3d : %10.6f\n",
+            s, i, in.powerLpDistance[i]);
   });
-  printInputList(f, p, s, "powerLpDistanceInv:", in.powerLpDistanceInv, nvar, [&](int i) {
-    fprintf(f, "%spowerLpDistanceInv for variable    %3d : %10.6f\n", s, i, in.powerLpDistanceInv[i]);
-  });
-  printInputList(f, p, s, "conditioningWeightFactor", in.conditioningWeightFactor, nvar, [&](int i) {
+  if (!text)
+    printInputList(f, p, s, "powerLpDistanceInv:", powerLpDistanceInv, nvar, [&](int i) {
+      fprintf(f, "%spowerLpDistanceInv for variable    %3d : %10.6f\n", s, i, powerLpDistanceInv[i]);
+    });
+  const char *weightHeading = text ? "conditioningWeightFactor:" : "conditioningWeightFactor";
+  printInputList(f, p, s, weightHeading, in.conditioningWeightFactor, nvar, [&](int i) {
     fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, i, in.conditioningWeightFactor[i]);
   });
+}
+
+// Per-variable rescaling and distance settings.
+template <class R>
+void printSharedRescaling(R &in, const char *p, const char *s, FILE *f) {
+  printRescalingLists(in, in.nvar, false, in.powerLpDistanceInv, p, s, f);
 }
 
 // "<label>" and a file name behind P, at most bound characters of it (bound < 0: all), or
@@ -552,33 +580,7 @@ int printTextRecordList(FILE *f, const char *p, char *s, const char *name, const
 // Per-variable rescaling and distance settings of a text-form record.
 template <class A>
 void printSharedTextRescaling(A &a, const char *p, const char *s, FILE *f) {
-  const int nvar = a.nsimVar;
-  printInputList(f, p, s, "rescalingMode:", a.rescalingMode, nvar, [&](int i) {
-    fprintf(f, "%srescalingMode for variable %3d: %s\n", s, i, rescalingKeyword(enumValue(a.rescalingMode[i])));
-  });
-  printInputList(f, p, s, "rescalingTargetMin:", a.rescalingTargetMin, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMin for variable %3d    : %g\n", s, i, a.rescalingTargetMin[i]);
-  });
-  printInputList(f, p, s, "rescalingTargetMax:", a.rescalingTargetMax, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMax for variable %3d    : %g\n", s, i, a.rescalingTargetMax[i]);
-  });
-  printInputList(f, p, s, "rescalingTargetMean:", a.rescalingTargetMean, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetMean for variable %3d   : %g\n", s, i, a.rescalingTargetMean[i]);
-  });
-  printInputList(f, p, s, "rescalingTargetLength:", a.rescalingTargetLength, nvar, [&](int i) {
-    fprintf(f, "%srescalingTargetLength for variable %3d : %g\n", s, i, a.rescalingTargetLength[i]);
-  });
-  printInputList(f, p, s, "relativeDistanceFlag:", a.relativeDistanceFlag, nvar, [&](int i) {
-    fprintf(f, "%srelativeDistanceFlag for variable %3d: %d\n", s, i, a.relativeDistanceFlag[i]);
-  });
-  printInputList(f, p, s, "distanceType:", a.distanceType, nvar,
-                 [&](int i) { fprintf(f, "%sdistanceType for variable %3d: %2d\n", s, i, a.distanceType[i]); });
-  printInputList(f, p, s, "powerLpDistance:", a.powerLpDistance, nvar, [&](int i) {
-    fprintf(f, "%spowerLpDistance for variable %3d: %10.6f\n", s, i, a.powerLpDistance[i]);
-  });
-  printInputList(f, p, s, "conditioningWeightFactor:", a.conditioningWeightFactor, nvar, [&](int i) {
-    fprintf(f, "%sconditioningWeightFactor for variable %3d: %6.4f\n", s, i, a.conditioningWeightFactor[i]);
-  });
+  printRescalingLists(a, a.nsimVar, true, nullptr, p, s, f);
 }
 
 // Path parameters (or the not-allocated line), then the distance thresholds of a text-form record.
