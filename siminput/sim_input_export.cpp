@@ -71,21 +71,8 @@ const Lines kConnectivityBlock = {
 const Lines kBlockDataBlock = {
     "/* For each variable, the block data usage (0: none, 1: block mean), and if 1, the block data",
     "   file. */"};
-const Lines kPyramidBlock = {
-    "/* Pyramid general parameters: the number n of levels additional to the simulation grid",
-    "   (0: no pyramid), and if n >= 1:",
-    "      - for each level, the reduction steps along x, y, z,",
-    "      - the simulation mode: PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION",
-    "        or PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE,",
-    "      - three factor setting modes, for the maximal number of neighbors, the distance threshold",
-    "        and the maximal scan fraction, each ..._DEFAULT (automatic factors) or ..._MANUAL",
-    "        followed by the factors: for the hierarchical modes, per level faCond faSim fbCond",
-    "        fbSim and fbSim for the coarsest level; for PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE and for the",
-    "        maximal scan fraction, one factor per level, from the simulation grid (level 0).",
-    "   Then, for each variable: its number of levels (nlevel), and if nlevel >= 1 the pyramid type",
-    "   (PYRAMID_NONE, PYRAMID_CONTINUOUS, PYRAMID_CATEGORICAL_AUTO, PYRAMID_CATEGORICAL_CUSTOM",
-    "   followed by the classes, or PYRAMID_CATEGORICAL_TO_CONTINUOUS), and one output flag per",
-    "   level (levels 1 to nlevel); the level outputs are named after the variable and the level",
+// The end of the pyramid block: how the level outputs are written, and the data at levels.
+const Lines kPyramidBlockEnd = {
     "   index on 3 digits, and written in files with the same suffixes.",
     "   Then the conditioning data given at pyramid levels: the number of image files and the files,",
     "   the number of point set files and the files; their variables are named after the simulated",
@@ -215,7 +202,7 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writePyramid(ZARN_SIMINPUT *in) {
-  if (writePyramidLevels(in, kPyramidBlock)) {
+  if (writePyramidLevels(in, kPyramidBlockEnd)) {
     header("/* CONDITIONING (HARD) DATA IN PYRAMID */");
     put("%d", in->ndataImageInPyramid);
     note(" // number of data image(s)");

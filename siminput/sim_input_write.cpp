@@ -116,6 +116,21 @@ extern const Lines kProbabilityBlock = {
     "      - the deactivation distance,",
     "      - usage 1 or 2: the threshold type, 0 followed by a constant threshold, or 1 followed by",
     "        the seven parameters of the dynamic threshold (M1 M2 M3 T1 T2 T3 w). */"};
+extern const Lines kPyramidBlock = {
+    "/* Pyramid general parameters: the number n of levels additional to the simulation grid",
+    "   (0: no pyramid), and if n >= 1:",
+    "      - for each level, the reduction steps along x, y, z,",
+    "      - the simulation mode: PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION",
+    "        or PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE,",
+    "      - three factor setting modes, for the maximal number of neighbors, the distance threshold",
+    "        and the maximal scan fraction, each ..._DEFAULT (automatic factors) or ..._MANUAL",
+    "        followed by the factors: for the hierarchical modes, per level faCond faSim fbCond",
+    "        fbSim and fbSim for the coarsest level; for PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE and for the",
+    "        maximal scan fraction, one factor per level, from the simulation grid (level 0).",
+    "   Then, for each variable: its number of levels (nlevel), and if nlevel >= 1 the pyramid type",
+    "   (PYRAMID_NONE, PYRAMID_CONTINUOUS, PYRAMID_CATEGORICAL_AUTO, PYRAMID_CATEGORICAL_CUSTOM",
+    "   followed by the classes, or PYRAMID_CATEGORICAL_TO_CONTINUOUS), and one output flag per",
+    "   level (levels 1 to nlevel); the level outputs are named after the variable and the level"};
 extern const Lines kToleranceBlock = {
     "/* For each variable i, the relative error is e(i) = max(0, (d(i) - s(i)) / s(i)), where d(i) is",
     "   the distance of the retained pattern and s(i) the distance threshold; e is the sum of the",

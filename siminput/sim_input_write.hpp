@@ -71,6 +71,8 @@ extern const Lines kSearchNeighborhoodBlock;
 extern const Lines kRescalingBlock;
 extern const Lines kPathBlock;
 extern const Lines kProbabilityBlock;
+// The pyramid block up to the naming of the level outputs; each file writes its own end.
+extern const Lines kPyramidBlock;
 extern const Lines kToleranceBlock;
 extern const Lines kPostProcessingBlock;
 
@@ -207,10 +209,10 @@ class TextWriter {
   int writeProbability(R *in);
   template <class R>
   void writeScanFractions(R *in);
-  // The pyramid heading and general parameters and, with levels, the per-variable blocks; true
-  // when there are levels.
+  // The pyramid heading, the pyramid block ended by helpEnd, the general parameters and, with
+  // levels, the per-variable blocks; true when there are levels.
   template <class R>
-  bool writePyramidLevels(R *in, const Lines &help);
+  bool writePyramidLevels(R *in, const Lines &helpEnd);
   // Tolerance, then the post-processing settings.
   template <class R>
   void writeToleranceAndPostProcessing(R *in);
@@ -577,8 +579,9 @@ void TextWriter::writeScanFractions(R *in) {
 }
 
 template <class R>
-bool TextWriter::writePyramidLevels(R *in, const Lines &help) {
-  section("/* PYRAMIDS */", help);
+bool TextWriter::writePyramidLevels(R *in, const Lines &helpEnd) {
+  section("/* PYRAMIDS */", kPyramidBlock);
+  block(helpEnd);
   header("/* PYRAMID GENERAL PARAMETERS */");
   const ZARN_PYRAMIDGENERALPARAMETERS *g = in->pyramidGeneralParameters;
   const int n = g != nullptr ? g->npyramidLevel : 0;

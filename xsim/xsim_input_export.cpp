@@ -92,22 +92,8 @@ const Lines kSimTypeBlock = {
     "           successive simulation of one variable at one node in the simulation grid (4D path)",
     "      - SIM_VARIABLE_VECTOR:",
     "           successive simulation of all variable(s) at one node in the simulation grid (3D path) */"};
-const Lines kPyramidBlock = {
-    "/* Pyramid general parameters: the number n of levels additional to the simulation grid",
-    "   (0: no pyramid), and if n >= 1:",
-    "      - for each level, the reduction steps along x, y, z,",
-    "      - the simulation mode: PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION",
-    "        or PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE,",
-    "      - three factor setting modes, for the maximal number of neighbors, the distance threshold",
-    "        and the maximal scan fraction, each ..._DEFAULT (automatic factors) or ..._MANUAL",
-    "        followed by the factors: for the hierarchical modes, per level faCond faSim fbCond",
-    "        fbSim and fbSim for the coarsest level; for PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE and for the",
-    "        maximal scan fraction, one factor per level, from the simulation grid (level 0).",
-    "   Then, for each variable: its number of levels (nlevel), and if nlevel >= 1 the pyramid type",
-    "   (PYRAMID_NONE, PYRAMID_CONTINUOUS, PYRAMID_CATEGORICAL_AUTO, PYRAMID_CATEGORICAL_CUSTOM",
-    "   followed by the classes, or PYRAMID_CATEGORICAL_TO_CONTINUOUS), and one output flag per",
-    "   level (levels 1 to nlevel); the level outputs are named after the variable and the level",
-    "   index on 3 digits. */"};
+// The end of the pyramid block.
+const Lines kPyramidBlockEnd = {"   index on 3 digits. */"};
 
 // The members the layout reads without a count to guard them.
 bool hasMembers(const ZARN_XSIMINPUT *in) {
@@ -198,7 +184,7 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   writeSimTypeAndPath(s, kSimTypeBlock);
   if ((err = writeProbability(s)) != 0) return err;
   writeScanFractions(s);
-  writePyramidLevels(s, kPyramidBlock);
+  writePyramidLevels(s, kPyramidBlockEnd);
   end();
   writeToleranceAndPostProcessing(s);
   if (level_ == 2) line("/* End of section parameters for the considered section */");
