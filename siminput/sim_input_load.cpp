@@ -123,37 +123,10 @@ int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPUT *simInp
 
 int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput) {
   if (fileName == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
-  int err;
-  ZARN_SIMINPUTASCII *ascii = (ZARN_SIMINPUTASCII *)ZARNMalloc(1, sizeof(ZARN_SIMINPUTASCII), &err);
-  if (err) return err;
-  ZARNInitSimInputASCII(ascii);
-  ZARN_SIMINPUT *in = (ZARN_SIMINPUT *)ZARNMalloc(1, sizeof(ZARN_SIMINPUT), &err);
-  if (err) {
-    ZARNFree(ascii);
-    return err;
-  }
-  ZARNInitSimInput(in);
-
-  {
-    InputFile file(fileName);
-    if (file.get() == NULL) {
-      err = -kErrFileInputCanNotOpened;
-    } else {
-      err = ZARNReadSimInputASCII(ascii, file.get());
-      if (err) ZARNPrintSimInputASCII(ascii, "", stdout);
-    }
-  }
-  if (err == 0) err = ZARNSimInputASCIIToSimInput(ascii, in);
-
-  ZARNFreeSimInputASCII(ascii);
-  ZARNFree(ascii);
-  if (err == 0) {
-    *simInput = in;
-    return 0;
-  }
-  ZARNFreeSimInput(in);
-  ZARNFree(in);
-  return err;
+  return importInputFile<OwnedRecord<ZARN_SIMINPUTASCII, ZARNInitSimInputASCII, ZARNFreeSimInputASCII>,
+                         OwnedRecord<ZARN_SIMINPUT, ZARNInitSimInput, ZARNFreeSimInput>>(
+      fileName, simInput, ZARNReadSimInputASCII,
+      [](ZARN_SIMINPUTASCII *ascii) { ZARNPrintSimInputASCII(ascii, "", stdout); }, ZARNSimInputASCIIToSimInput);
 }
 
 }  // extern "C"

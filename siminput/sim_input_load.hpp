@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/c_guard.hpp"
 #include "core/image.h"
 #include "core/image_io.h"
 #include "core/memory.h"
@@ -365,6 +366,32 @@ int fillPostProcessing(const Text *a, Input *in, int dimension, const int *dista
     in->postProcessingTolerance = 0.0;
   }
   return 0;
+}
+
+// A text input file read into a new text-form record (held by Text) and converted into a new
+// record (held by Record), handed to *out on success. A file that cannot be opened gives -109;
+// a read error prints the text-form record read so far on stdout. Both records are released on
+// every exit but the record handed out, the text-form record first.
+template <class Text, class Record, class R, class Read, class Print, class Convert>
+int importInputFile(const char *fileName, R **out, Read read, Print print, Convert convert) {
+  return guarded(-codes::kErrMemoryAllocationMalloc, [&] {
+    Record record;
+    Text text;
+    int err;
+    if ((err = text.make()) || (err = record.make())) return err;
+    {
+      InputFile file(fileName);
+      if (file.get() == nullptr) return -codes::kErrFileInputCanNotOpened;
+      err = read(text.get(), file.get());
+    }
+    if (err) {
+      print(text.get());
+      return err;
+    }
+    if ((err = convert(text.get(), record.get()))) return err;
+    *out = record.release();
+    return 0;
+  });
 }
 
 }  // namespace zarn::detail

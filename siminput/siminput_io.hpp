@@ -73,8 +73,8 @@ int copyArray(T **dst, const T *src, int64_t n) {
 }
 
 // Allocates one record and runs its Init function; returns the allocation code.
-template <class R>
-int newRecord(R **out, void (*init)(R *)) {
+template <class R, class Init>
+int newRecord(R **out, Init init) {
   int err;
   R *r = (R *)ZARNMalloc(1, sizeof(R), &err);
   if (err) return err;
@@ -85,8 +85,8 @@ int newRecord(R **out, void (*init)(R *)) {
 
 // Releases a record owned through a pointer: its members with its Free function, then the
 // record itself.
-template <class R>
-void deleteRecord(R *r, void (*release)(R *)) {
+template <class R, class Release>
+void deleteRecord(R *r, Release release) {
   if (r == nullptr) return;
   release(r);
   ZARNFree(r);
@@ -100,15 +100,15 @@ void release(T **field) {
 }
 
 // deleteRecord on a record owned through a field, then the field cleared.
-template <class R>
-void releaseRecord(R **field, void (*freeMembers)(R *)) {
+template <class R, class Release>
+void releaseRecord(R **field, Release freeMembers) {
   deleteRecord(*field, freeMembers);
   *field = nullptr;
 }
 
 // A record allocated and initialised here, released (members, then record) on every exit
 // path unless handed over with release().
-template <class R, void (*Init)(R *), void (*Release)(R *)>
+template <class R, auto Init, auto Release>
 class OwnedRecord {
  public:
   OwnedRecord() = default;

@@ -8,6 +8,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/input_checks.hpp"
+#include "siminput/sim_input_load.hpp"
 #include "siminput/sim_input_read.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
@@ -124,22 +125,6 @@ int readAll(ZARN_XSIMINPUTASCII *a, FILE *f) {
   return readRunEnd(a, f);
 }
 
-// Reads fileName into a new text record and converts it into *out (allocated, cleared).
-int importFile(const char *fileName, ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *out) {
-  int err;
-  {
-    InputFile file(fileName);
-    if (file.get() == nullptr) return -kErrFileInputCanNotOpened;
-    err = ZARNReadXSimInputASCII(a, file.get());
-  }
-  if (err) {
-    char empty[] = "";
-    ZARNPrintXSimInputASCII(a, empty, stdout);
-    return err;
-  }
-  return ZARNXSimInputASCIIToXSimInput(a, out);
-}
-
 }  // namespace
 
 extern "C" {
@@ -157,26 +142,14 @@ int ZARNReadXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *xSubSimInputASCII, FILE *f
 
 int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInput) {
   if (fileName == NULL || xSimInput == NULL) return -kErrMemoryNotAllocated;
-  int err;
-  ZARN_XSIMINPUTASCII *a = (ZARN_XSIMINPUTASCII *)ZARNMalloc(1, sizeof(ZARN_XSIMINPUTASCII), &err);
-  if (err) return err;
-  ZARNInitXSimInputASCII(a);
-  ZARN_XSIMINPUT *in = (ZARN_XSIMINPUT *)ZARNMalloc(1, sizeof(ZARN_XSIMINPUT), &err);
-  if (err) {
-    ZARNFree(a);
-    return err;
-  }
-  ZARNInitXSimInput(in);
-  err = guarded(-kErrMemoryAllocationMalloc, [&] { return importFile(fileName, a, in); });
-  ZARNFreeXSimInputASCII(a);
-  ZARNFree(a);
-  if (err == 0) {
-    *xSimInput = in;
-    return 0;
-  }
-  ZARNFreeXSimInput(in);
-  ZARNFree(in);
-  return err;
+  return importInputFile<OwnedRecord<ZARN_XSIMINPUTASCII, ZARNInitXSimInputASCII, ZARNFreeXSimInputASCII>,
+                         OwnedRecord<ZARN_XSIMINPUT, ZARNInitXSimInput, ZARNFreeXSimInput>>(
+      fileName, xSimInput, ZARNReadXSimInputASCII,
+      [](ZARN_XSIMINPUTASCII *text) {
+        char empty[] = "";
+        ZARNPrintXSimInputASCII(text, empty, stdout);
+      },
+      ZARNXSimInputASCIIToXSimInput);
 }
 
 }  // extern "C"
