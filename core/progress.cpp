@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/messages.h"
 
@@ -36,7 +37,7 @@ void realizationOfLine(const ZARN_PROGRESSMONITOR *pm, int *r, int *p) {
 // Shared body of every callback: abort test, warning bookkeeping, progress line.
 int update(ZARN_PROGRESSMONITOR *pm, bool printWarnings, Line line) {
   if (pm == NULL) return -kErrMemoryNotAllocated;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = zarn::detail::aborted(pm)) return e;
   if (pm->warningNumber != 0) {
     if (printWarnings) {
       fputs(ZARNGetWarningMessage(pm->warningNumber), stdout);

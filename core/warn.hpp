@@ -2,6 +2,7 @@
 #ifndef ZARN_WARN_HPP
 #define ZARN_WARN_HPP
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/progress.h"
 
@@ -17,7 +18,7 @@ inline int issueWarning(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int code)
     int r = cb(pm);
     if (r != 0) return r;
   }
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(pm)) return e;
   pm->warningNumber = 0;
   return 0;
 }

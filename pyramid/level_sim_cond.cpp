@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "nodecore/event_parts.hpp"
 #include "nodecore/omp_frame.hpp"
@@ -214,12 +215,12 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   if (!buf || !sets || !parts) return -kErrMemoryAllocationMalloc;
   for (int s = 0; s < nsets; s++) {
     if ((err = buf[s].alloc(nvar, (int)capacity, &sets[s].ev[kCondPart])) != 0) return err;
-    if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(a.progressMonitor)) return e;
   }
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||
       (err = invThreshold.allocCount(nvar)) != 0 || (err = tiMap.allocCount((int64_t)nti * 2)) != 0)
     return err;
-  if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(a.progressMonitor)) return e;
 
   for (int t = 0; t < nti; t++) ti[t] = tiViewOf(c.trainImage[t], c.tiMissingCount[t]);
   for (int v = 0; v < nvar; v++) {

@@ -4,6 +4,7 @@
 #ifndef ZARN_INPUT_CHECKS_HPP
 #define ZARN_INPUT_CHECKS_HPP
 
+#include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
@@ -63,14 +64,9 @@ class InputChecks {
     *error_ = code;
     return 0;
   }
-  bool aborted() const { return pm_ != nullptr && pm_->abortedJobFlag; }
   // After a sub-validation: its return value, then the abort flag; the caller then looks at
   // *error_.
-  int afterSub(int ret) {
-    if (ret) return ret;
-    if (aborted()) return -codes::kErrAbortedJob;
-    return 0;
-  }
+  int afterSub(int ret) { return checked(ret, pm_); }
   int warn(int code) { return issueWarning(pm_, cb_, code); }
   int nxyz() const { return grid_->nxyz; }
   // A cell is simulated where the mask, when used, is not 0.

@@ -2,6 +2,7 @@
 // conversion of the general text form with its default factors, and validation.
 #include "siminput/pyramid_parameters.h"
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -550,7 +551,7 @@ int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITO
   if (p->classOfValues == NULL) { *error = -kErrPyramidParametersOneVariableNull; return 0; }
   int classError;
   ZARNValidateClassOfValues(p->classOfValues, &classError);
-  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(progressMonitor)) return e;
   if (classError) {
     *error = classError <= -kErrClassValuesInvalidNumberClassSmall &&
                      classError >= -kErrClassValuesNullPointerIntervalSup

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "analysis/variogram_range.h"
+#include "core/abort_check.hpp"
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/work_array.hpp"
@@ -89,8 +90,6 @@ class RadiusCompletion {
   int simSize_[3];
   real hminAll_, hmaxAll_;
 
-  bool aborted() const { return pm_ != nullptr && pm_->abortedJobFlag; }
-
   // The image scanned for training image t: the simulation image when t stands for it.
   bool simGridAsTi(int t) const { return in_->simGridAsTiFlag != nullptr && in_->simGridAsTiFlag[t]; }
   ZARN_IMAGE *trainImage(int t) const { return simGridAsTi(t) ? in_->simImage : &in_->trainImage[t]; }
@@ -167,7 +166,7 @@ class RadiusCompletion {
     real rx, ry, rz;
     int ret = approx_(tiSize(t, X), tiSize(t, Y), tiSize(t, Z), values, &rx, &ry, &rz);
     if (ret) return ret;
-    if (aborted()) return -kErrAbortedJob;
+    if (int e = aborted(pm_)) return e;
     R[X] = maxOf(R[X], rx);
     R[Y] = maxOf(R[Y], ry);
     R[Z] = maxOf(R[Z], rz);
@@ -190,9 +189,9 @@ class RadiusCompletion {
       WorkArray<real> sorted, indicator;
       int r = sorted.allocCount(n);
       if (r) return r;
-      if (aborted()) return -kErrAbortedJob;
+      if (int e = aborted(pm_)) return e;
       if ((r = indicator.allocCount(n)) != 0) return r;
-      if (aborted()) return -kErrAbortedJob;
+      if (int e = aborted(pm_)) return e;
       // Training values are free of NaN (validated), so the comparator orders them totally.
       memcpy(sorted.get(), values, (size_t)n * sizeof(real));
       qsort(sorted.get(), (size_t)n, sizeof(real), ZARNCmpReal);
@@ -280,7 +279,7 @@ class RadiusCompletion {
     ZARN_SEARCHNEIGHBORHOODPARAMETERS *p = &in_->searchNeighborhoodParameters[v];
     int r = ZARNValidateSearchNeighborhoodParameters(p, error_);
     if (r) return r;
-    if (aborted()) return -kErrAbortedJob;
+    if (int e = aborted(pm_)) return e;
     if (*error_) return 0;
 
     const int mode = effectiveRadiusMode(p->radiusMode, ext_.rotationIndex);
@@ -320,7 +319,7 @@ class RadiusCompletion {
       int b[3];
       int r = ZARNSearchNeighborhoodApproxBound(&in_->searchNeighborhoodParameters[v], &b[X], &b[Y], &b[Z]);
       if (r) return r;
-      if (aborted()) return -kErrAbortedJob;
+      if (int e = aborted(pm_)) return e;
       real width[3];
       for (int a = 0; a < 3; a++)
         if (!pool_.pooled[a]) width[a] = 2 * b[a] / ext_.hmin[a] + 1;

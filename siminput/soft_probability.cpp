@@ -4,6 +4,7 @@
 
 #include <math.h>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/warn.hpp"
@@ -365,7 +366,7 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
   if (c == NULL) { *error = -kErrProbabilityConstraintNullPointerClass; return 0; }
   ZARNValidateClassOfValues(c, error);
   if (*error) return 0;
-  if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(progressMonitor)) return e;
   if (c->nclass < ZARN_MIN_SOFT_PROBABILITY_NCLASS) {
     *error = -kErrProbabilityConstraintInvalidNumberClassSmall;
     return 0;
@@ -400,7 +401,7 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
     int ret = ZARNValidateImage(p->localPdfImage, 0, error);
     if (ret) return ret;
     if (*error) return 0;
-    if (progressMonitor != NULL && progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(progressMonitor)) return e;
     if (p->localPdfImage->nvar != nclass) {
       *error = -kErrProbabilityConstraintInvalidNumberVariable;
       return 0;
