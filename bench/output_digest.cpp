@@ -389,29 +389,13 @@ void threeDCase(ZARN_SIMINPUT &in) {
   dataImage(in, {"v0"}, {{0, 0, 1.0}, {0, 555, 2.0}, {0, 1234, 0.0}});
 }
 
-// A pyramid of n levels in the given mode: factors 2 along x and y, none along z, every factor
-// 1, the categorical type chosen by the library, every level output.
-void pyramid(ZARN_SIMINPUT &in, ZARN_PYRAMIDSIMULATIONMODE mode, int n, ZARN_PYRAMIDTYPE type) {
-  ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-  gp->npyramidLevel = n;
-  gp->pyramidSimulationMode = mode;
-  gp->kx = filledArray(n, 2);
-  gp->ky = filledArray(n, 2);
-  gp->kz = filledArray(n, 0);
-  gp->factorNneighboringNode = filledArray(4 * n + 1, 1.0);
-  gp->factorDistanceThreshold = filledArray(4 * n + 1, (real)1.0);
-  gp->factorMaxScanFraction = filledArray(n + 1, 1.0);
-  in.pyramidParameters[0].nlevel = n;
-  in.pyramidParameters[0].pyramidType = type;
-  in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, TRUE);
-}
-
-// The channel run of a pyramid: 12 neighbours within 6 cells, hard data.
+// The channel run of a pyramid of n levels, every level output: 12 neighbours within 6 cells,
+// hard data.
 void pyramidChannels(ZARN_SIMINPUT &in, int mode, int n) {
   channelInput(in, 2);
   search(in, 0, 6.0, 0.0, 12, 0.05);
   allMaps(in);
-  pyramid(in, (ZARN_PYRAMIDSIMULATIONMODE)mode, n, PYRAMID_CATEGORICAL_AUTO);
+  ztest::pyramidLevels(in, (ZARN_PYRAMIDSIMULATIONMODE)mode, n, 4 * n + 1, PYRAMID_CATEGORICAL_AUTO, TRUE);
   dataImage(in, {"facies"}, {{0, 0, 1.0}, {0, 17, 2.0}, {0, 100, 0.0}, {0, 1000, 1.0}});
 }
 
