@@ -15,7 +15,7 @@
 // ZARNXSim and ZARNOMPXSim, plain and with a pyramid section type.
 //
 // The OpenMP reports leave out their error means as well: the threads add them up in the order
-// they finish their nodes, so their last digits change from run to run.
+// they finish their nodes, so their last digits may change from run to run.
 //
 // Usage: configure with -DZARN_BENCH=ON, build the target output_digest, run
 // build/bench/output_digest [scalar|avx2|best] > digest.txt and diff it against the digest of
@@ -32,8 +32,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <tuple>
