@@ -40,19 +40,26 @@ static void *zarn_new_block(size_t n, size_t size) {
   }
 %}
 
-/* Typed array of TYPE elements: new_NAME(n), delete_NAME(a), NAME_getitem(a, i) and
-   NAME_setitem(a, i, v). The array is zero-filled, from the library's allocator, which keeps its
-   size; new_NAME gives None when memory fails. */
-%define ZARN_TYPED_ARRAY(TYPE, NAME)
+/* Allocation, release and reading of a typed array of TYPE elements: new_NAME(n), delete_NAME(a)
+   and NAME_getitem(a, i). The array is zero-filled, from the library's allocator, which keeps
+   its size; new_NAME gives None when memory fails. */
+%define ZARN_ARRAY_STORAGE(TYPE, NAME)
 %{
 static TYPE *new_##NAME(size_t nelements) { return (TYPE *)zarn_new_block(nelements, sizeof(TYPE)); }
 static void delete_##NAME(TYPE *ary) { ZARNFree(ary); }
 static TYPE NAME##_getitem(TYPE *ary, size_t index) { return ary[index]; }
-static void NAME##_setitem(TYPE *ary, size_t index, TYPE value) { ary[index] = value; }
 %}
 TYPE *new_##NAME(size_t nelements);
 void delete_##NAME(TYPE *ary);
 TYPE NAME##_getitem(TYPE *ary, size_t index);
+%enddef
+
+/* Typed array of TYPE elements: the storage above and NAME_setitem(a, i, v). */
+%define ZARN_TYPED_ARRAY(TYPE, NAME)
+ZARN_ARRAY_STORAGE(TYPE, NAME)
+%{
+static void NAME##_setitem(TYPE *ary, size_t index, TYPE value) { ary[index] = value; }
+%}
 void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
 %enddef
 
@@ -69,23 +76,18 @@ void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
   $1 = ($1_ltype)argp;
 }
 
-/* Typed array of records: as ZARN_TYPED_ARRAY, except that NAME_setitem(a, i, r) moves the
-   record into element i. The element takes the members of r and r is left as INIT leaves it,
-   so that its Free releases nothing: the members are released once, with the element. */
+/* Typed array of records: the storage above, and NAME_setitem(a, i, r), which moves the record
+   into element i. The element takes the members of r and r is left as INIT leaves it, so that
+   its Free releases nothing: the members are released once, with the element. */
 %define ZARN_RECORD_ARRAY(TYPE, NAME, INIT)
+ZARN_ARRAY_STORAGE(TYPE, NAME)
 %{
-static TYPE *new_##NAME(size_t nelements) { return (TYPE *)zarn_new_block(nelements, sizeof(TYPE)); }
-static void delete_##NAME(TYPE *ary) { ZARNFree(ary); }
-static TYPE NAME##_getitem(TYPE *ary, size_t index) { return ary[index]; }
 static void NAME##_setitem(TYPE *ary, size_t index, TYPE *movedRecord) {
   if (&ary[index] == movedRecord) return;
   ary[index] = *movedRecord;
   INIT(movedRecord);
 }
 %}
-TYPE *new_##NAME(size_t nelements);
-void delete_##NAME(TYPE *ary);
-TYPE NAME##_getitem(TYPE *ary, size_t index);
 void NAME##_setitem(TYPE *ary, size_t index, TYPE *movedRecord);
 %enddef
 
