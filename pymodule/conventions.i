@@ -1,7 +1,8 @@
 /* How the module takes its arguments beyond SWIG's defaults, all typemaps in one place: records
-   and typed arrays that must not be None, typed arrays and allocators counted in size_t, writable
-   byte buffers for the functions that write flags through a BOOLEAN * argument, and the NumPy
-   arrays of the helpers. */
+   and typed arrays that must not be None, typed arrays and allocators counted in size_t and taken
+   from the library's allocator, records moved into record arrays, flags as the ints 0 and 1,
+   writable byte buffers for the functions that write flags through a BOOLEAN * argument, and the
+   NumPy arrays of the helpers, whose copies stay inside the C arrays they touch. */
 
 /* Owning pointer objects of this module release nothing when they go: its records are plain
    pointers that the caller frees (the classes of the proxy module name their own destructor).
