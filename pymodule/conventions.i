@@ -224,8 +224,8 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 }
 
 /* Text fields (char *, and BOOLEAN * read as text): the setter stores a copy of the str made
-   with malloc, releasing the old text with ZARNFree (which the library's own texts need); a
-   failed copy raises MemoryError and keeps the old text. */
+   with malloc, releasing the old text with ZARNFree, so that the size the library kept for a
+   text it allocated goes with it; a failed copy raises MemoryError and keeps the old text. */
 %typemap(memberin, noblock=1) char * {
   {
     char *copy = 0;
