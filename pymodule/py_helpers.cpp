@@ -28,6 +28,10 @@ const char *refuse(const char *format, ...) {
   return refusalText;
 }
 
+// The ending of a noun counted by n, and of the verb that follows it.
+const char *plural(uint64_t n) { return n == 1 ? "" : "s"; }
+const char *verbEnd(uint64_t n) { return n == 1 ? "es" : ""; }
+
 const char *unknownSize(const char *what) {
   return refuse("%s is not an array whose size the module knows", what);
 }
@@ -106,9 +110,11 @@ const char *zarn_stretch_refusal(const void *vector, size_t elemSize, int offset
     return strict ? unknownSize("argument 1") : NULL;
   }
   const size_t held = bytes / elemSize;
-  if (offset < 0) return refuse("offset %d passes the start of argument 1, which holds %zu values", offset, held);
+  if (offset < 0)
+    return refuse("offset %d passes the start of argument 1, which holds %zu value%s", offset, held, plural(held));
   if ((uint64_t)offset + (uint64_t)n > (uint64_t)held)
-    return refuse("%d values from offset %d pass the end of argument 1, which holds %zu values", n, offset, held);
+    return refuse("%d value%s from offset %d pass%s the end of argument 1, which holds %zu value%s", n, plural(n),
+                  offset, verbEnd(n), held, plural(held));
   return NULL;
 }
 
@@ -117,7 +123,8 @@ const char *zarn_flags_refusal(const BOOLEAN *flags, int n, int strict) {
   const size_t held = flags == NULL ? 0 : ZARNBlockBytes(flags);
   if (flags != NULL && held == 0) return strict ? unknownSize("the flag array of argument 1") : NULL;
   if ((size_t)n > held)
-    return refuse("%d flags pass the end of the flag array of argument 1, which holds %zu flags", n, held);
+    return refuse("%d flag%s pass%s the end of the flag array of argument 1, which holds %zu flag%s", n, plural(n),
+                  verbEnd(n), held, plural(held));
   return NULL;
 }
 
@@ -129,7 +136,7 @@ const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int
   if (tableBytes == 0) {
     if (strict) return unknownSize("argument 1");
   } else if ((size_t)i >= rows) {
-    return refuse("row %d passes the end of argument 1, which holds %zu rows", i, rows);
+    return refuse("row %d passes the end of argument 1, which holds %zu row%s", i, rows, plural(rows));
   }
   const char *row = nameTable[i];
   if (row == NULL) return NULL;  // nothing is read or written

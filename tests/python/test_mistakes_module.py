@@ -49,7 +49,7 @@ assert reals(v, 2) == [1.0, 2.0]
 """),
     ("an offset near the int limit", """
 v = real_array([1.0, 2.0])
-refused(ValueError, "1 values from offset 2147483647 pass the end of argument 1, which holds 2 values",
+refused(ValueError, "1 value from offset 2147483647 passes the end of argument 1, which holds 2 values",
         t.zarn_set_real_vector_from_array, v, 2**31 - 1, [3.0])
 """),
     ("reading more values than the image holds", """
@@ -103,6 +103,8 @@ si = t.new_zarn_simInput()
 out = np.full(3, 7, dtype=np.intc)
 refused(ValueError, "in method 'zarn_get_outputVarFlag', 3 flags pass the end of the flag array of "
         "argument 1, which holds 0 flags", t.zarn_get_outputVarFlag, si, out)
+refused(ValueError, "1 flag passes the end of the flag array of argument 1, which holds 0 flags",
+        t.zarn_get_simGridAsTiFlag, si, out[:1])
 t.zarn_allocate_and_set_outputVarFlag(si, [1, 0])
 refused(ValueError, "5 flags pass the end of the flag array of argument 1, which holds 3 flags",
         t.zarn_get_outputVarFlag, si, np.zeros(5, dtype=np.intc))
@@ -131,11 +133,11 @@ for read, fill, new in readers:
     ("a row beyond the table of variable names", """
 img = make_image(2, 1, 1, [1, 2])
 names = t.zarn_image_varName_get(img)
-refused(ValueError, "in method 'zarn_set_varname', row 1 passes the end of argument 1, which holds 1 rows",
+refused(ValueError, "in method 'zarn_set_varname', row 1 passes the end of argument 1, which holds 1 row",
         t.zarn_set_varname, names, 1, "x")
 refused(ValueError, "in method 'zarn_get_varname', row -1 passes the start of argument 1",
         t.zarn_get_varname, names, -1)
-refused(ValueError, "row 5 passes the end of argument 1, which holds 1 rows", t.zarn_get_varname, names, 5)
+refused(ValueError, "row 5 passes the end of argument 1, which holds 1 row", t.zarn_get_varname, names, 5)
 assert t.zarn_get_varname(names, 0) == "v"
 free_image(img)
 """),
