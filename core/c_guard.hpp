@@ -5,10 +5,10 @@
 
 namespace zarn::detail {
 
-// The code body() returns; an exception escaping it, std::bad_alloc or any other, gives the
-// function's failCode instead.
-template <class Body>
-int guarded(int failCode, Body &&body) noexcept {
+// What body() returns (a code, or a count); an exception escaping it, std::bad_alloc or any
+// other, gives the function's failCode instead.
+template <class T, class Body>
+T guarded(T failCode, Body &&body) noexcept {
   try {
     return body();
   } catch (...) {

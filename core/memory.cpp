@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "core/block_sizes.hpp"
+#include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 
 using namespace zarn::codes;
@@ -86,21 +87,20 @@ void noteBlock(const void *p, size_t bytes) {
 size_t forgetBlock(const void *p) {
   if (p == NULL || !keepSizes.load(std::memory_order_acquire)) return 0;
   BlockTable &t = blockTable();
-  try {
+  return guarded<size_t>(0, [&]() -> size_t {
     std::lock_guard<std::mutex> hold(t.lock);
     auto it = t.bytes.find((uintptr_t)p);
     if (it == t.bytes.end()) return 0;
     const size_t bytes = it->second;
     t.bytes.erase(it);
     return bytes;
-  } catch (...) {
-    return 0;
-  }
+  });
 }
 
 }  // namespace zarn::detail
 
 using zarn::detail::forgetBlock;
+using zarn::detail::guarded;
 using zarn::detail::noteBlock;
 
 extern "C" {
@@ -114,16 +114,14 @@ size_t ZARNBlockBytes(const void *ptr) {
   if (ptr == NULL || !keepSizes.load(std::memory_order_acquire)) return 0;
   const uintptr_t a = (uintptr_t)ptr;
   BlockTable &t = blockTable();
-  try {
+  return guarded<size_t>(0, [&]() -> size_t {
     std::lock_guard<std::mutex> hold(t.lock);
     auto it = t.bytes.upper_bound(a);
     if (it == t.bytes.begin()) return 0;
     --it;
     const uintptr_t into = a - it->first;
     return into < it->second ? it->second - into : 0;
-  } catch (...) {
-    return 0;
-  }
+  });
 }
 
 void *ZARNMalloc(size_t n, size_t size, int *err) {

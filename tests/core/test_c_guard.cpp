@@ -2,6 +2,8 @@
 // function's code.
 #include <gtest/gtest.h>
 
+#include <stddef.h>
+
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -37,6 +39,12 @@ TEST(CGuard, ThrownExceptionsGiveTheFunctionsCodeAndCodesPassThrough) {
       {"another function's code", -3623, []() -> int { throw std::bad_alloc(); }, -3623},
   };
   for (const auto &c : cases) EXPECT_EQ(guarded(c.failCode, c.body), c.expected) << c.what;
+}
+
+TEST(CGuard, AFunctionGivingACountGetsItsCountOrItsFailValue) {
+  EXPECT_EQ(guarded<size_t>(0, []() -> size_t { return (size_t)1 << 40; }), (size_t)1 << 40);
+  EXPECT_EQ(guarded<size_t>(0, []() -> size_t { throw std::bad_alloc(); }), (size_t)0);
+  EXPECT_EQ(guarded<size_t>(7, []() -> size_t { throw std::logic_error("x"); }), (size_t)7);
 }
 
 TEST(CGuard, WorkDoneBeforeTheThrowIsKeptAndTheBodyRunsOnce) {
