@@ -60,18 +60,23 @@ void threeD(Case &c) {
 const CaseBuild kCases[] = {
     {"stripes", stripes}, {"homothety 0.4", shrunk}, {"homothety 1.7, rotation", stretchedAndTurned}, {"3-D", threeD}};
 
-uint64_t digestOf(const Outcome &o) {
+// A 64-bit FNV-1a hash of the bytes added.
+struct Digest {
   uint64_t h = 1469598103934665603ull;
-  auto add = [&](const void *p, size_t n) {
+  void operator()(const void *p, size_t n) {
     for (size_t i = 0; i < n; i++) h = (h ^ ((const unsigned char *)p)[i]) * 1099511628211ull;
-  };
+  }
+};
+
+uint64_t digestOf(const Outcome &o) {
+  Digest add;
   add(&o.code, sizeof o.code);
   add(o.bits.data(), o.bits.size() * sizeof(uint64_t));
   add(o.status.data(), o.status.size() * sizeof(int));
   for (const std::vector<real> *m : {&o.errorMap, &o.nodeMap, &o.indexMap}) add(m->data(), m->size() * sizeof(real));
   const std::string r = masked(o.report, true);
   add(r.data(), r.size());
-  return h;
+  return add.h;
 }
 
 // The variable of a pyramid run: its training image, distance and pyramid type, and what the
@@ -98,8 +103,9 @@ const PyramidVariable kVariables[] = {
 enum PyramidTransform { kNoTransform = 0, kFixedTransform = 1, kDrawnTransform = 2 };
 
 // A 48 x 48 run (its first coarse level long enough for two threads) from a 48 x 48 training
-// image, 16 neighbours within 6 cells, scan fraction 0.15, n levels halving x and y with the default per-level
-// factors, four hard data, the maps and every level in the output record, the report in dir.
+// image, 16 neighbours within 6 cells, scan fraction 0.15, n levels halving x and y with the
+// default per-level factors, four hard data, the maps and every level in the output record, the
+// report in dir.
 struct PyramidFormRun {
   ztest::DriverRun d{48, 48, 48, 48, 1};
 
@@ -115,7 +121,7 @@ struct PyramidFormRun {
     }
     in.searchNeighborhoodParameters[0].rx = 6.0;
     in.searchNeighborhoodParameters[0].ry = 6.0;
-    if (v.weighted) in.searchNeighborhoodParameters[0].power = 1.0;
+    if (v.weighted) in.searchNeighborhoodParameters[0].power = -1.0;
     in.nneighboringNode[0] = 16;
     in.distanceType[0] = v.distanceType;
     in.powerLpDistance[0] = v.distanceType == 3 ? 3.0 : 1.0;
@@ -170,10 +176,7 @@ uint64_t pyramidDigest(PyramidFormRun &p, int nth, const std::string &dir) {
                                             out.outputTiGridNodeIndexImage, out.outputTiIndexImage};
   for (int l = 0; l < out.npyramidLevel && out.outputSimImagePyramidLevel != nullptr; l++)
     images.push_back(out.outputSimImagePyramidLevel[l]);
-  uint64_t h = 1469598103934665603ull;
-  auto add = [&](const void *q, size_t n) {
-    for (size_t i = 0; i < n; i++) h = (h ^ ((const unsigned char *)q)[i]) * 1099511628211ull;
-  };
+  Digest add;
   add(&code, sizeof code);
   for (const ZARN_IMAGE *img : images) {
     const int n = img == nullptr ? -1 : img->nxyzv;
@@ -185,7 +188,7 @@ uint64_t pyramidDigest(PyramidFormRun &p, int nth, const std::string &dir) {
   for (size_t at = r.find(dir); at != std::string::npos; at = r.find(dir, at)) r.replace(at, dir.size(), "<dir>");
   EXPECT_NE(r.find("#scan it. Mean"), std::string::npos);
   add(r.data(), r.size());
-  return h;
+  return add.h;
 }
 
 // Digests of the pyramid runs: the channels in modes 1, 2 and 3 on two and three levels, without
