@@ -188,9 +188,7 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &a, const LevelSettings &ls,
                    const CondLevel &c, const WalkProgress &progress) {
   int err;
-  // the twin draws a transform per candidate: some range must be given
-  if (variableTransform && ls.homothetyUsage != 2 && ls.rotationUsage != 2)
-    return -kErrHomothetyInvalidIntegerUsageHomothety;
+  if ((err = drawnRangeCode(variableTransform, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
   if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
   if ((err = checkLevel(a, ls)) != 0) return err;
   if ((err = proportionCode(ls.maxPropInequalityNode, ls.nskipCheck, a.simImage->nvar)) != 0) return err;
