@@ -198,6 +198,9 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   const int nti = ls.ntrainImage, nvar = c.image->nvar;
   const ZARN_GRID *g = c.image->grid;
   const int nsets = omp ? nth : 1;
+  // levelKernelArgs has refused a count below 1 already; said here too, so that the compiler
+  // knows the count of the arrays below positive
+  if (nsets < 1) return -kErrInvalidNumberThreadsLessEqual;
   int64_t capacity = 0;
   for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneigh[v];
   WorkArray<TiView> ti;
