@@ -8,8 +8,9 @@ a cross-section input through the _tovrik module, and runs the OpenMP entry poin
 on every core: the grid is filled by simulating x-z and y-z planes one after another, each plane
 conditioned by the wells and by the planes it crosses. It saves a picture of the two section
 images above three orthogonal slices of the first realization, all at one cell size, with the
-well data marked in their facies colours on the slices they cross, and writes the images, the wells, the realizations (xsection_example_real00000.gslib,
-...) and the run's report into the output folder.
+well data marked in their facies colours on the slices they cross, and writes the images, the
+wells, the realizations (xsection_example_real00000.gslib, ...) and the run's report into the
+output folder.
 
     PYTHONPATH=build/pymodule /usr/bin/python3 examples/xsection_example.py [output folder]
 

@@ -111,7 +111,8 @@ int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS);
 // The refusal of a twin that draws homothety and rotation per candidate (variableTransform)
 // when neither is given as a range: -1701, the same in every level simulator; else 0.
 inline int drawnRangeCode(bool variableTransform, int homothetyUsage, int rotationUsage) {
-  return variableTransform && homothetyUsage != 2 && rotationUsage != 2 ? -kErrHomothetyInvalidIntegerUsageHomothety : 0;
+  const bool noRange = homothetyUsage != 2 && rotationUsage != 2;
+  return variableTransform && noRange ? -kErrHomothetyInvalidIntegerUsageHomothety : 0;
 }
 
 // Checks the skip counts of the simulated level (-3691 wins) and the thread count, then fills the arguments a and
