@@ -8,9 +8,9 @@
 
 #include <stdio.h>
 
+#include "core/arg_table.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
-#include "nodecore/arg_table.hpp"
 #include "nodecore/constraint_terms.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/sim_report.hpp"
@@ -109,7 +109,7 @@ namespace zarn::detail::sim {
 
 // The arguments of the serial kernel, by name, as every single-grid kernel receives them.
 struct KernelArgs {
-  ZARN_ARG_RECORD(ZARN_KERNEL_ARGS)
+  ZARN_ARG_RECORD(KernelArgs, ZARN_KERNEL_ARGS)
 };
 
 // The settings of the grid or pyramid level one kernel call simulates, each array indexed as

@@ -33,8 +33,7 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, const KernelArgs &a
 }
 
 int zarn::detail::sim::ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
-  KernelArgs a{};
-  a.set(ZARN_ARGS(ZARN_KERNEL_ARGS));
+  const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
   OmpRun run;
   run.nth = nth;
   run.scanParallelCount = scanParallelCount;

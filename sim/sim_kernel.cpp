@@ -18,8 +18,7 @@ int zarn::detail::sim::simOneReal(bool variableTransform, const KernelArgs &a) {
 }
 
 int zarn::detail::sim::simOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
-  KernelArgs a{};
-  a.set(ZARN_ARGS(ZARN_KERNEL_ARGS));
+  const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
   return simOneReal(variableTransform, a);
 }
 
