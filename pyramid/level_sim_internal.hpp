@@ -87,42 +87,56 @@
 // The single-level simulators (the OpenMP ones take the thread count after them).
 #define ZARN_LEVEL_SINGLE(X) ZARN_LEVEL_HEAD(X) ZARN_LEVEL_TAIL(X)
 
+// Pieces both conditioned simulators take: the reduction factors and shifts between the two
+// levels, the shifts of the training images, the conditioning level's images and distance
+// settings, its skip counts and statuses, and its neighbourhoods and training-image measures.
+#define ZARN_LEVEL_REDUCTION(X) \
+  X(int, kx)                    \
+  X(int, ky)                    \
+  X(int, kz)                    \
+  X(int, shiftX)                \
+  X(int, shiftY)                \
+  X(int, shiftZ)
+#define ZARN_LEVEL_TI_SHIFTS(X) \
+  X(int *, tiShiftX)            \
+  X(int *, tiShiftY)            \
+  X(int *, tiShiftZ)
+#define ZARN_LEVEL_COND_DISTANCE(X)       \
+  X(ZARN_IMAGE *, condTrainImage)         \
+  X(ZARN_IMAGE *, condImage)              \
+  X(int *, condDistanceType)              \
+  X(BOOLEAN *, condRelativeDistanceFlag)  \
+  X(double *, condPowerLpDistance)        \
+  X(double *, condPowerLpDistanceInv)     \
+  X(real *, condDistanceThreshold)        \
+  X(int *, condNneighboringNode)          \
+  X(double *, condNeighboringNodeDensity) \
+  X(real *, condConditioningWeightFactor)
+#define ZARN_LEVEL_COND_STATUS(X) \
+  X(int, condNskipPath)           \
+  X(int, condNskipCheck)          \
+  X(int *, condNodeStatus)
+#define ZARN_LEVEL_COND_MEASURES(X)                  \
+  X(int *, condSearchNeighborhoodOffset)             \
+  X(int **, condSearchNeighborhoodOffsetTI)          \
+  X(int *, condSearchNeighborhoodStart)              \
+  X(int *, condSearchNeighborhoodIndex)              \
+  X(BOOLEAN *, condSearchNeighborhoodWeightUnifFlag) \
+  X(int **, condTrainImageNmissing)                  \
+  X(int *, condTrainImageNnodeMissing)               \
+  X(BOOLEAN **, condTrainImageMissingFlag)
+
 // Positions 60 to 93 of the simulators conditioned to the coarser level.
 #define ZARN_LEVEL_COND_COARSE(X)                      \
-  X(int, kx)                                           \
-  X(int, ky)                                           \
-  X(int, kz)                                           \
-  X(int, shiftX)                                       \
-  X(int, shiftY)                                       \
-  X(int, shiftZ)                                       \
+  ZARN_LEVEL_REDUCTION(X)                              \
   X(int *, fineToCoarseNodeMap)                        \
-  X(int *, tiShiftX)                                   \
-  X(int *, tiShiftY)                                   \
-  X(int *, tiShiftZ)                                   \
+  ZARN_LEVEL_TI_SHIFTS(X)                              \
   X(int **, tiFineToCoarseNodeMap)                     \
-  X(ZARN_IMAGE *, condTrainImage)                      \
-  X(ZARN_IMAGE *, condImage)                           \
-  X(int *, condDistanceType)                           \
-  X(BOOLEAN *, condRelativeDistanceFlag)               \
-  X(double *, condPowerLpDistance)                     \
-  X(double *, condPowerLpDistanceInv)                  \
-  X(real *, condDistanceThreshold)                     \
-  X(int *, condNneighboringNode)                       \
-  X(double *, condNeighboringNodeDensity)              \
-  X(real *, condConditioningWeightFactor)              \
-  X(int, condNskipPath)                                \
-  X(int, condNskipCheck)                               \
-  X(int *, condNodeStatus)                             \
+  ZARN_LEVEL_COND_DISTANCE(X)                          \
+  ZARN_LEVEL_COND_STATUS(X)                            \
   X(ZARN_SEARCHNEIGHBORHOOD *, condSearchNeighborhood) \
   X(int, condNsearchNeighborhood)                      \
-  X(int *, condSearchNeighborhoodOffset)               \
-  X(int **, condSearchNeighborhoodOffsetTI)            \
-  X(int *, condSearchNeighborhoodStart)                \
-  X(int *, condSearchNeighborhoodIndex)                \
-  X(BOOLEAN *, condSearchNeighborhoodWeightUnifFlag)   \
-  X(int **, condTrainImageNmissing)                    \
-  X(int *, condTrainImageNnodeMissing)                 \
-  X(BOOLEAN **, condTrainImageMissingFlag)
+  ZARN_LEVEL_COND_MEASURES(X)
 // The simulators conditioned to the coarser level.
 #define ZARN_LEVEL_COND_TO_COARSE(X) ZARN_LEVEL_HEAD(X) ZARN_LEVEL_COND_COARSE(X) ZARN_LEVEL_TAIL(X)
 
@@ -137,44 +151,19 @@
   X(int, nskipCheck)                                   \
   X(int *, nodeStatus)                                 \
   ZARN_LEVEL_PATHS(X)                                  \
-  X(int, kx)                                           \
-  X(int, ky)                                           \
-  X(int, kz)                                           \
-  X(int, shiftX)                                       \
-  X(int, shiftY)                                       \
-  X(int, shiftZ)                                       \
+  ZARN_LEVEL_REDUCTION(X)                              \
   X(int *, coarseToFineNodeMap)                        \
-  X(int *, tiShiftX)                                   \
-  X(int *, tiShiftY)                                   \
-  X(int *, tiShiftZ)                                   \
+  ZARN_LEVEL_TI_SHIFTS(X)                              \
   X(int **, tiCoarseToFineNodeMap)                     \
-  X(ZARN_IMAGE *, condTrainImage)                      \
-  X(ZARN_IMAGE *, condImage)                           \
-  X(int *, condDistanceType)                           \
-  X(BOOLEAN *, condRelativeDistanceFlag)               \
-  X(double *, condPowerLpDistance)                     \
-  X(double *, condPowerLpDistanceInv)                  \
-  X(real *, condDistanceThreshold)                     \
-  X(int *, condNneighboringNode)                       \
-  X(double *, condNeighboringNodeDensity)              \
-  X(real *, condConditioningWeightFactor)              \
+  ZARN_LEVEL_COND_DISTANCE(X)                          \
   X(double *, condMaxPropInequalityNode)               \
-  X(int, condNskipPath)                                \
-  X(int, condNskipCheck)                               \
-  X(int *, condNodeStatus)                             \
+  ZARN_LEVEL_COND_STATUS(X)                            \
   X(BOOLEAN, condInequalityDataFlag)                   \
   X(real **, condInequalityMin)                        \
   X(real **, condInequalityMax)                        \
   X(ZARN_SEARCHNEIGHBORHOOD *, condSearchNeighborhood) \
   X(int, condSearchNeighborhoodOffsetSize)             \
-  X(int *, condSearchNeighborhoodOffset)               \
-  X(int **, condSearchNeighborhoodOffsetTI)            \
-  X(int *, condSearchNeighborhoodStart)                \
-  X(int *, condSearchNeighborhoodIndex)                \
-  X(BOOLEAN *, condSearchNeighborhoodWeightUnifFlag)   \
-  X(int **, condTrainImageNmissing)                    \
-  X(int *, condTrainImageNnodeMissing)                 \
-  X(BOOLEAN **, condTrainImageMissingFlag)
+  ZARN_LEVEL_COND_MEASURES(X)
 // The simulators conditioned to the finer level.
 #define ZARN_LEVEL_COND_TO_FINE(X) ZARN_LEVEL_COND_FINE(X) ZARN_LEVEL_TAIL(X)
 
