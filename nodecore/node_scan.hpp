@@ -181,6 +181,8 @@ bool planErrorLanes(const CoreContext &cx, const Node &nd, const Event &ev, cons
   plan.nterm = 0;
   plan.nparts = 1;
   plan.map[0] = nullptr;
+  plan.rowTerm = -1;
+  const bool rows = rowLanesAvailable();
   return parts.eachScoredPart(cx, ev, nd.t, [&](const CoreContext &c, const Event &e, const int *map) {
     const TiView &T = c.ti[nd.t];
     if (T.isSimGrid || (map != nullptr && plan.nparts == kMaxLaneParts)) return false;
@@ -205,6 +207,14 @@ bool planErrorLanes(const CoreContext &cx, const Node &nd, const Event &ev, cons
       if (unif && !(q.uw >= 0.0)) return false;
       for (int k = 0; !unif && k < n; k++)
         if (!(q.weight[k] >= 0.0)) return false;
+      // the first mismatch term of uniform finite weight on a coded image counts on rows
+      q.code = nullptr;
+      if (rows && plan.rowTerm < 0 && q.type == 0 && unif && isfinite(q.uw) && T.codes != nullptr &&
+          T.codes[v].code != nullptr &&
+          planRows(T.codes[v], q.val, q.off, e.lagX + b, e.lagY + b, e.lagZ + b, n, plan.rows)) {
+        plan.rowTerm = plan.nterm - 1;
+        q.code = T.codes[v].code;
+      }
     }
     return true;
   });

@@ -121,6 +121,30 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
   return (unsigned)openLo | (unsigned)openHi << 8;
 }
 
+// Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
+// every segment of the plan read.
+__attribute__((target("avx512f,avx512bw"))) void rowCountsAt(const uint8_t *code, const RowPlan &plan,
+                                                              const int *row, int count, int *mm) {
+  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
+  const __m256i baseLo = _mm256_loadu_si256((const __m256i *)row), baseHi = _mm256_loadu_si256((const __m256i *)(row + 8));
+  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  __m512i cLo = zero, cHi = zero;
+  for (int s = 0; s < plan.count; s++) {
+    const __m256i o = _mm256_set1_epi32(plan.off[s]);
+    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
+    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
+    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
+    const __mmask64 slots = (__mmask64)plan.byteMask[s];
+    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
+    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
+    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
+    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+  }
+  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
+  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
+}
+
 // Errors of 16 lanes as two halves of 8 doubles: per term r = e - 1, one gather per half and
 // slot, the slot's addition, the drop of the lanes past best; then e = max(e, r) as the serial
 // error keeps it.
@@ -137,7 +161,24 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
     const int *row = node + q.part * kMaxLanes;
     const __m256i bLo = _mm256_loadu_si256((const __m256i *)row), bHi = _mm256_loadu_si256((const __m256i *)(row + 8));
     __m512d rLo = _mm512_sub_pd(eLo, one), rHi = _mm512_sub_pd(eHi, one);
-    for (int k = 0; k < q.n && (openLo | openHi) != 0; k++) {
+    if (t == plan.rowTerm) {
+      // w once per mismatch in every open lane, the lanes with more mismatches going on longer
+      alignas(64) int mm[16];
+      rowCountsAt(q.code, plan.rows, row, count, mm);
+      const __m512i c = _mm512_load_si512((const void *)mm);
+      const __mmask16 open = (__mmask16)((unsigned)openLo | (unsigned)openHi << 8);
+      int most = 0;
+      for (unsigned o = open; o != 0; o &= o - 1) most = mm[__builtin_ctz(o)] > most ? mm[__builtin_ctz(o)] : most;
+      const __m512d w = _mm512_set1_pd(q.uw * 1.0);
+      for (int j = 1; j <= most; j++) {
+        const __mmask16 more = _mm512_mask_cmpge_epi32_mask(open, c, _mm512_set1_epi32(j));
+        rLo = _mm512_mask_add_pd(rLo, (__mmask8)(more & 0xffu), rLo, w);
+        rHi = _mm512_mask_add_pd(rHi, (__mmask8)(more >> 8), rHi, w);
+      }
+      openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
+      openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
+    }
+    for (int k = 0; t != plan.rowTerm && k < q.n && (openLo | openHi) != 0; k++) {
       const __m256i o = _mm256_set1_epi32(q.off[k]);
       // every live lane loads, so that no gather waits for the comparison before it
       const __m512d xLo = _mm512_mask_i32gather_pd(zero, liveLo, _mm256_add_epi32(bLo, o), q.tiv, 8);

@@ -88,86 +88,6 @@ int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, in
 }
 
 // ---------------------------------------------------------------------------------------
-// Errors in lanes: the mismatch (type 0) and L-1 (type 1) terms of exact slots, over the
-// variables and parts of an event, for a block of candidates side by side.
-//
-// Each lane adds the terms of its candidate as the serial error does, slot by slot in the same
-// order with the same operations, so its sums carry the same bits. With weights that are not
-// negative a term's sum only grows slot after slot, and the error only grows term after term,
-// so the serial early drop (a partial sum past the best) happens exactly when the full error
-// passes the best: the lanes drop against the best at the block's start, which is never below
-// the best when a candidate is decided, and the block is then decided candidate by candidate.
-// An unordered sum (a NaN met on the way) has no such order: its candidate is decided by the
-// serial error.
-
-// One term of the error: n slots of variable values tiv (the variable in its part's training
-// image), the candidate read at the node of its part's row.
-struct LaneTerm {
-  const real *tiv = nullptr;
-  const int *off = nullptr;     // flat slot offsets
-  const real *val = nullptr;    // slot values
-  const real *weight = nullptr;  // slot weights, or NULL for the uniform weight uw
-  real uw = 0.0;
-  int n = 0;
-  int type = 0;  // 0 mismatches, 1 absolute differences
-  int part = 0;  // row of candidate nodes
-};
-constexpr int kMaxLaneTerms = 32;
-constexpr int kMaxLaneParts = 8;
-
-// The terms of an event in the order the error adds them, and the counterpart map of each
-// part's row (NULL for row 0, the candidate itself): row p holds map[p][m] for candidate m.
-struct ErrorLanePlan {
-  int nterm = 0, nparts = 0;
-  LaneTerm term[kMaxLaneTerms];
-  const int *map[kMaxLaneParts];
-};
-
-// Errors of `count` candidates (at most laneWidth(f)) over the plan's terms, candidate i at
-// node[p * kMaxLanes + i] in row p. Returns the bit set of the candidates whose error does not
-// pass best, their errors in err; the candidates of that set met by an unordered sum go to
-// *unordered. f is a lane form the processor has.
-unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
-                    unsigned *unordered);
-
-// The scan of an event planned in lanes, in blocks of form f: decide(i, node, e) decides
-// candidate i (index in the scan) of node `node` with error e as the serial scan does after
-// the error and returns true when the scan ends there; serial(node, e) gives the serial error
-// of a candidate whose lane met an unordered sum (false when dropped). Returns the number of
-// candidates counted, as the serial loop does.
-template <class Transform, class Decide, class Serial>
-int walkErrorLanes(LaneForm f, const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
-                   Serial serial) {
-  alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
-  alignas(64) real err[kMaxLanes];
-  const int width = laneWidth(f);
-  for (int k = 0; k < M;) {
-    if (tr.halt(k)) return k;
-    const int count = M - k < width ? M - k : width;
-    {
-      // the cursor in a local copy stays in registers while the nodes are stored; it ends past
-      // the last block read
-      Transform cursor = tr;
-      for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
-      tr = cursor;
-    }
-    for (int p = 1; p < plan.nparts; p++)
-      for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
-    unsigned unordered = 0;
-    for (unsigned open = errorLanes(f, plan, node, count, best, err, &unordered); open != 0; open &= open - 1) {
-      const int i = __builtin_ctz(open);
-      // a halt is final for the rest of the scan, so asking it at the candidates alone is enough
-      if (tr.halt(k + i)) return k + i;
-      real e = err[i];
-      if ((unordered >> i & 1u) != 0 && !serial(node[i], e)) continue;
-      if (decide(k + i, node[i], e)) return k + i;
-    }
-    k += count;
-  }
-  return M;
-}
-
-// ---------------------------------------------------------------------------------------
 // Rows of byte codes: a categorical image with at most 255 distinct values is read as one byte
 // per node, and the slots of an event that lie on one image row within 8 nodes are compared
 // with a single 8-byte load per candidate.
@@ -252,6 +172,93 @@ int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real
   c.nxy = tr.nxy;
   auto count = [&](int k, int lim, int *node, int *mm) { return countRowLanes(code, c, k, plan, lim, node, mm); };
   return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode);
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors in lanes: the mismatch (type 0) and L-1 (type 1) terms of exact slots, over the
+// variables and parts of an event, for a block of candidates side by side.
+//
+// Each lane adds the terms of its candidate as the serial error does, slot by slot in the same
+// order with the same operations, so its sums carry the same bits. With weights that are not
+// negative a term's sum only grows slot after slot, and the error only grows term after term,
+// so the serial early drop (a partial sum past the best) happens exactly when the full error
+// passes the best: the lanes drop against the best at the block's start, which is never below
+// the best when a candidate is decided, and the block is then decided candidate by candidate.
+// An unordered sum (a NaN met on the way) has no such order: its candidate is decided by the
+// serial error.
+
+// One term of the error: n slots of variable values tiv (the variable in its part's training
+// image), the candidate read at the node of its part's row.
+struct LaneTerm {
+  const real *tiv = nullptr;
+  const int *off = nullptr;     // flat slot offsets
+  const real *val = nullptr;    // slot values
+  const real *weight = nullptr;  // slot weights, or NULL for the uniform weight uw
+  real uw = 0.0;
+  int n = 0;
+  int type = 0;  // 0 mismatches, 1 absolute differences
+  int part = 0;  // row of candidate nodes
+  // byte codes of the variable when the plan's rows count the term's mismatches, or NULL
+  const uint8_t *code = nullptr;
+};
+constexpr int kMaxLaneTerms = 32;
+constexpr int kMaxLaneParts = 8;
+
+// The terms of an event in the order the error adds them, and the counterpart map of each
+// part's row (NULL for row 0, the candidate itself): row p holds map[p][m] for candidate m.
+// Term rowTerm (a mismatch term of uniform finite weight w, or none when -1) counts its
+// mismatches on rows of byte codes by the plan `rows` when the row form runs: its sum is e - 1
+// plus w once per mismatch, the serial sum without its additions of w * 0.0 = +0.0.
+struct ErrorLanePlan {
+  int nterm = 0, nparts = 0;
+  LaneTerm term[kMaxLaneTerms];
+  const int *map[kMaxLaneParts];
+  int rowTerm = -1;
+  RowPlan rows;
+};
+
+// Errors of `count` candidates (at most laneWidth(f)) over the plan's terms, candidate i at
+// node[p * kMaxLanes + i] in row p. Returns the bit set of the candidates whose error does not
+// pass best, their errors in err; the candidates of that set met by an unordered sum go to
+// *unordered. f is a lane form the processor has.
+unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
+                    unsigned *unordered);
+
+// The scan of an event planned in lanes, in blocks of form f: decide(i, node, e) decides
+// candidate i (index in the scan) of node `node` with error e as the serial scan does after
+// the error and returns true when the scan ends there; serial(node, e) gives the serial error
+// of a candidate whose lane met an unordered sum (false when dropped). Returns the number of
+// candidates counted, as the serial loop does.
+template <class Transform, class Decide, class Serial>
+int walkErrorLanes(LaneForm f, const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
+                   Serial serial) {
+  alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) real err[kMaxLanes];
+  const int width = laneWidth(f);
+  for (int k = 0; k < M;) {
+    if (tr.halt(k)) return k;
+    const int count = M - k < width ? M - k : width;
+    {
+      // the cursor in a local copy stays in registers while the nodes are stored; it ends past
+      // the last block read
+      Transform cursor = tr;
+      for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
+      tr = cursor;
+    }
+    for (int p = 1; p < plan.nparts; p++)
+      for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+    unsigned unordered = 0;
+    for (unsigned open = errorLanes(f, plan, node, count, best, err, &unordered); open != 0; open &= open - 1) {
+      const int i = __builtin_ctz(open);
+      // a halt is final for the rest of the scan, so asking it at the candidates alone is enough
+      if (tr.halt(k + i)) return k + i;
+      real e = err[i];
+      if ((unordered >> i & 1u) != 0 && !serial(node[i], e)) continue;
+      if (decide(k + i, node[i], e)) return k + i;
+    }
+    k += count;
+  }
+  return M;
 }
 
 }  // namespace zarn::detail::sim

@@ -336,8 +336,12 @@ struct ErrorCase {
   int nx, ny;
   std::vector<real> ti;
   std::vector<std::vector<int>> map;
-  std::vector<std::vector<int>> off;
+  std::vector<std::vector<int>> off, lagX, lagY, lagZ;
   std::vector<std::vector<real>> val, weight;
+  std::vector<float> codedF;
+  std::vector<uint8_t> code;
+  std::vector<real> codeValue;
+  CategoryCodes codes;
   ErrorLanePlan plan;
   FixedTransform tr;
 
@@ -368,13 +372,20 @@ struct ErrorCase {
     plan.nterm = nterm;
     plan.nparts = nparts;
     off.resize(nterm);
+    lagX.resize(nterm);
+    lagY.resize(nterm);
+    lagZ.resize(nterm);
     val.resize(nterm);
     weight.resize(nterm);
     for (int p = 0; p < nparts; p++) plan.map[p] = p == 0 ? nullptr : map[p].data();
     for (int t = 0; t < nterm; t++) {
       const int n = 1 + (int)((nslot + 3 * t) % 17);
       for (int k = 0; k < n; k++) {
-        off[t].push_back((int)(gen() % 7) - 3 + nx * ((int)(gen() % 7) - 3));
+        const int x = (int)(gen() % 7) - 3, y = (int)(gen() % 7) - 3;
+        off[t].push_back(x + nx * y);
+        lagX[t].push_back(x);
+        lagY[t].push_back(y);
+        lagZ[t].push_back(0);
         val[t].push_back(t % 2 == 0 ? (real)(gen() % 4) : 0.25 * (real)(gen() % 5));
         weight[t].push_back(invThr * (real)(1 + gen() % 4) / (2.5 * n));
       }
@@ -388,6 +399,27 @@ struct ErrorCase {
       q.type = t % 2;
       q.part = t % nparts;
     }
+  }
+  // Counts the mismatches of the first uniform mismatch term on rows of byte codes, as the scan
+  // does when the row form runs; false when its slots do not plan on rows.
+  bool countOnRows() {
+    const int nxyz = nx * ny;
+    codedF.assign(ti.begin(), ti.begin() + nxyz);
+    code.assign(nxyz + kCodePadding, 0);
+    codeValue.assign(kMaxCodes, 0.0);
+    codes = CategoryCodes{};
+    if (!makeCategoryCodes(codedF.data(), nxyz, code.data(), codeValue.data(), &codes.count)) return false;
+    codes.code = code.data();
+    codes.value = codeValue.data();
+    for (int t = 0; t < plan.nterm; t += 2) {
+      LaneTerm &q = plan.term[t];
+      if (q.weight != nullptr) continue;
+      if (!planRows(codes, q.val, q.off, lagX[t].data(), lagY[t].data(), lagZ[t].data(), q.n, plan.rows)) continue;
+      plan.rowTerm = t;
+      q.code = code.data();
+      return true;
+    }
+    return false;
   }
   // Plants every term's slots around candidate position c (later terms win where they meet).
   void plantExact(int c) {
@@ -500,6 +532,29 @@ TEST(ErrorLanes, ExactMatchesInsideAndAtTheEdgeOfBlocks) {
     ec.plantExact(at + 5);
     expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
   }
+}
+
+// A mismatch term counted on rows of byte codes, first or after other terms, its sum rebuilt
+// from the count with the serial sum's bits.
+TEST(ErrorLanes, MismatchesCountedOnRows) {
+  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  int planned = 0;
+  for (int nterm : {1, 2, 3, 4})
+    for (unsigned seed = 1; seed <= 12; seed++) {
+      for (int nslot : {2, 4, 9}) {
+        ErrorCase ec(nterm, nterm > 2 ? 2 : 1, false, false, nslot > 4 ? 4.0 : 1.0, 60 * seed + nterm, nslot);
+        if (!ec.countOnRows()) continue;
+        planned++;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " slots " << nslot);
+        expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+        expectErrorsAsSerial(ec, 13, 29, 100);
+        // the codes follow the planted image
+        ec.plantExact(40);
+        ASSERT_TRUE(ec.countOnRows());
+        expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+      }
+    }
+  EXPECT_GT(planned, 20);
 }
 
 TEST(ErrorLanes, SharedScansHaltedInsideABlock) {
