@@ -203,6 +203,7 @@ bool planErrorLanes(const CoreContext &cx, const Node &nd, const Event &ev, cons
       q.n = n;
       q.type = vs.distanceType;
       q.part = row;
+      q.tivF = T.valFloat != nullptr ? T.valFloat[v] : nullptr;
       // a negative weight lets a sum shrink, and the drop then depends on the partial sums
       if (unif && !(q.uw >= 0.0)) return false;
       for (int k = 0; !unif && k < n; k++)

@@ -160,6 +160,7 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
     const LaneTerm &q = plan.term[t];
     const int *row = node + q.part * kMaxLanes;
     const __m256i bLo = _mm256_loadu_si256((const __m256i *)row), bHi = _mm256_loadu_si256((const __m256i *)(row + 8));
+    const __m512i rowAll = _mm512_loadu_si512((const void *)row);
     __m512d rLo = _mm512_sub_pd(eLo, one), rHi = _mm512_sub_pd(eHi, one);
     if (t == plan.rowTerm) {
       // w once per mismatch in every open lane, the lanes with more mismatches going on longer
@@ -181,8 +182,18 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
     for (int k = 0; t != plan.rowTerm && k < q.n && (openLo | openHi) != 0; k++) {
       const __m256i o = _mm256_set1_epi32(q.off[k]);
       // every live lane loads, so that no gather waits for the comparison before it
-      const __m512d xLo = _mm512_mask_i32gather_pd(zero, liveLo, _mm256_add_epi32(bLo, o), q.tiv, 8);
-      const __m512d xHi = _mm512_mask_i32gather_pd(zero, liveHi, _mm256_add_epi32(bHi, o), q.tiv, 8);
+      __m512d xLo, xHi;
+      if (q.tivF != nullptr) {
+        // one gather of 16 exact single-precision copies, widened to the values themselves
+        const __m512 x = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)live,
+                                                  _mm512_add_epi32(rowAll, _mm512_set1_epi32(q.off[k])), q.tivF, 4);
+        const __m512i xi = _mm512_castps_si512(x);
+        xLo = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 0)));
+        xHi = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 1)));
+      } else {
+        xLo = _mm512_mask_i32gather_pd(zero, liveLo, _mm256_add_epi32(bLo, o), q.tiv, 8);
+        xHi = _mm512_mask_i32gather_pd(zero, liveHi, _mm256_add_epi32(bHi, o), q.tiv, 8);
+      }
       const real w = q.weight != nullptr ? q.weight[k] : q.uw;
       const __m512d v = _mm512_set1_pd(q.val[k]);
       __m512d aLo, aHi;
@@ -292,12 +303,23 @@ __attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, co
     const LaneTerm &q = plan.term[t];
     const int *row = node + q.part * kMaxLanes;
     const __m128i bLo = _mm_loadu_si128((const __m128i *)row), bHi = _mm_loadu_si128((const __m128i *)(row + 4));
+    const __m256i rowAll = _mm256_loadu_si256((const __m256i *)row);
     __m256d rLo = _mm256_sub_pd(eLo, one), rHi = _mm256_sub_pd(eHi, one);
     for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
       const __m128i o = _mm_set1_epi32(q.off[k]);
       // every live lane loads, so that no gather waits for the comparison before it
-      const __m256d xLo = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bLo, o), liveLo, 8);
-      const __m256d xHi = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bHi, o), liveHi, 8);
+      __m256d xLo, xHi;
+      if (q.tivF != nullptr) {
+        // one gather of 8 exact single-precision copies, widened to the values themselves
+        const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), q.tivF,
+                                                  _mm256_add_epi32(rowAll, _mm256_set1_epi32(q.off[k])),
+                                                  _mm256_castsi256_ps(live), 4);
+        xLo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+        xHi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+      } else {
+        xLo = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bLo, o), liveLo, 8);
+        xHi = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bHi, o), liveHi, 8);
+      }
       const real w = q.weight != nullptr ? q.weight[k] : q.uw;
       const __m256d v = _mm256_set1_pd(q.val[k]);
       __m256d aLo, aHi;

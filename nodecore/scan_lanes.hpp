@@ -200,6 +200,9 @@ struct LaneTerm {
   int part = 0;  // row of candidate nodes
   // byte codes of the variable when the plan's rows count the term's mismatches, or NULL
   const uint8_t *code = nullptr;
+  // the values tiv in single precision when each converts exactly, or NULL: a lane widens
+  // what it reads back to the value itself
+  const float *tivF = nullptr;
 };
 constexpr int kMaxLaneTerms = 32;
 constexpr int kMaxLaneParts = 8;
