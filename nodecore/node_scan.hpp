@@ -278,7 +278,8 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
         parts.locate(nd.t, m);
         return parts.candidateError(cx, pp, nd, ev, terms, m, best, e, T.val);
       };
-      nd.scanCount = walkErrorLanes(f, plan, tr, M, best, decide, serial);
+      nd.scanCount = plan.rowTerm > 0 ? walkFilteredLanes(plan, tr, M, best, decide, serial)
+                                       : walkErrorLanes(f, plan, tr, M, best, decide, serial);
       return;
     }
   }

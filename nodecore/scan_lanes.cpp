@@ -122,15 +122,17 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
 }
 
 // Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
-// every segment of the plan read.
+// exact up to lim and some number above lim otherwise.
 __attribute__((target("avx512f,avx512bw"))) void rowCountsAt(const uint8_t *code, const RowPlan &plan,
-                                                              const int *row, int count, int *mm) {
+                                                              const int *row, int count, int lim, int *mm) {
   const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
   const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
   const __m256i baseLo = _mm256_loadu_si256((const __m256i *)row), baseHi = _mm256_loadu_si256((const __m256i *)(row + 8));
   const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  const __m512i limit = _mm512_set1_epi64(lim);
   __m512i cLo = zero, cHi = zero;
-  for (int s = 0; s < plan.count; s++) {
+  __mmask8 openLo = liveLo, openHi = liveHi;
+  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
     const __m256i o = _mm256_set1_epi32(plan.off[s]);
     const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
     const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
@@ -140,6 +142,8 @@ __attribute__((target("avx512f,avx512bw"))) void rowCountsAt(const uint8_t *code
     const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
     cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
     cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
+    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
   }
   _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
   _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
@@ -165,7 +169,7 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
     if (t == plan.rowTerm) {
       // w once per mismatch in every open lane, the lanes with more mismatches going on longer
       alignas(64) int mm[16];
-      rowCountsAt(q.code, plan.rows, row, count, mm);
+      rowCountsAt(q.code, plan.rows, row, count, q.n, mm);
       const __m512i c = _mm512_load_si512((const void *)mm);
       const __mmask16 open = (__mmask16)((unsigned)openLo | (unsigned)openHi << 8);
       int most = 0;
@@ -543,6 +547,14 @@ unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int 
   }
   *unordered = nan;
   return open;
+}
+
+void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm) {
+#ifdef ZARN_SCAN_LANES_X86
+  rowCountsAt(plan.term[plan.rowTerm].code, plan.rows, row, count, lim, mm);
+#else
+  (void)plan; (void)row; (void)count; (void)lim; (void)mm;
+#endif
 }
 
 LaneForm scanLaneForm() {

@@ -227,6 +227,83 @@ struct ErrorLanePlan {
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
                     unsigned *unordered);
 
+// Mismatch counts of the plan's row term for the `count` candidates at nodes row (16 of them),
+// exact up to lim and some number above lim otherwise; the row form must be available.
+void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm);
+
+// The scan of an event planned in lanes whose row term comes after other terms, on rows of
+// byte codes: every candidate whose row term alone passes best is dropped first. From an error
+// e >= 0 the row term's sum e - 1 + w + ... is never below the same sum from 0, -1 + w + ...,
+// and the error never below either, so a candidate whose sum from 0 passes best is dropped by
+// the serial error too. The others are gathered in scan order into blocks of 16 and decided as
+// walkErrorLanes decides them. A candidate is asked whether the scan halts before it is
+// decided; a halt is final, so one found at a later candidate than the serial loop finds it
+// keeps the same decisions.
+template <class Transform, class Decide, class Serial>
+int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
+                      Serial serial) {
+  alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) int kept[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) int mm[kMaxLanes];
+  alignas(64) real err[kMaxLanes];
+  int keptIndex[2 * kMaxLanes];
+  const LaneTerm &q = plan.term[plan.rowTerm];
+  // lim: the largest count whose sum from 0 does not pass the best the limit was taken for
+  int lim = -1;
+  real limBest = -1.0;
+  int nkept = 0;
+  // decides the kept candidates in order; true when the scan ends at candidate *end
+  auto decideKept = [&](int *end) {
+    unsigned unordered = 0;
+    const unsigned open = errorLanes(LaneForm::kAvx512, plan, kept, nkept, best, err, &unordered);
+    for (int i = 0; i < nkept; i++) {
+      if (tr.halt(keptIndex[i])) {
+        *end = keptIndex[i];
+        return true;
+      }
+      if ((open >> i & 1u) == 0) continue;
+      real e = err[i];
+      if ((unordered >> i & 1u) != 0 && !serial(kept[i], e)) continue;
+      if (decide(keptIndex[i], kept[i], e)) {
+        *end = keptIndex[i];
+        return true;
+      }
+    }
+    nkept = 0;
+    return false;
+  };
+  int end = M;
+  for (int k = 0; k < M;) {
+    // with every candidate before k decided, a halt here ends the scan where the serial loop does
+    if (nkept == 0 && tr.halt(k)) return k;
+    const int count = M - k < kMaxLanes ? M - k : kMaxLanes;
+    {
+      Transform cursor = tr;
+      for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
+      tr = cursor;
+    }
+    for (int p = 1; p < plan.nparts; p++)
+      for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+    if (best != limBest) {
+      limBest = best;
+      real r = 0.0 - 1.0;
+      lim = -1;
+      if (!(r > best))
+        for (lim = 0; lim < q.n && !(r + q.uw * 1.0 > best); lim++) r += q.uw * 1.0;
+    }
+    rowTermCounts(plan, node + q.part * kMaxLanes, count, lim, mm);
+    for (int i = 0; i < count; i++) {
+      if (mm[i] > lim) continue;
+      for (int p = 0; p < plan.nparts; p++) kept[p * kMaxLanes + nkept] = node[p * kMaxLanes + i];
+      keptIndex[nkept++] = k + i;
+      if (nkept == kMaxLanes && decideKept(&end)) return end;
+    }
+    k += count;
+  }
+  if (nkept > 0 && decideKept(&end)) return end;
+  return M;
+}
+
 // The scan of an event planned in lanes, in blocks of form f: decide(i, node, e) decides
 // candidate i (index in the scan) of node `node` with error e as the serial scan does after
 // the error and returns true when the scan ends there; serial(node, e) gives the serial error

@@ -402,7 +402,7 @@ struct ErrorCase {
   }
   // Counts the mismatches of the first uniform mismatch term on rows of byte codes, as the scan
   // does when the row form runs; false when its slots do not plan on rows.
-  bool countOnRows() {
+  bool countOnRows(int from = 0) {
     const int nxyz = nx * ny;
     codedF.assign(ti.begin(), ti.begin() + nxyz);
     code.assign(nxyz + kCodePadding, 0);
@@ -411,7 +411,7 @@ struct ErrorCase {
     if (!makeCategoryCodes(codedF.data(), nxyz, code.data(), codeValue.data(), &codes.count)) return false;
     codes.code = code.data();
     codes.value = codeValue.data();
-    for (int t = 0; t < plan.nterm; t += 2) {
+    for (int t = from; t < plan.nterm; t += 2) {
       LaneTerm &q = plan.term[t];
       if (q.weight != nullptr) continue;
       if (!planRows(codes, q.val, q.off, lagX[t].data(), lagY[t].data(), lagZ[t].data(), q.n, plan.rows)) continue;
@@ -482,7 +482,10 @@ Outcome scanErrors(const ErrorCase &ec, LaneForm f, int c0, int stride, int M, i
     o.count = c;
   } else {
     auto serial = [&](int m, real &e) { return serialError(ec.plan, m, o.best, e); };
-    o.count = walkErrorLanes(f, ec.plan, tr, M, o.best, decide, serial);
+    // a row term after other terms drops candidates by itself first, as the scan does
+    o.count = f == LaneForm::kAvx512 && ec.plan.rowTerm > 0
+                  ? walkFilteredLanes(ec.plan, tr, M, o.best, decide, serial)
+                  : walkErrorLanes(f, ec.plan, tr, M, o.best, decide, serial);
   }
   o.bests = tr.bests;
   return o;
@@ -534,27 +537,34 @@ TEST(ErrorLanes, ExactMatchesInsideAndAtTheEdgeOfBlocks) {
   }
 }
 
-// A mismatch term counted on rows of byte codes, first or after other terms, its sum rebuilt
-// from the count with the serial sum's bits.
+// A mismatch term counted on rows of byte codes, first or after other terms (then dropping
+// candidates by itself first), its sum rebuilt from the count with the serial sum's bits.
 TEST(ErrorLanes, MismatchesCountedOnRows) {
   if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
-  int planned = 0;
+  int planned = 0, after = 0;
   for (int nterm : {1, 2, 3, 4})
-    for (unsigned seed = 1; seed <= 12; seed++) {
-      for (int nslot : {2, 4, 9}) {
-        ErrorCase ec(nterm, nterm > 2 ? 2 : 1, false, false, nslot > 4 ? 4.0 : 1.0, 60 * seed + nterm, nslot);
-        if (!ec.countOnRows()) continue;
-        planned++;
-        SCOPED_TRACE(testing::Message() << "seed " << seed << " slots " << nslot);
-        expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
-        expectErrorsAsSerial(ec, 13, 29, 100);
-        // the codes follow the planted image
-        ec.plantExact(40);
-        ASSERT_TRUE(ec.countOnRows());
-        expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+    for (int from : {0, 2})
+      for (unsigned seed = 1; seed <= 12; seed++) {
+        for (int nslot : {2, 4, 9}) {
+          if (from >= nterm) continue;
+          ErrorCase ec(nterm, nterm > 2 ? 2 : 1, false, seed % 3 == 0, nslot > 4 ? 4.0 : 1.0, 60 * seed + nterm,
+                       nslot);
+          if (!ec.countOnRows(from)) continue;
+          planned++;
+          after += ec.plan.rowTerm > 0;
+          SCOPED_TRACE(testing::Message() << "seed " << seed << " slots " << nslot << " row term "
+                                          << ec.plan.rowTerm);
+          expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+          expectErrorsAsSerial(ec, 13, 29, 100);
+          // the codes follow the planted image
+          ec.plantExact(40);
+          ASSERT_TRUE(ec.countOnRows(from));
+          expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+          for (int haltAfter : {5, 60}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, 3, 0.5);
+        }
       }
-    }
   EXPECT_GT(planned, 20);
+  EXPECT_GT(after, 5);
 }
 
 TEST(ErrorLanes, SharedScansHaltedInsideABlock) {
