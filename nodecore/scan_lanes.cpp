@@ -67,12 +67,41 @@ __attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int 
   return open;
 }
 
+// Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
+// exact up to lim and some number above lim otherwise. Returns the bit set of the lanes within
+// lim.
+__attribute__((target("avx512f,avx512bw"))) unsigned rowCountsAt(const uint8_t *code, const RowPlan &plan,
+                                                              const int *row, int count, int lim, int *mm) {
+  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
+  const __m256i baseLo = _mm256_loadu_si256((const __m256i *)row), baseHi = _mm256_loadu_si256((const __m256i *)(row + 8));
+  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  const __m512i limit = _mm512_set1_epi64(lim);
+  __m512i cLo = zero, cHi = zero;
+  __mmask8 openLo = liveLo, openHi = liveHi;
+  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
+    const __m256i o = _mm256_set1_epi32(plan.off[s]);
+    // every live lane loads, so that no load waits for the comparison before it
+    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
+    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
+    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
+    const __mmask64 slots = (__mmask64)plan.byteMask[s];
+    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
+    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
+    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
+    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
+    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+  }
+  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
+  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
+  return (unsigned)openLo | (unsigned)openHi << 8;
+}
+
 // 16 lanes of byte codes as two halves of 8: one 8-byte load per lane and segment, the bytes
 // of the segment's slots compared at once and their mismatches summed per lane.
 __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, LaneCursors &cur, int count,
                                                               const RowPlan &plan, int lim, int *node, int *mm) {
-  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
-  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
   // the nodes of the lanes, then every cursor 16 candidates on, as the scalar cursor moves
   __m512i cx = _mm512_load_si512((const void *)cur.cx), cy = _mm512_load_si512((const void *)cur.cy);
   __m512i cz = _mm512_load_si512((const void *)cur.cz);
@@ -97,56 +126,7 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
     _mm512_store_si512((void *)cur.cy, cy);
     _mm512_store_si512((void *)cur.cz, cz);
   }
-  const __m256i baseLo = _mm512_maskz_extracti64x4_epi64(0xff, base, 0);
-  const __m256i baseHi = _mm512_maskz_extracti64x4_epi64(0xff, base, 1);
-  const __m512i limit = _mm512_set1_epi64(lim), ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
-  __m512i cLo = zero, cHi = zero;
-  __mmask8 openLo = liveLo, openHi = liveHi;
-  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
-    const __m256i o = _mm256_set1_epi32(plan.off[s]);
-    // every live lane loads, so that no load waits for the comparison before it
-    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
-    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
-    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
-    const __mmask64 slots = (__mmask64)plan.byteMask[s];
-    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
-    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
-    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
-    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
-    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
-    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
-  }
-  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
-  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
-  return (unsigned)openLo | (unsigned)openHi << 8;
-}
-
-// Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
-// exact up to lim and some number above lim otherwise.
-__attribute__((target("avx512f,avx512bw"))) void rowCountsAt(const uint8_t *code, const RowPlan &plan,
-                                                              const int *row, int count, int lim, int *mm) {
-  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
-  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
-  const __m256i baseLo = _mm256_loadu_si256((const __m256i *)row), baseHi = _mm256_loadu_si256((const __m256i *)(row + 8));
-  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
-  const __m512i limit = _mm512_set1_epi64(lim);
-  __m512i cLo = zero, cHi = zero;
-  __mmask8 openLo = liveLo, openHi = liveHi;
-  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
-    const __m256i o = _mm256_set1_epi32(plan.off[s]);
-    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
-    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
-    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
-    const __mmask64 slots = (__mmask64)plan.byteMask[s];
-    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
-    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
-    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
-    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
-    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
-    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
-  }
-  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
-  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
+  return rowCountsAt(code, plan, node, count, lim, mm);
 }
 
 // Errors of 16 lanes as two halves of 8 doubles: per term r = e - 1, one gather per half and
@@ -169,7 +149,7 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
     if (t == plan.rowTerm) {
       // w once per mismatch in every open lane, the lanes with more mismatches going on longer
       alignas(64) int mm[16];
-      rowCountsAt(q.code, plan.rows, row, count, q.n, mm);
+      (void)rowCountsAt(q.code, plan.rows, row, count, q.n, mm);
       const __m512i c = _mm512_load_si512((const void *)mm);
       const __mmask16 open = (__mmask16)((unsigned)openLo | (unsigned)openHi << 8);
       int most = 0;
@@ -551,7 +531,7 @@ unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int 
 
 void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
-  rowCountsAt(plan.term[plan.rowTerm].code, plan.rows, row, count, lim, mm);
+  (void)rowCountsAt(plan.term[plan.rowTerm].code, plan.rows, row, count, lim, mm);
 #else
   (void)plan; (void)row; (void)count; (void)lim; (void)mm;
 #endif

@@ -227,6 +227,20 @@ struct ErrorLanePlan {
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
                     unsigned *unordered);
 
+// The nodes of the next `count` candidates of the scan in every row of the plan: row 0 from the
+// cursor of tr, which moves past them, the other rows through their counterpart maps.
+template <class Transform>
+inline void laneNodes(const ErrorLanePlan &plan, Transform &tr, int count, int *node) {
+  {
+    // the cursor in a local copy stays in registers while the nodes are stored
+    Transform cursor = tr;
+    for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
+    tr = cursor;
+  }
+  for (int p = 1; p < plan.nparts; p++)
+    for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+}
+
 // Mismatch counts of the plan's row term for the `count` candidates at nodes row (16 of them),
 // exact up to lim and some number above lim otherwise; the row form must be available.
 void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm);
@@ -277,13 +291,7 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
     // with every candidate before k decided, a halt here ends the scan where the serial loop does
     if (nkept == 0 && tr.halt(k)) return k;
     const int count = M - k < kMaxLanes ? M - k : kMaxLanes;
-    {
-      Transform cursor = tr;
-      for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
-      tr = cursor;
-    }
-    for (int p = 1; p < plan.nparts; p++)
-      for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+    laneNodes(plan, tr, count, node);
     if (best != limBest) {
       limBest = best;
       real r = 0.0 - 1.0;
@@ -318,15 +326,7 @@ int walkErrorLanes(LaneForm f, const ErrorLanePlan &plan, Transform &tr, int M, 
   for (int k = 0; k < M;) {
     if (tr.halt(k)) return k;
     const int count = M - k < width ? M - k : width;
-    {
-      // the cursor in a local copy stays in registers while the nodes are stored; it ends past
-      // the last block read
-      Transform cursor = tr;
-      for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
-      tr = cursor;
-    }
-    for (int p = 1; p < plan.nparts; p++)
-      for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+    laneNodes(plan, tr, count, node);
     unsigned unordered = 0;
     for (unsigned open = errorLanes(f, plan, node, count, best, err, &unordered); open != 0; open &= open - 1) {
       const int i = __builtin_ctz(open);

@@ -121,6 +121,20 @@ struct NotingTransform : FixedTransform {
   void onBest(int i) { bests.push_back(i); }
 };
 
+// The noting transform of window tr started at position c0 with the given stride, halting and
+// lowering the best *best as NotingTransform says.
+NotingTransform notingFrom(const FixedTransform &w, int c0, int stride, int haltAfter, int lowerAt, real lowered,
+                           real *best) {
+  NotingTransform tr;
+  static_cast<FixedTransform &>(tr) = w;
+  tr.haltAfter = haltAfter;
+  tr.lowerAt = lowerAt;
+  tr.lowered = lowered;
+  tr.best = best;
+  tr.start(c0, stride);
+  return tr;
+}
+
 struct Outcome {
   int count;
   real best;
@@ -148,14 +162,8 @@ struct Rows {
 template <class V>
 Outcome scanWith(const ScanCase &sc, const V *tiv, const V *val, LaneForm f, int c0, int stride, int M,
                  int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0, const Rows *rows = nullptr) {
-  NotingTransform tr;
-  static_cast<FixedTransform &>(tr) = sc.tr;
   Outcome o{0, ZARN_INFINITY, 0, {}};
-  tr.haltAfter = haltAfter;
-  tr.lowerAt = lowerAt;
-  tr.lowered = lowered;
-  tr.best = &o.best;
-  tr.start(c0, stride);
+  NotingTransform tr = notingFrom(sc.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
   const int n = (int)sc.off.size();
   o.count = rows != nullptr ? scanMismatchRows(rows->codes.code, rows->plan, n, sc.tab.data(), tr, M, o.best, o.node)
                             : scanMismatchOnly(tiv, val, sc.off.data(), n, sc.tab.data(), tr, M, o.best, o.node, f);
@@ -456,14 +464,8 @@ bool serialError(const ErrorLanePlan &plan, int m, real best, real &e) {
 // Scans case ec from window position c0 in form f (kScalar: the serial scan loop of the kernel).
 Outcome scanErrors(const ErrorCase &ec, LaneForm f, int c0, int stride, int M, int haltAfter = INT_MAX,
                    int lowerAt = INT_MAX, real lowered = 0.0) {
-  NotingTransform tr;
-  static_cast<FixedTransform &>(tr) = ec.tr;
   Outcome o{0, ZARN_INFINITY, 0, {}};
-  tr.haltAfter = haltAfter;
-  tr.lowerAt = lowerAt;
-  tr.lowered = lowered;
-  tr.best = &o.best;
-  tr.start(c0, stride);
+  NotingTransform tr = notingFrom(ec.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
   auto decide = [&](int c, int m, real e) {
     if (!(e < o.best)) return false;
     o.best = e;
