@@ -13,7 +13,8 @@
 #include "core/parallel.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
-#include "nodecore/node_core.hpp"
+#include "nodecore/core_views.hpp"
+#include "nodecore/node_policies.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/sim_report.hpp"
 
