@@ -6,11 +6,11 @@
 #ifndef ZARN_NODECORE_CLAIMED_WALK_HPP
 #define ZARN_NODECORE_CLAIMED_WALK_HPP
 
+#include <omp.h>
 #include <stdint.h>
 
 #include <atomic>
 
-#include "core/parallel.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "nodecore/core_views.hpp"
@@ -168,7 +168,10 @@ void runWalkRegion(int team, int first, int end, Tally &tally, PartAt partAt, st
   std::atomic<int> flaggedShared{*flagged};
   const WalkShared sh{stop, flaggedShared, tally.rec};
   tally.restart(team, first, end);
-  parallelTeam(team, [&](int t, int) { walk(t, sh); });
+  // a region also for one thread: the barriers of a walk bind to it, never to a region the
+  // call may run in
+#pragma omp parallel num_threads(team)
+  walk(omp_get_thread_num(), sh);
   *flagged = flaggedShared.load();
   tally.merge(team, first, end, partAt);
 }

@@ -67,6 +67,18 @@ struct TallyStats {
   };
 };
 
+// The teams every walk is run with.
+const int kTeams[] = {1, 2, 3, 8};
+
+// How often each entry of a grid of n was simulated, counted by every thread at once.
+struct Times {
+  std::unique_ptr<std::atomic<int>[]> c;
+  explicit Times(int n) : c(new std::atomic<int>[(size_t)n]) {
+    for (int k = 0; k < n; k++) c[k] = 0;
+  }
+  std::atomic<int> &operator[](int k) const { return c[k]; }
+};
+
 // Draw that follows a reseed with seed on a fresh context.
 real drawAfter(int seed) {
   ZARN_RANDCONTEXT rc;
@@ -76,9 +88,8 @@ real drawAfter(int seed) {
 }
 
 TEST(ClaimedWalk, EveryOpenEntryOnceForEveryTeam) {
-  const int teams[] = {1, 2, 3, 8};
   const int seed = 900;
-  for (int team : teams) {
+  for (int team : kTeams) {
     SCOPED_TRACE(team);
     WalkGrid w(1, 300);
     // hard data, and the first positions done before the walk
@@ -89,8 +100,7 @@ TEST(ClaimedWalk, EveryOpenEntryOnceForEveryTeam) {
     rec.on = true;
     ASSERT_EQ(rec.alloc(w.n), 0);
     auto tally = threadTally(TallyStats::Access{&ts}, rec, 1, 1);
-    std::unique_ptr<std::atomic<int>[]> times(new std::atomic<int>[(size_t)w.n]);
-    for (int k = 0; k < w.n; k++) times[k] = 0;
+    Times times(w.n);
     std::atomic<int> stop{0}, wrongHolder{0}, wrongDraw{0};
     std::vector<Node> nodes((size_t)w.n);
     std::vector<ZARN_RANDCONTEXT> rc((size_t)team);
@@ -166,9 +176,8 @@ TEST(ClaimedWalk, VectorNodesAndTheStopCode) {
 }
 
 TEST(RedoWalk, FlaggedEntriesRedoneOnceForEveryTeam) {
-  const int teams[] = {1, 2, 3, 8};
   const int P0 = 1472;
-  for (int team : teams) {
+  for (int team : kTeams) {
     SCOPED_TRACE(team);
     WalkGrid w(1, 250);
     // flagged as the path began: every third entry; the others are done
@@ -180,8 +189,7 @@ TEST(RedoWalk, FlaggedEntriesRedoneOnceForEveryTeam) {
     TallyStats ts(1, team);
     PositionRecord rec;
     auto tally = threadTally(TallyStats::Access{&ts}, rec, 1, 1);
-    std::unique_ptr<std::atomic<int>[]> times(new std::atomic<int>[(size_t)w.n]);
-    for (int k = 0; k < w.n; k++) times[k] = 0;
+    Times times(w.n);
     std::atomic<int> stop{0}, bad{0};
     std::vector<ZARN_RANDCONTEXT> rc((size_t)team);
     std::vector<Node> nodes((size_t)team);
