@@ -71,14 +71,6 @@ LevelSettings settingsOf(const ZARN_SIMINPUT &in) {
   return ls;
 }
 
-int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double step) {
-  const int nreal = pm->nrealization > 0 ? pm->nrealization : 1;
-  const int q = (int)(((double)done * step + pm->currentRealization) * 100.0 / nreal);
-  if (pm->allRealizationProgress >= q) return 0;
-  pm->allRealizationProgress = q;
-  return cb != nullptr ? cb(pm) : 0;
-}
-
 int KernelSetup::eventCapacity(const KernelArgs &a) const {
   int64_t capacity = 0;
   for (int v = ls.nskipCheck; v < nvar; v++) {
