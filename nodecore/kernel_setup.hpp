@@ -158,10 +158,6 @@ inline bool anyConstraintTerm(const KernelArgs &a) {
   return a.probabilityConstraintUsed || a.blockDataUsed || a.connectivityCheckUsed;
 }
 
-// Progress of position `done` of a path of step 1/count: the callback's result when the
-// overall progress grew and it was called, else 0.
-int progressResult(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int done, double step);
-
 // Work space and views every kernel call sets up the same way, released on every exit.
 struct KernelSetup {
   WorkArray<TiView> ti;

@@ -61,36 +61,6 @@ struct ThreadStats {
 
 }  // namespace
 
-void mergePassStats(PassStats &into, const PassStats &from, int nti) {
-  for (int t = 0; t < nti; t++) {
-    into.nsim[t] += from.nsim[t];
-    into.nmarg[t] += from.nmarg[t];
-    into.nabove[t] += from.nabove[t];
-    if (from.errMin[t] < into.errMin[t]) into.errMin[t] = from.errMin[t];
-    if (from.errMax[t] > into.errMax[t]) into.errMax[t] = from.errMax[t];
-    if (from.scanMin[t] < into.scanMin[t]) into.scanMin[t] = from.scanMin[t];
-    if (from.scanMax[t] > into.scanMax[t]) into.scanMax[t] = from.scanMax[t];
-    into.scanSum[t] += from.scanSum[t];
-  }
-}
-
-void setStop(std::atomic<int> &word, int code) {
-  int zero = 0;
-  word.compare_exchange_strong(zero, code, std::memory_order_relaxed);
-}
-
-void progressInRegion(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, std::atomic<int> &stop) {
-  // the lock only when the percentage grew: thread 0 alone writes it
-  if (pm->allRealizationProgress >= q) return;
-  int r = 0;
-#pragma omp critical(UpdateErrorAndProgress)
-  {
-    pm->allRealizationProgress = q;
-    r = cb != nullptr ? cb(pm) : 0;
-  }
-  if (r != 0) setStop(stop, r);
-}
-
 namespace {
 
 // Per-thread work space of the node core.
@@ -132,10 +102,7 @@ struct KernelWork {
   std::unique_ptr<ThreadWork[]> thread;
   WorkArray<int> postStatus, claim, vectorClaim, pathPosition;
   WorkArray<real> postValue;
-  // with a report, per path position: the training image of the node simulated there (-1 for
-  // none) and its error
-  WorkArray<int> positionTi;
-  WorkArray<real> positionError;
+  PositionRecord rec;  // per path position, with a report
   // constraint terms: per thread for its nodes, and per thread for its share of a scan
   std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
@@ -229,9 +196,8 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       (err = w.pathPosition.allocCount(nstatus)) != 0)
     return err;
   const int64_t npositions = mainLength > pathLength ? mainLength : pathLength;
-  if (a.report != nullptr &&
-      ((err = w.positionTi.allocCount(npositions)) != 0 || (err = w.positionError.allocCount(npositions)) != 0))
-    return err;
+  w.rec.on = a.report != nullptr;
+  if (w.rec.on && (err = w.rec.alloc(npositions)) != 0) return err;
   if (pm->abortedJobFlag) return -kErrAbortedJob;
 
   OmpShared sh;
@@ -290,24 +256,15 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   int flagged = 0;
   std::atomic<int> stopCode{0};
 
-  // the statistics of the threads of a region over positions [first, end): restarted before
-  // it, merged after it, the error sums in path order as the serial walk adds them
-  auto restartThreadStats = [&](int team, int first, int end) {
-    if (a.report == nullptr) return;
-    for (int t = 0; t < team; t++) resetPassStats(w.thread[t].stats.s, set.ti.get(), nti);
-    for (int i = first; i < end; i++) w.positionTi[i] = -1;
+  // the statistics of the threads of a region, merged into those of the call
+  struct FrameStats {
+    KernelWork &w;
+    PassStats &threadStats(int t, int) const { return w.thread[t].stats.s; }
+    PassStats &stats(int) const { return w.set.stats; }
+    const TiView *ti(int) const { return w.set.ti.get(); }
   };
-  auto mergeThreadStats = [&](int team, int first, int end) {
-    if (a.report == nullptr) return;
-    for (int t = 0; t < team; t++) mergePassStats(set.stats, w.thread[t].stats.s, nti);
-    for (int i = first; i < end; i++)
-      if (w.positionTi[i] >= 0 && w.positionError[i] > 0.0) set.stats.errSum[w.positionTi[i]] += w.positionError[i];
-  };
-  auto recordPosition = [&](int i, const Node &nd) {
-    if (a.report == nullptr) return;
-    w.positionTi[i] = nd.t;
-    w.positionError[i] = nd.error;
-  };
+  auto tally = threadTally(FrameStats{w}, w.rec, 1, nti);
+  const auto gridPart = [](int) { return 0; };
 
   // scan-parallel phase: the calling thread simulates each node on context 0, a team of
   // threads kept for the whole phase shares its scan
@@ -318,7 +275,8 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
     return runScanTeam(sh, nvar, [&]() -> int {
       for (int i = scanBegin; i < scanEnd; i++) {
         int e;
-        if ((e = progressResult(pm, cb, i - mainStart, step)) != 0) return e;
+        progressStep(pm, cb, walkPercent(pm, WalkProgress{}, i - mainStart, step), &e);
+        if (e != 0) return e;
         if (pm->abortedJobFlag) return -kErrAbortedJob;
         ZARNDoubleRand(seedSum(a.seedReal, i), tw.cx.rc);
         Node nd;
@@ -345,13 +303,9 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   // It walks positions [from, mainLength) with nodeTeam threads; a head (one thread, headSeconds
   // above 0) leaves at the first position it reaches after that time and returns it.
   auto nodePhase = [&](auto termsOf, const auto &proto, int from, int nodeTeam, double headSeconds) {
-    std::atomic<int> flaggedShared{flagged};
     int end = mainLength;
     const double start = omp_get_wtime();
-    restartThreadStats(nodeTeam, from, mainLength);
-#pragma omp parallel num_threads(nodeTeam)
-    {
-      const int t = omp_get_thread_num();
+    runWalkRegion(nodeTeam, from, mainLength, tally, gridPart, stopCode, &flagged, [&](int t, const WalkShared &ws) {
       ThreadWork &tw = w.thread[t];
       OmpCoreContext &cx = tw.cx;
       cx.warnInRegion = true;
@@ -361,14 +315,15 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       auto tr = threadTransform(proto, tw);
       using Tr = std::decay_t<decltype(tr)>;
       int sync = 0;
-      for (int i = from; i < mainLength; i++) {
+      Node nd;
+      auto pass = [&](int i) {
         if (headSeconds > 0.0 && (i - from) % 8 == 7 && omp_get_wtime() - start > headSeconds) {
           end = i;
-          break;
+          return false;
         }
         if (t == 0) progressInRegion(pm, cb, walkPercent(pm, progress, i - mainStart, step), stopCode);
         if (!globalPdfSyncFlag) {
-          if (stopCode.load(std::memory_order_relaxed) != 0) break;
+          if (stopCode.load(std::memory_order_relaxed) != 0) return false;
         } else if (i >= globalPdfSyncNodePath[sync]) {
           // every thread passes every point: merge the global pdf counts between the two
           // barriers, when every earlier position is done and no later one claimed; stop together
@@ -377,36 +332,28 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
 #pragma omp critical(UpdatePdf)
           terms.mergePending();
 #pragma omp barrier
-          if (stop) break;
+          if (stop) return false;
           sync++;
         }
         if (t == 0 && progress.counter != nullptr) ++*progress.counter;
-        const int entry = mainPath[i];
-        if (!claimEntry(sh.claims, g, vectorMain, entry, t)) continue;
-        ZARNDoubleRand(seedSum(a.seedReal, i), cx.rc);
-        Node nd;
-        decodeNode(g, vectorMain, i, entry, nd);
-        int fl = 0;
-        const int e = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
-                                                               &fl, tr, threadParts(tr, tw));
-        if (e != 0) setStop(stopCode, e);
-        recordPosition(i, nd);
-        flaggedShared.fetch_add(fl, std::memory_order_relaxed);
-        releaseEntry(sh.claims, g, vectorMain, entry, t);
-      }
-    }
-    flagged = flaggedShared.load();
-    mergeThreadStats(nodeTeam, from, end);
+        return true;
+      };
+      auto at = [&](int i) { return WalkEntry{&sh.claims, &g, mainPath[i], 0}; };
+      auto simulate = [&](int i, const WalkEntry &e, int *fl) {
+        nd = Node();
+        decodeNode(g, vectorMain, i, e.entry, nd);
+        const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
+                                                               fl, tr, threadParts(tr, tw));
+        return WalkNode{r, &nd};
+      };
+      walkClaimedPath(t, from, mainLength, a.seedReal, vectorMain, cx.rc, ws, pass, at, simulate);
+    });
     return end;
   };
 
   // one post-processing path: the flagged entries redone by T threads
-  auto postPath = [&](const PassParams &ppp, int T, int P0, const int *saved, std::atomic<int> &pathFlagged,
-                      const auto &proto) {
-    restartThreadStats(T, pathStart, pathLength);
-#pragma omp parallel num_threads(T)
-    {
-      const int t = omp_get_thread_num();
+  auto postPath = [&](const PassParams &ppp, int T, int P0, const int *saved, int *pathFlagged, const auto &proto) {
+    runWalkRegion(T, pathStart, pathLength, tally, gridPart, stopCode, pathFlagged, [&](int t, const WalkShared &ws) {
       ThreadWork &tw = w.thread[t];
       OmpCoreContext &cx = tw.cx;
       cx.warnInRegion = true;
@@ -414,25 +361,18 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       OutputMaps noMaps;
       auto tr = threadTransform(proto, tw);
       using Tr = std::decay_t<decltype(tr)>;
-      for (int k = pathStart; k < pathLength; k++) {
-        const int e = path[k];
-        if (!cx.grid.codec.resimulated(saved[e], cx.inequality)) continue;
-        if (stopCode.load(std::memory_order_relaxed) != 0) break;
-        if (!claimRedo(w.claim.get() + e, t)) continue;
-        ZARNDoubleRand(seedSum(P0, k), cx.rc);
-        simImage->var[valueShift + e] = ZARN_MISSING_VALUE;
-        Node nd;
-        decodeNode(cx.grid, false, k, e, nd);
-        int fl = 0;
+      Node nd;
+      auto at = [&](int k) { return WalkEntry{&sh.claims, &cx.grid, path[k], 0}; };
+      auto redone = [&](const WalkEntry &e) { return cx.grid.codec.resimulated(saved[e.entry], cx.inequality); };
+      auto simulate = [&](int k, const WalkEntry &e, int *fl) {
+        nd = Node();
+        decodeNode(cx.grid, false, k, e.entry, nd);
         const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, ppp, nd, tw.ev, tw.bounds, noTerms, tw.stats.s,
-                                                               noMaps, &fl, tr);
-        if (r != 0) setStop(stopCode, r);
-        recordPosition(k, nd);
-        releaseRedo(w.claim.get() + e);
-        pathFlagged.fetch_add(fl, std::memory_order_relaxed);
-      }
-    }
-    mergeThreadStats(T, pathStart, pathLength);
+                                                               noMaps, fl, tr);
+        return WalkNode{r, &nd};
+      };
+      walkRedoPath(t, pathStart, pathLength, P0, cx.rc, ws, at, redone, simulate);
+    });
   };
 
   double secondsPerPosition = -1.0;  // measured by the head of the main path
@@ -502,16 +442,16 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   };
   auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
     memcpy(w.postValue.get(), simImage->var + valueShift, sizeof(real) * (size_t)nstatus);
-    std::atomic<int> flaggedCount{0};
+    int flaggedCount = 0;
     const int T = secondsPerPosition >= 0.0 ? teamForSeconds(secondsPerPosition * redoCount, postThreads)
                                             : teamFor(redoCount, postThreads, kPositionsPerThread);
     redoCount = 0;
-    if (variableTransform) postPath(ppp, T, P0, saved, flaggedCount, drawnTransform);
-    else postPath(ppp, T, P0, saved, flaggedCount, fixedTransform);
+    if (variableTransform) postPath(ppp, T, P0, saved, &flaggedCount, drawnTransform);
+    else postPath(ppp, T, P0, saved, &flaggedCount, fixedTransform);
     int e;
     if ((e = stopCode.load()) != 0) return e;
     if (pm->abortedJobFlag) return -kErrAbortedJob;
-    *pathFlagged = flaggedCount.load();
+    *pathFlagged = flaggedCount;
     return 0;
   };
   return runPostPaths(a, set, base, &w.thread[0].rc, w.postStatus.get(), flagged, onEntry, runPath);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "nodecore/claimed_walk.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/serial_kernel.hpp"
 
@@ -28,17 +29,6 @@ struct OmpRun {
   // NULL: the frame's grid alone
   EventParts *threadParts = nullptr;
 };
-
-// Adds the statistics `from` of one thread to `into`, but for the error sums: those are added
-// in path order after the region (a sum in another order could differ in its last bits).
-void mergePassStats(PassStats &into, const PassStats &from, int nti);
-
-// Records code as the stop code of a parallel region; a later one is dropped.
-void setStop(std::atomic<int> &word, int code);
-
-// Thread 0 of a parallel region at q percent of the walk: when the percentage grew, sets it in
-// pm and calls cb under the lock the warnings take, a non-zero value of cb recorded in stop.
-void progressInRegion(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, std::atomic<int> &stop);
 
 // The set-up regions of a grid's main path with nth threads: statuses of grid g normalised
 // (flags of an earlier realization cleared), claims from the statuses, and the path position

@@ -1,9 +1,11 @@
-// The post-processing paths every kernel runs after its main path, serial or threaded: the
-// loop over the paths, their seeds and shuffles, the status snapshot and restart, and the
-// statistics report of each path.
+// The post-processing paths every kernel runs after its main path, serial or threaded, on one
+// grid or on every level of a pyramid: the loop over the paths, their seeds, the stop rule and
+// the closing report lines; for one grid also the shuffle, the status snapshot and restart and
+// the statistics block of each path.
 #ifndef ZARN_NODECORE_POST_PATHS_HPP
 #define ZARN_NODECORE_POST_PATHS_HPP
 
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -15,14 +17,45 @@
 
 namespace zarn::detail::sim {
 
-// Runs the post-processing paths of the call (arguments a, set-up set, event part g of the
-// simulated grid) after a main path that flagged `flagged` entries. Path p reseeds rc with the
-// seed plus the post-processing increment times p + 1 and shuffles the one-by-one path from its
-// first position; the statuses are copied into saved, then each entry e at position k is
-// restarted and handed to onEntry(k, e, re-simulated) before runPath(P0, saved, &pathFlagged)
-// re-simulates the entries; the paths stop at the maximal count, when nothing was flagged, or
-// when a path flags no fewer entries than the one before. Returns 0, the first code of a path,
-// or -1000 for an aborted job.
+// Runs the post-processing paths of a call after a main path that flagged `flagged` entries,
+// prev being the count the first path is compared with. Path p reseeds rc with seed plus the
+// post-processing increment times p + 1; shuffle(rc) orders it (0, a code, or -1000 for an
+// aborted job), begin(p) saves the statuses, clears their flags and restarts the statistics,
+// then run(p, P0, &pathFlagged) re-simulates the entries flagged as the path began; with a
+// report, writePath(p, pathFlagged, cpuSeconds) writes its block. The paths stop at npostMax,
+// when nothing was flagged, or when a path flags no fewer entries than the pass before it.
+// Returns 0 or the first code of a path.
+template <class Shuffle, class Begin, class Run, class WritePath>
+int runPostPaths(int npostMax, int64_t prev, int flagged, int seed, ZARN_RANDCONTEXT *rc, FILE *report,
+                 Shuffle shuffle, Begin begin, Run run, WritePath writePath) {
+  int npath = 0;
+  int err;
+  while (npath < npostMax && flagged > 0 && flagged < prev) {
+    const clock_t pathClock = clock();
+    const int P0 = seedSum(seed, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
+    ZARNDoubleRand(P0, rc);
+    if ((err = shuffle(rc)) != 0) return err;
+    begin(npath);
+    int pathFlagged = 0;
+    if ((err = run(npath, P0, &pathFlagged)) != 0) return err;
+    if (report != nullptr) writePath(npath, pathFlagged, (double)(clock() - pathClock) / CLOCKS_PER_SEC);
+    prev = flagged;
+    flagged = pathFlagged;
+    npath++;
+  }
+  if (report != nullptr) {
+    fprintf(report, "%s", ZARN_SEPARATION_LINE_PLUS);
+    fprintf(report, "#post-processing path(s) done: %3d\n", npath);
+  }
+  return 0;
+}
+
+// Runs the post-processing paths of one grid (arguments a, set-up set, event part g of the
+// grid) after a main path that flagged `flagged` entries. Each path shuffles the one-by-one
+// path from its first position with rc; the statuses are copied into saved, then each entry e
+// at position k is restarted and handed to onEntry(k, e, re-simulated) before
+// runPath(P0, saved, &pathFlagged) re-simulates the entries. Returns 0, the first code of a
+// path, or -1000 for an aborted job.
 template <class OnEntry, class RunPath>
 int runPostPaths(const KernelArgs &a, KernelSetup &set, const EventPart &g, ZARN_RANDCONTEXT *rc, int *saved,
                  int flagged, OnEntry onEntry, RunPath runPath) {
@@ -31,15 +64,12 @@ int runPostPaths(const KernelArgs &a, KernelSetup &set, const EventPart &g, ZARN
   int *const status = a.nodeStatus;
   const int pathStart = a.pathStart, pathLength = a.pathLength;
   const int postCount = pathLength - pathStart;
-  int prev = (int)set.nstatus + 1;
-  int npath = 0;
-  int err;
-  while (npath < npostMax && flagged > 0 && flagged < prev) {
-    const clock_t pathClock = clock();
-    const int P0 = seedSum(a.seedReal, ZARN_POST_PROCESSING_SEED_INCREMENT * (npath + 1));
-    ZARNDoubleRand(P0, rc);
-    if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, rc)) != 0) return err;
-    if (a.progressMonitor->abortedJobFlag) return -codes::kErrAbortedJob;
+  auto shuffle = [&](ZARN_RANDCONTEXT *r) {
+    int err;
+    if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, r)) != 0) return err;
+    return a.progressMonitor->abortedJobFlag ? -codes::kErrAbortedJob : 0;
+  };
+  auto begin = [&](int) {
     memcpy(saved, status, sizeof(int) * (size_t)set.nstatus);
     for (int k = pathStart; k < pathLength; k++) {
       const int e = path[k];
@@ -47,20 +77,13 @@ int runPostPaths(const KernelArgs &a, KernelSetup &set, const EventPart &g, ZARN
       onEntry(k, e, g.grid.codec.resimulated(saved[e], g.inequality));
     }
     set.restartStats(a);
-    int pathFlagged = 0;
-    if ((err = runPath(P0, saved, &pathFlagged)) != 0) return err;
-    if (a.report != nullptr)
-      writePassStats(a.report, set.stats, set.ti.get(), set.nti, postCount, pathFlagged,
-                     (double)(clock() - pathClock) / CLOCKS_PER_SEC, npath, npostMax);
-    prev = flagged;
-    flagged = pathFlagged;
-    npath++;
-  }
-  if (a.report != nullptr) {
-    fprintf(a.report, "%s", ZARN_SEPARATION_LINE_PLUS);
-    fprintf(a.report, "#post-processing path(s) done: %3d\n", npath);
-  }
-  return 0;
+  };
+  auto run = [&](int, int P0, int *pathFlagged) { return runPath(P0, (const int *)saved, pathFlagged); };
+  auto writePath = [&](int npath, int pathFlagged, double cpu) {
+    writePassStats(a.report, set.stats, set.ti.get(), set.nti, postCount, pathFlagged, cpu, npath, npostMax);
+  };
+  return runPostPaths(npostMax, (int)set.nstatus + 1, flagged, a.seedReal, rc, a.report, shuffle, begin, run,
+                      writePath);
 }
 
 }  // namespace zarn::detail::sim

@@ -36,14 +36,11 @@ struct KernelWork {
 // Progress at the start of position `done` of the walk: calls the callback when the overall
 // progress grew; its non-zero result, or an aborted job, ends the run.
 int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, const WalkProgress &wp, int done, double step) {
-  const int q = walkPercent(pm, wp, done, step);
-  if (pm->allRealizationProgress < q) {
-    pm->allRealizationProgress = q;
-    const int r = cb != nullptr ? cb(pm) : 0;
-    if (r != 0) return r;
-  } else if (wp.counter != nullptr) {
-    return 0;
-  }
+  int r;
+  const bool called = progressStep(pm, cb, walkPercent(pm, wp, done, step), &r);
+  if (r != 0) return r;
+  // a walk that counts its nodes over several calls looks at the job only after a callback
+  if (!called && wp.counter != nullptr) return 0;
   return pm->abortedJobFlag ? -kErrAbortedJob : 0;
 }
 

@@ -29,6 +29,16 @@ inline int walkPercent(const ZARN_PROGRESSMONITOR *pm, const WalkProgress &wp, i
   return (int)((pm->currentRealization + part) * 100.0 / nreal);
 }
 
+// The progress step of a walk at q percent: when the percentage grew, sets it in pm, calls cb
+// (its value, or 0 without a callback, in *result) and returns true; else *result is 0.
+inline bool progressStep(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, int *result) {
+  *result = 0;
+  if (pm->allRealizationProgress >= q) return false;
+  pm->allRealizationProgress = q;
+  if (cb != nullptr) *result = cb(pm);
+  return true;
+}
+
 // Simulates the main path, then the post-processing paths, of the grid or level the checked
 // arguments a and settings ls describe; variableTransform draws homothety and rotation per
 // candidate; other parts (their slots allocated, their contexts filled; the kernel's grid is

@@ -13,10 +13,12 @@
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "neighbourhood/paths.h"
-#include "nodecore/kernel_setup.hpp"
+#include "nodecore/claimed_walk.hpp"
 #include "nodecore/event_parts.hpp"
+#include "nodecore/kernel_setup.hpp"
 #include "nodecore/omp_frame.hpp"
 #include "nodecore/omp_node_policies.hpp"
+#include "nodecore/post_paths.hpp"
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
@@ -519,8 +521,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   // with a report, the training image and error of the node at each position
   std::unique_ptr<LevelClaims[]> claims;
   std::unique_ptr<GridClaims[]> shared;
-  WorkArray<int> cursorRows, positionTi;
-  WorkArray<real> positionError;
+  WorkArray<int> cursorRows;
+  PositionRecord rec;
   const int cursorStride = threaded ? ((nlevel + 15) / 16 + 1) * 16 : nlevel;
   const int nseqMain = vectorMain ? nlevelSequenceVector : nlevelSequence;
   const int npositions = nseqMain > nlevelSequence ? nseqMain : nlevelSequence;
@@ -542,9 +544,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       s.postValue = c.postValue.get();
     }
     if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
-    if (report != nullptr && npositions > 0 &&
-        ((err = positionTi.allocCount(npositions)) != 0 || (err = positionError.allocCount(npositions)) != 0))
-      return err;
+    rec.on = report != nullptr;
+    if (rec.on && npositions > 0 && (err = rec.alloc(npositions)) != 0) return err;
   }
   if ((err = cursorRows.allocCount((int64_t)nworker * cursorStride + nlevel)) != 0) return err;
   if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
@@ -620,26 +621,17 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   const OutputMaps &levelZeroMaps = lw[0].set.maps;
   const OutputMaps noMaps;
 
-  // The statistics of the threads of a region over the n positions of sequence sq: restarted
-  // before it, merged after it, the error sums in sequence order as the serial walk adds them.
-  auto restartThreadStats = [&](int n) {
-    if (!threaded || report == nullptr) return;
-    for (int t = 0; t < nworker; t++)
-      for (int l = 0; l < nlevel; l++) resetPassStats(worker[t].stats[l], lw[l].set.ti.get(), nti);
-    for (int i = 0; i < n; i++) positionTi[i] = -1;
+  auto mapsOf = [&](int l) -> const OutputMaps & { return l == 0 ? levelZeroMaps : noMaps; };
+
+  // the statistics of the threads of a region, merged into those of the levels
+  struct LevelStats {
+    LevelsWorker *worker;
+    LevelWork *lw;
+    PassStats &threadStats(int t, int l) const { return worker[t].stats[l]; }
+    PassStats &stats(int l) const { return lw[l].set.stats; }
+    const TiView *ti(int l) const { return lw[l].set.ti.get(); }
   };
-  auto mergeThreadStats = [&](const int *sq, int n) {
-    if (!threaded || report == nullptr) return;
-    for (int l = 0; l < nlevel; l++)
-      for (int t = 0; t < nworker; t++) mergePassStats(lw[l].set.stats, worker[t].stats[l], nti);
-    for (int i = 0; i < n; i++)
-      if (positionTi[i] >= 0 && positionError[i] > 0.0) lw[sq[i]].set.stats.errSum[positionTi[i]] += positionError[i];
-  };
-  auto recordPosition = [&](int i, const Node &nd) {
-    if (report == nullptr) return;
-    positionTi[i] = nd.t;
-    positionError[i] = nd.error;
-  };
+  auto tally = threadTally(LevelStats{worker.get(), lw.get()}, rec, nlevel, nti);
 
   // the walk of the level sequence
   const int nreal = progressMonitor->nrealization > 0 ? progressMonitor->nrealization : 1;
@@ -649,17 +641,15 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   if (!threaded) {
     LevelsWorker &w = worker[0];
     for (int pos = 0; pos < nseq; pos++) {
-      const int q = percentAt(pos);
-      if (progressMonitor->allRealizationProgress < q) {
-        progressMonitor->allRealizationProgress = q;
-        const int r = progressCallback != nullptr ? progressCallback(progressMonitor) : 0;
+      int r;
+      if (progressStep(progressMonitor, progressCallback, percentAt(pos), &r)) {
         if (r != 0) return r;
         if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
       }
       const int l = seq[pos];
       const int e = lw[l].set.mainPath[cursor[l]];
       ZARNDoubleRand(seedSum(seed, pos), rc);
-      if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, vectorMain, l == 0 ? levelZeroMaps : noMaps, &flagged)) != 0)
+      if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, vectorMain, mapsOf(l), &flagged)) != 0)
         return err;
       cursor[l]++;
     }
@@ -668,31 +658,25 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   if (threaded && nseq > 0) {
     // every thread walks the whole sequence and simulates the positions it claims; thread 0
     // counts the progress
-    std::atomic<int> flaggedShared{0};
-    restartThreadStats(nseq);
-    parallelTeam(nth, [&](int t, int) {
+    auto levelAt = [&](int pos) { return seq[pos]; };
+    runWalkRegion(nth, 0, nseq, tally, levelAt, stopCode, &flagged, [&](int t, const WalkShared &ws) {
       LevelsWorker &w = worker[t];
       int *cur = cursorRow(t);
       for (int l = 0; l < nlevel; l++) cur[l] = lw[l].set.mainStart;
-      for (int pos = 0; pos < nseq; pos++) {
+      auto pass = [&](int pos) {
         if (t == 0) progressInRegion(progressMonitor, progressCallback, percentAt(pos), stopCode);
-        if (stopCode.load(std::memory_order_relaxed) != 0) break;
+        return stopCode.load(std::memory_order_relaxed) == 0;
+      };
+      auto at = [&](int pos) {
         const int l = seq[pos];
-        const int e = lw[l].set.mainPath[cur[l]++];
-        const SimGridView &g = w.cx[l].grid;
-        if (!claimEntry(shared[l], g, vectorMain, e, t)) continue;
-        ZARNDoubleRand(seedSum(seed, pos), &w.rc);
-        int fl = 0;
-        const int r = w.simulate<ClaimRead>(variableTransform, l, pos, e, vectorMain,
-                                            l == 0 ? levelZeroMaps : noMaps, &fl);
-        if (r != 0) setStop(stopCode, r);
-        recordPosition(pos, w.nd[l]);
-        flaggedShared.fetch_add(fl, std::memory_order_relaxed);
-        releaseEntry(shared[l], g, vectorMain, e, t);
-      }
+        return WalkEntry{&shared[l], &w.cx[l].grid, lw[l].set.mainPath[cur[l]++], l};
+      };
+      auto simulate = [&](int pos, const WalkEntry &e, int *fl) {
+        const int r = w.simulate<ClaimRead>(variableTransform, e.part, pos, e.entry, vectorMain, mapsOf(e.part), fl);
+        return WalkNode{r, &w.nd[e.part]};
+      };
+      walkClaimedPath(t, 0, nseq, seed, vectorMain, &w.rc, ws, pass, at, simulate);
     });
-    flagged = flaggedShared.load();
-    mergeThreadStats(seq, nseq);
     if ((err = stopCode.load()) != 0) return err;
     if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
   }
@@ -714,20 +698,22 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
     prev += (int64_t)simImagePyramidLevel[l]->nvar * simImagePyramidLevel[l]->grid->nxyz;
     if (threaded) shared[l].post = true;
   }
-  int npath = 0;
-  int pathSeed = seed;
-  while (npath < npostMax && flagged > 0 && flagged < prev) {
-    const clock_t pathClock = clock();
-    pathSeed = seedSum(pathSeed, ZARN_POST_PROCESSING_SEED_INCREMENT);
-    ZARNDoubleRand(pathSeed, rc);
+  // every level's path from its first position to simulate, then the sequence, sorted first so
+  // that its order depends on the random stream alone
+  auto shuffle = [&](ZARN_RANDCONTEXT *r) {
+    int e;
     for (int l = 0; l < nlevel; l++) {
       const int n = npathEntryPyramidLevel[l] - pathStartPyramidLevel[l];
-      if ((err = ZARNPathRandom(n, pathPyramidLevel[l] + pathStartPyramidLevel[l], rc)) != 0) return err;
+      if ((e = ZARNPathRandom(n, pathPyramidLevel[l] + pathStartPyramidLevel[l], r)) != 0) return e;
       if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
     }
     if (nlevelSequence > 0) qsort(levelSequence, (size_t)nlevelSequence, sizeof(int), ZARNCmpInt);
-    if ((err = ZARNPathRandom(nlevelSequence, levelSequence, rc)) != 0) return err;
-    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if ((e = ZARNPathRandom(nlevelSequence, levelSequence, r)) != 0) return e;
+    return progressMonitor->abortedJobFlag ? -kErrAbortedJob : 0;
+  };
+  int npath = 0;
+  auto begin = [&](int p) {
+    npath = p;
     for (int l = 0; l < nlevel; l++) {
       cursor[l] = pathStartPyramidLevel[l];
       int *status = nodeStatusPyramidLevel[l];
@@ -739,82 +725,69 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       }
       lw[l].set.restartStats(lw[l].a);
     }
-    // an entry is redone when it was flagged as the path began and its level has paths left
-    auto redone = [&](int l, int e) {
-      return npath < lw[l].budget && lw[l].proto.grid.codec.resimulated(lw[l].saved[e], lw[l].proto.inequality);
-    };
-    int pathFlagged = 0;
+  };
+  // an entry is redone when it was flagged as the path began and its level has paths left
+  auto redone = [&](int l, int e) {
+    return npath < lw[l].budget && lw[l].proto.grid.codec.resimulated(lw[l].saved[e], lw[l].proto.inequality);
+  };
+  auto run = [&](int, int P0, int *pathFlagged) {
     if (!threaded) {
       LevelsWorker &w = worker[0];
       for (int pos = 0; pos < nlevelSequence; pos++) {
         const int l = levelSequence[pos];
         const int e = pathPyramidLevel[l][cursor[l]++];
         if (!redone(l, e)) continue;
-        ZARNDoubleRand(seedSum(pathSeed, pos), rc);
+        ZARNDoubleRand(seedSum(P0, pos), rc);
         simImagePyramidLevel[l]->var[e] = ZARN_MISSING_VALUE;
-        if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, false, noMaps, &pathFlagged)) != 0)
-          return err;
+        int r;
+        if ((r = w.simulate<PlainRead>(variableTransform, l, pos, e, false, noMaps, pathFlagged)) != 0) return r;
       }
-    } else if (nlevelSequence > 0) {
-      // the values as the path begins, for the neighbours at later positions; the claims of
-      // the entries the path redoes, and every entry's position in the sequence
-      for (int l = 0; l < nlevel; l++) {
-        GridClaims &s = shared[l];
-        memcpy(claims[l].postValue.get(), simImagePyramidLevel[l]->var, sizeof(real) * (size_t)lw[l].set.nstatus);
-        for (int k = 0; k < pathStartPyramidLevel[l]; k++) {
-          const int e = pathPyramidLevel[l][k];
-          s.pathPosition[e] = -1;
-          s.claim[e] = kDone;
-        }
-      }
-      for (int pos = 0; pos < nlevelSequence; pos++) {
-        const int l = levelSequence[pos];
-        const int e = pathPyramidLevel[l][cursor[l]++];
-        shared[l].pathPosition[e] = pos;
-        shared[l].claim[e] = redone(l, e) ? kToRedo : kDone;
-      }
-      std::atomic<int> flaggedShared{0};
-      restartThreadStats(nlevelSequence);
-      parallelTeam(postThreads, [&](int t, int) {
-        LevelsWorker &w = worker[t];
-        int *cur = cursorRow(t);
-        for (int l = 0; l < nlevel; l++) cur[l] = pathStartPyramidLevel[l];
-        for (int pos = 0; pos < nlevelSequence; pos++) {
-          const int l = levelSequence[pos];
-          const int e = pathPyramidLevel[l][cur[l]++];
-          if (!redone(l, e)) continue;
-          if (stopCode.load(std::memory_order_relaxed) != 0) break;
-          int *word = shared[l].claim + e;
-          if (!claimRedo(word, t)) continue;
-          ZARNDoubleRand(seedSum(pathSeed, pos), &w.rc);
-          storeValue(simImagePyramidLevel[l]->var + e, ZARN_MISSING_VALUE);
-          int fl = 0;
-          const int r = w.simulate<ClaimRead>(variableTransform, l, pos, e, false, noMaps, &fl);
-          if (r != 0) setStop(stopCode, r);
-          recordPosition(pos, w.nd[l]);
-          releaseRedo(word);
-          flaggedShared.fetch_add(fl, std::memory_order_relaxed);
-        }
-      });
-      pathFlagged = flaggedShared.load();
-      mergeThreadStats(levelSequence, nlevelSequence);
-      if ((err = stopCode.load()) != 0) return err;
-      if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+      return 0;
     }
-    if (report != nullptr) {
-      const double cpu = (double)(clock() - pathClock) / CLOCKS_PER_SEC;
-      fprintf(report, "Post-processing path %3d of %3d:\n", npath + 1, npostMax);
-      writeLevels(false, pathFlagged, cpu);
+    if (nlevelSequence == 0) return 0;
+    // the values as the path begins, for the neighbours at later positions; the claims of
+    // the entries the path redoes, and every entry's position in the sequence
+    for (int l = 0; l < nlevel; l++) {
+      GridClaims &s = shared[l];
+      memcpy(claims[l].postValue.get(), simImagePyramidLevel[l]->var, sizeof(real) * (size_t)lw[l].set.nstatus);
+      for (int k = 0; k < pathStartPyramidLevel[l]; k++) {
+        const int e = pathPyramidLevel[l][k];
+        s.pathPosition[e] = -1;
+        s.claim[e] = kDone;
+      }
     }
-    prev = flagged;
-    flagged = pathFlagged;
-    npath++;
-  }
-  if (report != nullptr) {
-    fprintf(report, "%s", ZARN_SEPARATION_LINE_PLUS);
-    fprintf(report, "#post-processing path(s) done: %3d\n", npath);
-  }
-  return 0;
+    for (int pos = 0; pos < nlevelSequence; pos++) {
+      const int l = levelSequence[pos];
+      const int e = pathPyramidLevel[l][cursor[l]++];
+      shared[l].pathPosition[e] = pos;
+      shared[l].claim[e] = redone(l, e) ? kToRedo : kDone;
+    }
+    auto levelAt = [&](int pos) { return levelSequence[pos]; };
+    runWalkRegion(postThreads, 0, nlevelSequence, tally, levelAt, stopCode, pathFlagged,
+                  [&](int t, const WalkShared &ws) {
+                    LevelsWorker &w = worker[t];
+                    int *cur = cursorRow(t);
+                    for (int l = 0; l < nlevel; l++) cur[l] = pathStartPyramidLevel[l];
+                    auto at = [&](int pos) {
+                      const int l = levelSequence[pos];
+                      return WalkEntry{&shared[l], &w.cx[l].grid, pathPyramidLevel[l][cur[l]++], l};
+                    };
+                    auto isRedone = [&](const WalkEntry &e) { return redone(e.part, e.entry); };
+                    auto simulate = [&](int pos, const WalkEntry &e, int *fl) {
+                      const int r = w.simulate<ClaimRead>(variableTransform, e.part, pos, e.entry, false, noMaps, fl);
+                      return WalkNode{r, &w.nd[e.part]};
+                    };
+                    walkRedoPath(t, 0, nlevelSequence, P0, &w.rc, ws, at, isRedone, simulate);
+                  });
+    int e;
+    if ((e = stopCode.load()) != 0) return e;
+    return progressMonitor->abortedJobFlag ? -kErrAbortedJob : 0;
+  };
+  auto writePath = [&](int p, int pathFlagged, double cpu) {
+    fprintf(report, "Post-processing path %3d of %3d:\n", p + 1, npostMax);
+    writeLevels(false, pathFlagged, cpu);
+  };
+  return runPostPaths(npostMax, prev, flagged, seed, rc, report, shuffle, begin, run, writePath);
 }
 
 }  // namespace zarn::detail::pyramid
