@@ -1,6 +1,7 @@
 // The set-up every kernel shares.
 #include "nodecore/kernel_setup.hpp"
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 
 using namespace zarn::codes;
@@ -102,7 +103,7 @@ int KernelSetup::alloc(const KernelArgs &a) {
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 || (err = invThreshold.allocCount(nvar)) != 0 ||
       (err = scanLimit.alloc(nti, nvar)) != 0)
     return err;
-  if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(a.progressMonitor)) return e;
   if (a.report != nullptr && (err = statsStore.alloc(nti, stats)) != 0) return err;
   return 0;
 }
@@ -192,7 +193,7 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
   }
   int err;
   if ((err = makeFloatCopies(a.trainImage)) != 0) return err;
-  if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(a.progressMonitor)) return e;
 
   const ZARN_GRID *sg = a.simImage->grid;
   cx.grid = SimGridView{a.simImage->var, a.nodeStatus, sg->nx, sg->ny, sg->nz, sg->nxy, nxyz, nvar};

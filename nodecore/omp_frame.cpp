@@ -13,6 +13,7 @@
 #include <new>
 #include <type_traits>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "nodecore/event_parts.hpp"
@@ -177,7 +178,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   for (int t = 0; t < nth; t++) {
     ThreadWork &tw = w.thread[t];
     if ((err = tw.evBuf.alloc(nvar, capacity, &tw.ev)) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(pm)) return e;
     if ((err = tw.boundBuf.alloc(nvar, &tw.bounds)) != 0) return err;
     if (a.report != nullptr && (err = tw.stats.store.alloc(nti, tw.stats.s)) != 0) return err;
     ZARNInitRandContext(&tw.rc);
@@ -187,7 +188,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
     tw.source.rotationUsage = ls.rotationUsage;
     tw.source.freshPerNode = true;
   }
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(pm)) return e;
   if (globalPdfSyncFlag && globalPdfSyncNodePath == nullptr) return -kErrVectorSynchronisingGlobalPdfRequired;
   if ((err = set.alloc(a)) != 0) return err;
   if (post && ((err = w.postStatus.allocCount(nstatus)) != 0 || (err = w.postValue.allocCount(nstatus)) != 0))
@@ -198,7 +199,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   const int64_t npositions = mainLength > pathLength ? mainLength : pathLength;
   w.rec.on = a.report != nullptr;
   if (w.rec.on && (err = w.rec.alloc(npositions)) != 0) return err;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(pm)) return e;
 
   OmpShared sh;
   sh.nth = nth;
@@ -242,7 +243,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       sh.scanTerms = w.scanTerms.get();
     }
   }
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(pm)) return e;
 
   // set-up
   const clock_t mainClock = clock();
@@ -277,7 +278,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         int e;
         progressStep(pm, cb, walkPercent(pm, WalkProgress{}, i - mainStart, step), &e);
         if (e != 0) return e;
-        if (pm->abortedJobFlag) return -kErrAbortedJob;
+        if (int e = aborted(pm)) return e;
         ZARNDoubleRand(seedSum(a.seedReal, i), tw.cx.rc);
         Node nd;
         decodeNode(tw.cx.grid, vectorMain, i, mainPath[i], nd);
@@ -420,7 +421,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       nodePhaseWith(fixedTransform);
     }
     if ((err = stopCode.load()) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(pm)) return e;
   }
 
   if (a.report != nullptr)
@@ -450,7 +451,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
     else postPath(ppp, T, P0, saved, &flaggedCount, fixedTransform);
     int e;
     if ((e = stopCode.load()) != 0) return e;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(pm)) return e;
     *pathFlagged = flaggedCount;
     return 0;
   };

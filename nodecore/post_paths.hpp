@@ -10,6 +10,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/kernel_setup.hpp"
@@ -67,7 +68,7 @@ int runPostPaths(const KernelArgs &a, KernelSetup &set, const EventPart &g, ZARN
   auto shuffle = [&](ZARN_RANDCONTEXT *r) {
     int err;
     if (postCount > 0 && (err = ZARNPathRandom(postCount, path + pathStart, r)) != 0) return err;
-    return a.progressMonitor->abortedJobFlag ? -codes::kErrAbortedJob : 0;
+    return aborted(a.progressMonitor);
   };
   auto begin = [&](int) {
     memcpy(saved, status, sizeof(int) * (size_t)set.nstatus);

@@ -7,6 +7,7 @@
 
 #include <type_traits>
 
+#include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/constraint_terms.hpp"
@@ -41,7 +42,7 @@ int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, const WalkProg
   if (r != 0) return r;
   // a walk that counts its nodes over several calls looks at the job only after a callback
   if (!called && wp.counter != nullptr) return 0;
-  return pm->abortedJobFlag ? -kErrAbortedJob : 0;
+  return aborted(pm);
 }
 
 }  // namespace
@@ -55,7 +56,7 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   KernelSetup &set = w.set;
   set.begin(a, ls);
   if ((err = w.evBuf.alloc(set.nvar, set.eventCapacity(a), &w.ev)) != 0) return err;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(pm)) return e;
   if ((err = w.boundBuf.alloc(set.nvar, &w.bounds)) != 0) return err;
   if ((err = set.alloc(a)) != 0) return err;
   ZARNInitRandContext(&w.rc);
@@ -63,7 +64,7 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   const int64_t nstatus = set.nstatus;
   const bool vectorMain = set.vectorMain, post = set.post;
   if (post && (err = w.statusCopy.allocCount(nstatus)) != 0) return err;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(pm)) return e;
 
   CoreContext cx;
   if ((err = set.fill(a, variableTransform, cx)) != 0) return err;
@@ -76,7 +77,7 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   const bool anyTerm = anyConstraintTerm(a);
   ConstraintTerms constraintTerms;
   if ((err = initConstraintTerms(constraintTerms, a, cx, w.ev)) != 0) return err;
-  if (pm->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(pm)) return e;
   NoTerms noTerms;
 
   // main path

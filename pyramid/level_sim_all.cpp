@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/compare.h"
 #include "core/error_codes.hpp"
@@ -211,23 +212,23 @@ struct LevelsWorker {
     nd.reset(new (std::nothrow) Node[nlevel]);
     stats.reset(new (std::nothrow) PassStats[nlevel]);
     if (!cx || !ev || !evBuf || !nd || !stats) return -kErrMemoryAllocationMalloc;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(pm)) return e;
     int err;
     for (int l = 0; l < nlevel; l++)
       if ((err = evBuf[l].alloc(lw[l].set.nvar, lw[l].set.eventCapacity(lw[l].a), &ev[l])) != 0) return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(pm)) return e;
     // counterparts, shifts of the node's image (3 axes), window scratch; fit windows
     if ((err = boundBuf.alloc(maxNvar, &bounds)) != 0 || (err = intWork.allocCount((int64_t)nlevel * 5)) != 0 ||
         (err = sizeWork.allocCount((int64_t)nlevel * 3)) != 0 || (err = boxWork.allocCount(nlevel)) != 0 ||
         (err = lagWork.allocCount(nlevel)) != 0 || (err = fitWork.allocCount((int64_t)nlevel * 6)) != 0)
       return err;
-    if (pm->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(pm)) return e;
     if (ownStats) {
       statsStore.reset(new (std::nothrow) PassStatsStore[nlevel]);
       if (!statsStore) return -kErrMemoryAllocationMalloc;
       for (int l = 0; l < nlevel; l++)
         if ((err = statsStore[l].alloc(lw[l].set.nti, stats[l])) != 0) return err;
-      if (pm->abortedJobFlag) return -kErrAbortedJob;
+      if (int e = aborted(pm)) return e;
     }
     return 0;
   }
@@ -356,7 +357,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
     int err;
     std::unique_ptr<int[]> count(new (std::nothrow) int[(size_t)nlevel * 2]);
     if (!count) return -kErrMemoryAllocationMalloc;
-    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(progressMonitor)) return e;
     int *nentry = count.get() + nlevel;
     for (int l = 0; l < nlevel; l++) {
       const ZARN_IMAGE *img = simImagePyramidLevel[l];
@@ -408,7 +409,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   std::unique_ptr<LevelWork[]> lw(new (std::nothrow) LevelWork[nlevel]);
   std::unique_ptr<PassParams[]> pp(new (std::nothrow) PassParams[nlevel]);
   if (!lw || !pp) return -kErrMemoryAllocationMalloc;
-  if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(progressMonitor)) return e;
   // the scan limits of a level hold one row per training image: none is an empty array
   if (nti < 1) return -kErrTryAllocateMemory2DSize;
   int err;
@@ -503,7 +504,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
     set.begin(w.a, w.ls);
     if ((err = set.alloc(w.a)) != 0) return err;
     if (post && (err = w.saved.allocCount(set.nstatus)) != 0) return err;
-    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(progressMonitor)) return e;
     if ((err = set.fill(w.a, variableTransform, w.proto)) != 0) return err;
   }
 
@@ -511,7 +512,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   const int nworker = threaded ? nth : 1;
   std::unique_ptr<LevelsWorker[]> worker(new (std::nothrow) LevelsWorker[nworker]);
   if (!worker) return -kErrMemoryAllocationMalloc;
-  if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(progressMonitor)) return e;
   for (int t = 0; t < nworker; t++)
     if ((err = worker[t].alloc(lw.get(), nlevel, maxNvar, threaded && report != nullptr, progressMonitor)) != 0)
       return err;
@@ -543,12 +544,12 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       s.pathPosition = c.position.get();
       s.postValue = c.postValue.get();
     }
-    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(progressMonitor)) return e;
     rec.on = report != nullptr;
     if (rec.on && npositions > 0 && (err = rec.alloc(npositions)) != 0) return err;
   }
   if ((err = cursorRows.allocCount((int64_t)nworker * cursorStride + nlevel)) != 0) return err;
-  if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(progressMonitor)) return e;
   // the frame's own cursors and the levels' node totals
   int *cursor = cursorRows.get();
   int *nodeTotal = cursorRows.get() + (int64_t)nworker * cursorStride;
@@ -561,7 +562,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
                               trainImageToFinerIndexPyramidLevel, mapBlock, mapTable)) != 0 ||
       (err = order.allocCount(nlevel)) != 0)
     return err;
-  if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+  if (int e = aborted(progressMonitor)) return e;
   LevelMaps lm;
   lm.nlevel = nlevel;
   lm.composed = mapTable.get();
@@ -644,7 +645,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       int r;
       if (progressStep(progressMonitor, progressCallback, percentAt(pos), &r)) {
         if (r != 0) return r;
-        if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+        if (int e = aborted(progressMonitor)) return e;
       }
       const int l = seq[pos];
       const int e = lw[l].set.mainPath[cursor[l]];
@@ -678,7 +679,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       walkClaimedPath(t, 0, nseq, seed, vectorMain, &w.rc, ws, pass, at, simulate);
     });
     if ((err = stopCode.load()) != 0) return err;
-    if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+    if (int e = aborted(progressMonitor)) return e;
   }
   auto writeLevels = [&](bool mainPath, int count, double cpu) {
     for (int l = 0; l < nlevel; l++)
@@ -705,11 +706,11 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
     for (int l = 0; l < nlevel; l++) {
       const int n = npathEntryPyramidLevel[l] - pathStartPyramidLevel[l];
       if ((e = ZARNPathRandom(n, pathPyramidLevel[l] + pathStartPyramidLevel[l], r)) != 0) return e;
-      if (progressMonitor->abortedJobFlag) return -kErrAbortedJob;
+      if (int e = aborted(progressMonitor)) return e;
     }
     if (nlevelSequence > 0) qsort(levelSequence, (size_t)nlevelSequence, sizeof(int), ZARNCmpInt);
     if ((e = ZARNPathRandom(nlevelSequence, levelSequence, r)) != 0) return e;
-    return progressMonitor->abortedJobFlag ? -kErrAbortedJob : 0;
+    return aborted(progressMonitor);
   };
   int npath = 0;
   auto begin = [&](int p) {
@@ -781,7 +782,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
                   });
     int e;
     if ((e = stopCode.load()) != 0) return e;
-    return progressMonitor->abortedJobFlag ? -kErrAbortedJob : 0;
+    return aborted(progressMonitor);
   };
   auto writePath = [&](int p, int pathFlagged, double cpu) {
     fprintf(report, "Post-processing path %3d of %3d:\n", p + 1, npostMax);
