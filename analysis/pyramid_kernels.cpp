@@ -305,7 +305,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
 int runKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *weight, real minWeight,
               int nth, PyramidPassBuffers *keep) {
   if (nth != 0)
-    if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+    if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int e = zarn::detail::checkNodeCount(ax[0].n, ax[1].n, ax[2].n)) return e;
   if (int e = zarn::detail::checkNodeCount(ax[0].nOut, ax[1].nOut, ax[2].nOut)) return e;
   if (nth == 0) return pyramidKernel(mode, in, ax, out, weight, minWeight, SerialSplit(), keep);
@@ -414,7 +414,7 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
   // a count below 1 is refused here, not taken for the serial form
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pyramidReduce(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
                        nzo, out, weight, minWeight);
 }
@@ -423,7 +423,7 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pyramidExpand(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
                        minWeight);
 }

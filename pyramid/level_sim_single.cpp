@@ -39,7 +39,7 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS, 
   // the skip counts first, before anything is read or allocated; -3691 wins
   if (nskipCheck < 0 || nskipCheck > nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
   if (nskipPath < 0 || nskipPath > simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
-  if (int e = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = threadCountCode(nth)) return e;
   if (simInput->simAndPathParameters == nullptr || nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
   a = KernelArgs{};

@@ -11,6 +11,7 @@
 #include "core/parallel.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
 
@@ -249,8 +250,8 @@ int Builder<Exec>::run() {
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in_->pyramidGeneralParameters;
   n_ = gp->npyramidLevel;
   nti_ = in_->ntrainImage;
-  expMode_ = gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
-  vector_ = in_->simAndPathParameters != NULL && in_->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  expMode_ = enumValue(gp->pyramidSimulationMode) == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
+  vector_ = in_->simAndPathParameters != NULL && enumValue(in_->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
   int err;
   if ((err = check(nodeOf_.alloc((size_t)maxPyramidPointCount(in_))))) return err;
   if (expMode_ && (err = widenLevelZero(a_, e(0)))) return err;
@@ -410,7 +411,7 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
     for (int j = 0; j < np; j++, u++) {
       const real *source;
       if (l_ == 1) {
-        const int type = pp[iv].pyramidType;
+        const int type = enumValue(pp[iv].pyramidType);
         const real *cv = nullptr;
         const int *ci = nullptr, *rk = nullptr;
         if (type == PYRAMID_CATEGORICAL_AUTO) {
@@ -444,7 +445,7 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
       const real *q = wbuf;
       const int *fineStatus = nullptr;
       real *r = ref.get();
-      if (l_ == 1 && pp[iv].pyramidType == PYRAMID_CONTINUOUS) {
+      if (l_ == 1 && enumValue(pp[iv].pyramidType) == PYRAMID_CONTINUOUS) {
         // The indicator is only written when it is reduced.
         const int *st0 = a_.nodeStatus[0] + (int64_t)iv * nf;
         const int64_t c = countOver(ex_, nf, [&](int64_t lo, int64_t hi) {
@@ -833,7 +834,7 @@ int checkArgs(const PyramidArgs &a) {
     return -kErrMemoryNotAllocated;
   if (in->ntrainImage > 1 && (a.pdfLevel == NULL || a.pdfLevel[0] == NULL || in->pdfTrainImage == NULL))
     return -kErrMemoryNotAllocated;
-  if (in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR &&
+  if (in->simAndPathParameters != NULL && enumValue(in->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR &&
       (a.tiNodeMissingCount == NULL || a.tiNodeMissingFlag == NULL))
     return -kErrMemoryNotAllocated;
   return 0;
@@ -897,7 +898,7 @@ int ZARNOMPSimComputePyramid(
     ZARN_IMAGE **homothetyYLevel, ZARN_IMAGE **homothetyZLevel, ZARN_IMAGE **rotationAzimuthLevel,
     ZARN_IMAGE **rotationDipLevel, ZARN_IMAGE **rotationPlungeLevel, BOOLEAN reduceSimFlag,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   ZARN_PYRAMID_ARGS;
   return computePyramid(a, OmpSplit{nth});
 }

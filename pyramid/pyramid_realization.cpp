@@ -18,8 +18,10 @@
 #include "pyramid/pyramid_prepare.h"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_prepare_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 using zarn::detail::simdrv::copyVariable;
 using zarn::detail::simdrv::realizationFileName;
 using zarn::detail::simdrv::wrappedSum;
@@ -32,8 +34,8 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   std::sort(path + first, path + first + length);
   if (vpath != nullptr) std::sort(vpath + vectorFirst, vpath + vectorFirst + vectorLength);
   const ZARN_SIMANDPATHPARAMETERS *spp = run.in->simAndPathParameters;
-  if (spp->simType != SIM_ONE_BY_ONE && spp->simType != SIM_VARIABLE_VECTOR) return 0;
-  const bool vector = spp->simType == SIM_VARIABLE_VECTOR;
+  if (enumValue(spp->simType) != SIM_ONE_BY_ONE && enumValue(spp->simType) != SIM_VARIABLE_VECTOR) return 0;
+  const bool vector = enumValue(spp->simType) == SIM_VARIABLE_VECTOR;
   if (vector && vpath == nullptr) return 0;
   const int err =
       simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
@@ -79,7 +81,7 @@ int addConnectingPaths(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
-      if (in->pyramidParameters[v].pyramidType != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
+      if (enumValue(in->pyramidParameters[v].pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
       err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth)(
           run.levSimImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v], run.simCategoryIndex[v],
           run.nth);
@@ -161,7 +163,7 @@ void nameLevelVariables(PyramidRun &run, int r) {
 void fillPathIndexMap(PyramidRun &run, int r) {
   ZARN_IMAGE *map = run.map[kMapPathIndex].img;
   if (map == nullptr) return;
-  const int simType = run.in->simAndPathParameters->simType;
+  const int simType = enumValue(run.in->simAndPathParameters->simType);
   if (simType != SIM_ONE_BY_ONE && simType != SIM_VARIABLE_VECTOR) return;
   simdrv::nameMapVariables(map, kMapPathIndex, run.vector, r);
   const int *path = run.vector ? run.levVectorPath[0] : run.levPath[0];

@@ -15,7 +15,7 @@ using namespace zarn::codes;
 
 int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_REAL_PARAMS) {
   if (simInput == nullptr) return -kErrSimInputNull;
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   const KernelArgs a{ZARN_SIM_ONE_REAL_ARGS};
   int err;
   if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;

@@ -13,6 +13,7 @@
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_run_base.hpp"
 #include "siminput/class_of_values.h"
+#include "siminput/siminput_io.hpp"
 
 namespace zarn::detail::simdrv {
 
@@ -119,7 +120,7 @@ void takeLevelZero(RunBase &run) {
   run.nti = in->ntrainImage;
   run.nxyz = run.sim->grid->nxyz;
   run.nxyzv = run.nvar * run.nxyz;
-  run.vector = in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  run.vector = enumValue(in->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
   if (in->homothetyUsage != 0) {
     ZARN_IMAGE *img[3] = {in->homothetyXRatioImage, in->homothetyYRatioImage, in->homothetyZRatioImage};
     real *val[3] = {in->homothetyXRatioValue, in->homothetyYRatioValue, in->homothetyZRatioValue};

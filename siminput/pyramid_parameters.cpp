@@ -91,22 +91,26 @@ int printGeneral(const GeneralView &v, const char *prefix, FILE *f) {
   int err = sub.make(prefix);
   if (err) return err;
   const char *p = safePrefix(prefix), *s = sub.get();
+  // The input may be printed before it is validated: the per-level arrays are read for at most
+  // the largest level count a valid record has.
+  GeneralView w = v;
+  if (w.n > ZARN_PYRAMID_NLEVEL_MAX) w.n = ZARN_PYRAMID_NLEVEL_MAX;
   if (v.n == 0) {
     fprintf(f, "%snpyramidLevel: %d (no use of pyramid)\n", p, v.n);
   } else {
     fprintf(f, "%snpyramidLevel: %d\n", p, v.n);
     fprintf(f, "%sReduction factors (kx, ky, kz):\n", p);
     if (v.kx != NULL && v.ky != NULL && v.kz != NULL)
-      for (int i = 0; i < v.n; i++) fprintf(f, "%sfor level %2d: %2d, %2d, %2d\n", s, i, v.kx[i], v.ky[i], v.kz[i]);
+      for (int i = 0; i < w.n; i++) fprintf(f, "%sfor level %2d: %2d, %2d, %2d\n", s, i, v.kx[i], v.ky[i], v.kz[i]);
   }
   fprintf(f, "%sPyramid simulation mode (pyramidSimulationMode): %s\n", p,
           v.mode >= 0 && v.mode <= 3 ? simModeKeyword[v.mode] : "unknown");
   if (isSimMode(v.mode)) {
     const bool perLevel = v.mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
-    printFactorBlock(v, 0, neighborKind, perLevel, p, s, f);
-    printFactorBlock(v, 1, thresholdKind, perLevel, p, s, f);
+    printFactorBlock(w, 0, neighborKind, perLevel, p, s, f);
+    printFactorBlock(w, 1, thresholdKind, perLevel, p, s, f);
   }
-  printFactorBlock(v, 2, scanKind, true, p, s, f);
+  printFactorBlock(w, 2, scanKind, true, p, s, f);
   fputc('\n', f);
   return 0;
 }
@@ -324,7 +328,9 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
   }
   if (p->outputLevelFlag != NULL) {
     fprintf(f, "%soutputLevelFlag:\n", pre);
-    for (int k = 1; k <= p->nlevel; k++)
+    // read for at most the level count of a valid record: the input may not be validated yet
+    const int nflag = p->nlevel < ZARN_PYRAMID_NLEVEL_MAX ? p->nlevel : ZARN_PYRAMID_NLEVEL_MAX;
+    for (int k = 1; k <= nflag; k++)
       fprintf(f, "%soutputLevelFlag for level of index %3d: %d\n", s, k, (int)p->outputLevelFlag[k - 1]);
     fputc('\n', f);
   }

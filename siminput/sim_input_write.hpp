@@ -74,6 +74,12 @@ extern const Lines kProbabilityBlock;
 extern const Lines kToleranceBlock;
 extern const Lines kPostProcessingBlock;
 
+// The path of a file the exporters create in folder dir: dir, '/' and the name, or the name
+// alone for an empty folder, which stands for the working folder and never for the root.
+inline std::string exportPath(const char *dir, const std::string &name) {
+  return *dir == '\0' ? name : std::string(dir) + "/" + name;
+}
+
 // An input file being written, with its comment level and end of line, and the folder and
 // prefix of the data files it names. Level 0 (or below) writes no comment, 1 headings and
 // notes, 2 explanatory blocks too; above 2 is level 1 without the conditioning-data heading.
@@ -138,7 +144,7 @@ class TextWriter {
   // Creates dir/name, writes it with write(FILE *) and closes it.
   template <class Write>
   int writeFile(const std::string &name, Write write) {
-    const std::string path = std::string(dir_) + "/" + name;
+    const std::string path = exportPath(dir_, name);
     FILE *out = fopen(path.c_str(), "w");
     if (out == nullptr) return -codes::kErrFileExportCanNotOpened;
     int err = write(out);
@@ -469,7 +475,7 @@ template <class R>
 void TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
   const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
   section("/* SIMULATION TYPE */", simTypeHelp);
-  line(exportKeyword(kSimTypeName, 2, sp->simType));
+  line(exportKeyword(kSimTypeName, 2, enumValue(sp->simType)));
   end();
   section("/* SIMULATION PATH */", kPathBlock);
   switch (sp->pathType) {

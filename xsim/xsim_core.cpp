@@ -341,7 +341,7 @@ int runEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *pr
 struct ComputedPathClear {
   ZARN_XSECTIONPARAMETERS *p;
   ~ComputedPathClear() {
-    if (p->XSectionPathMode == SECTION_PATH_MANUAL) return;
+    if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return;
     ZARNFree(p->sectionType);
     ZARNFree(p->sectionLoc);
     p->sectionType = nullptr;
@@ -410,7 +410,7 @@ int prepareOutput(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, PreparedOutput &po, 
   if ((err = checked(newImageOnGrid(&po.stepMap.p, g, 1, true), pm))) return err;
   if (in->consoleAppFlag) return 0;
 
-  const bool fixedPath = in->XSectionParameters != nullptr && in->XSectionParameters->XSectionPathMode != SECTION_PATH_RANDOM;
+  const bool fixedPath = in->XSectionParameters != nullptr && enumValue(in->XSectionParameters->XSectionPathMode) != SECTION_PATH_RANDOM;
   out->nreal = nreal;
   out->nvarSimPerReal = nout;
   if (nout > 0) {
@@ -498,7 +498,7 @@ int prepare(CoreRun &run) {
   ZARN_GRID *g = sim->grid;
   run.d = {g->nx, g->ny, g->nz, (int64_t)g->nx * g->ny, (int64_t)g->nxyz};
   run.nvar = sim->nvar;
-  run.fixedPath = in->XSectionParameters->XSectionPathMode != SECTION_PATH_RANDOM;
+  run.fixedPath = enumValue(in->XSectionParameters->XSectionPathMode) != SECTION_PATH_RANDOM;
   int err;
   if ((err = checked(run.status.allocCount(run.d.nxyz * run.nvar), pm))) return err;
   if ((err = checked(mergeConditioningData(run), pm))) return err;
@@ -781,8 +781,13 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
   if (sim == nullptr || sim->grid == nullptr || sim->var == nullptr || sim->nvar < 1 || sim->nvar != in->nvar)
     return -kErrMemoryNotAllocated;
   if (in->XSectionParameters == nullptr) return -kErrXSimSectionParametersNull;
+  // the modes are read as ints: a caller may have stored any value in the enumerations
+  const int mode = enumValue(in->XSectionParameters->XSectionMode);
+  const int pathMode = enumValue(in->XSectionParameters->XSectionPathMode);
+  if (mode < 0 || mode >= kNSectionMode) return -kErrXSimSectionParametersInvalidXMode;
+  if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL) return -kErrXSimSectionParametersInvalidXPath;
   int types[3];
-  const int ntype = sectionModeTypes(in->XSectionParameters->XSectionMode, types);
+  const int ntype = sectionModeTypes(mode, types);
   for (int k = 0; k < ntype; k++)
     if (subInputOf(in, types[k]) == nullptr) return -(kErrXSimParametersXySection + types[k]);
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
@@ -803,7 +808,7 @@ int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *repor
                            int (*callback)(ZARN_PROGRESSMONITOR *), int nth, XSimStepClock *clock) {
   int err = checkRequest(in, out, pm);
   if (err) return err;
-  if (nth != 0 && (err = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual))) return err;
+  if (nth != 0 && (err = threadCountCode(nth))) return err;
   const ComputedPathClear clear{in->XSectionParameters};
   try {
     CoreRun run(in, out, report, pm, callback, nth, clock);
@@ -823,7 +828,7 @@ int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *r
 int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
   if (xSimInput == nullptr) return -kErrXSimInputNull;
-  if (checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = threadCountCode(nth)) return e;
   return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, nth, nullptr);
 }
 
