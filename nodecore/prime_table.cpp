@@ -1,5 +1,5 @@
 // The table of primes the scan strides are drawn from.
-#include "nodecore/node_core.hpp"
+#include "nodecore/scan_window.hpp"
 
 namespace zarn::detail::sim {
 

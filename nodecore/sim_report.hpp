@@ -4,7 +4,7 @@
 
 #include <stdio.h>
 
-#include "nodecore/node_core.hpp"
+#include "nodecore/node_policies.hpp"
 
 namespace zarn::detail::sim {
 

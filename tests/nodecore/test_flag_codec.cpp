@@ -2,7 +2,7 @@
 // post-processing path re-simulates, per rule, with and without inequality data.
 #include <gtest/gtest.h>
 
-#include "nodecore/node_core.hpp"
+#include "nodecore/core_views.hpp"
 
 using zarn::detail::sim::FlagCodec;
 

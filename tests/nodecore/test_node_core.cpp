@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "nodecore/node_core.hpp"
-#include "sim_kernel_fixture.hpp"
+#include "sim/sim_kernel_fixture.hpp"
 
 using namespace zarn::detail::sim;
 

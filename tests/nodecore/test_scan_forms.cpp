@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "omp_kernel_fixture.hpp"
+#include "sim/omp_kernel_fixture.hpp"
 
 using namespace omptest;
 
