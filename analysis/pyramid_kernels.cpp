@@ -371,13 +371,13 @@ int ZARNPyramidWeight(int k, real *w, real a) {
   real c = 1.0;
   w[k] = c;
   for (int t = 1; t <= k; t++) {
-    c = c * (real)(2 * k - t + 1) / (real)t;
+    c = c * (real)(2 * (i64)k - t + 1) / (real)t;  // 2k overflows an int for the largest k
     w[k - t] = c;
   }
   const real invK = 1.0 / (real)k;
   for (int j = 1; j <= k / 2; j++) {
     if (2 * j == k) {
-      w[j] = 1.0 / (real)(2 * k);
+      w[j] = 1.0 / (real)(2 * (i64)k);
     } else {
       real g = invK / (w[j] + w[k - j]);
       w[j] = w[j] * g;

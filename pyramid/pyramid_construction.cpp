@@ -268,6 +268,11 @@ int Builder<Exec>::buildLevel() {
   eF_ = e(l_ - 1);
   k_[0] = gp->kx[s]; k_[1] = gp->ky[s]; k_[2] = gp->kz[s];
   int err;
+  // a factor that does not fit the finer simulation grid is refused before its k + 1 weights are
+  // asked for (a factor near the int limit would ask for gigabytes)
+  ZARN_GRID coarse;
+  int shift[3];
+  if ((err = reduceGrid(a_.simLevel[l_ - 1]->grid, k_, &coarse, shift))) return err;
   for (int ax = 0; ax < 3; ax++) {
     w_[ax] = nullptr;
     if (k_[ax] <= 0) continue;

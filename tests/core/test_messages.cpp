@@ -35,7 +35,7 @@ struct Family {
 };
 const Family kErrorFamilies[] = {
     {1, 20, 13},         {25, 27, 3},         {30, 30, 1},         {40, 52, 5},
-    {99, 99, 1},         {100, 137, 20},      {150, 195, 20},      {540, 565, 12},
+    {98, 99, 2},         {100, 137, 20},      {150, 195, 20},      {540, 565, 12},
     {595, 600, 6},       {601, 610, 10},      {611, 628, 18},      {629, 657, 20},
     {663, 692, 30},      {705, 710, 6},       {711, 719, 9},       {720, 777, 50},
     {778, 980, 137},     {999, 999, 1},       {1000, 1000, 1},     {1016, 1021, 6},
@@ -126,12 +126,12 @@ TEST(ErrorMessages, EveryListedCodeHasItsOwnText) {
     EXPECT_NE(kErrorUnknown, ZARNGetErrorMessage(f.hi));
     total += n;
   }
-  EXPECT_EQ(894, total);
+  EXPECT_EQ(895, total);
 
   int known = 0;
   for (int code = -10; code <= kScanMax; ++code)
     if (kErrorUnknown != ZARNGetErrorMessage(code)) ++known;
-  EXPECT_EQ(894, known) << "codes outside the listed families";
+  EXPECT_EQ(895, known) << "codes outside the listed families";
 }
 
 TEST(ErrorMessages, TableSortedWithUniqueCodes) {
