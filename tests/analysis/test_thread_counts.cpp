@@ -101,7 +101,9 @@ TEST(ThreadCounts, OtherFormsRefuseWithTheThreadCountCode) {
   ztest::fillIndexValues(&in.img);
   for (int nth : kBadCounts) {
     ztest::OwnedImage out;
-    EXPECT_EQ(ZARNOMPImageVariogram(&in.img, &out.img, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, FALSE, nth), -99) << nth;
+    EXPECT_EQ(ZARNOMPImageVariogram(&in.img, &out.img, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, FALSE, nth),
+              nth < 1 ? -99 : -98)
+        << nth;
     EXPECT_EQ(out.img.grid, nullptr);
   }
 }

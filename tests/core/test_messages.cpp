@@ -103,7 +103,7 @@ TEST(ErrorMessages, FixedTexts) {
 }
 
 TEST(ErrorMessages, UnknownCodes) {
-  for (int code : {0, -1, -601, -1000, 13, 21, 98, 101, 1001, 99909, 99911, INT_MIN, INT_MAX})
+  for (int code : {0, -1, -601, -1000, 13, 21, 97, 101, 1001, 99909, 99911, INT_MIN, INT_MAX})
     EXPECT_EQ(kErrorUnknown, ZARNGetErrorMessage(code)) << code;
   for (const Family &r : kUnlistedRanges)
     for (int code = r.lo; code <= r.hi; ++code)
@@ -136,7 +136,7 @@ TEST(ErrorMessages, EveryListedCodeHasItsOwnText) {
 
 TEST(ErrorMessages, TableSortedWithUniqueCodes) {
   const size_t n = sizeof kErrorTable / sizeof kErrorTable[0];
-  ASSERT_EQ(894u, n);
+  ASSERT_EQ(895u, n);
   for (size_t i = 1; i < n; ++i) EXPECT_LT(kErrorTable[i - 1].code, kErrorTable[i].code) << i;
   for (const Entry &e : kErrorTable) EXPECT_STREQ(e.text, ZARNGetErrorMessage(e.code));
 }

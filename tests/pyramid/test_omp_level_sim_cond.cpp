@@ -183,7 +183,7 @@ TEST(OmpCondLevel, RefusesBadArgumentsAsTheSerialTwin) {
     EXPECT_EQ(o.code, cs.code);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(o.values, before);  // nothing pasted
-    if (cs.code != -99) {
+    if (cs.code != -99 && cs.code != -98) {
       int serialDone = 0;
       const Outcome serial = cs.toFine ? runCondToFine(c, d, 3, &serialDone, 100, cs.nskipPath)
                                        : runCondToCoarse(c, d, 3, &serialDone, 100, cs.nskipPath);
