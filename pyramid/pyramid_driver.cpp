@@ -474,7 +474,7 @@ int prepareOutputs(PyramidRun &run) {
 
   // the formats of the output variables joined, each followed by ';', within the row
   run.outputFormatString[0] = '\0';
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE || in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE || enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
     size_t used = 0;
     for (int q = 0; q < run.nOutVar; q++) {
       const char *fmt = in->formatStringVar != nullptr ? in->formatStringVar[run.outVarIndex[q]] : "%.10g";

@@ -201,7 +201,7 @@ int normalize(const Context &c, const T &tr, int iv, real **tiNormalizedValue) {
   if (c.categorical(iv)) return 0;
   if (c.relative(iv))
     return mapVariable(c, tr, iv, false, true, 2.0 / c.tiValueRange[iv], 0.0, 0, NULL, NULL);
-  const int type = c.in->normalizingType;
+  const int type = enumValue(c.in->normalizingType);
   if (type == NORMALIZING_LINEAR) {
     const real a = 1.0 / (c.tMax(iv) - c.tMin(iv));
     return mapVariable(c, tr, iv, true, true, a, -a * c.tMin(iv), 0, NULL, NULL);

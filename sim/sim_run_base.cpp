@@ -46,7 +46,7 @@ int rescalingCoefficients(RunBase &run) {
   for (int v = 0; v < run.nvar; v++) {
     run.rescaleA[v] = 1.0;
     run.rescaleB[v] = 0.0;
-    const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
+    const int mode = enumValue(in->rescalingMode[v]);
     if (mode != RESCALING_MIN_MAX && mode != RESCALING_MEAN_LENGTH) continue;
     if (run.nTiValue[v] < 1) return -kErrInvalidSetTrainingImageRange;
     const real vmin = run.tiValue[v][0], vmax = run.tiValue[v][run.nTiValue[v] - 1];
@@ -68,7 +68,7 @@ int applyRescaling(RunBase &run) {
   ZARN_SIMINPUT *in = run.in;
   int err;
   for (int v = 0; v < run.nvar; v++) {
-    const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
+    const int mode = enumValue(in->rescalingMode[v]);
     if (mode != RESCALING_MIN_MAX && mode != RESCALING_MEAN_LENGTH) continue;
     const real a = run.rescaleA[v], b = run.rescaleB[v];
     if ((err = run.linearImageVar(run.sim, v, a, b))) return err;

@@ -110,7 +110,7 @@ bool runMembersPresent(const ZARN_XSIMINPUT *in) {
          in->rescalingTargetLength != nullptr && in->relativeDistanceFlag != nullptr && in->distanceType != nullptr &&
          in->powerLpDistance != nullptr && in->powerLpDistanceInv != nullptr &&
          in->conditioningWeightFactor != nullptr &&
-         (in->outputSimJob == OUTPUT_SIM_NO_FILE || in->outputSimImageFileName != nullptr) &&
+         (enumValue(in->outputSimJob) == OUTPUT_SIM_NO_FILE || in->outputSimImageFileName != nullptr) &&
          (!in->maskImageFlag ||
           (in->maskImage != nullptr && in->maskImage->grid != nullptr && in->maskImage->var != nullptr));
 }
@@ -388,7 +388,7 @@ int prepareOutput(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, PreparedOutput &po, 
     for (int v = 0, k = 0; v < in->nvar; v++)
       if (in->outputVarFlag[v]) po.outIndex.p[k++] = v;
   }
-  const int job = in->outputSimJob;
+  const int job = enumValue(in->outputSimJob);
   int nfile = 0, nvarFile = 0;
   if (job == OUTPUT_SIM_ONE_FILE_PER_VARIABLE && nout > 0) nfile = nout, nvarFile = nreal;
   else if (job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) nfile = 1, nvarFile = nout;
@@ -518,7 +518,7 @@ int prepare(CoreRun &run) {
 
   if ((err = checked(newImageOnGrid(&run.work.p, g, run.nvar, false), pm))) return err;
   if ((err = prepareOutput(in, run.out, run.po, pm))) return err;
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE || in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE || enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION)
     for (int k = 0; k < run.po.nout; k++) (run.formatList += formatOf(in, run.po.outIndex.p[k])) += ";";
   ZARNInitRandContext(&run.rc);
   pm->nrealization = in->nrealization;
@@ -671,7 +671,7 @@ int endRealization(CoreRun &run, int r, clock_t c0) {
   ZARN_IMAGE *work = run.work.p;
   for (int k = 0; k < po.nout; k++) {
     const int v = po.outIndex.p[k];
-    switch (in->outputSimJob) {
+    switch (enumValue(in->outputSimJob)) {
       case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: copyVariable(&po.fileImage.p[k], r, work, v); break;
       case OUTPUT_SIM_ONE_FILE_PER_REALIZATION: copyVariable(&po.fileImage.p[0], k, work, v); break;
       case OUTPUT_SIM_ALL_IN_ONE_FILE: copyVariable(&po.fileImage.p[0], r * po.nout + k, work, v); break;
@@ -679,7 +679,7 @@ int endRealization(CoreRun &run, int r, clock_t c0) {
     }
   }
   // a file without a variable cannot be written: nothing is output
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && po.nout > 0 &&
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && po.nout > 0 &&
       (err = checked(writeImageFile(&po.fileImage.p[0], run.formatList.c_str(),
                                     realizationName(in->outputSimImageFileName[0], r, ZARN_EXTENSION_FOR_IMAGE_FILE)
                                         .c_str()),
@@ -763,9 +763,9 @@ int simulate(CoreRun &run, const Split &split) {
   pm->nwarning += run.priv.nwarning;
 
   const PreparedOutput &po = run.po;
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE && po.nout > 0)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE && po.nout > 0)
     return checked(writeImageFile(&po.fileImage.p[0], run.formatList.c_str(), in->outputSimImageFileName[0]), pm);
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
     for (int k = 0; k < po.fileImage.n; k++)
       if ((err = checked(writeImageFile(&po.fileImage.p[k], formatOf(in, po.outIndex.p[k]), in->outputSimImageFileName[k]),
                          pm)))
