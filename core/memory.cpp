@@ -7,6 +7,12 @@
 #include <sys/mman.h>
 #endif
 
+#include <atomic>
+#include <iterator>
+#include <map>
+#include <mutex>
+
+#include "core/block_sizes.hpp"
 #include "core/error_codes.hpp"
 
 using namespace zarn::codes;
@@ -39,9 +45,86 @@ void adviseHugePages(void *p, size_t bytes) {
 #endif
 }
 
+// Start address and size of every block given while sizes are kept. Made once and never
+// destroyed: blocks are still released after the static destructors have run.
+struct BlockTable {
+  std::mutex lock;
+  std::map<uintptr_t, size_t> bytes;
+};
+
+std::atomic<bool> keepSizes{false};
+
+BlockTable &blockTable() {
+  static BlockTable *table = new BlockTable;
+  return *table;
+}
+
 }  // namespace
 
+namespace zarn::detail {
+
+void noteBlock(const void *p, size_t bytes) {
+  if (p == NULL || bytes == 0 || !keepSizes.load(std::memory_order_acquire)) return;
+  const uintptr_t start = (uintptr_t)p, end = start + bytes;
+  BlockTable &t = blockTable();
+  try {
+    std::lock_guard<std::mutex> hold(t.lock);
+    // Live blocks never overlap: an entry the new block meets belongs to a block released
+    // without ZARNFree, and is dropped.
+    auto it = t.bytes.lower_bound(start);
+    if (it != t.bytes.begin()) {
+      auto before = std::prev(it);
+      if (start - before->first < before->second) t.bytes.erase(before);
+    }
+    while (it != t.bytes.end() && it->first < end) it = t.bytes.erase(it);
+    t.bytes.emplace_hint(it, start, bytes);
+  } catch (...) {
+    // No room for the entry: the block stays unknown, and copies into it are refused.
+  }
+}
+
+size_t forgetBlock(const void *p) {
+  if (p == NULL || !keepSizes.load(std::memory_order_acquire)) return 0;
+  BlockTable &t = blockTable();
+  try {
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.bytes.find((uintptr_t)p);
+    if (it == t.bytes.end()) return 0;
+    const size_t bytes = it->second;
+    t.bytes.erase(it);
+    return bytes;
+  } catch (...) {
+    return 0;
+  }
+}
+
+}  // namespace zarn::detail
+
+using zarn::detail::forgetBlock;
+using zarn::detail::noteBlock;
+
 extern "C" {
+
+void ZARNKeepBlockSizes(void) {
+  blockTable();
+  keepSizes.store(true, std::memory_order_release);
+}
+
+size_t ZARNBlockBytes(const void *ptr) {
+  if (ptr == NULL || !keepSizes.load(std::memory_order_acquire)) return 0;
+  const uintptr_t a = (uintptr_t)ptr;
+  BlockTable &t = blockTable();
+  try {
+    std::lock_guard<std::mutex> hold(t.lock);
+    auto it = t.bytes.upper_bound(a);
+    if (it == t.bytes.begin()) return 0;
+    --it;
+    const uintptr_t into = a - it->first;
+    return into < it->second ? it->second - into : 0;
+  } catch (...) {
+    return 0;
+  }
+}
 
 void *ZARNMalloc(size_t n, size_t size, int *err) {
   int ignored;
@@ -52,8 +135,12 @@ void *ZARNMalloc(size_t n, size_t size, int *err) {
   size_t bytes;
   if (!byteCount(n, size, &bytes)) { *err = -kErrMemoryAllocationMalloc; return NULL; }
   void *p = malloc(bytes);
-  if (p == NULL) *err = -kErrMemoryAllocationMalloc;
-  else adviseHugePages(p, bytes);
+  if (p == NULL) {
+    *err = -kErrMemoryAllocationMalloc;
+    return NULL;
+  }
+  adviseHugePages(p, bytes);
+  noteBlock(p, bytes);
   return p;
 }
 
@@ -64,12 +151,23 @@ void *ZARNRealloc(void *ptr, size_t n, size_t size, int *err) {
   if (size == 0) { *err = -kErrTryReallocateMemoryVectorHavingElements; return ptr; }
   size_t bytes;
   if (!byteCount(n, size, &bytes)) { *err = -kErrMemoryAllocationRealloc; return ptr; }
+  // The old entry goes before realloc releases the block, so that no other thread's new
+  // block at that address loses its own entry.
+  const size_t oldBytes = forgetBlock(ptr);
   void *p = realloc(ptr, bytes);
-  if (p == NULL) { *err = -kErrMemoryAllocationRealloc; return ptr; }
+  if (p == NULL) {
+    noteBlock(ptr, oldBytes);
+    *err = -kErrMemoryAllocationRealloc;
+    return ptr;
+  }
+  noteBlock(p, bytes);
   return p;
 }
 
-void ZARNFree(void *ptr) { free(ptr); }
+void ZARNFree(void *ptr) {
+  forgetBlock(ptr);
+  free(ptr);
+}
 
 void **ZARNMallocArray2D(size_t d1, size_t d2, size_t size, int *err) {
   int ignored;

@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+#include "core/block_sizes.hpp"
 #include "core/error_codes.hpp"
 
 namespace zarn::detail {
@@ -20,6 +21,7 @@ inline void *allocZeroed(size_t n, size_t size, int *err) {
   // calloc leaves fresh pages untouched: they take memory only when first written.
   void *p = calloc(n, size);
   if (p == nullptr) *err = -kErrMemoryAllocationMalloc;
+  else noteBlock(p, n * size);
   return p;
 }
 

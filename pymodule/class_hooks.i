@@ -24,8 +24,14 @@ static PyObject *zarn_attach_pointer(PyObject *instance, PyObject *pointer) {
 }
 %}
 
-/* The two hooks of the record whose struct tag is TAG. */
+/* The two hooks of the record whose struct tag is TAG, and its constructor and destructor, which
+   take the record from the library's allocator and give it back (so that the size of a record,
+   and of an array inside it, is known to the helpers). */
 %define ZARN_CLASS_HOOKS(TAG)
+%extend TAG {
+  TAG() { return (struct TAG *)zarn_new_block(1, sizeof(struct TAG)); }
+  ~TAG() { ZARNFree($self); }
+}
 %inline %{
 static PyObject *TAG##_register(PyObject *cls) { return zarn_register_class(SWIGTYPE_p_##TAG, cls); }
 static PyObject *TAG##_attach(PyObject *instance, PyObject *pointer) { return zarn_attach_pointer(instance, pointer); }

@@ -1,12 +1,33 @@
 /* How the module takes its arguments beyond SWIG's defaults, all typemaps in one place: records
-   and typed arrays that must not be None, typed arrays and allocators counted in size_t, writable
-   byte buffers for the functions that write flags through a BOOLEAN * argument, and the NumPy
-   arrays of the helpers. */
+   and typed arrays that must not be None, typed arrays and allocators counted in size_t and taken
+   from the library's allocator, records moved into record arrays, flags as the ints 0 and 1,
+   writable byte buffers for the functions that write flags through a BOOLEAN * argument, and the
+   NumPy arrays of the helpers, whose copies stay inside the C arrays they touch. */
+
+/* Owning pointer objects of this module release nothing when they go: its records are plain
+   pointers that the caller frees (the classes of the proxy module name their own destructor).
+   Without a class, SWIG would print a leak notice for each of them. */
+%begin %{
+#define SWIG_PYTHON_SILENT_MEMLEAK
+%}
 
 %{
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* A zero-filled block of n elements of size bytes from the library's allocator, which keeps its
+   size for the checks of the helpers. An empty request gets one element, as calloc gives a block
+   even then; NULL when memory fails. */
+static void *zarn_new_block(size_t n, size_t size) {
+  int err;
+  void *p;
+  if (n == 0) n = 1;
+  if (size == 0) size = 1;
+  p = ZARNMalloc(n, size, &err);
+  if (p) memset(p, 0, n * size);
+  return p;
+}
 %}
 
 /* The typed arrays of row pointers (intp, realp) are made once, in helpers.i. */
@@ -20,32 +41,79 @@
   }
 %}
 
-/* Typed array of TYPE elements: new_NAME(n), delete_NAME(a), NAME_getitem(a, i) and
-   NAME_setitem(a, i, v). The array records no length; new_NAME gives None when calloc fails. */
-%define ZARN_TYPED_ARRAY(TYPE, NAME)
+/* Allocation, release and reading of a typed array of TYPE elements: new_NAME(n), delete_NAME(a)
+   and NAME_getitem(a, i). The array is zero-filled, from the library's allocator, which keeps
+   its size; new_NAME gives None when memory fails. */
+%define ZARN_ARRAY_STORAGE(TYPE, NAME)
 %{
-static TYPE *new_##NAME(size_t nelements) { return (TYPE *)calloc(nelements, sizeof(TYPE)); }
-static void delete_##NAME(TYPE *ary) { free(ary); }
+static TYPE *new_##NAME(size_t nelements) { return (TYPE *)zarn_new_block(nelements, sizeof(TYPE)); }
+static void delete_##NAME(TYPE *ary) { ZARNFree(ary); }
 static TYPE NAME##_getitem(TYPE *ary, size_t index) { return ary[index]; }
-static void NAME##_setitem(TYPE *ary, size_t index, TYPE value) { ary[index] = value; }
 %}
 TYPE *new_##NAME(size_t nelements);
 void delete_##NAME(TYPE *ary);
 TYPE NAME##_getitem(TYPE *ary, size_t index);
+%enddef
+
+/* Typed array of TYPE elements: the storage above and NAME_setitem(a, i, v). */
+%define ZARN_TYPED_ARRAY(TYPE, NAME)
+ZARN_ARRAY_STORAGE(TYPE, NAME)
+%{
+static void NAME##_setitem(TYPE *ary, size_t index, TYPE value) { ary[index] = value; }
+%}
 void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
 %enddef
 
+/* The record given to the setitem of a record array, taken by pointer so that the store can
+   empty it; refused as a record passed by value is. */
+%typemap(in) SWIGTYPE *movedRecord (void *argp = 0, int res = 0) {
+  res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
+  if (!SWIG_IsOK(res)) {
+    SWIG_exception_fail(SWIG_ArgError(res), "in method '$symname', argument $argnum of type '$*1_type'");
+  }
+  if (!argp) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$*1_type'");
+  }
+  $1 = ($1_ltype)argp;
+}
+
+/* Typed array of records: the storage above, and NAME_setitem(a, i, r), which moves the record
+   into element i. The element takes the members of r and r is left as INIT leaves it, so that
+   its Free releases nothing: the members are released once, with the element. */
+%define ZARN_RECORD_ARRAY(TYPE, NAME, INIT)
+ZARN_ARRAY_STORAGE(TYPE, NAME)
+%{
+static void NAME##_setitem(TYPE *ary, size_t index, TYPE *movedRecord) {
+  if (&ary[index] == movedRecord) return;
+  ary[index] = *movedRecord;
+  INIT(movedRecord);
+}
+%}
+void NAME##_setitem(TYPE *ary, size_t index, TYPE *movedRecord);
+%enddef
+
 /* malloc_TYPE(nbytes = sizeof), calloc_TYPE(n = 1, size = sizeof), realloc_TYPE(p, n elements)
-   and free_TYPE(p), with the constant sizeof_TYPE. Each allocating form gives None on failure. */
+   and free_TYPE(p), with the constant sizeof_TYPE, through the library's allocator (which keeps
+   the sizes of its blocks). Each allocating form gives None on failure; realloc_TYPE(p, 0)
+   releases p, as realloc does. */
 %define ZARN_ALLOCATORS(TYPE)
 %{
-static TYPE *malloc_##TYPE(size_t nbytes) { return (TYPE *)malloc(nbytes); }
-static TYPE *calloc_##TYPE(size_t nobj, size_t sz) { return (TYPE *)calloc(nobj, sz); }
-static TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems) {
-  if (nitems > SIZE_MAX / sizeof(TYPE)) return NULL;
-  return (TYPE *)realloc(ptr, nitems * sizeof(TYPE));
+static TYPE *malloc_##TYPE(size_t nbytes) {
+  int err;
+  return (TYPE *)ZARNMalloc(nbytes ? nbytes : 1, 1, &err);
 }
-static void free_##TYPE(TYPE *ptr) { free(ptr); }
+static TYPE *calloc_##TYPE(size_t nobj, size_t sz) { return (TYPE *)zarn_new_block(nobj, sz); }
+static TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems) {
+  int err = 0;
+  TYPE *p;
+  if (nitems == 0) {
+    ZARNFree(ptr);
+    return NULL;
+  }
+  p = (TYPE *)ZARNRealloc(ptr, nitems, sizeof(TYPE), &err);
+  return err ? NULL : p;
+}
+static void free_##TYPE(TYPE *ptr) { ZARNFree(ptr); }
 %}
 %typemap(default) size_t nbytes "$1 = sizeof(TYPE);"
 %typemap(default) size_t nobj "$1 = 1;"
@@ -82,6 +150,22 @@ void delete_##TYPE##p(TYPE **cell);
 void TYPE##p_assign(TYPE **cell, TYPE *value);
 TYPE *TYPE##p_value(TYPE **cell);
 %enddef
+
+/* BOOLEAN flags (a C char) cross as the ints 0 and 1: the setters and arguments take 0, 1, True
+   or False, anything else being refused (TypeError for a non-int, OverflowError for another
+   int); the getters and results give an int. */
+%typemap(in) BOOLEAN (long flag) {
+  if (!PyLong_Check($input)) {
+    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+  }
+  flag = PyLong_AsLong($input);
+  if (flag != 0 && flag != 1) {
+    PyErr_Clear();
+    SWIG_exception_fail(SWIG_OverflowError, "in method '$symname', argument $argnum of type '$1_type'");
+  }
+  $1 = (BOOLEAN)flag;
+}
+%typemap(out) BOOLEAN "$result = PyLong_FromLong((long)$1);";
 
 /* A BOOLEAN * argument that a function writes (or reads as flags): a one-dimensional,
    C-contiguous, writable NumPy array of one-byte elements (bool, int8 or uint8) used in place,
@@ -140,8 +224,8 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 }
 
 /* Text fields (char *, and BOOLEAN * read as text): the setter stores a copy of the str made
-   with malloc, releasing the old text with free; a failed copy raises MemoryError and keeps the
-   old text. */
+   with malloc, releasing the old text with ZARNFree, so that the size the library kept for a
+   text it allocated goes with it; a failed copy raises MemoryError and keeps the old text. */
 %typemap(memberin, noblock=1) char * {
   {
     char *copy = 0;
@@ -153,7 +237,7 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
       }
       memcpy(copy, $input, size);
     }
-    free((char *)$1);
+    ZARNFree((char *)$1);
     $1 = copy;
   }
 }
@@ -168,7 +252,32 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 %apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
 
 /* The vector, record or table a helper writes into or reads from: None is refused. */
-%typemap(check) int *vector, double *vector, real *vector, SWIGTYPE *record, char **nameTable %{
+%typemap(check) SWIGTYPE *record %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+%}
+
+%{
+/* Raises the ValueError of a helper call refused before it runs (refusal not NULL). */
+static int zarn_refuse_call(const char *method, const char *refusal) {
+  if (!refusal) return 0;
+  PyErr_Format(PyExc_ValueError, "in method '%s', %s", method, refusal);
+  return 1;
+}
+%}
+
+/* The vector of a copy, the offset being argument 2 and the count argument 4: a stretch that
+   would pass either end of the vector, or a vector whose size the library does not know, is
+   refused before anything is written. */
+%typemap(check) int *vector, double *vector, real *vector %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+  if (zarn_refuse_call("$symname", zarn_stretch_refusal($1, sizeof *$1, arg2, arg4, 1))) SWIG_fail;
+%}
+
+%typemap(check) char **nameTable %{
   if (!$1) {
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
   }

@@ -10,7 +10,7 @@
 ZARN_CLASS_HOOKS(zarn_grid)
 %include "core/image.h"
 ZARN_CLASS_HOOKS(zarn_image)
-ZARN_TYPED_ARRAY(ZARN_IMAGE, ZARN_IMAGE_array)
+ZARN_RECORD_ARRAY(ZARN_IMAGE, ZARN_IMAGE_array, ZARNInitImage)
 ZARN_TYPED_ARRAY(ZARN_IMAGE *, ZARN_IMAGEp_array)
 ZARN_ALLOCATORS(ZARN_IMAGE)
 %include "core/progress.h"

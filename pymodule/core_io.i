@@ -7,5 +7,5 @@ typedef struct zarn_randContext ZARN_RANDCONTEXT;
 %include "core/image_io.h"
 %include "core/pointset.h"
 ZARN_CLASS_HOOKS(zarn_pointSet)
-ZARN_TYPED_ARRAY(ZARN_POINTSET, ZARN_POINTSET_array)
+ZARN_RECORD_ARRAY(ZARN_POINTSET, ZARN_POINTSET_array, ZARNInitPointSet)
 ZARN_ALLOCATORS(ZARN_POINTSET)

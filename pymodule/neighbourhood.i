@@ -14,7 +14,8 @@
 ZARN_CLASS_HOOKS(zarn_searchNeighborhoodParameters)
 ZARN_CLASS_HOOKS(zarn_searchNeighborhood)
 ZARN_ALLOCATORS(ZARN_SEARCHNEIGHBORHOODPARAMETERS)
-ZARN_TYPED_ARRAY(ZARN_SEARCHNEIGHBORHOODPARAMETERS, ZARN_SEARCHNEIGHBORHOODPARAMETERS_array)
+ZARN_RECORD_ARRAY(ZARN_SEARCHNEIGHBORHOODPARAMETERS, ZARN_SEARCHNEIGHBORHOODPARAMETERS_array,
+                  ZARNInitSearchNeighborhoodParameters)
 
 %ignore ZARNMovingSearchNeighborhoodAverageImage;
 %include "neighbourhood/neighborhood_average.h"

@@ -1,6 +1,9 @@
 // Array, flag and name helpers of the Python module.
 #include "pymodule/py_helpers.h"
 
+#include <stdarg.h>
+#include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "core/memory.h"
@@ -14,9 +17,30 @@ void copyStretch(T *dst, const T *src, int n) {
   for (int i = 0; i < n; i++) dst[i] = src[i];
 }
 
-// True when a stretch of n entries from offset can be touched at all.
-bool validStretch(const void *v, int offset, const void *a, int n) {
-  return v != NULL && a != NULL && offset >= 0 && n > 0;
+// The text of the last refusal: one per thread, as the module's calls come one at a time.
+thread_local char refusalText[256];
+
+const char *refuse(const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(refusalText, sizeof refusalText, format, args);
+  va_end(args);
+  return refusalText;
+}
+
+// The ending of a noun counted by n, and of the verb that follows it.
+const char *plural(uint64_t n) { return n == 1 ? "" : "s"; }
+const char *verbEnd(uint64_t n) { return n == 1 ? "es" : ""; }
+
+const char *unknownSize(const char *what) {
+  return refuse("%s is not an array whose size the module knows", what);
+}
+
+// True when a stretch of n entries of elemSize bytes from offset can be touched at all and
+// stays inside v.
+bool validStretch(const void *v, int offset, const void *a, int n, size_t elemSize) {
+  return v != NULL && a != NULL && offset >= 0 && n > 0 &&
+         zarn_stretch_refusal(v, elemSize, offset, n, 0) == NULL;
 }
 
 // A new buffer of size bytes for a name field: the name cut to size - 1 bytes and a zero.
@@ -49,7 +73,7 @@ void replaceFlags(BOOLEAN **field, const int *a, int n) {
 }
 
 void readFlags(const BOOLEAN *field, int *out, int n) {
-  if (field == NULL || out == NULL) return;
+  if (field == NULL || out == NULL || zarn_flags_refusal(field, n, 0) != NULL) return;
   for (int i = 0; i < n; i++) out[i] = field[i] != 0 ? 1 : 0;
 }
 
@@ -78,36 +102,85 @@ void replaceName(char **field, const char *name, size_t size) {
 
 extern "C" {
 
+const char *zarn_stretch_refusal(const void *vector, size_t elemSize, int offset, int n, int strict) {
+  if (n <= 0 || vector == NULL || elemSize == 0) return NULL;  // nothing is touched
+  const size_t bytes = ZARNBlockBytes(vector);
+  if (bytes == 0) {
+    if (offset < 0) return refuse("offset %d passes the start of argument 1", offset);
+    return strict ? unknownSize("argument 1") : NULL;
+  }
+  const size_t held = bytes / elemSize;
+  if (offset < 0)
+    return refuse("offset %d passes the start of argument 1, which holds %zu value%s", offset, held, plural(held));
+  if ((uint64_t)offset + (uint64_t)n > (uint64_t)held)
+    return refuse("%d value%s from offset %d pass%s the end of argument 1, which holds %zu value%s", n, plural(n),
+                  offset, verbEnd(n), held, plural(held));
+  return NULL;
+}
+
+const char *zarn_flags_refusal(const BOOLEAN *flags, int n, int strict) {
+  if (n <= 0) return NULL;
+  const size_t held = flags == NULL ? 0 : ZARNBlockBytes(flags);
+  if (flags != NULL && held == 0) return strict ? unknownSize("the flag array of argument 1") : NULL;
+  if ((size_t)n > held)
+    return refuse("%d flag%s pass%s the end of the flag array of argument 1, which holds %zu flag%s", n, plural(n),
+                  verbEnd(n), held, plural(held));
+  return NULL;
+}
+
+const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int strict) {
+  if (nameTable == NULL) return NULL;
+  const size_t tableBytes = ZARNBlockBytes(nameTable);
+  const size_t rows = tableBytes / sizeof(char *);
+  if (i < 0) return refuse("row %d passes the start of argument 1", i);
+  if (tableBytes == 0) {
+    if (strict) return unknownSize("argument 1");
+  } else if ((size_t)i >= rows) {
+    return refuse("row %d passes the end of argument 1, which holds %zu row%s", i, rows, plural(rows));
+  }
+  const char *row = nameTable[i];
+  if (row == NULL) return NULL;  // nothing is read or written
+  const size_t rowBytes = ZARNBlockBytes(row);
+  if (rowBytes == 0) return strict ? refuse("row %d of argument 1 is not an array whose size the module knows", i) : NULL;
+  if (name != NULL) {
+    const size_t len = strnlen(name, ZARN_VARNAME_LENGTH - 1);
+    if (len + 1 > rowBytes)
+      return refuse("a name of %zu bytes and its zero pass the end of row %d of argument 1, which holds %zu bytes",
+                    len, i, rowBytes);
+  }
+  return NULL;
+}
+
 const char *zarn_get_error_message(int code) { return ZARNGetErrorMessage(code); }
 
 const char *zarn_get_warning_message(int code) { return ZARNGetWarningMessage(code); }
 
 void zarn_set_int_vector_from_array(int *vector, int offset, int *arrayIn, int n) {
-  if (validStretch(vector, offset, arrayIn, n)) copyStretch(vector + offset, arrayIn, n);
+  if (validStretch(vector, offset, arrayIn, n, sizeof *vector)) copyStretch(vector + offset, arrayIn, n);
 }
 
 void zarn_set_double_vector_from_array(double *vector, int offset, double *arrayIn, int n) {
-  if (validStretch(vector, offset, arrayIn, n)) copyStretch(vector + offset, arrayIn, n);
+  if (validStretch(vector, offset, arrayIn, n, sizeof *vector)) copyStretch(vector + offset, arrayIn, n);
 }
 
 void zarn_set_real_vector_from_array(real *vector, int offset, real *arrayIn, int n) {
-  if (validStretch(vector, offset, arrayIn, n)) copyStretch(vector + offset, arrayIn, n);
+  if (validStretch(vector, offset, arrayIn, n, sizeof *vector)) copyStretch(vector + offset, arrayIn, n);
 }
 
 void zarn_get_array_from_int_vector(int *vector, int offset, int *arrayOut, int n) {
-  if (validStretch(vector, offset, arrayOut, n)) copyStretch(arrayOut, vector + offset, n);
+  if (validStretch(vector, offset, arrayOut, n, sizeof *vector)) copyStretch(arrayOut, vector + offset, n);
 }
 
 void zarn_get_array_from_double_vector(double *vector, int offset, double *arrayOut, int n) {
-  if (validStretch(vector, offset, arrayOut, n)) copyStretch(arrayOut, vector + offset, n);
+  if (validStretch(vector, offset, arrayOut, n, sizeof *vector)) copyStretch(arrayOut, vector + offset, n);
 }
 
 void zarn_get_array_from_real_vector(real *vector, int offset, real *arrayOut, int n) {
-  if (validStretch(vector, offset, arrayOut, n)) copyStretch(arrayOut, vector + offset, n);
+  if (validStretch(vector, offset, arrayOut, n, sizeof *vector)) copyStretch(arrayOut, vector + offset, n);
 }
 
 void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n) {
-  if (!validStretch(vector, offset, vector, n)) return;
+  if (!validStretch(vector, offset, vector, n, sizeof *vector)) return;
   for (int i = 0; i < n; i++) vector[offset + i] = value;
 }
 
@@ -189,7 +262,8 @@ void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char 
 }
 
 void zarn_set_varname(char **nameTable, int i, char *s) {
-  if (nameTable == NULL || i < 0 || nameTable[i] == NULL || s == NULL) return;
+  if (nameTable == NULL || s == NULL || zarn_name_row_refusal(nameTable, i, s, 0) != NULL) return;
+  if (nameTable[i] == NULL) return;
   size_t len = strnlen(s, ZARN_VARNAME_LENGTH - 1);
   memcpy(nameTable[i], s, len);
   nameTable[i][len] = '\0';
@@ -198,8 +272,12 @@ void zarn_set_varname(char **nameTable, int i, char *s) {
 void zarn_get_varname(char **nameTable, int i, char *nameOut) {
   if (nameOut == NULL) return;
   nameOut[0] = '\0';
-  if (nameTable == NULL || i < 0 || nameTable[i] == NULL) return;
-  size_t len = strnlen(nameTable[i], ZARN_VARNAME_LENGTH);
+  if (nameTable == NULL || zarn_name_row_refusal(nameTable, i, NULL, 0) != NULL) return;
+  if (nameTable[i] == NULL) return;
+  // A row shorter than a name buffer is read only as far as its block goes.
+  const size_t rowBytes = ZARNBlockBytes(nameTable[i]);
+  const size_t limit = rowBytes != 0 && rowBytes < ZARN_VARNAME_LENGTH ? rowBytes : ZARN_VARNAME_LENGTH;
+  size_t len = strnlen(nameTable[i], limit);
   memcpy(nameOut, nameTable[i], len);
   nameOut[len] = '\0';
 }

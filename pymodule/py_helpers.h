@@ -1,7 +1,8 @@
 /* Array, flag and name helpers of the Python module: the C forms behind the module entries that
    move NumPy arrays into and out of C vectors, fill flag arrays and name buffers of the records,
    and return the texts of the codes. None of them returns an error code; a NULL record, vector
-   or table, a negative offset or index, or a count below 1 makes them do nothing. */
+   or table, a count below 1, or a copy that would pass either end of a C array whose size the
+   allocators keep (ZARNBlockBytes) makes them do nothing. */
 #ifndef ZARN_PY_HELPERS_H
 #define ZARN_PY_HELPERS_H
 
@@ -64,9 +65,24 @@ ZARN_API void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *reco
 /* Copies s (cut to ZARN_VARNAME_LENGTH - 1 bytes) and its terminating zero into row i of a table
    of names whose rows hold ZARN_VARNAME_LENGTH bytes. */
 ZARN_API void zarn_set_varname(char **nameTable, int i, char *s);
-/* Copies row i (at most ZARN_VARNAME_LENGTH bytes) and a terminating zero into nameOut, which
-   holds ZARN_VARNAME_LENGTH + 1 bytes; an empty text when the row does not exist. */
+/* Copies row i (at most ZARN_VARNAME_LENGTH bytes, and never past the end of its block) and a
+   terminating zero into nameOut, which holds ZARN_VARNAME_LENGTH + 1 bytes; an empty text when
+   the row does not exist. */
 ZARN_API void zarn_get_varname(char **nameTable, int i, char *nameOut);
+
+#ifndef SWIG
+/* Why a helper call would reach outside a C array, told before the helper runs: NULL when it
+   stays inside, else a text that names the sizes (kept until the next call in the thread). An
+   array whose size the allocators do not know is refused only when strict is set: the module
+   sets it, a C caller vouches for its own arrays.
+   - zarn_stretch_refusal: n elements of elemSize bytes from element offset of vector;
+   - zarn_flags_refusal: n flags read from the flag array flags;
+   - zarn_name_row_refusal: row i of nameTable, and the copy of name into it (name NULL: the
+     row is only read). */
+ZARN_API const char *zarn_stretch_refusal(const void *vector, size_t elemSize, int offset, int n, int strict);
+ZARN_API const char *zarn_flags_refusal(const BOOLEAN *flags, int n, int strict);
+ZARN_API const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int strict);
+#endif
 
 ZARN_EXTERN_C_END
 

@@ -20,6 +20,9 @@
 %include "numpy.i"
 %init %{
   import_array();
+  /* From here on the library keeps the size of each block it gives: the helpers check their
+     copies against it. */
+  ZARNKeepBlockSizes();
 %}
 
 %include "typemaps.i"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # From nothing to every test: dependencies, the generated files, the one-definition check,
 # build, GoogleTest (ctest), pytest, then the C++ tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, the Python table of bad arguments under the address checker, and
+# UndefinedBehaviorSanitizer, the Python tables of bad arguments and of mistakes under both, and
 # the tests of the parallel simulation kernel, the parallel level simulators, the cross-section
 # core and the scan of the per-candidate transform they share under ThreadSanitizer.
 set -euo pipefail
@@ -20,12 +20,15 @@ PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python
 bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")
 
-# The Python table of bad arguments again, with the library and the module under the address
-# checker (the interpreter's own allocations are not leak-checked).
+# The Python tables of bad arguments and of a new user's mistakes again, with the library and
+# the module under the address and undefined-behaviour checkers, an undefined-behaviour report
+# failing its case (the interpreter's own allocations are not leak-checked).
 cmake -S "$root" -B "$root/build-asan-py" -DPython3_EXECUTABLE=/usr/bin/python3 -DZARN_SANITIZE=ON \
   -DZARN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build-asan-py" -j"$(nproc)" --target tovrik
 LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
-  PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py \
+  tests/python/test_mistakes_*.py
 
 bash scripts/tsan.sh "$root/build-tsan"

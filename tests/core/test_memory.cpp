@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/block_sizes.hpp"
 #include "core/zarn_core.h"
 
 namespace {
@@ -83,6 +84,71 @@ TEST(Memory, ContiguousArraysAreOneBlockRowByRow) {
   ZARNFreeArray3D(nullptr);
   ZARNFreeArray4D(nullptr);
   ZARNFree(nullptr);
+}
+
+// Once sizes are kept, every pointer into a block the allocators gave (its start, a row of a
+// contiguous array, the values of an image) tells the bytes left to the block's end; a pointer
+// outside every such block, or into a released one, tells 0.
+TEST(Memory, KeptBlockSizesFromAnyPointerIntoTheBlock) {
+  ZARNKeepBlockSizes();
+  int err;
+  char *p = (char *)ZARNMalloc(10, 8, &err);
+  double **rows = (double **)ZARNMallocArray2D(3, 5, sizeof(double), &err);
+  ZARN_IMAGE img;
+  ZARNInitImage(&img);
+  ASSERT_EQ(ZARNMallocImage(&img, 6, 2), 0);
+  char *grown = (char *)ZARNMalloc(4, 1, &err);
+  grown = (char *)ZARNRealloc(grown, 40, 2, &err);
+  int onStack = 0;
+  struct Case {
+    const char *what;
+    const void *ptr;
+    size_t bytes;
+  } cases[] = {
+      {"start", p, 80},
+      {"inside", p + 24, 56},
+      {"last byte", p + 79, 1},
+      {"one past the end", p + 80, 0},
+      {"row table", rows, 3 * sizeof(double *)},
+      {"first row", rows[0], 15 * sizeof(double)},
+      {"last row", rows[2], 5 * sizeof(double)},
+      {"image values (zero-filled block)", img.var, 12 * sizeof(real)},
+      {"image names, row 1", img.varName[1], ZARN_VARNAME_LENGTH},
+      {"grown by realloc", grown, 80},
+      {"stack", &onStack, 0},
+      {"NULL", nullptr, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ZARNBlockBytes(c.ptr), c.bytes) << c.what;
+  ZARNFree(p);
+  EXPECT_EQ(ZARNBlockBytes(p), 0u) << "released";
+  ZARNFreeArray2D((void **)rows);
+  EXPECT_EQ(ZARNBlockBytes(rows), 0u) << "released table";
+  ZARNFree(grown);
+  ZARNFreeImage(&img);
+  ZARNFree(nullptr);
+}
+
+// A block released without ZARNFree leaves its entry behind; a new block that meets the entry
+// drops it, so that no pointer is ever told the size of a dead block.
+TEST(Memory, KeptBlockSizesDropAnEntryANewBlockOverlaps) {
+  ZARNKeepBlockSizes();
+  static char arena[256];
+  struct Case {
+    const char *what;
+    size_t staleAt, staleBytes, newAt, newBytes;
+  } cases[] = {
+      {"new block inside the old one", 0, 200, 50, 20},
+      {"new block over the old one's start", 60, 100, 40, 30},
+      {"new block at the same start", 10, 100, 10, 8},
+  };
+  for (const Case &c : cases) {
+    zarn::detail::noteBlock(arena + c.staleAt, c.staleBytes);
+    zarn::detail::noteBlock(arena + c.newAt, c.newBytes);
+    EXPECT_EQ(ZARNBlockBytes(arena + c.newAt), c.newBytes) << c.what;
+    EXPECT_EQ(ZARNBlockBytes(arena + c.staleAt + c.staleBytes - 1), 0u) << c.what;
+    EXPECT_EQ(zarn::detail::forgetBlock(arena + c.newAt), c.newBytes) << c.what;
+    EXPECT_EQ(zarn::detail::forgetBlock(arena + c.staleAt), 0u) << c.what;
+  }
 }
 
 // Writes text to a temporary stream, runs ZARNSkipComments, returns (code, rest of stream).

@@ -1,19 +1,13 @@
 """Bad arguments from Python never crash the interpreter: every call of the table returns a
 negative code (or raises a Python exception). Each call runs in its own interpreter, so that a
 crash fails its case instead of the whole run."""
-import os
-import subprocess
-import sys
-
 import pytest
 
-import _tovrik
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-MODULE_DIR = os.path.dirname(os.path.abspath(_tovrik.__file__))
+from tovrik_helpers import run_isolated
 
 # Records every case may use: a valid 3 x 2 x 1 one-variable image, an empty output image, a
-# grid, a point set of two points, records of each input kind, result slots and a random context.
+# grid, a point set of two points, records of each input kind, result slots, and the points and
+# centres of a k-means run.
 PRELUDE = """
 import _tovrik as t
 from tovrik_helpers import make_image, new_image, new_grid, free_image, real_array, int_array
@@ -45,7 +39,12 @@ err = t.new_int_array(1)
 m = t.new_real_array(4)
 idx = t.new_int_array(8)
 d = int_array([1, 0])
-ctx = t.new_zarn_randContext() if hasattr(t, "new_zarn_randContext") else None
+pts = t.new_realp_array(4)
+for i in range(4):
+    t.realp_array_setitem(pts, i, real_array([float(i)]))
+centres = t.new_realp_array(2)
+for i in range(2):
+    t.realp_array_setitem(centres, i, real_array([0.0]))
 grid_of = t.zarn_image_grid_get
 def err_after(call):
     t.int_array_setitem(err, 0, 0)
@@ -54,10 +53,9 @@ def err_after(call):
 """
 
 RUNNER = """
-import sys
 try:
-    exec(compile(sys.argv[1], "prelude", "exec"))
-    r = eval(compile(sys.argv[2], "case", "eval"))
+    exec(compile(PRELUDE, "prelude", "exec"))
+    r = eval(compile(CASE, "case", "eval"))
 except Exception as e:  # a Python exception is an acceptable answer to a bad argument
     print("exception", type(e).__name__)
 else:
@@ -95,19 +93,44 @@ CASES = [
     ("copy path parameters None", "t.ZARNCopySimAndPathParameters(spp, None)", -20),
     ("validate path parameters None", "t.ZARNValidateSimAndPathParameters(None, err)", -20),
     ("neighbourhood bound None", "t.ZARNSearchNeighborhoodApproxBound(None, idx, idx, idx)", -20),
-    ("build neighbourhood None", "t.ZARNBuildSearchNeighborhood(None, sn, ctx)", -20),
+    ("build neighbourhood None", "t.ZARNBuildSearchNeighborhood(None, sn, None)", -20),
     ("malloc neighbourhood None", "t.ZARNMallocSearchNeighborhood(None, 3)", -20),
     ("validate block data None", "t.ZARNValidateBlockData(None, None, None, err)", -20),
     ("validate soft probability None", "t.ZARNValidateSoftProbability(None, None, None, err)", -20),
     ("validate connectivity None", "t.ZARNValidateConnectivity(None, err)", -20),
     ("validate pyramid None", "t.ZARNValidatePyramidParameters(None, None, None, err)", -20),
     # None for each kind of array
-    ("random path, no path", "t.ZARNPathRandom(3, None, ctx)", -20),
+    ("random path, no path", "t.ZARNPathRandom(3, None, None)", -20),
     ("vector transform, no vector", "t.ZARNOMPTransformLinearVector(None, 5, 1.0, 0.0, 2)", -20),
     ("dilation, no offsets", "t.ZARNOMPImageDilate(img, out, 2, None, None, None, 1, 0, 2)", -20),
     ("explicit transform, no points", "t.ZARNTransformExplicitImageVar(img, 0, 2, None, None)", -20),
     ("k-means, no points",
-     "t.ZARNOMPKMeans(4, 1, 2, 0, None, None, None, None, None, idx, idx, m, 1e-4, 10, 1, 0, ctx, 2)", -20),
+     "t.ZARNOMPKMeans(4, 1, 2, 0, None, None, None, None, None, idx, idx, m, 1e-4, 10, 1, 0, None, 2)", -20),
+    # Python has no random context (the module offers no allocator for one): each function that
+    # draws with one, given valid other arguments and None, the only context Python can pass
+    ("neighbourhood, no random context", "t.ZARNBuildSearchNeighborhood(snp, sn, None)", -20),
+    ("random path, no random context", "t.ZARNPathRandom(3, idx, None)", -20),
+    ("unilateral path, no random context", "t.ZARNPathUnilateral3D(4, idx, 2, 2, 1, int_array([1, 2, 3]), None)", -20),
+    ("unilateral 4-D path, no random context",
+     "t.ZARNPathUnilateral4D(8, idx, 2, 2, 1, 2, int_array([1, 2, 3, 4]), None)", -20),
+    ("distance path, no random context",
+     "t.ZARNPathDistancePdfRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 1.0, None)", -20),
+    ("sorted distance path, no random context",
+     "t.ZARNPathDistanceSortRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 1.0, None)", -20),
+    ("distance-sum path, no random context",
+     "t.ZARNPathDistanceSumPdfRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 2.0, 1.0, None)", -20),
+    ("sorted distance-sum path, no random context",
+     "t.ZARNPathDistanceSumSortRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 2.0, 1.0, None)", -20),
+    ("vector distance path, no random context",
+     "t.ZARNVectorPathDistancePdfRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 1.0, None)", -20),
+    ("vector sorted distance path, no random context",
+     "t.ZARNVectorPathDistanceSortRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 1.0, None)", -20),
+    ("vector distance-sum path, no random context",
+     "t.ZARNVectorPathDistanceSumPdfRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 2.0, 1.0, None)", -20),
+    ("vector sorted distance-sum path, no random context",
+     "t.ZARNVectorPathDistanceSumSortRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 2.0, 1.0, None)", -20),
+    ("k-means, no random context",
+     "t.ZARNOMPKMeans(4, 1, 2, 0, pts, None, None, centres, m, idx, idx, m, 1e-4, 10, 1, 0, None, 2)", -20),
     # grid and image counts set by hand so that they disagree
     ("nxy not nx*ny", "(t.zarn_grid_nxy_set(grid_of(img), 7), t.ZARNGetImageVarValueMean(img, m))[-1]", -612),
     ("nxyz not nxy*nz", "(t.zarn_grid_nxyz_set(grid_of(img), 600), t.ZARNOMPImageErode(img, out, 2, d, d, d, 1, 0, 2))[-1]", -613),
@@ -148,16 +171,11 @@ CASES = [
 
 
 def run_case(expression):
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE] + [p for p in [env.get("PYTHONPATH")] if p])
-    return subprocess.run([sys.executable, "-c", RUNNER, PRELUDE, expression], env=env,
-                          capture_output=True, text=True, timeout=60)
+    return run_isolated("PRELUDE = %r\nCASE = %r\n" % (PRELUDE, expression) + RUNNER)
 
 
 @pytest.mark.parametrize("name,expression,expected", CASES, ids=[c[0] for c in CASES])
 def test_bad_argument_gives_a_code(name, expression, expected):
-    if "ctx" in expression and not hasattr(_tovrik, "new_zarn_randContext"):
-        pytest.skip("no random context record in the module")
     p = run_case(expression)
     assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
     # The first line is the answer; the module may add notes of its own at exit.

@@ -120,13 +120,18 @@ def test_refused_argument(rec, entry, args, exc, message):
 
 def test_boolean_field_of_the_input_record():
     si = t.new_zarn_simInput()
-    for value in (1, "\x01"):  # the int and the one-character str store the same byte
-        t.zarn_simInput_consoleAppFlag_set(si, 0)
+    assert t.zarn_simInput_consoleAppFlag_get(si) == 0  # a zeroed flag reads false
+    for value, stored in ((1, 1), (True, 1), (0, 0), (False, 0)):
+        t.zarn_simInput_consoleAppFlag_set(si, 1 - stored)
         t.zarn_simInput_consoleAppFlag_set(si, value)
-        assert t.zarn_simInput_consoleAppFlag_get(si) == "\x01"
-    with pytest.raises(OverflowError, match=in_method("zarn_simInput_consoleAppFlag_set", 2,
-                                                      "BOOLEAN")):
-        t.zarn_simInput_consoleAppFlag_set(si, 200)
+        got = t.zarn_simInput_consoleAppFlag_get(si)
+        assert got == stored and type(got) is int
+    # anything but 0, 1, True and False is refused and leaves the flag as it was
+    for value, exc in ((200, OverflowError), (2, OverflowError), (-1, OverflowError),
+                       ("1", TypeError), ("\x01", TypeError), (1.0, TypeError)):
+        with pytest.raises(exc, match=in_method("zarn_simInput_consoleAppFlag_set", 2, "BOOLEAN")):
+            t.zarn_simInput_consoleAppFlag_set(si, value)
+        assert t.zarn_simInput_consoleAppFlag_get(si) == 0
     t.delete_zarn_simInput(si)
 
 
@@ -141,10 +146,10 @@ def test_codes_come_back_as_ints(rec):
 
 def test_char_and_boolean_conversions(rec):
     pm = rec["pm"]
-    for value in (1, "\x01", True):
+    for value in (1, True):
         t.zarn_progressMonitor_abortedJobFlag_set(pm, 0)
         t.zarn_progressMonitor_abortedJobFlag_set(pm, value)
-        assert t.zarn_progressMonitor_abortedJobFlag_get(pm) == "\x01"
+        assert t.zarn_progressMonitor_abortedJobFlag_get(pm) == 1
     t.zarn_progressMonitor_progressName_set(pm, "y" * 31)
     assert t.zarn_progressMonitor_progressName_get(pm) == "y" * 31
     t.zarn_progressMonitor_progressName_set(pm, "ab")

@@ -119,11 +119,28 @@ def test_class_hooks_register_and_attach():
         t.zarn_grid_register()
 
 
-def test_owning_object_without_destructor_gives_leak_notice(capfd):
-    sn = t.new_zarn_searchNeighborhood()  # no class registered: no destructor to call
-    assert sn.this.own() if hasattr(sn, "this") else sn.own()
-    del sn
-    assert "memory leak of type 'zarn_searchNeighborhood *'" in capfd.readouterr().out
+def test_owning_objects_without_a_class_go_silently_and_free_nothing(capfd):
+    # Every record kind, from its constructor and as the copy a record array's getitem gives:
+    # the owning object goes without a leak notice, and the record it held is not freed.
+    for tag in golden.RECORD_FIELDS:
+        obj = getattr(t, "new_" + tag)()
+        assert obj.own()
+        del obj
+    images = t.new_ZARN_IMAGE_array(1)
+    copy = t.ZARN_IMAGE_array_getitem(images, 0)
+    assert copy.own()
+    del copy
+    img = t.new_zarn_image()
+    cells = t.new_ZARN_IMAGEp_array(1)
+    t.ZARN_IMAGEp_array_setitem(cells, 0, img)
+    del img
+    kept = t.ZARN_IMAGEp_array_getitem(cells, 0)  # still a live record
+    t.zarn_image_nvar_set(kept, 3)
+    assert t.zarn_image_nvar_get(kept) == 3
+    t.delete_zarn_image(kept)
+    t.delete_ZARN_IMAGEp_array(cells)
+    t.delete_ZARN_IMAGE_array(images)
+    assert "memory leak" not in capfd.readouterr().out
 
 
 def element(p, i):

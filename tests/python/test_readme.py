@@ -22,6 +22,8 @@ def test_python_section_runs_as_written(tmp_path, monkeypatch, capfd):
     printed = capfd.readouterr().out
     assert "0 0\n" in printed
     assert "ERROR 00621: invalid image (nvar <= 0)\n" in printed
+    assert ("in method 'zarn_set_real_vector_from_array', 62500 values from offset 0 pass the end "
+            "of argument 1, which holds 12 values\n") in printed
     assert "TOVRIK VERSION" in printed
     assert (tmp_path / "facies.gslib").exists() and (tmp_path / "sim_report.txt").exists()
     # the stripes of the training image come back in every realization

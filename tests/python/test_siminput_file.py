@@ -45,7 +45,7 @@ def test_import_export_and_import_again(tmp_path, monkeypatch):
     ret, si = import_input("sim.in")
     assert ret == 0
     assert t.zarn_simInput_simName_get(si) == "sim"
-    assert t.zarn_simInput_consoleAppFlag_get(si) == "\x01"
+    assert t.zarn_simInput_consoleAppFlag_get(si) == 1
     assert t.zarn_simInput_nrealization_get(si) == 3
     assert t.double_array_getitem(t.zarn_simInput_maxScanFraction_get(si), 0) == 1e-7
 

@@ -35,7 +35,7 @@ def test_input_record_validation_codes_and_print(tmp_path):
     assert verdict(None, pm) == (0, -40)
 
     t.zarn_simInput_consoleAppFlag_set(si, 1)
-    assert t.zarn_simInput_consoleAppFlag_get(si) == "\x01"
+    assert t.zarn_simInput_consoleAppFlag_get(si) == 1
     t.zarn_simInput_nrealization_set(si, 7)
     ret, text = printed(tmp_path, t.ZARNPrintSimInput, si, "")
     assert ret == 0

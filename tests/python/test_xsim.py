@@ -103,7 +103,7 @@ def test_cross_section_validation_and_text_records_reachable():
     xin = t.new_zarn_XSimInput()
     assert t.ZARNInitXSimInput(xin) == 0
     assert t.ZARNXSimInputASCIIToXSimInput(text, xin) == -601  # no grid: nx below 1
-    assert t.zarn_XSimInput_consoleAppFlag_get(xin) == '\x01'  # BOOLEAN is a char
+    assert t.zarn_XSimInput_consoleAppFlag_get(xin) == 1  # a flag reads as an int
     assert t.ZARNFreeXSimInput(xin) == 0
     assert t.ZARNFreeXSimInputASCII(text) == 0
     t.delete_zarn_XSimInput(xin)

@@ -1,9 +1,12 @@
 """Helpers shared by the Python tests: grids and one-variable images built through the module's
 accessors, the module's typed arrays filled from and read into lists (one call each way),
-release of images, import and release of the inputs read from text files, and the example
-scripts loaded as modules."""
+release of images, import and release of the inputs read from text files, the example
+scripts loaded as modules, and code run in an interpreter of its own."""
 import importlib.util
+import os
 import pathlib
+import subprocess
+import sys
 
 import numpy as np
 
@@ -117,3 +120,17 @@ def load_example(name):
     mod = importlib.util.module_from_spec(found)
     found.loader.exec_module(mod)
     return mod
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+MODULE_DIR = os.path.dirname(os.path.abspath(t.__file__))
+
+
+def run_isolated(code, timeout=60):
+    """Runs code in a new interpreter that finds the module and these helpers, and gives the
+    finished process (return code, standard output, standard error): a crash of the code fails
+    only the case that ran it."""
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE] + [p for p in [env.get("PYTHONPATH")] if p])
+    return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                          timeout=timeout)

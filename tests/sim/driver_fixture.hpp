@@ -131,6 +131,25 @@ inline std::string inputRecordBytes(const ZARN_SIMINPUT &in) {
   return s;
 }
 
+// A pyramid of n levels in the given mode on the first variable of in: factor 2 along x and y,
+// none along z, every level factor 1 (nfactor neighbour and threshold factors), the given
+// pyramid type, its level files written when outputLevels.
+inline void pyramidLevels(ZARN_SIMINPUT &in, ZARN_PYRAMIDSIMULATIONMODE mode, int n, int nfactor,
+                          ZARN_PYRAMIDTYPE type, BOOLEAN outputLevels) {
+  ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
+  gp->npyramidLevel = n;
+  gp->pyramidSimulationMode = mode;
+  gp->kx = filledArray(n, 2);
+  gp->ky = filledArray(n, 2);
+  gp->kz = filledArray(n, 0);
+  gp->factorNneighboringNode = filledArray(nfactor, 1.0);
+  gp->factorDistanceThreshold = filledArray(nfactor, (real)1.0);
+  gp->factorMaxScanFraction = filledArray(n + 1, 1.0);
+  in.pyramidParameters[0].nlevel = n;
+  in.pyramidParameters[0].pyramidType = type;
+  in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, outputLevels);
+}
+
 // A categorical run on a grid of nx x ny from the channel image of tnx x tny: 24 neighbours
 // within radius 12, threshold 0.05, scan fraction 0.3, seed 5 and increment 1.
 struct DriverRun {
@@ -171,23 +190,9 @@ struct DriverRun {
     return std::vector<real>(out.outputSimImage->var + (size_t)k * n, out.outputSimImage->var + (size_t)(k + 1) * n);
   }
 
-  // A pyramid of n levels in the given mode on the first variable: factor 2 along x and y, none
-  // along z, every level factor 1 (nfactor neighbour and threshold factors), the given pyramid
-  // type, its level files written when outputLevels.
+  // A pyramid of n levels on the first variable, as pyramidLevels sets it.
   void pyramid(ZARN_PYRAMIDSIMULATIONMODE mode, int n, int nfactor, ZARN_PYRAMIDTYPE type, BOOLEAN outputLevels) {
-    ZARN_SIMINPUT &in = fx.in;
-    ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
-    gp->npyramidLevel = n;
-    gp->pyramidSimulationMode = mode;
-    gp->kx = filledArray(n, 2);
-    gp->ky = filledArray(n, 2);
-    gp->kz = filledArray(n, 0);
-    gp->factorNneighboringNode = filledArray(nfactor, 1.0);
-    gp->factorDistanceThreshold = filledArray(nfactor, (real)1.0);
-    gp->factorMaxScanFraction = filledArray(n + 1, 1.0);
-    in.pyramidParameters[0].nlevel = n;
-    in.pyramidParameters[0].pyramidType = type;
-    in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, outputLevels);
+    pyramidLevels(fx.in, mode, n, nfactor, type, outputLevels);
   }
 
   // A data image of variable "facies" on the simulation grid with the given (node, value) data.
