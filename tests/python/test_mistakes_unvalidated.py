@@ -3,15 +3,11 @@ driver, the cross-section core, the printers and exporters), one damaged field o
 each: every case answers with a code and nothing crashes. Each case runs in its own interpreter,
 so that a crash fails its case instead of ending the run."""
 import os
-import subprocess
-import sys
 
 import pytest
 
 import _tovrik as t
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-MODULE_DIR = os.path.dirname(os.path.abspath(t.__file__))
+from tovrik_helpers import run_isolated
 
 # A small pyramid run of the pyramid example (24 x 20, one level halving x and y), completed by
 # the validating entry: si, its output record out, the monitor pm and the callback cb.
@@ -73,12 +69,6 @@ def subdivision(sx, sy, sz):
 
 PRELUDES = {"pyramid": PYRAMID, "xsection": XSECTION}
 
-RUNNER = """
-import sys
-exec(compile(sys.argv[1], "prelude", "exec"))
-r = eval(compile(sys.argv[2], "case", "eval"))
-print("result", repr(r))
-"""
 
 
 def damaged(setter, call):
@@ -108,6 +98,10 @@ CASES = [
     ("print of a level count raised to 2^31 - 1", "pyramid",
      "(lambda g, f: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(g, 2**31 - 1),"
      " t.ZARNPrintPyramidGeneralParameters(g, '', f), t.fclose(f))[1])(levels(10), t.fopen(os.devnull, 'w'))", 0),
+    ("print of a level count raised above the arrays", "pyramid",
+     "(lambda f: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, 7),"
+     " t.zarn_pyramidParameters_nlevel_set(pp, 7), t.ZARNPrintSimInput(si, '', f), t.fclose(f))[2])"
+     "(t.fopen('print.txt', 'w'))", 0),
     ("export into the empty folder", "pyramid",
      "(t.ZARNExportSimInput(si, '', 'zarn_empty', '\\n', 1), os.path.exists('zarn_empty.in'))", (0, True)),
     ("cross-section core: section mode 99", "xsection",
@@ -124,17 +118,14 @@ CASES = [
 ]
 
 
-def run_isolated(prelude, expression, cwd):
-    """Runs the prelude, then evaluates expression, in a new interpreter in folder cwd."""
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE] + [p for p in [env.get("PYTHONPATH")] if p])
-    return subprocess.run([sys.executable, "-c", RUNNER, "import os\n" + prelude, expression], env=env, cwd=cwd,
-                          capture_output=True, text=True, timeout=120)
+def case_code(folder, prelude, expression):
+    """The code of a case: in folder, the prelude, then the expression's value printed."""
+    return "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n" % (folder, prelude, expression)
 
 
 @pytest.mark.parametrize("name,prelude,expression,expected", CASES, ids=[c[0] for c in CASES])
 def test_out_of_range_value_gives_a_code(name, prelude, expression, expected, tmp_path):
-    p = run_isolated(PRELUDES[prelude], expression, str(tmp_path))
+    p = run_isolated(case_code(str(tmp_path), PRELUDES[prelude], expression), timeout=120)
     assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
     # the answer is the line the runner prints; the module may add notes of its own at exit
     answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "siminput/zarn_siminput.h"
+#include "core/memory.h"
 #include "siminput/sim_input_fixture.hpp"
 #include "siminput_test_util.hpp"
 
@@ -304,9 +305,10 @@ TEST(PyramidGeneralParameters, PrintOfTheRecordAndItsTextForm) {
             "\n");
 }
 
-// The print comes before validation in a run: a level count raised above the largest valid one
-// (10) prints the arrays of a valid record, 10 levels of them, and never reads beyond.
-TEST(PyramidGeneralParameters, PrintOfALevelCountAboveTheLargestValidOne) {
+// The print comes before validation in a run: a level count raised above the arrays it was
+// given prints what they hold and never reads beyond, at most the largest valid count (10) of
+// levels, and no more than the blocks hold when their sizes are kept.
+TEST(PyramidGeneralParameters, PrintOfALevelCountAboveTheArraysItWasGiven) {
   const int nmax = ZARN_PYRAMID_NLEVEL_MAX;
   General p;
   p->npyramidLevel = nmax;
@@ -335,6 +337,27 @@ TEST(PyramidGeneralParameters, PrintOfALevelCountAboveTheLargestValidOne) {
   std::string expected = flags;
   expected.replace(0, expected.find('\n'), "nlevel: " + std::to_string(nmax + 5));
   EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidParameters(v.get(), "", f), 0); }), expected);
+
+  // With the sizes of the blocks kept, as the Python module keeps them, a count raised above the
+  // arrays prints what the arrays hold.
+  ZARNKeepBlockSizes();
+  General two;
+  convert("2 2 2 1 2 2 1 PYRAMID_SIM_HIERARCHICAL" + kDefaults, two.get());
+  const std::string twoLevels =
+      printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), 0); });
+  two->npyramidLevel = 5;
+  expected = twoLevels;
+  expected.replace(0, expected.find('\n'), "npyramidLevel: 5");
+  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), 0); }), expected);
+  PerVariable one;
+  one->nlevel = 1;
+  one->pyramidType = PYRAMID_CONTINUOUS;
+  one->outputLevelFlag = ztest::filledArray<BOOLEAN>(1, TRUE);
+  const std::string oneFlag = printed([&](FILE *f) { ZARNPrintPyramidParameters(one.get(), "", f); });
+  one->nlevel = 4;
+  expected = oneFlag;
+  expected.replace(0, expected.find('\n'), "nlevel: 4");
+  EXPECT_EQ(printed([&](FILE *f) { ZARNPrintPyramidParameters(one.get(), "", f); }), expected);
 }
 
 TEST(PyramidParameters, ReadingAndItsErrors) {
