@@ -3,6 +3,7 @@
 // simulation engine on a step input, merged into the work image; the realizations and the
 // section maps go to the output record and the files. Both forms share one body; the OpenMP
 // form runs its node loops on the granted team in contiguous blocks.
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 #include <time.h>
@@ -388,6 +389,8 @@ int prepareOutput(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, PreparedOutput &po, 
     for (int v = 0, k = 0; v < in->nvar; v++)
       if (in->outputVarFlag[v]) po.outIndex.p[k++] = v;
   }
+  // every realization of every output variable is one image variable, counted in an int
+  if ((int64_t)nreal * nout > INT_MAX) return -kErrMemoryAllocationMalloc;
   const int job = enumValue(in->outputSimJob);
   int nfile = 0, nvarFile = 0;
   if (job == OUTPUT_SIM_ONE_FILE_PER_VARIABLE && nout > 0) nfile = nout, nvarFile = nreal;
