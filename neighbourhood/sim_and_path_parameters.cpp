@@ -6,11 +6,8 @@
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/sim_and_path_parameters.h"
-#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
-using zarn::detail::enumValue;
-using zarn::detail::setEnumValue;
 
 namespace {
 
@@ -98,7 +95,7 @@ void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
 
 int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src) {
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
-  setEnumValue(&dst->simType, enumValue(src->simType));
+  dst->simType = src->simType;
   dst->pathType = src->pathType;
   dst->unilateralOrderLength = src->unilateralOrderLength;
   if (src->unilateralOrderLength > 0) {
@@ -121,8 +118,8 @@ int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, 
   if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSimulation type: %s", prefix,
-          enumValue(spp->simType) == SIM_ONE_BY_ONE        ? "SIM_ONE_BY_ONE\n"
-          : enumValue(spp->simType) == SIM_VARIABLE_VECTOR ? "SIM_VARIABLE_VECTOR\n"
+          spp->simType == SIM_ONE_BY_ONE        ? "SIM_ONE_BY_ONE\n"
+          : spp->simType == SIM_VARIABLE_VECTOR ? "SIM_VARIABLE_VECTOR\n"
                                                 : "UNKNOWN\n");
   switch (spp->pathType) {
     case PATH_RANDOM:
@@ -193,7 +190,7 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
       if (!readDouble(f, &spp->strength)) return -kErrReadingSimulationPathParametersStrength;
       break;
     case PATH_UNILATERAL: {
-      const int n = orderLengthFor(enumValue(spp->simType));
+      const int n = orderLengthFor(spp->simType);
       int err;
       int *order = (int *)ZARNMalloc((size_t)n, sizeof(int), &err);
       if (err) return err;
@@ -213,7 +210,7 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
   if (spp == NULL || err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
-  if ((unsigned)enumValue(spp->simType) > 1) { *err = -kErrInvalidSimulationPathParametersSim; return 0; }
+  if ((unsigned)spp->simType > 1) { *err = -kErrInvalidSimulationPathParametersSim; return 0; }
   if ((unsigned)spp->pathType > 5) { *err = -kErrInvalidSimulationPathParametersPath; return 0; }
   if (spp->pathType == PATH_RANDOM) return 0;
   // Written so that NaN is refused like an out-of-range value.
@@ -229,7 +226,7 @@ int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
   // The path builders read exactly 3 or 4 entries: an order that does not fit the simulation
   // type, or a missing one, is refused here.
   const int n = spp->unilateralOrderLength;
-  if (n != orderLengthFor(enumValue(spp->simType)) || spp->unilateralOrder == NULL) {
+  if (n != orderLengthFor(spp->simType) || spp->unilateralOrder == NULL) {
     *err = -kErrInvalidSimulationPathParametersUnilateral;
     return 0;
   }

@@ -2,10 +2,8 @@
 #include "nodecore/kernel_setup.hpp"
 
 #include "core/error_codes.hpp"
-#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
-using zarn::detail::enumValue;
 
 namespace zarn::detail::sim {
 
@@ -43,7 +41,7 @@ LevelSettings settingsOf(const ZARN_SIMINPUT &in) {
   ls.ntrainImage = in.ntrainImage;
   ls.simGridAsTiFlag = in.simGridAsTiFlag;
   ls.pdfTrainImage = in.pdfTrainImage;
-  ls.vectorPath = enumValue(in.simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
+  ls.vectorPath = in.simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   ls.homothetyUsage = in.homothetyUsage;
   ls.rotationUsage = in.rotationUsage;
   const BOOLEAN h[3] = {in.homothetyXRatioImageFlag, in.homothetyYRatioImageFlag, in.homothetyZRatioImageFlag};

@@ -19,10 +19,8 @@
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
-#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
-using zarn::detail::enumValue;
 using namespace zarn::detail::sim;
 
 namespace zarn::detail::pyramid {
@@ -332,7 +330,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
        (!variableTransform && (trainImageShiftXPyramidLevel == nullptr || trainImageShiftYPyramidLevel == nullptr ||
                                trainImageShiftZPyramidLevel == nullptr))))
     return -kErrMemoryNotAllocated;
-  const bool vectorMain = enumValue(simInput->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
+  const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   if (vectorMain && (npathEntryVectorPyramidLevel == nullptr || pathVectorPyramidLevel == nullptr ||
                      pathStartVectorPyramidLevel == nullptr || trainImageNnodeMissingPyramidLevel == nullptr))
     return -kErrMemoryNotAllocated;

@@ -251,7 +251,7 @@ int Builder<Exec>::run() {
   n_ = gp->npyramidLevel;
   nti_ = in_->ntrainImage;
   expMode_ = enumValue(gp->pyramidSimulationMode) == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
-  vector_ = in_->simAndPathParameters != NULL && enumValue(in_->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
+  vector_ = in_->simAndPathParameters != NULL && in_->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   int err;
   if ((err = check(nodeOf_.alloc((size_t)maxPyramidPointCount(in_))))) return err;
   if (expMode_ && (err = widenLevelZero(a_, e(0)))) return err;
@@ -839,7 +839,7 @@ int checkArgs(const PyramidArgs &a) {
     return -kErrMemoryNotAllocated;
   if (in->ntrainImage > 1 && (a.pdfLevel == NULL || a.pdfLevel[0] == NULL || in->pdfTrainImage == NULL))
     return -kErrMemoryNotAllocated;
-  if (in->simAndPathParameters != NULL && enumValue(in->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR &&
+  if (in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR &&
       (a.tiNodeMissingCount == NULL || a.tiNodeMissingFlag == NULL))
     return -kErrMemoryNotAllocated;
   return 0;

@@ -155,7 +155,7 @@ int initialSim(const InitialArgs &a, Split split) {
         (in->maskImageFlag && a.maskLevel[l] == NULL))
       return -kErrMemoryNotAllocated;
   const bool expMode = enumValue(gp->pyramidSimulationMode) == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
-  const bool vector = in->simAndPathParameters != NULL && enumValue(in->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
+  const bool vector = in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   PyramidPassBuffers buffers;
   const PyramidExec<Split> ex{split, &buffers};
   WorkArray<int64_t> nodeOf;

@@ -82,7 +82,7 @@ int ZARNSimPrepareSimulationPathPyramid(
   const int n = in->pyramidGeneralParameters->npyramidLevel;
   const int mode = enumValue(in->pyramidGeneralParameters->pyramidSimulationMode);
   const bool hier = mode == PYRAMID_SIM_HIERARCHICAL || mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
-  const bool vector = in->simAndPathParameters != NULL && enumValue(in->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
+  const bool vector = in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   int err;
   *totalSim = 0;
   *totalSimVector = 0;

@@ -34,8 +34,8 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   std::sort(path + first, path + first + length);
   if (vpath != nullptr) std::sort(vpath + vectorFirst, vpath + vectorFirst + vectorLength);
   const ZARN_SIMANDPATHPARAMETERS *spp = run.in->simAndPathParameters;
-  if (enumValue(spp->simType) != SIM_ONE_BY_ONE && enumValue(spp->simType) != SIM_VARIABLE_VECTOR) return 0;
-  const bool vector = enumValue(spp->simType) == SIM_VARIABLE_VECTOR;
+  if (spp->simType != SIM_ONE_BY_ONE && spp->simType != SIM_VARIABLE_VECTOR) return 0;
+  const bool vector = spp->simType == SIM_VARIABLE_VECTOR;
   if (vector && vpath == nullptr) return 0;
   const int err =
       simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
@@ -163,7 +163,7 @@ void nameLevelVariables(PyramidRun &run, int r) {
 void fillPathIndexMap(PyramidRun &run, int r) {
   ZARN_IMAGE *map = run.map[kMapPathIndex].img;
   if (map == nullptr) return;
-  const int simType = enumValue(run.in->simAndPathParameters->simType);
+  const int simType = run.in->simAndPathParameters->simType;
   if (simType != SIM_ONE_BY_ONE && simType != SIM_VARIABLE_VECTOR) return;
   simdrv::nameMapVariables(map, kMapPathIndex, run.vector, r);
   const int *path = run.vector ? run.levVectorPath[0] : run.levPath[0];

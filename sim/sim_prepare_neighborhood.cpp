@@ -8,10 +8,8 @@
 #include "core/work_array.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
-#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
-using zarn::detail::enumValue;
 
 namespace {
 
@@ -177,7 +175,7 @@ int ZARNSimPrepareSimulationPath(ZARN_SIMINPUT *simInput, int *nodeStatus, int p
   *nNotSim = front;
   *nSim = pathLength - front;
 
-  const int simType = enumValue(simInput->simAndPathParameters->simType);
+  const int simType = simInput->simAndPathParameters->simType;
   if (simType == SIM_ONE_BY_ONE) {
     *nNotSimVector = 0;
     *nSimVector = 0;

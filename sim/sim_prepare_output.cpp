@@ -103,7 +103,7 @@ int ZARNSimPrepareOutput(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, int
   }
 
   // Map work images: one variable per simulated variable node by node, one for vectors.
-  const int m = enumValue(simInput->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR ? 1 : nvar;
+  const int m = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR ? 1 : nvar;
   const BOOLEAN mapFlag[4] = {simInput->outputPathIndexFlag, simInput->outputErrorFlag,
                               simInput->outputTiGridNodeIndexFlag, simInput->outputTiIndexFlag};
   ZARN_IMAGE **mapImage[4] = {pathIndexImage, errorImage, tiGridNodeIndexImage, tiIndexImage};

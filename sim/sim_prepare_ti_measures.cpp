@@ -42,7 +42,7 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
   ZARN_PROGRESSMONITOR *pm = monitor;
   const int nti = simInput->ntrainImage;
   const int nvar = simInput->simImage->nvar;
-  const bool vector = enumValue(simInput->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
+  const bool vector = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   if (vector && (tiNodeMissingCount == NULL || tiNodeMissingFlag == NULL)) return -kErrMemoryNotAllocated;
   for (int t = 0; t < nti; t++) {
     if (trainImage[t].grid == NULL || trainImage[t].var == NULL || trainImage[t].grid->nxyz < 1)

@@ -120,7 +120,7 @@ void takeLevelZero(RunBase &run) {
   run.nti = in->ntrainImage;
   run.nxyz = run.sim->grid->nxyz;
   run.nxyzv = run.nvar * run.nxyz;
-  run.vector = enumValue(in->simAndPathParameters->simType) == SIM_VARIABLE_VECTOR;
+  run.vector = in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   if (in->homothetyUsage != 0) {
     ZARN_IMAGE *img[3] = {in->homothetyXRatioImage, in->homothetyYRatioImage, in->homothetyZRatioImage};
     real *val[3] = {in->homothetyXRatioValue, in->homothetyYRatioValue, in->homothetyZRatioValue};

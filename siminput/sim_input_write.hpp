@@ -475,7 +475,7 @@ template <class R>
 void TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
   const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
   section("/* SIMULATION TYPE */", simTypeHelp);
-  line(exportKeyword(kSimTypeName, 2, enumValue(sp->simType)));
+  line(exportKeyword(kSimTypeName, 2, sp->simType));
   end();
   section("/* SIMULATION PATH */", kPathBlock);
   switch (sp->pathType) {
