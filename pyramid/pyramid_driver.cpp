@@ -98,7 +98,8 @@ int orderCategories(PyramidRun &run) {
   ZARN_PROGRESSMONITOR *pm = run.pm;
   const int nvar = run.nvar, nti = run.nti;
   bool any = false;
-  for (int iv = 0; iv < nvar; iv++) any = any || enumValue(in->pyramidParameters[iv].pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS;
+  for (int iv = 0; iv < nvar; iv++)
+    any = any || enumValue(in->pyramidParameters[iv].pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS;
   if (!any) return 0;
   int err;
   if ((err = checked(run.categoryNewIndex.alloc(nvar), pm)) || (err = checked(run.simCategoryIndex.alloc(nvar), pm)))
@@ -474,7 +475,8 @@ int prepareOutputs(PyramidRun &run) {
 
   // the formats of the output variables joined, each followed by ';', within the row
   run.outputFormatString[0] = '\0';
-  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE || enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
+  const int job = enumValue(in->outputSimJob);
+  if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
     size_t used = 0;
     for (int q = 0; q < run.nOutVar; q++) {
       const char *fmt = in->formatStringVar != nullptr ? in->formatStringVar[run.outVarIndex[q]] : "%.10g";

@@ -76,7 +76,8 @@ int classCopy(ZARN_CLASSOFVALUES *src, ZARN_CLASSOFVALUES **out) {
 
 bool rescaled(const ZARN_SIMINPUT *in, int iv) {
   return in->rescalingMode != nullptr &&
-         (enumValue(in->rescalingMode[iv]) == RESCALING_MIN_MAX || enumValue(in->rescalingMode[iv]) == RESCALING_MEAN_LENGTH);
+         (enumValue(in->rescalingMode[iv]) == RESCALING_MIN_MAX ||
+          enumValue(in->rescalingMode[iv]) == RESCALING_MEAN_LENGTH);
 }
 
 }  // namespace

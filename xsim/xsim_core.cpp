@@ -413,7 +413,8 @@ int prepareOutput(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, PreparedOutput &po, 
   if ((err = checked(newImageOnGrid(&po.stepMap.p, g, 1, true), pm))) return err;
   if (in->consoleAppFlag) return 0;
 
-  const bool fixedPath = in->XSectionParameters != nullptr && enumValue(in->XSectionParameters->XSectionPathMode) != SECTION_PATH_RANDOM;
+  const bool fixedPath =
+      in->XSectionParameters != nullptr && enumValue(in->XSectionParameters->XSectionPathMode) != SECTION_PATH_RANDOM;
   out->nreal = nreal;
   out->nvarSimPerReal = nout;
   if (nout > 0) {
@@ -521,7 +522,8 @@ int prepare(CoreRun &run) {
 
   if ((err = checked(newImageOnGrid(&run.work.p, g, run.nvar, false), pm))) return err;
   if ((err = prepareOutput(in, run.out, run.po, pm))) return err;
-  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE || enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION)
+  const int job = enumValue(in->outputSimJob);
+  if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION)
     for (int k = 0; k < run.po.nout; k++) (run.formatList += formatOf(in, run.po.outIndex.p[k])) += ";";
   ZARNInitRandContext(&run.rc);
   pm->nrealization = in->nrealization;

@@ -77,7 +77,8 @@ def damaged(setter, call):
 
 
 PYRAMID_RUN = "t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2)"
-ALL_FACTORS = "[t.double_array_setitem(t.zarn_pyramidGeneralParameters_factorNneighboringNode_get(gp), i, %s) for i in range(5)]"
+ALL_FACTORS = ("[t.double_array_setitem(t.zarn_pyramidGeneralParameters_factorNneighboringNode_get(gp), i, %s)"
+               " for i in range(5)]")
 XSECTION_CORE = "t.ZARNOMPXSimCore(xin, xout, None, pm, cb, 2)"
 XSECTION_RUN = "t.ZARNOMPXSim(xin, xout, pm, cb, 2)"
 

@@ -319,7 +319,9 @@ TEST(PyramidGeneralParameters, PrintOfALevelCountAboveTheArraysItWasGiven) {
   p->factorNneighboringNode = ztest::filledArray(4 * nmax + 1, 0.5);
   p->factorDistanceThreshold = ztest::filledArray(4 * nmax + 1, (real)1.0);
   p->factorMaxScanFraction = ztest::filledArray(nmax + 1, 1.0);
-  auto print = [&] { return printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(p.get(), "", f), 0); }); };
+  auto print = [&] {
+    return printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(p.get(), "", f), 0); });
+  };
   const std::string valid = print();
   for (int n : {nmax + 1, 1000, INT_MAX}) {
     p->npyramidLevel = n;
