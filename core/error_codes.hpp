@@ -685,7 +685,6 @@ enum ErrorCode : int {
   kErrPyramidInvalidPdfSelectionTraining = 3687,  // pyramid: invalid pdf for the selection of training image (sum of the values at one node is not equal to 1.0)
   kErrPyramidSimulationSingleLevelInvalidPath = 3690,  // pyramid: simulation of single level: invalid number of skipped variable(s) for path
   kErrPyramidSimulationSingleLevelInvalidCheck = 3691,  // pyramid: simulation of single level: invalid number of skipped variable(s) for check
-  kErrPyramidSimulationSingleLevelVariable = 3692,  // pyramid: simulation of single level with variable transform: neither homothety nor rotation given as a range (homothetyUsage and rotationUsage not equal to 2)
   kErrPyramidInvalidLevelSequenceSimulation = 3696,  // pyramid: invalid level sequence for simulation of all levels (not matching the level paths)
   kErrBoxSizeXDirectionToo = 3703,  // box size in x direction too large with respect to image grid
   kErrBoxSizeYDirectionToo = 3704,  // box size in y direction too large with respect to image grid

@@ -2,9 +2,12 @@
 
 The script takes a training image of wide meandering channels: the Strebelle image of the
 shared data folder when it is there, else one it draws with NumPy. It simulates one
-realization on the single grid and one with a pyramid of two levels (each halving x and y)
-through the OpenMP entry point ZARNOMPSim, both with the same small search neighbourhood and
-seed, and saves a picture of the training image beside the two realizations.
+realization on the single grid and one with a pyramid of three levels (each halving x and y)
+in the expansion mode (PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION: each level simulated by
+itself, conditioned by the expansion of the coarser level) through the OpenMP entry point
+ZARNOMPSim, both with the same small search neighbourhood and seed, and saves a picture of the
+training image beside the two realizations, all at one cell size, with their numbers of
+channel bodies.
 
     PYTHONPATH=build/pymodule /usr/bin/python3 examples/pyramid_example.py [output folder]
 """
@@ -19,7 +22,7 @@ import _tovrik as t
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHARED_TI = os.path.join(HERE, "..", "..", "shared", "data", "ti_strebelle_250_250_1.dat")
 NX, NY = 160, 160   # simulation grid
-NLEVEL = 2          # pyramid levels, each halving x and y
+NLEVEL = 3          # pyramid levels, each halving x and y
 SEED = 31
 
 
@@ -55,11 +58,12 @@ def training_image():
 
 
 def add_pyramid(si, nlevel):
-    """nlevel levels halving x and y, simulated coarse to fine (each level conditioned to the
-    coarser one), with the default factors; the levels are not put out."""
+    """nlevel levels halving x and y, simulated coarse to fine, each level by itself with the
+    expansion of the coarser one as conditioning variables, with the default factors; the
+    levels are not put out."""
     gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
     t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, nlevel)
-    t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, t.PYRAMID_SIM_HIERARCHICAL)
+    t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, t.PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION)
     t.zarn_pyramidGeneralParameters_kx_set(gp, ex.filled("int", [2] * nlevel))
     t.zarn_pyramidGeneralParameters_ky_set(gp, ex.filled("int", [2] * nlevel))
     t.zarn_pyramidGeneralParameters_kz_set(gp, ex.filled("int", [0] * nlevel))
@@ -92,30 +96,9 @@ def realization(ti, nlevel, nthreads, nx=None, ny=None):
         t.free_ZARN_SIMINPUT(si)
 
 
-def channel_bodies(facies):
-    """Number of 4-connected channel bodies (facies 1)."""
-    seen = np.zeros(facies.shape, dtype=bool)
-    count = 0
-    for start in zip(*np.nonzero(facies == 1)):
-        if seen[start]:
-            continue
-        count += 1
-        stack = [start]
-        seen[start] = True
-        while stack:
-            y, x = stack.pop()
-            for v, u in ((y + 1, x), (y - 1, x), (y, x + 1), (y, x - 1)):
-                if 0 <= v < facies.shape[0] and 0 <= u < facies.shape[1] and facies[v, u] == 1 and not seen[v, u]:
-                    seen[v, u] = True
-                    stack.append((v, u))
-    return count
-
-
 def main():
     import matplotlib
     matplotlib.use("Agg")  # no display needed
-    import matplotlib.pyplot as plt
-    from matplotlib.colors import ListedColormap
 
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(folder, exist_ok=True)
@@ -123,22 +106,20 @@ def main():
     nthreads = os.cpu_count() or 1
     single = realization(ti, 0, nthreads)
     pyramid = realization(ti, NLEVEL, nthreads)
-    for name, facies in (("training image", ti), ("single grid", single), ("pyramid", pyramid)):
+    panels = []
+    for name, facies in ((ti_title, ti), ("single grid", single), ("pyramid, %d levels" % NLEVEL, pyramid)):
+        bodies = ex.channel_bodies(facies)
         area = facies.size / float(NX * NY)
-        print("%-15s channel %.2f, %.1f channel bodies per %dx%d area"
-              % (name, np.mean(facies == 1), channel_bodies(facies) / area, NX, NY))
+        print("%-24s channel %.2f, %d channel bodies, %.1f per %dx%d area"
+              % (name, np.mean(facies == 1), bodies, bodies / area, NX, NY))
+        ny, nx = facies.shape
+        panels.append((facies, "%s, %d x %d\n%d channel bodies" % (name, nx, ny, bodies)))
 
-    cmap = ListedColormap(["#e8dcb5", "#2b6cb0", "#9c6b30"])
-    fig, axes = plt.subplots(1, 3, figsize=(12, 4.3))
-    for ax, image, title in ((axes[0], ti, ti_title), (axes[1], single, "single grid"),
-                             (axes[2], pyramid, "pyramid, %d levels" % NLEVEL)):
-        ax.imshow(image, origin="lower", cmap=cmap, vmin=0, vmax=2, interpolation="nearest")
-        ax.set_title(title)
-        ax.set_xticks([])
-        ax.set_yticks([])
-    fig.tight_layout()
+    # the training image and both realizations at one cell size, so that their channels look alike
+    draw = ex.pictures()
+    fig, _ = draw.figure_at_one_scale([panels], 2, ex.COLOURS[:2], ex.FACIES[:2], dpi=120)
     picture = os.path.join(folder, "pyramid_example.png")
-    fig.savefig(picture, dpi=100)
+    fig.savefig(picture, dpi=120)
     print("picture written to", picture)
 
 

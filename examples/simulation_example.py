@@ -4,10 +4,12 @@ The script draws a training image of meandering channels (facies 0 background, 1
 2 levee) with NumPy, samples five wells from a second, unseen channel image as conditioning
 data, fills the simulation input through the _tovrik module, runs the OpenMP entry point
 ZARNOMPSim for three realizations with a progress line, and saves a picture of the training
-image beside the realizations.
+image beside the realizations, all at one cell size, with the data marked on the realizations
+and the numbers of channel bodies in the titles.
 
     PYTHONPATH=build/pymodule /usr/bin/python3 examples/simulation_example.py [picture.png]
 """
+import importlib.util
 import os
 import sys
 
@@ -15,6 +17,7 @@ import numpy as np
 
 import _tovrik as t
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 TI_NX, TI_NY = 150, 150   # training image
 NX, NY = 100, 100         # simulation grid
 NREAL = 3
@@ -147,11 +150,40 @@ def simulate(si, nthreads, callback=t.ZARNUpdateProgressMonitor3_ptr):
         t.delete_zarn_progressMonitor(pm)
 
 
+def channel_bodies(facies):
+    """Number of 4-connected channel bodies (facies 1)."""
+    seen = np.zeros(facies.shape, dtype=bool)
+    count = 0
+    for start in zip(*np.nonzero(facies == 1)):
+        if seen[start]:
+            continue
+        count += 1
+        stack = [start]
+        seen[start] = True
+        while stack:
+            y, x = stack.pop()
+            for v, u in ((y + 1, x), (y - 1, x), (y, x + 1), (y, x - 1)):
+                if 0 <= v < facies.shape[0] and 0 <= u < facies.shape[1] and facies[v, u] == 1 and not seen[v, u]:
+                    seen[v, u] = True
+                    stack.append((v, u))
+    return count
+
+
+def pictures():
+    """The picture helpers beside this script."""
+    found = importlib.util.spec_from_file_location("example_pictures", os.path.join(HERE, "example_pictures.py"))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
+    return mod
+
+
+FACIES = ("background", "channel", "levee")
+COLOURS = ("#e8dcb5", "#2b6cb0", "#9c6b30")
+
+
 def main():
     import matplotlib
     matplotlib.use("Agg")  # no display needed
-    import matplotlib.pyplot as plt
-    from matplotlib.colors import ListedColormap
 
     picture = sys.argv[1] if len(sys.argv) > 1 else "simulation_example.png"
     ti = channel_image(TI_NX, TI_NY)
@@ -168,29 +200,27 @@ def main():
         t.ZARNFreeSimInput(si)
         t.free_ZARN_SIMINPUT(si)
 
-    for r, real in enumerate(reals):
-        props = [np.mean(real == k) for k in range(3)]
-        print("realization %d: background %.2f, channel %.2f, levee %.2f" % (r, *props))
-    print("training image : background %.2f, channel %.2f, levee %.2f"
-          % tuple(np.mean(ti == k) for k in range(3)))
+    def summary(facies):
+        return ", ".join("%s %.2f" % (n, np.mean(facies == k)) for k, n in enumerate(FACIES)) + \
+            ", %d channel bodies" % channel_bodies(facies)
 
-    cmap = ListedColormap(["#e8dcb5", "#2b6cb0", "#9c6b30"])
-    fig, axes = plt.subplots(1, 1 + NREAL, figsize=(14, 4))
-    axes[0].imshow(ti, origin="lower", cmap=cmap, vmin=0, vmax=2, interpolation="nearest")
-    axes[0].set_title("training image")
-    # every datum as a marker of its facies colour with a dark edge: where the realization
-    # honours it, the marker merges with the cell under it
+    for r, real in enumerate(reals):
+        print("realization %d: %s" % (r, summary(real)))
+    print("training image : %s" % summary(ti))
+
+    # the training image and the realizations at one cell size, so that their channels look
+    # alike; every datum as a marker of its facies colour with a dark edge: where the
+    # realization honours it, the marker merges with the cell under it
+    draw = pictures()
+    cell_px, dpi = 3, 120
+    panels = [(ti, "training image, %d x %d\n%d channel bodies" % (TI_NX, TI_NY, channel_bodies(ti)))]
+    panels += [(real, "realization %d, %d x %d\n%d channel bodies" % (r, NX, NY, channel_bodies(real)))
+               for r, real in enumerate(reals)]
+    fig, axes = draw.figure_at_one_scale([panels], cell_px, COLOURS, FACIES, dpi=dpi)
     ys, xs = np.nonzero(data != t.ZARN_MISSING_VALUE)
-    for r in range(NREAL):
-        axes[r + 1].imshow(reals[r], origin="lower", cmap=cmap, vmin=0, vmax=2, interpolation="nearest")
-        axes[r + 1].scatter(xs, ys, c=data[ys, xs], cmap=cmap, vmin=0, vmax=2, s=12, marker="o",
-                            edgecolors="black", linewidths=0.5)
-        axes[r + 1].set_title("realization %d" % r)
-    for ax in axes:
-        ax.set_xticks([])
-        ax.set_yticks([])
-    fig.tight_layout()
-    fig.savefig(picture, dpi=100)
+    for ax in axes[1:]:
+        draw.mark_data(ax, xs, ys, data[ys, xs], COLOURS, 5, dpi=dpi)
+    fig.savefig(picture, dpi=dpi)
     print("picture written to", picture)
 
 

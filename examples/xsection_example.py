@@ -3,12 +3,14 @@
 The script draws with NumPy a 3-D field of three facies (0 shale, 1 channel sand, 2 levee) whose
 sand bodies are stretched along x, and cuts the two training images from it: an x-z section
 along the channels, where the sand bodies are long lenses, and a y-z section across them, where
-they are short ones. It takes two vertical wells of the same field as conditioning data, fills a cross-section input through the _tovrik module, and
-runs the OpenMP entry point ZARNOMPXSim on every core: the grid is filled by simulating x-z and
-y-z planes one after another, each plane conditioned by the wells and by the planes it crosses.
-It saves a picture of the two section images beside three orthogonal slices of the first
-realization, and writes the images, the wells, the realizations (xsection_example_real00000.gslib,
-...) and the run's report into the output folder.
+they are short ones. It takes two vertical wells of the same field as conditioning data, fills
+a cross-section input through the _tovrik module, and runs the OpenMP entry point ZARNOMPXSim
+on every core: the grid is filled by simulating x-z and y-z planes one after another, each plane
+conditioned by the wells and by the planes it crosses. It saves a picture of the two section
+images above three orthogonal slices of the first realization, all at one cell size, with the
+well data marked in their facies colours on the slices they cross, and writes the images, the
+wells, the realizations (xsection_example_real00000.gslib, ...) and the run's report into the
+output folder.
 
     PYTHONPATH=build/pymodule /usr/bin/python3 examples/xsection_example.py [output folder]
 
@@ -17,6 +19,7 @@ file, and the data files are written where that file would name them, so that th
 be given as a text input file: examples/xsection_example.in, run from the output folder by
 build/examples/xsection_infile, gives the same realizations.
 """
+import importlib.util
 import os
 import sys
 
@@ -24,6 +27,7 @@ import numpy as np
 
 import _tovrik as t
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 NX, NY, NZ = 40, 30, 20          # simulation grid, cells of size 1 at origin 0
 TRUTH_SIZE = (120, 120, 40)      # the 3-D field that the section images are cut from
 TI_SECTION = {"xz": 60, "yz": 60}  # the x-z image is its plane y = 60, the y-z image x = 60
@@ -121,12 +125,17 @@ def record(name, init):
     return a
 
 
+def well_columns(field):
+    """The facies of the two wells, NZ cells each from z = 0 up: columns of the 3-D field away
+    from the two section images."""
+    return [field[WELL_Z0:WELL_Z0 + NZ, y, x] for x, y in WELL_SOURCE]
+
+
 def wells_point_set(field):
-    """The two wells: facies columns of the 3-D field away from the two section images, one
-    point per cell centre of the simulation grid's column."""
-    columns = [field[WELL_Z0:WELL_Z0 + NZ, y, x] for x, y in WELL_SOURCE]
+    """The two wells as a point set, one point per cell centre of the simulation grid's
+    column."""
     xs, ys, zs, vs = [], [], [], []
-    for (ix, iy), column in zip(WELLS, columns):
+    for (ix, iy), column in zip(WELLS, well_columns(field)):
         for iz in range(NZ):
             xs.append(ix + 0.5)
             ys.append(iy + 0.5)
@@ -246,11 +255,17 @@ def simulate(xin, nthreads):
         t.delete_zarn_progressMonitor(pm)
 
 
+def pictures():
+    """The picture helpers beside this script."""
+    found = importlib.util.spec_from_file_location("example_pictures", os.path.join(HERE, "example_pictures.py"))
+    mod = importlib.util.module_from_spec(found)
+    found.loader.exec_module(mod)
+    return mod
+
+
 def main():
     import matplotlib
     matplotlib.use("Agg")  # no display needed
-    import matplotlib.pyplot as plt
-    from matplotlib.colors import ListedColormap
 
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out_dir, exist_ok=True)
@@ -281,33 +296,33 @@ def main():
     for r, real in enumerate(reals):
         print("realization %d: " % r + ", ".join("%s %.2f" % (n, np.mean(real == k)) for k, n in enumerate(names)))
 
+    # the section images and three slices of the first realization at one cell size, the wells
+    # as markers of their facies colour on the slices they cross: where the realization honours
+    # a datum, the marker merges with the cell under it
+    draw = pictures()
+    colours = ("#8a8f98", "#e3c16f", "#6b8e4e")
+    cell_px, dpi = 7, 120
     real = reals[0]
     (wx, wy) = WELLS[0]
     iz = NZ // 2
-    cmap = ListedColormap(["#8a8f98", "#e3c16f", "#6b8e4e"])
-    style = dict(origin="lower", cmap=cmap, vmin=0, vmax=2, interpolation="nearest")
-    fig, axes = plt.subplots(1, 5, figsize=(16, 2.9), gridspec_kw={"width_ratios": [3, 3, 1.33, 1.33, 1]})
-    panels = [
-        (ti_xz, "x-z training image"),
-        (ti_yz, "y-z training image"),
-        (real[iz], "realization 0, x-y slice at z = %d" % iz),
-        (real[:, wy, :], "x-z slice at y = %d (well)" % wy),
-        (real[:, :, wx], "y-z slice at x = %d (well)" % wx),
+    nx, ny, nz = TRUTH_SIZE
+    rows = [
+        [(ti_xz, "x-z training image, %d x %d (along the sand bodies)" % (nx, nz))],
+        [(ti_yz, "y-z training image, %d x %d (across them)" % (ny, nz))],
+        [(real[iz], "realization 0, x-y slice at z = %d\n%d x %d, both wells" % (iz, NX, NY)),
+         (real[:, wy, :], "x-z slice at y = %d\n%d x %d, well 1" % (wy, NX, NZ)),
+         (real[:, :, wx], "y-z slice at x = %d\n%d x %d, well 1" % (wx, NY, NZ))],
     ]
-    for ax, (img, title) in zip(axes, panels):
-        ax.imshow(img, **style)
-        ax.set_title(title, fontsize=9)
-        ax.set_xticks([])
-        ax.set_yticks([])
-    axes[2].plot([x for x, _ in WELLS], [y for _, y in WELLS], "o", color="black", markersize=4)
-    axes[3].axvline(wx, color="black", linewidth=0.8)
-    axes[4].axvline(wy, color="black", linewidth=0.8)
-    from matplotlib.patches import Patch
-    fig.legend(handles=[Patch(color=c, label=n) for c, n in zip(cmap.colors, names)], loc="lower center",
-               ncol=3, fontsize=9, frameon=False)
-    fig.tight_layout(rect=(0, 0.08, 1, 1))
+    fig, axes = draw.figure_at_one_scale(rows, cell_px, colours, names, dpi=dpi)
+    depth = np.arange(NZ)
+    for (ix, iy), column in zip(WELLS, well_columns(field)):
+        draw.mark_data(axes[2], [ix], [iy], [column[iz]], colours, 1.5 * cell_px, dpi=dpi)
+        if iy == wy:
+            draw.mark_data(axes[3], np.full(NZ, ix), depth, column, colours, cell_px, dpi=dpi)
+        if ix == wx:
+            draw.mark_data(axes[4], np.full(NZ, iy), depth, column, colours, cell_px, dpi=dpi)
     picture = os.path.join(out_dir, "xsection_example.png")
-    fig.savefig(picture, dpi=60)
+    fig.savefig(picture, dpi=dpi)
     print("picture written to", picture)
 
 

@@ -41,6 +41,12 @@ static void *zarn_new_block(size_t n, size_t size) {
   }
 %}
 
+/* The element of a typed array, the array being argument 1: an index past its end is refused
+   before the element is read or written. */
+%typemap(check) size_t index %{
+  if (zarn_refuse_call("$symname", zarn_index_refusal(arg1, sizeof *arg1, $1))) SWIG_fail;
+%}
+
 /* Allocation, release and reading of a typed array of TYPE elements: new_NAME(n), delete_NAME(a)
    and NAME_getitem(a, i). The array is zero-filled, from the library's allocator, which keeps
    its size; new_NAME gives None when memory fails. */

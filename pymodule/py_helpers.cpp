@@ -118,6 +118,16 @@ const char *zarn_stretch_refusal(const void *vector, size_t elemSize, int offset
   return NULL;
 }
 
+const char *zarn_index_refusal(const void *ary, size_t elemSize, size_t index) {
+  if (ary == NULL || elemSize == 0) return NULL;  // the null check of the array refuses it
+  const size_t bytes = ZARNBlockBytes(ary);
+  if (bytes == 0) return unknownSize("argument 1");
+  const size_t held = bytes / elemSize;
+  if (index >= held)
+    return refuse("index %zu passes the end of argument 1, which holds %zu value%s", index, held, plural(held));
+  return NULL;
+}
+
 const char *zarn_flags_refusal(const BOOLEAN *flags, int n, int strict) {
   if (n <= 0) return NULL;
   const size_t held = flags == NULL ? 0 : ZARNBlockBytes(flags);

@@ -78,10 +78,13 @@ ZARN_API void zarn_get_varname(char **nameTable, int i, char *nameOut);
    - zarn_stretch_refusal: n elements of elemSize bytes from element offset of vector;
    - zarn_flags_refusal: n flags read from the flag array flags;
    - zarn_name_row_refusal: row i of nameTable, and the copy of name into it (name NULL: the
-     row is only read). */
+     row is only read);
+   - zarn_index_refusal: element index of the typed array ary, of elemSize-byte elements (the
+     array's size must be known). */
 ZARN_API const char *zarn_stretch_refusal(const void *vector, size_t elemSize, int offset, int n, int strict);
 ZARN_API const char *zarn_flags_refusal(const BOOLEAN *flags, int n, int strict);
 ZARN_API const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int strict);
+ZARN_API const char *zarn_index_refusal(const void *ary, size_t elemSize, size_t index);
 #endif
 
 ZARN_EXTERN_C_END

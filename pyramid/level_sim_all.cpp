@@ -19,6 +19,7 @@
 #include "nodecore/sim_report.hpp"
 #include "nodecore/variable_transform.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
+#include "pyramid/level_sim_internal.hpp"
 
 using namespace zarn::codes;
 using namespace zarn::detail::sim;
@@ -306,6 +307,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   (void)randContext;
   if (simInput == nullptr) return -kErrSimInputNull;
   if (int e = threaded ? threadCountCode(nth) : 0) return e;
+  if (int e = drawnRangeCode(variableTransform, simInput->homothetyUsage, simInput->rotationUsage)) return e;
   const ZARN_PYRAMIDGENERALPARAMETERS *pgp = simInput->pyramidGeneralParameters;
   if (pgp == nullptr || simInput->simAndPathParameters == nullptr || progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;

@@ -188,9 +188,7 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &a, const LevelSettings &ls,
                    const CondLevel &c, const WalkProgress &progress) {
   int err;
-  // the twin draws a transform per candidate: some range must be given
-  if (variableTransform && ls.homothetyUsage != 2 && ls.rotationUsage != 2)
-    return -kErrHomothetyInvalidIntegerUsageHomothety;
+  if ((err = drawnRangeCode(variableTransform, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
   if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
   if ((err = checkLevel(a, ls)) != 0) return err;
   if ((err = proportionCode(ls.maxPropInequalityNode, ls.nskipCheck, a.simImage->nvar)) != 0) return err;
@@ -200,6 +198,9 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   const int nti = ls.ntrainImage, nvar = c.image->nvar;
   const ZARN_GRID *g = c.image->grid;
   const int nsets = omp ? nth : 1;
+  // levelKernelArgs has refused a count below 1 already; said here too, so that the compiler
+  // knows the count of the arrays below positive
+  if (nsets < 1) return -kErrInvalidNumberThreadsLessEqual;
   int64_t capacity = 0;
   for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneigh[v];
   WorkArray<TiView> ti;

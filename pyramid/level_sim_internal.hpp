@@ -3,6 +3,7 @@
 #ifndef ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 
+#include "core/error_codes.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
@@ -106,6 +107,13 @@ namespace zarn::detail::pyramid {
 // Simulates one level by itself: the plain simulator, or with variableTransform its twin
 // that draws homothety and rotation per candidate.
 int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS);
+
+// The refusal of a twin that draws homothety and rotation per candidate (variableTransform)
+// when neither is given as a range: -1701, the same in every level simulator; else 0.
+inline int drawnRangeCode(bool variableTransform, int homothetyUsage, int rotationUsage) {
+  const bool noRange = homothetyUsage != 2 && rotationUsage != 2;
+  return variableTransform && noRange ? -kErrHomothetyInvalidIntegerUsageHomothety : 0;
+}
 
 // Checks the skip counts of the simulated level (-3691 wins) and the thread count, then fills the arguments a and
 // settings ls of the level for the node core; 0 or the first code.

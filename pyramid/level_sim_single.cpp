@@ -118,6 +118,7 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS, 
 int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS) {
   int err;
   if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS, nth)) != 0) return err;
+  if ((err = drawnRangeCode(variableTransform, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
   // the OpenMP forms read the flag as "a training image is the level itself"
   a.simGridAsTiAnyFlag = unusedFlag;
   if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;

@@ -14,15 +14,13 @@ namespace zarn::detail::pyramid {
 
 namespace {
 
-// Simulates one level by itself with nth threads; with variableTransform homothety or rotation
-// must be given as a range, which the twin draws per candidate.
+// Simulates one level by itself with nth threads; with variableTransform the twin that draws
+// homothety and rotation per candidate.
 int ompSimSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS, int nth) {
   KernelArgs a;
   LevelSettings ls;
   int err;
   if ((err = singleLevelSetup(variableTransform, nth, a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
-  if (variableTransform && ls.homothetyUsage != 2 && ls.rotationUsage != 2)
-    return -kErrPyramidSimulationSingleLevelVariable;
   OmpRun run;
   run.nth = nth;
   return runOmpKernel(a, ls, variableTransform, WalkProgress{nnodeDone, nnodeTotal}, run);

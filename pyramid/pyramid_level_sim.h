@@ -66,8 +66,8 @@ ZARN_API int ZARNSimPyramidSingleLevel(
 
 /* The same with homothety and rotation drawn within their ranges while a node is scanned (a
    new draw every 20 counted candidates): the level simulator used when homothetyUsage or
-   rotationUsage is 2. A drawn setting comes as a pair (image variables 0 and 1, or value
-   elements 0 and 1) as the driver prepares it. */
+   rotationUsage is 2 (else -1701). A drawn setting comes as a pair (image variables 0 and 1, or
+   value elements 0 and 1) as the driver prepares it. */
 ZARN_API int ZARNSimPyramidSingleLevelWithVariableTransform(
     ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
     ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
@@ -290,7 +290,8 @@ ZARN_API int ZARNSimPyramidAllLevelOneByOne(
    draw every 20 counted candidates), over the whole training image of the node's level; each
    candidate is refused when the drawn pattern of some level does not fit around its
    counterpart there. searchNeighborhoodOffsetTiPyramidLevel and the training-image shifts are not
-   read. The simulator used in the all-levels mode when homothetyUsage or rotationUsage is 2. */
+   read. The simulator used in the all-levels mode when homothetyUsage or rotationUsage is 2
+   (else -1701). */
 ZARN_API int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(
     ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImagePyramidLevel, ZARN_IMAGE **simImagePyramidLevel,
     ZARN_IMAGE *errorImage, ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage,
@@ -349,8 +350,7 @@ ZARN_API int ZARNOMPSimPyramidSingleLevel(
     int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
     int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
 
-/* The same with nth threads as ZARNSimPyramidSingleLevelWithVariableTransform; -3692 when
-   neither homothetyUsage nor rotationUsage is 2. */
+/* The same with nth threads as ZARNSimPyramidSingleLevelWithVariableTransform. */
 ZARN_API int ZARNOMPSimPyramidSingleLevelWithVariableTransform(
     ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
     ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,

@@ -42,7 +42,7 @@ const Family kErrorFamilies[] = {
     {1025, 1059, 28},    {1061, 1061, 1},     {1100, 1155, 3},     {1650, 1677, 17},
     {1701, 1727, 22},    {1801, 1841, 22},    {1901, 1904, 4},     {1920, 2000, 34},
     {2001, 2026, 19},    {2091, 2119, 24},    {2120, 2142, 14},    {2200, 2207, 5},
-    {2920, 3075, 23},    {3501, 3519, 18},    {3590, 3696, 73},    {3703, 3705, 3},
+    {2920, 3075, 23},    {3501, 3519, 18},    {3590, 3696, 72},    {3703, 3705, 3},
     {4035, 4049, 13},    {4260, 4260, 1},     {4400, 4402, 3},     {5200, 5203, 4},
     {7100, 7101, 2},     {15001, 15045, 28},  {15113, 15145, 22},  {60001, 60030, 4},
     {71000, 71025, 6},   {71046, 71127, 47},  {71250, 71267, 5},   {71610, 71698, 74},
@@ -126,17 +126,17 @@ TEST(ErrorMessages, EveryListedCodeHasItsOwnText) {
     EXPECT_NE(kErrorUnknown, ZARNGetErrorMessage(f.hi));
     total += n;
   }
-  EXPECT_EQ(895, total);
+  EXPECT_EQ(894, total);
 
   int known = 0;
   for (int code = -10; code <= kScanMax; ++code)
     if (kErrorUnknown != ZARNGetErrorMessage(code)) ++known;
-  EXPECT_EQ(895, known) << "codes outside the listed families";
+  EXPECT_EQ(894, known) << "codes outside the listed families";
 }
 
 TEST(ErrorMessages, TableSortedWithUniqueCodes) {
   const size_t n = sizeof kErrorTable / sizeof kErrorTable[0];
-  ASSERT_EQ(895u, n);
+  ASSERT_EQ(894u, n);
   for (size_t i = 1; i < n; ++i) EXPECT_LT(kErrorTable[i - 1].code, kErrorTable[i].code) << i;
   for (const Entry &e : kErrorTable) EXPECT_STREQ(e.text, ZARNGetErrorMessage(e.code));
 }

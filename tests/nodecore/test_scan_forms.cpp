@@ -1,7 +1,7 @@
-// The kernels leave the same realization, maps and report whichever form of the categorical
-// scan runs (rows of byte codes, blocks of values in AVX-512 or AVX2 lanes, the serial loop):
-// the suite reruns itself with ZARN_SCAN_LANES=scalar and =avx2 and compares the digests of
-// a table of serial and OpenMP runs with its own.
+// The kernels, the pyramid level simulators and the pyramid driver leave the same realization,
+// maps and report whichever form of the scan runs (rows of byte codes, blocks of values in
+// AVX-512 or AVX2 lanes, the serial loop): the suite reruns itself with ZARN_SCAN_LANES=scalar
+// and =avx2 and compares the digests of a table of serial and OpenMP runs with its own.
 #include <gtest/gtest.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/driver_fixture.hpp"
 #include "sim/omp_kernel_fixture.hpp"
+#include "test_folders.hpp"
 
 using namespace omptest;
 
@@ -58,21 +60,163 @@ void threeD(Case &c) {
 const CaseBuild kCases[] = {
     {"stripes", stripes}, {"homothety 0.4", shrunk}, {"homothety 1.7, rotation", stretchedAndTurned}, {"3-D", threeD}};
 
-uint64_t digestOf(const Outcome &o) {
+// A 64-bit FNV-1a hash of the bytes added.
+struct Digest {
   uint64_t h = 1469598103934665603ull;
-  auto add = [&](const void *p, size_t n) {
+  void operator()(const void *p, size_t n) {
     for (size_t i = 0; i < n; i++) h = (h ^ ((const unsigned char *)p)[i]) * 1099511628211ull;
-  };
+  }
+};
+
+uint64_t digestOf(const Outcome &o) {
+  Digest add;
   add(&o.code, sizeof o.code);
   add(o.bits.data(), o.bits.size() * sizeof(uint64_t));
   add(o.status.data(), o.status.size() * sizeof(int));
   for (const std::vector<real> *m : {&o.errorMap, &o.nodeMap, &o.indexMap}) add(m->data(), m->size() * sizeof(real));
   const std::string r = masked(o.report, true);
   add(r.data(), r.size());
-  return h;
+  return add.h;
 }
 
-// Digests of every case run serially, node-parallel on 3 threads and scan-parallel on 4.
+// The variable of a pyramid run: its training image, distance and pyramid type, and what the
+// data event carries besides hard data.
+struct PyramidVariable {
+  const char *name;
+  int distanceType;  // 0 the categorical channels, else a continuous field with this distance
+  ZARN_PYRAMIDTYPE type;
+  bool relative, weighted, inequality;
+};
+
+const PyramidVariable kVariables[] = {
+    {"channels", 0, PYRAMID_CATEGORICAL_AUTO, false, false, false},
+    {"channels ranked", 0, PYRAMID_CATEGORICAL_TO_CONTINUOUS, false, false, false},
+    {"field L1", 1, PYRAMID_CONTINUOUS, false, false, false},
+    {"field L2", 2, PYRAMID_CONTINUOUS, false, false, false},
+    {"field Lp 3", 3, PYRAMID_CONTINUOUS, false, false, false},
+    {"field L-inf", 4, PYRAMID_CONTINUOUS, false, false, false},
+    {"field L1 weighted, bounds", 1, PYRAMID_CONTINUOUS, false, true, true},
+    {"field L2 relative", 2, PYRAMID_CONTINUOUS, true, false, false},
+};
+
+// Homothety and rotation of a pyramid run: none, one value each, or drawn per candidate.
+enum PyramidTransform { kNoTransform = 0, kFixedTransform = 1, kDrawnTransform = 2 };
+
+// A 48 x 48 run (its first coarse level long enough for two threads) from a 48 x 48 training
+// image, 16 neighbours within 6 cells, scan fraction 0.15, n levels halving x and y with the
+// default per-level factors, four hard data, the maps and every level in the output record, the
+// report in dir.
+struct PyramidFormRun {
+  ztest::DriverRun d{48, 48, 48, 48, 1};
+
+  PyramidFormRun(const PyramidVariable &v, ZARN_PYRAMIDSIMULATIONMODE mode, int n, PyramidTransform t,
+                 const std::string &dir) {
+    ZARN_SIMINPUT &in = d.in();
+    ZARN_IMAGE *ti = &in.trainImage[0];
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < ti->grid->nxyz; i++) {
+      const int x = i % 48, y = i / 48;
+      if (v.distanceType != 0)
+        ti->var[i] = d.tiValues[i] + 0.4 * sin(2.0 * pi * x / 23.0) * cos(2.0 * pi * y / 17.0) + 0.01 * (i % 7);
+    }
+    in.searchNeighborhoodParameters[0].rx = 6.0;
+    in.searchNeighborhoodParameters[0].ry = 6.0;
+    if (v.weighted) in.searchNeighborhoodParameters[0].power = -1.0;
+    in.nneighboringNode[0] = 16;
+    in.distanceType[0] = v.distanceType;
+    in.powerLpDistance[0] = v.distanceType == 3 ? 3.0 : 1.0;
+    in.powerLpDistanceInv[0] = 1.0 / in.powerLpDistance[0];
+    in.relativeDistanceFlag[0] = v.relative ? TRUE : FALSE;
+    in.distanceThreshold[0] = v.distanceType == 0 ? 0.05 : 0.02;
+    in.maxScanFraction[0] = 0.15;
+    d.pyramid(mode, n, 1, v.type, TRUE);
+    EXPECT_EQ(ztest::defaultLevelFactors(in), 0);
+    if (t != kNoTransform) {
+      const bool drawn = t == kDrawnTransform;
+      in.homothetyUsage = in.rotationUsage = t;
+      in.homothetyXRatioValue = drawn ? ztest::arrayOf<real>({0.8, 1.25}) : ztest::arrayOf<real>({1.3});
+      in.homothetyYRatioValue = drawn ? ztest::arrayOf<real>({0.9, 1.1}) : ztest::arrayOf<real>({0.8});
+      in.homothetyZRatioValue = drawn ? ztest::arrayOf<real>({1.0, 1.0}) : ztest::arrayOf<real>({1.0});
+      in.rotationAzimuthValue = drawn ? ztest::arrayOf<real>({-30.0, 40.0}) : ztest::arrayOf<real>({25.0});
+      in.rotationDipValue = drawn ? ztest::arrayOf<real>({0.0, 0.0}) : ztest::arrayOf<real>({0.0});
+      in.rotationPlungeValue = drawn ? ztest::arrayOf<real>({0.0, 0.0}) : ztest::arrayOf<real>({0.0});
+    }
+    const std::vector<std::pair<int, real>> data = {
+        {48 * 5 + 7, 1.0}, {48 * 20 + 30, 0.0}, {48 * 33 + 12, 2.0}, {48 * 41 + 44, 1.0}};
+    if (!v.inequality) {
+      d.dataImage(data);
+    } else {
+      // hard data, and bounds on every 29th node: above 0.5, below 1.2, or both in turn
+      const ZARN_GRID *g = in.simImage->grid;
+      in.ndataImage = 1;
+      in.dataImage = ztest::filledArray(1, ZARN_IMAGE());
+      ztest::moveImage(&in.dataImage[0], ztest::newImage({g->nx, g->ny, g->nz}, {"facies", "facies_min", "facies_max"},
+                                                         ZARN_MISSING_VALUE));
+      real *val = in.dataImage[0].var, *lo = val + g->nxyz, *hi = lo + g->nxyz;
+      for (const auto &e : data) val[e.first] = e.second;
+      for (int i = 3, k = 0; i < g->nxyz; i += 29, k++) {
+        if (val[i] != ZARN_MISSING_VALUE) continue;
+        if (k % 3 != 1) lo[i] = 0.5;
+        if (k % 3 != 0) hi[i] = 1.2;
+      }
+    }
+    in.outputPathIndexFlag = in.outputErrorFlag = in.outputTiGridNodeIndexFlag = in.outputTiIndexFlag = TRUE;
+    in.outputReportFlag = TRUE;
+    in.outputReportFileName = ztest::textOf(dir + "/report.txt");
+  }
+};
+
+// Digest of the run with ZARNSim (nth 0) or ZARNOMPSim on nth threads: its code, the images of
+// its output record and its report without the processor times and the error means.
+uint64_t pyramidDigest(PyramidFormRun &p, int nth, const std::string &dir) {
+  const int code = nth > 0 ? ZARNOMPSim(&p.d.in(), &p.d.out, &p.d.pm, ztest::silent, nth) : p.d.run();
+  EXPECT_EQ(0, code);
+  const ZARN_SIMOUTPUT &out = p.d.out;
+  std::vector<const ZARN_IMAGE *> images = {out.outputSimImage, out.outputPathIndexImage, out.outputErrorImage,
+                                            out.outputTiGridNodeIndexImage, out.outputTiIndexImage};
+  for (int l = 0; l < out.npyramidLevel && out.outputSimImagePyramidLevel != nullptr; l++)
+    images.push_back(out.outputSimImagePyramidLevel[l]);
+  Digest add;
+  add(&code, sizeof code);
+  for (const ZARN_IMAGE *img : images) {
+    const int n = img == nullptr ? -1 : img->nxyzv;
+    add(&n, sizeof n);
+    if (img != nullptr) add(img->var, sizeof(real) * (size_t)n);
+  }
+  // the report names its own file, whose folder differs from run to run
+  std::string r = masked(ztest::fileBytes(dir + "/report.txt"), true);
+  for (size_t at = r.find(dir); at != std::string::npos; at = r.find(dir, at)) r.replace(at, dir.size(), "<dir>");
+  EXPECT_NE(r.find("#scan it. Mean"), std::string::npos);
+  add(r.data(), r.size());
+  return add.h;
+}
+
+// Digests of the pyramid runs: the channels in modes 1, 2 and 3 on two and three levels, without
+// transform, with one homothety and rotation and with both drawn per candidate; every other
+// variable in the three modes on two levels, without transform and with drawn ones; each
+// serially and on 3 threads.
+void pyramidDigests(std::map<std::string, uint64_t> &d) {
+  const ZARN_PYRAMIDSIMULATIONMODE modes[] = {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION,
+                                              PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE};
+  const char *transformName[] = {"", ", fixed transform", ", drawn transform"};
+  for (const PyramidVariable &v : kVariables)
+    for (ZARN_PYRAMIDSIMULATIONMODE mode : modes)
+      for (int n : {2, 3})
+        for (PyramidTransform t : {kNoTransform, kFixedTransform, kDrawnTransform}) {
+          if (&v != &kVariables[0] && (n == 3 || t == kFixedTransform)) continue;
+          const std::string name = std::string(v.name) + ", mode " + std::to_string((int)mode) + ", " +
+                                   std::to_string(n) + " levels" + transformName[t];
+          SCOPED_TRACE(name);
+          for (int nth : {0, 3}) {
+            ztest::TempFolder dir("zarn_scan_forms");
+            PyramidFormRun p(v, mode, n, t, dir.path);
+            d[name + (nth == 0 ? ", serial" : ", 3 threads")] = pyramidDigest(p, nth, dir.path);
+          }
+        }
+}
+
+// Digests of every kernel case run serially, node-parallel on 3 threads and scan-parallel on 4,
+// then of the pyramid runs.
 std::map<std::string, uint64_t> digests() {
   std::map<std::string, uint64_t> d;
   for (const CaseBuild &s : kCases) {
@@ -85,6 +229,7 @@ std::map<std::string, uint64_t> digests() {
     c.unilateral();
     d[std::string(s.name) + ", scan-parallel"] = digestOf(runOmp(c, 21, 4, c.f.sim.img.nxyzv));
   }
+  pyramidDigests(d);
   return d;
 }
 

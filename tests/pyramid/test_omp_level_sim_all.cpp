@@ -305,14 +305,15 @@ struct SparseImage {
   // with drawn, the azimuth is drawn in a range for the simulator that draws per candidate
   SparseImage(bool informed, bool drawn) {
     f.setGrid({6, 6, 1}, 1, 4, 0.2, 1e-6);
-    if (drawn) {
-      f.in.rotationUsage = 2;
-      f.angleRange[0][1] = 0.5;
-    }
     std::vector<real> v(200 * 200, ZARN_MISSING_VALUE);
     if (informed) v[12345] = 1.0;
     f.addTrainingImage({200, 200, 1}, v);
     f.finish(1, 5);
+    // after finish, which fills the input afresh
+    if (drawn) {
+      f.in.rotationUsage = 2;
+      f.angleRange[0][1] = 0.5;
+    }
     // without an informed value the image claims one all the same
     f.missingCount[0][0] = informed ? 200 * 200 - 1 : 1;
     al.lv = {&f};

@@ -156,7 +156,7 @@ TEST(OmpSingleLevel, RefusesBadArgumentsBeforeSimulating) {
       {"no node status", -20},
       {"no neighbourhood offsets", -20},
       {"training image without an informed value", -547},
-      {"transform form without a range", -3692},
+      {"transform form without a range", -1701},
   };
   for (const auto &cs : cases) {
     SCOPED_TRACE(cs.what);

@@ -98,6 +98,21 @@ t.delete_real_array(v)
 refused(ValueError, "argument 1 is not an array whose size the module knows",
         t.zarn_set_real_vector_from_array, v, 0, [1.0])
 """),
+    ("an element past the end of a typed array, read or written", """
+v = int_array([5, 6, 7])
+refused(ValueError, "in method 'int_array_getitem', index 3 passes the end of argument 1, which holds 3 values",
+        t.int_array_getitem, v, 3)
+refused(ValueError, "index 1099511627776 passes the end of argument 1, which holds 3 values",
+        t.int_array_setitem, v, 2**40, 1)
+assert ints(v, 3) == [5, 6, 7]
+a = t.new_ZARN_IMAGE_array(2)
+img = make_image(2, 2, 1, [1, 2, 3, 4])
+refused(ValueError, "index 2 passes the end of argument 1, which holds 2 values", t.ZARN_IMAGE_array_setitem, a, 2, img)
+refused(ValueError, "index 2 passes the end of argument 1, which holds 2 values", t.ZARN_IMAGE_array_getitem, a, 2)
+assert image_values(img) == [1, 2, 3, 4]  # a refused store leaves the record as it was
+free_image(img)
+t.delete_ZARN_IMAGE_array(a)
+"""),
     ("reading more flags than the field holds", """
 si = t.new_zarn_simInput()
 out = np.full(3, 7, dtype=np.intc)

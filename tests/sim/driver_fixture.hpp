@@ -150,6 +150,29 @@ inline void pyramidLevels(ZARN_SIMINPUT &in, ZARN_PYRAMIDSIMULATIONMODE mode, in
   in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, outputLevels);
 }
 
+// Replaces the per-level factors of the pyramid of in by those of the default rule for its
+// levels, reductions and mode, as a text input whose factors are left to the library gets them.
+inline int defaultLevelFactors(ZARN_SIMINPUT &in) {
+  ZARN_PYRAMIDGENERALPARAMETERS *gp = in.pyramidGeneralParameters;
+  const int n = gp->npyramidLevel;
+  ZARN_PYRAMIDGENERALPARAMETERSASCII a;
+  ZARNInitPyramidGeneralParametersASCII(&a);
+  a.npyramidLevel = n;
+  a.pyramidSimulationMode = gp->pyramidSimulationMode;
+  a.kx = filledArray(n, 0);
+  a.ky = filledArray(n, 0);
+  a.kz = filledArray(n, 0);
+  for (int i = 0; i < n; i++) {
+    a.kx[i] = gp->kx[i];
+    a.ky[i] = gp->ky[i];
+    a.kz[i] = gp->kz[i];
+  }
+  ZARNFreePyramidGeneralParameters(gp);
+  const int err = ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(&a, gp);
+  ZARNFreePyramidGeneralParametersASCII(&a);
+  return err;
+}
+
 // A categorical run on a grid of nx x ny from the channel image of tnx x tny: 24 neighbours
 // within radius 12, threshold 0.05, scan fraction 0.3, seed 5 and increment 1.
 struct DriverRun {

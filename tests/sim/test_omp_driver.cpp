@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/error_codes.hpp"
 #include "constraint_fixture.hpp"
 #include "driver_fixture.hpp"
 
@@ -208,7 +209,9 @@ TEST(OmpSimEntry, SpecialInputNeedsNoThreadCount) {
   ZARNFreeSimOutput(&out);
 }
 
-TEST(OmpSimEntry, PyramidRunsAreNotOfferedYet) {
+// A pyramid input is taken, not refused for being one: ZARNOMPSim gives it the code ZARNSim
+// gives, here the refusal of the reduction factors this input does not give.
+TEST(OmpSimEntry, PyramidRunsAreOfferedAndDispatchedAsBySim) {
   DriverRun d(8, 6, 16, 16);
   ZARN_SIMINPUT &in = d.in();
   ASSERT_NE(in.pyramidGeneralParameters, nullptr);
@@ -219,7 +222,7 @@ TEST(OmpSimEntry, PyramidRunsAreNotOfferedYet) {
     return s.run();
   }();
   EXPECT_EQ(ZARNOMPSim(&in, &d.out, &d.pm, ztest::silent, 2), serial);
-  EXPECT_LT(serial, 0);
+  EXPECT_EQ(serial, -zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero);
 }
 
 // Records the warnings the callback sees; stops the run on the one given.
