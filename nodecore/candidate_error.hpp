@@ -80,6 +80,40 @@ inline bool addMismatchTerm(const Event &ev, int v, P tp, real &e) {
   return true;
 }
 
+// Adds the mismatch (type 0) or L-1 (type 1) term of slots b..end-1, every slot exact and no
+// relative distance: the general loop's additions in its order, without the per-slot choice of
+// slot kind and weight. weight is NULL for the uniform weight uw.
+template <class P>
+inline bool addExactSlotsTerm(const real *val, const int *off, const real *weight, real uw, int type, int b, int end,
+                              P tp, real &e, real best) {
+  real r = e - 1.0;
+  if (type == 0) {
+    if (weight == nullptr) {
+      for (int k = b; k < end; k++) {
+        r += uw * (val[k] != tp[off[k]] ? 1.0 : 0.0);
+        if (r > best) return false;
+      }
+    } else {
+      for (int k = b; k < end; k++) {
+        r += weight[k] * (val[k] != tp[off[k]] ? 1.0 : 0.0);
+        if (r > best) return false;
+      }
+    }
+  } else if (weight == nullptr) {
+    for (int k = b; k < end; k++) {
+      r += uw * fabs(val[k] - tp[off[k]]);
+      if (r > best) return false;
+    }
+  } else {
+    for (int k = b; k < end; k++) {
+      r += weight[k] * fabs(val[k] - tp[off[k]]);
+      if (r > best) return false;
+    }
+  }
+  if (r > e) e = r;
+  return true;
+}
+
 // Adds the distance term of variable v for the candidate whose values start at tp (variable
 // v of the image, shifted to the candidate node); false when the candidate is dropped.
 template <class P>
@@ -88,6 +122,8 @@ inline bool addDistanceTerm(const Event &ev, const VarSettings &vs, real invThr,
   const int b = ev.varStart[v], end = ev.varStart[v + 1];
   const int *off = ev.offset;
   const real uw = ev.unifWeight[v];
+  if (vs.distanceType <= 1 && !ev.hasBound[v] && !vs.relative)
+    return addExactSlotsTerm(ev.value, off, unif ? nullptr : ev.weight, uw, vs.distanceType, b, end, tp, e, best);
   switch (vs.distanceType) {
     case 0: {
       real r = e - 1.0;

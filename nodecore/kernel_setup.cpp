@@ -115,16 +115,18 @@ int KernelSetup::alloc(const KernelArgs &a) {
   return 0;
 }
 
-// Single-precision copies of the images that are not the simulation grid, for the tight scan
-// of a single categorical variable, when every value converts exactly; NULL otherwise.
+// Single-precision copies of the images that are not the simulation grid, when every value
+// converts exactly (NULL otherwise): for the tight scan of a single categorical variable, and
+// for the scan in lanes of mismatch and L-1 terms.
 int KernelSetup::makeFloatCopies(const ZARN_IMAGE *trainImage) {
-  if (nvar != 1) return 0;
+  const bool lanes = scanLaneForm() != LaneForm::kScalar;
+  auto copied = [&](int v) { return var[v].distanceType == 0 ? nvar == 1 || lanes : var[v].distanceType == 1 && lanes; };
   int64_t total = 0;
   for (int t = 0; t < nti; t++)
     if (!ti[t].isSimGrid) total += (int64_t)nvar * ti[t].nxyz;
-  bool anyCategorical = false;
-  for (int v = 0; v < nvar; v++) anyCategorical = anyCategorical || var[v].distanceType == 0;
-  if (total == 0 || !anyCategorical) return 0;
+  bool anyCopied = false;
+  for (int v = 0; v < nvar; v++) anyCopied = anyCopied || copied(v);
+  if (total == 0 || !anyCopied) return 0;
   int err;
   if ((err = tiFloat.allocCount(total)) != 0 || (err = tiFloatVar.allocCount((int64_t)nti * nvar)) != 0) return err;
   float *next = tiFloat.get();
@@ -133,7 +135,7 @@ int KernelSetup::makeFloatCopies(const ZARN_IMAGE *trainImage) {
     if (tv.isSimGrid) continue;
     for (int v = 0; v < nvar; v++) {
       const real *src = trainImage[t].var + (size_t)v * tv.nxyz;
-      bool exact = var[v].distanceType == 0;
+      bool exact = copied(v);
       for (int i = 0; i < tv.nxyz && exact; i++) {
         exact = fitsFloatExactly(src[i]);
         if (exact) next[i] = (float)src[i];
@@ -158,7 +160,7 @@ int KernelSetup::makeFloatCopies(const ZARN_IMAGE *trainImage) {
       CategoryCodes &c = tiCodes[q];
       c = CategoryCodes{};
       real *value = tiCodeValue.get() + q * kMaxCodes;
-      if (tiFloatVar[q] != nullptr && makeCategoryCodes(tiFloatVar[q], tv.nxyz, code, value, &c.count)) {
+      if (tiFloatVar[q] != nullptr && var[v].distanceType == 0 && makeCategoryCodes(tiFloatVar[q], tv.nxyz, code, value, &c.count)) {
         c.code = code;
         c.value = value;
       }

@@ -8,63 +8,108 @@
 
 #include <stdio.h>
 
+#include "core/arg_table.hpp"
+#include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "nodecore/constraint_terms.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/sim_report.hpp"
 #include "siminput/sim_input.h"
 
+// The arguments of the single-grid kernels, in the order of their parameter lists: the images,
+// transforms and probability flag; then, after the two of the global pdf synchronisation that
+// the OpenMP kernels take there, the constraint arrays, statuses, paths, neighbourhoods,
+// training-image measures, random context, report and progress.
+#define ZARN_KERNEL_ARGS_HEAD(X)        \
+  X(ZARN_SIMINPUT *, simInput)          \
+  X(ZARN_IMAGE *, trainImage)           \
+  X(ZARN_IMAGE *, simImage)             \
+  X(ZARN_IMAGE *, errorImage)           \
+  X(ZARN_IMAGE *, tiGridNodeIndexImage) \
+  X(ZARN_IMAGE *, tiIndexImage)         \
+  X(ZARN_IMAGE *, hxImage)              \
+  X(ZARN_IMAGE *, hyImage)              \
+  X(ZARN_IMAGE *, hzImage)              \
+  X(real *, hxValue)                    \
+  X(real *, hyValue)                    \
+  X(real *, hzValue)                    \
+  X(ZARN_IMAGE *, azimuthImage)         \
+  X(ZARN_IMAGE *, dipImage)             \
+  X(ZARN_IMAGE *, plungeImage)          \
+  X(real *, azimuthValue)               \
+  X(real *, dipValue)                   \
+  X(real *, plungeValue)                \
+  X(BOOLEAN, probabilityConstraintUsed)
+#define ZARN_KERNEL_ARGS_BODY(X)                      \
+  X(int ***, softProbTiClassMap)                      \
+  X(real ***, softProbTiPdf)                          \
+  X(int **, softProbSimClassMap)                      \
+  X(int **, softProbSimClassCount)                    \
+  X(int *, softProbSimCount)                          \
+  X(real ***, softProbOptLowerWidth)                  \
+  X(real ***, softProbOptUpperWidth)                  \
+  X(real ***, softProbOptLowerWidthMap)               \
+  X(real ***, softProbOptUpperWidthMap)               \
+  X(BOOLEAN, connectivityCheckUsed)                   \
+  X(int ***, tiRefLabel)                              \
+  X(int ***, tiRefClassLabelStart)                    \
+  X(int *, connectSimLabelMax)                        \
+  X(int **, connectSimLabelMap)                       \
+  X(int **, connectSimClassIdMap)                     \
+  X(BOOLEAN, blockDataUsed)                           \
+  X(real **, blockTarget)                             \
+  X(real ***, blockTolLow)                            \
+  X(real ***, blockTolHigh)                           \
+  X(real **, blockSum)                                \
+  X(int **, blockCount)                               \
+  X(int **, blockNodeStart)                           \
+  X(int **, blockNodeList)                            \
+  X(real ***, blockSD)                                \
+  X(int *, nodeStatus)                                \
+  X(BOOLEAN, inequalityDataFlag)                      \
+  X(real **, ineqMin)                                 \
+  X(real **, ineqMax)                                 \
+  X(int, pathLength)                                  \
+  X(int *, path)                                      \
+  X(int, pathStart)                                   \
+  X(int, vectorPathLength)                            \
+  X(int *, vectorPath)                                \
+  X(int, vectorPathStart)                             \
+  X(int, nsearchNeighborhood)                         \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood)    \
+  X(int, neighborOffsetTotalSize)                     \
+  X(int *, neighborOffset)                            \
+  X(int **, neighborOffsetTI)                         \
+  X(int *, neighborStart)                             \
+  X(int *, neighborhoodIndex)                         \
+  X(BOOLEAN *, searchNeighborhoodWeightUnifFlag)      \
+  X(real *, dataMean)                                 \
+  X(real **, tiMean)                                  \
+  X(real **, tiSD)                                    \
+  X(int **, tiMissingCount)                           \
+  X(int *, tiNodeMissingCount)                        \
+  X(BOOLEAN **, tiNodeMissingFlag)                    \
+  X(BOOLEAN, simGridAsTiAnyFlag)                      \
+  X(ZARN_RANDCONTEXT *, randContext)                  \
+  X(int, seedReal)                                    \
+  X(FILE *, report)                                   \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)          \
+  X(zarn::detail::ProgressCallback, progressCallback)
+// The arguments of the serial kernels.
+#define ZARN_KERNEL_ARGS(X) ZARN_KERNEL_ARGS_HEAD(X) ZARN_KERNEL_ARGS_BODY(X)
+// Those only the OpenMP kernels take: the synchronisation points of the global probability
+// constraint, and the scan-parallel positions and thread count.
+#define ZARN_KERNEL_OMP_SYNC(X) X(BOOLEAN, globalPdfSyncFlag) X(int *, globalPdfSyncNodePath)
+#define ZARN_KERNEL_OMP_TEAM(X) X(int, scanParallelCount) X(int, nth)
+// The arguments of the OpenMP kernels.
+#define ZARN_OMP_KERNEL_ARGS(X) \
+  ZARN_KERNEL_ARGS_HEAD(X) ZARN_KERNEL_OMP_SYNC(X) ZARN_KERNEL_ARGS_BODY(X) ZARN_KERNEL_OMP_TEAM(X)
+
 namespace zarn::detail::sim {
 
 // The arguments of the serial kernel, by name, as every single-grid kernel receives them.
 struct KernelArgs {
-  ZARN_SIMINPUT *simInput;
-  ZARN_IMAGE *trainImage, *simImage, *errorImage, *tiGridNodeIndexImage, *tiIndexImage;
-  ZARN_IMAGE *hxImage, *hyImage, *hzImage;
-  real *hxValue, *hyValue, *hzValue;
-  ZARN_IMAGE *azimuthImage, *dipImage, *plungeImage;
-  real *azimuthValue, *dipValue, *plungeValue;
-  BOOLEAN probabilityConstraintUsed;
-  int ***softProbTiClassMap;
-  real ***softProbTiPdf;
-  int **softProbSimClassMap, **softProbSimClassCount;
-  int *softProbSimCount;
-  real ***softProbOptLowerWidth, ***softProbOptUpperWidth, ***softProbOptLowerWidthMap, ***softProbOptUpperWidthMap;
-  BOOLEAN connectivityCheckUsed;
-  int ***tiRefLabel, ***tiRefClassLabelStart;
-  int *connectSimLabelMax;
-  int **connectSimLabelMap, **connectSimClassIdMap;
-  BOOLEAN blockDataUsed;
-  real **blockTarget;
-  real ***blockTolLow, ***blockTolHigh;
-  real **blockSum;
-  int **blockCount, **blockNodeStart, **blockNodeList;
-  real ***blockSD;
-  int *nodeStatus;
-  BOOLEAN inequalityDataFlag;
-  real **ineqMin, **ineqMax;
-  int pathLength;
-  int *path;
-  int pathStart, vectorPathLength;
-  int *vectorPath;
-  int vectorPathStart, nsearchNeighborhood;
-  ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood;
-  int neighborOffsetTotalSize;
-  int *neighborOffset;
-  int **neighborOffsetTI;
-  int *neighborStart, *neighborhoodIndex;
-  BOOLEAN *searchNeighborhoodWeightUnifFlag;
-  real *dataMean;
-  real **tiMean, **tiSD;
-  int **tiMissingCount;
-  int *tiNodeMissingCount;
-  BOOLEAN **tiNodeMissingFlag;
-  BOOLEAN simGridAsTiAnyFlag;
-  ZARN_RANDCONTEXT *randContext;
-  int seedReal;
-  FILE *report;
-  ZARN_PROGRESSMONITOR *progressMonitor;
-  int (*progressCallback)(ZARN_PROGRESSMONITOR *);
+  ZARN_ARG_RECORD(KernelArgs, ZARN_KERNEL_ARGS)
 };
 
 // The settings of the grid or pyramid level one kernel call simulates, each array indexed as

@@ -154,6 +154,12 @@ struct OnePart {
                              int m, real best, real &e, P val);
   // the mismatch limits of the other parts for a new best
   static void updateLimits(real) {}
+  // f(context, event, counterpart map) for every part in the error order, the map NULL for the
+  // node's own part; false as soon as f returns false
+  template <class F>
+  static bool eachScoredPart(const CoreContext &cx, const Event &ev, int, F f) {
+    return f(cx, ev, (const int *)nullptr);
+  }
 };
 
 }  // namespace zarn::detail::sim

@@ -173,6 +173,54 @@ int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const re
   return k;
 }
 
+// Plans the error of node nd's event (the parts `parts`) in lanes: every part's training image
+// read as plain memory, every variable with slots a mismatch or L-1 term of exact slots,
+// without relative distance, its weights not negative; false otherwise.
+template <class Parts>
+bool planErrorLanes(const CoreContext &cx, const Node &nd, const Event &ev, const Parts &parts, ErrorLanePlan &plan) {
+  plan.nterm = 0;
+  plan.nparts = 1;
+  plan.map[0] = nullptr;
+  plan.rowTerm = -1;
+  const bool rows = rowLanesAvailable();
+  return parts.eachScoredPart(cx, ev, nd.t, [&](const CoreContext &c, const Event &e, const int *map) {
+    const TiView &T = c.ti[nd.t];
+    if (T.isSimGrid || (map != nullptr && plan.nparts == kMaxLaneParts)) return false;
+    const int row = map == nullptr ? 0 : plan.nparts++;
+    plan.map[row] = map;
+    for (int v = 0; v < c.grid.nvar; v++) {
+      const int b = e.varStart[v], n = e.varStart[v + 1] - b;
+      if (n == 0) continue;
+      const VarSettings &vs = c.var[v];
+      if (vs.relative || vs.distanceType > 1 || e.hasBound[v] || plan.nterm == kMaxLaneTerms) return false;
+      const bool unif = c.nb.weightUnifFlag[v] != 0;
+      LaneTerm &q = plan.term[plan.nterm++];
+      q.tiv = T.val + (ptrdiff_t)v * T.nxyz;
+      q.off = e.offset + b;
+      q.val = e.value + b;
+      q.weight = unif ? nullptr : e.weight + b;
+      q.uw = unif ? e.unifWeight[v] : 0.0;
+      q.n = n;
+      q.type = vs.distanceType;
+      q.part = row;
+      q.tivF = T.valFloat != nullptr ? T.valFloat[v] : nullptr;
+      // a negative weight lets a sum shrink, and the drop then depends on the partial sums
+      if (unif && !(q.uw >= 0.0)) return false;
+      for (int k = 0; !unif && k < n; k++)
+        if (!(q.weight[k] >= 0.0)) return false;
+      // the first mismatch term of uniform finite weight on a coded image counts on rows
+      q.code = nullptr;
+      if (rows && plan.rowTerm < 0 && q.type == 0 && unif && isfinite(q.uw) && T.codes != nullptr &&
+          T.codes[v].code != nullptr &&
+          planRows(T.codes[v], q.val, q.off, e.lagX + b, e.lagY + b, e.lagZ + b, n, plan.rows)) {
+        plan.rowTerm = plan.nterm - 1;
+        q.code = T.codes[v].code;
+      }
+    }
+    return true;
+  });
+}
+
 // Scans node nd, its event made of the parts `parts`; best is ZARN_INFINITY on return when no
 // candidate was kept.
 template <class Transform, class Terms, class Parts>
@@ -208,6 +256,32 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
       k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
     nd.scanCount = k;
     return;
+  }
+  if constexpr (Transform::kEveryPositionInWindow) {
+    // Mismatch and L-1 terms over several variables or parts: blocks of candidates in lanes,
+    // then decided one by one as below.
+    const LaneForm f = scanLaneForm();
+    ErrorLanePlan plan;
+    if (f != LaneForm::kScalar && !(Terms::kActive && pp.mainPath) && !vectorTest && !varTest && b.count == 0 &&
+        !anyRelative && planErrorLanes(cx, nd, ev, parts, plan)) {
+      auto decide = [&](int c, int m, real e) {
+        if (!(e < best)) return false;
+        bestNode = m;
+        best = e;
+        tr.onBest(c);
+        if (e == 0.0) return true;
+        updateMismatchLimits(ev, nvar, best);
+        parts.updateLimits(best);
+        return false;
+      };
+      auto serial = [&](int m, real &e) {
+        parts.locate(nd.t, m);
+        return parts.candidateError(cx, pp, nd, ev, terms, m, best, e, T.val);
+      };
+      nd.scanCount = plan.rowTerm > 0 ? walkFilteredLanes(plan, tr, M, best, decide, serial)
+                                       : walkErrorLanes(f, plan, tr, M, best, decide, serial);
+      return;
+    }
   }
   // the general scan, on the image's values as a plain pointer or as SharedValues
   k = withImageValues(T.isSimGrid, T.val, [&](auto val) {

@@ -2,6 +2,7 @@
 // instruction set and chosen at run time; the library itself is built for the baseline target.
 #include "nodecore/scan_lanes.hpp"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -66,12 +67,41 @@ __attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int 
   return open;
 }
 
+// Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
+// exact up to lim and some number above lim otherwise. Returns the bit set of the lanes within
+// lim.
+__attribute__((target("avx512f,avx512bw"))) unsigned rowCountsAt(const uint8_t *code, const RowPlan &plan,
+                                                              const int *row, int count, int lim, int *mm) {
+  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
+  const __m256i baseLo = _mm256_loadu_si256((const __m256i *)row), baseHi = _mm256_loadu_si256((const __m256i *)(row + 8));
+  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  const __m512i limit = _mm512_set1_epi64(lim);
+  __m512i cLo = zero, cHi = zero;
+  __mmask8 openLo = liveLo, openHi = liveHi;
+  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
+    const __m256i o = _mm256_set1_epi32(plan.off[s]);
+    // every live lane loads, so that no load waits for the comparison before it
+    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
+    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
+    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
+    const __mmask64 slots = (__mmask64)plan.byteMask[s];
+    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
+    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
+    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
+    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
+    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+  }
+  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
+  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
+  return (unsigned)openLo | (unsigned)openHi << 8;
+}
+
 // 16 lanes of byte codes as two halves of 8: one 8-byte load per lane and segment, the bytes
 // of the segment's slots compared at once and their mismatches summed per lane.
 __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, LaneCursors &cur, int count,
                                                               const RowPlan &plan, int lim, int *node, int *mm) {
-  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
-  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
   // the nodes of the lanes, then every cursor 16 candidates on, as the scalar cursor moves
   __m512i cx = _mm512_load_si512((const void *)cur.cx), cy = _mm512_load_si512((const void *)cur.cy);
   __m512i cz = _mm512_load_si512((const void *)cur.cz);
@@ -96,27 +126,85 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
     _mm512_store_si512((void *)cur.cy, cy);
     _mm512_store_si512((void *)cur.cz, cz);
   }
-  const __m256i baseLo = _mm512_maskz_extracti64x4_epi64(0xff, base, 0);
-  const __m256i baseHi = _mm512_maskz_extracti64x4_epi64(0xff, base, 1);
-  const __m512i limit = _mm512_set1_epi64(lim), ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
-  __m512i cLo = zero, cHi = zero;
-  __mmask8 openLo = liveLo, openHi = liveHi;
-  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
-    const __m256i o = _mm256_set1_epi32(plan.off[s]);
-    // every live lane loads, so that no load waits for the comparison before it
-    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
-    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
-    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
-    const __mmask64 slots = (__mmask64)plan.byteMask[s];
-    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
-    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
-    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
-    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
-    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
-    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+  return rowCountsAt(code, plan, node, count, lim, mm);
+}
+
+// Errors of 16 lanes as two halves of 8 doubles: per term r = e - 1, one gather per half and
+// slot, the slot's addition, the drop of the lanes past best; then e = max(e, r) as the serial
+// error keeps it.
+__attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan, const int *node, int count,
+                                                      real best, real *err, unsigned *unordered) {
+  const unsigned live = count >= 16 ? 0xffffu : (1u << count) - 1u;
+  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
+  __mmask8 openLo = liveLo, openHi = liveHi, nanLo = 0, nanHi = 0;
+  const __m512d bound = _mm512_set1_pd(best), one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
+  const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffll);
+  __m512d eLo = zero, eHi = zero;
+  for (int t = 0; t < plan.nterm && (openLo | openHi) != 0; t++) {
+    const LaneTerm &q = plan.term[t];
+    const int *row = node + q.part * kMaxLanes;
+    const __m256i bLo = _mm256_loadu_si256((const __m256i *)row), bHi = _mm256_loadu_si256((const __m256i *)(row + 8));
+    const __m512i rowAll = _mm512_loadu_si512((const void *)row);
+    __m512d rLo = _mm512_sub_pd(eLo, one), rHi = _mm512_sub_pd(eHi, one);
+    if (t == plan.rowTerm) {
+      // w once per mismatch in every open lane, the lanes with more mismatches going on longer
+      alignas(64) int mm[16];
+      (void)rowCountsAt(q.code, plan.rows, row, count, q.n, mm);
+      const __m512i c = _mm512_load_si512((const void *)mm);
+      const __mmask16 open = (__mmask16)((unsigned)openLo | (unsigned)openHi << 8);
+      int most = 0;
+      for (unsigned o = open; o != 0; o &= o - 1) most = mm[__builtin_ctz(o)] > most ? mm[__builtin_ctz(o)] : most;
+      const __m512d w = _mm512_set1_pd(q.uw * 1.0);
+      for (int j = 1; j <= most; j++) {
+        const __mmask16 more = _mm512_mask_cmpge_epi32_mask(open, c, _mm512_set1_epi32(j));
+        rLo = _mm512_mask_add_pd(rLo, (__mmask8)(more & 0xffu), rLo, w);
+        rHi = _mm512_mask_add_pd(rHi, (__mmask8)(more >> 8), rHi, w);
+      }
+      openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
+      openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
+    }
+    for (int k = 0; t != plan.rowTerm && k < q.n && (openLo | openHi) != 0; k++) {
+      const __m256i o = _mm256_set1_epi32(q.off[k]);
+      // every live lane loads, so that no gather waits for the comparison before it
+      __m512d xLo, xHi;
+      if (q.tivF != nullptr) {
+        // one gather of 16 exact single-precision copies, widened to the values themselves
+        const __m512 x = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)live,
+                                                  _mm512_add_epi32(rowAll, _mm512_set1_epi32(q.off[k])), q.tivF, 4);
+        const __m512i xi = _mm512_castps_si512(x);
+        xLo = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 0)));
+        xHi = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 1)));
+      } else {
+        xLo = _mm512_mask_i32gather_pd(zero, liveLo, _mm256_add_epi32(bLo, o), q.tiv, 8);
+        xHi = _mm512_mask_i32gather_pd(zero, liveHi, _mm256_add_epi32(bHi, o), q.tiv, 8);
+      }
+      const real w = q.weight != nullptr ? q.weight[k] : q.uw;
+      const __m512d v = _mm512_set1_pd(q.val[k]);
+      __m512d aLo, aHi;
+      if (q.type == 0) {
+        // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
+        const __m512d w1 = _mm512_set1_pd(w * 1.0), w0 = _mm512_set1_pd(w * 0.0);
+        aLo = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xLo, v, _CMP_NEQ_UQ), w0, w1);
+        aHi = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xHi, v, _CMP_NEQ_UQ), w0, w1);
+      } else {
+        const __m512d wv = _mm512_set1_pd(w);
+        aLo = _mm512_mul_pd(wv, _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(_mm512_sub_pd(v, xLo)), magnitude)));
+        aHi = _mm512_mul_pd(wv, _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(_mm512_sub_pd(v, xHi)), magnitude)));
+      }
+      rLo = _mm512_add_pd(rLo, aLo);
+      rHi = _mm512_add_pd(rHi, aHi);
+      // dropped when r > best; an unordered sum is not past best, as > says
+      openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
+      openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
+    }
+    nanLo |= _mm512_mask_cmp_pd_mask(openLo, rLo, rLo, _CMP_UNORD_Q);
+    nanHi |= _mm512_mask_cmp_pd_mask(openHi, rHi, rHi, _CMP_UNORD_Q);
+    eLo = _mm512_mask_mov_pd(eLo, _mm512_cmp_pd_mask(rLo, eLo, _CMP_GT_OQ), rLo);
+    eHi = _mm512_mask_mov_pd(eHi, _mm512_cmp_pd_mask(rHi, eHi, _CMP_GT_OQ), rHi);
   }
-  _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
-  _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
+  _mm512_storeu_pd(err, eLo);
+  _mm512_storeu_pd(err + 8, eHi);
+  *unordered = ((unsigned)nanLo | (unsigned)nanHi << 8) & ((unsigned)openLo | (unsigned)openHi << 8);
   return (unsigned)openLo | (unsigned)openHi << 8;
 }
 
@@ -177,6 +265,74 @@ __attribute__((target("avx2"))) unsigned lanes256(const real *tiv, const int *no
   }
   _mm256_storeu_si256((__m256i *)mm, c);
   return (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(open));
+}
+
+// Whether a lane of either half is open.
+__attribute__((target("avx2"))) inline bool anyOpen256(__m256d lo, __m256d hi) {
+  return _mm256_movemask_pd(_mm256_or_pd(lo, hi)) != 0;
+}
+
+// Errors of 8 lanes as two halves of 4 doubles, as errors512 forms them.
+__attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, const int *node, int count, real best,
+                                                   real *err, unsigned *unordered) {
+  const __m256i live = liveMask256(count);
+  // the 32-bit lanes of each half spread to 64 bits for the double-precision masks
+  const __m256d liveLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
+  const __m256d liveHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
+  __m256d openLo = liveLo, openHi = liveHi, nanLo = _mm256_setzero_pd(), nanHi = _mm256_setzero_pd();
+  const __m256d bound = _mm256_set1_pd(best), one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
+  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
+  __m256d eLo = zero, eHi = zero;
+  for (int t = 0; t < plan.nterm && anyOpen256(openLo, openHi); t++) {
+    const LaneTerm &q = plan.term[t];
+    const int *row = node + q.part * kMaxLanes;
+    const __m128i bLo = _mm_loadu_si128((const __m128i *)row), bHi = _mm_loadu_si128((const __m128i *)(row + 4));
+    const __m256i rowAll = _mm256_loadu_si256((const __m256i *)row);
+    __m256d rLo = _mm256_sub_pd(eLo, one), rHi = _mm256_sub_pd(eHi, one);
+    for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
+      const __m128i o = _mm_set1_epi32(q.off[k]);
+      // every live lane loads, so that no gather waits for the comparison before it
+      __m256d xLo, xHi;
+      if (q.tivF != nullptr) {
+        // one gather of 8 exact single-precision copies, widened to the values themselves
+        const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), q.tivF,
+                                                  _mm256_add_epi32(rowAll, _mm256_set1_epi32(q.off[k])),
+                                                  _mm256_castsi256_ps(live), 4);
+        xLo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+        xHi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+      } else {
+        xLo = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bLo, o), liveLo, 8);
+        xHi = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bHi, o), liveHi, 8);
+      }
+      const real w = q.weight != nullptr ? q.weight[k] : q.uw;
+      const __m256d v = _mm256_set1_pd(q.val[k]);
+      __m256d aLo, aHi;
+      if (q.type == 0) {
+        // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
+        const __m256d w1 = _mm256_set1_pd(w * 1.0), w0 = _mm256_set1_pd(w * 0.0);
+        aLo = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xLo, v, _CMP_NEQ_UQ));
+        aHi = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xHi, v, _CMP_NEQ_UQ));
+      } else {
+        const __m256d wv = _mm256_set1_pd(w);
+        aLo = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xLo), magnitude));
+        aHi = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xHi), magnitude));
+      }
+      rLo = _mm256_add_pd(rLo, aLo);
+      rHi = _mm256_add_pd(rHi, aHi);
+      // dropped when r > best; an unordered sum is not past best, as > says
+      openLo = _mm256_and_pd(openLo, _mm256_cmp_pd(rLo, bound, _CMP_NGT_UQ));
+      openHi = _mm256_and_pd(openHi, _mm256_cmp_pd(rHi, bound, _CMP_NGT_UQ));
+    }
+    nanLo = _mm256_or_pd(nanLo, _mm256_and_pd(openLo, _mm256_cmp_pd(rLo, rLo, _CMP_UNORD_Q)));
+    nanHi = _mm256_or_pd(nanHi, _mm256_and_pd(openHi, _mm256_cmp_pd(rHi, rHi, _CMP_UNORD_Q)));
+    eLo = _mm256_blendv_pd(eLo, rLo, _mm256_cmp_pd(rLo, eLo, _CMP_GT_OQ));
+    eHi = _mm256_blendv_pd(eHi, rHi, _mm256_cmp_pd(rHi, eHi, _CMP_GT_OQ));
+  }
+  _mm256_storeu_pd(err, eLo);
+  _mm256_storeu_pd(err + 4, eHi);
+  const unsigned open = (unsigned)_mm256_movemask_pd(openLo) | (unsigned)_mm256_movemask_pd(openHi) << 4;
+  *unordered = ((unsigned)_mm256_movemask_pd(nanLo) | (unsigned)_mm256_movemask_pd(nanHi) << 4) & open;
+  return open;
 }
 
 #endif
@@ -338,6 +494,46 @@ unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const Row
 #else
   (void)code; (void)c; (void)count; (void)plan; (void)lim; (void)node; (void)mm;
   return 0;
+#endif
+}
+
+unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
+                    unsigned *unordered) {
+#ifdef ZARN_SCAN_LANES_X86
+  if (f == LaneForm::kAvx512) return errors512(plan, node, count, best, err, unordered);
+  if (f == LaneForm::kAvx2) return errors256(plan, node, count, best, err, unordered);
+#endif
+  // one lane at a time: the serial error
+  unsigned open = 0, nan = 0;
+  for (int i = 0; i < count; i++) {
+    real e = 0.0;
+    bool kept = true, unord = false;
+    for (int t = 0; t < plan.nterm && kept; t++) {
+      const LaneTerm &q = plan.term[t];
+      const real *tp = q.tiv + node[q.part * kMaxLanes + i];
+      real r = e - 1.0;
+      for (int k = 0; k < q.n && kept; k++) {
+        const real w = q.weight != nullptr ? q.weight[k] : q.uw;
+        r += q.type == 0 ? w * (q.val[k] != tp[q.off[k]] ? 1.0 : 0.0) : w * fabs(q.val[k] - tp[q.off[k]]);
+        kept = !(r > best);
+      }
+      unord = unord || r != r;
+      if (r > e) e = r;
+    }
+    err[i] = e;
+    if (!kept) continue;
+    open |= 1u << i;
+    if (unord) nan |= 1u << i;
+  }
+  *unordered = nan;
+  return open;
+}
+
+void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm) {
+#ifdef ZARN_SCAN_LANES_X86
+  (void)rowCountsAt(plan.term[plan.rowTerm].code, plan.rows, row, count, lim, mm);
+#else
+  (void)plan; (void)row; (void)count; (void)lim; (void)mm;
 #endif
 }
 

@@ -174,6 +174,173 @@ int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real
   return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode);
 }
 
+// ---------------------------------------------------------------------------------------
+// Errors in lanes: the mismatch (type 0) and L-1 (type 1) terms of exact slots, over the
+// variables and parts of an event, for a block of candidates side by side.
+//
+// Each lane adds the terms of its candidate as the serial error does, slot by slot in the same
+// order with the same operations, so its sums carry the same bits. With weights that are not
+// negative a term's sum only grows slot after slot, and the error only grows term after term,
+// so the serial early drop (a partial sum past the best) happens exactly when the full error
+// passes the best: the lanes drop against the best at the block's start, which is never below
+// the best when a candidate is decided, and the block is then decided candidate by candidate.
+// An unordered sum (a NaN met on the way) has no such order: its candidate is decided by the
+// serial error.
+
+// One term of the error: n slots of variable values tiv (the variable in its part's training
+// image), the candidate read at the node of its part's row.
+struct LaneTerm {
+  const real *tiv = nullptr;
+  const int *off = nullptr;     // flat slot offsets
+  const real *val = nullptr;    // slot values
+  const real *weight = nullptr;  // slot weights, or NULL for the uniform weight uw
+  real uw = 0.0;
+  int n = 0;
+  int type = 0;  // 0 mismatches, 1 absolute differences
+  int part = 0;  // row of candidate nodes
+  // byte codes of the variable when the plan's rows count the term's mismatches, or NULL
+  const uint8_t *code = nullptr;
+  // the values tiv in single precision when each converts exactly, or NULL: a lane widens
+  // what it reads back to the value itself
+  const float *tivF = nullptr;
+};
+constexpr int kMaxLaneTerms = 32;
+constexpr int kMaxLaneParts = 8;
+
+// The terms of an event in the order the error adds them, and the counterpart map of each
+// part's row (NULL for row 0, the candidate itself): row p holds map[p][m] for candidate m.
+// Term rowTerm (a mismatch term of uniform finite weight w, or none when -1) counts its
+// mismatches on rows of byte codes by the plan `rows` when the row form runs: its sum is e - 1
+// plus w once per mismatch, the serial sum without its additions of w * 0.0 = +0.0.
+struct ErrorLanePlan {
+  int nterm = 0, nparts = 0;
+  LaneTerm term[kMaxLaneTerms];
+  const int *map[kMaxLaneParts];
+  int rowTerm = -1;
+  RowPlan rows;
+};
+
+// Errors of `count` candidates (at most laneWidth(f)) over the plan's terms, candidate i at
+// node[p * kMaxLanes + i] in row p. Returns the bit set of the candidates whose error does not
+// pass best, their errors in err; the candidates of that set met by an unordered sum go to
+// *unordered. f is a lane form the processor has.
+unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
+                    unsigned *unordered);
+
+// The nodes of the next `count` candidates of the scan in every row of the plan: row 0 from the
+// cursor of tr, which moves past them, the other rows through their counterpart maps.
+template <class Transform>
+inline void laneNodes(const ErrorLanePlan &plan, Transform &tr, int count, int *node) {
+  {
+    // the cursor in a local copy stays in registers while the nodes are stored
+    Transform cursor = tr;
+    for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
+    tr = cursor;
+  }
+  for (int p = 1; p < plan.nparts; p++)
+    for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+}
+
+// Mismatch counts of the plan's row term for the `count` candidates at nodes row (16 of them),
+// exact up to lim and some number above lim otherwise; the row form must be available.
+void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm);
+
+// The scan of an event planned in lanes whose row term comes after other terms, on rows of
+// byte codes: every candidate whose row term alone passes best is dropped first. From an error
+// e >= 0 the row term's sum e - 1 + w + ... is never below the same sum from 0, -1 + w + ...,
+// and the error never below either, so a candidate whose sum from 0 passes best is dropped by
+// the serial error too. The others are gathered in scan order into blocks of 16 and decided as
+// walkErrorLanes decides them. A candidate is asked whether the scan halts before it is
+// decided; a halt is final, so one found at a later candidate than the serial loop finds it
+// keeps the same decisions.
+template <class Transform, class Decide, class Serial>
+int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
+                      Serial serial) {
+  alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) int kept[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) int mm[kMaxLanes];
+  alignas(64) real err[kMaxLanes];
+  int keptIndex[2 * kMaxLanes];
+  const LaneTerm &q = plan.term[plan.rowTerm];
+  // lim: the largest count whose sum from 0 does not pass the best the limit was taken for
+  int lim = -1;
+  real limBest = -1.0;
+  int nkept = 0;
+  // decides the kept candidates in order; true when the scan ends at candidate *end
+  auto decideKept = [&](int *end) {
+    unsigned unordered = 0;
+    const unsigned open = errorLanes(LaneForm::kAvx512, plan, kept, nkept, best, err, &unordered);
+    for (int i = 0; i < nkept; i++) {
+      if (tr.halt(keptIndex[i])) {
+        *end = keptIndex[i];
+        return true;
+      }
+      if ((open >> i & 1u) == 0) continue;
+      real e = err[i];
+      if ((unordered >> i & 1u) != 0 && !serial(kept[i], e)) continue;
+      if (decide(keptIndex[i], kept[i], e)) {
+        *end = keptIndex[i];
+        return true;
+      }
+    }
+    nkept = 0;
+    return false;
+  };
+  int end = M;
+  for (int k = 0; k < M;) {
+    // with every candidate before k decided, a halt here ends the scan where the serial loop does
+    if (nkept == 0 && tr.halt(k)) return k;
+    const int count = M - k < kMaxLanes ? M - k : kMaxLanes;
+    laneNodes(plan, tr, count, node);
+    if (best != limBest) {
+      limBest = best;
+      real r = 0.0 - 1.0;
+      lim = -1;
+      if (!(r > best))
+        for (lim = 0; lim < q.n && !(r + q.uw * 1.0 > best); lim++) r += q.uw * 1.0;
+    }
+    rowTermCounts(plan, node + q.part * kMaxLanes, count, lim, mm);
+    for (int i = 0; i < count; i++) {
+      if (mm[i] > lim) continue;
+      for (int p = 0; p < plan.nparts; p++) kept[p * kMaxLanes + nkept] = node[p * kMaxLanes + i];
+      keptIndex[nkept++] = k + i;
+      if (nkept == kMaxLanes && decideKept(&end)) return end;
+    }
+    k += count;
+  }
+  if (nkept > 0 && decideKept(&end)) return end;
+  return M;
+}
+
+// The scan of an event planned in lanes, in blocks of form f: decide(i, node, e) decides
+// candidate i (index in the scan) of node `node` with error e as the serial scan does after
+// the error and returns true when the scan ends there; serial(node, e) gives the serial error
+// of a candidate whose lane met an unordered sum (false when dropped). Returns the number of
+// candidates counted, as the serial loop does.
+template <class Transform, class Decide, class Serial>
+int walkErrorLanes(LaneForm f, const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
+                   Serial serial) {
+  alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) real err[kMaxLanes];
+  const int width = laneWidth(f);
+  for (int k = 0; k < M;) {
+    if (tr.halt(k)) return k;
+    const int count = M - k < width ? M - k : width;
+    laneNodes(plan, tr, count, node);
+    unsigned unordered = 0;
+    for (unsigned open = errorLanes(f, plan, node, count, best, err, &unordered); open != 0; open &= open - 1) {
+      const int i = __builtin_ctz(open);
+      // a halt is final for the rest of the scan, so asking it at the candidates alone is enough
+      if (tr.halt(k + i)) return k + i;
+      real e = err[i];
+      if ((unordered >> i & 1u) != 0 && !serial(node[i], e)) continue;
+      if (decide(k + i, node[i], e)) return k + i;
+    }
+    k += count;
+  }
+  return M;
+}
+
 }  // namespace zarn::detail::sim
 
 #endif

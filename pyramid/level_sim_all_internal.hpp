@@ -3,70 +3,101 @@
 #ifndef ZARN_PYRAMID_LEVEL_SIM_ALL_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_ALL_INTERNAL_HPP
 
+#include "core/arg_table.hpp"
+#include "core/warn.hpp"
 #include "pyramid/level_window.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
-// The argument list of the all-levels simulators, and the same names as arguments.
-#define ZARN_LEVEL_ALL_PARAMS \
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImagePyramidLevel, ZARN_IMAGE **simImagePyramidLevel, \
-    ZARN_IMAGE *errorImage, ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, \
-    ZARN_IMAGE **pdfTrainImagePyramidLevel, ZARN_IMAGE **homothetyXRatioImagePyramidLevel, \
-    ZARN_IMAGE **homothetyYRatioImagePyramidLevel, ZARN_IMAGE **homothetyZRatioImagePyramidLevel, \
-    real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue, \
-    ZARN_IMAGE **rotationAzimuthImagePyramidLevel, ZARN_IMAGE **rotationDipImagePyramidLevel, \
-    ZARN_IMAGE **rotationPlungeImagePyramidLevel, real *rotationAzimuthValue, real *rotationDipValue, \
-    real *rotationPlungeValue, int *npostProcessingPathMaxPyramidLevel, int **distanceTypePyramidLevel, \
-    BOOLEAN **relativeDistanceFlagPyramidLevel, double **powerLpDistancePyramidLevel, \
-    double **powerLpDistanceInvPyramidLevel, double **maxScanFractionPyramidLevel, \
-    double **postProcessingMaxScanFractionPyramidLevel, real **distanceThresholdPyramidLevel, \
-    real **postProcessingDistanceThresholdPyramidLevel, int **nneighboringNodePyramidLevel, \
-    int **postProcessingNneighboringNodePyramidLevel, double **neighboringNodeDensityPyramidLevel, \
-    double **postProcessingNeighboringNodeDensityPyramidLevel, real **conditioningWeightFactorPyramidLevel, \
-    double **maxPropInequalityNodePyramidLevel, int **nodeStatusPyramidLevel, BOOLEAN inequalityDataFlag, \
-    real **inequalityMin, real **inequalityMax, int *npathEntryPyramidLevel, int **pathPyramidLevel, \
-    int *pathStartPyramidLevel, int *npathEntryVectorPyramidLevel, int **pathVectorPyramidLevel, \
-    int *pathStartVectorPyramidLevel, int nlevelSequence, int nlevelSequenceVector, int *levelSequence, \
-    int *levelSequenceVector, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD **searchNeighborhoodPyramidLevel, \
-    int *nsearchNeighborhoodEntryPyramidLevel, int **searchNeighborhoodOffsetPyramidLevel, \
-    int ***searchNeighborhoodOffsetTiPyramidLevel, int **searchNeighborhoodStartPyramidLevel, \
-    int **searchNeighborhoodIndexPyramidLevel, BOOLEAN **searchNeighborhoodWeightUnifFlagPyramidLevel, \
-    real **dataMeanPyramidLevel, real ***trainImageMeanPyramidLevel, int ***trainImageNmissingPyramidLevel, \
-    int **trainImageNnodeMissingPyramidLevel, BOOLEAN ***trainImageMissingFlagPyramidLevel, \
-    int *simImageShiftXPyramidLevel, int *simImageShiftYPyramidLevel, int *simImageShiftZPyramidLevel, \
-    int **simImageToCoarserIndexPyramidLevel, int **simImageToFinerIndexPyramidLevel, \
-    int **trainImageShiftXPyramidLevel, int **trainImageShiftYPyramidLevel, int **trainImageShiftZPyramidLevel, \
-    int ***trainImageToCoarserIndexPyramidLevel, int ***trainImageToFinerIndexPyramidLevel, \
-    BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report, \
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *)
-#define ZARN_LEVEL_ALL_ARGS \
-    simInput, trainImagePyramidLevel, simImagePyramidLevel, errorImage, tiGridNodeIndexImage, \
-    tiIndexImage, pdfTrainImagePyramidLevel, homothetyXRatioImagePyramidLevel, \
-    homothetyYRatioImagePyramidLevel, homothetyZRatioImagePyramidLevel, homothetyXRatioValue, \
-    homothetyYRatioValue, homothetyZRatioValue, rotationAzimuthImagePyramidLevel, \
-    rotationDipImagePyramidLevel, rotationPlungeImagePyramidLevel, rotationAzimuthValue, \
-    rotationDipValue, rotationPlungeValue, npostProcessingPathMaxPyramidLevel, \
-    distanceTypePyramidLevel, relativeDistanceFlagPyramidLevel, powerLpDistancePyramidLevel, \
-    powerLpDistanceInvPyramidLevel, maxScanFractionPyramidLevel, \
-    postProcessingMaxScanFractionPyramidLevel, distanceThresholdPyramidLevel, \
-    postProcessingDistanceThresholdPyramidLevel, nneighboringNodePyramidLevel, \
-    postProcessingNneighboringNodePyramidLevel, neighboringNodeDensityPyramidLevel, \
-    postProcessingNeighboringNodeDensityPyramidLevel, conditioningWeightFactorPyramidLevel, \
-    maxPropInequalityNodePyramidLevel, nodeStatusPyramidLevel, inequalityDataFlag, inequalityMin, \
-    inequalityMax, npathEntryPyramidLevel, pathPyramidLevel, pathStartPyramidLevel, \
-    npathEntryVectorPyramidLevel, pathVectorPyramidLevel, pathStartVectorPyramidLevel, nlevelSequence, \
-    nlevelSequenceVector, levelSequence, levelSequenceVector, nsearchNeighborhood, \
-    searchNeighborhoodPyramidLevel, nsearchNeighborhoodEntryPyramidLevel, \
-    searchNeighborhoodOffsetPyramidLevel, searchNeighborhoodOffsetTiPyramidLevel, \
-    searchNeighborhoodStartPyramidLevel, searchNeighborhoodIndexPyramidLevel, \
-    searchNeighborhoodWeightUnifFlagPyramidLevel, dataMeanPyramidLevel, trainImageMeanPyramidLevel, \
-    trainImageNmissingPyramidLevel, trainImageNnodeMissingPyramidLevel, \
-    trainImageMissingFlagPyramidLevel, simImageShiftXPyramidLevel, simImageShiftYPyramidLevel, \
-    simImageShiftZPyramidLevel, simImageToCoarserIndexPyramidLevel, simImageToFinerIndexPyramidLevel, \
-    trainImageShiftXPyramidLevel, trainImageShiftYPyramidLevel, trainImageShiftZPyramidLevel, \
-    trainImageToCoarserIndexPyramidLevel, trainImageToFinerIndexPyramidLevel, simGridAsTiUsedFlag, \
-    randContext, seed, report, progressMonitor, progressCallback
+// The argument list of the all-levels simulators (the OpenMP ones take the thread count after
+// it), as a table of (type, name).
+#define ZARN_LEVEL_ALL(X)                                        \
+  X(ZARN_SIMINPUT *, simInput)                                   \
+  X(ZARN_IMAGE **, trainImagePyramidLevel)                       \
+  X(ZARN_IMAGE **, simImagePyramidLevel)                         \
+  X(ZARN_IMAGE *, errorImage)                                    \
+  X(ZARN_IMAGE *, tiGridNodeIndexImage)                          \
+  X(ZARN_IMAGE *, tiIndexImage)                                  \
+  X(ZARN_IMAGE **, pdfTrainImagePyramidLevel)                    \
+  X(ZARN_IMAGE **, homothetyXRatioImagePyramidLevel)             \
+  X(ZARN_IMAGE **, homothetyYRatioImagePyramidLevel)             \
+  X(ZARN_IMAGE **, homothetyZRatioImagePyramidLevel)             \
+  X(real *, homothetyXRatioValue)                                \
+  X(real *, homothetyYRatioValue)                                \
+  X(real *, homothetyZRatioValue)                                \
+  X(ZARN_IMAGE **, rotationAzimuthImagePyramidLevel)             \
+  X(ZARN_IMAGE **, rotationDipImagePyramidLevel)                 \
+  X(ZARN_IMAGE **, rotationPlungeImagePyramidLevel)              \
+  X(real *, rotationAzimuthValue)                                \
+  X(real *, rotationDipValue)                                    \
+  X(real *, rotationPlungeValue)                                 \
+  X(int *, npostProcessingPathMaxPyramidLevel)                   \
+  X(int **, distanceTypePyramidLevel)                            \
+  X(BOOLEAN **, relativeDistanceFlagPyramidLevel)                \
+  X(double **, powerLpDistancePyramidLevel)                      \
+  X(double **, powerLpDistanceInvPyramidLevel)                   \
+  X(double **, maxScanFractionPyramidLevel)                      \
+  X(double **, postProcessingMaxScanFractionPyramidLevel)        \
+  X(real **, distanceThresholdPyramidLevel)                      \
+  X(real **, postProcessingDistanceThresholdPyramidLevel)        \
+  X(int **, nneighboringNodePyramidLevel)                        \
+  X(int **, postProcessingNneighboringNodePyramidLevel)          \
+  X(double **, neighboringNodeDensityPyramidLevel)               \
+  X(double **, postProcessingNeighboringNodeDensityPyramidLevel) \
+  X(real **, conditioningWeightFactorPyramidLevel)               \
+  X(double **, maxPropInequalityNodePyramidLevel)                \
+  X(int **, nodeStatusPyramidLevel)                              \
+  X(BOOLEAN, inequalityDataFlag)                                 \
+  X(real **, inequalityMin)                                      \
+  X(real **, inequalityMax)                                      \
+  X(int *, npathEntryPyramidLevel)                               \
+  X(int **, pathPyramidLevel)                                    \
+  X(int *, pathStartPyramidLevel)                                \
+  X(int *, npathEntryVectorPyramidLevel)                         \
+  X(int **, pathVectorPyramidLevel)                              \
+  X(int *, pathStartVectorPyramidLevel)                          \
+  X(int, nlevelSequence)                                         \
+  X(int, nlevelSequenceVector)                                   \
+  X(int *, levelSequence)                                        \
+  X(int *, levelSequenceVector)                                  \
+  X(int, nsearchNeighborhood)                                    \
+  X(ZARN_SEARCHNEIGHBORHOOD **, searchNeighborhoodPyramidLevel)  \
+  X(int *, nsearchNeighborhoodEntryPyramidLevel)                 \
+  X(int **, searchNeighborhoodOffsetPyramidLevel)                \
+  X(int ***, searchNeighborhoodOffsetTiPyramidLevel)             \
+  X(int **, searchNeighborhoodStartPyramidLevel)                 \
+  X(int **, searchNeighborhoodIndexPyramidLevel)                 \
+  X(BOOLEAN **, searchNeighborhoodWeightUnifFlagPyramidLevel)    \
+  X(real **, dataMeanPyramidLevel)                               \
+  X(real ***, trainImageMeanPyramidLevel)                        \
+  X(int ***, trainImageNmissingPyramidLevel)                     \
+  X(int **, trainImageNnodeMissingPyramidLevel)                  \
+  X(BOOLEAN ***, trainImageMissingFlagPyramidLevel)              \
+  X(int *, simImageShiftXPyramidLevel)                           \
+  X(int *, simImageShiftYPyramidLevel)                           \
+  X(int *, simImageShiftZPyramidLevel)                           \
+  X(int **, simImageToCoarserIndexPyramidLevel)                  \
+  X(int **, simImageToFinerIndexPyramidLevel)                    \
+  X(int **, trainImageShiftXPyramidLevel)                        \
+  X(int **, trainImageShiftYPyramidLevel)                        \
+  X(int **, trainImageShiftZPyramidLevel)                        \
+  X(int ***, trainImageToCoarserIndexPyramidLevel)               \
+  X(int ***, trainImageToFinerIndexPyramidLevel)                 \
+  X(BOOLEAN, simGridAsTiUsedFlag)                                \
+  X(ZARN_RANDCONTEXT *, randContext)                             \
+  X(int, seed)                                                   \
+  X(FILE *, report)                                              \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)                     \
+  X(zarn::detail::ProgressCallback, progressCallback)
+// The same as a parameter list and as the names that pass it on.
+#define ZARN_LEVEL_ALL_PARAMS ZARN_PARAMS(ZARN_LEVEL_ALL)
+#define ZARN_LEVEL_ALL_ARGS ZARN_ARGS(ZARN_LEVEL_ALL)
 
 namespace zarn::detail::pyramid {
+
+// The arguments of an all-levels simulator, by name.
+struct AllLevelArgs {
+  ZARN_ARG_RECORD(AllLevelArgs, ZARN_LEVEL_ALL)
+};
 
 // Simulates one realization of every level at once: the plain simulator, or with
 // variableTransform its twin that draws homothety and rotation per candidate; serially, or when

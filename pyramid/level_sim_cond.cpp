@@ -47,44 +47,40 @@ struct CondLevel {
   int **tiMissingCount = nullptr;
 };
 
-// The conditioning level of either direction from its arguments.
-CondLevel condLevelOf(bool finer, int kx, int ky, int kz, const int *tiShiftX, const int *tiShiftY,
-                      const int *tiShiftZ, const int *nodeMap, int **tiNodeMap, const ZARN_IMAGE *trainImage,
-                      const ZARN_IMAGE *image, const int *distanceType, const BOOLEAN *relative, const double *power,
-                      const double *powerInv, const real *threshold, const int *nneigh, const double *density,
-                      const real *weightFactor, int nskipPath, int nskipCheck, int *status,
-                      const ZARN_SEARCHNEIGHBORHOOD *sn, const int *offset, int **offsetTi, const int *start,
-                      const int *index, const BOOLEAN *unif, int **tiMissingCount) {
+// The conditioning level of either direction from the arguments p of its simulator, its node
+// maps given (they differ in name between the directions).
+template <class Args>
+CondLevel condLevelOf(bool finer, const Args &p, const int *nodeMap, int **tiNodeMap) {
   CondLevel c;
   c.finer = finer;
-  c.k[0] = kx;
-  c.k[1] = ky;
-  c.k[2] = kz;
-  c.tiShift[0] = tiShiftX;
-  c.tiShift[1] = tiShiftY;
-  c.tiShift[2] = tiShiftZ;
+  c.k[0] = p.kx;
+  c.k[1] = p.ky;
+  c.k[2] = p.kz;
+  c.tiShift[0] = p.tiShiftX;
+  c.tiShift[1] = p.tiShiftY;
+  c.tiShift[2] = p.tiShiftZ;
   c.nodeMap = nodeMap;
   c.tiNodeMap = tiNodeMap;
-  c.trainImage = trainImage;
-  c.image = image;
-  c.distanceType = distanceType;
-  c.relative = relative;
-  c.power = power;
-  c.powerInv = powerInv;
-  c.threshold = threshold;
-  c.nneigh = nneigh;
-  c.density = density;
-  c.weightFactor = weightFactor;
-  c.nskipPath = nskipPath;
-  c.nskipCheck = nskipCheck;
-  c.status = status;
-  c.sn = sn;
-  c.offset = offset;
-  c.offsetTi = offsetTi;
-  c.start = start;
-  c.index = index;
-  c.unif = unif;
-  c.tiMissingCount = tiMissingCount;
+  c.trainImage = p.condTrainImage;
+  c.image = p.condImage;
+  c.distanceType = p.condDistanceType;
+  c.relative = p.condRelativeDistanceFlag;
+  c.power = p.condPowerLpDistance;
+  c.powerInv = p.condPowerLpDistanceInv;
+  c.threshold = p.condDistanceThreshold;
+  c.nneigh = p.condNneighboringNode;
+  c.density = p.condNeighboringNodeDensity;
+  c.weightFactor = p.condConditioningWeightFactor;
+  c.nskipPath = p.condNskipPath;
+  c.nskipCheck = p.condNskipCheck;
+  c.status = p.condNodeStatus;
+  c.sn = p.condSearchNeighborhood;
+  c.offset = p.condSearchNeighborhoodOffset;
+  c.offsetTi = p.condSearchNeighborhoodOffsetTI;
+  c.start = p.condSearchNeighborhoodStart;
+  c.index = p.condSearchNeighborhoodIndex;
+  c.unif = p.condSearchNeighborhoodWeightUnifFlag;
+  c.tiMissingCount = p.condTrainImageNmissing;
   return c;
 }
 
@@ -181,6 +177,34 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
   return c.maxProp != nullptr ? proportionCode(c.maxProp, c.nskipCheck, nvar) : 0;
 }
 
+// Single-precision copies of the conditioning level's training images for the scan in lanes:
+// ti[t].valFloat[v] holds variable v of image t when every value converts exactly, NULL
+// otherwise. No copies when the scan runs the serial loop.
+int makeFloatCopies(const CondLevel &c, int nti, int nvar, TiView *ti, WorkArray<float> &store,
+                    WorkArray<const float *> &var) {
+  if (scanLaneForm() == LaneForm::kScalar) return 0;
+  int64_t total = 0;
+  for (int t = 0; t < nti; t++) total += (int64_t)nvar * ti[t].nxyz;
+  int err;
+  if (total == 0) return 0;
+  if ((err = store.allocCount(total)) != 0 || (err = var.allocCount((int64_t)nti * nvar)) != 0) return err;
+  float *next = store.get();
+  for (int t = 0; t < nti; t++) {
+    for (int v = 0; v < nvar; v++) {
+      const real *src = c.trainImage[t].var + (size_t)v * ti[t].nxyz;
+      bool exact = true;
+      for (int i = 0; i < ti[t].nxyz && exact; i++) {
+        exact = fitsFloatExactly(src[i]);
+        if (exact) next[i] = (float)src[i];
+      }
+      var[(size_t)t * nvar + v] = exact ? next : nullptr;
+      next += ti[t].nxyz;
+    }
+    ti[t].valFloat = var.get() + (size_t)t * nvar;
+  }
+  return 0;
+}
+
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
 // other part of its data events: by the serial frame, or with omp by the OpenMP frame with nth
 // (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
@@ -223,6 +247,9 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   if (a.progressMonitor->abortedJobFlag) return -kErrAbortedJob;
 
   for (int t = 0; t < nti; t++) ti[t] = tiViewOf(c.trainImage[t], c.tiMissingCount[t]);
+  WorkArray<float> tiFloat;
+  WorkArray<const float *> tiFloatVar;
+  if ((err = makeFloatCopies(c, nti, nvar, ti.get(), tiFloat, tiFloatVar)) != 0) return err;
   for (int v = 0; v < nvar; v++) {
     VarSettings &vs = var[v];
     vs = VarSettings{};
@@ -290,85 +317,80 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
 
 }  // namespace
 
-int simCondToCoarse(bool variableTransform, bool omp, int nth, ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
-                    ZARN_LEVEL_TAIL_PARAMS) {
+int simCondToCoarse(bool variableTransform, bool omp, int nth, const CondToCoarseArgs &p) {
   int err;
-  if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
+  if ((err = refusalCode(p.simInput, p.simImage, p.nskipPath, p.nskipCheck, p.condImage, p.condNskipPath,
+                         p.condNskipCheck)) != 0)
     return err;
+  SingleLevelArgs level{};
+  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_SINGLE);
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS, omp ? nth : 1)) != 0) return err;
+  if ((err = levelKernelArgs(a, ls, level, omp ? nth : 1)) != 0) return err;
   // the OpenMP frame reads the flag as "a training image is the level itself"
-  if (omp) a.simGridAsTiAnyFlag = unusedFlag;
-  const CondLevel c = condLevelOf(
-      false, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, fineToCoarseNodeMap, tiFineToCoarseNodeMap, condTrainImage,
-      condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
-      condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, condConditioningWeightFactor,
-      condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, condSearchNeighborhoodOffset,
-      condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex,
-      condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
-  (void)shiftX, (void)shiftY, (void)shiftZ, (void)condNsearchNeighborhood, (void)condTrainImageNnodeMissing,
-      (void)condTrainImageMissingFlag;
-  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+  if (omp) a.simGridAsTiAnyFlag = p.unusedFlag;
+  const CondLevel c = condLevelOf(false, p, p.fineToCoarseNodeMap, p.tiFineToCoarseNodeMap);
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{p.nnodeDone, p.nnodeTotal});
 }
 
-int simCondToFine(bool variableTransform, bool omp, int nth, ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
+int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArgs &p) {
   int err;
-  if ((err = refusalCode(simInput, simImage, nskipPath, nskipCheck, condImage, condNskipPath, condNskipCheck)) != 0)
+  if ((err = refusalCode(p.simInput, p.simImage, p.nskipPath, p.nskipCheck, p.condImage, p.condNskipPath,
+                         p.condNskipCheck)) != 0)
     return err;
   // the simulated level has no inequality data: every proportion passes
   WorkArray<double> noProportion;
-  if ((err = noProportion.allocCount(simImage->nvar)) != 0) return err;
-  for (int v = 0; v < simImage->nvar; v++) noProportion[v] = 1.0;
+  if ((err = noProportion.allocCount(p.simImage->nvar)) != 0) return err;
+  for (int v = 0; v < p.simImage->nvar; v++) noProportion[v] = 1.0;
+  // nor output maps
+  SingleLevelArgs level{};
+  level.simInput = p.simInput;
+  level.trainImage = p.trainImage;
+  level.simImage = p.simImage;
+  level.pdfTrainImage = p.pdfTrainImage;
+  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_SETTINGS);
+  level.maxPropInequalityNode = noProportion.get();
+  level.nskipPath = p.nskipPath;
+  level.nskipCheck = p.nskipCheck;
+  level.nodeStatus = p.nodeStatus;
+  level.inequalityDataFlag = FALSE;
+  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_PATHS);
+  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_TAIL);
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
-                             ZARN_LEVEL_SETTINGS_ARGS, noProportion.get(), nskipPath, nskipCheck, nodeStatus, FALSE,
-                             nullptr, nullptr, ZARN_LEVEL_PATHS_ARGS, ZARN_LEVEL_TAIL_ARGS,
-                             omp ? nth : 1)) != 0)
-    return err;
-  if (omp) a.simGridAsTiAnyFlag = unusedFlag;
+  if ((err = levelKernelArgs(a, ls, level, omp ? nth : 1)) != 0) return err;
+  if (omp) a.simGridAsTiAnyFlag = p.unusedFlag;
   ls.flagRule = FlagCodec::kStepA;
-  CondLevel c = condLevelOf(
-      true, kx, ky, kz, tiShiftX, tiShiftY, tiShiftZ, coarseToFineNodeMap, tiCoarseToFineNodeMap, condTrainImage,
-      condImage, condDistanceType, condRelativeDistanceFlag, condPowerLpDistance, condPowerLpDistanceInv,
-      condDistanceThreshold, condNneighboringNode, condNeighboringNodeDensity, condConditioningWeightFactor,
-      condNskipPath, condNskipCheck, condNodeStatus, condSearchNeighborhood, condSearchNeighborhoodOffset,
-      condSearchNeighborhoodOffsetTI, condSearchNeighborhoodStart, condSearchNeighborhoodIndex,
-      condSearchNeighborhoodWeightUnifFlag, condTrainImageNmissing);
+  CondLevel c = condLevelOf(true, p, p.coarseToFineNodeMap, p.tiCoarseToFineNodeMap);
   // the finer level may carry inequality data, with its proportion rule
-  c.maxProp = condMaxPropInequalityNode;
-  c.inequality = condInequalityDataFlag != 0;
-  c.ineqMin = condInequalityMin;
-  c.ineqMax = condInequalityMax;
-  (void)shiftX, (void)shiftY, (void)shiftZ, (void)condSearchNeighborhoodOffsetSize, (void)condTrainImageNnodeMissing,
-      (void)condTrainImageMissingFlag;
+  c.maxProp = p.condMaxPropInequalityNode;
+  c.inequality = p.condInequalityDataFlag != 0;
+  c.ineqMin = p.condInequalityMin;
+  c.ineqMax = p.condInequalityMax;
   // without a proportion array every checked variable of the conditioning level is refused
   if (c.maxProp == nullptr) return -kErrMemoryNotAllocated;
-  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{nnodeDone, nnodeTotal});
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{p.nnodeDone, p.nnodeTotal});
 }
 
 }  // namespace zarn::detail::pyramid
 
+using zarn::detail::pyramid::CondToCoarseArgs;
+using zarn::detail::pyramid::CondToFineArgs;
 using zarn::detail::pyramid::simCondToCoarse;
 using zarn::detail::pyramid::simCondToFine;
 
-extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
-                                               ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToCoarse(false, false, 1, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
+  return simCondToCoarse(false, false, 1, CondToCoarseArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
-extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_LEVEL_HEAD_PARAMS,
-                                                                    ZARN_LEVEL_COND_COARSE_PARAMS,
-                                                                    ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToCoarse(true, false, 1, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
+  return simCondToCoarse(true, false, 1, CondToCoarseArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
-extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToFine(false, false, 1, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
+  return simCondToFine(false, false, 1, CondToFineArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
-extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_LEVEL_COND_FINE_PARAMS,
-                                                                  ZARN_LEVEL_TAIL_PARAMS) {
-  return simCondToFine(true, false, 1, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
+  return simCondToFine(true, false, 1, CondToFineArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

@@ -33,112 +33,113 @@ int checkLevel(const KernelArgs &a, const LevelSettings &ls) {
   return 0;
 }
 
-int levelKernelArgs(KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS, int nth) {
-  if (simInput == nullptr) return -kErrSimInputNull;
-  if (simImage == nullptr) return -kErrMemoryNotAllocated;
+int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, int nth) {
+  if (p.simInput == nullptr) return -kErrSimInputNull;
+  if (p.simImage == nullptr) return -kErrMemoryNotAllocated;
   // the skip counts first, before anything is read or allocated; -3691 wins
-  if (nskipCheck < 0 || nskipCheck > nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
-  if (nskipPath < 0 || nskipPath > simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
+  if (p.nskipCheck < 0 || p.nskipCheck > p.nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
+  if (p.nskipPath < 0 || p.nskipPath > p.simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
   if (int e = threadCountCode(nth)) return e;
-  if (simInput->simAndPathParameters == nullptr || nnodeDone == nullptr) return -kErrMemoryNotAllocated;
+  if (p.simInput->simAndPathParameters == nullptr || p.nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
   a = KernelArgs{};
-  a.simInput = simInput;
-  a.trainImage = trainImage;
-  a.simImage = simImage;
-  a.errorImage = errorImage;
-  a.tiGridNodeIndexImage = tiGridNodeIndexImage;
-  a.tiIndexImage = tiIndexImage;
-  a.hxImage = homothetyXRatioImage;
-  a.hyImage = homothetyYRatioImage;
-  a.hzImage = homothetyZRatioImage;
-  a.hxValue = homothetyXRatioValue;
-  a.hyValue = homothetyYRatioValue;
-  a.hzValue = homothetyZRatioValue;
-  a.azimuthImage = rotationAzimuthImage;
-  a.dipImage = rotationDipImage;
-  a.plungeImage = rotationPlungeImage;
-  a.azimuthValue = rotationAzimuthValue;
-  a.dipValue = rotationDipValue;
-  a.plungeValue = rotationPlungeValue;
-  a.nodeStatus = nodeStatus;
-  a.inequalityDataFlag = inequalityDataFlag;
-  a.ineqMin = inequalityMin;
-  a.ineqMax = inequalityMax;
-  a.pathLength = npathEntry;
-  a.path = path;
-  a.pathStart = pathStart;
-  a.vectorPathLength = npathEntryVector;
-  a.vectorPath = pathVector;
-  a.vectorPathStart = pathStartVector;
-  a.nsearchNeighborhood = nsearchNeighborhood;
-  a.searchNeighborhood = searchNeighborhood;
-  a.neighborOffsetTotalSize = searchNeighborhoodOffsetSize;
-  a.neighborOffset = searchNeighborhoodOffset;
-  a.neighborOffsetTI = searchNeighborhoodOffsetTI;
-  a.neighborStart = searchNeighborhoodStart;
-  a.neighborhoodIndex = searchNeighborhoodIndex;
-  a.searchNeighborhoodWeightUnifFlag = searchNeighborhoodWeightUnifFlag;
-  a.dataMean = dataMean;
-  a.tiMean = trainImageMean;
-  a.tiMissingCount = trainImageNmissing;
-  a.tiNodeMissingCount = trainImageNnodeMissing;
-  a.tiNodeMissingFlag = trainImageMissingFlag;
-  a.randContext = randContext;
-  a.seedReal = seed;
-  a.report = report;
-  a.progressMonitor = progressMonitor;
-  a.progressCallback = progressCallback;
+  a.simInput = p.simInput;
+  a.trainImage = p.trainImage;
+  a.simImage = p.simImage;
+  a.errorImage = p.errorImage;
+  a.tiGridNodeIndexImage = p.tiGridNodeIndexImage;
+  a.tiIndexImage = p.tiIndexImage;
+  a.hxImage = p.homothetyXRatioImage;
+  a.hyImage = p.homothetyYRatioImage;
+  a.hzImage = p.homothetyZRatioImage;
+  a.hxValue = p.homothetyXRatioValue;
+  a.hyValue = p.homothetyYRatioValue;
+  a.hzValue = p.homothetyZRatioValue;
+  a.azimuthImage = p.rotationAzimuthImage;
+  a.dipImage = p.rotationDipImage;
+  a.plungeImage = p.rotationPlungeImage;
+  a.azimuthValue = p.rotationAzimuthValue;
+  a.dipValue = p.rotationDipValue;
+  a.plungeValue = p.rotationPlungeValue;
+  a.nodeStatus = p.nodeStatus;
+  a.inequalityDataFlag = p.inequalityDataFlag;
+  a.ineqMin = p.inequalityMin;
+  a.ineqMax = p.inequalityMax;
+  a.pathLength = p.npathEntry;
+  a.path = p.path;
+  a.pathStart = p.pathStart;
+  a.vectorPathLength = p.npathEntryVector;
+  a.vectorPath = p.pathVector;
+  a.vectorPathStart = p.pathStartVector;
+  a.nsearchNeighborhood = p.nsearchNeighborhood;
+  a.searchNeighborhood = p.searchNeighborhood;
+  a.neighborOffsetTotalSize = p.searchNeighborhoodOffsetSize;
+  a.neighborOffset = p.searchNeighborhoodOffset;
+  a.neighborOffsetTI = p.searchNeighborhoodOffsetTI;
+  a.neighborStart = p.searchNeighborhoodStart;
+  a.neighborhoodIndex = p.searchNeighborhoodIndex;
+  a.searchNeighborhoodWeightUnifFlag = p.searchNeighborhoodWeightUnifFlag;
+  a.dataMean = p.dataMean;
+  a.tiMean = p.trainImageMean;
+  a.tiMissingCount = p.trainImageNmissing;
+  a.tiNodeMissingCount = p.trainImageNnodeMissing;
+  a.tiNodeMissingFlag = p.trainImageMissingFlag;
+  a.randContext = p.randContext;
+  a.seedReal = p.seed;
+  a.report = p.report;
+  a.progressMonitor = p.progressMonitor;
+  a.progressCallback = p.progressCallback;
 
-  ls = settingsOf(*simInput);
-  ls.pdfTrainImage = pdfTrainImage;
-  ls.distanceType = distanceType;
-  ls.relativeDistanceFlag = relativeDistanceFlag;
-  ls.powerLpDistance = powerLpDistance;
-  ls.powerLpDistanceInv = powerLpDistanceInv;
-  ls.distanceThreshold = distanceThreshold;
-  ls.postProcessingDistanceThreshold = postProcessingDistanceThreshold;
-  ls.nneighboringNode = nneighboringNode;
-  ls.postProcessingNneighboringNode = postProcessingNneighboringNode;
-  ls.neighboringNodeDensity = neighboringNodeDensity;
-  ls.postProcessingNeighboringNodeDensity = postProcessingNeighboringNodeDensity;
-  ls.conditioningWeightFactor = conditioningWeightFactor;
-  ls.maxPropInequalityNode = maxPropInequalityNode;
+  ls = settingsOf(*p.simInput);
+  ls.pdfTrainImage = p.pdfTrainImage;
+  ls.distanceType = p.distanceType;
+  ls.relativeDistanceFlag = p.relativeDistanceFlag;
+  ls.powerLpDistance = p.powerLpDistance;
+  ls.powerLpDistanceInv = p.powerLpDistanceInv;
+  ls.distanceThreshold = p.distanceThreshold;
+  ls.postProcessingDistanceThreshold = p.postProcessingDistanceThreshold;
+  ls.nneighboringNode = p.nneighboringNode;
+  ls.postProcessingNneighboringNode = p.postProcessingNneighboringNode;
+  ls.neighboringNodeDensity = p.neighboringNodeDensity;
+  ls.postProcessingNeighboringNodeDensity = p.postProcessingNeighboringNodeDensity;
+  ls.conditioningWeightFactor = p.conditioningWeightFactor;
+  ls.maxPropInequalityNode = p.maxPropInequalityNode;
   ls.blockData = nullptr;
-  ls.maxScanFraction = maxScanFraction;
-  ls.postProcessingMaxScanFraction = postProcessingMaxScanFraction;
-  ls.npostProcessingPathMax = npostProcessingPathMax;
-  ls.nskipPath = nskipPath;
-  ls.nskipCheck = nskipCheck;
+  ls.maxScanFraction = p.maxScanFraction;
+  ls.postProcessingMaxScanFraction = p.postProcessingMaxScanFraction;
+  ls.npostProcessingPathMax = p.npostProcessingPathMax;
+  ls.nskipPath = p.nskipPath;
+  ls.nskipCheck = p.nskipCheck;
   ls.flagRule = FlagCodec::kLevel;
-  (void)unusedFlag;
   return 0;
 }
 
-int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettings &ls, ZARN_LEVEL_SINGLE_PARAMS) {
+int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p) {
   int err;
-  if ((err = levelKernelArgs(a, ls, ZARN_LEVEL_SINGLE_ARGS, nth)) != 0) return err;
+  if ((err = levelKernelArgs(a, ls, p, nth)) != 0) return err;
   if ((err = drawnRangeCode(variableTransform, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
   // the OpenMP forms read the flag as "a training image is the level itself"
-  a.simGridAsTiAnyFlag = unusedFlag;
+  a.simGridAsTiAnyFlag = p.unusedFlag;
   if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
   return checkLevel(a, ls);
 }
 
-int simSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS) {
+int simSingleLevel(bool variableTransform, const SingleLevelArgs &p) {
   KernelArgs a;
   LevelSettings ls;
   int err;
-  if ((err = singleLevelSetup(variableTransform, 1, a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
-  return runSerialKernel(a, ls, variableTransform, WalkProgress{nnodeDone, nnodeTotal});
+  if ((err = singleLevelSetup(variableTransform, 1, a, ls, p)) != 0) return err;
+  return runSerialKernel(a, ls, variableTransform, WalkProgress{p.nnodeDone, p.nnodeTotal});
 }
 
 }  // namespace zarn::detail::pyramid
 
-extern "C" int ZARNSimPyramidSingleLevel(ZARN_LEVEL_SINGLE_PARAMS) {
-  return zarn::detail::pyramid::simSingleLevel(false, ZARN_LEVEL_SINGLE_ARGS);
+using zarn::detail::pyramid::SingleLevelArgs;
+
+extern "C" int ZARNSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
+  return zarn::detail::pyramid::simSingleLevel(false, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }
 
-extern "C" int ZARNSimPyramidSingleLevelWithVariableTransform(ZARN_LEVEL_SINGLE_PARAMS) {
-  return zarn::detail::pyramid::simSingleLevel(true, ZARN_LEVEL_SINGLE_ARGS);
+extern "C" int ZARNSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
+  return zarn::detail::pyramid::simSingleLevel(true, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

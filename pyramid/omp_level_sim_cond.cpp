@@ -3,25 +3,24 @@
 // core with its own two-part data event (simulated and conditioning level) per thread.
 #include "pyramid/level_sim_internal.hpp"
 
+using zarn::detail::pyramid::CondToCoarseArgs;
+using zarn::detail::pyramid::CondToFineArgs;
 using zarn::detail::pyramid::simCondToCoarse;
 using zarn::detail::pyramid::simCondToFine;
 
-extern "C" int ZARNOMPSimPyramidLevelCondToCoarse(ZARN_LEVEL_HEAD_PARAMS, ZARN_LEVEL_COND_COARSE_PARAMS,
-                                                  ZARN_LEVEL_TAIL_PARAMS, int nth) {
-  return simCondToCoarse(false, true, nth, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNOMPSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE), int nth) {
+  return simCondToCoarse(false, true, nth, CondToCoarseArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
-extern "C" int ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_LEVEL_HEAD_PARAMS,
-                                                                       ZARN_LEVEL_COND_COARSE_PARAMS,
-                                                                       ZARN_LEVEL_TAIL_PARAMS, int nth) {
-  return simCondToCoarse(true, true, nth, ZARN_LEVEL_HEAD_ARGS, ZARN_LEVEL_COND_COARSE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE),
+                                                                       int nth) {
+  return simCondToCoarse(true, true, nth, CondToCoarseArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
-extern "C" int ZARNOMPSimPyramidLevelCondToFine(ZARN_LEVEL_COND_FINE_PARAMS, ZARN_LEVEL_TAIL_PARAMS, int nth) {
-  return simCondToFine(false, true, nth, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNOMPSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE), int nth) {
+  return simCondToFine(false, true, nth, CondToFineArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
-extern "C" int ZARNOMPSimPyramidLevelCondToFineWithVariableTransform(ZARN_LEVEL_COND_FINE_PARAMS,
-                                                                     ZARN_LEVEL_TAIL_PARAMS, int nth) {
-  return simCondToFine(true, true, nth, ZARN_LEVEL_COND_FINE_ARGS, ZARN_LEVEL_TAIL_ARGS);
+extern "C" int ZARNOMPSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE), int nth) {
+  return simCondToFine(true, true, nth, CondToFineArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

@@ -12,28 +12,24 @@ using namespace zarn::detail::sim;
 
 namespace zarn::detail::pyramid {
 
-namespace {
-
-// Simulates one level by itself with nth threads; with variableTransform the twin that draws
-// homothety and rotation per candidate.
-int ompSimSingleLevel(bool variableTransform, ZARN_LEVEL_SINGLE_PARAMS, int nth) {
+int ompSimSingleLevel(bool variableTransform, const SingleLevelArgs &p, int nth) {
   KernelArgs a;
   LevelSettings ls;
   int err;
-  if ((err = singleLevelSetup(variableTransform, nth, a, ls, ZARN_LEVEL_SINGLE_ARGS)) != 0) return err;
+  if ((err = singleLevelSetup(variableTransform, nth, a, ls, p)) != 0) return err;
   OmpRun run;
   run.nth = nth;
-  return runOmpKernel(a, ls, variableTransform, WalkProgress{nnodeDone, nnodeTotal}, run);
+  return runOmpKernel(a, ls, variableTransform, WalkProgress{p.nnodeDone, p.nnodeTotal}, run);
 }
-
-}  // namespace
 
 }  // namespace zarn::detail::pyramid
 
-extern "C" int ZARNOMPSimPyramidSingleLevel(ZARN_LEVEL_SINGLE_PARAMS, int nth) {
-  return zarn::detail::pyramid::ompSimSingleLevel(false, ZARN_LEVEL_SINGLE_ARGS, nth);
+using zarn::detail::pyramid::SingleLevelArgs;
+
+extern "C" int ZARNOMPSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE), int nth) {
+  return zarn::detail::pyramid::ompSimSingleLevel(false, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)), nth);
 }
 
-extern "C" int ZARNOMPSimPyramidSingleLevelWithVariableTransform(ZARN_LEVEL_SINGLE_PARAMS, int nth) {
-  return zarn::detail::pyramid::ompSimSingleLevel(true, ZARN_LEVEL_SINGLE_ARGS, nth);
+extern "C" int ZARNOMPSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE), int nth) {
+  return zarn::detail::pyramid::ompSimSingleLevel(true, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)), nth);
 }

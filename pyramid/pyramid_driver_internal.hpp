@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/forms.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "sim/sim_run_base.hpp"
 
@@ -14,32 +15,6 @@ namespace zarn::detail::pyrdrv {
 
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
-
-// A level simulator's argument list followed by the thread count of the call.
-template <class F>
-struct WithThreads;
-template <class R, class... A>
-struct WithThreads<R (*)(A...)> {
-  typedef R (*type)(A..., int);
-};
-
-// The serial simulator F in a table of simulators that take a thread count: the count is
-// dropped and F runs on the calling thread.
-template <class Sig, Sig F>
-struct SerialFormOf;
-template <class R, class... A, R (*F)(A...)>
-struct SerialFormOf<R (*)(A...), F> {
-  static R call(A... a, int /*nth*/) { return F(a...); }
-};
-template <auto F>
-using SerialForm = SerialFormOf<decltype(F), F>;
-
-// The form of helper S that a run takes: S itself for a serial run (nth 0), its OpenMP twin P
-// otherwise; both are called with the run's thread count last.
-template <auto S, auto P>
-typename WithThreads<decltype(S)>::type formOf(int nth) {
-  return nth > 0 ? P : SerialForm<S>::call;
-}
 
 // The level simulators the realizations call, by their argument lists with the thread count
 // last: a single level, a level conditioned to the next finer one (step A of the hierarchical

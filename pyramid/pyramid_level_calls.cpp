@@ -3,10 +3,16 @@
 // marshalling of each argument list.
 #include "core/error_codes.hpp"
 #include "pyramid/pyramid_driver_internal.hpp"
+#include "pyramid/level_sim_all_internal.hpp"
+#include "pyramid/level_sim_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "sim/sim_prepare_internal.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::pyramid::AllLevelArgs;
+using zarn::detail::pyramid::CondToCoarseArgs;
+using zarn::detail::pyramid::CondToFineArgs;
+using zarn::detail::pyramid::SingleLevelArgs;
 
 namespace zarn::detail::pyrdrv {
 
@@ -132,103 +138,283 @@ int stepBTeam(const PyramidRun &run, int l) {
   return levelTeamSize(run.nth, entries);
 }
 
+// The simulated level's images, transforms, distance settings, statuses and neighbourhoods and
+// training-image measures, from its view v and step settings s, into the arguments p of a
+// level simulator.
+template <class Args>
+void levelArgs(Args &p, const PyramidRun &run, const LevelView &v, const StepView &s) {
+  p.simInput = run.in;
+  p.trainImage = v.trainImage;
+  p.simImage = v.simImage;
+  p.pdfTrainImage = v.pdfTrainImage;
+  p.homothetyXRatioImage = v.homothety[0];
+  p.homothetyYRatioImage = v.homothety[1];
+  p.homothetyZRatioImage = v.homothety[2];
+  p.homothetyXRatioValue = run.hValue[0];
+  p.homothetyYRatioValue = run.hValue[1];
+  p.homothetyZRatioValue = run.hValue[2];
+  p.rotationAzimuthImage = v.rotation[0];
+  p.rotationDipImage = v.rotation[1];
+  p.rotationPlungeImage = v.rotation[2];
+  p.rotationAzimuthValue = run.aValue[0];
+  p.rotationDipValue = run.aValue[1];
+  p.rotationPlungeValue = run.aValue[2];
+  p.npostProcessingPathMax = v.npostProcessingPathMax;
+  p.distanceType = v.distanceType;
+  p.relativeDistanceFlag = v.relativeDistanceFlag;
+  p.powerLpDistance = v.powerLpDistance;
+  p.powerLpDistanceInv = v.powerLpDistanceInv;
+  p.maxScanFraction = v.maxScanFraction;
+  p.postProcessingMaxScanFraction = v.ppMaxScanFraction;
+  p.distanceThreshold = s.threshold;
+  p.postProcessingDistanceThreshold = s.ppThreshold;
+  p.nneighboringNode = s.count;
+  p.postProcessingNneighboringNode = s.ppCount;
+  p.neighboringNodeDensity = s.density;
+  p.postProcessingNeighboringNodeDensity = s.ppDensity;
+  p.conditioningWeightFactor = v.conditioningWeightFactor;
+  p.nodeStatus = v.nodeStatus;
+  p.path = v.path;
+  p.pathVector = v.vectorPath;
+  p.nsearchNeighborhood = run.nsn;
+  p.searchNeighborhood = v.searchNeighborhood;
+  p.searchNeighborhoodOffsetSize = v.nsnEntry;
+  p.searchNeighborhoodOffset = v.snOffset;
+  p.searchNeighborhoodOffsetTI = v.snTiOffset;
+  p.searchNeighborhoodStart = v.snStart;
+  p.searchNeighborhoodIndex = v.snIndexOfVar;
+  p.searchNeighborhoodWeightUnifFlag = v.snWeightUnifFlag;
+  p.dataMean = v.dataMean;
+  p.trainImageMean = v.tiMean;
+  p.trainImageNmissing = v.tiNmissing;
+  p.trainImageNnodeMissing = v.tiNnodeMissing;
+  p.trainImageMissingFlag = v.tiMissingFlag;
+}
+
+// The path of level l from its step-B start to its end.
+template <class Args>
+void stepBPath(Args &p, const PyramidRun &run, int l) {
+  p.npathEntry = run.levPathLength[l];
+  p.pathStart = run.levPathStepBStart[l];
+  p.npathEntryVector = run.levVectorPathLength[l];
+  p.pathStartVector = run.levVectorPathStepBStart[l];
+}
+
+// The reduction r between the simulated and the conditioning level.
+template <class Args>
+void reduction(Args &p, const ReductionView &r) {
+  p.kx = r.k[0];
+  p.ky = r.k[1];
+  p.kz = r.k[2];
+  p.shiftX = r.simShift[0];
+  p.shiftY = r.simShift[1];
+  p.shiftZ = r.simShift[2];
+  p.tiShiftX = r.tiShift[0];
+  p.tiShiftY = r.tiShift[1];
+  p.tiShiftZ = r.tiShift[2];
+}
+
+// The conditioning level of view c and step settings sc.
+template <class Args>
+void condLevel(Args &p, const LevelView &c, const StepView &sc) {
+  p.condTrainImage = c.trainImage;
+  p.condImage = c.simImage;
+  p.condDistanceType = c.distanceType;
+  p.condRelativeDistanceFlag = c.relativeDistanceFlag;
+  p.condPowerLpDistance = c.powerLpDistance;
+  p.condPowerLpDistanceInv = c.powerLpDistanceInv;
+  p.condDistanceThreshold = sc.threshold;
+  p.condNneighboringNode = sc.count;
+  p.condNeighboringNodeDensity = sc.density;
+  p.condConditioningWeightFactor = c.conditioningWeightFactor;
+  p.condNodeStatus = c.nodeStatus;
+  p.condSearchNeighborhood = c.searchNeighborhood;
+  p.condSearchNeighborhoodOffset = c.snOffset;
+  p.condSearchNeighborhoodOffsetTI = c.snTiOffset;
+  p.condSearchNeighborhoodStart = c.snStart;
+  p.condSearchNeighborhoodIndex = c.snIndexOfVar;
+  p.condSearchNeighborhoodWeightUnifFlag = c.snWeightUnifFlag;
+  p.condTrainImageNmissing = c.tiNmissing;
+  p.condTrainImageNnodeMissing = c.tiNnodeMissing;
+  p.condTrainImageMissingFlag = c.tiMissingFlag;
+}
+
+// The flag, random context, seed, progress counter, report and progress of a level call.
+template <class Args>
+void levelTail(Args &p, PyramidRun &run, int seed) {
+  p.unusedFlag = run.simGridAsTiAny ? TRUE : FALSE;
+  p.randContext = run.rc.get();
+  p.seed = seed;
+  p.nnodeDone = &run.nsimulationStepDone;
+  p.nnodeTotal = run.nsimulationStep;
+  p.report = run.report;
+  p.progressMonitor = run.pm;
+  p.progressCallback = run.cb;
+}
+
 }  // namespace
 
 int callSingleLevel(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int nskipPath, BOOLEAN inequality,
                     int seed) {
   const LevelSingleFn f = run.sims.single[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
-  LevelView &v = run.levView[l];
+  const LevelView &v = run.levView[l];
   const StepView s = stepOf(run.stepBS, &run.ppStepBS, l);
-  real **imin = run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION ? run.ineqMin.get() : nullptr;
-  real **imax = run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION ? run.ineqMax.get() : nullptr;
-  return f(run.in, v.trainImage, v.simImage, maps[0], maps[1], maps[2], v.pdfTrainImage, v.homothety[0],
-           v.homothety[1], v.homothety[2], run.hValue[0], run.hValue[1], run.hValue[2], v.rotation[0], v.rotation[1],
-           v.rotation[2], run.aValue[0], run.aValue[1], run.aValue[2], v.npostProcessingPathMax, v.distanceType,
-           v.relativeDistanceFlag, v.powerLpDistance, v.powerLpDistanceInv, v.maxScanFraction, v.ppMaxScanFraction,
-           s.threshold, s.ppThreshold, s.count, s.ppCount, s.density, s.ppDensity, v.conditioningWeightFactor,
-           v.maxPropInequalityNode, nskipPath, 0, v.nodeStatus, inequality, imin, imax, run.levPathLength[l], v.path,
-           run.levPathStepBStart[l], run.levVectorPathLength[l], v.vectorPath, run.levVectorPathStepBStart[l],
-           run.nsn, v.searchNeighborhood, v.nsnEntry, v.snOffset, v.snTiOffset, v.snStart, v.snIndexOfVar,
-           v.snWeightUnifFlag, v.dataMean, v.tiMean, v.tiNmissing, v.tiNnodeMissing, v.tiMissingFlag,
-           run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seed, &run.nsimulationStepDone, run.nsimulationStep,
-           run.report, run.pm, run.cb, stepBTeam(run, l));
+  const bool expansion = run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
+  SingleLevelArgs p{};
+  p.errorImage = maps[0];
+  p.tiGridNodeIndexImage = maps[1];
+  p.tiIndexImage = maps[2];
+  levelArgs(p, run, v, s);
+  p.maxPropInequalityNode = v.maxPropInequalityNode;
+  p.nskipPath = nskipPath;
+  p.nskipCheck = 0;
+  p.inequalityDataFlag = inequality;
+  p.inequalityMin = expansion ? run.ineqMin.get() : nullptr;
+  p.inequalityMax = expansion ? run.ineqMax.get() : nullptr;
+  stepBPath(p, run, l);
+  levelTail(p, run, seed);
+  return p.pass(f, stepBTeam(run, l));
 }
 
 int callCondToFine(PyramidRun &run, int l, int seed) {
   const LevelCondToFineFn f = run.sims.condToFine[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
-  LevelView &v = run.levView[l], &c = run.levView[l - 1];
+  const LevelView &v = run.levView[l], &c = run.levView[l - 1];
   const ReductionView &r = run.stepView[l - 1];
   const StepView s = stepOf(run.stepAS, &run.ppStepAS, l), sc = stepOf(run.stepAC, nullptr, l - 1);
   const int e = run.varOffset(l), ec = run.varOffset(l - 1);
-  const int end = run.levNpathInformed[l] + run.levNpathStepA[l];
-  const int vectorEnd = run.levNvectorPathInformed[l] + run.levNvectorPathStepA[l];
-  return f(run.in, v.trainImage, v.simImage, v.pdfTrainImage, v.homothety[0], v.homothety[1], v.homothety[2],
-           run.hValue[0], run.hValue[1], run.hValue[2], v.rotation[0], v.rotation[1], v.rotation[2], run.aValue[0],
-           run.aValue[1], run.aValue[2], v.npostProcessingPathMax, v.distanceType, v.relativeDistanceFlag,
-           v.powerLpDistance, v.powerLpDistanceInv, v.maxScanFraction, v.ppMaxScanFraction, s.threshold,
-           s.ppThreshold, s.count, s.ppCount, s.density, s.ppDensity, v.conditioningWeightFactor, e, e, v.nodeStatus,
-           end, v.path, run.levNpathInformed[l], vectorEnd, v.vectorPath, run.levNvectorPathInformed[l], run.nsn,
-           v.searchNeighborhood, v.nsnEntry, v.snOffset, v.snTiOffset, v.snStart, v.snIndexOfVar, v.snWeightUnifFlag,
-           v.dataMean, v.tiMean, v.tiNmissing, v.tiNnodeMissing, v.tiMissingFlag, r.k[0], r.k[1], r.k[2],
-           r.simShift[0], r.simShift[1], r.simShift[2], r.simCoarseToFine, r.tiShift[0], r.tiShift[1], r.tiShift[2],
-           r.tiCoarseToFine, c.trainImage, c.simImage, c.distanceType, c.relativeDistanceFlag, c.powerLpDistance,
-           c.powerLpDistanceInv, sc.threshold, sc.count, sc.density, c.conditioningWeightFactor,
-           c.maxPropInequalityNode, ec, ec, c.nodeStatus, (l == 1 && run.inequality) ? TRUE : FALSE, run.ineqMin.get(),
-           run.ineqMax.get(), c.searchNeighborhood, c.nsnEntry, c.snOffset, c.snTiOffset, c.snStart, c.snIndexOfVar,
-           c.snWeightUnifFlag, c.tiNmissing, c.tiNnodeMissing, c.tiMissingFlag, run.simGridAsTiAny ? TRUE : FALSE,
-           run.rc.get(), seed, &run.nsimulationStepDone, run.nsimulationStep, run.report, run.pm, run.cb,
-           levelTeamSize(run.nth, run.vector ? run.levNvectorPathStepA[l] : run.levNpathStepA[l]));
+  CondToFineArgs p{};
+  levelArgs(p, run, v, s);
+  p.nskipPath = p.nskipCheck = e;
+  // step A simulates the part of the path after the informed nodes
+  p.npathEntry = run.levNpathInformed[l] + run.levNpathStepA[l];
+  p.pathStart = run.levNpathInformed[l];
+  p.npathEntryVector = run.levNvectorPathInformed[l] + run.levNvectorPathStepA[l];
+  p.pathStartVector = run.levNvectorPathInformed[l];
+  reduction(p, r);
+  p.coarseToFineNodeMap = r.simCoarseToFine;
+  p.tiCoarseToFineNodeMap = r.tiCoarseToFine;
+  condLevel(p, c, sc);
+  p.condMaxPropInequalityNode = c.maxPropInequalityNode;
+  p.condNskipPath = p.condNskipCheck = ec;
+  p.condInequalityDataFlag = (l == 1 && run.inequality) ? TRUE : FALSE;
+  p.condInequalityMin = run.ineqMin.get();
+  p.condInequalityMax = run.ineqMax.get();
+  p.condSearchNeighborhoodOffsetSize = c.nsnEntry;
+  levelTail(p, run, seed);
+  return p.pass(f, levelTeamSize(run.nth, run.vector ? run.levNvectorPathStepA[l] : run.levNpathStepA[l]));
 }
 
 int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed) {
   const LevelCondToCoarseFn f = run.sims.condToCoarse[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
-  LevelView &v = run.levView[l], &c = run.levView[l + 1];
+  const LevelView &v = run.levView[l], &c = run.levView[l + 1];
   const ReductionView &r = run.stepView[l];
   const StepView s = stepOf(run.stepBS, &run.ppStepBS, l), sc = stepOf(run.stepBC, nullptr, l + 1);
-  return f(run.in, v.trainImage, v.simImage, maps[0], maps[1], maps[2], v.pdfTrainImage, v.homothety[0],
-           v.homothety[1], v.homothety[2], run.hValue[0], run.hValue[1], run.hValue[2], v.rotation[0], v.rotation[1],
-           v.rotation[2], run.aValue[0], run.aValue[1], run.aValue[2], v.npostProcessingPathMax, v.distanceType,
-           v.relativeDistanceFlag, v.powerLpDistance, v.powerLpDistanceInv, v.maxScanFraction, v.ppMaxScanFraction,
-           s.threshold, s.ppThreshold, s.count, s.ppCount, s.density, s.ppDensity, v.conditioningWeightFactor,
-           v.maxPropInequalityNode, 0, 0, v.nodeStatus, (l == 0 && run.inequality) ? TRUE : FALSE, run.ineqMin.get(),
-           run.ineqMax.get(), run.levPathLength[l], v.path, run.levPathStepBStart[l], run.levVectorPathLength[l],
-           v.vectorPath, run.levVectorPathStepBStart[l], run.nsn, v.searchNeighborhood, v.nsnEntry, v.snOffset,
-           v.snTiOffset, v.snStart, v.snIndexOfVar, v.snWeightUnifFlag, v.dataMean, v.tiMean, v.tiNmissing,
-           v.tiNnodeMissing, v.tiMissingFlag, r.k[0], r.k[1], r.k[2], r.simShift[0], r.simShift[1], r.simShift[2],
-           r.simFineToCoarse, r.tiShift[0], r.tiShift[1], r.tiShift[2], r.tiFineToCoarse, c.trainImage, c.simImage,
-           c.distanceType, c.relativeDistanceFlag, c.powerLpDistance, c.powerLpDistanceInv, sc.threshold, sc.count,
-           sc.density, c.conditioningWeightFactor, 0, 0, c.nodeStatus, c.searchNeighborhood, c.nsnEntry, c.snOffset,
-           c.snTiOffset, c.snStart, c.snIndexOfVar, c.snWeightUnifFlag, c.tiNmissing, c.tiNnodeMissing,
-           c.tiMissingFlag, run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seed, &run.nsimulationStepDone,
-           run.nsimulationStep, run.report, run.pm, run.cb, stepBTeam(run, l));
+  CondToCoarseArgs p{};
+  p.errorImage = maps[0];
+  p.tiGridNodeIndexImage = maps[1];
+  p.tiIndexImage = maps[2];
+  levelArgs(p, run, v, s);
+  p.maxPropInequalityNode = v.maxPropInequalityNode;
+  p.nskipPath = p.nskipCheck = 0;
+  p.inequalityDataFlag = (l == 0 && run.inequality) ? TRUE : FALSE;
+  p.inequalityMin = run.ineqMin.get();
+  p.inequalityMax = run.ineqMax.get();
+  stepBPath(p, run, l);
+  reduction(p, r);
+  p.fineToCoarseNodeMap = r.simFineToCoarse;
+  p.tiFineToCoarseNodeMap = r.tiFineToCoarse;
+  condLevel(p, c, sc);
+  p.condNskipPath = p.condNskipCheck = 0;
+  p.condNsearchNeighborhood = c.nsnEntry;
+  levelTail(p, run, seed);
+  return p.pass(f, stepBTeam(run, l));
 }
 
 int callAllLevel(PyramidRun &run, int seed) {
   const AllLevelFn f = run.sims.allLevel[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
-  return f(run.in, run.levTrainImage.get(), run.levSimImage.get(), run.map[1].img, run.map[2].img, run.map[3].img,
-           run.levPdfTrainImage.get(), run.levHomothety[0].get(), run.levHomothety[1].get(),
-           run.levHomothety[2].get(), run.hValue[0], run.hValue[1], run.hValue[2], run.levRotation[0].get(),
-           run.levRotation[1].get(), run.levRotation[2].get(), run.aValue[0], run.aValue[1], run.aValue[2],
-           run.levNpostProcessingPathMax.get(), run.levDistanceType.get(), run.levRelativeDistanceFlag.get(),
-           run.levPowerLpDistance.get(), run.levPowerLpDistanceInv.get(), run.levTiMaxScanFraction.get(),
-           run.levTiPpMaxScanFraction.get(), run.allLevel.threshold.get(), run.ppAllLevel.threshold.get(),
-           run.allLevel.count.get(), run.ppAllLevel.count.get(), run.allLevel.density.get(),
-           run.ppAllLevel.density.get(), run.levConditioningWeightFactor.get(), run.levMaxPropInequalityNode.get(),
-           run.levNodeStatus.get(), run.inequality ? TRUE : FALSE, run.ineqMin.get(), run.ineqMax.get(),
-           run.levPathLength.get(), run.levPath.get(), run.levPathStepBStart.get(), run.levVectorPathLength.get(),
-           run.levVectorPath.get(), run.levVectorPathStepBStart.get(), run.totalOneByOne, run.totalVector,
-           run.levelSequence, run.vectorLevelSequence, run.nsn, run.levSearchNeighborhood.get(),
-           run.levNsnEntry.get(), run.levSnOffset.get(), run.levSnTiOffset.get(), run.levSnStart.get(),
-           run.levSnIndexOfVar.get(), run.levSnWeightUnifFlag.get(), run.levDataMean.get(), run.levTiMean.get(),
-           run.levTiNmissing.get(), run.levTiNnodeMissing.get(), run.levTiMissingFlag.get(), run.levSimShift[0].get(),
-           run.levSimShift[1].get(), run.levSimShift[2].get(), run.levSimFineToCoarse.get(),
-           run.levSimCoarseToFine.get(), run.levTiShift[0].get(), run.levTiShift[1].get(), run.levTiShift[2].get(),
-           run.levTiFineToCoarse.get(), run.levTiCoarseToFine.get(), run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(),
-           seed, run.report, run.pm, run.cb, levelTeamSize(run.nth, run.nsimulationStep));
+  AllLevelArgs p{};
+  p.simInput = run.in;
+  p.trainImagePyramidLevel = run.levTrainImage.get();
+  p.simImagePyramidLevel = run.levSimImage.get();
+  p.errorImage = run.map[1].img;
+  p.tiGridNodeIndexImage = run.map[2].img;
+  p.tiIndexImage = run.map[3].img;
+  p.pdfTrainImagePyramidLevel = run.levPdfTrainImage.get();
+  p.homothetyXRatioImagePyramidLevel = run.levHomothety[0].get();
+  p.homothetyYRatioImagePyramidLevel = run.levHomothety[1].get();
+  p.homothetyZRatioImagePyramidLevel = run.levHomothety[2].get();
+  p.homothetyXRatioValue = run.hValue[0];
+  p.homothetyYRatioValue = run.hValue[1];
+  p.homothetyZRatioValue = run.hValue[2];
+  p.rotationAzimuthImagePyramidLevel = run.levRotation[0].get();
+  p.rotationDipImagePyramidLevel = run.levRotation[1].get();
+  p.rotationPlungeImagePyramidLevel = run.levRotation[2].get();
+  p.rotationAzimuthValue = run.aValue[0];
+  p.rotationDipValue = run.aValue[1];
+  p.rotationPlungeValue = run.aValue[2];
+  p.npostProcessingPathMaxPyramidLevel = run.levNpostProcessingPathMax.get();
+  p.distanceTypePyramidLevel = run.levDistanceType.get();
+  p.relativeDistanceFlagPyramidLevel = run.levRelativeDistanceFlag.get();
+  p.powerLpDistancePyramidLevel = run.levPowerLpDistance.get();
+  p.powerLpDistanceInvPyramidLevel = run.levPowerLpDistanceInv.get();
+  p.maxScanFractionPyramidLevel = run.levTiMaxScanFraction.get();
+  p.postProcessingMaxScanFractionPyramidLevel = run.levTiPpMaxScanFraction.get();
+  p.distanceThresholdPyramidLevel = run.allLevel.threshold.get();
+  p.postProcessingDistanceThresholdPyramidLevel = run.ppAllLevel.threshold.get();
+  p.nneighboringNodePyramidLevel = run.allLevel.count.get();
+  p.postProcessingNneighboringNodePyramidLevel = run.ppAllLevel.count.get();
+  p.neighboringNodeDensityPyramidLevel = run.allLevel.density.get();
+  p.postProcessingNeighboringNodeDensityPyramidLevel = run.ppAllLevel.density.get();
+  p.conditioningWeightFactorPyramidLevel = run.levConditioningWeightFactor.get();
+  p.maxPropInequalityNodePyramidLevel = run.levMaxPropInequalityNode.get();
+  p.nodeStatusPyramidLevel = run.levNodeStatus.get();
+  p.inequalityDataFlag = run.inequality ? TRUE : FALSE;
+  p.inequalityMin = run.ineqMin.get();
+  p.inequalityMax = run.ineqMax.get();
+  p.npathEntryPyramidLevel = run.levPathLength.get();
+  p.pathPyramidLevel = run.levPath.get();
+  p.pathStartPyramidLevel = run.levPathStepBStart.get();
+  p.npathEntryVectorPyramidLevel = run.levVectorPathLength.get();
+  p.pathVectorPyramidLevel = run.levVectorPath.get();
+  p.pathStartVectorPyramidLevel = run.levVectorPathStepBStart.get();
+  p.nlevelSequence = run.totalOneByOne;
+  p.nlevelSequenceVector = run.totalVector;
+  p.levelSequence = run.levelSequence;
+  p.levelSequenceVector = run.vectorLevelSequence;
+  p.nsearchNeighborhood = run.nsn;
+  p.searchNeighborhoodPyramidLevel = run.levSearchNeighborhood.get();
+  p.nsearchNeighborhoodEntryPyramidLevel = run.levNsnEntry.get();
+  p.searchNeighborhoodOffsetPyramidLevel = run.levSnOffset.get();
+  p.searchNeighborhoodOffsetTiPyramidLevel = run.levSnTiOffset.get();
+  p.searchNeighborhoodStartPyramidLevel = run.levSnStart.get();
+  p.searchNeighborhoodIndexPyramidLevel = run.levSnIndexOfVar.get();
+  p.searchNeighborhoodWeightUnifFlagPyramidLevel = run.levSnWeightUnifFlag.get();
+  p.dataMeanPyramidLevel = run.levDataMean.get();
+  p.trainImageMeanPyramidLevel = run.levTiMean.get();
+  p.trainImageNmissingPyramidLevel = run.levTiNmissing.get();
+  p.trainImageNnodeMissingPyramidLevel = run.levTiNnodeMissing.get();
+  p.trainImageMissingFlagPyramidLevel = run.levTiMissingFlag.get();
+  p.simImageShiftXPyramidLevel = run.levSimShift[0].get();
+  p.simImageShiftYPyramidLevel = run.levSimShift[1].get();
+  p.simImageShiftZPyramidLevel = run.levSimShift[2].get();
+  p.simImageToCoarserIndexPyramidLevel = run.levSimFineToCoarse.get();
+  p.simImageToFinerIndexPyramidLevel = run.levSimCoarseToFine.get();
+  p.trainImageShiftXPyramidLevel = run.levTiShift[0].get();
+  p.trainImageShiftYPyramidLevel = run.levTiShift[1].get();
+  p.trainImageShiftZPyramidLevel = run.levTiShift[2].get();
+  p.trainImageToCoarserIndexPyramidLevel = run.levTiFineToCoarse.get();
+  p.trainImageToFinerIndexPyramidLevel = run.levTiCoarseToFine.get();
+  p.simGridAsTiUsedFlag = run.simGridAsTiAny ? TRUE : FALSE;
+  p.randContext = run.rc.get();
+  p.seed = seed;
+  p.report = run.report;
+  p.progressMonitor = run.pm;
+  p.progressCallback = run.cb;
+  return p.pass(f, levelTeamSize(run.nth, run.nsimulationStep));
 }
 
 }  // namespace zarn::detail::pyrdrv

@@ -9,36 +9,39 @@
 #include "core/parallel.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/omp_frame.hpp"
-#include "sim/sim_kernel_internal.hpp"
 
 using namespace zarn::codes;
 
-int zarn::detail::sim::ompSimOneReal(bool variableTransform, ZARN_OMP_SIM_ONE_REAL_PARAMS) {
-  if (simInput == nullptr) return -kErrSimInputNull;
-  if (int e = zarn::detail::threadCountCode(nth)) return e;
-  const KernelArgs a{ZARN_SIM_ONE_REAL_ARGS};
+int zarn::detail::sim::ompSimOneReal(bool variableTransform, const KernelArgs &a, const OmpRun &run) {
+  if (a.simInput == nullptr) return -kErrSimInputNull;
+  if (int e = zarn::detail::threadCountCode(run.nth)) return e;
   int err;
   if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
-  if (tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
-  const LevelSettings ls = settingsOf(*simInput);
+  if (a.tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
+  const LevelSettings ls = settingsOf(*a.simInput);
   const bool vectorMain = ls.vectorPath;
-  const int mainLength = vectorMain ? vectorPathLength : pathLength;
-  const int mainStart = vectorMain ? vectorPathStart : pathStart;
+  const int mainLength = vectorMain ? a.vectorPathLength : a.pathLength;
+  const int mainStart = vectorMain ? a.vectorPathStart : a.pathStart;
   // a probability constraint by rejection draws per candidate: it cannot share a scan (the twin
   // that draws its transforms shares none)
-  if (!variableTransform && probabilityConstraintUsed && simInput->softProbability != nullptr &&
-      scanParallelCount > mainStart && mainStart < mainLength)
-    for (int v = 0; v < simImage->nvar; v++)
-      if (simInput->softProbability[v].probabilityConstraintUsage == 3)
+  if (!variableTransform && a.probabilityConstraintUsed && a.simInput->softProbability != nullptr &&
+      run.scanParallelCount > mainStart && mainStart < mainLength)
+    for (int v = 0; v < a.simImage->nvar; v++)
+      if (a.simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
+  return runOmpKernel(a, ls, variableTransform, WalkProgress{}, run);
+}
+
+int zarn::detail::sim::ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
+  const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
   OmpRun run;
   run.nth = nth;
   run.scanParallelCount = scanParallelCount;
   run.globalPdfSyncFlag = globalPdfSyncFlag != 0;
   run.globalPdfSyncNodePath = globalPdfSyncNodePath;
-  return runOmpKernel(a, ls, variableTransform, WalkProgress{}, run);
+  return ompSimOneReal(variableTransform, a, run);
 }
 
-extern "C" int ZARNOMPSimOneReal(ZARN_OMP_SIM_ONE_REAL_PARAMS) {
-  return zarn::detail::sim::ompSimOneReal(false, ZARN_OMP_SIM_ONE_REAL_ARGS);
+extern "C" int ZARNOMPSimOneReal(ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
+  return zarn::detail::sim::ompSimOneRealOfList(false, ZARN_ARGS(ZARN_OMP_KERNEL_ARGS));
 }

@@ -3,6 +3,6 @@
 #include "sim/omp_sim_kernel.h"
 #include "sim/omp_sim_kernel_internal.hpp"
 
-extern "C" int ZARNOMPSimOneRealWithVariableTransform(ZARN_OMP_SIM_ONE_REAL_PARAMS) {
-  return zarn::detail::sim::ompSimOneReal(true, ZARN_OMP_SIM_ONE_REAL_ARGS);
+extern "C" int ZARNOMPSimOneRealWithVariableTransform(ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
+  return zarn::detail::sim::ompSimOneRealOfList(true, ZARN_ARGS(ZARN_OMP_KERNEL_ARGS));
 }

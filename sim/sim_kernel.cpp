@@ -10,12 +10,18 @@
 using namespace zarn::codes;
 using namespace zarn::detail::sim;
 
-int zarn::detail::sim::simOneReal(bool variableTransform, ZARN_SIM_ONE_REAL_PARAMS) {
-  if (simInput == nullptr) return -kErrSimInputNull;
-  const KernelArgs a{ZARN_SIM_ONE_REAL_ARGS};
+int zarn::detail::sim::simOneReal(bool variableTransform, const KernelArgs &a) {
+  if (a.simInput == nullptr) return -kErrSimInputNull;
   int err;
   if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
-  return runSerialKernel(a, settingsOf(*simInput), variableTransform, WalkProgress{});
+  return runSerialKernel(a, settingsOf(*a.simInput), variableTransform, WalkProgress{});
 }
 
-extern "C" int ZARNSimOneReal(ZARN_SIM_ONE_REAL_PARAMS) { return simOneReal(false, ZARN_SIM_ONE_REAL_ARGS); }
+int zarn::detail::sim::simOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
+  const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
+  return simOneReal(variableTransform, a);
+}
+
+extern "C" int ZARNSimOneReal(ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
+  return simOneRealOfList(false, ZARN_ARGS(ZARN_KERNEL_ARGS));
+}

@@ -3,6 +3,6 @@
 #include "sim/sim_kernel.h"
 #include "sim/sim_kernel_internal.hpp"
 
-extern "C" int ZARNSimOneRealWithVariableTransform(ZARN_SIM_ONE_REAL_PARAMS) {
-  return zarn::detail::sim::simOneReal(true, ZARN_SIM_ONE_REAL_ARGS);
+extern "C" int ZARNSimOneRealWithVariableTransform(ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
+  return zarn::detail::sim::simOneRealOfList(true, ZARN_ARGS(ZARN_KERNEL_ARGS));
 }

@@ -212,16 +212,10 @@ int normalizeData(RunBase &run) {
   for (int t = 0; t < nti; t++)
     for (int v = 0; v < nvar; v++) run.tiMean[t][v] = run.tiSD[t][v] = 0.0;
   for (int v = 0; v < nvar; v++) run.dataMean[v] = 0.0;
-  if (run.parallel())
-    err = ZARNOMPSimPrepareData(in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(),
-                                run.tiValueRange.get(), run.nTiValue.get(), run.tiValue.get(), run.tiValueProp.get(),
-                                run.tiNormalizedValue.get(), run.tiMean.get(), run.tiSD.get(), run.dataMean.get(),
-                                run.simGridAsTiAny ? TRUE : FALSE, pm, run.cb, run.nth);
-  else
-    err = ZARNSimPrepareData(in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(),
-                             run.tiValueRange.get(), run.nTiValue.get(), run.tiValue.get(), run.tiValueProp.get(),
-                             run.tiNormalizedValue.get(), run.tiMean.get(), run.tiSD.get(), run.dataMean.get(),
-                             run.simGridAsTiAny ? TRUE : FALSE, pm, run.cb);
+  err = formOf<ZARNSimPrepareData, ZARNOMPSimPrepareData>(run.nth)(
+      in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(), run.tiValueRange.get(), run.nTiValue.get(),
+      run.tiValue.get(), run.tiValueProp.get(), run.tiNormalizedValue.get(), run.tiMean.get(), run.tiSD.get(),
+      run.dataMean.get(), run.simGridAsTiAny ? TRUE : FALSE, pm, run.cb, run.nth);
   return checked(err, pm);
 }
 

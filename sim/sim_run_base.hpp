@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/image.h"
 #include "core/memory.h"
 #include "core/numeric.h"
@@ -191,14 +192,13 @@ struct RunBase {
   int nth = 0;
   bool parallel() const { return nth > 0; }
   int linearImageVar(ZARN_IMAGE *img, int iv, real a, real b) const {
-    return parallel() ? ZARNOMPTransformLinearImageVar(img, iv, a, b, nth) : ZARNTransformLinearImageVar(img, iv, a, b);
+    return formOf<ZARNTransformLinearImageVar, ZARNOMPTransformLinearImageVar>(nth)(img, iv, a, b, nth);
   }
   int explicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) const {
-    return parallel() ? ZARNOMPTransformExplicitImageVar(img, iv, n, x, y, nth)
-                      : ZARNTransformExplicitImageVar(img, iv, n, x, y);
+    return formOf<ZARNTransformExplicitImageVar, ZARNOMPTransformExplicitImageVar>(nth)(img, iv, n, x, y, nth);
   }
   int linearVector(real *x, int n, real a, real b) const {
-    return parallel() ? ZARNOMPTransformLinearVector(x, n, a, b, nth) : ZARNTransformLinearVector(x, n, a, b);
+    return formOf<ZARNTransformLinearVector, ZARNOMPTransformLinearVector>(nth)(x, n, a, b, nth);
   }
 };
 

@@ -15,9 +15,9 @@
 #include "core/parallel.hpp"
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
+#include "sim/omp_sim_kernel_internal.hpp"
 #include "sim/sim_driver.h"
-#include "sim/omp_sim_kernel.h"
-#include "sim/sim_kernel.h"
+#include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
 #include "siminput/siminput_io.hpp"
@@ -110,35 +110,101 @@ int scanParallelCount(const StandardRun &run) {
   return count;
 }
 
+// The kernel arguments of the prepared work structures for realization seed seedReal.
+zarn::detail::sim::KernelArgs kernelArgsOf(StandardRun &run, int seedReal) {
+  ZARN_SIMINPUT *in = run.in;
+  ProbabilityWork &p = run.prob;
+  BlockWork &b = run.block;
+  ConnectivityWork &c = run.connect;
+  zarn::detail::sim::KernelArgs a{};
+  a.simInput = in;
+  a.trainImage = in->trainImage;
+  a.simImage = run.sim;
+  a.errorImage = run.map[kMapError].img;
+  a.tiGridNodeIndexImage = run.map[kMapTiGridNodeIndex].img;
+  a.tiIndexImage = run.map[kMapTiIndex].img;
+  a.hxImage = run.hImage[0];
+  a.hyImage = run.hImage[1];
+  a.hzImage = run.hImage[2];
+  a.hxValue = run.hValue[0];
+  a.hyValue = run.hValue[1];
+  a.hzValue = run.hValue[2];
+  a.azimuthImage = run.aImage[0];
+  a.dipImage = run.aImage[1];
+  a.plungeImage = run.aImage[2];
+  a.azimuthValue = run.aValue[0];
+  a.dipValue = run.aValue[1];
+  a.plungeValue = run.aValue[2];
+  a.probabilityConstraintUsed = p.used ? TRUE : FALSE;
+  a.softProbTiClassMap = p.tiClassMap.get();
+  a.softProbTiPdf = p.tiPdf.get();
+  a.softProbSimClassMap = p.simClassMap.get();
+  a.softProbSimClassCount = p.simClassCount.get();
+  a.softProbSimCount = p.simCount.get();
+  a.softProbOptLowerWidth = p.lowerWidth.get();
+  a.softProbOptUpperWidth = p.upperWidth.get();
+  a.softProbOptLowerWidthMap = p.lowerWidthMap.get();
+  a.softProbOptUpperWidthMap = p.upperWidthMap.get();
+  a.connectivityCheckUsed = c.check ? TRUE : FALSE;
+  a.tiRefLabel = c.tiRefLabel.get();
+  a.tiRefClassLabelStart = c.tiRefClassLabelStart.get();
+  a.connectSimLabelMax = c.simLabelMax.get();
+  a.connectSimLabelMap = c.simLabelMap.get();
+  a.connectSimClassIdMap = c.simClassIdMap.get();
+  a.blockDataUsed = b.used ? TRUE : FALSE;
+  a.blockTarget = b.target.get();
+  a.blockTolLow = b.tolLow.get();
+  a.blockTolHigh = b.tolHigh.get();
+  a.blockSum = b.sum.get();
+  a.blockCount = b.count.get();
+  a.blockNodeStart = b.nodeStart.get();
+  a.blockNodeList = b.nodeList.get();
+  a.blockSD = b.sd.get();
+  a.nodeStatus = run.nodeStatus.get();
+  a.inequalityDataFlag = run.inequality ? TRUE : FALSE;
+  a.ineqMin = run.ineqMin.get();
+  a.ineqMax = run.ineqMax.get();
+  a.pathLength = run.nxyzv;
+  a.path = run.path.get();
+  a.pathStart = run.nNotSim;
+  a.vectorPathLength = run.vector ? run.nxyz : 0;
+  a.vectorPath = run.vector ? run.vectorPath.get() : nullptr;
+  a.vectorPathStart = run.vector ? run.nNotSimVector : 0;
+  a.nsearchNeighborhood = run.nsn;
+  a.searchNeighborhood = run.sn;
+  a.neighborOffsetTotalSize = run.nentry;
+  a.neighborOffset = run.neighborOffset;
+  a.neighborOffsetTI = run.neighborOffsetTI;
+  a.neighborStart = run.neighborStart;
+  a.neighborhoodIndex = run.neighborhoodIndex;
+  a.searchNeighborhoodWeightUnifFlag = run.weightUnifFlag;
+  a.dataMean = run.dataMean.get();
+  a.tiMean = run.tiMean.get();
+  a.tiSD = run.tiSD.get();
+  a.tiMissingCount = run.tiMissingCount.get();
+  a.tiNodeMissingCount = run.tiNodeMissingCount.get();
+  a.tiNodeMissingFlag = run.tiNodeMissingFlag.get();
+  a.simGridAsTiAnyFlag = run.simGridAsTiAny ? TRUE : FALSE;
+  a.randContext = run.rc.get();
+  a.seedReal = seedReal;
+  a.report = run.report;
+  a.progressMonitor = run.pm;
+  a.progressCallback = run.cb;
+  return a;
+}
+
 }  // namespace
 
 // Runs the kernel of the run's form on the prepared work structures for realization seed seedReal.
 int runKernel(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
-  ZARN_IMAGE *errorImage = run.map[kMapError].img, *tiNodeImage = run.map[kMapTiGridNodeIndex].img,
-             *tiIndexImage = run.map[kMapTiIndex].img;
-  ProbabilityWork &p = run.prob;
-  BlockWork &b = run.block;
+  zarn::detail::sim::KernelArgs a = kernelArgsOf(run, seedReal);
   // the twin that draws homothety and rotation per candidate when they are drawn within a range
-  if (!run.parallel())
-    return (variableTransform(in) ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal)(
-        in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1],
-        run.hImage[2], run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2],
-        run.aValue[0], run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, p.tiClassMap.get(), p.tiPdf.get(),
-        p.simClassMap.get(), p.simClassCount.get(), p.simCount.get(), p.lowerWidth.get(), p.upperWidth.get(),
-        p.lowerWidthMap.get(), p.upperWidthMap.get(), run.connect.check ? TRUE : FALSE, run.connect.tiRefLabel.get(),
-        run.connect.tiRefClassLabelStart.get(), run.connect.simLabelMax.get(), run.connect.simLabelMap.get(),
-        run.connect.simClassIdMap.get(), b.used ? TRUE : FALSE, b.target.get(), b.tolLow.get(), b.tolHigh.get(),
-        b.sum.get(), b.count.get(), b.nodeStart.get(), b.nodeList.get(), b.sd.get(), run.nodeStatus.get(),
-        run.inequality ? TRUE : FALSE, run.ineqMin.get(), run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim,
-        run.vector ? run.nxyz : 0, run.vector ? run.vectorPath.get() : nullptr, run.vector ? run.nNotSimVector : 0,
-        run.nsn, run.sn, run.nentry, run.neighborOffset, run.neighborOffsetTI, run.neighborStart,
-        run.neighborhoodIndex, run.weightUnifFlag, run.dataMean.get(), run.tiMean.get(), run.tiSD.get(),
-        run.tiMissingCount.get(), run.tiNodeMissingCount.get(), run.tiNodeMissingFlag.get(),
-        run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seedReal, run.report, run.pm, run.cb);
+  const bool drawn = variableTransform(in);
+  if (!run.parallel()) return zarn::detail::sim::simOneReal(drawn, a);
 
   // the points follow the not-simulated count, which joining paths change every realization
-  const bool sync = p.used && anyGlobalProbability(in);
+  const bool sync = run.prob.used && anyGlobalProbability(in);
   std::vector<int> syncPoints;
   if (sync)
     syncPoints = run.vector ? globalPdfSyncPoints(run.nNotSimVector, run.nxyz)
@@ -146,27 +212,16 @@ int runKernel(StandardRun &run, int seedReal) {
   // the OpenMP kernel wants the per-image counts of nodes with a missing value even when only
   // the vector path reads them
   std::vector<int> noMissingCount;
-  int *tiNodeMissingCount = run.tiNodeMissingCount.get();
-  if (tiNodeMissingCount == nullptr) {
+  if (a.tiNodeMissingCount == nullptr) {
     noMissingCount.assign((size_t)std::max(1, run.nti), 0);
-    tiNodeMissingCount = noMissingCount.data();
+    a.tiNodeMissingCount = noMissingCount.data();
   }
-  return (variableTransform(in) ? ZARNOMPSimOneRealWithVariableTransform : ZARNOMPSimOneReal)(
-      in, in->trainImage, run.sim, errorImage, tiNodeImage, tiIndexImage, run.hImage[0], run.hImage[1], run.hImage[2],
-      run.hValue[0], run.hValue[1], run.hValue[2], run.aImage[0], run.aImage[1], run.aImage[2], run.aValue[0],
-      run.aValue[1], run.aValue[2], p.used ? TRUE : FALSE, sync ? TRUE : FALSE, sync ? syncPoints.data() : nullptr,
-      p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(), p.simClassCount.get(), p.simCount.get(),
-      p.lowerWidth.get(), p.upperWidth.get(), p.lowerWidthMap.get(), p.upperWidthMap.get(),
-      run.connect.check ? TRUE : FALSE, run.connect.tiRefLabel.get(), run.connect.tiRefClassLabelStart.get(),
-      run.connect.simLabelMax.get(), run.connect.simLabelMap.get(), run.connect.simClassIdMap.get(),
-      b.used ? TRUE : FALSE, b.target.get(), b.tolLow.get(), b.tolHigh.get(), b.sum.get(), b.count.get(),
-      b.nodeStart.get(), b.nodeList.get(), b.sd.get(), run.nodeStatus.get(), run.inequality ? TRUE : FALSE,
-      run.ineqMin.get(), run.ineqMax.get(), run.nxyzv, run.path.get(), run.nNotSim, run.vector ? run.nxyz : 0,
-      run.vector ? run.vectorPath.get() : nullptr, run.vector ? run.nNotSimVector : 0, run.nsn, run.sn, run.nentry,
-      run.neighborOffset, run.neighborOffsetTI, run.neighborStart, run.neighborhoodIndex, run.weightUnifFlag,
-      run.dataMean.get(), run.tiMean.get(), run.tiSD.get(), run.tiMissingCount.get(), tiNodeMissingCount,
-      run.tiNodeMissingFlag.get(), run.simGridAsTiAny ? TRUE : FALSE, run.rc.get(), seedReal, run.report, run.pm,
-      run.cb, scanParallelCount(run), run.nth);
+  zarn::detail::sim::OmpRun omp;
+  omp.nth = run.nth;
+  omp.scanParallelCount = scanParallelCount(run);
+  omp.globalPdfSyncFlag = sync;
+  omp.globalPdfSyncNodePath = sync ? syncPoints.data() : nullptr;
+  return zarn::detail::sim::ompSimOneReal(drawn, a, omp);
 }
 
 namespace {

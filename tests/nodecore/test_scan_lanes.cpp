@@ -2,8 +2,11 @@
 // processor has (blocks of values, rows of byte codes) keeps the same candidate with the same
 // error bits and counts the same candidates, over ties, exact matches, event sizes 1..33,
 // values the image lacks, rows wider than one load, scans that end inside a block, 3-D
-// windows, single- and double-precision values, and shared scans halted inside a block.
+// windows, single- and double-precision values, and shared scans halted inside a block; and
+// the errors of several mismatch and L-1 terms over several parts in lanes against the serial
+// error, over the same kinds of scans and over unordered sums.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -118,6 +121,20 @@ struct NotingTransform : FixedTransform {
   void onBest(int i) { bests.push_back(i); }
 };
 
+// The noting transform of window tr started at position c0 with the given stride, halting and
+// lowering the best *best as NotingTransform says.
+NotingTransform notingFrom(const FixedTransform &w, int c0, int stride, int haltAfter, int lowerAt, real lowered,
+                           real *best) {
+  NotingTransform tr;
+  static_cast<FixedTransform &>(tr) = w;
+  tr.haltAfter = haltAfter;
+  tr.lowerAt = lowerAt;
+  tr.lowered = lowered;
+  tr.best = best;
+  tr.start(c0, stride);
+  return tr;
+}
+
 struct Outcome {
   int count;
   real best;
@@ -145,14 +162,8 @@ struct Rows {
 template <class V>
 Outcome scanWith(const ScanCase &sc, const V *tiv, const V *val, LaneForm f, int c0, int stride, int M,
                  int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0, const Rows *rows = nullptr) {
-  NotingTransform tr;
-  static_cast<FixedTransform &>(tr) = sc.tr;
   Outcome o{0, ZARN_INFINITY, 0, {}};
-  tr.haltAfter = haltAfter;
-  tr.lowerAt = lowerAt;
-  tr.lowered = lowered;
-  tr.best = &o.best;
-  tr.start(c0, stride);
+  NotingTransform tr = notingFrom(sc.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
   const int n = (int)sc.off.size();
   o.count = rows != nullptr ? scanMismatchRows(rows->codes.code, rows->plan, n, sc.tab.data(), tr, M, o.best, o.node)
                             : scanMismatchOnly(tiv, val, sc.off.data(), n, sc.tab.data(), tr, M, o.best, o.node, f);
@@ -320,6 +331,249 @@ TEST(ScanLanes, SharedScansHaltedInsideABlock) {
   sc.plantExact(600);
   for (int haltAfter : {0, 5, 21, 100, 700})
     for (int lowerAt : {INT_MAX, 3, 40}) expectSameAsSerial(sc, 0, 1, sc.tr.N, haltAfter, lowerAt, 0.5);
+}
+
+// ---------------------------------------------------------------------------------------
+// Errors in lanes over several terms and parts.
+
+// One image of two variables (categories 0..2, values in quarters, some of them NaN when asked)
+// read by every part; part p >= 1 sees candidate m at its counterpart map[p][m], an interior
+// node. Term t reads variable t % 2 (type 0 on the categories, type 1 on the values) of part
+// t % nparts, with slot weights or the uniform weight.
+struct ErrorCase {
+  int nx, ny;
+  std::vector<real> ti;
+  std::vector<std::vector<int>> map;
+  std::vector<std::vector<int>> off, lagX, lagY, lagZ;
+  std::vector<std::vector<real>> val, weight;
+  std::vector<float> codedF;
+  std::vector<uint8_t> code;
+  std::vector<real> codeValue;
+  CategoryCodes codes;
+  ErrorLanePlan plan;
+  FixedTransform tr;
+
+  ErrorCase(int nterm, int nparts, bool slotWeights, bool nan, real invThr, unsigned seed, int nslot = 12)
+      : nx(41), ny(37) {
+    std::mt19937 gen(seed);
+    const int nxyz = nx * ny, r = 3;
+    ti.resize(2 * (size_t)nxyz);
+    for (int i = 0; i < nxyz; i++) {
+      ti[i] = (real)(gen() % 3);
+      ti[nxyz + i] = 0.25 * (real)(gen() % 5);
+      if (nan && gen() % 6 == 0) ti[nxyz + i] = NAN;
+    }
+    // the window of candidates leaves r nodes on every side, as do the counterparts
+    tr.Wx = nx - 2 * r;
+    tr.Wy = ny - 2 * r;
+    tr.Wz = 1;
+    tr.N = tr.Wx * tr.Wy;
+    tr.nx = nx;
+    tr.nxy = nxyz;
+    tr.origin = r + r * nx;
+    map.assign(nparts, std::vector<int>(nxyz, 0));
+    for (int p = 1; p < nparts; p++)
+      for (int m = 0; m < nxyz; m++) {
+        const int q = (int)(((int64_t)m * (7 + 6 * p) + 11 * p) % tr.N);
+        map[p][m] = tr.origin + q % tr.Wx + q / tr.Wx * nx;
+      }
+    plan.nterm = nterm;
+    plan.nparts = nparts;
+    off.resize(nterm);
+    lagX.resize(nterm);
+    lagY.resize(nterm);
+    lagZ.resize(nterm);
+    val.resize(nterm);
+    weight.resize(nterm);
+    for (int p = 0; p < nparts; p++) plan.map[p] = p == 0 ? nullptr : map[p].data();
+    for (int t = 0; t < nterm; t++) {
+      const int n = 1 + (int)((nslot + 3 * t) % 17);
+      for (int k = 0; k < n; k++) {
+        const int x = (int)(gen() % 7) - 3, y = (int)(gen() % 7) - 3;
+        off[t].push_back(x + nx * y);
+        lagX[t].push_back(x);
+        lagY[t].push_back(y);
+        lagZ[t].push_back(0);
+        val[t].push_back(t % 2 == 0 ? (real)(gen() % 4) : 0.25 * (real)(gen() % 5));
+        weight[t].push_back(invThr * (real)(1 + gen() % 4) / (2.5 * n));
+      }
+      LaneTerm &q = plan.term[t];
+      q.tiv = ti.data() + (size_t)(t % 2) * nxyz;
+      q.off = off[t].data();
+      q.val = val[t].data();
+      q.weight = slotWeights ? weight[t].data() : nullptr;
+      q.uw = invThr * (1.0 / n);
+      q.n = n;
+      q.type = t % 2;
+      q.part = t % nparts;
+    }
+  }
+  // Counts the mismatches of the first uniform mismatch term on rows of byte codes, as the scan
+  // does when the row form runs; false when its slots do not plan on rows.
+  bool countOnRows(int from = 0) {
+    const int nxyz = nx * ny;
+    codedF.assign(ti.begin(), ti.begin() + nxyz);
+    code.assign(nxyz + kCodePadding, 0);
+    codeValue.assign(kMaxCodes, 0.0);
+    codes = CategoryCodes{};
+    if (!makeCategoryCodes(codedF.data(), nxyz, code.data(), codeValue.data(), &codes.count)) return false;
+    codes.code = code.data();
+    codes.value = codeValue.data();
+    for (int t = from; t < plan.nterm; t += 2) {
+      LaneTerm &q = plan.term[t];
+      if (q.weight != nullptr) continue;
+      if (!planRows(codes, q.val, q.off, lagX[t].data(), lagY[t].data(), lagZ[t].data(), q.n, plan.rows)) continue;
+      plan.rowTerm = t;
+      q.code = code.data();
+      return true;
+    }
+    return false;
+  }
+  // Plants every term's slots around candidate position c (later terms win where they meet).
+  void plantExact(int c) {
+    FixedTransform at = tr;
+    at.start(c, 1);
+    const int m = at.candidateNode();
+    for (int t = 0; t < plan.nterm; t++) {
+      const LaneTerm &q = plan.term[t];
+      const int node = q.part == 0 ? m : map[q.part][m];
+      for (int k = 0; k < q.n; k++) ti[(size_t)(t % 2) * nx * ny + node + q.off[k]] = q.val[k];
+    }
+  }
+};
+
+// The serial error of candidate m by the kernel's rules: per term r = e - 1 plus the weighted
+// slot terms, dropped as soon as r passes best, e = max(e, r); false when dropped.
+bool serialError(const ErrorLanePlan &plan, int m, real best, real &e) {
+  e = 0.0;
+  for (int t = 0; t < plan.nterm; t++) {
+    const LaneTerm &q = plan.term[t];
+    const real *tp = q.tiv + (q.part == 0 ? m : plan.map[q.part][m]);
+    real r = e - 1.0;
+    for (int k = 0; k < q.n; k++) {
+      const real w = q.weight != nullptr ? q.weight[k] : q.uw;
+      const real x = tp[q.off[k]];
+      r += q.type == 0 ? w * (q.val[k] != x ? 1.0 : 0.0) : w * fabs(q.val[k] - x);
+      if (r > best) return false;
+    }
+    if (r > e) e = r;
+  }
+  return true;
+}
+
+// Scans case ec from window position c0 in form f (kScalar: the serial scan loop of the kernel).
+Outcome scanErrors(const ErrorCase &ec, LaneForm f, int c0, int stride, int M, int haltAfter = INT_MAX,
+                   int lowerAt = INT_MAX, real lowered = 0.0) {
+  Outcome o{0, ZARN_INFINITY, 0, {}};
+  NotingTransform tr = notingFrom(ec.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
+  auto decide = [&](int c, int m, real e) {
+    if (!(e < o.best)) return false;
+    o.best = e;
+    o.node = m;
+    tr.onBest(c);
+    return e == 0.0;
+  };
+  if (f == LaneForm::kScalar) {
+    int c = 0;
+    for (; c < M; c++, tr.advance()) {
+      if (tr.halt(c)) break;
+      const int m = tr.candidateNode();
+      real e;
+      if (serialError(ec.plan, m, o.best, e) && decide(c, m, e)) break;
+    }
+    o.count = c;
+  } else {
+    auto serial = [&](int m, real &e) { return serialError(ec.plan, m, o.best, e); };
+    // a row term after other terms drops candidates by itself first, as the scan does
+    o.count = f == LaneForm::kAvx512 && ec.plan.rowTerm > 0
+                  ? walkFilteredLanes(ec.plan, tr, M, o.best, decide, serial)
+                  : walkErrorLanes(f, ec.plan, tr, M, o.best, decide, serial);
+  }
+  o.bests = tr.bests;
+  return o;
+}
+
+void expectErrorsAsSerial(const ErrorCase &ec, int c0, int stride, int M, int haltAfter = INT_MAX,
+                          int lowerAt = INT_MAX, real lowered = 0.0) {
+  const Outcome s = scanErrors(ec, LaneForm::kScalar, c0, stride, M, haltAfter, lowerAt, lowered);
+  for (LaneForm f : laneForms()) {
+    SCOPED_TRACE(testing::Message() << "form " << (int)f << " terms " << ec.plan.nterm << " parts "
+                                    << ec.plan.nparts << " M " << M << " start " << c0 << " stride " << stride);
+    const Outcome l = scanErrors(ec, f, c0, stride, M, haltAfter, lowerAt, lowered);
+    EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
+    EXPECT_EQ(s.node, l.node);
+    EXPECT_EQ(s.bests, l.bests);
+    if (haltAfter == INT_MAX) {
+      EXPECT_EQ(s.count, l.count);
+    }
+  }
+}
+
+// Terms and parts in the error order, uniform and slot weights, thresholds loose (exact matches
+// early) and tight (long scans, many ties of equal sums), NaN values among the continuous ones.
+TEST(ErrorLanes, TermsAndPartsAsTheSerialError) {
+  struct Shape {
+    int nterm, nparts;
+    bool slotWeights, nan;
+    real invThr;
+  };
+  const Shape shapes[] = {{1, 1, false, false, 20.0}, {2, 1, false, false, 20.0}, {2, 2, false, false, 5.0},
+                          {3, 3, true, false, 20.0},  {4, 2, true, true, 20.0},   {5, 3, false, true, 2.0},
+                          {2, 2, false, false, 0.5},  {1, 1, true, true, 1.0},    {6, 1, false, false, 40.0}};
+  for (const Shape &sh : shapes)
+    for (unsigned seed : {1u, 2u, 3u}) {
+      const ErrorCase ec(sh.nterm, sh.nparts, sh.slotWeights, sh.nan, sh.invThr, 40 * seed + sh.nterm);
+      SCOPED_TRACE(testing::Message() << "seed " << seed << (sh.nan ? " nan" : "") << " invThr " << sh.invThr);
+      for (int M : {1, 9, 16, 17, 100, ec.tr.N})
+        for (int c0 : {0, 13}) expectErrorsAsSerial(ec, c0, M == ec.tr.N ? 1 : 29, M);
+    }
+}
+
+TEST(ErrorLanes, ExactMatchesInsideAndAtTheEdgeOfBlocks) {
+  for (int at : {0, 7, 15, 16, 90}) {
+    ErrorCase ec(3, 2, false, false, 1.0, 700 + at);
+    ec.plantExact(at);
+    expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+    ec.plantExact(at + 5);
+    expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+  }
+}
+
+// A mismatch term counted on rows of byte codes, first or after other terms (then dropping
+// candidates by itself first), its sum rebuilt from the count with the serial sum's bits.
+TEST(ErrorLanes, MismatchesCountedOnRows) {
+  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  int planned = 0, after = 0;
+  for (int nterm : {1, 2, 3, 4})
+    for (int from : {0, 2})
+      for (unsigned seed = 1; seed <= 12; seed++) {
+        for (int nslot : {2, 4, 9}) {
+          if (from >= nterm) continue;
+          ErrorCase ec(nterm, nterm > 2 ? 2 : 1, false, seed % 3 == 0, nslot > 4 ? 4.0 : 1.0, 60 * seed + nterm,
+                       nslot);
+          if (!ec.countOnRows(from)) continue;
+          planned++;
+          after += ec.plan.rowTerm > 0;
+          SCOPED_TRACE(testing::Message() << "seed " << seed << " slots " << nslot << " row term "
+                                          << ec.plan.rowTerm);
+          expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+          expectErrorsAsSerial(ec, 13, 29, 100);
+          // the codes follow the planted image
+          ec.plantExact(40);
+          ASSERT_TRUE(ec.countOnRows(from));
+          expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+          for (int haltAfter : {5, 60}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, 3, 0.5);
+        }
+      }
+  EXPECT_GT(planned, 20);
+  EXPECT_GT(after, 5);
+}
+
+TEST(ErrorLanes, SharedScansHaltedInsideABlock) {
+  ErrorCase ec(3, 2, true, false, 1.0, 950);
+  ec.plantExact(500);
+  for (int haltAfter : {0, 5, 21, 100, 600})
+    for (int lowerAt : {INT_MAX, 3, 40}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, lowerAt, 0.5);
 }
 
 // The form in force follows ZARN_SCAN_LANES: "scalar" forces the serial loop, "avx2" caps the

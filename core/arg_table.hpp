@@ -1,0 +1,47 @@
+// Argument lists written once as tables of (type, name): a table is a macro taking a macro
+// X(type, name), applied to every entry in order. From one table come the parameter list of
+// the exported functions, the names that pass those parameters on, and the record that carries
+// them inside: its fields, its filling by name, and the call of a function that takes the list.
+// Records are filled and copied by name only, so two entries of one type cannot trade places.
+#ifndef ZARN_ARG_TABLE_HPP
+#define ZARN_ARG_TABLE_HPP
+
+#define ZARN_ARG_PARAM_(type, name) , type name
+#define ZARN_ARG_NAME_(type, name) , name
+#define ZARN_ARG_FIELD_(type, name) type name;
+#define ZARN_ARG_SET_(type, name) r_.name = name;
+#define ZARN_ARG_COPY_(type, name) to_.name = from_.name;
+
+// The list without the comma before its first entry.
+#define ZARN_ARG_LIST_(...) ZARN_ARG_LIST2_(__VA_ARGS__)
+#define ZARN_ARG_LIST2_(empty, ...) __VA_ARGS__
+
+// The parameter list "type name, ..." of a table.
+#define ZARN_PARAMS(TABLE) ZARN_ARG_LIST_(TABLE(ZARN_ARG_PARAM_))
+// The names "name, ..." of a table, to pass the parameters on.
+#define ZARN_ARGS(TABLE) ZARN_ARG_LIST_(TABLE(ZARN_ARG_NAME_))
+
+// The members of record Name of a table: one field per entry; Name::of(...), the record whose
+// fields are the parameters of the same names; and pass(f, extra...), which calls f with the
+// fields in the order of the table, then the extra arguments.
+#define ZARN_ARG_RECORD(Name, TABLE)                    \
+  TABLE(ZARN_ARG_FIELD_)                                \
+  static Name of(ZARN_PARAMS(TABLE)) {                  \
+    Name r_{};                                          \
+    TABLE(ZARN_ARG_SET_)                                \
+    return r_;                                          \
+  }                                                     \
+  template <class F, class... Extra>                    \
+  auto pass(F f, Extra... extra) const {                \
+    return f(ZARN_ARGS(TABLE), extra...);               \
+  }
+
+// Sets the fields of record `to` named in TABLE from the fields of the same names of `from`.
+#define ZARN_COPY_ARGS(to, from, TABLE) \
+  do {                                  \
+    auto &to_ = (to);                   \
+    const auto &from_ = (from);         \
+    TABLE(ZARN_ARG_COPY_)               \
+  } while (0)
+
+#endif
