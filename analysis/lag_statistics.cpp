@@ -296,7 +296,7 @@ template <class Stat>
 int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
   int err = checkRequest(&r);
   if (err) return err;
-  if (parallel && (err = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual))) return err;
+  if (parallel && (err = zarn::detail::threadCountCode(nth))) return err;
   i64 count[3];
   err = prepareLagGrid(r, suffix, count);
   if (err) return err;

@@ -4,7 +4,7 @@
    the lag (hxMin + i*hxStep, hyMin + j*hyStep, hzMin + k*hzStep), in cells. The OMP forms
    deal the lags cyclically to nth threads and give the serial values bit for bit.
    A NULL image, or out equal to in, gives -20; an OMP form refuses a
-   thread count outside 1 .. 1024 with -99. */
+   thread count below 1 with -99 and above 1024 with -98. */
 #ifndef ZARN_LAG_STATISTICS_H
 #define ZARN_LAG_STATISTICS_H
 

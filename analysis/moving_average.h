@@ -2,7 +2,7 @@
    over box sizes in length units (the average over the offsets of a built search neighbourhood
    stands beside the neighbourhoods). The OMP forms take the thread count last and give the
    serial values bit for bit. A NULL record or array, or out equal to in, gives -20; an OMP
-   form refuses a thread count outside 1 .. 1024 with -99. */
+   form refuses a thread count below 1 with -99 and above 1024 with -98. */
 #ifndef ZARN_MOVING_AVERAGE_H
 #define ZARN_MOVING_AVERAGE_H
 

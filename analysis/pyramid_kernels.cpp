@@ -305,7 +305,7 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
 int runKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *weight, real minWeight,
               int nth, PyramidPassBuffers *keep) {
   if (nth != 0)
-    if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+    if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int e = zarn::detail::checkNodeCount(ax[0].n, ax[1].n, ax[2].n)) return e;
   if (int e = zarn::detail::checkNodeCount(ax[0].nOut, ax[1].nOut, ax[2].nOut)) return e;
   if (nth == 0) return pyramidKernel(mode, in, ax, out, weight, minWeight, SerialSplit(), keep);
@@ -371,13 +371,13 @@ int ZARNPyramidWeight(int k, real *w, real a) {
   real c = 1.0;
   w[k] = c;
   for (int t = 1; t <= k; t++) {
-    c = c * (real)(2 * k - t + 1) / (real)t;
+    c = c * (real)(2 * (i64)k - t + 1) / (real)t;  // 2k overflows an int for the largest k
     w[k - t] = c;
   }
   const real invK = 1.0 / (real)k;
   for (int j = 1; j <= k / 2; j++) {
     if (2 * j == k) {
-      w[j] = 1.0 / (real)(2 * k);
+      w[j] = 1.0 / (real)(2 * (i64)k);
     } else {
       real g = invK / (w[j] + w[k - j]);
       w[j] = w[j] * g;
@@ -414,7 +414,7 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
   // a count below 1 is refused here, not taken for the serial form
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pyramidReduce(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
                        nzo, out, weight, minWeight);
 }
@@ -423,7 +423,7 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pyramidExpand(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
                        minWeight);
 }

@@ -32,6 +32,7 @@ enum ErrorCode : int {
   kErrNegativeNumberVariable = 50,  // negative number of variable
   kErrNumberVariableEqualZero = 51,  // number of variable equal to zero
   kErrNumberVariableNotEqualOne = 52,  // number of variable not equal to one
+  kErrInvalidNumberThreadsGreater1024 = 98,  // invalid number of threads (greater than 1024)
   kErrInvalidNumberThreadsLessEqual = 99,  // invalid number of threads (less than or equal to zero)
   kErrProgramLaunchedIncorrectly = 100,  // program launched incorrectly
   kErrFileInputCanNotOpened = 109,  // a file (input) can not be opened

@@ -148,14 +148,14 @@ int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real 
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b, nth);
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNOMPTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y, nth);

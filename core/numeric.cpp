@@ -242,7 +242,7 @@ int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
 }
 
 int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (n > 0 && x == NULL) return -kErrMemoryNotAllocated;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
     transformRange(x, lo, hi, [=](real v) { return v * a + b; });
@@ -251,7 +251,7 @@ int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
 }
 
 int ZARNOMPTransformExplicitVector(real *x, int n, int m, real *from, real *to, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -kErrMemoryNotAllocated;
   if (m < 1) return 0;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {

@@ -36,6 +36,13 @@ constexpr size_t kCacheLine = 64;
 // `code` when nth lies outside [1, kMaxThreads], else 0.
 inline int checkThreads(int nth, int code) { return nth < 1 || nth > kMaxThreads ? code : 0; }
 
+// The refusal of the forms that answer with the thread-count codes: -99 for a count below 1,
+// -98 for one above kMaxThreads, else 0.
+inline int threadCountCode(int nth) {
+  if (nth < 1) return -codes::kErrInvalidNumberThreadsLessEqual;
+  return nth > kMaxThreads ? -codes::kErrInvalidNumberThreadsGreater1024 : 0;
+}
+
 // Block [lo, hi) of thread t among nth threads for n items, in thread order;
 // the first (n mod nth) threads take one item more.
 inline void blockRange(int64_t n, int nth, int t, int64_t *lo, int64_t *hi) {

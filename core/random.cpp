@@ -147,7 +147,7 @@ int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZAR
 
 int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
                                       int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL))
     return -kErrMemoryNotAllocated;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(OmpSplit{nth});

@@ -114,7 +114,7 @@ int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMO
   if (specialInput(simInput)) return storedPicture(simOutput);
 
   snprintf(progressMonitor->progressName, sizeof progressMonitor->progressName, "%s", "Tovrik progress... ");
-  if (parallel && zarn::detail::checkThreads(nth, 1)) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = parallel ? zarn::detail::threadCountCode(nth) : 0) return e;
   FILE *report = nullptr;
   if (simInput->outputReportFlag) {
     if (simInput->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;

@@ -1,7 +1,7 @@
 /* The moving average of an image over the offsets of a built search neighbourhood. The OMP
    form takes the thread count last and gives the serial values bit for bit. A NULL record or
-   array, or out equal to in, gives -20; the OMP form refuses a thread count outside 1 .. 1024
-   with -99. */
+   array, or out equal to in, gives -20; the OMP form refuses a thread count below 1
+   with -99 and one above 1024 with -98. */
 #ifndef ZARN_NEIGHBORHOOD_AVERAGE_H
 #define ZARN_NEIGHBORHOOD_AVERAGE_H
 

@@ -397,53 +397,53 @@ int ZARNVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, i
 
 int ZARNOMPPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                  real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                   real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNOMPPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                     real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                     int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNOMPPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                      real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                      int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNOMPVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                        real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                         real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                           real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                           int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar,
                                            real sx, real sy, real sz, real pow, real strength,
                                            ZARN_RANDCONTEXT *randContext, int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 

@@ -3,6 +3,8 @@
 #ifndef ZARN_NODECORE_DATA_EVENT_HPP
 #define ZARN_NODECORE_DATA_EVENT_HPP
 
+#include <limits.h>
+
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -45,9 +47,11 @@ struct EventBuffers {
   WorkArray<BOOLEAN> hasBound, useTable, valueFloatExact;
   WorkArray<float> valueFloat;
 
-  int alloc(int nvar, int capacity, Event *ev) {
+  int alloc(int nvar, int64_t capacity, Event *ev) {
     int err;
-    const int cap = capacity > 0 ? capacity : 1;
+    // the slots are counted in ints, and a table row holds one more than the slots
+    if (capacity > INT_MAX - 1) return -kErrMemoryAllocationMalloc;
+    const int cap = capacity > 0 ? (int)capacity : 1;
     if ((err = varStart.allocCount(nvar + 1)) || (err = kind.allocCount(cap)) ||
         (err = entry.allocCount(cap)) || (err = offset.allocCount(cap)) ||
         (err = lagX.allocCount(cap)) || (err = lagY.allocCount(cap)) || (err = lagZ.allocCount(cap)) ||

@@ -72,14 +72,14 @@ LevelSettings settingsOf(const ZARN_SIMINPUT &in) {
   return ls;
 }
 
-int KernelSetup::eventCapacity(const KernelArgs &a) const {
+int64_t KernelSetup::eventCapacity(const KernelArgs &a) const {
   int64_t capacity = 0;
   for (int v = ls.nskipCheck; v < nvar; v++) {
     int n = ls.nneighboringNode[v];
     if (post && ls.postProcessingNneighboringNode[v] > n) n = ls.postProcessingNneighboringNode[v];
     capacity += n;
   }
-  return (int)capacity;
+  return capacity;
 }
 
 void KernelSetup::begin(const KernelArgs &a, const LevelSettings &settings) {

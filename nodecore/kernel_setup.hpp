@@ -193,7 +193,7 @@ struct KernelSetup {
   int alloc(const KernelArgs &a);
   // Event capacity: the largest event of the main and the post-processing paths, over the
   // checked variables.
-  int eventCapacity(const KernelArgs &a) const;
+  int64_t eventCapacity(const KernelArgs &a) const;
   // Views of the images, per-variable settings and single-precision copies, then the shared
   // fields of the context cx, the transform sources (drawnTransform: a range holds two image
   // variables) and the output maps; 0, -20 for a missing array, or -1000.

@@ -171,7 +171,7 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
 
   ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
   const ProgressCallback cb = a.progressCallback;
-  const int capacity = set.eventCapacity(a);
+  const int64_t capacity = set.eventCapacity(a);
   int err;
   w.thread.reset(new (std::nothrow) ThreadWork[nth]);
   if (!w.thread) return -kErrMemoryAllocationMalloc;

@@ -310,7 +310,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   (void)simImageShiftZPyramidLevel;
   (void)randContext;
   if (simInput == nullptr) return -kErrSimInputNull;
-  if (threaded && checkThreads(nth, 1) != 0) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = threaded ? threadCountCode(nth) : 0) return e;
   if (int e = drawnRangeCode(variableTransform, simInput->homothetyUsage, simInput->rotationUsage)) return e;
   const ZARN_PYRAMIDGENERALPARAMETERS *pgp = simInput->pyramidGeneralParameters;
   if (pgp == nullptr || simInput->simAndPathParameters == nullptr || progressMonitor == nullptr)

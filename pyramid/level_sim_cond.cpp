@@ -239,7 +239,7 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   std::unique_ptr<EventParts[]> parts(new (std::nothrow) EventParts[nsets]);
   if (!buf || !sets || !parts) return -kErrMemoryAllocationMalloc;
   for (int s = 0; s < nsets; s++) {
-    if ((err = buf[s].alloc(nvar, (int)capacity, &sets[s].ev[kCondPart])) != 0) return err;
+    if ((err = buf[s].alloc(nvar, capacity, &sets[s].ev[kCondPart])) != 0) return err;
     if (int e = aborted(a.progressMonitor)) return e;
   }
   if ((err = ti.allocCount(nti)) != 0 || (err = var.allocCount(nvar)) != 0 ||

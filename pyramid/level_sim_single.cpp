@@ -39,7 +39,7 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, 
   // the skip counts first, before anything is read or allocated; -3691 wins
   if (p.nskipCheck < 0 || p.nskipCheck > p.nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
   if (p.nskipPath < 0 || p.nskipPath > p.simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
-  if (int e = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = threadCountCode(nth)) return e;
   if (p.simInput->simAndPathParameters == nullptr || p.nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
   a = KernelArgs{};

@@ -11,6 +11,7 @@
 #include "core/parallel.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
 
@@ -249,7 +250,7 @@ int Builder<Exec>::run() {
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in_->pyramidGeneralParameters;
   n_ = gp->npyramidLevel;
   nti_ = in_->ntrainImage;
-  expMode_ = gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
+  expMode_ = enumValue(gp->pyramidSimulationMode) == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
   vector_ = in_->simAndPathParameters != NULL && in_->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   int err;
   if ((err = check(nodeOf_.alloc((size_t)maxPyramidPointCount(in_))))) return err;
@@ -267,6 +268,11 @@ int Builder<Exec>::buildLevel() {
   eF_ = e(l_ - 1);
   k_[0] = gp->kx[s]; k_[1] = gp->ky[s]; k_[2] = gp->kz[s];
   int err;
+  // a factor that does not fit the finer simulation grid is refused before its k + 1 weights are
+  // asked for (a factor near the int limit would ask for gigabytes)
+  ZARN_GRID coarse;
+  int shift[3];
+  if ((err = reduceGrid(a_.simLevel[l_ - 1]->grid, k_, &coarse, shift))) return err;
   for (int ax = 0; ax < 3; ax++) {
     w_[ax] = nullptr;
     if (k_[ax] <= 0) continue;
@@ -410,7 +416,7 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
     for (int j = 0; j < np; j++, u++) {
       const real *source;
       if (l_ == 1) {
-        const int type = pp[iv].pyramidType;
+        const int type = enumValue(pp[iv].pyramidType);
         const real *cv = nullptr;
         const int *ci = nullptr, *rk = nullptr;
         if (type == PYRAMID_CATEGORICAL_AUTO) {
@@ -444,7 +450,7 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
       const real *q = wbuf;
       const int *fineStatus = nullptr;
       real *r = ref.get();
-      if (l_ == 1 && pp[iv].pyramidType == PYRAMID_CONTINUOUS) {
+      if (l_ == 1 && enumValue(pp[iv].pyramidType) == PYRAMID_CONTINUOUS) {
         // The indicator is only written when it is reduced.
         const int *st0 = a_.nodeStatus[0] + (int64_t)iv * nf;
         const int64_t c = countOver(ex_, nf, [&](int64_t lo, int64_t hi) {
@@ -897,7 +903,7 @@ int ZARNOMPSimComputePyramid(
     ZARN_IMAGE **homothetyYLevel, ZARN_IMAGE **homothetyZLevel, ZARN_IMAGE **rotationAzimuthLevel,
     ZARN_IMAGE **rotationDipLevel, ZARN_IMAGE **rotationPlungeLevel, BOOLEAN reduceSimFlag,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   ZARN_PYRAMID_ARGS;
   return computePyramid(a, OmpSplit{nth});
 }

@@ -20,8 +20,10 @@
 #include "sim/sim_prepare.h"
 #include "sim/sim_work_input.hpp"
 #include "siminput/input_checks.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace zarn::detail::pyrdrv {
 
@@ -98,7 +100,8 @@ int orderCategories(PyramidRun &run) {
   ZARN_PROGRESSMONITOR *pm = run.pm;
   const int nvar = run.nvar, nti = run.nti;
   bool any = false;
-  for (int iv = 0; iv < nvar; iv++) any = any || in->pyramidParameters[iv].pyramidType == PYRAMID_CATEGORICAL_TO_CONTINUOUS;
+  for (int iv = 0; iv < nvar; iv++)
+    any = any || enumValue(in->pyramidParameters[iv].pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS;
   if (!any) return 0;
   int err;
   if ((err = checked(run.categoryNewIndex.alloc(nvar), pm)) || (err = checked(run.simCategoryIndex.alloc(nvar), pm)))
@@ -118,7 +121,7 @@ int orderCategories(PyramidRun &run) {
   const auto valueIndex = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth);
   for (int iv = 0; iv < nvar; iv++) {
     const ZARN_PYRAMIDPARAMETERS &pp = in->pyramidParameters[iv];
-    if (pp.pyramidType != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
+    if (enumValue(pp.pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
     const int ncat = run.nTiValue[iv];
     run.categoryNewIndex[iv] = (int *)ZARNMalloc((size_t)(ncat > 0 ? ncat : 0), sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
@@ -474,7 +477,8 @@ int prepareOutputs(PyramidRun &run) {
 
   // the formats of the output variables joined, each followed by ';', within the row
   run.outputFormatString[0] = '\0';
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE || in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
+  const int job = enumValue(in->outputSimJob);
+  if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
     size_t used = 0;
     for (int q = 0; q < run.nOutVar; q++) {
       const char *fmt = in->formatStringVar != nullptr ? in->formatStringVar[run.outVarIndex[q]] : "%.10g";
@@ -518,6 +522,8 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
       !pyramidArraysPresent(simInput->pyramidGeneralParameters) ||
       !zarn::detail::simdrv::outputFileNamesPresent(simInput))
     return -kErrMemoryNotAllocated;
+  // the files of the levels and realizations are named after the simulation
+  if (simInput->simName == nullptr) return -kErrSimulationNameNotGivenSim;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     // declared first, so that the context is released while the work record it reads exists
     zarn::detail::WorkInput work;
@@ -562,7 +568,7 @@ extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOut
                                  ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                  int nth) {
   // a missing input is named before a wrong thread count, as the entry points do
-  if (simInput != nullptr && zarn::detail::checkThreads(nth, 1)) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = simInput != nullptr ? zarn::detail::threadCountCode(nth) : 0) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
                                           zarn::detail::pyrdrv::ompLevelSimulators(), nth);
 }

@@ -28,7 +28,7 @@ ZARN_API int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, 
                             ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *));
 
-/* The same run with nth threads (1 to 1024, else -99): the preparation helpers that have an
+/* The same run with nth threads (1 to 1024, else -99 or -98): the preparation helpers that have an
    OpenMP twin and the level simulators run on the threads, each level call with one thread per
    256 positions of its path, at most nth. The files, the output record and the report equal
    those of ZARNSimPyramid for every thread count, except in the cases that warnings 100, 111

@@ -6,6 +6,7 @@
 #include "core/parallel.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
 
@@ -68,7 +69,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
     for (int j = 0; j < np; j++, u++) {
       const real *source;
       if (l == 0) {
-        const int type = pp[iv].pyramidType;
+        const int type = enumValue(pp[iv].pyramidType);
         const real *cv = nullptr;
         const int *ci = nullptr, *rk = nullptr;
         if (type == PYRAMID_CATEGORICAL_AUTO) {
@@ -153,7 +154,7 @@ int initialSim(const InitialArgs &a, Split split) {
     if (a.simLevel[l] == NULL || a.simMean[l] == NULL || (l > 0 && a.nodeStatus[l] == NULL) ||
         (in->maskImageFlag && a.maskLevel[l] == NULL))
       return -kErrMemoryNotAllocated;
-  const bool expMode = gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
+  const bool expMode = enumValue(gp->pyramidSimulationMode) == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
   const bool vector = in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   PyramidPassBuffers buffers;
   const PyramidExec<Split> ex{split, &buffers};
@@ -190,7 +191,7 @@ int ZARNOMPSimComputePyramidInitialSim(
     real **weightY, real **weightZ, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY,
     int *simShiftZ, real **simMean, int **nodeStatus, int *ninformed, ZARN_IMAGE **maskLevel,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   ZARN_INITIAL_ARGS;
   return initialSim(a, OmpSplit{nth});
 }

@@ -20,6 +20,7 @@
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/sim_input.h"
+#include "siminput/siminput_io.hpp"
 
 namespace zarn::detail {
 
@@ -105,7 +106,7 @@ template <class Exec>
 const real *pyramidSource(const Exec &ex, const ZARN_PYRAMIDPARAMETERS *pp, int ncat,
                           const real *catValue, const int *catIndex, const int *rank,
                           const real *src, int64_t nxyz, int j, real *buf) {
-  switch (pp->pyramidType) {
+  switch (enumValue(pp->pyramidType)) {
     case PYRAMID_CATEGORICAL_AUTO: {
       const real cv = catValue[j];
       ex.loop(nxyz, [&](int64_t lo, int64_t hi, int) {

@@ -324,7 +324,7 @@ ZARN_API int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(
     BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed, FILE *report,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *));
 
-/* The same with nth threads (1 to 1024, else -99): the threads claim the positions of the path
+/* The same with nth threads (1 to 1024, else -99 or -98): the threads claim the positions of the path
    and wait for the earlier neighbours of a node, so the values, statuses, maps and flagged
    counts equal those of ZARNSimPyramidSingleLevel for every thread count. The flag unusedFlag
    says here that a training image is the level itself: post-processing then runs on one
@@ -372,7 +372,7 @@ ZARN_API int ZARNOMPSimPyramidSingleLevelWithVariableTransform(
     int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
     int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
 
-/* The same as ZARNSimPyramidLevelCondToCoarse with nth threads (1 to 1024, else -99, checked
+/* The same as ZARNSimPyramidLevelCondToCoarse with nth threads (1 to 1024, else -99 or -98, checked
    after the skip counts of both levels): the threads claim the positions of the path and wait
    for the earlier neighbours of a node, each thread gathering the conditioning level in its
    own slots, so the values, statuses, maps, flagged counts and report (but for the CPU times)
@@ -501,7 +501,7 @@ ZARN_API int ZARNOMPSimPyramidLevelCondToFineWithVariableTransform(
     BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed, int *nnodeDone, int nnodeTotal, FILE *report,
     ZARN_PROGRESSMONITOR *progressMonitor, int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth);
 
-/* The same with nth threads (1 to 1024, else -99): the threads claim the positions of the level
+/* The same with nth threads (1 to 1024, else -99 or -98): the threads claim the positions of the level
    sequence, and a node waits for its neighbours of earlier positions on every level, so the
    values, statuses, maps and flagged counts equal those of ZARNSimPyramidAllLevelOneByOne for
    every thread count. When simGridAsTiUsedFlag says that a training image is the simulation

@@ -7,8 +7,10 @@
 #include "neighbourhood/neighborhood_order.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -162,7 +164,7 @@ int ZARNSimPrepareSearchNeighborhoodPyramid(
     }
   }
 
-  if (gp->pyramidSimulationMode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION) {
+  if (enumValue(gp->pyramidSimulationMode) == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION) {
     for (int l = 0; l < n; l++) {
       const int e = nvarLevel[l + 1], nv = nvarLevel[l];
       if ((err = checked(growFront(&neighborhoodIndex[l], nv, e), pm)) ||

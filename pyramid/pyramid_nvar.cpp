@@ -2,8 +2,10 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "pyramid/pyramid_build.h"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 extern "C" {
 
@@ -20,7 +22,7 @@ int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvar
   for (int iv = 0; iv < nvar; iv++) {
     nvarPyr[iv] = 0;
     if (pp[iv].nlevel <= 0) continue;
-    switch (pp[iv].pyramidType) {
+    switch (enumValue(pp[iv].pyramidType)) {
       case PYRAMID_CONTINUOUS:
       case PYRAMID_CATEGORICAL_TO_CONTINUOUS:
         nvarPyr[iv] = 1;

@@ -6,8 +6,10 @@
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -69,7 +71,7 @@ int ZARNSimPrepareOutputForPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simO
   if (in == NULL || in->pyramidGeneralParameters == NULL || in->pyramidParameters == NULL ||
       nOutVar == NULL || outVarIndex == NULL || nvarLevel == NULL || originalVarIndex == NULL ||
       simLevel == NULL || (!in->consoleAppFlag && simOutput == NULL) ||
-      (in->outputSimJob != OUTPUT_SIM_NO_FILE && fileImage == NULL))
+      (enumValue(in->outputSimJob) != OUTPUT_SIM_NO_FILE && fileImage == NULL))
     return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const int n = in->pyramidGeneralParameters->npyramidLevel;
@@ -120,7 +122,7 @@ int ZARNSimPrepareOutputForPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simO
     pidx.r[i] = (int *)ZARNRealloc(pj, (size_t)c, sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
   }
-  if (in->outputSimJob != OUTPUT_SIM_NO_FILE)
+  if (enumValue(in->outputSimJob) != OUTPUT_SIM_NO_FILE)
     for (int l = 1; l <= n; l++) {
       fileImage[l - 1] = nullptr;
       if (nOutVar[l - 1] > 0 &&

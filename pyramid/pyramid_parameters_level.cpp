@@ -1,10 +1,14 @@
 // Per-level simulation parameters of a pyramid run.
+#include <limits.h>
+
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -86,7 +90,7 @@ int ZARNSimPrepareSimulationParametersPyramid(
     return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
-  const int n = gp->npyramidLevel, mode = gp->pyramidSimulationMode, nti = in->ntrainImage;
+  const int n = gp->npyramidLevel, mode = enumValue(gp->pyramidSimulationMode), nti = in->ntrainImage;
   const RoleSet aCond{stepACondDistanceThreshold, stepACondNneighboringNode, stepACondNeighboringNodeDensity};
   const RoleSet bCond{stepBCondDistanceThreshold, stepBCondNneighboringNode, stepBCondNeighboringNodeDensity};
   const RoleSet aSim{stepASimDistanceThreshold, stepASimNneighboringNode, stepASimNeighboringNodeDensity};
@@ -138,6 +142,7 @@ int ZARNSimPrepareSimulationParametersPyramid(
   const int ppMin = naxis <= 1 ? 4 : (naxis == 2 ? 6 : 8);
   const double scanCap = (in->homothetyUsage == 2 || in->rotationUsage == 2) ? 10.0 : 1.0;
 
+  int countErr = 0;
   for (int l = 0; l <= n; l++) {
     const int nv = simLevel[l]->nvar;
     const int e = nv - nvarLevel[l];
@@ -148,12 +153,18 @@ int ZARNSimPrepareSimulationParametersPyramid(
       if (t < 1e-6) t = 1e-6;
       if (t > 1.0) t = 1.0;
       r.threshold[l][v] = t;
+      const double product = (pp ? in->postProcessingNneighboringNode[iv] : in->nneighboringNode[iv]) *
+                             gp->factorNneighboringNode[x];
+      // a count the int cannot hold comes from a factor far beyond what a valid input has
+      if (product >= (double)INT_MAX) {
+        countErr = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberLarge;
+        return;
+      }
+      const int c = zarn::detail::truncCount(product);
       if (pp) {
-        const int c = zarn::detail::truncCount(in->postProcessingNneighboringNode[iv] * gp->factorNneighboringNode[x]);
         r.count[l][v] = c > ppMin ? c : ppMin;
         r.density[l][v] = in->postProcessingNeighboringNodeDensity[iv];
       } else {
-        const int c = zarn::detail::truncCount(in->nneighboringNode[iv] * gp->factorNneighboringNode[x]);
         r.count[l][v] = c > 1 ? c : 1;
         r.density[l][v] = in->neighboringNodeDensity[iv];
       }
@@ -190,6 +201,7 @@ int ZARNSimPrepareSimulationParametersPyramid(
       set(bSim, v, iv, xb, false);
       if (npp > 0) set(ppBSim, v, iv, xb, true);
     }
+    if (countErr) return countErr;
     for (int t = 0; t < nti; t++) {
       const double f = gp->factorMaxScanFraction[l] * in->maxScanFraction[t];
       maxScanFraction[l][t] = f < scanCap ? f : scanCap;

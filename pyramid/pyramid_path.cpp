@@ -4,8 +4,10 @@
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -78,7 +80,7 @@ int ZARNSimPrepareSimulationPathPyramid(
     return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const int n = in->pyramidGeneralParameters->npyramidLevel;
-  const int mode = in->pyramidGeneralParameters->pyramidSimulationMode;
+  const int mode = enumValue(in->pyramidGeneralParameters->pyramidSimulationMode);
   const bool hier = mode == PYRAMID_SIM_HIERARCHICAL || mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
   const bool vector = in->simAndPathParameters != NULL && in->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   int err;

@@ -18,8 +18,10 @@
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
 #include "sim/sim_connectivity.h"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 using zarn::detail::simdrv::copyVariable;
 using zarn::detail::simdrv::realizationFileName;
 using zarn::detail::simdrv::wrappedSum;
@@ -79,7 +81,7 @@ int addConnectingPaths(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
-      if (in->pyramidParameters[v].pyramidType != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
+      if (enumValue(in->pyramidParameters[v].pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
       err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth)(
           run.levSimImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v], run.simCategoryIndex[v],
           run.nth);
@@ -287,7 +289,7 @@ int fillFileImages(PyramidRun &run, int r) {
   const ZARN_IMAGE *src = run.levSimImage[0];
   for (int q = 0; q < run.nOutVar; q++) {
     const int sv = run.level0VarOffset + run.outVarIndex[q];
-    switch (in->outputSimJob) {
+    switch (enumValue(in->outputSimJob)) {
       case OUTPUT_SIM_ALL_IN_ONE_FILE:
         copyVariable(&run.fileImage[0], r * run.nOutVar + q, src, sv);
         break;
@@ -301,7 +303,7 @@ int fillFileImages(PyramidRun &run, int r) {
         break;
     }
   }
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && run.nOutVar > 0)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && run.nOutVar > 0)
     return checked(writeImageFile(&run.fileImage[0], run.outputFormatString,
                                   realizationFileName(in->outputSimImageFileName[0], r).c_str()),
                    run.pm);
@@ -318,7 +320,7 @@ std::string levelFileName(const char *simName, int l, int r) {
 
 // The flagged variables of the levels 1..n in their files.
 int writeLevelFiles(PyramidRun &run, int r) {
-  if (run.in->outputSimJob == OUTPUT_SIM_NO_FILE) return 0;
+  if (enumValue(run.in->outputSimJob) == OUTPUT_SIM_NO_FILE) return 0;
   int err;
   for (int l = 1; l <= run.n; l++) {
     const int nk = run.levNoutputVar[l - 1];
@@ -384,9 +386,9 @@ void copyToOutput(PyramidRun &run, int r) {
 int writeGatheredFiles(PyramidRun &run) {
   const ZARN_SIMINPUT *in = run.in;
   int err;
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE && run.nFileImage > 0)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE && run.nFileImage > 0)
     return checked(writeImageFile(&run.fileImage[0], run.outputFormatString, in->outputSimImageFileName[0]), run.pm);
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
     for (int q = 0; q < run.nFileImage && q < run.nOutVar; q++) {
       const int iv = run.outVarIndex[q];
       const char *fmt = in->formatStringVar != nullptr ? in->formatStringVar[iv] : "%.10g";

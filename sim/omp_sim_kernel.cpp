@@ -14,7 +14,7 @@ using namespace zarn::codes;
 
 int zarn::detail::sim::ompSimOneReal(bool variableTransform, const KernelArgs &a, const OmpRun &run) {
   if (a.simInput == nullptr) return -kErrSimInputNull;
-  if (int e = zarn::detail::checkThreads(run.nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(run.nth)) return e;
   int err;
   if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
   if (a.tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;

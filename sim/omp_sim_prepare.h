@@ -1,6 +1,6 @@
 /* OpenMP twins of the preparation steps of a simulation run. Each takes the arguments of its
    serial twin plus the thread count nth of its parallel regions, refuses nth below 1 with
-   -99, and gives the serial results whatever the number of threads. */
+   -99 and above 1024 with -98, and gives the serial results whatever the number of threads. */
 #ifndef ZARN_OMP_SIM_PREPARE_H
 #define ZARN_OMP_SIM_PREPARE_H
 

@@ -20,7 +20,7 @@ int ZARNOMPSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
                                int **nodeBlockIndex, real ***blockTiSD, int maxSampledRegion,
                                ZARN_PROGRESSMONITOR *progressMonitor,
                                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   // One random context and one result slot per thread.
   zarn::detail::WorkArray<ZARN_RANDCONTEXT> rc;
   zarn::detail::WorkArray<int> slot;

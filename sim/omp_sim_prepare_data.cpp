@@ -15,7 +15,7 @@ int ZARNOMPSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_
                           real **tiMean, real **tiSD, real *dataMean,
                           BOOLEAN simGridAsTiUsedFlag, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return zarn::detail::prepareSimData(zarn::detail::OmpValueTransforms{nth}, simInput,
                                       trainImage, simImage, inequalityMin, inequalityMax,
                                       tiRangeMax, ntiValue, tiValue, tiValuePdf, newTiValue,

@@ -18,7 +18,7 @@ int ZARNOMPSimPrepareSoftProbability(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainI
                                      real ***localTargetHigh,
                                      ZARN_PROGRESSMONITOR *progressMonitor,
                                      int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return zarn::detail::prepareSoftProbability(
       zarn::detail::OmpSplit{nth}, simInput, trainImage, simImage, tiClassIndex, tiClassPdf,
       simClassIndex, simClassCount, simClassTotal, globalTargetLow, globalTargetHigh,

@@ -13,7 +13,7 @@ int ZARNOMPSimTransformHomothetyImage(int homothetyUsage, ZARN_IMAGE *maskImage,
                                       ZARN_IMAGE *xRatio, ZARN_IMAGE *yRatio, ZARN_IMAGE *zRatio,
                                       ZARN_PROGRESSMONITOR *progressMonitor,
                                       int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   zarn::detail::transformHomothetyImages(zarn::detail::OmpSplit{nth}, homothetyUsage, maskImage,
                                          xRatio, yRatio, zRatio);
   return 0;
@@ -23,7 +23,7 @@ int ZARNOMPSimTransformRotationImage(int rotationUsage, ZARN_IMAGE *maskImage,
                                      ZARN_IMAGE *azimuth, ZARN_IMAGE *dip, ZARN_IMAGE *plunge,
                                      ZARN_PROGRESSMONITOR *progressMonitor,
                                      int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   zarn::detail::transformRotationImages(zarn::detail::OmpSplit{nth}, rotationUsage, maskImage,
                                         azimuth, dip, plunge);
   return 0;

@@ -14,8 +14,10 @@
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -113,7 +115,7 @@ struct PathTools {
   int (*join)(int, int, int, int *, int *, int, int, int *, int *);
 };
 
-PathTools pathTools(ZARN_CONNECTIVITYTYPE type) {
+PathTools pathTools(int type) {
   switch (type) {
     case CONNECT_FACE:
       return PathTools{ZARNComputeDistanceConnectivity6InGeobody, ZARNComputePathInDistanceMapGeobody6,
@@ -174,7 +176,7 @@ class GroupJoiner {
   GroupJoiner(JoinWork &w, const ZARN_SIMINPUT *in, const ZARN_CONNECTIVITY &conn, int cls, int lo, int hi,
               real *simVal, int *status, ZARN_RANDCONTEXT *rc, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb)
       : w_(w), conn_(conn), cls_(cls), lo_(lo), hi_(hi), simVal_(simVal), status_(status), rc_(rc), pm_(pm),
-        cb_(cb), tools_(pathTools(conn.connectivityType)) {
+        cb_(cb), tools_(pathTools(enumValue(conn.connectivityType))) {
     mask_ = in->maskImageFlag && in->maskImage != nullptr && in->maskImage->var != nullptr ? in->maskImage->var
                                                                                            : nullptr;
   }
@@ -359,7 +361,7 @@ int ZARNSimConnectivitySortGroup(ZARN_SIMINPUT *simInput, int *ngroup, int **gro
     for (int k = 0; k < ngroup[v]; k++) {
       const int b = groupStart[v][k], n = groupStart[v][k + 1] - b;
       if (n < 2) continue;
-      if ((err = checked(sortOneGroup(groupNode[v] + b, n, (int)conn.connectivityType, g->nx, g->nxy), monitor)))
+      if ((err = checked(sortOneGroup(groupNode[v] + b, n, enumValue(conn.connectivityType), g->nx, g->nxy), monitor)))
         return err;
     }
   }

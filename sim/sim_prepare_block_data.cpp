@@ -15,6 +15,7 @@
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 namespace {
 
@@ -144,7 +145,7 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
         for (int t = 0; t < nti; t++) blockTolLow[t][v][b] = blockTolHigh[t][v][b] = bd.tolerance[b];
       }
     } else {
-      if (simInput->normalizingType != NORMALIZING_LINEAR) return -kErrBlockDataUseBlockData;
+      if (enumValue(simInput->normalizingType) != NORMALIZING_LINEAR) return -kErrBlockDataUseBlockData;
       const real a = 1.0 / (largest - smallest);
       for (int b = 0; b < nblock; b++) {
         blockTarget[v][b] = a * bd.value[b] - a * smallest;

@@ -8,6 +8,7 @@
 #include "core/work_array.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
 
@@ -49,12 +50,13 @@ void startLabelMaps(const ZARN_SIMINPUT *in, int nxyz, const int *ngroup, int *c
 
 namespace {
 
+using zarn::detail::enumValue;
 using zarn::detail::WorkArray;
 using zarn::detail::simconnect::classOfValue;
 
 typedef int (*LabelFunction)(ZARN_IMAGE *, int *, int, BOOLEAN, int, real *, real *, BOOLEAN, BOOLEAN, int *);
 
-LabelFunction labelFunction(ZARN_CONNECTIVITYTYPE type) {
+LabelFunction labelFunction(int type) {
   switch (type) {
     case CONNECT_FACE: return ZARNImageGeobody6Vector;
     case CONNECT_FACE_EDGE: return ZARNImageGeobody18Vector;
@@ -74,7 +76,7 @@ int labelClasses(ZARN_IMAGE *img, int iv, const ZARN_CONNECTIVITY &conn, const B
   WorkArray<int> work;
   int err;
   if ((err = work.allocCount(nxyz))) return err;
-  const LabelFunction fn = labelFunction(conn.connectivityType);
+  const LabelFunction fn = labelFunction(enumValue(conn.connectivityType));
   for (int c = 0; c < cv->nclass; c++) {
     start[c + 1] = start[c];
     if (!classGroupFlag[c]) continue;

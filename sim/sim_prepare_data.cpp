@@ -14,8 +14,10 @@
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -121,7 +123,7 @@ int checkCategorical(const Context &c, int iv, const DataPdf &d) {
     if (c.in->trainValueRangeExtensionMax >= 0.0) return -kErrInvalidDataValueSimulationGrid;
     const ZARN_PYRAMIDPARAMETERS *pp =
         c.in->pyramidParameters != NULL ? &c.in->pyramidParameters[iv] : NULL;
-    if (pp != NULL && pp->nlevel > 0 && pp->pyramidType == PYRAMID_CATEGORICAL_TO_CONTINUOUS)
+    if (pp != NULL && pp->nlevel > 0 && enumValue(pp->pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS)
       return -kErrInvalidDataValueSimulationGridPyramid;
     if ((err = issueWarning(c.pm, c.cb, kWarnConditioningDataValueCategoricalVariable))) return err;
   }
@@ -199,7 +201,7 @@ int normalize(const Context &c, const T &tr, int iv, real **tiNormalizedValue) {
   if (c.categorical(iv)) return 0;
   if (c.relative(iv))
     return mapVariable(c, tr, iv, false, true, 2.0 / c.tiValueRange[iv], 0.0, 0, NULL, NULL);
-  const int type = c.in->normalizingType;
+  const int type = enumValue(c.in->normalizingType);
   if (type == NORMALIZING_LINEAR) {
     const real a = 1.0 / (c.tMax(iv) - c.tMin(iv));
     return mapVariable(c, tr, iv, true, true, a, -a * c.tMin(iv), 0, NULL, NULL);

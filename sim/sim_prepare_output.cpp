@@ -8,8 +8,10 @@
 #include "core/memory.h"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -75,7 +77,7 @@ int ZARNSimPrepareOutput(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, int
 
   // File work images.
   int64_t nfile = 0, varPerFile = 0;
-  switch (simInput->outputSimJob) {
+  switch (enumValue(simInput->outputSimJob)) {
     case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: nfile = nout; varPerFile = nreal; break;
     case OUTPUT_SIM_ONE_FILE_PER_REALIZATION: nfile = 1; varPerFile = nout; break;
     case OUTPUT_SIM_ALL_IN_ONE_FILE: nfile = 1; varPerFile = nout * nreal; break;

@@ -8,8 +8,10 @@
 #include "core/warn.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
+using zarn::detail::enumValue;
 
 namespace {
 
@@ -86,7 +88,7 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
       err = ZARNGetNImageOneVarValuePdf(nti, trainImage, iv, &nTiValue[iv], &tiValue[iv],
                                         &tiValueProp[iv], &nmissing);
       if ((err = checked(err, pm))) return err;
-      if (simInput->rescalingMode[iv] == RESCALING_MEAN_LENGTH) {
+      if (enumValue(simInput->rescalingMode[iv]) == RESCALING_MEAN_LENGTH) {
         real mean = 0.0;
         for (int k = 0; k < nTiValue[iv]; k++) mean += tiValue[iv][k] * tiValueProp[iv][k];
         tiValueMean[iv] = mean;

@@ -13,6 +13,7 @@
 #include "neighbourhood/paths.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_run_base.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
 
@@ -41,7 +42,7 @@ std::string realizationFileName(const char *base, int r) {
 
 bool outputFileNamesPresent(const ZARN_SIMINPUT *in) {
   char **names = in->outputSimImageFileName;
-  switch (in->outputSimJob) {
+  switch (enumValue(in->outputSimJob)) {
     case OUTPUT_SIM_ALL_IN_ONE_FILE:
     case OUTPUT_SIM_ONE_FILE_PER_REALIZATION:
       return names != nullptr && names[0] != nullptr;
@@ -115,7 +116,7 @@ int backTransform(const RunBase &run, ZARN_IMAGE *img, int offset) {
       if ((err = run.linearImageVar(img, iv, run.tiValueRange[v] / 2.0, 0.0))) return err;
       continue;
     }
-    switch (in->normalizingType) {
+    switch (enumValue(in->normalizingType)) {
       case NORMALIZING_LINEAR: {
         const real vmin = run.tiValue[v][0], vmax = run.tiValue[v][run.nTiValue[v] - 1];
         if ((err = run.linearImageVar(img, iv, vmax - vmin, vmin))) return err;
@@ -128,7 +129,7 @@ int backTransform(const RunBase &run, ZARN_IMAGE *img, int offset) {
         break;
       default: break;
     }
-    const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
+    const int mode = enumValue(in->rescalingMode[v]);
     if (mode == RESCALING_MIN_MAX || mode == RESCALING_MEAN_LENGTH) {
       const real inv = 1.0 / run.rescaleA[v];
       if ((err = run.linearImageVar(img, iv, inv, -(inv * run.rescaleB[v])))) return err;

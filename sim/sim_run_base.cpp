@@ -13,6 +13,7 @@
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_run_base.hpp"
 #include "siminput/class_of_values.h"
+#include "siminput/siminput_io.hpp"
 
 namespace zarn::detail::simdrv {
 
@@ -45,7 +46,7 @@ int rescalingCoefficients(RunBase &run) {
   for (int v = 0; v < run.nvar; v++) {
     run.rescaleA[v] = 1.0;
     run.rescaleB[v] = 0.0;
-    const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
+    const int mode = enumValue(in->rescalingMode[v]);
     if (mode != RESCALING_MIN_MAX && mode != RESCALING_MEAN_LENGTH) continue;
     if (run.nTiValue[v] < 1) return -kErrInvalidSetTrainingImageRange;
     const real vmin = run.tiValue[v][0], vmax = run.tiValue[v][run.nTiValue[v] - 1];
@@ -67,7 +68,7 @@ int applyRescaling(RunBase &run) {
   ZARN_SIMINPUT *in = run.in;
   int err;
   for (int v = 0; v < run.nvar; v++) {
-    const ZARN_RESCALINGMODE mode = in->rescalingMode[v];
+    const int mode = enumValue(in->rescalingMode[v]);
     if (mode != RESCALING_MIN_MAX && mode != RESCALING_MEAN_LENGTH) continue;
     const real a = run.rescaleA[v], b = run.rescaleB[v];
     if ((err = run.linearImageVar(run.sim, v, a, b))) return err;

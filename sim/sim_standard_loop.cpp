@@ -21,6 +21,7 @@
 #include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
 
@@ -253,14 +254,14 @@ int fillFileImages(StandardRun &run, int r) {
   const ZARN_SIMINPUT *in = run.in;
   for (int k = 0; k < run.nOutVar; k++) {
     const int ov = run.outVarIndex[k];
-    switch (in->outputSimJob) {
+    switch (enumValue(in->outputSimJob)) {
       case OUTPUT_SIM_ALL_IN_ONE_FILE: copyVariable(&run.fileImage[0], r * run.nOutVar + k, run.sim, ov); break;
       case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: copyVariable(&run.fileImage[k], r, run.sim, ov); break;
       case OUTPUT_SIM_ONE_FILE_PER_REALIZATION: copyVariable(&run.fileImage[0], k, run.sim, ov); break;
       default: break;
     }
   }
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && run.nOutVar > 0)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && run.nOutVar > 0)
     return writeImageFile(&run.fileImage[0], run.formatList.get(),
                           realizationFileName(in->outputSimImageFileName[0], r).c_str());
   return 0;
@@ -304,9 +305,9 @@ void copyToOutput(StandardRun &run, int r) {
 int writeGatheredFiles(StandardRun &run) {
   const ZARN_SIMINPUT *in = run.in;
   int err;
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE && run.nFileImage > 0)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE && run.nFileImage > 0)
     return writeImageFile(&run.fileImage[0], run.formatList.get(), in->outputSimImageFileName[0]);
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
     for (int k = 0; k < run.nFileImage; k++)
       if ((err = writeImageFile(&run.fileImage[k], formatOf(in, run.outVarIndex[k]), in->outputSimImageFileName[k])))
         return err;
@@ -416,6 +417,6 @@ extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutpu
 extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                   ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                   int nth) {
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, nth);
 }

@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "siminput/class_of_values.h"
+#include "siminput/siminput_io.hpp"
 
 namespace zarn::detail {
 
@@ -75,7 +76,8 @@ int classCopy(ZARN_CLASSOFVALUES *src, ZARN_CLASSOFVALUES **out) {
 
 bool rescaled(const ZARN_SIMINPUT *in, int iv) {
   return in->rescalingMode != nullptr &&
-         (in->rescalingMode[iv] == RESCALING_MIN_MAX || in->rescalingMode[iv] == RESCALING_MEAN_LENGTH);
+         (enumValue(in->rescalingMode[iv]) == RESCALING_MIN_MAX ||
+          enumValue(in->rescalingMode[iv]) == RESCALING_MEAN_LENGTH);
 }
 
 }  // namespace

@@ -174,10 +174,10 @@ class InputChecks {
 };
 
 // The answer of an OpenMP validation to a thread count outside 1 .. kMaxThreads: no verdict on
-// the input (*error 0) and -99, before anything is read or completed.
-inline int refuseThreads(int *error) {
+// the input (*error 0) and the thread-count code, before anything is read or completed.
+inline int refuseThreads(int *error, int code) {
   if (error != nullptr) *error = 0;
-  return -codes::kErrInvalidNumberThreadsLessEqual;
+  return code;
 }
 
 // Runs one validation pass of Checks over in: a NULL error slot gives -20, a NULL input records

@@ -4,6 +4,7 @@
 
 #include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
+#include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -60,8 +61,25 @@ struct GeneralView {
   const int *settingMode;  // text form only: the three setting modes
 };
 
+// The input may be printed before it is validated, with a level count above the arrays it was
+// given: the arrays are read for at most the largest valid count, and no further than their
+// blocks reach when the allocators keep sizes.
+int readableLevels(int n) { return n < ZARN_PYRAMID_NLEVEL_MAX ? n : ZARN_PYRAMID_NLEVEL_MAX; }
+
+// Levels of n whose entries lie within the block of array a, `perLevel` entries per level and
+// `extra` more (all of n when the block's size is not known).
+template <class T>
+int levelsHeld(const T *a, int n, int perLevel, int extra) {
+  const size_t bytes = ZARNBlockBytes(a);
+  if (bytes == 0) return n;
+  const int64_t entries = (int64_t)(bytes / sizeof(T));
+  const int64_t held = entries < extra ? 0 : (entries - extra) / perLevel;
+  return held < n ? (int)held : n;
+}
+
 // Factor lines of one array: per pair of levels for the hierarchical modes, per level otherwise.
 void printFactorLines(const real *a, int n, bool perLevel, const char *s, FILE *f) {
+  n = levelsHeld(a, n, perLevel ? 1 : 4, 1);
   if (n < 1) return;
   if (perLevel) {
     for (int j = 0; j <= n; j++) fprintf(f, "%sfactor for pyramid level %10d: %5.3lf\n", s, j, a[j]);
@@ -92,22 +110,27 @@ int printGeneral(const GeneralView &v, const char *prefix, FILE *f) {
   int err = sub.make(prefix);
   if (err) return err;
   const char *p = safePrefix(prefix), *s = sub.get();
+  GeneralView w = v;
+  w.n = readableLevels(v.n);
   if (v.n == 0) {
     fprintf(f, "%snpyramidLevel: %d (no use of pyramid)\n", p, v.n);
   } else {
     fprintf(f, "%snpyramidLevel: %d\n", p, v.n);
     fprintf(f, "%sReduction factors (kx, ky, kz):\n", p);
-    if (v.kx != NULL && v.ky != NULL && v.kz != NULL)
-      for (int i = 0; i < v.n; i++) fprintf(f, "%sfor level %2d: %2d, %2d, %2d\n", s, i, v.kx[i], v.ky[i], v.kz[i]);
+    if (v.kx != NULL && v.ky != NULL && v.kz != NULL) {
+      int nk = w.n;
+      for (const int *k : {v.kx, v.ky, v.kz}) nk = levelsHeld(k, nk, 1, 0);
+      for (int i = 0; i < nk; i++) fprintf(f, "%sfor level %2d: %2d, %2d, %2d\n", s, i, v.kx[i], v.ky[i], v.kz[i]);
+    }
   }
   fprintf(f, "%sPyramid simulation mode (pyramidSimulationMode): %s\n", p,
           v.mode >= 0 && v.mode <= 3 ? simModeKeyword[v.mode] : "unknown");
   if (isSimMode(v.mode)) {
     const bool perLevel = v.mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
-    printFactorBlock(v, 0, neighborKind, perLevel, p, s, f);
-    printFactorBlock(v, 1, thresholdKind, perLevel, p, s, f);
+    printFactorBlock(w, 0, neighborKind, perLevel, p, s, f);
+    printFactorBlock(w, 1, thresholdKind, perLevel, p, s, f);
   }
-  printFactorBlock(v, 2, scanKind, true, p, s, f);
+  printFactorBlock(w, 2, scanKind, true, p, s, f);
   fputc('\n', f);
   return 0;
 }
@@ -325,7 +348,8 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
   }
   if (p->outputLevelFlag != NULL) {
     fprintf(f, "%soutputLevelFlag:\n", pre);
-    for (int k = 1; k <= p->nlevel; k++)
+    const int nflag = levelsHeld(p->outputLevelFlag, readableLevels(p->nlevel), 1, 0);
+    for (int k = 1; k <= nflag; k++)
       fprintf(f, "%soutputLevelFlag for level of index %3d: %d\n", s, k, (int)p->outputLevelFlag[k - 1]);
     fputc('\n', f);
   }

@@ -268,7 +268,7 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
   if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
-    const std::string path = std::string(dir) + "/" + prefix + ".in";
+    const std::string path = exportPath(dir, std::string(prefix) + ".in");
     f = fopen(path.c_str(), "w");
     if (f == NULL) return -kErrFileExportCanNotOpened;
     Exporter exporter(f, dir, prefix, eol, commentLevel);

@@ -231,7 +231,7 @@ int ZARNValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progress
 
 int ZARNOMPValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *), int *error, int nth) {
-  if (zarn::detail::checkThreads(nth, 1)) return refuseThreads(error);
+  if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(error, e);
   return validate(simInput, progressMonitor, callback, error, nth);
 }
 

@@ -76,6 +76,12 @@ extern const Lines kPyramidBlock;
 extern const Lines kToleranceBlock;
 extern const Lines kPostProcessingBlock;
 
+// The path of a file the exporters create in folder dir: dir, '/' and the name, or the name
+// alone for an empty folder, which stands for the working folder and never for the root.
+inline std::string exportPath(const char *dir, const std::string &name) {
+  return *dir == '\0' ? name : std::string(dir) + "/" + name;
+}
+
 // An input file being written, with its comment level and end of line, and the folder and
 // prefix of the data files it names. Level 0 (or below) writes no comment, 1 headings and
 // notes, 2 explanatory blocks too; above 2 is level 1 without the conditioning-data heading.
@@ -140,7 +146,7 @@ class TextWriter {
   // Creates dir/name, writes it with write(FILE *) and closes it.
   template <class Write>
   int writeFile(const std::string &name, Write write) {
-    const std::string path = std::string(dir_) + "/" + name;
+    const std::string path = exportPath(dir_, name);
     FILE *out = fopen(path.c_str(), "w");
     if (out == nullptr) return -codes::kErrFileExportCanNotOpened;
     int err = write(out);

@@ -3,6 +3,7 @@
 #ifndef ZARN_XSECTION_INTERNAL_HPP
 #define ZARN_XSECTION_INTERNAL_HPP
 
+#include <limits.h>
 #include <stdint.h>
 
 namespace zarn::detail {
@@ -17,6 +18,10 @@ enum Axis { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kNoAxis = -1 };
 // Keywords of ZARN_XSECTIONMODE and ZARN_XSECTIONPATHMODE, by value.
 extern const char *const kSectionModeName[kNSectionMode];
 extern const char *const kSectionPathModeName[kNSectionPathMode];
+
+// Whether a minimal spacing of the subdivision path gives a cell count: not NaN and not above
+// what an int holds (a negative one, however large, asks for the training-image ranges).
+inline bool usableSpacing(double m) { return m == m && m <= (double)INT_MAX; }
 
 // The section types of a mode in mode order; returns their count (2 or 3), 0 for an unknown mode.
 int sectionModeTypes(int mode, int types[3]);

@@ -205,6 +205,10 @@ int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, i
   if (pathMode == SECTION_PATH_RANDOM || pathMode == SECTION_PATH_POW_2 || pathMode == SECTION_PATH_SUBDIV) {
     if (p->nsection != 0 || p->sectionType != NULL || p->sectionLoc != NULL)
       *inputError = -kErrXSimSectionParametersStructure;
+    // a NaN or huge spacing has no count of cells to subdivide by
+    else if (pathMode == SECTION_PATH_SUBDIV &&
+             !(usableSpacing(p->minSpaceX) && usableSpacing(p->minSpaceY) && usableSpacing(p->minSpaceZ)))
+      *inputError = -kErrXSimSectionParametersInvalidXPath;
     return 0;
   }
   if (pathMode != SECTION_PATH_MANUAL) {

@@ -441,6 +441,10 @@ int computePath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT
   // Locations and the path length are ints.
   if (total > INT_MAX) return -kErrInvalidGridNxyzTooLarge;
 
+  // a NaN or huge spacing has no count of cells to subdivide by
+  if (pathMode == SECTION_PATH_SUBDIV &&
+      !(usableSpacing(p->minSpaceX) && usableSpacing(p->minSpaceY) && usableSpacing(p->minSpaceZ)))
+    return -kErrXSimSectionParametersInvalidXPath;
   SectionList list(npos, pos);
   int err = list.allocate();
   if (err) return err;
@@ -509,7 +513,7 @@ int ZARNOMPXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *i
                                    int nth) {
   if (p == NULL) return -kErrXSimSectionParametersNull;
   if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return 0;
-  if (int e = zarn::detail::checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return e;
+  if (int e = zarn::detail::threadCountCode(nth)) return e;
   return computePath(p, in, rand, monitor, progressMonitorUpdate, OmpRangeApprox{nth});
 }
 

@@ -3,6 +3,7 @@
 // simulation engine on a step input, merged into the work image; the realizations and the
 // section maps go to the output record and the files. Both forms share one body; the OpenMP
 // form runs its node loops on the granted team in contiguous blocks.
+#include <limits.h>
 #include <stdint.h>
 #include <string.h>
 #include <time.h>
@@ -108,7 +109,7 @@ bool runMembersPresent(const ZARN_XSIMINPUT *in) {
          in->rescalingTargetLength != nullptr && in->relativeDistanceFlag != nullptr && in->distanceType != nullptr &&
          in->powerLpDistance != nullptr && in->powerLpDistanceInv != nullptr &&
          in->conditioningWeightFactor != nullptr &&
-         (in->outputSimJob == OUTPUT_SIM_NO_FILE || in->outputSimImageFileName != nullptr) &&
+         (enumValue(in->outputSimJob) == OUTPUT_SIM_NO_FILE || in->outputSimImageFileName != nullptr) &&
          (!in->maskImageFlag ||
           (in->maskImage != nullptr && in->maskImage->grid != nullptr && in->maskImage->var != nullptr));
 }
@@ -339,7 +340,7 @@ int runEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *pr
 struct ComputedPathClear {
   ZARN_XSECTIONPARAMETERS *p;
   ~ComputedPathClear() {
-    if (p->XSectionPathMode == SECTION_PATH_MANUAL) return;
+    if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return;
     ZARNFree(p->sectionType);
     ZARNFree(p->sectionLoc);
     p->sectionType = nullptr;
@@ -386,7 +387,9 @@ int prepareOutput(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, PreparedOutput &po, 
     for (int v = 0, k = 0; v < in->nvar; v++)
       if (in->outputVarFlag[v]) po.outIndex.p[k++] = v;
   }
-  const int job = in->outputSimJob;
+  // every realization of every output variable is one image variable, counted in an int
+  if ((int64_t)nreal * nout > INT_MAX) return -kErrMemoryAllocationMalloc;
+  const int job = enumValue(in->outputSimJob);
   int nfile = 0, nvarFile = 0;
   if (job == OUTPUT_SIM_ONE_FILE_PER_VARIABLE && nout > 0) nfile = nout, nvarFile = nreal;
   else if (job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) nfile = 1, nvarFile = nout;
@@ -408,7 +411,8 @@ int prepareOutput(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, PreparedOutput &po, 
   if ((err = checked(newImageOnGrid(&po.stepMap.p, g, 1, true), pm))) return err;
   if (in->consoleAppFlag) return 0;
 
-  const bool fixedPath = in->XSectionParameters != nullptr && in->XSectionParameters->XSectionPathMode != SECTION_PATH_RANDOM;
+  const bool fixedPath =
+      in->XSectionParameters != nullptr && enumValue(in->XSectionParameters->XSectionPathMode) != SECTION_PATH_RANDOM;
   out->nreal = nreal;
   out->nvarSimPerReal = nout;
   if (nout > 0) {
@@ -496,7 +500,7 @@ int prepare(CoreRun &run) {
   ZARN_GRID *g = sim->grid;
   run.d = {g->nx, g->ny, g->nz, (int64_t)g->nx * g->ny, (int64_t)g->nxyz};
   run.nvar = sim->nvar;
-  run.fixedPath = in->XSectionParameters->XSectionPathMode != SECTION_PATH_RANDOM;
+  run.fixedPath = enumValue(in->XSectionParameters->XSectionPathMode) != SECTION_PATH_RANDOM;
   int err;
   if ((err = checked(run.status.allocCount(run.d.nxyz * run.nvar), pm))) return err;
   if ((err = checked(mergeConditioningData(run), pm))) return err;
@@ -516,7 +520,8 @@ int prepare(CoreRun &run) {
 
   if ((err = checked(newImageOnGrid(&run.work.p, g, run.nvar, false), pm))) return err;
   if ((err = prepareOutput(in, run.out, run.po, pm))) return err;
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE || in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION)
+  const int job = enumValue(in->outputSimJob);
+  if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION)
     for (int k = 0; k < run.po.nout; k++) (run.formatList += formatOf(in, run.po.outIndex.p[k])) += ";";
   ZARNInitRandContext(&run.rc);
   pm->nrealization = in->nrealization;
@@ -669,7 +674,7 @@ int endRealization(CoreRun &run, int r, clock_t c0) {
   ZARN_IMAGE *work = run.work.p;
   for (int k = 0; k < po.nout; k++) {
     const int v = po.outIndex.p[k];
-    switch (in->outputSimJob) {
+    switch (enumValue(in->outputSimJob)) {
       case OUTPUT_SIM_ONE_FILE_PER_VARIABLE: copyVariable(&po.fileImage.p[k], r, work, v); break;
       case OUTPUT_SIM_ONE_FILE_PER_REALIZATION: copyVariable(&po.fileImage.p[0], k, work, v); break;
       case OUTPUT_SIM_ALL_IN_ONE_FILE: copyVariable(&po.fileImage.p[0], r * po.nout + k, work, v); break;
@@ -677,7 +682,7 @@ int endRealization(CoreRun &run, int r, clock_t c0) {
     }
   }
   // a file without a variable cannot be written: nothing is output
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && po.nout > 0 &&
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_REALIZATION && po.nout > 0 &&
       (err = checked(writeImageFile(&po.fileImage.p[0], run.formatList.c_str(),
                                     realizationName(in->outputSimImageFileName[0], r, ZARN_EXTENSION_FOR_IMAGE_FILE)
                                         .c_str()),
@@ -761,9 +766,9 @@ int simulate(CoreRun &run, const Split &split) {
   pm->nwarning += run.priv.nwarning;
 
   const PreparedOutput &po = run.po;
-  if (in->outputSimJob == OUTPUT_SIM_ALL_IN_ONE_FILE && po.nout > 0)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ALL_IN_ONE_FILE && po.nout > 0)
     return checked(writeImageFile(&po.fileImage.p[0], run.formatList.c_str(), in->outputSimImageFileName[0]), pm);
-  if (in->outputSimJob == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
+  if (enumValue(in->outputSimJob) == OUTPUT_SIM_ONE_FILE_PER_VARIABLE)
     for (int k = 0; k < po.fileImage.n; k++)
       if ((err = checked(writeImageFile(&po.fileImage.p[k], formatOf(in, po.outIndex.p[k]), in->outputSimImageFileName[k]),
                          pm)))
@@ -779,8 +784,13 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
   if (sim == nullptr || sim->grid == nullptr || sim->var == nullptr || sim->nvar < 1 || sim->nvar != in->nvar)
     return -kErrMemoryNotAllocated;
   if (in->XSectionParameters == nullptr) return -kErrXSimSectionParametersNull;
+  // the modes are read as ints: a caller may have stored any value in the enumerations
+  const int mode = enumValue(in->XSectionParameters->XSectionMode);
+  const int pathMode = enumValue(in->XSectionParameters->XSectionPathMode);
+  if (mode < 0 || mode >= kNSectionMode) return -kErrXSimSectionParametersInvalidXMode;
+  if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL) return -kErrXSimSectionParametersInvalidXPath;
   int types[3];
-  const int ntype = sectionModeTypes(in->XSectionParameters->XSectionMode, types);
+  const int ntype = sectionModeTypes(mode, types);
   for (int k = 0; k < ntype; k++)
     if (subInputOf(in, types[k]) == nullptr) return -(kErrXSimParametersXySection + types[k]);
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
@@ -801,7 +811,7 @@ int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *repor
                            int (*callback)(ZARN_PROGRESSMONITOR *), int nth, XSimStepClock *clock) {
   int err = checkRequest(in, out, pm);
   if (err) return err;
-  if (nth != 0 && (err = checkThreads(nth, -kErrInvalidNumberThreadsLessEqual))) return err;
+  if (nth != 0 && (err = threadCountCode(nth))) return err;
   const ComputedPathClear clear{in->XSectionParameters};
   // only a file name or the joined format list can throw
   return guarded(-kErrMemoryAllocationMalloc, [&] {
@@ -820,7 +830,7 @@ int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *r
 int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
   if (xSimInput == nullptr) return -kErrXSimInputNull;
-  if (checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = threadCountCode(nth)) return e;
   return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, nth, nullptr);
 }
 

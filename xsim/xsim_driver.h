@@ -22,8 +22,8 @@ ZARN_EXTERN_C_BEGIN
 ZARN_API int ZARNXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                       int (*callback)(ZARN_PROGRESSMONITOR *));
 
-/* The OpenMP twin of ZARNXSim with nth threads: besides its codes, -99 for a thread count
-   outside 1 to 1024, and warning 111 when a section type has a global probability constraint
+/* The OpenMP twin of ZARNXSim with nth threads: besides its codes, -99 or -98 for a thread
+   count outside 1 to 1024, and warning 111 when a section type has a global probability constraint
    (the result then differs from the serial one). A section type with pyramid levels runs its
    steps on the OpenMP pyramid driver with the same realizations as ZARNXSim. */
 ZARN_API int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput,
@@ -45,7 +45,7 @@ ZARN_API int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput
 
 /* The OpenMP twin of ZARNXSimCore: the engines (ZARNOMPSimStandard, or ZARNOMPSimPyramid for a
    section type with pyramid levels), the path builder and the node loops of the core run with
-   nth threads; -99 for a thread count outside 1 to 1024. */
+   nth threads; -99 or -98 for a thread count outside 1 to 1024. */
 ZARN_API int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 

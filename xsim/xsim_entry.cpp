@@ -81,7 +81,7 @@ int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm
   }
   if (pm == nullptr) return -kErrMemoryNotAllocated;
   snprintf(pm->progressName, sizeof pm->progressName, "%s", "X-Tovrik progress... ");
-  if (parallel && checkThreads(nth, -kErrInvalidNumberThreadsLessEqual)) return -kErrInvalidNumberThreadsLessEqual;
+  if (int e = parallel ? threadCountCode(nth) : 0) return e;
   FILE *report = nullptr;
   if (in->outputReportFlag) {
     if (in->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;

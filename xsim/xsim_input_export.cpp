@@ -232,7 +232,7 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
-    const std::string path = std::string(dir) + "/" + prefix + ".in";
+    const std::string path = exportPath(dir, std::string(prefix) + ".in");
     f = fopen(path.c_str(), "w");
     if (f == NULL) return -kErrFileExportCanNotOpened;
     XExporter exporter(f, dir, prefix, eol, commentLevel);

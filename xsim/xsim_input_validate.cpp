@@ -263,7 +263,7 @@ int ZARNValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progr
 
 int ZARNOMPValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
                              int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError, int nth) {
-  if (zarn::detail::checkThreads(nth, 1)) return refuseThreads(inputError);
+  if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(inputError, e);
   return validate(xSimInput, progressMonitor, callback, inputError, nth);
 }
 
@@ -276,7 +276,7 @@ int ZARNValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xS
 int ZARNOMPValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
                                 ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                 int *inputError, int nth) {
-  if (zarn::detail::checkThreads(nth, 1)) return refuseThreads(inputError);
+  if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(inputError, e);
   return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, nth);
 }
 

@@ -86,7 +86,7 @@ int clearedRecords(R **dst, int n, void (*init)(R *)) {
 // that every step, and the sub-input, keep them in target units.
 bool rescaledClasses(const ZARN_RESCALINGMODE *rescalingMode, const ZARN_SOFTPROBABILITY *sp, int v) {
   return rescalingMode != nullptr && sp != nullptr &&
-         (rescalingMode[v] == RESCALING_MIN_MAX || rescalingMode[v] == RESCALING_MEAN_LENGTH) &&
+         (enumValue(rescalingMode[v]) == RESCALING_MIN_MAX || enumValue(rescalingMode[v]) == RESCALING_MEAN_LENGTH) &&
          sp[v].probabilityConstraintUsage != 0;
 }
 
@@ -177,7 +177,7 @@ int buildStepInput(ZARN_XSIMINPUT *x, ZARN_XSUBSIMINPUT *sub, ZARN_SIMINPUT *s) 
     return err;
 
   s->trainValueRangeExtensionMax = x->trainValueRangeExtensionMax;
-  s->normalizingType = x->normalizingType;
+  setEnumValue(&s->normalizingType, enumValue(x->normalizingType));
   s->searchNeighborhoodParameters = sub->searchNeighborhoodParameters;
   s->nneighboringNode = sub->nneighboringNode;
   s->maxPropInequalityNode = sub->maxPropInequalityNode;
@@ -234,7 +234,7 @@ int ZARNXSimPrepareStartSimInput(ZARN_XSIMINPUT *x, ZARN_SIMINPUT *s) {
   s->nvar = x->nvar;
   s->outputVarFlag = x->outputVarFlag;
   s->formatStringVar = x->formatStringVar;
-  s->outputSimJob = x->outputSimJob;
+  setEnumValue(&s->outputSimJob, enumValue(x->outputSimJob));
   s->outputSimImageFileName = x->outputSimImageFileName;
   s->outputPathIndexFlag = FALSE;
   s->outputPathIndexFileName = nullptr;

@@ -20,9 +20,13 @@ struct Form {
 
 const int kBadCounts[] = {0, -1, INT_MIN, 1025, 1 << 20, INT_MAX};
 
+// The code of a refused count: the forms that answer a count below 1 with -99 answer one above
+// 1024 with -98, whose text names the limit; the other forms keep one code for both.
+int refusal(const Form &f, int nth) { return f.code == -99 && nth > 1024 ? -98 : f.code; }
+
 void expectRefused(const std::vector<Form> &forms) {
   for (const Form &f : forms)
-    for (int nth : kBadCounts) EXPECT_EQ(f.call(nth), f.code) << f.name << " nth " << nth;
+    for (int nth : kBadCounts) EXPECT_EQ(f.call(nth), refusal(f, nth)) << f.name << " nth " << nth;
 }
 
 TEST(ThreadCounts, FormsWithPerThreadBuffersRefuseWithTheAllocationCode) {
@@ -97,7 +101,9 @@ TEST(ThreadCounts, OtherFormsRefuseWithTheThreadCountCode) {
   ztest::fillIndexValues(&in.img);
   for (int nth : kBadCounts) {
     ztest::OwnedImage out;
-    EXPECT_EQ(ZARNOMPImageVariogram(&in.img, &out.img, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, FALSE, nth), -99) << nth;
+    EXPECT_EQ(ZARNOMPImageVariogram(&in.img, &out.img, 0, 0, 1, 1, 0, 0, 1, 0, 0, 1, FALSE, nth),
+              nth < 1 ? -99 : -98)
+        << nth;
     EXPECT_EQ(out.img.grid, nullptr);
   }
 }

@@ -170,11 +170,12 @@ TEST(Image, ParallelTransformsEqualSerial) {
   ZARNFreeImage(&serial);
   // Thread counts outside 1 .. 1024 are refused, the values untouched.
   for (int nth : {0, -3, 1025, 1 << 20}) {
-    EXPECT_EQ(ZARNOMPTransformLinearImageVar(&ref.img, 1, 0.3, -2.0, nth), -99) << nth;
-    EXPECT_EQ(ZARNOMPTransformExplicitImageVar(&ref.img, 1, 4, x, y, nth), -99) << nth;
+    const int code = nth < 1 ? -99 : -98;
+    EXPECT_EQ(ZARNOMPTransformLinearImageVar(&ref.img, 1, 0.3, -2.0, nth), code) << nth;
+    EXPECT_EQ(ZARNOMPTransformExplicitImageVar(&ref.img, 1, 4, x, y, nth), code) << nth;
     int index[1];
     real value[1] = {0.0};
-    EXPECT_EQ(ZARNOMPGetImageOneVarValueIndex(&ref.img, 0, 1, value, index, nth), -99) << nth;
+    EXPECT_EQ(ZARNOMPGetImageOneVarValueIndex(&ref.img, 0, 1, value, index, nth), code) << nth;
   }
   EXPECT_EQ(ref.img.var[1], sin(0.37) * 20.0);
 }

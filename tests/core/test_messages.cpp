@@ -35,7 +35,7 @@ struct Family {
 };
 const Family kErrorFamilies[] = {
     {1, 20, 13},         {25, 27, 3},         {30, 30, 1},         {40, 52, 5},
-    {99, 99, 1},         {100, 137, 20},      {150, 195, 20},      {540, 565, 12},
+    {98, 99, 2},         {100, 137, 20},      {150, 195, 20},      {540, 565, 12},
     {595, 600, 6},       {601, 610, 10},      {611, 628, 18},      {629, 657, 20},
     {663, 692, 30},      {705, 710, 6},       {711, 719, 9},       {720, 777, 50},
     {778, 980, 137},     {999, 999, 1},       {1000, 1000, 1},     {1016, 1021, 6},
@@ -103,7 +103,7 @@ TEST(ErrorMessages, FixedTexts) {
 }
 
 TEST(ErrorMessages, UnknownCodes) {
-  for (int code : {0, -1, -601, -1000, 13, 21, 98, 101, 1001, 99909, 99911, INT_MIN, INT_MAX})
+  for (int code : {0, -1, -601, -1000, 13, 21, 97, 101, 1001, 99909, 99911, INT_MIN, INT_MAX})
     EXPECT_EQ(kErrorUnknown, ZARNGetErrorMessage(code)) << code;
   for (const Family &r : kUnlistedRanges)
     for (int code = r.lo; code <= r.hi; ++code)
@@ -126,17 +126,17 @@ TEST(ErrorMessages, EveryListedCodeHasItsOwnText) {
     EXPECT_NE(kErrorUnknown, ZARNGetErrorMessage(f.hi));
     total += n;
   }
-  EXPECT_EQ(893, total);
+  EXPECT_EQ(894, total);
 
   int known = 0;
   for (int code = -10; code <= kScanMax; ++code)
     if (kErrorUnknown != ZARNGetErrorMessage(code)) ++known;
-  EXPECT_EQ(893, known) << "codes outside the listed families";
+  EXPECT_EQ(894, known) << "codes outside the listed families";
 }
 
 TEST(ErrorMessages, TableSortedWithUniqueCodes) {
   const size_t n = sizeof kErrorTable / sizeof kErrorTable[0];
-  ASSERT_EQ(893u, n);
+  ASSERT_EQ(894u, n);
   for (size_t i = 1; i < n; ++i) EXPECT_LT(kErrorTable[i - 1].code, kErrorTable[i].code) << i;
   for (const Entry &e : kErrorTable) EXPECT_STREQ(e.text, ZARNGetErrorMessage(e.code));
 }

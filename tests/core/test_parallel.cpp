@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "core/messages.h"
 #include "core/parallel.hpp"
 
 namespace {
@@ -21,6 +22,15 @@ TEST(Parallel, ThreadCountsOutsideOneToTheMaximumAreRefused) {
                {kMaxThreads + 1, -99}, {1 << 20, -99}, {INT_MAX, -99}};
   for (const auto &c : cases) EXPECT_EQ(checkThreads(c.nth, -99), c.expected) << c.nth;
   EXPECT_EQ(checkThreads(0, -3), -3);
+}
+
+// The thread-count codes: -99 below 1, -98 (whose text names the limit) above it.
+TEST(Parallel, ThreadCountCodesTellBelowOneFromAboveTheLimit) {
+  const struct {
+    int nth, expected;
+  } cases[] = {{1, 0}, {kMaxThreads, 0}, {0, -99}, {INT_MIN, -99}, {kMaxThreads + 1, -98}, {INT_MAX, -98}};
+  for (const auto &c : cases) EXPECT_EQ(threadCountCode(c.nth), c.expected) << c.nth;
+  EXPECT_STREQ(ZARNGetErrorMessage(98), "ERROR 00098: invalid number of threads (greater than 1024)\n");
 }
 
 // Times each item of [0, n) was handled by contiguous or cyclic dealing under the policy.

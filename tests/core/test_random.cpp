@@ -265,7 +265,8 @@ TEST(Random, OmpWeightedShuffleRefusesThreadCountsOutsideOneTo1024) {
   int list[3] = {0, 1, 2};
   double C[4] = {0, 1, 2, 3};
   ZARN_RANDCONTEXT rc = ztest::seeded(3);
-  for (int nth : {0, -1, 1025, 1 << 20}) EXPECT_EQ(ZARNOMPRandomizeWeightedListOfInt(3, list, C, &rc, nth), -99);
+  for (int nth : {0, -1, 1025, 1 << 20})
+    EXPECT_EQ(ZARNOMPRandomizeWeightedListOfInt(3, list, C, &rc, nth), nth < 1 ? -99 : -98);
   EXPECT_EQ(list[0], 0);
   EXPECT_EQ(C[3], 3.0);
 }

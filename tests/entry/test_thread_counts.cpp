@@ -32,6 +32,10 @@ struct Form {
 
 const int kBadCounts[] = {0, -1, INT_MIN, 1025, 2000, 1 << 20, INT_MAX};
 
+// The code of a refused count: the forms that answer a count below 1 with -99 answer one above
+// 1024 with -98, whose text names the limit; the other forms keep one code for both.
+int refusal(const Form &f, int nth) { return f.code == -99 && nth > 1024 ? -98 : f.code; }
+
 // Records the forms need to reach their thread-count check; all of them empty.
 struct Records {
   ZARN_IMAGE *none = nullptr;
@@ -374,7 +378,7 @@ const char *const kKernelForms[] = {"SimOneReal", "SimOneRealWithVariableTransfo
 TEST(EveryOmpForm, RefusesCountsOutsideOneTo1024WithItsCode) {
   Records r;
   for (const Form &f : allForms(r))
-    for (int nth : kBadCounts) EXPECT_EQ(f.call(nth), f.code) << f.name << " nth " << nth;
+    for (int nth : kBadCounts) EXPECT_EQ(f.call(nth), refusal(f, nth)) << f.name << " nth " << nth;
   // A refused validation gives no verdict and completes nothing.
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(r.simInput.searchNeighborhoodParameters, nullptr);
@@ -405,7 +409,7 @@ TEST(EveryOmpForm, KernelFormsRefuseCountsAbove1024) {
             nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE,
             nullptr, nullptr, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, 0, nullptr, &r.pm, nullptr, 0, nth),
-          -99)
+          -98)
           << nth;
     }
 }

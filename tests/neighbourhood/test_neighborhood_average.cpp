@@ -117,7 +117,8 @@ TEST(MovingSearchNeighborhoodAverage, OpenMPFormEqualsSerialAndProgressLines) {
 // Thread counts outside 1 .. 1024 are refused before any argument is read.
 TEST(MovingSearchNeighborhoodAverage, ThreadCountsOutsideTheRangeAreRefused) {
   for (int nth : {0, -1, INT_MIN, 1025, INT_MAX})
-    EXPECT_EQ(ZARNOMPMovingSearchNeighborhoodAverageImage(nullptr, nullptr, nullptr, 0, 0, 0, nth), -99) << nth;
+    EXPECT_EQ(ZARNOMPMovingSearchNeighborhoodAverageImage(nullptr, nullptr, nullptr, 0, 0, 0, nth), nth < 1 ? -99 : -98)
+        << nth;
 }
 
 }  // namespace

@@ -528,7 +528,8 @@ TEST(PathDistance, ThreadCountsOutsideOneTo1024AreRefused) {
     for (bool vector : {false, true})
       for (int nth : {-1, 1025, 1 << 20}) {
         Ints path = in.path;
-        EXPECT_EQ(build(kind, vector, in, path, 0.5, 2.0, 1, nth), -99) << kind << " " << vector << " " << nth;
+        EXPECT_EQ(build(kind, vector, in, path, 0.5, 2.0, 1, nth), nth < 1 ? -99 : -98)
+            << kind << " " << vector << " " << nth;
         EXPECT_EQ(path, in.path);
       }
 }

@@ -1,5 +1,6 @@
 // The node core: stride rule, scan cursor, lag rounding and the candidate error.
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <math.h>
 
 #include <set>
@@ -331,6 +332,28 @@ struct LineEvent {
   std::vector<int> entries() const { return std::vector<int>(ev.entry, ev.entry + ev.varStart[1]); }
   std::vector<int> kinds() const { return std::vector<int>(ev.kind, ev.kind + ev.varStart[1]); }
 };
+
+// The slots of an event are counted in ints and a mismatch-table row holds one more: a capacity
+// beyond that (neighbour counts summed over the variables of a level, or one count at the int
+// limit) is refused with the allocation code before anything is asked for.
+TEST(DataEvent, CapacityBeyondTheIntRangeIsRefused) {
+  const struct {
+    int nvar;
+    int64_t capacity;
+    int code;
+  } cases[] = {{1, 7, 0}, {2, 0, 0}, {1, INT_MAX, -1}, {1, (int64_t)INT_MAX + 1, -1},
+               {3, 3 * (int64_t)INT_MAX, -1}};
+  for (const auto &c : cases) {
+    EventBuffers buf;
+    Event ev;
+    ev.capacity = -5;
+    EXPECT_EQ(buf.alloc(c.nvar, c.capacity, &ev), c.code) << c.capacity;
+    EXPECT_EQ(ev.capacity, c.code ? -5 : (c.capacity > 0 ? (int)c.capacity : 1)) << c.capacity;
+    if (c.code) {
+      EXPECT_EQ(buf.kind.get(), nullptr);
+    }
+  }
+}
 
 // Bound slots fill a full event; informed neighbours farther out replace them, the farthest
 // first, while their proportion is above the maximum.

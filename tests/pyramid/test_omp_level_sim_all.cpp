@@ -264,7 +264,9 @@ TEST(OmpAllLevels, BadSequencesAndThreadCountsAreRefused) {
   c.al.seq = seq;
   for (int nth : {-3, 1025}) {
     c.al.nth = nth;
-    EXPECT_EQ(c.run(5), -zarn::codes::kErrInvalidNumberThreadsLessEqual) << nth;
+    EXPECT_EQ(c.run(5), nth < 1 ? -zarn::codes::kErrInvalidNumberThreadsLessEqual
+                                : -zarn::codes::kErrInvalidNumberThreadsGreater1024)
+        << nth;
   }
   c.al.nth = 4;
   EXPECT_EQ(c.run(5), 0);

@@ -162,7 +162,7 @@ TEST(OmpCondLevel, RefusesBadArgumentsAsTheSerialTwin) {
     int code;
   } cases[] = {
       {"no thread", false, 0, 0, 0, 1.0, -99},
-      {"too many threads", true, 1025, 0, 0, 1.0, -99},
+      {"too many threads", true, 1025, 0, 0, 1.0, -98},
       {"negative thread count", false, -3, 0, 0, 1.0, -99},
       {"skip count of the path before the thread count", false, 0, 2, 0, 1.0, -3690},
       {"skip count of the conditioning level before the thread count", true, 0, 0, 1, 1.0, -3691},
@@ -183,7 +183,7 @@ TEST(OmpCondLevel, RefusesBadArgumentsAsTheSerialTwin) {
     EXPECT_EQ(o.code, cs.code);
     EXPECT_EQ(done, 0);
     EXPECT_EQ(o.values, before);  // nothing pasted
-    if (cs.code != -99) {
+    if (cs.code != -99 && cs.code != -98) {
       int serialDone = 0;
       const Outcome serial = cs.toFine ? runCondToFine(c, d, 3, &serialDone, 100, cs.nskipPath)
                                        : runCondToCoarse(c, d, 3, &serialDone, 100, cs.nskipPath);

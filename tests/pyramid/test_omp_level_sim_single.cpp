@@ -149,7 +149,7 @@ TEST(OmpSingleLevel, RefusesBadArgumentsBeforeSimulating) {
     int code;
   } cases[] = {
       {"no thread", -99},
-      {"too many threads", -99},
+      {"too many threads", -98},
       {"negative thread count", -99},
       {"skip count of the path", -3690},
       {"skip count of the check", -3691},

@@ -2,7 +2,10 @@
 // and report for every thread count in every mode; its refusals; the teams of the level calls.
 #include <gtest/gtest.h>
 
+#include <limits.h>
+#include <math.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <functional>
@@ -213,7 +216,7 @@ TEST(OmpPyramidDriver, Refusals) {
   };
   const Refusal refusals[] = {
       {"no thread", 0, [](OmpPyramidRun &) {}, -99},
-      {"too many threads", 1025, [](OmpPyramidRun &) {}, -99},
+      {"too many threads", 1025, [](OmpPyramidRun &) {}, -98},
       {"no level", 2, [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->npyramidLevel = 0; }, -3656},
       {"unknown mode", 2,
        [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)9; },
@@ -275,6 +278,59 @@ TEST(OmpPyramidDriver, Refusals) {
   p.in().outputReportFlag = TRUE;
   EXPECT_EQ(ZARNOMPSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, ztest::silent, 2), 0);
   EXPECT_NE(p.d.out.outputSimImage, nullptr);
+}
+
+// Values that validation refuses, given straight to both drivers, each on a fresh input: a
+// reduction factor at the int limit, neighbour factors whose count leaves the int range, a
+// pyramid type outside 1 .. 4 (the variable then has no pyramid, so the levels have no variable)
+// and a missing simulation name. Each gives its code and writes no file.
+TEST(OmpPyramidDriver, ValuesOnlyValidationWouldRefuse) {
+  const Case mode1 = {"mode 1", PYRAMID_SIM_HIERARCHICAL, SIM_ONE_BY_ONE, PATH_RANDOM, PYRAMID_CATEGORICAL_AUTO, 0};
+  auto neighbourFactors = [](real f) {
+    return [f](OmpPyramidRun &p) {
+      for (int i = 0; i < 4 * 2 + 1; i++) p.in().pyramidGeneralParameters->factorNneighboringNode[i] = f;
+    };
+  };
+  const struct {
+    const char *name;
+    std::function<void(OmpPyramidRun &)> spoil;
+    int code;
+  } cases[] = {
+      {"x reduction factor 2^31 - 1", [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->kx[0] = INT_MAX; },
+       -3505},
+      {"y reduction factor 2^31 - 1 at the second level",
+       [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->ky[1] = INT_MAX; }, -3505},
+      {"infinite neighbour factors", neighbourFactors(INFINITY), -3618},
+      {"neighbour factors of 1e308", neighbourFactors(1e308), -3618},
+      {"neighbour factor giving 2^31 neighbours",
+       [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->factorNneighboringNode[3] = 2147483648.0 / 12; },
+       -3618},
+      {"pyramid type 9",
+       [](OmpPyramidRun &p) {
+         const int type = 9;
+         memcpy(&p.in().pyramidParameters[0].pyramidType, &type, sizeof type);
+       },
+       -3670},
+      {"no simulation name",
+       [](OmpPyramidRun &p) {
+         ZARNFree(p.in().simName);
+         p.in().simName = nullptr;
+       },
+       -1839},
+  };
+  for (const auto &c : cases)
+    for (int nth : {0, 2}) {
+      SCOPED_TRACE(std::string(c.name) + (nth ? ", 2 threads" : ", serial"));
+      Folder dir;
+      OmpPyramidRun p(mode1, dir.path);
+      ASSERT_EQ(p.validate(), 0);
+      ZARNInitProgressMonitor(&p.d.pm);
+      c.spoil(p);
+      const int code = nth ? ZARNOMPSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, ztest::silent, nth)
+                           : ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, ztest::silent);
+      EXPECT_EQ(code, c.code);
+      EXPECT_TRUE(dir.files().empty());
+    }
 }
 
 // One thread per 256 positions of a call's path, at least one and at most the run's count; a

@@ -75,6 +75,23 @@ inline void adoptFiles(ScratchDir &d) {
   for (const std::string &name : filesOf(d.path)) d.files.push_back(d.path + "/" + name);
 }
 
+// An exporter given an empty folder writes into the working folder: exportInto(dir) with prefix
+// "zarn_empty_folder", from inside a scratch folder, leaves the files it leaves in a folder named
+// in full, and none at the root.
+inline void expectEmptyFolderIsTheWorkingFolder(const std::function<int(const char *)> &exportInto) {
+  ScratchDir named, here;
+  ASSERT_EQ(exportInto(named.path.c_str()), 0);
+  adoptFiles(named);
+  {
+    WorkingDir cd(here.path);
+    ASSERT_EQ(exportInto(""), 0);
+  }
+  adoptFiles(here);
+  EXPECT_EQ(filesOf(here.path), filesOf(named.path));
+  EXPECT_EQ(fileText(here.path + "/zarn_empty_folder.in"), fileText(named.path + "/zarn_empty_folder.in"));
+  EXPECT_NE(access("/zarn_empty_folder.in", F_OK), 0);
+}
+
 }  // namespace ztest
 
 #endif

@@ -2,6 +2,7 @@
 // prints.
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <math.h>
 #include <string.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "siminput/zarn_siminput.h"
+#include "core/memory.h"
+#include "siminput/sim_input_fixture.hpp"
 #include "siminput_test_util.hpp"
 
 using ztest::printed;
@@ -300,6 +303,63 @@ TEST(PyramidGeneralParameters, PrintOfTheRecordAndItsTextForm) {
             "npyramidLevel: 0 (no use of pyramid)\n"
             "Pyramid simulation mode (pyramidSimulationMode): PYRAMID_SIM_NONE\n"
             "\n");
+}
+
+// The print comes before validation in a run: a level count raised above the arrays it was
+// given prints what they hold and never reads beyond, at most the largest valid count (10) of
+// levels, and no more than the blocks hold when their sizes are kept.
+TEST(PyramidGeneralParameters, PrintOfALevelCountAboveTheArraysItWasGiven) {
+  const int nmax = ZARN_PYRAMID_NLEVEL_MAX;
+  General p;
+  p->npyramidLevel = nmax;
+  p->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+  p->kx = ztest::filledArray(nmax, 2);
+  p->ky = ztest::filledArray(nmax, 2);
+  p->kz = ztest::filledArray(nmax, 1);
+  p->factorNneighboringNode = ztest::filledArray(4 * nmax + 1, 0.5);
+  p->factorDistanceThreshold = ztest::filledArray(4 * nmax + 1, (real)1.0);
+  p->factorMaxScanFraction = ztest::filledArray(nmax + 1, 1.0);
+  auto print = [&] {
+    return printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(p.get(), "", f), 0); });
+  };
+  const std::string valid = print();
+  for (int n : {nmax + 1, 1000, INT_MAX}) {
+    p->npyramidLevel = n;
+    std::string expected = valid;
+    expected.replace(0, expected.find('\n'), "npyramidLevel: " + std::to_string(n));
+    EXPECT_EQ(print(), expected) << n;
+  }
+
+  PerVariable v;
+  v->nlevel = nmax;
+  v->pyramidType = PYRAMID_CONTINUOUS;
+  v->outputLevelFlag = ztest::filledArray<BOOLEAN>(nmax, TRUE);
+  const std::string flags = printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidParameters(v.get(), "", f), 0); });
+  v->nlevel = nmax + 5;
+  std::string expected = flags;
+  expected.replace(0, expected.find('\n'), "nlevel: " + std::to_string(nmax + 5));
+  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidParameters(v.get(), "", f), 0); }), expected);
+
+  // With the sizes of the blocks kept, as the Python module keeps them, a count raised above the
+  // arrays prints what the arrays hold.
+  ZARNKeepBlockSizes();
+  General two;
+  convert("2 2 2 1 2 2 1 PYRAMID_SIM_HIERARCHICAL" + kDefaults, two.get());
+  const std::string twoLevels =
+      printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), 0); });
+  two->npyramidLevel = 5;
+  expected = twoLevels;
+  expected.replace(0, expected.find('\n'), "npyramidLevel: 5");
+  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), 0); }), expected);
+  PerVariable one;
+  one->nlevel = 1;
+  one->pyramidType = PYRAMID_CONTINUOUS;
+  one->outputLevelFlag = ztest::filledArray<BOOLEAN>(1, TRUE);
+  const std::string oneFlag = printed([&](FILE *f) { ZARNPrintPyramidParameters(one.get(), "", f); });
+  one->nlevel = 4;
+  expected = oneFlag;
+  expected.replace(0, expected.find('\n'), "nlevel: 4");
+  EXPECT_EQ(printed([&](FILE *f) { ZARNPrintPyramidParameters(one.get(), "", f); }), expected);
 }
 
 TEST(PyramidParameters, ReadingAndItsErrors) {

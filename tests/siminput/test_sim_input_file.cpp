@@ -23,6 +23,7 @@
 #include "siminput_test_util.hpp"
 
 using ztest::adoptFiles;
+using ztest::expectEmptyFolderIsTheWorkingFolder;
 using ztest::expectSameArray;
 using ztest::expectSameClasses;
 using ztest::expectSameImage;
@@ -518,6 +519,15 @@ TEST(SimInputFile, ExportWritesTheDerivedNamesAndTheLevelsDifferOnlyInComments) 
   std::string level1 = text[1];
   ASSERT_NE(level1.find(heading), std::string::npos);
   EXPECT_EQ(level1.erase(level1.find(heading), heading.size()), text[3]);
+}
+
+// An empty folder is the working folder, never the root.
+TEST(SimInputFile, ExportIntoAnEmptyFolderWritesIntoTheWorkingFolder) {
+  ScratchDir d;
+  SimInputPtr in;
+  importFull(d, &in);
+  expectEmptyFolderIsTheWorkingFolder(
+      [&](const char *dir) { return ZARNExportSimInput(in.p, dir, "zarn_empty_folder", "\n", 1); });
 }
 
 TEST(SimInputFile, ExportRefusesAPrefixWithASeparatorAndAFolderItCannotWrite) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -475,6 +476,55 @@ TEST(XSimCore, RefusesWhatItCannotRun) {
   f.in.XSubSimInput_z->pyramidGeneralParameters->npyramidLevel = 1;
   EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, nullptr), -20);
   ZARNFreeXSimOutput(&out);
+}
+
+// Section settings that validation refuses, given to the entries (which validate) and to the
+// cores (which do not): unknown modes stored in the enumerations, and subdivision spacings that
+// give no count of cells. Entries and cores answer with the same code; the cores never reach
+// the path.
+TEST(XSimCore, SectionSettingsOnlyValidationWouldRefuse) {
+  auto store = [](ZARN_XSECTIONMODE *field, int v) { memcpy(field, &v, sizeof v); };
+  auto subdivision = [](real sx, real sy, real sz) {
+    return [=](ZARN_XSECTIONPARAMETERS *p) {
+      p->XSectionPathMode = SECTION_PATH_SUBDIV;
+      p->minSpaceX = sx;
+      p->minSpaceY = sy;
+      p->minSpaceZ = sz;
+    };
+  };
+  const struct {
+    const char *name;
+    std::function<void(ZARN_XSECTIONPARAMETERS *)> spoil;
+    int code;
+  } cases[] = {
+      {"section mode 99", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, 99); }, -15010},
+      {"section mode -1", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, -1); }, -15010},
+      {"path mode 99",
+       [](ZARN_XSECTIONPARAMETERS *p) {
+         const int v = 99;
+         memcpy(&p->XSectionPathMode, &v, sizeof v);
+       },
+       -15011},
+      {"NaN spacing along x", subdivision(NAN, 2.0, 2.0), -15011},
+      {"spacing of 1e308 along z", subdivision(2.0, 2.0, 1e308), -15011},
+      {"infinite spacing along y", subdivision(2.0, INFINITY, 2.0), -15011},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    XSimInputFixture f;
+    c.spoil(f.in.XSectionParameters);
+    EXPECT_EQ(runX(&f.in, 0).code, c.code);
+    EXPECT_EQ(runX(&f.in, 2).code, c.code);
+    EXPECT_EQ(runCore(&f.in, 0).code, c.code);
+    EXPECT_EQ(runCore(&f.in, 2).code, c.code);
+    EXPECT_EQ(f.in.XSectionParameters->nsection, 0);
+  }
+  // a large but usable spacing, and a negative one asking for the ranges, still run
+  for (real sx : {1e9, -1e308}) {
+    XSimInputFixture f;
+    subdivision(sx, 2.0, 2.0)(f.in.XSectionParameters);
+    EXPECT_EQ(runCore(&f.in, 0).code, 0) << sx;
+  }
 }
 
 // The small run of the pyramid sections: 20 x 16 x 10, x-z and y-z planes, two wells; the x-z

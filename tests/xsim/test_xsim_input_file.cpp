@@ -19,6 +19,7 @@
 #include "xsim/zarn_xsim.h"
 
 using ztest::adoptFiles;
+using ztest::expectEmptyFolderIsTheWorkingFolder;
 using ztest::fileText;
 using ztest::filesOf;
 using ztest::imageText;
@@ -567,6 +568,15 @@ TEST(XSimInputFile, ExportWritesTheDerivedNamesAndOnlyTheBlocksOfTheMode) {
                          "/* ===== section parameters (END) ===== */\n"),
             std::string::npos);
   EXPECT_NE(text[2].find("SECTION_PATH_SUBDIV"), std::string::npos);
+}
+
+// An empty folder is the working folder, never the root.
+TEST(XSimInputFile, ExportIntoAnEmptyFolderWritesIntoTheWorkingFolder) {
+  ScratchDir d;
+  XSimInputPtr in;
+  importFull(d, &in);
+  expectEmptyFolderIsTheWorkingFolder(
+      [&](const char *dir) { return ZARNExportXSimInput(in.p, dir, "zarn_empty_folder", "\n", 1); });
 }
 
 TEST(XSimInputFile, ExportRefusesABadPrefixAndAFolderItCannotWrite) {

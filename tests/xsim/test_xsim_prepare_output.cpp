@@ -184,4 +184,25 @@ TEST(XSimPrepareOutput, Refusals) {
   }
 }
 
+// An unvalidated realization count whose image variables (two per realization here) an int
+// cannot count is refused with the allocation code, for every output job.
+TEST(XSimPrepareOutput, RealizationsBeyondAnIntOfImageVariablesAreRefused) {
+  for (int job : {OUTPUT_SIM_NO_FILE, OUTPUT_SIM_ALL_IN_ONE_FILE, OUTPUT_SIM_ONE_FILE_PER_REALIZATION}) {
+    SCOPED_TRACE(job);
+    OutputInput f;
+    f.in.outputSimJob = (ZARN_OUTPUTSIMJOB)job;
+    f.in.nrealization = 1 << 30;
+    ZARN_XSIMOUTPUT out;
+    ZARNInitXSimOutput(&out);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    Prepared p;
+    EXPECT_EQ(ZARNXSimPrepareOutput(&f.in, &out, &p.nout, &p.outIndex, &p.nfile, &p.fileImage, &p.typeMap, &p.stepMap,
+                                    &pm, ZARNUpdateProgressMonitor0),
+              -1);
+    EXPECT_EQ(out.outputSimImage, nullptr);
+    ZARNFreeXSimOutput(&out);
+  }
+}
+
 }  // namespace

@@ -1,0 +1,141 @@
+"""Out-of-range values given to the entries that Python may call without validation (the pyramid
+driver, the cross-section core, the printers and exporters), one damaged field of a valid input
+each: every case answers with a code and nothing crashes. Each case runs in its own interpreter,
+so that a crash fails its case instead of ending the run."""
+import os
+
+import pytest
+
+import _tovrik as t
+from tovrik_helpers import run_isolated
+
+# A small pyramid run of the pyramid example (24 x 20, one level halving x and y), completed by
+# the validating entry: si, its output record out, the monitor pm and the callback cb.
+PYRAMID = """
+import numpy as np
+import _tovrik as t
+from tovrik_helpers import load_example
+ex = load_example("pyramid_example")
+h = ex.ex
+h.NX, h.NY, h.NREAL = 24, 20, 1
+si = h.build_input(h.channel_image(48, 48, spacing=16, width=4), np.full((20, 24), t.ZARN_MISSING_VALUE))
+ex.add_pyramid(si, 1)
+pm = t.new_zarn_progressMonitor()
+t.ZARNInitProgressMonitor(pm)
+cb = t.ZARNUpdateProgressMonitor0_ptr
+out = t.malloc_ZARN_SIMOUTPUT()
+t.ZARNInitSimOutput(out)
+assert t.ZARNOMPSim(si, out, pm, cb, 2) == 0
+t.ZARNFreeSimOutput(out)
+t.ZARNInitSimOutput(out)
+t.ZARNInitProgressMonitor(pm)
+gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
+pp = t.zarn_simInput_pyramidParameters_get(si)
+def levels(n):
+    # a pyramid record of n levels, every array of its full length
+    g = t.malloc_ZARN_PYRAMIDGENERALPARAMETERS()
+    t.ZARNInitPyramidGeneralParameters(g)
+    t.zarn_pyramidGeneralParameters_npyramidLevel_set(g, n)
+    t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(g, t.PYRAMID_SIM_HIERARCHICAL)
+    for axis in ("kx", "ky", "kz"):
+        getattr(t, "zarn_pyramidGeneralParameters_%s_set" % axis)(g, h.filled("int", [2] * n))
+    t.zarn_pyramidGeneralParameters_factorNneighboringNode_set(g, h.filled("double", [1.0] * (4 * n + 1)))
+    t.zarn_pyramidGeneralParameters_factorDistanceThreshold_set(g, h.filled("real", [1.0] * (4 * n + 1)))
+    t.zarn_pyramidGeneralParameters_factorMaxScanFraction_set(g, h.filled("double", [1.0] * (n + 1)))
+    return g
+"""
+
+# The cross-section example's input on a field of its size: xin, its output record xout, pm, cb
+# and the section parameters xsp.
+XSECTION = """
+import numpy as np
+import _tovrik as t
+from tovrik_helpers import load_example
+ex = load_example("xsection_example")
+nx, ny, nz = ex.TRUTH_SIZE
+field = (np.arange(nx * ny * nz).reshape(nz, ny, nx) % 3).astype(float)
+xin = ex.build_input(field[:, ex.TI_SECTION["xz"], :], field[:, :, ex.TI_SECTION["yz"]], field, ".")
+xout = t.malloc_ZARN_XSIMOUTPUT()
+t.ZARNInitXSimOutput(xout)
+pm = t.new_zarn_progressMonitor()
+t.ZARNInitProgressMonitor(pm)
+cb = t.ZARNUpdateProgressMonitor0_ptr
+xsp = t.zarn_XSimInput_XSectionParameters_get(xin)
+def subdivision(sx, sy, sz):
+    t.zarn_XSectionParameters_XSectionPathMode_set(xsp, t.SECTION_PATH_SUBDIV)
+    for axis, v in (("X", sx), ("Y", sy), ("Z", sz)):
+        getattr(t, "zarn_XSectionParameters_minSpace%s_set" % axis)(xsp, v)
+"""
+
+PRELUDES = {"pyramid": PYRAMID, "xsection": XSECTION}
+
+
+
+def damaged(setter, call):
+    """The expression that damages one field, then makes the call: its result is the case's."""
+    return "(%s, %s)[-1]" % (setter, call)
+
+
+PYRAMID_RUN = "t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2)"
+ALL_FACTORS = ("[t.double_array_setitem(t.zarn_pyramidGeneralParameters_factorNneighboringNode_get(gp), i, %s)"
+               " for i in range(5)]")
+XSECTION_CORE = "t.ZARNOMPXSimCore(xin, xout, None, pm, cb, 2)"
+XSECTION_RUN = "t.ZARNOMPXSim(xin, xout, pm, cb, 2)"
+
+# (name, prelude, expression, expected code)
+CASES = [
+    ("pyramid: reduction factor 2^31 - 1",
+     "pyramid", damaged("t.int_array_setitem(t.zarn_pyramidGeneralParameters_kx_get(gp), 0, 2**31 - 1)", PYRAMID_RUN),
+     -3505),
+    ("pyramid: infinite neighbour factors", "pyramid", damaged(ALL_FACTORS % "float('inf')", PYRAMID_RUN), -3618),
+    ("pyramid: neighbour factors of 1e308", "pyramid", damaged(ALL_FACTORS % "1e308", PYRAMID_RUN), -3618),
+    # a type outside 1 .. 4 gives the variable no pyramid: the level is left without variables
+    ("pyramid: pyramid type 9", "pyramid", damaged("t.zarn_pyramidParameters_pyramidType_set(pp, 9)", PYRAMID_RUN),
+     -3670),
+    ("pyramid: no simulation name", "pyramid", damaged("t.zarn_simInput_simName_set(si, None)", PYRAMID_RUN), -1839),
+    ("pyramid: too many threads", "pyramid", "t.ZARNOMPSimPyramid(si, out, None, pm, cb, 1025)", -98),
+    ("simulation: too many threads", "pyramid", "t.ZARNOMPSim(si, out, pm, cb, 1025)", -98),
+    # the printer reads the arrays of at most the largest valid level count
+    ("print of a level count raised to 2^31 - 1", "pyramid",
+     "(lambda g, f: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(g, 2**31 - 1),"
+     " t.ZARNPrintPyramidGeneralParameters(g, '', f), t.fclose(f))[1])(levels(10), t.fopen(os.devnull, 'w'))", 0),
+    ("print of a level count raised above the arrays", "pyramid",
+     "(lambda f: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, 7),"
+     " t.zarn_pyramidParameters_nlevel_set(pp, 7), t.ZARNPrintSimInput(si, '', f), t.fclose(f))[2])"
+     "(t.fopen('print.txt', 'w'))", 0),
+    ("export into the empty folder", "pyramid",
+     "(t.ZARNExportSimInput(si, '', 'zarn_empty', '\\n', 1), os.path.exists('zarn_empty.in'))", (0, True)),
+    ("cross-section core: section mode 99", "xsection",
+     damaged("t.zarn_XSectionParameters_XSectionMode_set(xsp, 99)", XSECTION_CORE), -15010),
+    ("cross-section core: path mode 99", "xsection",
+     damaged("t.zarn_XSectionParameters_XSectionPathMode_set(xsp, 99)", XSECTION_CORE), -15011),
+    ("cross-section: NaN spacing", "xsection", damaged("subdivision(float('nan'), 2.0, 2.0)", XSECTION_RUN), -15011),
+    ("cross-section: spacing of 1e308", "xsection", damaged("subdivision(2.0, 1e308, 2.0)", XSECTION_RUN), -15011),
+    ("cross-section core: NaN spacing", "xsection", damaged("subdivision(2.0, 2.0, float('nan'))", XSECTION_CORE),
+     -15011),
+    ("cross-section: too many threads", "xsection", "t.ZARNOMPXSim(xin, xout, pm, cb, 1 << 20)", -98),
+    ("cross-section export into the empty folder", "xsection",
+     "(t.ZARNExportXSimInput(xin, '', 'zarn_empty', '\\n', 1), os.path.exists('zarn_empty.in'))", (0, True)),
+]
+
+
+def case_code(folder, prelude, expression):
+    """The code of a case: in folder, the prelude, then the expression's value printed."""
+    return "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n" % (folder, prelude, expression)
+
+
+@pytest.mark.parametrize("name,prelude,expression,expected", CASES, ids=[c[0] for c in CASES])
+def test_out_of_range_value_gives_a_code(name, prelude, expression, expected, tmp_path):
+    p = run_isolated(case_code(str(tmp_path), PRELUDES[prelude], expression), timeout=120)
+    assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
+    # the answer is the line the runner prints; the module may add notes of its own at exit
+    answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]
+    assert answers, p.stdout + p.stderr
+    assert eval(answers[0].partition(" ")[2]) == expected
+    # nothing is written beside the folder of the run, at the root least of all
+    assert not os.path.exists("/zarn_empty.in")
+
+
+def test_the_code_above_the_thread_limit_says_so():
+    assert t.zarn_get_error_message(98) == "ERROR 00098: invalid number of threads (greater than 1024)\n"
+    assert t.zarn_get_error_message(99) == "ERROR 00099: invalid number of threads (less than or equal to zero)\n"
