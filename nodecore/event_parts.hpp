@@ -121,14 +121,14 @@ struct EventParts {
     }
     return true;
   }
-  // f(context, event, counterpart map of training image t) for every part in the error order,
-  // the map NULL for the simulated part; false as soon as f returns false
+  // f(context, pass parameters, event, counterpart map of training image t) for every part in
+  // the error order, the map NULL for the simulated part; false as soon as f returns false
   template <class F>
-  bool eachScoredPart(const CoreContext &scx, const Event &sev, int t, F f) const {
+  bool eachScoredPart(const CoreContext &scx, const PassParams &spp, const Event &sev, int t, F f) const {
     const int *const *row = tiMap + (ptrdiff_t)t * tiMapStride;
     for (int q = 0; q < n; q++) {
       const int j = errorOrder[q];
-      if (!(j == simulated ? f(scx, sev, (const int *)nullptr) : f(cx[j], ev[j], row[j]))) return false;
+      if (!(j == simulated ? f(scx, spp, sev, (const int *)nullptr) : f(cx[j], pp[j], ev[j], row[j]))) return false;
     }
     return true;
   }

@@ -108,12 +108,13 @@ int KernelSetup::alloc(const KernelArgs &a) {
   return 0;
 }
 
-// Single-precision copies of the images that are not the simulation grid, when every value
-// converts exactly (NULL otherwise): for the tight scan of a single categorical variable, and
-// for the scan in lanes of mismatch and L-1 terms.
-int KernelSetup::makeFloatCopies(const ZARN_IMAGE *trainImage) {
+int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, const VarSettings *vs) {
   const bool lanes = scanLaneForm() != LaneForm::kScalar;
-  auto copied = [&](int v) { return var[v].distanceType == 0 ? nvar == 1 || lanes : var[v].distanceType == 1 && lanes; };
+  // the lanes read every distance but the L-p one; the serial loop only the tight categorical scan
+  auto copied = [&](int v) {
+    const int type = vs[v].distanceType;
+    return type == 0 ? nvar == 1 || lanes : lanes && (type == 1 || type == 2 || type == 4);
+  };
   int64_t total = 0;
   for (int t = 0; t < nti; t++)
     if (!ti[t].isSimGrid) total += (int64_t)nvar * ti[t].nxyz;
@@ -121,45 +122,45 @@ int KernelSetup::makeFloatCopies(const ZARN_IMAGE *trainImage) {
   for (int v = 0; v < nvar; v++) anyCopied = anyCopied || copied(v);
   if (total == 0 || !anyCopied) return 0;
   int err;
-  if ((err = tiFloat.allocCount(total)) != 0 || (err = tiFloatVar.allocCount((int64_t)nti * nvar)) != 0) return err;
-  float *next = tiFloat.get();
+  if ((err = value.allocCount(total)) != 0 || (err = var.allocCount((int64_t)nti * nvar)) != 0) return err;
+  float *next = value.get();
   for (int t = 0; t < nti; t++) {
     TiView &tv = ti[t];
     if (tv.isSimGrid) continue;
     for (int v = 0; v < nvar; v++) {
-      const real *src = trainImage[t].var + (size_t)v * tv.nxyz;
+      const real *src = image[t].var + (size_t)v * tv.nxyz;
       bool exact = copied(v);
       for (int i = 0; i < tv.nxyz && exact; i++) {
         exact = fitsFloatExactly(src[i]);
         if (exact) next[i] = (float)src[i];
       }
-      tiFloatVar[(size_t)t * nvar + v] = exact ? next : nullptr;
+      var[(size_t)t * nvar + v] = exact ? next : nullptr;
       next += tv.nxyz;
     }
-    tv.valFloat = tiFloatVar.get() + (size_t)t * nvar;
+    tv.valFloat = var.get() + (size_t)t * nvar;
   }
   if (!rowLanesAvailable()) return 0;
   // byte codes of the exact copies, for the scan in rows of codes
-  if ((err = tiCode.allocCount(total + (int64_t)nti * nvar * kCodePadding)) != 0 ||
-      (err = tiCodeValue.allocCount((int64_t)nti * nvar * kMaxCodes)) != 0 ||
-      (err = tiCodes.allocCount((int64_t)nti * nvar)) != 0)
+  if ((err = code.allocCount(total + (int64_t)nti * nvar * kCodePadding)) != 0 ||
+      (err = codeValue.allocCount((int64_t)nti * nvar * kMaxCodes)) != 0 ||
+      (err = codes.allocCount((int64_t)nti * nvar)) != 0)
     return err;
-  uint8_t *code = tiCode.get();
+  uint8_t *at = code.get();
   for (int t = 0; t < nti; t++) {
     TiView &tv = ti[t];
     if (tv.isSimGrid) continue;
     for (int v = 0; v < nvar; v++) {
       const size_t q = (size_t)t * nvar + v;
-      CategoryCodes &c = tiCodes[q];
+      CategoryCodes &c = codes[q];
       c = CategoryCodes{};
-      real *value = tiCodeValue.get() + q * kMaxCodes;
-      if (tiFloatVar[q] != nullptr && var[v].distanceType == 0 && makeCategoryCodes(tiFloatVar[q], tv.nxyz, code, value, &c.count)) {
-        c.code = code;
-        c.value = value;
+      real *values = codeValue.get() + q * kMaxCodes;
+      if (var[q] != nullptr && vs[v].distanceType == 0 && makeCategoryCodes(var[q], tv.nxyz, at, values, &c.count)) {
+        c.code = at;
+        c.value = values;
       }
-      code += tv.nxyz + kCodePadding;
+      at += tv.nxyz + kCodePadding;
     }
-    tv.codes = tiCodes.get() + (size_t)t * nvar;
+    tv.codes = codes.get() + (size_t)t * nvar;
   }
   return 0;
 }
@@ -192,7 +193,7 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
       return -kErrMemoryNotAllocated;
   }
   int err;
-  if ((err = makeFloatCopies(a.trainImage)) != 0) return err;
+  if ((err = copies.make(a.trainImage, ti.get(), nti, nvar, var.get())) != 0) return err;
   if (int e = aborted(a.progressMonitor)) return e;
 
   const ZARN_GRID *sg = a.simImage->grid;

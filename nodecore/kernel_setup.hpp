@@ -159,17 +159,29 @@ inline bool anyConstraintTerm(const KernelArgs &a) {
 }
 
 // Work space and views every kernel call sets up the same way, released on every exit.
+// Single-precision copies and byte codes of training images, for the scans that read them: the
+// tight scan of a single categorical variable and the scan in lanes.
+struct ImageCopies {
+  WorkArray<float> value;
+  WorkArray<const float *> var;
+  WorkArray<uint8_t> code;
+  WorkArray<real> codeValue;
+  WorkArray<CategoryCodes> codes;
+
+  // Copies variable v of each of the nti images that is not the simulation grid (view ti[t],
+  // values image[t].var) into ti[t].valFloat[v] when a scan reads it (settings var[v]) and
+  // every value converts exactly, NULL otherwise; when the row form runs, the byte codes of the
+  // categorical copies go to ti[t].codes[v]. 0 or an allocation code.
+  int make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, const VarSettings *var);
+};
+
 struct KernelSetup {
   WorkArray<TiView> ti;
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
   WorkArray2D<int> scanLimit;
   PassStatsStore statsStore;
-  WorkArray<float> tiFloat;
-  WorkArray<const float *> tiFloatVar;
-  WorkArray<uint8_t> tiCode;
-  WorkArray<real> tiCodeValue;
-  WorkArray<CategoryCodes> tiCodes;
+  ImageCopies copies;
   PassStats stats;
   OutputMaps maps;
   // sizes and the main path in use (the variable-vector path, or the one-by-one path)
@@ -206,9 +218,6 @@ struct KernelSetup {
   void restartStats(const KernelArgs &a) {
     if (a.report != nullptr) resetPassStats(stats, ti.get(), nti);
   }
-
- private:
-  int makeFloatCopies(const ZARN_IMAGE *trainImage);
 };
 
 // Initialises the constraint terms the run uses for the context cx and the event ev of the

@@ -154,11 +154,11 @@ struct OnePart {
                              int m, real best, real &e, P val);
   // the mismatch limits of the other parts for a new best
   static void updateLimits(real) {}
-  // f(context, event, counterpart map) for every part in the error order, the map NULL for the
-  // node's own part; false as soon as f returns false
+  // f(context, pass parameters, event, counterpart map) for every part in the error order, the
+  // map NULL for the node's own part; false as soon as f returns false
   template <class F>
-  static bool eachScoredPart(const CoreContext &cx, const Event &ev, int, F f) {
-    return f(cx, ev, (const int *)nullptr);
+  static bool eachScoredPart(const CoreContext &cx, const PassParams &pp, const Event &ev, int, F f) {
+    return f(cx, pp, ev, (const int *)nullptr);
   }
 };
 

@@ -174,16 +174,19 @@ int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const re
 }
 
 // Plans the error of node nd's event (the parts `parts`) in lanes: every part's training image
-// read as plain memory, every variable with slots a mismatch or L-1 term of exact slots,
-// without relative distance, its weights not negative; false otherwise.
+// read as plain memory, every variable with slots a mismatch, L-1, L-2 or L-infinity term of
+// exact slots, without relative distance, its weights not negative; false otherwise (the L-p
+// term's powers have no exact form in lanes).
 template <class Parts>
-bool planErrorLanes(const CoreContext &cx, const Node &nd, const Event &ev, const Parts &parts, ErrorLanePlan &plan) {
+bool planErrorLanes(const CoreContext &cx, const PassParams &pp, const Node &nd, const Event &ev, const Parts &parts,
+                    ErrorLanePlan &plan) {
   plan.nterm = 0;
   plan.nparts = 1;
   plan.map[0] = nullptr;
   plan.rowTerm = -1;
   const bool rows = rowLanesAvailable();
-  return parts.eachScoredPart(cx, ev, nd.t, [&](const CoreContext &c, const Event &e, const int *map) {
+  return parts.eachScoredPart(cx, pp, ev, nd.t, [&](const CoreContext &c, const PassParams &p, const Event &e,
+                                                     const int *map) {
     const TiView &T = c.ti[nd.t];
     if (T.isSimGrid || (map != nullptr && plan.nparts == kMaxLaneParts)) return false;
     const int row = map == nullptr ? 0 : plan.nparts++;
@@ -192,7 +195,8 @@ bool planErrorLanes(const CoreContext &cx, const Node &nd, const Event &ev, cons
       const int b = e.varStart[v], n = e.varStart[v + 1] - b;
       if (n == 0) continue;
       const VarSettings &vs = c.var[v];
-      if (vs.relative || vs.distanceType > 1 || e.hasBound[v] || plan.nterm == kMaxLaneTerms) return false;
+      if (vs.relative || vs.distanceType == 3 || vs.distanceType > 4 || e.hasBound[v] || plan.nterm == kMaxLaneTerms)
+        return false;
       const bool unif = c.nb.weightUnifFlag[v] != 0;
       LaneTerm &q = plan.term[plan.nterm++];
       q.tiv = T.val + (ptrdiff_t)v * T.nxyz;
@@ -202,6 +206,7 @@ bool planErrorLanes(const CoreContext &cx, const Node &nd, const Event &ev, cons
       q.uw = unif ? e.unifWeight[v] : 0.0;
       q.n = n;
       q.type = vs.distanceType;
+      q.scale = p.invThreshold[v];
       q.part = row;
       q.tivF = T.valFloat != nullptr ? T.valFloat[v] : nullptr;
       // a negative weight lets a sum shrink, and the drop then depends on the partial sums
@@ -263,7 +268,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     const LaneForm f = scanLaneForm();
     ErrorLanePlan plan;
     if (f != LaneForm::kScalar && !(Terms::kActive && pp.mainPath) && !vectorTest && !varTest && b.count == 0 &&
-        !anyRelative && planErrorLanes(cx, nd, ev, parts, plan)) {
+        !anyRelative && planErrorLanes(cx, pp, nd, ev, parts, plan)) {
       auto decide = [&](int c, int m, real e) {
         if (!(e < best)) return false;
         bestNode = m;

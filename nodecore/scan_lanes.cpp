@@ -129,22 +129,41 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
   return rowCountsAt(code, plan, node, count, lim, mm);
 }
 
+// The values of slot k of term q at the 16 lanes' nodes row (live of them loaded), as two
+// halves of 8 doubles; every live lane loads, so that no gather waits for a comparison.
+__attribute__((target("avx512f"))) inline void slotValues512(const LaneTerm &q, int k, const int *row, unsigned live,
+                                                             __m512d &xLo, __m512d &xHi) {
+  const __m512i at = _mm512_add_epi32(_mm512_loadu_si512((const void *)row), _mm512_set1_epi32(q.off[k]));
+  if (q.tivF != nullptr) {
+    // one gather of 16 exact single-precision copies, widened to the values themselves
+    const __m512i xi = _mm512_castps_si512(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)live, at, q.tivF, 4));
+    xLo = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 0)));
+    xHi = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 1)));
+  } else {
+    xLo = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), (__mmask8)(live & 0xffu),
+                                   _mm512_maskz_extracti64x4_epi64(0xff, at, 0), q.tiv, 8);
+    xHi = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), (__mmask8)(live >> 8),
+                                   _mm512_maskz_extracti64x4_epi64(0xff, at, 1), q.tiv, 8);
+  }
+}
+
+// |x| of every lane, the sign bit cleared as fabs clears it.
+__attribute__((target("avx512f"))) inline __m512d abs512(__m512d x) {
+  return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(0x7fffffffffffffffll)));
+}
+
 // Errors of 16 lanes as two halves of 8 doubles: per term r = e - 1, one gather per half and
 // slot, the slot's addition, the drop of the lanes past best; then e = max(e, r) as the serial
 // error keeps it.
 __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan, const int *node, int count,
                                                       real best, real *err, unsigned *unordered) {
   const unsigned live = count >= 16 ? 0xffffu : (1u << count) - 1u;
-  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
-  __mmask8 openLo = liveLo, openHi = liveHi, nanLo = 0, nanHi = 0;
+  __mmask8 openLo = (__mmask8)(live & 0xffu), openHi = (__mmask8)(live >> 8), nanLo = 0, nanHi = 0;
   const __m512d bound = _mm512_set1_pd(best), one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
-  const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffffll);
   __m512d eLo = zero, eHi = zero;
   for (int t = 0; t < plan.nterm && (openLo | openHi) != 0; t++) {
     const LaneTerm &q = plan.term[t];
     const int *row = node + q.part * kMaxLanes;
-    const __m256i bLo = _mm256_loadu_si256((const __m256i *)row), bHi = _mm256_loadu_si256((const __m256i *)(row + 8));
-    const __m512i rowAll = _mm512_loadu_si512((const void *)row);
     __m512d rLo = _mm512_sub_pd(eLo, one), rHi = _mm512_sub_pd(eHi, one);
     if (t == plan.rowTerm) {
       // w once per mismatch in every open lane, the lanes with more mismatches going on longer
@@ -162,38 +181,58 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
       }
       openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
       openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
-    }
-    for (int k = 0; t != plan.rowTerm && k < q.n && (openLo | openHi) != 0; k++) {
-      const __m256i o = _mm256_set1_epi32(q.off[k]);
-      // every live lane loads, so that no gather waits for the comparison before it
-      __m512d xLo, xHi;
-      if (q.tivF != nullptr) {
-        // one gather of 16 exact single-precision copies, widened to the values themselves
-        const __m512 x = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)live,
-                                                  _mm512_add_epi32(rowAll, _mm512_set1_epi32(q.off[k])), q.tivF, 4);
-        const __m512i xi = _mm512_castps_si512(x);
-        xLo = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 0)));
-        xHi = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 1)));
-      } else {
-        xLo = _mm512_mask_i32gather_pd(zero, liveLo, _mm256_add_epi32(bLo, o), q.tiv, 8);
-        xHi = _mm512_mask_i32gather_pd(zero, liveHi, _mm256_add_epi32(bHi, o), q.tiv, 8);
+    } else if (q.type <= 1) {
+      for (int k = 0; k < q.n && (openLo | openHi) != 0; k++) {
+        __m512d xLo, xHi;
+        slotValues512(q, k, row, live, xLo, xHi);
+        const real w = q.weight != nullptr ? q.weight[k] : q.uw;
+        const __m512d v = _mm512_set1_pd(q.val[k]);
+        __m512d aLo, aHi;
+        if (q.type == 0) {
+          // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
+          const __m512d w1 = _mm512_set1_pd(w * 1.0), w0 = _mm512_set1_pd(w * 0.0);
+          aLo = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xLo, v, _CMP_NEQ_UQ), w0, w1);
+          aHi = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xHi, v, _CMP_NEQ_UQ), w0, w1);
+        } else {
+          const __m512d wv = _mm512_set1_pd(w);
+          aLo = _mm512_mul_pd(wv, abs512(_mm512_sub_pd(v, xLo)));
+          aHi = _mm512_mul_pd(wv, abs512(_mm512_sub_pd(v, xHi)));
+        }
+        rLo = _mm512_add_pd(rLo, aLo);
+        rHi = _mm512_add_pd(rHi, aHi);
+        // dropped when r > best; an unordered sum is not past best, as > says
+        openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
+        openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
       }
-      const real w = q.weight != nullptr ? q.weight[k] : q.uw;
-      const __m512d v = _mm512_set1_pd(q.val[k]);
-      __m512d aLo, aHi;
-      if (q.type == 0) {
-        // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
-        const __m512d w1 = _mm512_set1_pd(w * 1.0), w0 = _mm512_set1_pd(w * 0.0);
-        aLo = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xLo, v, _CMP_NEQ_UQ), w0, w1);
-        aHi = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xHi, v, _CMP_NEQ_UQ), w0, w1);
-      } else {
-        const __m512d wv = _mm512_set1_pd(w);
-        aLo = _mm512_mul_pd(wv, _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(_mm512_sub_pd(v, xLo)), magnitude)));
-        aHi = _mm512_mul_pd(wv, _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(_mm512_sub_pd(v, xHi)), magnitude)));
+    } else {
+      // the sum of w (d d) or the largest w |d|, then added to e - 1 as the serial term adds it
+      const bool squares = q.type == 2;
+      __m512d sLo = zero, sHi = zero;
+      for (int k = 0; k < q.n && (openLo | openHi) != 0; k++) {
+        __m512d xLo, xHi;
+        slotValues512(q, k, row, live, xLo, xHi);
+        const __m512d wv = _mm512_set1_pd(q.weight != nullptr ? q.weight[k] : q.uw);
+        const __m512d v = _mm512_set1_pd(q.val[k]);
+        const __m512d dLo = _mm512_sub_pd(v, xLo), dHi = _mm512_sub_pd(v, xHi);
+        if (squares) {
+          sLo = _mm512_add_pd(sLo, _mm512_mul_pd(wv, _mm512_mul_pd(dLo, dLo)));
+          sHi = _mm512_add_pd(sHi, _mm512_mul_pd(wv, _mm512_mul_pd(dHi, dHi)));
+          continue;
+        }
+        // a deviation replaces the largest when greater, as > says (never when unordered)
+        const __m512d aLo = _mm512_mul_pd(wv, abs512(dLo)), aHi = _mm512_mul_pd(wv, abs512(dHi));
+        sLo = _mm512_mask_mov_pd(sLo, _mm512_cmp_pd_mask(aLo, sLo, _CMP_GT_OQ), aLo);
+        sHi = _mm512_mask_mov_pd(sHi, _mm512_cmp_pd_mask(aHi, sHi, _CMP_GT_OQ), aHi);
+        openLo = _mm512_mask_cmp_pd_mask(openLo, _mm512_add_pd(rLo, sLo), bound, _CMP_NGT_UQ);
+        openHi = _mm512_mask_cmp_pd_mask(openHi, _mm512_add_pd(rHi, sHi), bound, _CMP_NGT_UQ);
       }
-      rLo = _mm512_add_pd(rLo, aLo);
-      rHi = _mm512_add_pd(rHi, aHi);
-      // dropped when r > best; an unordered sum is not past best, as > says
+      if (squares) {
+        const __m512d scale = _mm512_set1_pd(q.scale);
+        sLo = _mm512_mul_pd(_mm512_maskz_sqrt_pd(0xff, sLo), scale);
+        sHi = _mm512_mul_pd(_mm512_maskz_sqrt_pd(0xff, sHi), scale);
+      }
+      rLo = _mm512_add_pd(rLo, sLo);
+      rHi = _mm512_add_pd(rHi, sHi);
       openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
       openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
     }
@@ -272,6 +311,22 @@ __attribute__((target("avx2"))) inline bool anyOpen256(__m256d lo, __m256d hi) {
   return _mm256_movemask_pd(_mm256_or_pd(lo, hi)) != 0;
 }
 
+// The values of slot k of term q at the 8 lanes' nodes row (the lanes of live loaded), as two
+// halves of 4 doubles; every live lane loads, so that no gather waits for a comparison.
+__attribute__((target("avx2"))) inline void slotValues256(const LaneTerm &q, int k, const int *row, __m256i live,
+                                                          __m256d liveLo, __m256d liveHi, __m256d &xLo, __m256d &xHi) {
+  const __m256i at = _mm256_add_epi32(_mm256_loadu_si256((const __m256i *)row), _mm256_set1_epi32(q.off[k]));
+  if (q.tivF != nullptr) {
+    // one gather of 8 exact single-precision copies, widened to the values themselves
+    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), q.tivF, at, _mm256_castsi256_ps(live), 4);
+    xLo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+    xHi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+  } else {
+    xLo = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), q.tiv, _mm256_castsi256_si128(at), liveLo, 8);
+    xHi = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), q.tiv, _mm256_extracti128_si256(at, 1), liveHi, 8);
+  }
+}
+
 // Errors of 8 lanes as two halves of 4 doubles, as errors512 forms them.
 __attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, const int *node, int count, real best,
                                                    real *err, unsigned *unordered) {
@@ -286,40 +341,60 @@ __attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, co
   for (int t = 0; t < plan.nterm && anyOpen256(openLo, openHi); t++) {
     const LaneTerm &q = plan.term[t];
     const int *row = node + q.part * kMaxLanes;
-    const __m128i bLo = _mm_loadu_si128((const __m128i *)row), bHi = _mm_loadu_si128((const __m128i *)(row + 4));
-    const __m256i rowAll = _mm256_loadu_si256((const __m256i *)row);
     __m256d rLo = _mm256_sub_pd(eLo, one), rHi = _mm256_sub_pd(eHi, one);
-    for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
-      const __m128i o = _mm_set1_epi32(q.off[k]);
-      // every live lane loads, so that no gather waits for the comparison before it
-      __m256d xLo, xHi;
-      if (q.tivF != nullptr) {
-        // one gather of 8 exact single-precision copies, widened to the values themselves
-        const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), q.tivF,
-                                                  _mm256_add_epi32(rowAll, _mm256_set1_epi32(q.off[k])),
-                                                  _mm256_castsi256_ps(live), 4);
-        xLo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
-        xHi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
-      } else {
-        xLo = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bLo, o), liveLo, 8);
-        xHi = _mm256_mask_i32gather_pd(zero, q.tiv, _mm_add_epi32(bHi, o), liveHi, 8);
+    if (q.type <= 1) {
+      for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
+        __m256d xLo, xHi;
+        slotValues256(q, k, row, live, liveLo, liveHi, xLo, xHi);
+        const real w = q.weight != nullptr ? q.weight[k] : q.uw;
+        const __m256d v = _mm256_set1_pd(q.val[k]);
+        __m256d aLo, aHi;
+        if (q.type == 0) {
+          // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
+          const __m256d w1 = _mm256_set1_pd(w * 1.0), w0 = _mm256_set1_pd(w * 0.0);
+          aLo = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xLo, v, _CMP_NEQ_UQ));
+          aHi = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xHi, v, _CMP_NEQ_UQ));
+        } else {
+          const __m256d wv = _mm256_set1_pd(w);
+          aLo = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xLo), magnitude));
+          aHi = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xHi), magnitude));
+        }
+        rLo = _mm256_add_pd(rLo, aLo);
+        rHi = _mm256_add_pd(rHi, aHi);
+        // dropped when r > best; an unordered sum is not past best, as > says
+        openLo = _mm256_and_pd(openLo, _mm256_cmp_pd(rLo, bound, _CMP_NGT_UQ));
+        openHi = _mm256_and_pd(openHi, _mm256_cmp_pd(rHi, bound, _CMP_NGT_UQ));
       }
-      const real w = q.weight != nullptr ? q.weight[k] : q.uw;
-      const __m256d v = _mm256_set1_pd(q.val[k]);
-      __m256d aLo, aHi;
-      if (q.type == 0) {
-        // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
-        const __m256d w1 = _mm256_set1_pd(w * 1.0), w0 = _mm256_set1_pd(w * 0.0);
-        aLo = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xLo, v, _CMP_NEQ_UQ));
-        aHi = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xHi, v, _CMP_NEQ_UQ));
-      } else {
-        const __m256d wv = _mm256_set1_pd(w);
-        aLo = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xLo), magnitude));
-        aHi = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xHi), magnitude));
+    } else {
+      // the sum of w (d d) or the largest w |d|, then added to e - 1 as the serial term adds it
+      const bool squares = q.type == 2;
+      __m256d sLo = zero, sHi = zero;
+      for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
+        __m256d xLo, xHi;
+        slotValues256(q, k, row, live, liveLo, liveHi, xLo, xHi);
+        const __m256d wv = _mm256_set1_pd(q.weight != nullptr ? q.weight[k] : q.uw);
+        const __m256d v = _mm256_set1_pd(q.val[k]);
+        const __m256d dLo = _mm256_sub_pd(v, xLo), dHi = _mm256_sub_pd(v, xHi);
+        if (squares) {
+          sLo = _mm256_add_pd(sLo, _mm256_mul_pd(wv, _mm256_mul_pd(dLo, dLo)));
+          sHi = _mm256_add_pd(sHi, _mm256_mul_pd(wv, _mm256_mul_pd(dHi, dHi)));
+          continue;
+        }
+        // a deviation replaces the largest when greater, as > says (never when unordered)
+        const __m256d aLo = _mm256_mul_pd(wv, _mm256_and_pd(dLo, magnitude));
+        const __m256d aHi = _mm256_mul_pd(wv, _mm256_and_pd(dHi, magnitude));
+        sLo = _mm256_blendv_pd(sLo, aLo, _mm256_cmp_pd(aLo, sLo, _CMP_GT_OQ));
+        sHi = _mm256_blendv_pd(sHi, aHi, _mm256_cmp_pd(aHi, sHi, _CMP_GT_OQ));
+        openLo = _mm256_and_pd(openLo, _mm256_cmp_pd(_mm256_add_pd(rLo, sLo), bound, _CMP_NGT_UQ));
+        openHi = _mm256_and_pd(openHi, _mm256_cmp_pd(_mm256_add_pd(rHi, sHi), bound, _CMP_NGT_UQ));
       }
-      rLo = _mm256_add_pd(rLo, aLo);
-      rHi = _mm256_add_pd(rHi, aHi);
-      // dropped when r > best; an unordered sum is not past best, as > says
+      if (squares) {
+        const __m256d scale = _mm256_set1_pd(q.scale);
+        sLo = _mm256_mul_pd(_mm256_sqrt_pd(sLo), scale);
+        sHi = _mm256_mul_pd(_mm256_sqrt_pd(sHi), scale);
+      }
+      rLo = _mm256_add_pd(rLo, sLo);
+      rHi = _mm256_add_pd(rHi, sHi);
       openLo = _mm256_and_pd(openLo, _mm256_cmp_pd(rLo, bound, _CMP_NGT_UQ));
       openHi = _mm256_and_pd(openHi, _mm256_cmp_pd(rHi, bound, _CMP_NGT_UQ));
     }
@@ -511,12 +586,27 @@ unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int 
     for (int t = 0; t < plan.nterm && kept; t++) {
       const LaneTerm &q = plan.term[t];
       const real *tp = q.tiv + node[q.part * kMaxLanes + i];
-      real r = e - 1.0;
+      real r = e - 1.0, s = 0.0;
       for (int k = 0; k < q.n && kept; k++) {
         const real w = q.weight != nullptr ? q.weight[k] : q.uw;
-        r += q.type == 0 ? w * (q.val[k] != tp[q.off[k]] ? 1.0 : 0.0) : w * fabs(q.val[k] - tp[q.off[k]]);
+        const real d = q.val[k] - tp[q.off[k]];
+        if (q.type == 0) {
+          r += w * (q.val[k] != tp[q.off[k]] ? 1.0 : 0.0);
+        } else if (q.type == 1) {
+          r += w * fabs(d);
+        } else if (q.type == 2) {
+          s += w * (d * d);
+          continue;
+        } else {
+          const real a = w * fabs(d);
+          if (a > s) s = a;
+          continue;
+        }
         kept = !(r > best);
       }
+      if (q.type == 2) r = r + sqrt(s) * q.scale;
+      if (q.type == 4) r = r + s;
+      if (q.type >= 2) kept = !(r > best);
       unord = unord || r != r;
       if (r > e) e = r;
     }

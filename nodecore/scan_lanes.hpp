@@ -175,8 +175,9 @@ int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real
 }
 
 // ---------------------------------------------------------------------------------------
-// Errors in lanes: the mismatch (type 0) and L-1 (type 1) terms of exact slots, over the
-// variables and parts of an event, for a block of candidates side by side.
+// Errors in lanes: the mismatch (type 0), L-1 (type 1), L-2 (type 2) and L-infinity (type 4)
+// terms of exact slots, over the variables and parts of an event, for a block of candidates
+// side by side.
 //
 // Each lane adds the terms of its candidate as the serial error does, slot by slot in the same
 // order with the same operations, so its sums carry the same bits. With weights that are not
@@ -185,7 +186,9 @@ int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real
 // passes the best: the lanes drop against the best at the block's start, which is never below
 // the best when a candidate is decided, and the block is then decided candidate by candidate.
 // An unordered sum (a NaN met on the way) has no such order: its candidate is decided by the
-// serial error.
+// serial error. The L-2 term is decided once its sum of squares is complete, as the serial term
+// is (a NaN further on would keep a candidate a partial sum drops); the largest deviation of the
+// L-infinity term never shrinks and is never NaN, so it drops lanes slot by slot.
 
 // One term of the error: n slots of variable values tiv (the variable in its part's training
 // image), the candidate read at the node of its part's row.
@@ -196,7 +199,8 @@ struct LaneTerm {
   const real *weight = nullptr;  // slot weights, or NULL for the uniform weight uw
   real uw = 0.0;
   int n = 0;
-  int type = 0;  // 0 mismatches, 1 absolute differences
+  int type = 0;  // 0 mismatches, 1 absolute differences, 2 root of squares, 4 largest deviation
+  real scale = 0.0;  // type 2: the factor of the root (the reciprocal of the threshold)
   int part = 0;  // row of candidate nodes
   // byte codes of the variable when the plan's rows count the term's mismatches, or NULL
   const uint8_t *code = nullptr;

@@ -178,34 +178,6 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
   return c.maxProp != nullptr ? proportionCode(c.maxProp, c.nskipCheck, nvar) : 0;
 }
 
-// Single-precision copies of the conditioning level's training images for the scan in lanes:
-// ti[t].valFloat[v] holds variable v of image t when every value converts exactly, NULL
-// otherwise. No copies when the scan runs the serial loop.
-int makeFloatCopies(const CondLevel &c, int nti, int nvar, TiView *ti, WorkArray<float> &store,
-                    WorkArray<const float *> &var) {
-  if (scanLaneForm() == LaneForm::kScalar) return 0;
-  int64_t total = 0;
-  for (int t = 0; t < nti; t++) total += (int64_t)nvar * ti[t].nxyz;
-  int err;
-  if (total == 0) return 0;
-  if ((err = store.allocCount(total)) != 0 || (err = var.allocCount((int64_t)nti * nvar)) != 0) return err;
-  float *next = store.get();
-  for (int t = 0; t < nti; t++) {
-    for (int v = 0; v < nvar; v++) {
-      const real *src = c.trainImage[t].var + (size_t)v * ti[t].nxyz;
-      bool exact = true;
-      for (int i = 0; i < ti[t].nxyz && exact; i++) {
-        exact = fitsFloatExactly(src[i]);
-        if (exact) next[i] = (float)src[i];
-      }
-      var[(size_t)t * nvar + v] = exact ? next : nullptr;
-      next += ti[t].nxyz;
-    }
-    ti[t].valFloat = var.get() + (size_t)t * nvar;
-  }
-  return 0;
-}
-
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
 // other part of its data events: by the serial frame, or with omp by the OpenMP frame with nth
 // (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
@@ -248,9 +220,6 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   if (int e = aborted(a.progressMonitor)) return e;
 
   for (int t = 0; t < nti; t++) ti[t] = tiViewOf(c.trainImage[t], c.tiMissingCount[t]);
-  WorkArray<float> tiFloat;
-  WorkArray<const float *> tiFloatVar;
-  if ((err = makeFloatCopies(c, nti, nvar, ti.get(), tiFloat, tiFloatVar)) != 0) return err;
   for (int v = 0; v < nvar; v++) {
     VarSettings &vs = var[v];
     vs = VarSettings{};
@@ -264,6 +233,8 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     vs.maxPropIneq = c.maxProp != nullptr ? c.maxProp[v] : 1.0;
     invThreshold[v] = 1.0 / c.threshold[v];
   }
+  ImageCopies copies;
+  if ((err = copies.make(c.trainImage, ti.get(), nti, nvar, var.get())) != 0) return err;
   PassParams partPp[2];
   PassParams &ppc = partPp[kCondPart];
   ppc.nneigh = c.nneigh;

@@ -338,8 +338,8 @@ TEST(ScanLanes, SharedScansHaltedInsideABlock) {
 
 // One image of two variables (categories 0..2, values in quarters, some of them NaN when asked)
 // read by every part; part p >= 1 sees candidate m at its counterpart map[p][m], an interior
-// node. Term t reads variable t % 2 (type 0 on the categories, type 1 on the values) of part
-// t % nparts, with slot weights or the uniform weight.
+// node. Term t reads variable t % 2 (type 0 on the categories; on the values type 1, or the
+// type `odd` names) of part t % nparts, with slot weights or the uniform weight.
 struct ErrorCase {
   int nx, ny;
   std::vector<real> ti;
@@ -353,7 +353,8 @@ struct ErrorCase {
   ErrorLanePlan plan;
   FixedTransform tr;
 
-  ErrorCase(int nterm, int nparts, bool slotWeights, bool nan, real invThr, unsigned seed, int nslot = 12)
+  ErrorCase(int nterm, int nparts, bool slotWeights, bool nan, real invThr, unsigned seed, int nslot = 12,
+            int odd = 1)
       : nx(41), ny(37) {
     std::mt19937 gen(seed);
     const int nxyz = nx * ny, r = 3;
@@ -404,7 +405,8 @@ struct ErrorCase {
       q.weight = slotWeights ? weight[t].data() : nullptr;
       q.uw = invThr * (1.0 / n);
       q.n = n;
-      q.type = t % 2;
+      q.type = t % 2 == 0 ? 0 : odd;
+      q.scale = invThr * 0.6;
       q.part = t % nparts;
     }
   }
@@ -450,7 +452,23 @@ bool serialError(const ErrorLanePlan &plan, int m, real best, real &e) {
     const LaneTerm &q = plan.term[t];
     const real *tp = q.tiv + (q.part == 0 ? m : plan.map[q.part][m]);
     real r = e - 1.0;
-    for (int k = 0; k < q.n; k++) {
+    if (q.type >= 2) {
+      // the whole sum of squares, or the largest deviation, before the drop
+      real s = 0.0;
+      for (int k = 0; k < q.n; k++) {
+        const real w = q.weight != nullptr ? q.weight[k] : q.uw;
+        const real d = q.val[k] - tp[q.off[k]];
+        if (q.type == 2) {
+          s += w * (d * d);
+        } else {
+          const real a = w * fabs(d);
+          if (a > s) s = a;
+        }
+      }
+      r = q.type == 2 ? e - 1.0 + sqrt(s) * q.scale : e - 1.0 + s;
+      if (r > best) return false;
+    }
+    for (int k = 0; k < q.n && q.type < 2; k++) {
       const real w = q.weight != nullptr ? q.weight[k] : q.uw;
       const real x = tp[q.off[k]];
       r += q.type == 0 ? w * (q.val[k] != x ? 1.0 : 0.0) : w * fabs(q.val[k] - x);
@@ -527,6 +545,31 @@ TEST(ErrorLanes, TermsAndPartsAsTheSerialError) {
       for (int M : {1, 9, 16, 17, 100, ec.tr.N})
         for (int c0 : {0, 13}) expectErrorsAsSerial(ec, c0, M == ec.tr.N ? 1 : 29, M);
     }
+}
+
+// The L-2 term decided on its whole sum of squares (a NaN after a sum past best keeps the
+// candidate), the L-infinity term slot by slot on its largest deviation, among mismatch terms
+// and over several parts.
+TEST(ErrorLanes, SquaresAndLargestDeviationsAsTheSerialError) {
+  struct Shape {
+    int nterm, nparts;
+    bool slotWeights, nan;
+    real invThr;
+  };
+  const Shape shapes[] = {{2, 1, false, false, 20.0}, {2, 2, true, true, 5.0}, {4, 2, false, true, 20.0},
+                          {3, 3, true, false, 1.0},   {2, 1, false, true, 0.5}, {6, 2, true, true, 40.0}};
+  for (int odd : {2, 4})
+    for (const Shape &sh : shapes)
+      for (unsigned seed : {1u, 2u, 3u}) {
+        ErrorCase ec(sh.nterm, sh.nparts, sh.slotWeights, sh.nan, sh.invThr, 90 * seed + sh.nterm, 12, odd);
+        SCOPED_TRACE(testing::Message() << "type " << odd << " seed " << seed << (sh.nan ? " nan" : "")
+                                        << " invThr " << sh.invThr);
+        for (int M : {1, 17, 100, ec.tr.N})
+          for (int c0 : {0, 13}) expectErrorsAsSerial(ec, c0, M == ec.tr.N ? 1 : 29, M);
+        ec.plantExact(40);
+        expectErrorsAsSerial(ec, 0, 1, ec.tr.N);
+        for (int haltAfter : {5, 60}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, 3, 0.5);
+      }
 }
 
 TEST(ErrorLanes, ExactMatchesInsideAndAtTheEdgeOfBlocks) {
