@@ -231,18 +231,25 @@ struct ErrorLanePlan {
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
                     unsigned *unordered);
 
-// The nodes of the next `count` candidates of the scan in every row of the plan: row 0 from the
-// cursor of tr, which moves past them, the other rows through their counterpart maps.
+// The nodes of `count` candidates in the rows p >= 1 of the plan whose bits are set in rows,
+// from their nodes in row 0 through the counterpart maps.
+inline void counterpartRows(const ErrorLanePlan &plan, int *node, int count, unsigned rows) {
+  for (int p = 1; p < plan.nparts; p++)
+    if ((rows >> p & 1u) != 0)
+      for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+}
+
+// The nodes of the next `count` candidates of the scan: row 0 from the cursor of tr, which moves
+// past them, and the rows p >= 1 whose bits are set in rows (by default every row).
 template <class Transform>
-inline void laneNodes(const ErrorLanePlan &plan, Transform &tr, int count, int *node) {
+inline void laneNodes(const ErrorLanePlan &plan, Transform &tr, int count, int *node, unsigned rows = ~0u) {
   {
     // the cursor in a local copy stays in registers while the nodes are stored
     Transform cursor = tr;
     for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
     tr = cursor;
   }
-  for (int p = 1; p < plan.nparts; p++)
-    for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
+  counterpartRows(plan, node, count, rows);
 }
 
 // Mismatch counts of the plan's row term for the `count` candidates at nodes row (16 of them),
@@ -254,9 +261,10 @@ void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim
 // e >= 0 the row term's sum e - 1 + w + ... is never below the same sum from 0, -1 + w + ...,
 // and the error never below either, so a candidate whose sum from 0 passes best is dropped by
 // the serial error too. The others are gathered in scan order into blocks of 16 and decided as
-// walkErrorLanes decides them. A candidate is asked whether the scan halts before it is
-// decided; a halt is final, so one found at a later candidate than the serial loop finds it
-// keeps the same decisions.
+// walkErrorLanes decides them; the counterparts of the parts the row term does not read are
+// looked up for those alone. A candidate is asked whether the scan halts before it is decided;
+// a halt is final, so one found at a later candidate than the serial loop finds it keeps the
+// same decisions.
 template <class Transform, class Decide, class Serial>
 int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
                       Serial serial) {
@@ -271,7 +279,10 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
   real limBest = -1.0;
   int nkept = 0;
   // decides the kept candidates in order; true when the scan ends at candidate *end
+  // the rows read before the filter, and the others
+  const unsigned filterRows = 1u << q.part, laterRows = ~filterRows & ~1u;
   auto decideKept = [&](int *end) {
+    counterpartRows(plan, kept, nkept, laterRows);
     unsigned unordered = 0;
     const unsigned open = errorLanes(LaneForm::kAvx512, plan, kept, nkept, best, err, &unordered);
     for (int i = 0; i < nkept; i++) {
@@ -295,7 +306,7 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
     // with every candidate before k decided, a halt here ends the scan where the serial loop does
     if (nkept == 0 && tr.halt(k)) return k;
     const int count = M - k < kMaxLanes ? M - k : kMaxLanes;
-    laneNodes(plan, tr, count, node);
+    laneNodes(plan, tr, count, node, filterRows);
     if (best != limBest) {
       limBest = best;
       real r = 0.0 - 1.0;
@@ -306,7 +317,8 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
     rowTermCounts(plan, node + q.part * kMaxLanes, count, lim, mm);
     for (int i = 0; i < count; i++) {
       if (mm[i] > lim) continue;
-      for (int p = 0; p < plan.nparts; p++) kept[p * kMaxLanes + nkept] = node[p * kMaxLanes + i];
+      kept[nkept] = node[i];
+      kept[q.part * kMaxLanes + nkept] = node[q.part * kMaxLanes + i];
       keptIndex[nkept++] = k + i;
       if (nkept == kMaxLanes && decideKept(&end)) return end;
     }
