@@ -98,11 +98,8 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rowCountsAt(const uint8_t *
   return (unsigned)openLo | (unsigned)openHi << 8;
 }
 
-// 16 lanes of byte codes as two halves of 8: one 8-byte load per lane and segment, the bytes
-// of the segment's slots compared at once and their mismatches summed per lane.
-__attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, LaneCursors &cur, int count,
-                                                              const RowPlan &plan, int lim, int *node, int *mm) {
-  // the nodes of the lanes, then every cursor 16 candidates on, as the scalar cursor moves
+// The nodes of the 16 lanes, then every cursor 16 candidates on, as the scalar cursor moves.
+__attribute__((target("avx512f"))) void cursorNodes512(LaneCursors &cur, int *node) {
   __m512i cx = _mm512_load_si512((const void *)cur.cx), cy = _mm512_load_si512((const void *)cur.cy);
   __m512i cz = _mm512_load_si512((const void *)cur.cz);
   const __m512i base = _mm512_add_epi32(
@@ -126,6 +123,13 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
     _mm512_store_si512((void *)cur.cy, cy);
     _mm512_store_si512((void *)cur.cz, cz);
   }
+}
+
+// 16 lanes of byte codes as two halves of 8: one 8-byte load per lane and segment, the bytes
+// of the segment's slots compared at once and their mismatches summed per lane.
+__attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code, LaneCursors &cur, int count,
+                                                              const RowPlan &plan, int lim, int *node, int *mm) {
+  cursorNodes512(cur, node);
   return rowCountsAt(code, plan, node, count, lim, mm);
 }
 
@@ -156,7 +160,8 @@ __attribute__((target("avx512f"))) inline __m512d abs512(__m512d x) {
 // slot, the slot's addition, the drop of the lanes past best; then e = max(e, r) as the serial
 // error keeps it.
 __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan, const int *node, int count,
-                                                      real best, real *err, unsigned *unordered) {
+                                                      real best, real *err, unsigned *unordered,
+                                                      const int *rowCounts) {
   const unsigned live = count >= 16 ? 0xffffu : (1u << count) - 1u;
   __mmask8 openLo = (__mmask8)(live & 0xffu), openHi = (__mmask8)(live >> 8), nanLo = 0, nanHi = 0;
   const __m512d bound = _mm512_set1_pd(best), one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
@@ -168,7 +173,10 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
     if (t == plan.rowTerm) {
       // w once per mismatch in every open lane, the lanes with more mismatches going on longer
       alignas(64) int mm[16];
-      (void)rowCountsAt(q.code, plan.rows, row, count, q.n, mm);
+      if (rowCounts != nullptr)
+        memcpy(mm, rowCounts, sizeof mm);
+      else
+        (void)rowCountsAt(q.code, plan.rows, row, count, q.n, mm);
       const __m512i c = _mm512_load_si512((const void *)mm);
       const __mmask16 open = (__mmask16)((unsigned)openLo | (unsigned)openHi << 8);
       int most = 0;
@@ -562,6 +570,14 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
   return true;
 }
 
+void laneCursorNodes(LaneCursors &c, int *node) {
+#ifdef ZARN_SCAN_LANES_X86
+  cursorNodes512(c, node);
+#else
+  (void)c; (void)node;
+#endif
+}
+
 unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
                        int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
@@ -573,9 +589,9 @@ unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const Row
 }
 
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
-                    unsigned *unordered) {
+                    unsigned *unordered, const int *rowCounts) {
 #ifdef ZARN_SCAN_LANES_X86
-  if (f == LaneForm::kAvx512) return errors512(plan, node, count, best, err, unordered);
+  if (f == LaneForm::kAvx512) return errors512(plan, node, count, best, err, unordered, rowCounts);
   if (f == LaneForm::kAvx2) return errors256(plan, node, count, best, err, unordered);
 #endif
   // one lane at a time: the serial error
@@ -619,11 +635,12 @@ unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int 
   return open;
 }
 
-void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm) {
+unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
-  (void)rowCountsAt(plan.term[plan.rowTerm].code, plan.rows, row, count, lim, mm);
+  return rowCountsAt(plan.term[plan.rowTerm].code, plan.rows, row, count, lim, mm);
 #else
   (void)plan; (void)row; (void)count; (void)lim; (void)mm;
+  return 0;
 #endif
 }
 

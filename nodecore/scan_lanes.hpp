@@ -140,18 +140,10 @@ struct LaneCursors {
   int px = 0, py = 0, pz = 0, Wx = 1, Wy = 1, Wz = 1, origin = 0, nx = 0, nxy = 0;
 };
 
-// Mismatch counts of the `count` candidates (at most 16) at the lane cursors c, on the codes
-// by the plan, as countMismatchLanes gives them; their nodes go to node and every cursor moves
-// on by 16 candidates. The row form must be available.
-unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
-                       int *mm);
-
-// The scan of one tabulated categorical variable (n >= 1 slots) on rows of byte codes, its
-// candidates placed by the window cursor of tr (a FixedTransform), which is left as it was.
+// The lane cursors of a scan from the window cursor of tr (a FixedTransform), which is left as
+// it was: lane i i candidates on.
 template <class Transform>
-int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real *tab, Transform &tr, int M,
-                     real &best, int &bestNode) {
-  LaneCursors c;
+void startLaneCursors(const Transform &tr, LaneCursors &c) {
   Transform cursor = tr;
   for (int i = 0; i < kMaxLanes; i++, cursor.advance()) {
     c.cx[i] = cursor.cx;
@@ -170,6 +162,25 @@ int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real
   c.origin = tr.origin;
   c.nx = tr.nx;
   c.nxy = tr.nxy;
+}
+
+// The nodes of the 16 lanes at the cursors c into node, then every cursor 16 candidates on, as
+// the window cursor moves; the row form must be available.
+void laneCursorNodes(LaneCursors &c, int *node);
+
+// Mismatch counts of the `count` candidates (at most 16) at the lane cursors c, on the codes
+// by the plan, as countMismatchLanes gives them; their nodes go to node and every cursor moves
+// on by 16 candidates. The row form must be available.
+unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
+                       int *mm);
+
+// The scan of one tabulated categorical variable (n >= 1 slots) on rows of byte codes, its
+// candidates placed by the window cursor of tr (a FixedTransform), which is left as it was.
+template <class Transform>
+int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real *tab, Transform &tr, int M,
+                     real &best, int &bestNode) {
+  LaneCursors c;
+  startLaneCursors(tr, c);
   auto count = [&](int k, int lim, int *node, int *mm) { return countRowLanes(code, c, k, plan, lim, node, mm); };
   return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode);
 }
@@ -227,9 +238,10 @@ struct ErrorLanePlan {
 // Errors of `count` candidates (at most laneWidth(f)) over the plan's terms, candidate i at
 // node[p * kMaxLanes + i] in row p. Returns the bit set of the candidates whose error does not
 // pass best, their errors in err; the candidates of that set met by an unordered sum go to
-// *unordered. f is a lane form the processor has.
+// *unordered. f is a lane form the processor has. rowCounts holds the row term's exact
+// mismatch counts of the candidates when they are counted already, or is NULL.
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
-                    unsigned *unordered);
+                    unsigned *unordered, const int *rowCounts = nullptr);
 
 // The nodes of `count` candidates in the rows p >= 1 of the plan whose bits are set in rows,
 // from their nodes in row 0 through the counterpart maps.
@@ -239,22 +251,36 @@ inline void counterpartRows(const ErrorLanePlan &plan, int *node, int count, uns
       for (int i = 0; i < count; i++) node[p * kMaxLanes + i] = plan.map[p][node[i]];
 }
 
-// The nodes of the next `count` candidates of the scan: row 0 from the cursor of tr, which moves
-// past them, and the rows p >= 1 whose bits are set in rows (by default every row).
+// The nodes of a scan's candidates, in blocks of `width`, from the window cursor of a transform
+// (a FixedTransform): for blocks of 16 where the row form runs, 16 lane cursors moved side by
+// side; otherwise the cursor itself, moved candidate by candidate.
 template <class Transform>
-inline void laneNodes(const ErrorLanePlan &plan, Transform &tr, int count, int *node, unsigned rows = ~0u) {
-  {
-    // the cursor in a local copy stays in registers while the nodes are stored
-    Transform cursor = tr;
-    for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
-    tr = cursor;
+struct LaneNodes {
+  Transform &tr;
+  const bool side;
+  LaneCursors c;
+  LaneNodes(Transform &t, int width) : tr(t), side(width == kMaxLanes && rowLanesAvailable()) {
+    if (side) startLaneCursors(tr, c);
   }
-  counterpartRows(plan, node, count, rows);
-}
+  // the nodes of the next `count` candidates (at most 16) in row 0 of node, and the rows p >= 1
+  // of the plan whose bits are set in rows
+  void next(const ErrorLanePlan &plan, int count, int *node, unsigned rows = ~0u) {
+    if (side) {
+      laneCursorNodes(c, node);
+    } else {
+      // the cursor in a local copy stays in registers while the nodes are stored
+      Transform cursor = tr;
+      for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
+      tr = cursor;
+    }
+    counterpartRows(plan, node, count, rows);
+  }
+};
 
 // Mismatch counts of the plan's row term for the `count` candidates at nodes row (16 of them),
-// exact up to lim and some number above lim otherwise; the row form must be available.
-void rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm);
+// exact up to lim and some number above lim otherwise; returns the bit set of the candidates
+// whose count does not pass lim. The row form must be available.
+unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm);
 
 // The scan of an event planned in lanes whose row term comes after other terms, on rows of
 // byte codes: every candidate whose row term alone passes best is dropped first. From an error
@@ -271,20 +297,22 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
   alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
   alignas(64) int kept[kMaxLaneParts * kMaxLanes] = {};
   alignas(64) int mm[kMaxLanes];
+  alignas(64) int keptCount[kMaxLanes];
   alignas(64) real err[kMaxLanes];
-  int keptIndex[2 * kMaxLanes];
+  int keptIndex[kMaxLanes];
   const LaneTerm &q = plan.term[plan.rowTerm];
   // lim: the largest count whose sum from 0 does not pass the best the limit was taken for
   int lim = -1;
   real limBest = -1.0;
   int nkept = 0;
-  // decides the kept candidates in order; true when the scan ends at candidate *end
   // the rows read before the filter, and the others
   const unsigned filterRows = 1u << q.part, laterRows = ~filterRows & ~1u;
+  // decides the kept candidates in order, their counts as the filter found them; true when the
+  // scan ends at candidate *end
   auto decideKept = [&](int *end) {
     counterpartRows(plan, kept, nkept, laterRows);
     unsigned unordered = 0;
-    const unsigned open = errorLanes(LaneForm::kAvx512, plan, kept, nkept, best, err, &unordered);
+    const unsigned open = errorLanes(LaneForm::kAvx512, plan, kept, nkept, best, err, &unordered, keptCount);
     for (int i = 0; i < nkept; i++) {
       if (tr.halt(keptIndex[i])) {
         *end = keptIndex[i];
@@ -302,11 +330,12 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
     return false;
   };
   int end = M;
+  LaneNodes<Transform> nodes(tr, kMaxLanes);
   for (int k = 0; k < M;) {
     // with every candidate before k decided, a halt here ends the scan where the serial loop does
     if (nkept == 0 && tr.halt(k)) return k;
     const int count = M - k < kMaxLanes ? M - k : kMaxLanes;
-    laneNodes(plan, tr, count, node, filterRows);
+    nodes.next(plan, count, node, filterRows);
     if (best != limBest) {
       limBest = best;
       real r = 0.0 - 1.0;
@@ -314,11 +343,11 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
       if (!(r > best))
         for (lim = 0; lim < q.n && !(r + q.uw * 1.0 > best); lim++) r += q.uw * 1.0;
     }
-    rowTermCounts(plan, node + q.part * kMaxLanes, count, lim, mm);
-    for (int i = 0; i < count; i++) {
-      if (mm[i] > lim) continue;
+    for (unsigned in = rowTermCounts(plan, node + q.part * kMaxLanes, count, lim, mm); in != 0; in &= in - 1) {
+      const int i = __builtin_ctz(in);
       kept[nkept] = node[i];
       kept[q.part * kMaxLanes + nkept] = node[q.part * kMaxLanes + i];
+      keptCount[nkept] = mm[i];
       keptIndex[nkept++] = k + i;
       if (nkept == kMaxLanes && decideKept(&end)) return end;
     }
@@ -339,10 +368,11 @@ int walkErrorLanes(LaneForm f, const ErrorLanePlan &plan, Transform &tr, int M, 
   alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
   alignas(64) real err[kMaxLanes];
   const int width = laneWidth(f);
+  LaneNodes<Transform> nodes(tr, width);
   for (int k = 0; k < M;) {
     if (tr.halt(k)) return k;
     const int count = M - k < width ? M - k : width;
-    laneNodes(plan, tr, count, node);
+    nodes.next(plan, count, node);
     unsigned unordered = 0;
     for (unsigned open = errorLanes(f, plan, node, count, best, err, &unordered); open != 0; open &= open - 1) {
       const int i = __builtin_ctz(open);
