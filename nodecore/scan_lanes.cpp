@@ -135,6 +135,14 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
 
 // The values of slot k of term q at the 16 lanes' nodes row (live of them loaded), as two
 // halves of 8 doubles; every live lane loads, so that no gather waits for a comparison.
+// The nodes of row p of the 16 lanes at their nodes in row 0 (node), through the counterpart
+// map of the part, for the lanes of mask `lanes` (the others 0).
+__attribute__((target("avx512f"))) inline void fillRow512(const ErrorLanePlan &plan, int p, int *node, __mmask16 lanes) {
+  const __m512i at = _mm512_loadu_si512((const void *)node);
+  _mm512_storeu_si512((void *)(node + p * kMaxLanes), _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, at,
+                                                                                 plan.map[p], 4));
+}
+
 __attribute__((target("avx512f"))) inline void slotValues512(const LaneTerm &q, int k, const int *row, unsigned live,
                                                              __m512d &xLo, __m512d &xHi) {
   const __m512i at = _mm512_add_epi32(_mm512_loadu_si512((const void *)row), _mm512_set1_epi32(q.off[k]));
@@ -159,16 +167,25 @@ __attribute__((target("avx512f"))) inline __m512d abs512(__m512d x) {
 // Errors of 16 lanes as two halves of 8 doubles: per term r = e - 1, one gather per half and
 // slot, the slot's addition, the drop of the lanes past best; then e = max(e, r) as the serial
 // error keeps it.
-__attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan, const int *node, int count,
-                                                      real best, real *err, unsigned *unordered,
+__attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan, int *node, unsigned filled,
+                                                      int count, real best, real *err, unsigned *unordered,
                                                       const int *rowCounts) {
   const unsigned live = count >= 16 ? 0xffffu : (1u << count) - 1u;
   __mmask8 openLo = (__mmask8)(live & 0xffu), openHi = (__mmask8)(live >> 8), nanLo = 0, nanHi = 0;
   const __m512d bound = _mm512_set1_pd(best), one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
   __m512d eLo = zero, eHi = zero;
+  // per row, the lanes that hold their nodes there
+  unsigned rowLanes[kMaxLaneParts];
+  for (int p = 0; p < plan.nparts; p++) rowLanes[p] = p == 0 || (filled >> p & 1u) != 0 ? live : 0u;
   for (int t = 0; t < plan.nterm && (openLo | openHi) != 0; t++) {
     const LaneTerm &q = plan.term[t];
-    const int *row = node + q.part * kMaxLanes;
+    int *row = node + q.part * kMaxLanes;
+    if (rowLanes[q.part] == 0) {
+      // the row term counts every live lane; the other terms read the open ones
+      rowLanes[q.part] = t == plan.rowTerm ? live : ((unsigned)openLo | (unsigned)openHi << 8);
+      fillRow512(plan, q.part, node, (__mmask16)rowLanes[q.part]);
+    }
+    const unsigned lanes = rowLanes[q.part];
     __m512d rLo = _mm512_sub_pd(eLo, one), rHi = _mm512_sub_pd(eHi, one);
     if (t == plan.rowTerm) {
       // w once per mismatch in every open lane, the lanes with more mismatches going on longer
@@ -192,7 +209,7 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
     } else if (q.type <= 1) {
       for (int k = 0; k < q.n && (openLo | openHi) != 0; k++) {
         __m512d xLo, xHi;
-        slotValues512(q, k, row, live, xLo, xHi);
+        slotValues512(q, k, row, lanes, xLo, xHi);
         const real w = q.weight != nullptr ? q.weight[k] : q.uw;
         const __m512d v = _mm512_set1_pd(q.val[k]);
         __m512d aLo, aHi;
@@ -218,7 +235,7 @@ __attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan,
       __m512d sLo = zero, sHi = zero;
       for (int k = 0; k < q.n && (openLo | openHi) != 0; k++) {
         __m512d xLo, xHi;
-        slotValues512(q, k, row, live, xLo, xHi);
+        slotValues512(q, k, row, lanes, xLo, xHi);
         const __m512d wv = _mm512_set1_pd(q.weight != nullptr ? q.weight[k] : q.uw);
         const __m512d v = _mm512_set1_pd(q.val[k]);
         const __m512d dLo = _mm512_sub_pd(v, xLo), dHi = _mm512_sub_pd(v, xHi);
@@ -321,6 +338,14 @@ __attribute__((target("avx2"))) inline bool anyOpen256(__m256d lo, __m256d hi) {
 
 // The values of slot k of term q at the 8 lanes' nodes row (the lanes of live loaded), as two
 // halves of 4 doubles; every live lane loads, so that no gather waits for a comparison.
+// The nodes of row p of the 8 lanes at their nodes in row 0 (node), through the counterpart map
+// of the part, for the lanes of mask `lanes` (all ones where set; the others 0).
+__attribute__((target("avx2"))) inline void fillRow256(const ErrorLanePlan &plan, int p, int *node, __m256i lanes) {
+  const __m256i at = _mm256_loadu_si256((const __m256i *)node);
+  _mm256_storeu_si256((__m256i *)(node + p * kMaxLanes),
+                      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), plan.map[p], at, lanes, 4));
+}
+
 __attribute__((target("avx2"))) inline void slotValues256(const LaneTerm &q, int k, const int *row, __m256i live,
                                                           __m256d liveLo, __m256d liveHi, __m256d &xLo, __m256d &xHi) {
   const __m256i at = _mm256_add_epi32(_mm256_loadu_si256((const __m256i *)row), _mm256_set1_epi32(q.off[k]));
@@ -336,8 +361,8 @@ __attribute__((target("avx2"))) inline void slotValues256(const LaneTerm &q, int
 }
 
 // Errors of 8 lanes as two halves of 4 doubles, as errors512 forms them.
-__attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, const int *node, int count, real best,
-                                                   real *err, unsigned *unordered) {
+__attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, int *node, unsigned filled, int count,
+                                                   real best, real *err, unsigned *unordered) {
   const __m256i live = liveMask256(count);
   // the 32-bit lanes of each half spread to 64 bits for the double-precision masks
   const __m256d liveLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
@@ -346,14 +371,29 @@ __attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, co
   const __m256d bound = _mm256_set1_pd(best), one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
   const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
   __m256d eLo = zero, eHi = zero;
+  // per row, the lanes that hold their nodes there (all ones), and whether it is filled
+  __m256i rowLanes[kMaxLaneParts];
+  for (int p = 0; p < plan.nparts; p++) rowLanes[p] = live;
   for (int t = 0; t < plan.nterm && anyOpen256(openLo, openHi); t++) {
     const LaneTerm &q = plan.term[t];
     const int *row = node + q.part * kMaxLanes;
+    if ((filled >> q.part & 1u) == 0) {
+      // the lanes still open, each half's 64-bit masks back to 32-bit lanes
+      const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+      const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(openLo), pack);
+      const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(openHi), pack);
+      rowLanes[q.part] = _mm256_blend_epi32(lo, hi, 0xf0);
+      fillRow256(plan, q.part, node, rowLanes[q.part]);
+      filled |= 1u << q.part;
+    }
+    const __m256i lanes = rowLanes[q.part];
+    const __m256d lanesLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
+    const __m256d lanesHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
     __m256d rLo = _mm256_sub_pd(eLo, one), rHi = _mm256_sub_pd(eHi, one);
     if (q.type <= 1) {
       for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
         __m256d xLo, xHi;
-        slotValues256(q, k, row, live, liveLo, liveHi, xLo, xHi);
+        slotValues256(q, k, row, lanes, lanesLo, lanesHi, xLo, xHi);
         const real w = q.weight != nullptr ? q.weight[k] : q.uw;
         const __m256d v = _mm256_set1_pd(q.val[k]);
         __m256d aLo, aHi;
@@ -379,7 +419,7 @@ __attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, co
       __m256d sLo = zero, sHi = zero;
       for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
         __m256d xLo, xHi;
-        slotValues256(q, k, row, live, liveLo, liveHi, xLo, xHi);
+        slotValues256(q, k, row, lanes, lanesLo, lanesHi, xLo, xHi);
         const __m256d wv = _mm256_set1_pd(q.weight != nullptr ? q.weight[k] : q.uw);
         const __m256d v = _mm256_set1_pd(q.val[k]);
         const __m256d dLo = _mm256_sub_pd(v, xLo), dHi = _mm256_sub_pd(v, xHi);
@@ -588,12 +628,13 @@ unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const Row
 #endif
 }
 
-unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
-                    unsigned *unordered, const int *rowCounts) {
+unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, int *node, unsigned filled, int count, real best,
+                    real *err, unsigned *unordered, const int *rowCounts) {
 #ifdef ZARN_SCAN_LANES_X86
-  if (f == LaneForm::kAvx512) return errors512(plan, node, count, best, err, unordered, rowCounts);
-  if (f == LaneForm::kAvx2) return errors256(plan, node, count, best, err, unordered);
+  if (f == LaneForm::kAvx512) return errors512(plan, node, filled, count, best, err, unordered, rowCounts);
+  if (f == LaneForm::kAvx2) return errors256(plan, node, filled, count, best, err, unordered);
 #endif
+  counterpartRows(plan, node, count, ~filled);
   // one lane at a time: the serial error
   unsigned open = 0, nan = 0;
   for (int i = 0; i < count; i++) {

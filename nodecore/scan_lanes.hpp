@@ -236,12 +236,14 @@ struct ErrorLanePlan {
 };
 
 // Errors of `count` candidates (at most laneWidth(f)) over the plan's terms, candidate i at
-// node[p * kMaxLanes + i] in row p. Returns the bit set of the candidates whose error does not
-// pass best, their errors in err; the candidates of that set met by an unordered sum go to
-// *unordered. f is a lane form the processor has. rowCounts holds the row term's exact
-// mismatch counts of the candidates when they are counted already, or is NULL.
-unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, real best, real *err,
-                    unsigned *unordered, const int *rowCounts = nullptr);
+// node[p * kMaxLanes + i] in row p. The rows whose bits are set in `filled` (row 0 always) hold
+// their nodes; every other row is filled through its counterpart map when a term first reads
+// it, for the candidates still open then. Returns the bit set of the candidates whose error does
+// not pass best, their errors in err; the candidates of that set met by an unordered sum go to
+// *unordered. f is a lane form the processor has. rowCounts holds the row term's exact mismatch
+// counts of the candidates when they are counted already, or is NULL.
+unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, int *node, unsigned filled, int count, real best,
+                    real *err, unsigned *unordered, const int *rowCounts = nullptr);
 
 // The nodes of `count` candidates in the rows p >= 1 of the plan whose bits are set in rows,
 // from their nodes in row 0 through the counterpart maps.
@@ -264,7 +266,7 @@ struct LaneNodes {
   }
   // the nodes of the next `count` candidates (at most 16) in row 0 of node, and the rows p >= 1
   // of the plan whose bits are set in rows
-  void next(const ErrorLanePlan &plan, int count, int *node, unsigned rows = ~0u) {
+  void next(const ErrorLanePlan &plan, int count, int *node, unsigned rows) {
     if (side) {
       laneCursorNodes(c, node);
     } else {
@@ -288,7 +290,7 @@ unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int
 // and the error never below either, so a candidate whose sum from 0 passes best is dropped by
 // the serial error too. The others are gathered in scan order into blocks of 16 and decided as
 // walkErrorLanes decides them; the counterparts of the parts the row term does not read are
-// looked up for those alone. A candidate is asked whether the scan halts before it is decided;
+// looked up for those alone, when their parts are scored. A candidate is asked whether the scan halts before it is decided;
 // a halt is final, so one found at a later candidate than the serial loop finds it keeps the
 // same decisions.
 template <class Transform, class Decide, class Serial>
@@ -305,14 +307,14 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
   int lim = -1;
   real limBest = -1.0;
   int nkept = 0;
-  // the rows read before the filter, and the others
-  const unsigned filterRows = 1u << q.part, laterRows = ~filterRows & ~1u;
+  // the rows read before the filter
+  const unsigned filterRows = 1u << q.part;
   // decides the kept candidates in order, their counts as the filter found them; true when the
   // scan ends at candidate *end
   auto decideKept = [&](int *end) {
-    counterpartRows(plan, kept, nkept, laterRows);
     unsigned unordered = 0;
-    const unsigned open = errorLanes(LaneForm::kAvx512, plan, kept, nkept, best, err, &unordered, keptCount);
+    const unsigned open =
+        errorLanes(LaneForm::kAvx512, plan, kept, 1u | filterRows, nkept, best, err, &unordered, keptCount);
     for (int i = 0; i < nkept; i++) {
       if (tr.halt(keptIndex[i])) {
         *end = keptIndex[i];
@@ -372,9 +374,9 @@ int walkErrorLanes(LaneForm f, const ErrorLanePlan &plan, Transform &tr, int M, 
   for (int k = 0; k < M;) {
     if (tr.halt(k)) return k;
     const int count = M - k < width ? M - k : width;
-    nodes.next(plan, count, node);
+    nodes.next(plan, count, node, 0u);
     unsigned unordered = 0;
-    for (unsigned open = errorLanes(f, plan, node, count, best, err, &unordered); open != 0; open &= open - 1) {
+    for (unsigned open = errorLanes(f, plan, node, 1u, count, best, err, &unordered); open != 0; open &= open - 1) {
       const int i = __builtin_ctz(open);
       // a halt is final for the rest of the scan, so asking it at the candidates alone is enough
       if (tr.halt(k + i)) return k + i;
