@@ -1,5 +1,5 @@
-// Mismatch counts of blocks of candidates in vector lanes, each form compiled for its own
-// instruction set and chosen at run time; the library itself is built for the baseline target.
+// The scans in vector lanes, each form compiled for its own instruction set and chosen at run
+// time; the library itself is built for the baseline target.
 #include "nodecore/scan_lanes.hpp"
 
 #include <math.h>
@@ -16,56 +16,6 @@ namespace zarn::detail::sim {
 namespace {
 
 #ifdef ZARN_SCAN_LANES_X86
-
-// 16 lanes of single-precision values: one gather per slot.
-__attribute__((target("avx512f"))) unsigned lanes512(const float *tiv, const int *node, int count, const float *val,
-                                                     const int *off, int n, int lim, int *mm) {
-  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
-  const __m512i base = _mm512_maskz_loadu_epi32(live, node);
-  const __m512i limit = _mm512_set1_epi32(lim);
-  const __m512i one = _mm512_set1_epi32(1);
-  __m512i c = _mm512_setzero_si512();
-  __mmask16 open = live;
-  for (int j = 0; j < n && open != 0; j++) {
-    const __m512i at = _mm512_add_epi32(base, _mm512_set1_epi32(off[j]));
-    // every live lane loads, so that no gather waits for the comparison before it
-    const __m512 x = _mm512_mask_i32gather_ps(_mm512_setzero_ps(), live, at, tiv, 4);
-    // unordered counts as a mismatch, as != does
-    const __mmask16 ne = _mm512_mask_cmp_ps_mask(open, x, _mm512_set1_ps(val[j]), _CMP_NEQ_UQ);
-    c = _mm512_mask_add_epi32(c, ne, c, one);
-    open = _mm512_mask_cmple_epi32_mask(open, c, limit);
-  }
-  _mm512_storeu_si512((void *)mm, c);
-  return open;
-}
-
-// 16 lanes of double-precision values, as two halves of 8.
-__attribute__((target("avx512f"))) unsigned lanes512(const real *tiv, const int *node, int count, const real *val,
-                                                     const int *off, int n, int lim, int *mm) {
-  const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
-  const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
-  const __m512i base = _mm512_maskz_loadu_epi32(live, node);
-  const __m512i limit = _mm512_set1_epi32(lim);
-  const __m512i one = _mm512_set1_epi32(1);
-  __m512i c = _mm512_setzero_si512();
-  __mmask16 open = live;
-  for (int j = 0; j < n && open != 0; j++) {
-    const __m512i at = _mm512_add_epi32(base, _mm512_set1_epi32(off[j]));
-    const __m512d v = _mm512_set1_pd(val[j]);
-    const __mmask8 openLo = (__mmask8)(open & 0xffu), openHi = (__mmask8)(open >> 8);
-    // every live lane loads, so that no gather waits for the comparison before it
-    const __m512d xlo =
-        _mm512_mask_i32gather_pd(_mm512_setzero_pd(), liveLo, _mm512_maskz_extracti64x4_epi64(0xff, at, 0), tiv, 8);
-    const __m512d xhi =
-        _mm512_mask_i32gather_pd(_mm512_setzero_pd(), liveHi, _mm512_maskz_extracti64x4_epi64(0xff, at, 1), tiv, 8);
-    const unsigned neLo = _mm512_mask_cmp_pd_mask(openLo, xlo, v, _CMP_NEQ_UQ);
-    const unsigned neHi = _mm512_mask_cmp_pd_mask(openHi, xhi, v, _CMP_NEQ_UQ);
-    c = _mm512_mask_add_epi32(c, (__mmask16)(neLo | neHi << 8), c, one);
-    open = _mm512_mask_cmple_epi32_mask(open, c, limit);
-  }
-  _mm512_storeu_si512((void *)mm, c);
-  return open;
-}
 
 // Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
 // exact up to lim and some number above lim otherwise. Returns the bit set of the lanes within
@@ -135,328 +85,199 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
 
 // The values of slot k of term q at the 16 lanes' nodes row (live of them loaded), as two
 // halves of 8 doubles; every live lane loads, so that no gather waits for a comparison.
-// The nodes of row p of the 16 lanes at their nodes in row 0 (node), through the counterpart
-// map of the part, for the lanes of mask `lanes` (the others 0).
-__attribute__((target("avx512f"))) inline void fillRow512(const ErrorLanePlan &plan, int p, int *node, __mmask16 lanes) {
-  const __m512i at = _mm512_loadu_si512((const void *)node);
-  _mm512_storeu_si512((void *)(node + p * kMaxLanes), _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, at,
-                                                                                 plan.map[p], 4));
-}
+// The two forms of the scans in lanes, each compiled for its instruction set: the operations of
+// the form, then the scans themselves (lane_forms.inc) over them.
 
-__attribute__((target("avx512f"))) inline void slotValues512(const LaneTerm &q, int k, const int *row, unsigned live,
-                                                             __m512d &xLo, __m512d &xHi) {
-  const __m512i at = _mm512_add_epi32(_mm512_loadu_si512((const void *)row), _mm512_set1_epi32(q.off[k]));
-  if (q.tivF != nullptr) {
-    // one gather of 16 exact single-precision copies, widened to the values themselves
-    const __m512i xi = _mm512_castps_si512(_mm512_mask_i32gather_ps(_mm512_setzero_ps(), (__mmask16)live, at, q.tivF, 4));
-    xLo = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 0)));
-    xHi = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 1)));
-  } else {
-    xLo = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), (__mmask8)(live & 0xffu),
-                                   _mm512_maskz_extracti64x4_epi64(0xff, at, 0), q.tiv, 8);
-    xHi = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), (__mmask8)(live >> 8),
-                                   _mm512_maskz_extracti64x4_epi64(0xff, at, 1), q.tiv, 8);
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx512f"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+#endif
+namespace form512 {
+
+// 16 lanes: masks of bits, doubles in two halves of 8.
+struct Lanes {
+  static constexpr int kWidth = 16;
+  static constexpr bool kRows = true;
+  using I = __m512i;
+  using F = __m512;
+  using D = __m512d;
+  using FM = __mmask16;
+  using HM = __mmask8;
+
+  static FM live(int count) { return (FM)(count >= 16 ? 0xffffu : (1u << count) - 1u); }
+  static HM lo(FM m) { return (HM)(m & 0xffu); }
+  static HM hi(FM m) { return (HM)(m >> 8); }
+  static FM join(HM l, HM h) { return (FM)((unsigned)l | (unsigned)h << 8); }
+  static HM noLanes() { return 0; }
+  static bool any(FM m) { return m != 0; }
+  static bool any(HM l, HM h) { return (l | h) != 0; }
+  static unsigned bits(FM m) { return m; }
+  static unsigned bits(HM l, HM h) { return (unsigned)l | (unsigned)h << 8; }
+  static HM either(HM a, HM b) { return (HM)(a | b); }
+
+  static I zeroI() { return _mm512_setzero_si512(); }
+  static I setI(int x) { return _mm512_set1_epi32(x); }
+  static I addI(I a, I b) { return _mm512_add_epi32(a, b); }
+  static I loadI(const int *p) { return _mm512_loadu_si512((const void *)p); }
+  static I loadNodes(const int *p, FM lanes) { return _mm512_maskz_loadu_epi32(lanes, p); }
+  static void storeI(int *p, I x) { _mm512_storeu_si512((void *)p, x); }
+  static I countUp(I c, FM m) { return _mm512_mask_add_epi32(c, m, c, _mm512_set1_epi32(1)); }
+  static FM within(FM open, I c, I limit) { return _mm512_mask_cmple_epi32_mask(open, c, limit); }
+  static FM atLeast(FM open, I c, int j) { return _mm512_mask_cmpge_epi32_mask(open, c, _mm512_set1_epi32(j)); }
+
+  static F gatherF(FM lanes, I at, const float *base) {
+    return _mm512_mask_i32gather_ps(_mm512_setzero_ps(), lanes, at, base, 4);
   }
-}
-
-// |x| of every lane, the sign bit cleared as fabs clears it.
-__attribute__((target("avx512f"))) inline __m512d abs512(__m512d x) {
-  return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(0x7fffffffffffffffll)));
-}
-
-// Errors of 16 lanes as two halves of 8 doubles: per term r = e - 1, one gather per half and
-// slot, the slot's addition, the drop of the lanes past best; then e = max(e, r) as the serial
-// error keeps it.
-__attribute__((target("avx512f"))) unsigned errors512(const ErrorLanePlan &plan, int *node, unsigned filled,
-                                                      int count, real best, real *err, unsigned *unordered,
-                                                      const int *rowCounts) {
-  const unsigned live = count >= 16 ? 0xffffu : (1u << count) - 1u;
-  __mmask8 openLo = (__mmask8)(live & 0xffu), openHi = (__mmask8)(live >> 8), nanLo = 0, nanHi = 0;
-  const __m512d bound = _mm512_set1_pd(best), one = _mm512_set1_pd(1.0), zero = _mm512_setzero_pd();
-  __m512d eLo = zero, eHi = zero;
-  // per row, the lanes that hold their nodes there
-  unsigned rowLanes[kMaxLaneParts];
-  for (int p = 0; p < plan.nparts; p++) rowLanes[p] = p == 0 || (filled >> p & 1u) != 0 ? live : 0u;
-  for (int t = 0; t < plan.nterm && (openLo | openHi) != 0; t++) {
-    const LaneTerm &q = plan.term[t];
-    int *row = node + q.part * kMaxLanes;
-    if (rowLanes[q.part] == 0) {
-      // the row term counts every live lane; the other terms read the open ones
-      rowLanes[q.part] = t == plan.rowTerm ? live : ((unsigned)openLo | (unsigned)openHi << 8);
-      fillRow512(plan, q.part, node, (__mmask16)rowLanes[q.part]);
-    }
-    const unsigned lanes = rowLanes[q.part];
-    __m512d rLo = _mm512_sub_pd(eLo, one), rHi = _mm512_sub_pd(eHi, one);
-    if (t == plan.rowTerm) {
-      // w once per mismatch in every open lane, the lanes with more mismatches going on longer
-      alignas(64) int mm[16];
-      if (rowCounts != nullptr)
-        memcpy(mm, rowCounts, sizeof mm);
-      else
-        (void)rowCountsAt(q.code, plan.rows, row, count, q.n, mm);
-      const __m512i c = _mm512_load_si512((const void *)mm);
-      const __mmask16 open = (__mmask16)((unsigned)openLo | (unsigned)openHi << 8);
-      int most = 0;
-      for (unsigned o = open; o != 0; o &= o - 1) most = mm[__builtin_ctz(o)] > most ? mm[__builtin_ctz(o)] : most;
-      const __m512d w = _mm512_set1_pd(q.uw * 1.0);
-      for (int j = 1; j <= most; j++) {
-        const __mmask16 more = _mm512_mask_cmpge_epi32_mask(open, c, _mm512_set1_epi32(j));
-        rLo = _mm512_mask_add_pd(rLo, (__mmask8)(more & 0xffu), rLo, w);
-        rHi = _mm512_mask_add_pd(rHi, (__mmask8)(more >> 8), rHi, w);
-      }
-      openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
-      openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
-    } else if (q.type <= 1) {
-      for (int k = 0; k < q.n && (openLo | openHi) != 0; k++) {
-        __m512d xLo, xHi;
-        slotValues512(q, k, row, lanes, xLo, xHi);
-        const real w = q.weight != nullptr ? q.weight[k] : q.uw;
-        const __m512d v = _mm512_set1_pd(q.val[k]);
-        __m512d aLo, aHi;
-        if (q.type == 0) {
-          // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
-          const __m512d w1 = _mm512_set1_pd(w * 1.0), w0 = _mm512_set1_pd(w * 0.0);
-          aLo = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xLo, v, _CMP_NEQ_UQ), w0, w1);
-          aHi = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(xHi, v, _CMP_NEQ_UQ), w0, w1);
-        } else {
-          const __m512d wv = _mm512_set1_pd(w);
-          aLo = _mm512_mul_pd(wv, abs512(_mm512_sub_pd(v, xLo)));
-          aHi = _mm512_mul_pd(wv, abs512(_mm512_sub_pd(v, xHi)));
-        }
-        rLo = _mm512_add_pd(rLo, aLo);
-        rHi = _mm512_add_pd(rHi, aHi);
-        // dropped when r > best; an unordered sum is not past best, as > says
-        openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
-        openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
-      }
-    } else {
-      // the sum of w (d d) or the largest w |d|, then added to e - 1 as the serial term adds it
-      const bool squares = q.type == 2;
-      __m512d sLo = zero, sHi = zero;
-      for (int k = 0; k < q.n && (openLo | openHi) != 0; k++) {
-        __m512d xLo, xHi;
-        slotValues512(q, k, row, lanes, xLo, xHi);
-        const __m512d wv = _mm512_set1_pd(q.weight != nullptr ? q.weight[k] : q.uw);
-        const __m512d v = _mm512_set1_pd(q.val[k]);
-        const __m512d dLo = _mm512_sub_pd(v, xLo), dHi = _mm512_sub_pd(v, xHi);
-        if (squares) {
-          sLo = _mm512_add_pd(sLo, _mm512_mul_pd(wv, _mm512_mul_pd(dLo, dLo)));
-          sHi = _mm512_add_pd(sHi, _mm512_mul_pd(wv, _mm512_mul_pd(dHi, dHi)));
-          continue;
-        }
-        // a deviation replaces the largest when greater, as > says (never when unordered)
-        const __m512d aLo = _mm512_mul_pd(wv, abs512(dLo)), aHi = _mm512_mul_pd(wv, abs512(dHi));
-        sLo = _mm512_mask_mov_pd(sLo, _mm512_cmp_pd_mask(aLo, sLo, _CMP_GT_OQ), aLo);
-        sHi = _mm512_mask_mov_pd(sHi, _mm512_cmp_pd_mask(aHi, sHi, _CMP_GT_OQ), aHi);
-        openLo = _mm512_mask_cmp_pd_mask(openLo, _mm512_add_pd(rLo, sLo), bound, _CMP_NGT_UQ);
-        openHi = _mm512_mask_cmp_pd_mask(openHi, _mm512_add_pd(rHi, sHi), bound, _CMP_NGT_UQ);
-      }
-      if (squares) {
-        const __m512d scale = _mm512_set1_pd(q.scale);
-        sLo = _mm512_mul_pd(_mm512_maskz_sqrt_pd(0xff, sLo), scale);
-        sHi = _mm512_mul_pd(_mm512_maskz_sqrt_pd(0xff, sHi), scale);
-      }
-      rLo = _mm512_add_pd(rLo, sLo);
-      rHi = _mm512_add_pd(rHi, sHi);
-      openLo = _mm512_mask_cmp_pd_mask(openLo, rLo, bound, _CMP_NGT_UQ);
-      openHi = _mm512_mask_cmp_pd_mask(openHi, rHi, bound, _CMP_NGT_UQ);
-    }
-    nanLo |= _mm512_mask_cmp_pd_mask(openLo, rLo, rLo, _CMP_UNORD_Q);
-    nanHi |= _mm512_mask_cmp_pd_mask(openHi, rHi, rHi, _CMP_UNORD_Q);
-    eLo = _mm512_mask_mov_pd(eLo, _mm512_cmp_pd_mask(rLo, eLo, _CMP_GT_OQ), rLo);
-    eHi = _mm512_mask_mov_pd(eHi, _mm512_cmp_pd_mask(rHi, eHi, _CMP_GT_OQ), rHi);
+  static void widen(F x, D &l, D &h) {
+    const I xi = _mm512_castps_si512(x);
+    l = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 0)));
+    h = _mm512_maskz_cvtps_pd(0xff, _mm256_castsi256_ps(_mm512_maskz_extracti64x4_epi64(0xff, xi, 1)));
   }
-  _mm512_storeu_pd(err, eLo);
-  _mm512_storeu_pd(err + 8, eHi);
-  *unordered = ((unsigned)nanLo | (unsigned)nanHi << 8) & ((unsigned)openLo | (unsigned)openHi << 8);
-  return (unsigned)openLo | (unsigned)openHi << 8;
-}
-
-// Lanes 0..count-1 of an 8-lane mask as a vector of all-ones words.
-__attribute__((target("avx2"))) __m256i liveMask256(int count) {
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), lane);
-}
-
-// 8 lanes of single-precision values.
-__attribute__((target("avx2"))) unsigned lanes256(const float *tiv, const int *node, int count, const float *val,
-                                                  const int *off, int n, int lim, int *mm) {
-  const __m256i live = liveMask256(count);
-  __m256i open = live;
-  const __m256i base = _mm256_maskload_epi32(node, live);
-  const __m256i limit = _mm256_set1_epi32(lim);
-  __m256i c = _mm256_setzero_si256();
-  for (int j = 0; j < n && !_mm256_testz_si256(open, open); j++) {
-    const __m256i at = _mm256_add_epi32(base, _mm256_set1_epi32(off[j]));
-    // every live lane loads, so that no gather waits for the comparison before it
-    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), tiv, at, _mm256_castsi256_ps(live), 4);
-    // unordered counts as a mismatch, as != does
-    const __m256i ne = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(val[j]), _CMP_NEQ_UQ)), open);
-    c = _mm256_sub_epi32(c, ne);
-    open = _mm256_andnot_si256(_mm256_cmpgt_epi32(c, limit), open);
+  static void gatherD(FM lanes, I at, const real *base, D &l, D &h) {
+    l = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), lo(lanes), _mm512_maskz_extracti64x4_epi64(0xff, at, 0), base, 8);
+    h = _mm512_mask_i32gather_pd(_mm512_setzero_pd(), hi(lanes), _mm512_maskz_extracti64x4_epi64(0xff, at, 1), base, 8);
   }
-  _mm256_storeu_si256((__m256i *)mm, c);
-  return (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(open));
-}
-
-// 8 lanes of double-precision values, as two halves of 4.
-__attribute__((target("avx2"))) unsigned lanes256(const real *tiv, const int *node, int count, const real *val,
-                                                  const int *off, int n, int lim, int *mm) {
-  const __m256i live = liveMask256(count);
-  __m256i open = live;
-  const __m256i base = _mm256_maskload_epi32(node, live);
-  const __m256i limit = _mm256_set1_epi32(lim);
-  // the 32-bit lanes of each half spread to 64 bits for the double-precision masks
-  const __m256i spreadLo = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-  const __m256i spreadHi = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-  const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-  const __m256d liveLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, spreadLo));
-  const __m256d liveHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, spreadHi));
-  __m256i c = _mm256_setzero_si256();
-  for (int j = 0; j < n && !_mm256_testz_si256(open, open); j++) {
-    const __m256i at = _mm256_add_epi32(base, _mm256_set1_epi32(off[j]));
-    const __m256d v = _mm256_set1_pd(val[j]);
-    // every live lane loads, so that no gather waits for the comparison before it
-    const __m256d xlo = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_castsi256_si128(at), liveLo, 8);
-    const __m256d xhi = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), tiv, _mm256_extracti128_si256(at, 1), liveHi, 8);
-    const __m256i neLo = _mm256_castpd_si256(_mm256_cmp_pd(xlo, v, _CMP_NEQ_UQ));
-    const __m256i neHi = _mm256_castpd_si256(_mm256_cmp_pd(xhi, v, _CMP_NEQ_UQ));
-    // the low 32 bits of each 64-bit answer, back in lane order
-    const __m256i lo = _mm256_permutevar8x32_epi32(neLo, pack), hi = _mm256_permutevar8x32_epi32(neHi, pack);
-    const __m256i ne = _mm256_and_si256(_mm256_blend_epi32(lo, hi, 0xf0), open);
-    c = _mm256_sub_epi32(c, ne);
-    open = _mm256_andnot_si256(_mm256_cmpgt_epi32(c, limit), open);
+  static FM mismatches(FM open, FM lanes, const float *tiv, I at, float v) {
+    return _mm512_mask_cmp_ps_mask(open, gatherF(lanes, at, tiv), _mm512_set1_ps(v), _CMP_NEQ_UQ);
   }
-  _mm256_storeu_si256((__m256i *)mm, c);
-  return (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(open));
-}
-
-// Whether a lane of either half is open.
-__attribute__((target("avx2"))) inline bool anyOpen256(__m256d lo, __m256d hi) {
-  return _mm256_movemask_pd(_mm256_or_pd(lo, hi)) != 0;
-}
-
-// The values of slot k of term q at the 8 lanes' nodes row (the lanes of live loaded), as two
-// halves of 4 doubles; every live lane loads, so that no gather waits for a comparison.
-// The nodes of row p of the 8 lanes at their nodes in row 0 (node), through the counterpart map
-// of the part, for the lanes of mask `lanes` (all ones where set; the others 0).
-__attribute__((target("avx2"))) inline void fillRow256(const ErrorLanePlan &plan, int p, int *node, __m256i lanes) {
-  const __m256i at = _mm256_loadu_si256((const __m256i *)node);
-  _mm256_storeu_si256((__m256i *)(node + p * kMaxLanes),
-                      _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), plan.map[p], at, lanes, 4));
-}
-
-__attribute__((target("avx2"))) inline void slotValues256(const LaneTerm &q, int k, const int *row, __m256i live,
-                                                          __m256d liveLo, __m256d liveHi, __m256d &xLo, __m256d &xHi) {
-  const __m256i at = _mm256_add_epi32(_mm256_loadu_si256((const __m256i *)row), _mm256_set1_epi32(q.off[k]));
-  if (q.tivF != nullptr) {
-    // one gather of 8 exact single-precision copies, widened to the values themselves
-    const __m256 x = _mm256_mask_i32gather_ps(_mm256_setzero_ps(), q.tivF, at, _mm256_castsi256_ps(live), 4);
-    xLo = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
-    xHi = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
-  } else {
-    xLo = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), q.tiv, _mm256_castsi256_si128(at), liveLo, 8);
-    xHi = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), q.tiv, _mm256_extracti128_si256(at, 1), liveHi, 8);
+  static FM mismatches(FM open, FM lanes, const real *tiv, I at, real v) {
+    D xl, xh;
+    gatherD(lanes, at, tiv, xl, xh);
+    return join(_mm512_mask_cmp_pd_mask(lo(open), xl, set(v), _CMP_NEQ_UQ),
+                _mm512_mask_cmp_pd_mask(hi(open), xh, set(v), _CMP_NEQ_UQ));
   }
-}
-
-// Errors of 8 lanes as two halves of 4 doubles, as errors512 forms them.
-__attribute__((target("avx2"))) unsigned errors256(const ErrorLanePlan &plan, int *node, unsigned filled, int count,
-                                                   real best, real *err, unsigned *unordered) {
-  const __m256i live = liveMask256(count);
-  // the 32-bit lanes of each half spread to 64 bits for the double-precision masks
-  const __m256d liveLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
-  const __m256d liveHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(live, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
-  __m256d openLo = liveLo, openHi = liveHi, nanLo = _mm256_setzero_pd(), nanHi = _mm256_setzero_pd();
-  const __m256d bound = _mm256_set1_pd(best), one = _mm256_set1_pd(1.0), zero = _mm256_setzero_pd();
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll));
-  __m256d eLo = zero, eHi = zero;
-  // per row, the lanes that hold their nodes there (all ones), and whether it is filled
-  __m256i rowLanes[kMaxLaneParts];
-  for (int p = 0; p < plan.nparts; p++) rowLanes[p] = live;
-  for (int t = 0; t < plan.nterm && anyOpen256(openLo, openHi); t++) {
-    const LaneTerm &q = plan.term[t];
-    const int *row = node + q.part * kMaxLanes;
-    if ((filled >> q.part & 1u) == 0) {
-      // the lanes still open, each half's 64-bit masks back to 32-bit lanes
-      const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
-      const __m256i lo = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(openLo), pack);
-      const __m256i hi = _mm256_permutevar8x32_epi32(_mm256_castpd_si256(openHi), pack);
-      rowLanes[q.part] = _mm256_blend_epi32(lo, hi, 0xf0);
-      fillRow256(plan, q.part, node, rowLanes[q.part]);
-      filled |= 1u << q.part;
-    }
-    const __m256i lanes = rowLanes[q.part];
-    const __m256d lanesLo = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
-    const __m256d lanesHi = _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(lanes, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
-    __m256d rLo = _mm256_sub_pd(eLo, one), rHi = _mm256_sub_pd(eHi, one);
-    if (q.type <= 1) {
-      for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
-        __m256d xLo, xHi;
-        slotValues256(q, k, row, lanes, lanesLo, lanesHi, xLo, xHi);
-        const real w = q.weight != nullptr ? q.weight[k] : q.uw;
-        const __m256d v = _mm256_set1_pd(q.val[k]);
-        __m256d aLo, aHi;
-        if (q.type == 0) {
-          // w * 1.0 or w * 0.0, as the serial term weighs a slot; unordered is a mismatch, as != is
-          const __m256d w1 = _mm256_set1_pd(w * 1.0), w0 = _mm256_set1_pd(w * 0.0);
-          aLo = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xLo, v, _CMP_NEQ_UQ));
-          aHi = _mm256_blendv_pd(w0, w1, _mm256_cmp_pd(xHi, v, _CMP_NEQ_UQ));
-        } else {
-          const __m256d wv = _mm256_set1_pd(w);
-          aLo = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xLo), magnitude));
-          aHi = _mm256_mul_pd(wv, _mm256_and_pd(_mm256_sub_pd(v, xHi), magnitude));
-        }
-        rLo = _mm256_add_pd(rLo, aLo);
-        rHi = _mm256_add_pd(rHi, aHi);
-        // dropped when r > best; an unordered sum is not past best, as > says
-        openLo = _mm256_and_pd(openLo, _mm256_cmp_pd(rLo, bound, _CMP_NGT_UQ));
-        openHi = _mm256_and_pd(openHi, _mm256_cmp_pd(rHi, bound, _CMP_NGT_UQ));
-      }
-    } else {
-      // the sum of w (d d) or the largest w |d|, then added to e - 1 as the serial term adds it
-      const bool squares = q.type == 2;
-      __m256d sLo = zero, sHi = zero;
-      for (int k = 0; k < q.n && anyOpen256(openLo, openHi); k++) {
-        __m256d xLo, xHi;
-        slotValues256(q, k, row, lanes, lanesLo, lanesHi, xLo, xHi);
-        const __m256d wv = _mm256_set1_pd(q.weight != nullptr ? q.weight[k] : q.uw);
-        const __m256d v = _mm256_set1_pd(q.val[k]);
-        const __m256d dLo = _mm256_sub_pd(v, xLo), dHi = _mm256_sub_pd(v, xHi);
-        if (squares) {
-          sLo = _mm256_add_pd(sLo, _mm256_mul_pd(wv, _mm256_mul_pd(dLo, dLo)));
-          sHi = _mm256_add_pd(sHi, _mm256_mul_pd(wv, _mm256_mul_pd(dHi, dHi)));
-          continue;
-        }
-        // a deviation replaces the largest when greater, as > says (never when unordered)
-        const __m256d aLo = _mm256_mul_pd(wv, _mm256_and_pd(dLo, magnitude));
-        const __m256d aHi = _mm256_mul_pd(wv, _mm256_and_pd(dHi, magnitude));
-        sLo = _mm256_blendv_pd(sLo, aLo, _mm256_cmp_pd(aLo, sLo, _CMP_GT_OQ));
-        sHi = _mm256_blendv_pd(sHi, aHi, _mm256_cmp_pd(aHi, sHi, _CMP_GT_OQ));
-        openLo = _mm256_and_pd(openLo, _mm256_cmp_pd(_mm256_add_pd(rLo, sLo), bound, _CMP_NGT_UQ));
-        openHi = _mm256_and_pd(openHi, _mm256_cmp_pd(_mm256_add_pd(rHi, sHi), bound, _CMP_NGT_UQ));
-      }
-      if (squares) {
-        const __m256d scale = _mm256_set1_pd(q.scale);
-        sLo = _mm256_mul_pd(_mm256_sqrt_pd(sLo), scale);
-        sHi = _mm256_mul_pd(_mm256_sqrt_pd(sHi), scale);
-      }
-      rLo = _mm256_add_pd(rLo, sLo);
-      rHi = _mm256_add_pd(rHi, sHi);
-      openLo = _mm256_and_pd(openLo, _mm256_cmp_pd(rLo, bound, _CMP_NGT_UQ));
-      openHi = _mm256_and_pd(openHi, _mm256_cmp_pd(rHi, bound, _CMP_NGT_UQ));
-    }
-    nanLo = _mm256_or_pd(nanLo, _mm256_and_pd(openLo, _mm256_cmp_pd(rLo, rLo, _CMP_UNORD_Q)));
-    nanHi = _mm256_or_pd(nanHi, _mm256_and_pd(openHi, _mm256_cmp_pd(rHi, rHi, _CMP_UNORD_Q)));
-    eLo = _mm256_blendv_pd(eLo, rLo, _mm256_cmp_pd(rLo, eLo, _CMP_GT_OQ));
-    eHi = _mm256_blendv_pd(eHi, rHi, _mm256_cmp_pd(rHi, eHi, _CMP_GT_OQ));
+  static void fillRow(const int *map, const int *node, int *row, FM lanes) {
+    _mm512_storeu_si512((void *)row, _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), lanes, loadI(node), map, 4));
   }
-  _mm256_storeu_pd(err, eLo);
-  _mm256_storeu_pd(err + 4, eHi);
-  const unsigned open = (unsigned)_mm256_movemask_pd(openLo) | (unsigned)_mm256_movemask_pd(openHi) << 4;
-  *unordered = ((unsigned)_mm256_movemask_pd(nanLo) | (unsigned)_mm256_movemask_pd(nanHi) << 4) & open;
-  return open;
-}
+  static void rowCounts(const uint8_t *code, const RowPlan &plan, const int *row, int count, int lim, int *mm) {
+    (void)rowCountsAt(code, plan, row, count, lim, mm);
+  }
+
+  static D set(real x) { return _mm512_set1_pd(x); }
+  static D add(D a, D b) { return _mm512_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm512_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm512_mul_pd(a, b); }
+  // the sign bit cleared, as fabs clears it
+  static D abs(D x) {
+    return _mm512_castsi512_pd(_mm512_and_si512(_mm512_castpd_si512(x), _mm512_set1_epi64(0x7fffffffffffffffll)));
+  }
+  static D sqrt(D x) { return _mm512_maskz_sqrt_pd(0xff, x); }
+  static D select(HM m, D no, D yes) { return _mm512_mask_blend_pd(m, no, yes); }
+  static D addWhere(D r, HM m, D w) { return _mm512_mask_add_pd(r, m, r, w); }
+  static HM differ(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_NEQ_UQ); }
+  static HM greater(D a, D b) { return _mm512_cmp_pd_mask(a, b, _CMP_GT_OQ); }
+  static HM notPast(HM open, D r, D b) { return _mm512_mask_cmp_pd_mask(open, r, b, _CMP_NGT_UQ); }
+  static HM unorderedIn(HM open, D r) { return _mm512_mask_cmp_pd_mask(open, r, r, _CMP_UNORD_Q); }
+  static void store(real *p, D x) { _mm512_storeu_pd(p, x); }
+};
+using L = Lanes;
+#include "nodecore/lane_forms.inc"
+
+}  // namespace form512
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+namespace form256 {
+
+// 8 lanes: masks of all-ones lanes, doubles in two halves of 4.
+struct Lanes {
+  static constexpr int kWidth = 8;
+  static constexpr bool kRows = false;  // the rows of byte codes take 16 lanes
+  using I = __m256i;
+  using F = __m256;
+  using D = __m256d;
+  using FM = __m256i;
+  using HM = __m256d;
+
+  static FM live(int count) {
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+  }
+  // the 32-bit lanes of a half spread to 64 bits, and back
+  static HM lo(FM m) { return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(m, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3))); }
+  static HM hi(FM m) { return _mm256_castsi256_pd(_mm256_permutevar8x32_epi32(m, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7))); }
+  static FM join(HM l, HM h) {
+    const __m256i pack = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(l), pack),
+                              _mm256_permutevar8x32_epi32(_mm256_castpd_si256(h), pack), 0xf0);
+  }
+  static HM noLanes() { return _mm256_setzero_pd(); }
+  static bool any(FM m) { return !_mm256_testz_si256(m, m); }
+  static bool any(HM l, HM h) { return _mm256_movemask_pd(_mm256_or_pd(l, h)) != 0; }
+  static unsigned bits(FM m) { return (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(m)); }
+  static unsigned bits(HM l, HM h) { return (unsigned)_mm256_movemask_pd(l) | (unsigned)_mm256_movemask_pd(h) << 4; }
+  static HM either(HM a, HM b) { return _mm256_or_pd(a, b); }
+
+  static I zeroI() { return _mm256_setzero_si256(); }
+  static I setI(int x) { return _mm256_set1_epi32(x); }
+  static I addI(I a, I b) { return _mm256_add_epi32(a, b); }
+  static I loadI(const int *p) { return _mm256_loadu_si256((const __m256i *)p); }
+  static I loadNodes(const int *p, FM lanes) { return _mm256_maskload_epi32(p, lanes); }
+  static void storeI(int *p, I x) { _mm256_storeu_si256((__m256i *)p, x); }
+  // a set lane is -1
+  static I countUp(I c, FM m) { return _mm256_sub_epi32(c, m); }
+  static FM within(FM open, I c, I limit) { return _mm256_andnot_si256(_mm256_cmpgt_epi32(c, limit), open); }
+  static FM atLeast(FM open, I c, int j) { return _mm256_and_si256(open, _mm256_cmpgt_epi32(c, _mm256_set1_epi32(j - 1))); }
+
+  static F gatherF(FM lanes, I at, const float *base) {
+    return _mm256_mask_i32gather_ps(_mm256_setzero_ps(), base, at, _mm256_castsi256_ps(lanes), 4);
+  }
+  static void widen(F x, D &l, D &h) {
+    l = _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+    h = _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+  }
+  static void gatherD(FM lanes, I at, const real *base, D &l, D &h) {
+    l = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, _mm256_castsi256_si128(at), lo(lanes), 8);
+    h = _mm256_mask_i32gather_pd(_mm256_setzero_pd(), base, _mm256_extracti128_si256(at, 1), hi(lanes), 8);
+  }
+  static FM mismatches(FM open, FM lanes, const float *tiv, I at, float v) {
+    const __m256 ne = _mm256_cmp_ps(gatherF(lanes, at, tiv), _mm256_set1_ps(v), _CMP_NEQ_UQ);
+    return _mm256_and_si256(_mm256_castps_si256(ne), open);
+  }
+  static FM mismatches(FM open, FM lanes, const real *tiv, I at, real v) {
+    D xl, xh;
+    gatherD(lanes, at, tiv, xl, xh);
+    return _mm256_and_si256(join(differ(xl, set(v)), differ(xh, set(v))), open);
+  }
+  static void fillRow(const int *map, const int *node, int *row, FM lanes) {
+    _mm256_storeu_si256((__m256i *)row, _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), map, loadI(node), lanes, 4));
+  }
+  static void rowCounts(const uint8_t *, const RowPlan &, const int *, int, int, int *) {}
+
+  static D set(real x) { return _mm256_set1_pd(x); }
+  static D add(D a, D b) { return _mm256_add_pd(a, b); }
+  static D sub(D a, D b) { return _mm256_sub_pd(a, b); }
+  static D mul(D a, D b) { return _mm256_mul_pd(a, b); }
+  // the sign bit cleared, as fabs clears it
+  static D abs(D x) { return _mm256_and_pd(x, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffll))); }
+  static D sqrt(D x) { return _mm256_sqrt_pd(x); }
+  static D select(HM m, D no, D yes) { return _mm256_blendv_pd(no, yes, m); }
+  static D addWhere(D r, HM m, D w) { return _mm256_blendv_pd(r, _mm256_add_pd(r, w), m); }
+  static HM differ(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_NEQ_UQ); }
+  static HM greater(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OQ); }
+  static HM notPast(HM open, D r, D b) { return _mm256_and_pd(open, _mm256_cmp_pd(r, b, _CMP_NGT_UQ)); }
+  static HM unorderedIn(HM open, D r) { return _mm256_and_pd(open, _mm256_cmp_pd(r, r, _CMP_UNORD_Q)); }
+  static void store(real *p, D x) { _mm256_storeu_pd(p, x); }
+};
+using L = Lanes;
+#include "nodecore/lane_forms.inc"
+
+}  // namespace form256
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 
 #endif
 
@@ -494,8 +315,8 @@ template <class V>
 unsigned countLanes(LaneForm f, const V *tiv, const int *node, int count, const V *val, const int *off, int n, int lim,
                     int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
-  if (f == LaneForm::kAvx512) return lanes512(tiv, node, count, val, off, n, lim, mm);
-  if (f == LaneForm::kAvx2) return lanes256(tiv, node, count, val, off, n, lim, mm);
+  if (f == LaneForm::kAvx512) return form512::countIn(tiv, node, count, val, off, n, lim, mm);
+  if (f == LaneForm::kAvx2) return form256::countIn(tiv, node, count, val, off, n, lim, mm);
 #endif
   // one lane at a time: the serial count
   unsigned open = 0;
@@ -631,8 +452,8 @@ unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const Row
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, int *node, unsigned filled, int count, real best,
                     real *err, unsigned *unordered, const int *rowCounts) {
 #ifdef ZARN_SCAN_LANES_X86
-  if (f == LaneForm::kAvx512) return errors512(plan, node, filled, count, best, err, unordered, rowCounts);
-  if (f == LaneForm::kAvx2) return errors256(plan, node, filled, count, best, err, unordered);
+  if (f == LaneForm::kAvx512) return form512::errorsIn(plan, node, filled, count, best, err, unordered, rowCounts);
+  if (f == LaneForm::kAvx2) return form256::errorsIn(plan, node, filled, count, best, err, unordered, nullptr);
 #endif
   counterpartRows(plan, node, count, ~filled);
   // one lane at a time: the serial error
