@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/parallel.hpp"
@@ -18,6 +19,7 @@
 #include "siminput/version.h"
 
 using namespace zarn::codes;
+using zarn::detail::formOf;
 using zarn::detail::specialInput;
 using zarn::detail::storedPicture;
 using zarn::detail::writeClosingBlock;
@@ -28,8 +30,7 @@ namespace {
 // copies.
 int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  return nth > 0 ? ZARNOMPSimPyramid(in, out, report, pm, callback, nth)
-                 : ZARNSimPyramid(in, out, report, pm, callback);
+  return formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(nth)(in, out, report, pm, callback, nth);
 }
 
 // A single-grid run, on a private work copy of what the driver changes, so that the caller's
@@ -39,8 +40,7 @@ int simStandard(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGR
   zarn::detail::WorkInput work;
   int err = work.make(in, false);
   if (err) return err;
-  return nth > 0 ? ZARNOMPSimStandard(work.get(), out, report, pm, callback, nth)
-                 : ZARNSimStandard(work.get(), out, report, pm, callback);
+  return formOf<ZARNSimStandard, ZARNOMPSimStandard>(nth)(work.get(), out, report, pm, callback, nth);
 }
 
 // Issues the warning of a multi-threaded run whose result may differ from the serial one.
@@ -87,8 +87,7 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  err = nth > 0 ? ZARNOMPValidateSimInput(in, pm, callback, &inputError, nth)
-                : ZARNValidateSimInput(in, pm, callback, &inputError);
+  err = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(nth)(in, pm, callback, &inputError, nth);
   if (err) return err;
   if (inputError) return inputError;
   if (nth > 0 && (err = reproducibilityWarnings(in, pm, callback))) return err;

@@ -17,6 +17,7 @@
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/grid.h"
 #include "core/image.h"
 #include "core/image_io.h"
@@ -324,16 +325,14 @@ struct EngineOutput {
 
 // A step of a section type with pyramid levels, run by the pyramid driver of the core's form.
 int pyramidEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, int nth) {
-  return nth > 0 ? ZARNOMPSimPyramid(step, out, nullptr, priv, ZARNUpdateProgressMonitor0, nth)
-                 : ZARNSimPyramid(step, out, nullptr, priv, ZARNUpdateProgressMonitor0);
+  return formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(nth)(step, out, nullptr, priv, ZARNUpdateProgressMonitor0, nth);
 }
 
 // One engine run of a step: silent, no report, its warnings into the private monitor.
 int runEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, int nth) {
   if (step->pyramidGeneralParameters != nullptr && step->pyramidGeneralParameters->npyramidLevel != 0)
     return pyramidEngine(step, out, priv, nth);
-  return nth > 0 ? ZARNOMPSimStandard(step, out, nullptr, priv, ZARNUpdateProgressMonitor0, nth)
-                 : ZARNSimStandard(step, out, nullptr, priv, ZARNUpdateProgressMonitor0);
+  return formOf<ZARNSimStandard, ZARNOMPSimStandard>(nth)(step, out, nullptr, priv, ZARNUpdateProgressMonitor0, nth);
 }
 
 // Clears a computed section path when the run ends, so that the input can run again.
@@ -561,8 +560,8 @@ int buildPath(CoreRun &run, int r, int seedReal) {
     p->sectionLoc = nullptr;
   }
   ZARNDoubleRand(seedReal, &run.rc);
-  int err = run.nth > 0 ? ZARNOMPXSimComputeXSectionPath(p, run.in, &run.rc, run.pm, run.cb, run.nth)
-                        : ZARNXSimComputeXSectionPath(p, run.in, &run.rc, run.pm, run.cb);
+  int err = formOf<ZARNXSimComputeXSectionPath, ZARNOMPXSimComputeXSectionPath>(run.nth)(p, run.in, &run.rc, run.pm,
+                                                                                       run.cb, run.nth);
   if ((err = checked(err, run.pm))) return err;
   if (run.report != nullptr) {
     fputs("XSectionParameters:\n", run.report);
