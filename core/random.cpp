@@ -28,6 +28,35 @@ inline int32_t wrap32(uint32_t u) {
   return u <= uint32_t(INT32_MAX) ? int32_t(u) : -int32_t(~u) - 1;
 }
 
+constexpr int kSeedSteps = kWarmUpSteps + kLagSize + 1;
+
+// floor(x) for |x| < 2^52 that is not -0: the truncation, one less where it rounded up. The
+// seeding takes it at every step, where the library's floor would be a call.
+inline double floorOf(double x) {
+  const double t = (double)(int64_t)x;
+  return t > x ? t - 1.0 : t;
+}
+
+// m^k mod p for k = 0 .. kSeedSteps - 1.
+struct SeedPowers {
+  uint32_t v[kSeedSteps];
+  constexpr SeedPowers(uint32_t m, uint32_t p) : v() {
+    v[0] = 1;
+    for (int k = 1; k < kSeedSteps; ++k) v[k] = v[k - 1] * m % p;
+  }
+};
+constexpr SeedPowers kPowers171(171, 30269), kPowers172(172, 30307), kPowers170(170, 30323);
+
+// The states of steps 1 .. kSeedSteps - 1 from the state s[0] of step 0 (within (-p, p)): the
+// multiplier's powers pw times |s[0]| modulo p (products below p^2 < 2^31), with the sign of s[0].
+inline void statesFrom(int32_t *s, const SeedPowers &pw, uint32_t p) {
+  const uint32_t a = s[0] < 0 ? uint32_t(-s[0]) : uint32_t(s[0]);
+  if (s[0] < 0)
+    for (int k = 1; k < kSeedSteps; ++k) s[k] = -int32_t(pw.v[k] * a % p);
+  else
+    for (int k = 1; k < kSeedSteps; ++k) s[k] = int32_t(pw.v[k] * a % p);
+}
+
 void reseed(int seed, ZARN_RANDCONTEXT *rc) {
   rc->reseedFlag = 0;
   rc->congruentialIncrement = kCongruentialIncrement;
@@ -41,16 +70,24 @@ void reseed(int seed, ZARN_RANDCONTEXT *rc) {
   int32_t l = wrap32(2u * uint32_t(g) + 1u);
   int32_t h = wrap32(3u * uint32_t(a) + 4u);
 
-  auto next = [&]() {
-    g = wrap32(171u * uint32_t(g)) % 30269;
-    l = wrap32(172u * uint32_t(l)) % 30307;
-    h = wrap32(170u * uint32_t(h)) % 30323;
-    double w = (g / 30269.0 + l / 30307.0) + h / 30323.0;
-    return w - floor(w);
-  };
-  for (int k = 0; k < kWarmUpSteps; ++k) next();
-  for (int i = 0; i < kLagSize; ++i) rc->lagTable[i] = floor(kModulusReal * next());
-  rc->congruentialState = floor(kCongruentialScale * next()) * kCongruentialIncrement;
+  // The integer states of every step first, then the values of the steps, which depend on their
+  // own states alone. The state s of step 0 (the first, whose product may wrap) lies within
+  // (-p, p), and the state of step k is sign(s) (m^k |s| mod p), remainders keeping the sign of
+  // the dividend: the states are computed apart from each other, not one after the other.
+  int32_t G[kSeedSteps], L[kSeedSteps], H[kSeedSteps];
+  G[0] = wrap32(171u * uint32_t(g)) % 30269;
+  L[0] = wrap32(172u * uint32_t(l)) % 30307;
+  H[0] = wrap32(170u * uint32_t(h)) % 30323;
+  statesFrom(G, kPowers171, 30269);
+  statesFrom(L, kPowers172, 30307);
+  statesFrom(H, kPowers170, 30323);
+  double w[kSeedSteps];
+  for (int k = 0; k < kSeedSteps; ++k) w[k] = (G[k] / 30269.0 + L[k] / 30307.0) + H[k] / 30323.0;
+  // each w lies in (-3, 3) and is never -0 (a sum of quotients of integers), where floorOf is
+  // floor
+  for (int k = 0; k < kSeedSteps; ++k) w[k] = w[k] - floorOf(w[k]);
+  for (int i = 0; i < kLagSize; ++i) rc->lagTable[i] = floorOf(kModulusReal * w[kWarmUpSteps + i]);
+  rc->congruentialState = floorOf(kCongruentialScale * w[kSeedSteps - 1]) * kCongruentialIncrement;
   rc->lagIndex = 0;
 }
 

@@ -102,6 +102,42 @@ TEST(Random, LongStreamFollowsRecurrence) {
   }
 }
 
+// Independent model of the seeding, one Wichmann-Hill step after the other in 32-bit wrapping
+// arithmetic with the library's floor, against the whole state a reseeding draw leaves: seeds
+// of either sign, the extremes, seeds whose first products wrap, and a spread of others.
+TEST(Random, SeedingFollowsTheSteps) {
+  auto wrap = [](uint32_t u) { return u <= uint32_t(INT32_MAX) ? int32_t(u) : -int32_t(~u) - 1; };
+  std::vector<int> seeds = {1, -1, 2, 7, 30268, 30269, -30269, 12559, 1000000, -1000000, 12558000, 2147483647,
+                            -2147483647, -2147483647 - 1, 1431655765, -1431655766};
+  for (int k = 1; k <= 3000; ++k) seeds.push_back((int)(uint32_t(k) * 2654435761u));
+  for (int seed : seeds) {
+    SCOPED_TRACE(seed);
+    int32_t a = wrap(seed < 0 ? 0u - uint32_t(seed) : uint32_t(seed));
+    int32_t g = wrap(uint32_t(a) + 1u), l = wrap(2u * uint32_t(g) + 1u), h = wrap(3u * uint32_t(a) + 4u);
+    double T[101], state = 0.0;
+    for (int step = 1; step <= 112; ++step) {
+      g = wrap(171u * uint32_t(g)) % 30269;
+      l = wrap(172u * uint32_t(l)) % 30307;
+      h = wrap(170u * uint32_t(h)) % 30323;
+      double w = (g / 30269.0 + l / 30307.0) + h / 30323.0;
+      w = w - floor(w);
+      if (step >= 11 && step <= 111) T[step - 11] = floor(1000009711.0 * w);
+      if (step == 112) state = floor(33554432.0 * w) * ldexp(1.0, -25);
+    }
+    ZARN_RANDCONTEXT rc;
+    ZARNInitRandContext(&rc);
+    ZARNDoubleRand(seed, &rc);
+    // the reseeding draw has replaced T[0] and moved the congruential part once
+    const int64_t M = 1000009711;
+    ASSERT_BITEQ(double(((-(int64_t(T[37]) + 5 * int64_t(T[0]))) % M + M) % M), rc.lagTable[0]);
+    for (int i = 1; i < 101; ++i) ASSERT_BITEQ(T[i], rc.lagTable[i]);
+    int64_t c = int64_t(ldexp(state, 25));
+    do c = (37 * c + 1) % (int64_t(1) << 25);
+    while (c == 0);
+    ASSERT_BITEQ(ldexp(double(c), -25), rc.congruentialState);
+  }
+}
+
 TEST(Random, IntRand) {
   ZARN_RANDCONTEXT rc;
   ZARNInitRandContext(&rc);
