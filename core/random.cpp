@@ -6,7 +6,13 @@
 #include <stdint.h>
 
 #include "core/error_codes.hpp"
+#include "core/random_forms.hpp"
 #include "core/weighted_shuffle.hpp"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZARN_SEED_LANES 1
+#include <immintrin.h>
+#endif
 
 using namespace zarn::codes;
 
@@ -57,7 +63,77 @@ inline void statesFrom(int32_t *s, const SeedPowers &pw, uint32_t p) {
     for (int k = 1; k < kSeedSteps; ++k) s[k] = int32_t(pw.v[k] * a % p);
 }
 
-void reseed(int seed, ZARN_RANDCONTEXT *rc) {
+// The table and the congruential state from the step states G, L, H: the values of the steps,
+// w = (g/30269.0 + l/30307.0) + h/30323.0 and w - floor(w), the table from steps 11 to 111, the
+// state from step 112. Each w lies in (-3, 3) and is never -0 (a sum of quotients of
+// integers), where floorOf is floor.
+void seedFromStates(const int32_t *G, const int32_t *L, const int32_t *H, ZARN_RANDCONTEXT *rc) {
+  double w[kSeedSteps];
+  for (int k = 0; k < kSeedSteps; ++k) w[k] = (G[k] / 30269.0 + L[k] / 30307.0) + H[k] / 30323.0;
+  for (int k = 0; k < kSeedSteps; ++k) w[k] = w[k] - floorOf(w[k]);
+  for (int i = 0; i < kLagSize; ++i) rc->lagTable[i] = floorOf(kModulusReal * w[kWarmUpSteps + i]);
+  rc->congruentialState = floorOf(kCongruentialScale * w[kSeedSteps - 1]) * kCongruentialIncrement;
+}
+
+#ifdef ZARN_SEED_LANES
+static_assert(kSeedSteps % 8 == 0, "the steps fill whole vectors");
+
+// floor of 8 doubles.
+__attribute__((target("avx512f"))) inline __m512d floor512(__m512d x) {
+  return _mm512_maskz_roundscale_pd(0xff, x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+}
+
+// statesFrom in 8 lanes of doubles, where every product and remainder is an exact whole
+// number. The quotient by the reciprocal rounds down to the true one: p is prime and both
+// factors of x lie below it, so x is 0 or no multiple of p, and x / p stays at least 1 / p away
+// from a whole number, far beyond the rounding of the product (x < 2^30).
+__attribute__((target("avx512f"))) void statesFrom512(int32_t *s, const SeedPowers &pw, int p) {
+  const int32_t s0 = s[0];
+  const __m512d a = _mm512_set1_pd(s0 < 0 ? -(double)s0 : (double)s0), sign = _mm512_set1_pd(s0 < 0 ? -1.0 : 1.0);
+  const __m512d vp = _mm512_set1_pd(p), inv = _mm512_set1_pd(1.0 / p);
+  for (int k = 0; k < kSeedSteps; k += 8) {
+    const __m512d x = _mm512_mul_pd(_mm512_maskz_cvtepu32_pd(0xff, _mm256_loadu_si256((const __m256i *)(pw.v + k))), a);
+    const __m512d r = _mm512_sub_pd(x, _mm512_mul_pd(floor512(_mm512_mul_pd(x, inv)), vp));
+    _mm256_storeu_si256((__m256i *)(s + k), _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(r, sign)));
+  }
+}
+
+// seedFromStates in 8 lanes of doubles, step after step the same operations.
+__attribute__((target("avx512f"))) void seedFromStates512(const int32_t *G, const int32_t *L, const int32_t *H,
+                                                          ZARN_RANDCONTEXT *rc) {
+  alignas(64) double w[kSeedSteps + 8];
+  const __m512d pg = _mm512_set1_pd(30269.0), pl = _mm512_set1_pd(30307.0), ph = _mm512_set1_pd(30323.0);
+  for (int k = 0; k < kSeedSteps; k += 8) {
+    const __m512d g = _mm512_maskz_cvtepi32_pd(0xff, _mm256_loadu_si256((const __m256i *)(G + k)));
+    const __m512d l = _mm512_maskz_cvtepi32_pd(0xff, _mm256_loadu_si256((const __m256i *)(L + k)));
+    const __m512d h = _mm512_maskz_cvtepi32_pd(0xff, _mm256_loadu_si256((const __m256i *)(H + k)));
+    const __m512d x = _mm512_add_pd(_mm512_add_pd(_mm512_div_pd(g, pg), _mm512_div_pd(l, pl)), _mm512_div_pd(h, ph));
+    _mm512_store_pd(w + k, _mm512_sub_pd(x, floor512(x)));
+  }
+  const __m512d m = _mm512_set1_pd(kModulusReal);
+  for (int i = 0; i < kLagSize; i += 8) {
+    const __mmask8 in = (__mmask8)(kLagSize - i >= 8 ? 0xffu : (1u << (kLagSize - i)) - 1u);
+    const __m512d t = _mm512_mul_pd(m, _mm512_maskz_loadu_pd(in, w + kWarmUpSteps + i));
+    _mm512_mask_storeu_pd(rc->lagTable + i, in, floor512(t));
+  }
+  rc->congruentialState = floorOf(kCongruentialScale * w[kSeedSteps - 1]) * kCongruentialIncrement;
+}
+#endif
+
+// Whether the wide form runs here.
+bool wideSeeding() {
+#ifdef ZARN_SEED_LANES
+  static const bool wide = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
+  return wide;
+#else
+  return false;
+#endif
+}
+
+void reseedIn(int seed, bool wide, ZARN_RANDCONTEXT *rc) {
   rc->reseedFlag = 0;
   rc->congruentialIncrement = kCongruentialIncrement;
   rc->twiceModulus = 2.0 * kModulusReal;
@@ -78,18 +154,25 @@ void reseed(int seed, ZARN_RANDCONTEXT *rc) {
   G[0] = wrap32(171u * uint32_t(g)) % 30269;
   L[0] = wrap32(172u * uint32_t(l)) % 30307;
   H[0] = wrap32(170u * uint32_t(h)) % 30323;
-  statesFrom(G, kPowers171, 30269);
-  statesFrom(L, kPowers172, 30307);
-  statesFrom(H, kPowers170, 30323);
-  double w[kSeedSteps];
-  for (int k = 0; k < kSeedSteps; ++k) w[k] = (G[k] / 30269.0 + L[k] / 30307.0) + H[k] / 30323.0;
-  // each w lies in (-3, 3) and is never -0 (a sum of quotients of integers), where floorOf is
-  // floor
-  for (int k = 0; k < kSeedSteps; ++k) w[k] = w[k] - floorOf(w[k]);
-  for (int i = 0; i < kLagSize; ++i) rc->lagTable[i] = floorOf(kModulusReal * w[kWarmUpSteps + i]);
-  rc->congruentialState = floorOf(kCongruentialScale * w[kSeedSteps - 1]) * kCongruentialIncrement;
+#ifdef ZARN_SEED_LANES
+  if (wide) {
+    statesFrom512(G, kPowers171, 30269);
+    statesFrom512(L, kPowers172, 30307);
+    statesFrom512(H, kPowers170, 30323);
+    seedFromStates512(G, L, H, rc);
+  } else
+#endif
+  {
+    (void)wide;
+    statesFrom(G, kPowers171, 30269);
+    statesFrom(L, kPowers172, 30307);
+    statesFrom(H, kPowers170, 30323);
+    seedFromStates(G, L, H, rc);
+  }
   rc->lagIndex = 0;
 }
+
+void reseed(int seed, ZARN_RANDCONTEXT *rc) { reseedIn(seed, wideSeeding(), rc); }
 
 real draw(ZARN_RANDCONTEXT *rc) {
   int i = rc->lagIndex;
@@ -119,6 +202,10 @@ inline int intDraw(int seed, int n, ZARN_RANDCONTEXT *rc) {
 }
 
 }  // namespace
+
+bool seedFormAvailable(bool wide) { return !wide || wideSeeding(); }
+void reseedInForm(int seed, bool wide, ZARN_RANDCONTEXT *rc) { reseedIn(seed, wide, rc); }
+
 }  // namespace zarn::detail
 
 using namespace zarn::detail;

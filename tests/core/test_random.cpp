@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/random_forms.hpp"
 #include "core/weighted_shuffle.hpp"
 #include "test_images.hpp"
 
@@ -103,8 +104,9 @@ TEST(Random, LongStreamFollowsRecurrence) {
 }
 
 // Independent model of the seeding, one Wichmann-Hill step after the other in 32-bit wrapping
-// arithmetic with the library's floor, against the whole state a reseeding draw leaves: seeds
-// of either sign, the extremes, seeds whose first products wrap, and a spread of others.
+// arithmetic with the library's floor, against the whole state a reseeding draw leaves and the
+// state each form of the seeding leaves: seeds of either sign, the extremes, seeds whose first
+// products wrap, and a spread of others.
 TEST(Random, SeedingFollowsTheSteps) {
   auto wrap = [](uint32_t u) { return u <= uint32_t(INT32_MAX) ? int32_t(u) : -int32_t(~u) - 1; };
   std::vector<int> seeds = {1, -1, 2, 7, 30268, 30269, -30269, 12559, 1000000, -1000000, 12558000, 2147483647,
@@ -135,6 +137,17 @@ TEST(Random, SeedingFollowsTheSteps) {
     do c = (37 * c + 1) % (int64_t(1) << 25);
     while (c == 0);
     ASSERT_BITEQ(ldexp(double(c), -25), rc.congruentialState);
+    for (bool wide : {false, true}) {
+      if (!zarn::detail::seedFormAvailable(wide)) continue;
+      SCOPED_TRACE(wide ? "wide form" : "baseline form");
+      ZARN_RANDCONTEXT f;
+      ZARNInitRandContext(&f);
+      zarn::detail::reseedInForm(seed, wide, &f);
+      for (int i = 0; i < 101; ++i) ASSERT_BITEQ(T[i], f.lagTable[i]);
+      ASSERT_BITEQ(state, f.congruentialState);
+      ASSERT_EQ(f.lagIndex, 0);
+      ASSERT_EQ(f.reseedFlag, 0);
+    }
   }
 }
 
