@@ -290,16 +290,16 @@ unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int
 // and the error never below either, so a candidate whose sum from 0 passes best is dropped by
 // the serial error too. The others are gathered in scan order into blocks of 16 and decided as
 // walkErrorLanes decides them; the counterparts of the parts the row term does not read are
-// looked up for those alone, when their parts are scored. A candidate is asked whether the scan halts before it is decided;
-// a halt is final, so one found at a later candidate than the serial loop finds it keeps the
-// same decisions.
+// looked up for those alone, when their parts are scored. A candidate is asked whether the scan
+// halts before it is decided; a halt is final, so one found at a later candidate than the serial
+// loop finds it keeps the same decisions.
 template <class Transform, class Decide, class Serial>
 int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
                       Serial serial) {
   alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
   alignas(64) int kept[kMaxLaneParts * kMaxLanes] = {};
   alignas(64) int mm[kMaxLanes];
-  alignas(64) int keptCount[kMaxLanes];
+  alignas(64) int keptCount[kMaxLanes] = {};
   alignas(64) real err[kMaxLanes];
   int keptIndex[kMaxLanes];
   const LaneTerm &q = plan.term[plan.rowTerm];
