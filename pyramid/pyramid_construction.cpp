@@ -27,9 +27,7 @@ using namespace zarn::codes;
   X(int *, nvarPyr)                                        \
   X(int *, nvarLevel)                                      \
   X(int **, originalVarIndex)                              \
-  X(real **, weightX)                                      \
-  X(real **, weightY)                                      \
-  X(real **, weightZ)                                      \
+  ZARN_PYRAMID_WEIGHTS(X)                                  \
   X(ZARN_IMAGE **, tiLevel)                                \
   X(int **, tiShiftX)                                      \
   X(int **, tiShiftY)                                      \
@@ -44,9 +42,7 @@ using namespace zarn::codes;
   X(real **, valueMin)                                     \
   X(real **, valueMax)                                     \
   X(ZARN_IMAGE **, simLevel)                               \
-  X(int *, simShiftX)                                      \
-  X(int *, simShiftY)                                      \
-  X(int *, simShiftZ)                                      \
+  ZARN_PYRAMID_SIM_SHIFTS(X)                               \
   X(int **, simFineToCoarse)                               \
   X(int **, simCoarseToFine)                               \
   X(real **, simMean)                                      \
@@ -61,8 +57,7 @@ using namespace zarn::codes;
   X(ZARN_IMAGE **, rotationDipLevel)                       \
   X(ZARN_IMAGE **, rotationPlungeLevel)                    \
   X(BOOLEAN, reduceSimFlag)                                \
-  X(ZARN_PROGRESSMONITOR *, progressMonitor)               \
-  X(zarn::detail::ProgressCallback, callback)
+  ZARN_PYRAMID_PROGRESS(X)
 
 namespace {
 
@@ -72,14 +67,12 @@ using namespace zarn::detail;
 // arrays of the three axes (x, y, z; azimuth, dip, plunge) also by axis.
 struct PyramidArgs {
   ZARN_ARG_RECORD(PyramidArgs, ZARN_PYRAMID_CONSTRUCTION)
-  real **weight(int ax) const { return ax == 0 ? weightX : ax == 1 ? weightY : weightZ; }
-  int **tiShift(int ax) const { return ax == 0 ? tiShiftX : ax == 1 ? tiShiftY : tiShiftZ; }
-  int *simShift(int ax) const { return ax == 0 ? simShiftX : ax == 1 ? simShiftY : simShiftZ; }
-  ZARN_IMAGE **homothetyLevel(int ax) const {
-    return ax == 0 ? homothetyXLevel : ax == 1 ? homothetyYLevel : homothetyZLevel;
-  }
+  real **weight(int ax) const { return byAxis(ax, weightX, weightY, weightZ); }
+  int **tiShift(int ax) const { return byAxis(ax, tiShiftX, tiShiftY, tiShiftZ); }
+  int *simShift(int ax) const { return byAxis(ax, simShiftX, simShiftY, simShiftZ); }
+  ZARN_IMAGE **homothetyLevel(int ax) const { return byAxis(ax, homothetyXLevel, homothetyYLevel, homothetyZLevel); }
   ZARN_IMAGE **rotationLevel(int ax) const {
-    return ax == 0 ? rotationAzimuthLevel : ax == 1 ? rotationDipLevel : rotationPlungeLevel;
+    return byAxis(ax, rotationAzimuthLevel, rotationDipLevel, rotationPlungeLevel);
   }
 };
 

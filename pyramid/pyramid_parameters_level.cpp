@@ -87,8 +87,7 @@ struct RoleSet {
   X(double **, postProcessingStepASimNeighboringNodeDensity) \
   X(double **, postProcessingStepBSimNeighboringNodeDensity) \
   X(double **, postProcessingAllLevelNeighboringNodeDensity) \
-  X(ZARN_PROGRESSMONITOR *, progressMonitor)                 \
-  X(zarn::detail::ProgressCallback, callback)
+  ZARN_PYRAMID_PROGRESS(X)
 
 extern "C" int ZARNSimPrepareSimulationParametersPyramid(ZARN_PARAMS(ZARN_PYRAMID_LEVEL_PARAMETERS)) {
   ZARN_SIMINPUT *in = simInput;
