@@ -10,10 +10,9 @@ include a `*_internal.hpp`, which belongs to that folder alone. Every file compi
 project root, so an include is read as the compiler finds it: a quoted one beside the includer
 first ("../sim/x.h", "./../sim/x.h"), else from the root, an angled one from the root
 (<sim/x.h>); "." and ".." steps and doubled slashes are resolved before the folder is read. An
-include found outside the layer folders (a SWIG library file, a system header, a file beside
-the includer) is not a layer include. PROJECT_ROOT
-defaults to the parent of this script's folder. Every fault is listed; the status is 1 when
-there is one.
+include found outside the layer folders (a SWIG library file, a system header) is not a layer
+include. PROJECT_ROOT defaults to the parent of this script's folder. Every fault is listed;
+the status is 1 when there is one.
 """
 import os
 import re
