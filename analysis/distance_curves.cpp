@@ -12,6 +12,7 @@
 #include "analysis/geobody.h"
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -21,6 +22,7 @@ using namespace zarn::codes;
 
 namespace {
 
+using zarn::detail::formOf;
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
 using zarn::detail::ThreadErrors;
@@ -85,12 +87,11 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   if ((err = upper.alloc(nslot, 0.0))) return err;
   if ((err = code.alloc(nslot))) return err;
   WorkImage sign;  // signed distance map of in
-  if (metric == kL2)
-    err = parallel ? ZARNOMPImageDistanceEuclideanSign(in, &sign.img, nth)
-                   : ZARNImageDistanceEuclideanSign(in, &sign.img);
-  else
-    err = parallel ? ZARNOMPImageDistanceL1Sign(in, &sign.img, nth)
-                   : ZARNImageDistanceL1Sign(in, &sign.img);
+  const int form = parallel ? nth : 0;
+  const auto signedMap = metric == kL2
+                             ? formOf<ZARNImageDistanceEuclideanSign, ZARNOMPImageDistanceEuclideanSign>(form)
+                             : formOf<ZARNImageDistanceL1Sign, ZARNOMPImageDistanceL1Sign>(form);
+  err = signedMap(in, &sign.img, form);
   if (err) return err;
 
   const real bound = distanceBound(g, metric);

@@ -8,6 +8,7 @@
 #include "analysis/pyramid_kernels.h"
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
@@ -102,13 +103,9 @@ struct ReduceCall {
   int nth;  // 0: serial form
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *off,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    if (nth == 0)
-      return ZARNPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
-                               w[2].get(), off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out,
-                               weight, minWeight);
-    return ZARNOMPPyramidReduce(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
-                                w[2].get(), off[0], off[1], off[2], nOut[0], nOut[1], nOut[2], out,
-                                weight, minWeight, nth);
+    return zarn::detail::formOf<ZARNPyramidReduce, ZARNOMPPyramidReduce>(nth)(
+        in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), off[0], off[1], off[2],
+        nOut[0], nOut[1], nOut[2], out, weight, minWeight, nth);
   }
 };
 
@@ -116,11 +113,9 @@ struct ExpandCall {
   int nth;  // 0: serial form
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    if (nth == 0)
-      return ZARNPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
-                               w[2].get(), nOut[0], nOut[1], nOut[2], out, weight, minWeight);
-    return ZARNOMPPyramidExpand(in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(),
-                                w[2].get(), nOut[0], nOut[1], nOut[2], out, weight, minWeight, nth);
+    return zarn::detail::formOf<ZARNPyramidExpand, ZARNOMPPyramidExpand>(nth)(
+        in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), nOut[0], nOut[1], nOut[2],
+        out, weight, minWeight, nth);
   }
 };
 

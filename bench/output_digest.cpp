@@ -37,6 +37,9 @@
 #include <tuple>
 #include <vector>
 
+#include "core/arg_table.hpp"
+#include "core/forms.hpp"
+#include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_driver.h"
 #include "siminput/sim_input_validate.h"
 #include "tests/sim/connectivity_fixture.hpp"
@@ -48,6 +51,7 @@
 
 namespace {
 
+using zarn::detail::formOf;
 using ztest::filledArray;
 using ztest::GridShape;
 
@@ -507,17 +511,15 @@ Outcome runInput(const InputCase &c, const Form &f) {
   int code = 0;
   std::string report;
   if (f.way == Way::kEntry) {
-    code = f.nth > 0 ? ZARNOMPSim(&in, &out, &pm, ztest::silent, f.nth) : ZARNSim(&in, &out, &pm, ztest::silent);
+    code = formOf<ZARNSim, ZARNOMPSim>(f.nth)(&in, &out, &pm, ztest::silent, f.nth);
     report = fileText(reportName);
   } else {
     int error = 0;
-    code = f.nth > 0 ? ZARNOMPValidateSimInput(&in, &pm, ztest::silent, &error, f.nth)
-                     : ZARNValidateSimInput(&in, &pm, ztest::silent, &error);
+    code = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(f.nth)(&in, &pm, ztest::silent, &error, f.nth);
     if (code == 0) code = error;
     if (code == 0) {
       FILE *rep = tmpfile();
-      code = f.nth > 0 ? ZARNOMPSimPyramid(&in, &out, rep, &pm, ztest::silent, f.nth)
-                       : ZARNSimPyramid(&in, &out, rep, &pm, ztest::silent);
+      code = formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(f.nth)(&in, &out, rep, &pm, ztest::silent, f.nth);
       report = streamText(rep);
     }
   }
@@ -634,26 +636,19 @@ void kernelTwoImages(KernelCase &c) {
   c.maps();
 }
 
+// The arguments of the OpenMP kernel by name.
+struct OmpKernelArgs {
+  ZARN_ARG_RECORD(OmpKernelArgs, ZARN_OMP_KERNEL_ARGS)
+};
+
 // The OpenMP kernel with the arguments the fixture's run gives the serial one.
 int runOmpKernel(KernelCase &c, int seed, int nth, int scanParallelCount, FILE *report) {
-  ztest::KernelFixture &f = c.f;
-  f.path = f.pathOrder;
-  for (int k = 0; k < f.sim.img.nxyzv; k++)
-    if (f.status[k] != 0) f.sim.img.var[k] = ZARN_MISSING_VALUE;
-  ZARNInitProgressMonitor(&f.pm);
-  f.pm.nrealization = 1;
-  const bool vec = f.spp.simType == SIM_VARIABLE_VECTOR;
-  return ZARNOMPSimOneReal(
-      &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, nullptr, nullptr, nullptr,
-      &f.hValue[0], &f.hValue[1], &f.hValue[2], nullptr, nullptr, nullptr, &f.angleValue[0], &f.angleValue[1],
-      &f.angleValue[2], FALSE, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr, f.status.data(), c.loRow != nullptr, c.loRow ? &c.loRow : nullptr,
-      c.hiRow ? &c.hiRow : nullptr, (int)f.path.size(), f.path.data(), f.pathStart,
-      vec ? (int)f.vectorPath.size() : 0, vec ? f.vectorPath.data() : nullptr, vec ? f.vectorPathStart : 0, 1, &f.sn,
-      f.sn.size, f.offset.data(), f.offsetTiPtr.data(), f.start.data(), f.nbIndex.data(), f.unifFlagStorage,
-      f.dataMean.data(), f.tiMean.data(), nullptr, f.missingPtr.data(), f.nodeMissingCount.data(),
-      f.nodeMissingPtr.data(), FALSE, nullptr, seed, report, &f.pm, f.callback, scanParallelCount, nth);
+  OmpKernelArgs a{};
+  ZARN_COPY_ARGS(a, c.f.args(seed, report, c.loRow ? &c.loRow : nullptr, c.hiRow ? &c.hiRow : nullptr),
+                 ZARN_KERNEL_ARGS);
+  a.scanParallelCount = scanParallelCount;
+  a.nth = nth;
+  return a.pass(ZARNOMPSimOneReal);
 }
 
 struct KernelBuild {
@@ -786,7 +781,7 @@ Outcome runX(const XCase &c, int nth) {
   ZARNInitXSimOutput(&out);
   ZARN_PROGRESSMONITOR pm;
   ZARNInitProgressMonitor(&pm);
-  const int code = nth > 0 ? ZARNOMPXSim(&x.in, &out, &pm, ztest::silent, nth) : ZARNXSim(&x.in, &out, &pm, ztest::silent);
+  const int code = formOf<ZARNXSim, ZARNOMPXSim>(nth)(&x.in, &out, &pm, ztest::silent, nth);
   Hash h;
   h.integer(code);
   h.integer(out.nreal);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/image_stats.h"
@@ -15,41 +16,64 @@
 
 using namespace zarn::codes;
 
+// The arguments of a construction call, in the order of its parameter list.
+#define ZARN_PYRAMID_CONSTRUCTION(X)                       \
+  X(ZARN_SIMINPUT *, simInput)                             \
+  X(int *, ncategory)                                      \
+  X(real **, categoryValue)                                \
+  X(int ***, tiCategoryIndex)                              \
+  X(int **, simCategoryIndex)                              \
+  X(int **, categoryRank)                                  \
+  X(int *, nvarPyr)                                        \
+  X(int *, nvarLevel)                                      \
+  X(int **, originalVarIndex)                              \
+  ZARN_PYRAMID_WEIGHTS(X)                                  \
+  X(ZARN_IMAGE **, tiLevel)                                \
+  X(int **, tiShiftX)                                      \
+  X(int **, tiShiftY)                                      \
+  X(int **, tiShiftZ)                                      \
+  X(int ***, tiFineToCoarse)                               \
+  X(int ***, tiCoarseToFine)                               \
+  X(int ***, tiMissingCount)                               \
+  X(int **, tiNodeMissingCount)                            \
+  X(BOOLEAN ***, tiNodeMissingFlag)                        \
+  X(real ***, tiMean)                                      \
+  X(real **, valueRange)                                   \
+  X(real **, valueMin)                                     \
+  X(real **, valueMax)                                     \
+  X(ZARN_IMAGE **, simLevel)                               \
+  ZARN_PYRAMID_SIM_SHIFTS(X)                               \
+  X(int **, simFineToCoarse)                               \
+  X(int **, simCoarseToFine)                               \
+  X(real **, simMean)                                      \
+  X(int **, nodeStatus)                                    \
+  X(int *, ninformed)                                      \
+  X(ZARN_IMAGE **, maskLevel)                              \
+  X(ZARN_IMAGE **, pdfLevel)                               \
+  X(ZARN_IMAGE **, homothetyXLevel)                        \
+  X(ZARN_IMAGE **, homothetyYLevel)                        \
+  X(ZARN_IMAGE **, homothetyZLevel)                        \
+  X(ZARN_IMAGE **, rotationAzimuthLevel)                   \
+  X(ZARN_IMAGE **, rotationDipLevel)                       \
+  X(ZARN_IMAGE **, rotationPlungeLevel)                    \
+  X(BOOLEAN, reduceSimFlag)                                \
+  ZARN_PYRAMID_PROGRESS(X)
+
 namespace {
 
 using namespace zarn::detail;
 
-// The arguments of a construction call, gathered so that one body serves both forms.
+// The arguments of a construction call by name, so that one body serves both forms; the
+// arrays of the three axes (x, y, z; azimuth, dip, plunge) also by axis.
 struct PyramidArgs {
-  ZARN_SIMINPUT *in;
-  int *ncategory;
-  real **categoryValue;
-  int ***tiCategoryIndex;
-  int **simCategoryIndex;
-  int **categoryRank;
-  int *nvarPyr, *nvarLevel;
-  int **originalVarIndex;
-  real **weight[3];
-  ZARN_IMAGE **tiLevel;
-  int **tiShift[3];
-  int ***tiFineToCoarse, ***tiCoarseToFine;
-  int ***tiMissingCount;
-  int **tiNodeMissingCount;
-  BOOLEAN ***tiNodeMissingFlag;
-  real ***tiMean;
-  real **valueRange, **valueMin, **valueMax;
-  ZARN_IMAGE **simLevel;
-  int *simShift[3];
-  int **simFineToCoarse, **simCoarseToFine;
-  real **simMean;
-  int **nodeStatus;
-  int *ninformed;
-  ZARN_IMAGE **maskLevel, **pdfLevel;
-  ZARN_IMAGE **homothetyLevel[3];
-  ZARN_IMAGE **rotationLevel[3];
-  BOOLEAN reduceSimFlag;
-  ZARN_PROGRESSMONITOR *pm;
-  ProgressCallback cb;
+  ZARN_ARG_RECORD(PyramidArgs, ZARN_PYRAMID_CONSTRUCTION)
+  real **weight(int ax) const { return byAxis(ax, weightX, weightY, weightZ); }
+  int **tiShift(int ax) const { return byAxis(ax, tiShiftX, tiShiftY, tiShiftZ); }
+  int *simShift(int ax) const { return byAxis(ax, simShiftX, simShiftY, simShiftZ); }
+  ZARN_IMAGE **homothetyLevel(int ax) const { return byAxis(ax, homothetyXLevel, homothetyYLevel, homothetyZLevel); }
+  ZARN_IMAGE **rotationLevel(int ax) const {
+    return byAxis(ax, rotationAzimuthLevel, rotationDipLevel, rotationPlungeLevel);
+  }
 };
 
 const real redMin = ZARN_GAUSSIAN_PYRAMID_RED_TOTAL_WEIGHT_MIN;
@@ -183,9 +207,9 @@ int widenRows(T ***a, int rows, int cols, int e, T fill) {
 
 // Widens level 0 by e expansion variables (expansion mode).
 int widenLevelZero(const PyramidArgs &a, int e) {
-  ZARN_SIMINPUT *in = a.in;
+  ZARN_SIMINPUT *in = a.simInput;
   const int nti = in->ntrainImage, nvar = in->nvar;
-  ZARN_PROGRESSMONITOR *pm = a.pm;
+  ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
   int err;
   if ((err = checked(widenImage(a.simLevel[0], e), pm))) return err;
   err = 0;
@@ -216,7 +240,7 @@ inline int pyramidIndexOf(const int *orig, int u) {
 template <class Exec>
 class Builder {
  public:
-  Builder(const PyramidArgs &a, const Exec &ex) : a_(a), ex_(ex), in_(a.in) {}
+  Builder(const PyramidArgs &a, const Exec &ex) : a_(a), ex_(ex), in_(a.simInput) {}
   int run();
 
  private:
@@ -231,8 +255,8 @@ class Builder {
 
   int e(int l) const { return (expMode_ && l < n_) ? a_.nvarLevel[l + 1] : 0; }
   bool simGridTi(int ti) const { return in_->simGridAsTiFlag != NULL && in_->simGridAsTiFlag[ti]; }
-  int check(int err) const { return checked(err, a_.pm); }
-  int warn(int code) const { return issueWarning(a_.pm, a_.cb, code); }
+  int check(int err) const { return checked(err, a_.progressMonitor); }
+  int warn(int code) const { return issueWarning(a_.progressMonitor, a_.callback, code); }
 
   int buildLevel();
   int buildSimGrid();
@@ -278,7 +302,7 @@ int Builder<Exec>::buildLevel() {
     if (k_[ax] <= 0) continue;
     real *row = (real *)ZARNMalloc((size_t)k_[ax] + 1, sizeof(real), &err);
     if ((err = check(err))) return err;
-    a_.weight[ax][s] = row;
+    a_.weight(ax)[s] = row;
     ZARNPyramidWeight(k_[ax], row, -1.0);
     w_[ax] = row;
   }
@@ -305,7 +329,7 @@ int Builder<Exec>::buildSimGrid() {
   ZARN_GRID g;
   int shift[3], err;
   if ((err = reduceGrid(fine->grid, k_, &g, shift))) return err;
-  for (int ax = 0; ax < 3; ax++) a_.simShift[ax][s] = shift[ax];
+  for (int ax = 0; ax < 3; ax++) a_.simShift(ax)[s] = shift[ax];
   const int nv = a_.nvarLevel[l_];
   if ((err = check(allocLevelImage(coarse, &g, eC_ + nv)))) return err;
   const int64_t nf = fine->grid->nxyz, nc = g.nxyz;
@@ -359,7 +383,7 @@ int Builder<Exec>::buildTrainImage(int ti) {
   const int s = l_ - 1;
   if (simGridTi(ti)) {
     a_.tiLevel[l_][ti] = *a_.simLevel[l_];
-    for (int ax = 0; ax < 3; ax++) a_.tiShift[ax][s][ti] = a_.simShift[ax][s];
+    for (int ax = 0; ax < 3; ax++) a_.tiShift(ax)[s][ti] = a_.simShift(ax)[s];
     a_.tiFineToCoarse[s][ti] = a_.simFineToCoarse[s];
     a_.tiCoarseToFine[s][ti] = a_.simCoarseToFine[s];
     for (int u = 0; u < eF_; u++) a_.tiMean[l_ - 1][ti][u] = ZARN_MISSING_VALUE;
@@ -369,7 +393,7 @@ int Builder<Exec>::buildTrainImage(int ti) {
   ZARN_GRID g;
   int shift[3], err;
   if ((err = reduceGrid(fine->grid, k_, &g, shift))) return err;
-  for (int ax = 0; ax < 3; ax++) a_.tiShift[ax][s][ti] = shift[ax];
+  for (int ax = 0; ax < 3; ax++) a_.tiShift(ax)[s][ti] = shift[ax];
   if ((err = check(allocLevelImage(coarse, &g, eC_ + a_.nvarLevel[l_])))) return err;
   int *f2c = (int *)ZARNMalloc((size_t)fine->grid->nxyz, sizeof(int), &err);
   if ((err = check(err))) return err;
@@ -393,7 +417,7 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
   const int nvar = in_->nvar, s = l_ - 1;
   const int64_t nf = fine->grid->nxyz, nc = coarse->grid->nxyz;
   int shift[3];
-  for (int ax = 0; ax < 3; ax++) shift[ax] = sim ? a_.simShift[ax][s] : a_.tiShift[ax][s][ti];
+  for (int ax = 0; ax < 3; ax++) shift[ax] = sim ? a_.simShift(ax)[s] : a_.tiShift(ax)[s][ti];
   ZARN_IMAGE *level0 = sim ? a_.simLevel[0] : &a_.tiLevel[0][ti];
   const int e0 = e(0);
   const real *mask = (sim && in_->maskImageFlag) ? a_.maskLevel[l_]->var : nullptr;
@@ -443,7 +467,7 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
       if ((err = levelVarName(coarse->varName[eC_ + u], level0->varName[e0 + iv], j, l_))) return err;
       if (!sim) continue;
       if ((err = mergePyramidData(ex_, in_, coarse->varName[eC_ + u], coarse->grid, dst, mask,
-                                  nodeOf_.get(), a_.pm, a_.cb)))
+                                  nodeOf_.get(), a_.progressMonitor, a_.callback)))
         return err;
       // The status looks at the informed weight, or at the reduced reference indicator of the
       // finer entries that are informed or near data.
@@ -484,7 +508,7 @@ int Builder<Exec>::expandTrainImage(int ti) {
   ZARN_IMAGE *fine = &a_.tiLevel[l_ - 1][ti], *coarse = &a_.tiLevel[l_][ti];
   const ZARN_GRID *gf = fine->grid, *gc = coarse->grid;
   const int s = l_ - 1;
-  const int sh[3] = {a_.tiShift[0][s][ti], a_.tiShift[1][s][ti], a_.tiShift[2][s][ti]};
+  const int sh[3] = {a_.tiShift(0)[s][ti], a_.tiShift(1)[s][ti], a_.tiShift(2)[s][ti]};
   const int mc[3] = {gc->nx, gc->ny, gc->nz};
   int b[3], err;
   for (int ax = 0; ax < 3; ax++)
@@ -642,7 +666,7 @@ int Builder<Exec>::reduceAuxImages() {
   ZARN_IMAGE *simF = a_.simLevel[l_ - 1];
   const ZARN_GRID *gf = simF->grid, *gc = a_.simLevel[l_]->grid;
   const int64_t nf = gf->nxyz, nc = gc->nxyz;
-  const int shift[3] = {a_.simShift[0][s], a_.simShift[1][s], a_.simShift[2][s]};
+  const int shift[3] = {a_.simShift(0)[s], a_.simShift(1)[s], a_.simShift(2)[s]};
   // Without the reduced content of the simulation grid no level mask exists.
   const bool masked = in_->maskImageFlag && a_.maskLevel[l_] != NULL;
   const real *maskC = masked ? a_.maskLevel[l_]->var : nullptr;
@@ -697,14 +721,14 @@ int Builder<Exec>::reduceAuxImages() {
   }
   ZARN_IMAGE *homNames[3] = {in_->homothetyXRatioImage, in_->homothetyYRatioImage, in_->homothetyZRatioImage};
   for (int ax = 0; ax < 3; ax++) {
-    ZARN_IMAGE **lev = a_.homothetyLevel[ax];
+    ZARN_IMAGE **lev = a_.homothetyLevel(ax);
     if (lev == NULL || lev[l_ - 1] == NULL) continue;
     if ((err = reduceAux(lev[l_ - 1], &lev[l_], homNames[ax]))) return err;
   }
   ZARN_IMAGE *rotNames[3] = {in_->rotationAzimuthImage, in_->rotationDipImage, in_->rotationPlungeImage};
   WorkArray<real> cosF, sinF, cosC, sinC;
   for (int ax = 0; ax < 3; ax++) {
-    ZARN_IMAGE **lev = a_.rotationLevel[ax];
+    ZARN_IMAGE **lev = a_.rotationLevel(ax);
     if (lev == NULL || lev[l_ - 1] == NULL) continue;
     if (cosF.get() == nullptr) {
       if ((err = check(cosF.alloc((size_t)nf))) || (err = check(sinF.alloc((size_t)nf))) ||
@@ -820,7 +844,7 @@ int Builder<Exec>::valueRanges() {
 
 // Checks the arguments the construction needs beyond the empty pyramid.
 int checkArgs(const PyramidArgs &a) {
-  ZARN_SIMINPUT *in = a.in;
+  ZARN_SIMINPUT *in = a.simInput;
   if (in->pyramidParameters == NULL || a.ncategory == NULL || a.nvarPyr == NULL ||
       a.nvarLevel == NULL || a.originalVarIndex == NULL || a.tiLevel == NULL ||
       a.tiFineToCoarse == NULL || a.tiCoarseToFine == NULL || a.tiMissingCount == NULL ||
@@ -830,7 +854,7 @@ int checkArgs(const PyramidArgs &a) {
       a.ninformed == NULL)
     return -kErrMemoryNotAllocated;
   for (int ax = 0; ax < 3; ax++)
-    if (a.weight[ax] == NULL || a.tiShift[ax] == NULL || a.simShift[ax] == NULL)
+    if (a.weight(ax) == NULL || a.tiShift(ax) == NULL || a.simShift(ax) == NULL)
       return -kErrMemoryNotAllocated;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
   if (gp->kx == NULL || gp->ky == NULL || gp->kz == NULL) return -kErrMemoryNotAllocated;
@@ -847,8 +871,8 @@ int checkArgs(const PyramidArgs &a) {
 
 template <class Split>
 int computePyramid(const PyramidArgs &a, Split split) {
-  if (a.in == NULL || a.in->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
-  if (a.in->pyramidGeneralParameters->npyramidLevel < 1) return 0;
+  if (a.simInput == NULL || a.simInput->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
+  if (a.simInput->pyramidGeneralParameters->npyramidLevel < 1) return 0;
   int err = checkArgs(a);
   if (err) return err;
   // the kernels of every level and image reuse one set of pass temporaries
@@ -860,52 +884,11 @@ int computePyramid(const PyramidArgs &a, Split split) {
 
 }  // namespace
 
-#define ZARN_PYRAMID_ARGS                                                                          \
-  PyramidArgs a{simInput, ncategory, categoryValue, tiCategoryIndex, simCategoryIndex,             \
-                categoryRank, nvarPyr, nvarLevel, originalVarIndex, {weightX, weightY, weightZ},   \
-                tiLevel, {tiShiftX, tiShiftY, tiShiftZ}, tiFineToCoarse, tiCoarseToFine,           \
-                tiMissingCount, tiNodeMissingCount, tiNodeMissingFlag, tiMean, valueRange,         \
-                valueMin, valueMax, simLevel, {simShiftX, simShiftY, simShiftZ}, simFineToCoarse,  \
-                simCoarseToFine, simMean, nodeStatus, ninformed, maskLevel, pdfLevel,              \
-                {homothetyXLevel, homothetyYLevel, homothetyZLevel},                               \
-                {rotationAzimuthLevel, rotationDipLevel, rotationPlungeLevel}, reduceSimFlag,      \
-                progressMonitor, callback}
-
-extern "C" {
-
-int ZARNSimComputePyramid(
-    ZARN_SIMINPUT *simInput, int *ncategory, real **categoryValue, int ***tiCategoryIndex,
-    int **simCategoryIndex, int **categoryRank, int *nvarPyr, int *nvarLevel,
-    int **originalVarIndex, real **weightX, real **weightY, real **weightZ, ZARN_IMAGE **tiLevel,
-    int **tiShiftX, int **tiShiftY, int **tiShiftZ, int ***tiFineToCoarse,
-    int ***tiCoarseToFine, int ***tiMissingCount, int **tiNodeMissingCount,
-    BOOLEAN ***tiNodeMissingFlag, real ***tiMean, real **valueRange, real **valueMin,
-    real **valueMax, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY, int *simShiftZ,
-    int **simFineToCoarse, int **simCoarseToFine, real **simMean, int **nodeStatus,
-    int *ninformed, ZARN_IMAGE **maskLevel, ZARN_IMAGE **pdfLevel, ZARN_IMAGE **homothetyXLevel,
-    ZARN_IMAGE **homothetyYLevel, ZARN_IMAGE **homothetyZLevel, ZARN_IMAGE **rotationAzimuthLevel,
-    ZARN_IMAGE **rotationDipLevel, ZARN_IMAGE **rotationPlungeLevel, BOOLEAN reduceSimFlag,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  ZARN_PYRAMID_ARGS;
-  return computePyramid(a, SerialSplit{});
+extern "C" int ZARNSimComputePyramid(ZARN_PARAMS(ZARN_PYRAMID_CONSTRUCTION)) {
+  return computePyramid(PyramidArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION)), SerialSplit{});
 }
 
-int ZARNOMPSimComputePyramid(
-    ZARN_SIMINPUT *simInput, int *ncategory, real **categoryValue, int ***tiCategoryIndex,
-    int **simCategoryIndex, int **categoryRank, int *nvarPyr, int *nvarLevel,
-    int **originalVarIndex, real **weightX, real **weightY, real **weightZ, ZARN_IMAGE **tiLevel,
-    int **tiShiftX, int **tiShiftY, int **tiShiftZ, int ***tiFineToCoarse,
-    int ***tiCoarseToFine, int ***tiMissingCount, int **tiNodeMissingCount,
-    BOOLEAN ***tiNodeMissingFlag, real ***tiMean, real **valueRange, real **valueMin,
-    real **valueMax, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY, int *simShiftZ,
-    int **simFineToCoarse, int **simCoarseToFine, real **simMean, int **nodeStatus,
-    int *ninformed, ZARN_IMAGE **maskLevel, ZARN_IMAGE **pdfLevel, ZARN_IMAGE **homothetyXLevel,
-    ZARN_IMAGE **homothetyYLevel, ZARN_IMAGE **homothetyZLevel, ZARN_IMAGE **rotationAzimuthLevel,
-    ZARN_IMAGE **rotationDipLevel, ZARN_IMAGE **rotationPlungeLevel, BOOLEAN reduceSimFlag,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+extern "C" int ZARNOMPSimComputePyramid(ZARN_PARAMS(ZARN_PYRAMID_CONSTRUCTION), int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  ZARN_PYRAMID_ARGS;
-  return computePyramid(a, OmpSplit{nth});
+  return computePyramid(PyramidArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION)), OmpSplit{nth});
 }
-
-}  // extern "C"

@@ -1,5 +1,6 @@
 // Initial content of the pyramid levels of one realization, serial and OpenMP: one body over an
 // executor.
+#include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "core/memory.h"
@@ -10,44 +11,53 @@
 
 using namespace zarn::codes;
 
+// The arguments of the initial content of the levels, in the order of its parameter list.
+#define ZARN_PYRAMID_INITIAL_SIM(X)  \
+  X(ZARN_SIMINPUT *, simInput)       \
+  X(int *, ncategory)                \
+  X(real **, categoryValue)          \
+  X(int **, simCategoryIndex)        \
+  X(int **, categoryRank)            \
+  X(int *, nvarPyr)                  \
+  X(int *, nvarLevel)                \
+  X(int **, originalVarIndex)        \
+  ZARN_PYRAMID_WEIGHTS(X)            \
+  X(ZARN_IMAGE **, simLevel)         \
+  ZARN_PYRAMID_SIM_SHIFTS(X)         \
+  X(real **, simMean)                \
+  X(int **, nodeStatus)              \
+  X(int *, ninformed)                \
+  X(ZARN_IMAGE **, maskLevel)        \
+  ZARN_PYRAMID_PROGRESS(X)
+
 namespace {
 
 using namespace zarn::detail;
 
+// The arguments of the initial content of the levels by name, so that one body serves both
+// forms; the weights and shifts also by axis.
 struct InitialArgs {
-  ZARN_SIMINPUT *in;
-  int *ncategory;
-  real **categoryValue;
-  int **simCategoryIndex;
-  int **categoryRank;
-  int *nvarPyr, *nvarLevel;
-  real **weight[3];
-  ZARN_IMAGE **simLevel;
-  int *simShift[3];
-  real **simMean;
-  int **nodeStatus;
-  int *ninformed;
-  ZARN_IMAGE **maskLevel;
-  ZARN_PROGRESSMONITOR *pm;
-  ProgressCallback cb;
+  ZARN_ARG_RECORD(InitialArgs, ZARN_PYRAMID_INITIAL_SIM)
+  real **weight(int ax) const { return byAxis(ax, weightX, weightY, weightZ); }
+  int *simShift(int ax) const { return byAxis(ax, simShiftX, simShiftY, simShiftZ); }
 };
 
 // Fills level l + 1 from level l.
 template <class Exec>
 int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode, bool vector,
                 int64_t *nodeOf) {
-  ZARN_SIMINPUT *in = a.in;
+  ZARN_SIMINPUT *in = a.simInput;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
   const ZARN_PYRAMIDPARAMETERS *pp = in->pyramidParameters;
-  ZARN_PROGRESSMONITOR *pm = a.pm;
+  ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
   auto e = [&](int lev) { return (expMode && lev < n) ? a.nvarLevel[lev + 1] : 0; };
   const int eF = e(l), eC = e(l + 1), e0 = e(0);
   ZARN_IMAGE *fine = a.simLevel[l], *coarse = a.simLevel[l + 1];
   const int64_t nf = fine->grid->nxyz, nc = coarse->grid->nxyz;
   const int k[3] = {gp->kx[l], gp->ky[l], gp->kz[l]};
   real *w[3];
-  for (int ax = 0; ax < 3; ax++) w[ax] = k[ax] > 0 ? a.weight[ax][l] : nullptr;
-  const int shift[3] = {a.simShift[0][l], a.simShift[1][l], a.simShift[2][l]};
+  for (int ax = 0; ax < 3; ax++) w[ax] = k[ax] > 0 ? a.weight(ax)[l] : nullptr;
+  const int shift[3] = {a.simShift(0)[l], a.simShift(1)[l], a.simShift(2)[l]};
   const real *mask = in->maskImageFlag ? a.maskLevel[l + 1]->var : nullptr;
   int err;
   a.ninformed[l + 1] = 0;
@@ -96,7 +106,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
                              pm)))
         return err;
       if ((err = mergePyramidData(ex, in, coarse->varName[eC + u], coarse->grid, dst, mask, nodeOf,
-                                  pm, a.cb)))
+                                  pm, a.callback)))
         return err;
       const real *q = wbuf.get();
       if (l >= 1) {
@@ -138,7 +148,7 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
 
 template <class Split>
 int initialSim(const InitialArgs &a, Split split) {
-  ZARN_SIMINPUT *in = a.in;
+  ZARN_SIMINPUT *in = a.simInput;
   if (in == NULL || in->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
   ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
   const int n = gp->npyramidLevel;
@@ -149,7 +159,7 @@ int initialSim(const InitialArgs &a, Split split) {
       (in->maskImageFlag && a.maskLevel == NULL))
     return -kErrMemoryNotAllocated;
   for (int ax = 0; ax < 3; ax++)
-    if (a.weight[ax] == NULL || a.simShift[ax] == NULL) return -kErrMemoryNotAllocated;
+    if (a.weight(ax) == NULL || a.simShift(ax) == NULL) return -kErrMemoryNotAllocated;
   for (int l = 0; l <= n; l++)
     if (a.simLevel[l] == NULL || a.simMean[l] == NULL || (l > 0 && a.nodeStatus[l] == NULL) ||
         (in->maskImageFlag && a.maskLevel[l] == NULL))
@@ -160,7 +170,7 @@ int initialSim(const InitialArgs &a, Split split) {
   const PyramidExec<Split> ex{split, &buffers};
   WorkArray<int64_t> nodeOf;
   int err;
-  if ((err = checked(nodeOf.alloc((size_t)maxPyramidPointCount(in)), a.pm))) return err;
+  if ((err = checked(nodeOf.alloc((size_t)maxPyramidPointCount(in)), a.progressMonitor))) return err;
   for (int l = 0; l < n; l++)
     if ((err = initialStep(a, ex, l, n, expMode, vector, nodeOf.get()))) return err;
   return 0;
@@ -168,32 +178,11 @@ int initialSim(const InitialArgs &a, Split split) {
 
 }  // namespace
 
-#define ZARN_INITIAL_ARGS                                                                         \
-  InitialArgs a{simInput, ncategory, categoryValue, simCategoryIndex, categoryRank, nvarPyr,      \
-                nvarLevel, {weightX, weightY, weightZ}, simLevel, {simShiftX, simShiftY, simShiftZ}, \
-                simMean, nodeStatus, ninformed, maskLevel, progressMonitor, callback}
-
-extern "C" {
-
-int ZARNSimComputePyramidInitialSim(
-    ZARN_SIMINPUT *simInput, int *ncategory, real **categoryValue, int **simCategoryIndex,
-    int **categoryRank, int *nvarPyr, int *nvarLevel, int **originalVarIndex, real **weightX,
-    real **weightY, real **weightZ, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY,
-    int *simShiftZ, real **simMean, int **nodeStatus, int *ninformed, ZARN_IMAGE **maskLevel,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  ZARN_INITIAL_ARGS;
-  return initialSim(a, SerialSplit{});
+extern "C" int ZARNSimComputePyramidInitialSim(ZARN_PARAMS(ZARN_PYRAMID_INITIAL_SIM)) {
+  return initialSim(InitialArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM)), SerialSplit{});
 }
 
-int ZARNOMPSimComputePyramidInitialSim(
-    ZARN_SIMINPUT *simInput, int *ncategory, real **categoryValue, int **simCategoryIndex,
-    int **categoryRank, int *nvarPyr, int *nvarLevel, int **originalVarIndex, real **weightX,
-    real **weightY, real **weightZ, ZARN_IMAGE **simLevel, int *simShiftX, int *simShiftY,
-    int *simShiftZ, real **simMean, int **nodeStatus, int *ninformed, ZARN_IMAGE **maskLevel,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+extern "C" int ZARNOMPSimComputePyramidInitialSim(ZARN_PARAMS(ZARN_PYRAMID_INITIAL_SIM), int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  ZARN_INITIAL_ARGS;
-  return initialSim(a, OmpSplit{nth});
+  return initialSim(InitialArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM)), OmpSplit{nth});
 }
-
-}  // extern "C"

@@ -1,5 +1,5 @@
 // Internal C++ helpers of the pyramid construction and of the initial content of the levels:
-// the serial or block-parallel executor, level names, the indicator transforms, the data merge
+// the argument groups both take, the serial or block-parallel executor, level names, the indicator transforms, the data merge
 // of the conditioning data given for the pyramid, and the node status of a coarse variable.
 #ifndef ZARN_PYRAMID_INTERNAL_HPP
 #define ZARN_PYRAMID_INTERNAL_HPP
@@ -22,7 +22,20 @@
 #include "siminput/sim_input.h"
 #include "siminput/siminput_io.hpp"
 
+// Argument groups of the construction and of the initial content, entries X(type, name): the
+// weights of the three axes, the shifts of the simulation grid, the progress report.
+#define ZARN_PYRAMID_WEIGHTS(X) X(real **, weightX) X(real **, weightY) X(real **, weightZ)
+#define ZARN_PYRAMID_SIM_SHIFTS(X) X(int *, simShiftX) X(int *, simShiftY) X(int *, simShiftZ)
+#define ZARN_PYRAMID_PROGRESS(X) \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor) X(zarn::detail::ProgressCallback, callback)
+
 namespace zarn::detail {
+
+// The one of x, y and z that stands for axis ax (0, 1 or 2), for the arrays given by axis.
+template <class T>
+T byAxis(int ax, T x, T y, T z) {
+  return ax == 0 ? x : ax == 1 ? y : z;
+}
 
 // The thread count of the pyramid kernels for a split: 0 for the serial forms.
 inline int kernelThreads(const SerialSplit &) { return 0; }

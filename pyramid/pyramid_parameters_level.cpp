@@ -1,6 +1,7 @@
 // Per-level simulation parameters of a pyramid run.
 #include <limits.h>
 
+#include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "pyramid/pyramid_internal.hpp"
@@ -45,28 +46,50 @@ struct RoleSet {
 
 }  // namespace
 
-extern "C" {
+// The arguments of the per-level parameters, in the order of their parameter list.
+#define ZARN_PYRAMID_LEVEL_PARAMETERS(X)                     \
+  X(ZARN_SIMINPUT *, simInput)                               \
+  X(ZARN_IMAGE **, tiLevel)                                  \
+  X(ZARN_IMAGE **, simLevel)                                 \
+  X(int *, nvarLevel)                                        \
+  X(int **, originalVarIndex)                                \
+  X(real **, valueRange)                                     \
+  X(real **, valueMin)                                       \
+  X(real **, valueMax)                                       \
+  X(int *, npostProcessingPath)                              \
+  X(BOOLEAN **, relativeDistanceFlag)                        \
+  X(int **, distanceType)                                    \
+  X(double **, powerLpDistance)                              \
+  X(double **, powerLpDistanceInv)                           \
+  X(double **, maxScanFraction)                              \
+  X(double **, postProcessingMaxScanFraction)                \
+  X(real **, stepACondDistanceThreshold)                     \
+  X(real **, stepBCondDistanceThreshold)                     \
+  X(real **, stepASimDistanceThreshold)                      \
+  X(real **, stepBSimDistanceThreshold)                      \
+  X(real **, allLevelDistanceThreshold)                      \
+  X(real **, postProcessingStepASimDistanceThreshold)        \
+  X(real **, postProcessingStepBSimDistanceThreshold)        \
+  X(real **, postProcessingAllLevelDistanceThreshold)        \
+  X(int **, stepACondNneighboringNode)                       \
+  X(int **, stepBCondNneighboringNode)                       \
+  X(int **, stepASimNneighboringNode)                        \
+  X(int **, stepBSimNneighboringNode)                        \
+  X(int **, allLevelNneighboringNode)                        \
+  X(int **, postProcessingStepASimNneighboringNode)          \
+  X(int **, postProcessingStepBSimNneighboringNode)          \
+  X(int **, postProcessingAllLevelNneighboringNode)          \
+  X(double **, stepACondNeighboringNodeDensity)              \
+  X(double **, stepBCondNeighboringNodeDensity)              \
+  X(double **, stepASimNeighboringNodeDensity)               \
+  X(double **, stepBSimNeighboringNodeDensity)               \
+  X(double **, allLevelNeighboringNodeDensity)               \
+  X(double **, postProcessingStepASimNeighboringNodeDensity) \
+  X(double **, postProcessingStepBSimNeighboringNodeDensity) \
+  X(double **, postProcessingAllLevelNeighboringNodeDensity) \
+  ZARN_PYRAMID_PROGRESS(X)
 
-int ZARNSimPrepareSimulationParametersPyramid(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE **tiLevel, ZARN_IMAGE **simLevel, int *nvarLevel,
-    int **originalVarIndex, real **valueRange, real **valueMin, real **valueMax,
-    int *npostProcessingPath, BOOLEAN **relativeDistanceFlag, int **distanceType,
-    double **powerLpDistance, double **powerLpDistanceInv, double **maxScanFraction,
-    double **postProcessingMaxScanFraction, real **stepACondDistanceThreshold,
-    real **stepBCondDistanceThreshold, real **stepASimDistanceThreshold,
-    real **stepBSimDistanceThreshold, real **allLevelDistanceThreshold,
-    real **postProcessingStepASimDistanceThreshold, real **postProcessingStepBSimDistanceThreshold,
-    real **postProcessingAllLevelDistanceThreshold, int **stepACondNneighboringNode,
-    int **stepBCondNneighboringNode, int **stepASimNneighboringNode,
-    int **stepBSimNneighboringNode, int **allLevelNneighboringNode,
-    int **postProcessingStepASimNneighboringNode, int **postProcessingStepBSimNneighboringNode,
-    int **postProcessingAllLevelNneighboringNode, double **stepACondNeighboringNodeDensity,
-    double **stepBCondNeighboringNodeDensity, double **stepASimNeighboringNodeDensity,
-    double **stepBSimNeighboringNodeDensity, double **allLevelNeighboringNodeDensity,
-    double **postProcessingStepASimNeighboringNodeDensity,
-    double **postProcessingStepBSimNeighboringNodeDensity,
-    double **postProcessingAllLevelNeighboringNodeDensity, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*callback)(ZARN_PROGRESSMONITOR *)) {
+extern "C" int ZARNSimPrepareSimulationParametersPyramid(ZARN_PARAMS(ZARN_PYRAMID_LEVEL_PARAMETERS)) {
   ZARN_SIMINPUT *in = simInput;
   if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nvarLevel == NULL ||
       originalVarIndex == NULL || valueRange == NULL || valueMin == NULL || valueMax == NULL ||
@@ -214,4 +237,3 @@ int ZARNSimPrepareSimulationParametersPyramid(
   return 0;
 }
 
-}  // extern "C"

@@ -72,33 +72,28 @@ int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, 
   const int nx = g->nx, ny = g->ny, nz = g->nz;
   const real sx = g->sx, sy = g->sy, sz = g->sz;
   // the distance-based builders draw on the calling thread in both forms, so the paths agree
-  const bool omp = nth > 0;
   switch (spp->pathType) {
     case PATH_RANDOM: return ZARNPathRandom(n, part, rc);
-    case PATH_RANDOM_HD_DISTANCE_PDF:
-      if (omp)
-        return (vector ? ZARNOMPVectorPathDistancePdfRandom : ZARNOMPPathDistancePdfRandom)(
-            n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
-      return (vector ? ZARNVectorPathDistancePdfRandom : ZARNPathDistancePdfRandom)(n, part, status, nx, ny, nz, nv,
-                                                                                    sx, sy, sz, strength, rc);
-    case PATH_RANDOM_HD_DISTANCE_SORT:
-      if (omp)
-        return (vector ? ZARNOMPVectorPathDistanceSortRandom : ZARNOMPPathDistanceSortRandom)(
-            n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
-      return (vector ? ZARNVectorPathDistanceSortRandom : ZARNPathDistanceSortRandom)(n, part, status, nx, ny, nz, nv,
-                                                                                      sx, sy, sz, strength, rc);
-    case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
-      if (omp)
-        return (vector ? ZARNOMPVectorPathDistanceSumPdfRandom : ZARNOMPPathDistanceSumPdfRandom)(
-            n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
-      return (vector ? ZARNVectorPathDistanceSumPdfRandom : ZARNPathDistanceSumPdfRandom)(
-          n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
-    case PATH_RANDOM_HD_DISTANCE_SUM_SORT:
-      if (omp)
-        return (vector ? ZARNOMPVectorPathDistanceSumSortRandom : ZARNOMPPathDistanceSumSortRandom)(
-            n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
-      return (vector ? ZARNVectorPathDistanceSumSortRandom : ZARNPathDistanceSumSortRandom)(
-          n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc);
+    case PATH_RANDOM_HD_DISTANCE_PDF: {
+      const auto build = vector ? formOf<ZARNVectorPathDistancePdfRandom, ZARNOMPVectorPathDistancePdfRandom>(nth)
+                                : formOf<ZARNPathDistancePdfRandom, ZARNOMPPathDistancePdfRandom>(nth);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
+    }
+    case PATH_RANDOM_HD_DISTANCE_SORT: {
+      const auto build = vector ? formOf<ZARNVectorPathDistanceSortRandom, ZARNOMPVectorPathDistanceSortRandom>(nth)
+                                : formOf<ZARNPathDistanceSortRandom, ZARNOMPPathDistanceSortRandom>(nth);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
+    }
+    case PATH_RANDOM_HD_DISTANCE_SUM_PDF: {
+      const auto build = vector ? formOf<ZARNVectorPathDistanceSumPdfRandom, ZARNOMPVectorPathDistanceSumPdfRandom>(nth)
+                                : formOf<ZARNPathDistanceSumPdfRandom, ZARNOMPPathDistanceSumPdfRandom>(nth);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
+    }
+    case PATH_RANDOM_HD_DISTANCE_SUM_SORT: {
+      const auto build = vector ? formOf<ZARNVectorPathDistanceSumSortRandom, ZARNOMPVectorPathDistanceSumSortRandom>(nth)
+                                : formOf<ZARNPathDistanceSumSortRandom, ZARNOMPPathDistanceSumSortRandom>(nth);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
+    }
     case PATH_UNILATERAL:
       return vector ? ZARNPathUnilateral3D(n, part, nx, ny, nz, spp->unilateralOrder, rc)
                     : ZARNPathUnilateral4D(n, part, nx, ny, nz, nv, spp->unilateralOrder, rc);

@@ -72,33 +72,36 @@ int readNameItem(FILE *f, char **out, size_t size, int missingCode, int tooLongC
 
 using ImageRecord = OwnedRecord<ZARN_IMAGE, ZARNInitImage, ZARNFreeImage>;
 
+// The reference of each form: the flag and image itself, or the file and variable names.
+void clearReference(ZARN_CONNECTIVITY *c) {
+  c->tiAsRefFlag = FALSE;
+  c->refConnectivityImage = NULL;
+}
+void clearReference(ZARN_CONNECTIVITYASCII *c) {
+  c->refConnectivityImageFileName = NULL;
+  c->refConnectivityVarName = NULL;
+}
+
+// Empties a record or its text form.
+template <class R>
+void initRecord(R *c) {
+  if (c == NULL) return;
+  c->connectivityConstraintUsage = 0;
+  c->connectivityType = CONNECT_FACE;
+  c->classOfValues = NULL;
+  c->varName = NULL;
+  clearReference(c);
+  c->deactivationDistance = 0.0;
+  c->threshold = 0.0;
+}
+
 }  // namespace
 
 extern "C" {
 
-void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) {
-  if (c == NULL) return;
-  c->connectivityConstraintUsage = 0;
-  c->connectivityType = CONNECT_FACE;
-  c->classOfValues = NULL;
-  c->varName = NULL;
-  c->tiAsRefFlag = FALSE;
-  c->refConnectivityImage = NULL;
-  c->deactivationDistance = 0.0;
-  c->threshold = 0.0;
-}
+void ZARNInitConnectivity(ZARN_CONNECTIVITY *c) { initRecord(c); }
 
-void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
-  if (c == NULL) return;
-  c->connectivityConstraintUsage = 0;
-  c->connectivityType = CONNECT_FACE;
-  c->classOfValues = NULL;
-  c->varName = NULL;
-  c->refConnectivityImageFileName = NULL;
-  c->refConnectivityVarName = NULL;
-  c->deactivationDistance = 0.0;
-  c->threshold = 0.0;
-}
+void ZARNInitConnectivityASCII(ZARN_CONNECTIVITYASCII *c) { initRecord(c); }
 
 void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c) {
   if (c == NULL) return;

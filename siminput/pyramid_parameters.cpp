@@ -202,32 +202,34 @@ void freeGeneralArrays(P *p) {
   p->npyramidLevel = 0;
 }
 
+// The setting modes only the text form holds.
+void clearSettingModes(ZARN_PYRAMIDGENERALPARAMETERS *) {}
+void clearSettingModes(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
+  p->factorNneighboringNodeSettingMode = 0;
+  p->factorDistanceThresholdSettingMode = 0;
+  p->factorMaxScanFractionSettingMode = 0;
+}
+
+// Empties the general parameters or their text form.
+template <class P>
+void initGeneral(P *p) {
+  if (p == NULL) return;
+  p->npyramidLevel = 0;
+  p->kx = p->ky = p->kz = NULL;
+  p->pyramidSimulationMode = PYRAMID_SIM_NONE;
+  p->factorNneighboringNode = NULL;
+  p->factorDistanceThreshold = NULL;
+  p->factorMaxScanFraction = NULL;
+  clearSettingModes(p);
+}
+
 }  // namespace
 
 extern "C" {
 
-void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) {
-  if (p == NULL) return;
-  p->npyramidLevel = 0;
-  p->kx = p->ky = p->kz = NULL;
-  p->pyramidSimulationMode = PYRAMID_SIM_NONE;
-  p->factorNneighboringNode = NULL;
-  p->factorDistanceThreshold = NULL;
-  p->factorMaxScanFraction = NULL;
-}
+void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p) { initGeneral(p); }
 
-void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) {
-  if (p == NULL) return;
-  p->npyramidLevel = 0;
-  p->kx = p->ky = p->kz = NULL;
-  p->pyramidSimulationMode = PYRAMID_SIM_NONE;
-  p->factorNneighboringNodeSettingMode = 0;
-  p->factorNneighboringNode = NULL;
-  p->factorDistanceThresholdSettingMode = 0;
-  p->factorDistanceThreshold = NULL;
-  p->factorMaxScanFractionSettingMode = 0;
-  p->factorMaxScanFraction = NULL;
-}
+void ZARNInitPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p) { initGeneral(p); }
 
 void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
   if (p == NULL) return;

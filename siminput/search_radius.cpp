@@ -11,6 +11,7 @@
 #include "core/abort_check.hpp"
 #include "core/compare.h"
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -350,8 +351,8 @@ class RadiusCompletion {
 }  // namespace
 
 int RangeApprox::operator()(int nx, int ny, int nz, real *v, real *rx, real *ry, real *rz) const {
-  if (nth == 0) return ZARNComputeVariogramRangeApprox(nx, ny, nz, v, ZARN_APPROX_RANGE_TOLERANCE, rx, ry, rz);
-  return ZARNOMPComputeVariogramRangeApprox(nx, ny, nz, v, ZARN_APPROX_RANGE_TOLERANCE, rx, ry, rz, nth);
+  return formOf<ZARNComputeVariogramRangeApprox, ZARNOMPComputeVariogramRangeApprox>(nth)(
+      nx, ny, nz, v, ZARN_APPROX_RANGE_TOLERANCE, rx, ry, rz, nth);
 }
 
 int completeSearchNeighborhoods(const RadiusInput &in, const TransformExtremes &ext, const RangeApprox &approx,

@@ -93,41 +93,35 @@ void printDynamicParameters(const real *dyn, const char *prefix, FILE *f) {
   fputc('\n', f);
 }
 
+// The local pdf image of each form: the image itself or its file name.
+void clearLocalPdf(ZARN_SOFTPROBABILITY *p) { p->localPdfImage = NULL; }
+void clearLocalPdf(ZARN_SOFTPROBABILITYASCII *p) { p->localPdfImageFileName = NULL; }
+
+// Empties a record or its text form.
+template <class R>
+void initRecord(R *p) {
+  if (p == NULL) return;
+  p->probabilityConstraintUsage = 0;
+  p->classOfValues = NULL;
+  p->globalPdf = NULL;
+  clearLocalPdf(p);
+  p->localPdfSupportRadius = NULL;
+  p->localCurrentPdfComputation = 0;
+  p->comparingPdfMethod = 0;
+  p->rejectionMode = 0;
+  p->deactivationDistance = 0.0;
+  p->probabilityConstraintThresholdType = 0;
+  p->constantThreshold = 0.0;
+  p->dynamicThresholdParameters = NULL;
+}
+
 }  // namespace
 
 extern "C" {
 
-void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) {
-  if (p == NULL) return;
-  p->probabilityConstraintUsage = 0;
-  p->classOfValues = NULL;
-  p->globalPdf = NULL;
-  p->localPdfImage = NULL;
-  p->localPdfSupportRadius = NULL;
-  p->localCurrentPdfComputation = 0;
-  p->comparingPdfMethod = 0;
-  p->rejectionMode = 0;
-  p->deactivationDistance = 0.0;
-  p->probabilityConstraintThresholdType = 0;
-  p->constantThreshold = 0.0;
-  p->dynamicThresholdParameters = NULL;
-}
+void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p) { initRecord(p); }
 
-void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
-  if (p == NULL) return;
-  p->probabilityConstraintUsage = 0;
-  p->classOfValues = NULL;
-  p->globalPdf = NULL;
-  p->localPdfImageFileName = NULL;
-  p->localPdfSupportRadius = NULL;
-  p->localCurrentPdfComputation = 0;
-  p->comparingPdfMethod = 0;
-  p->rejectionMode = 0;
-  p->deactivationDistance = 0.0;
-  p->probabilityConstraintThresholdType = 0;
-  p->constantThreshold = 0.0;
-  p->dynamicThresholdParameters = NULL;
-}
+void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) { initRecord(p); }
 
 void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p) {
   if (p == NULL) return;

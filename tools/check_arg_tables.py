@@ -65,7 +65,8 @@ def main(root):
         for m in re.finditer(r"^\s*#define\s+(ZARN_\w+)\s+ZARN_PARAMS\((\w+)\)\s*$", joined, re.M):
             aliases[m.group(1)] = m.group(2)
         if path.endswith(".cpp"):
-            for m in re.finditer(r'extern\s+"C"\s+int\s+(ZARN\w+)\s*\((.*?)\)\s*\{', text, re.S):
+            # defined after extern "C" or inside an extern "C" block
+            for m in re.finditer(r'^(?:extern\s+"C"\s+)?int\s+(ZARN\w+)\s*\((.*?)\)\s*\{', text, re.S | re.M):
                 definitions.append((path, m.group(1), m.group(2)))
         if path.endswith(".h"):
             for m in re.finditer(r"ZARN_API\s+int\s+(ZARN\w+)\s*\((.*?)\)\s*;", text, re.S):

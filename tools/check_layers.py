@@ -6,17 +6,22 @@ Usage: check_layers.py [PROJECT_ROOT]
 The layers are the chain of the README's Map ("core -> analysis -> ... -> entry"), with
 pymodule above them all. A file of one layer may include the files of its own folder and of
 the folders before it in the chain, never one after it; and of another folder it may not
-include a `*_internal.hpp`, which belongs to that folder alone. An include without a folder
-(a SWIG library file, or a file beside the includer) is not a layer include. PROJECT_ROOT
-defaults to the parent of this script's folder. Every fault is listed; the status is 1 when
-there is one.
+include a `*_internal.hpp`, which belongs to that folder alone. Every file compiles against the
+project root, so an include is read as the compiler finds it: a quoted one beside the includer
+first ("../sim/x.h", "./../sim/x.h"), else from the root, an angled one from the root
+(<sim/x.h>); "." and ".." steps and doubled slashes are resolved before the folder is read. An
+include found outside the layer folders (a SWIG library file, a system header) is not a layer
+include. PROJECT_ROOT defaults to the parent of this script's folder. Every fault is listed;
+the status is 1 when there is one.
 """
 import os
 import re
 import sys
 
 CHAIN = re.compile(r"^\s*(\w+(?:\s*->\s*\w+)+)\s*$")
-INCLUDE = re.compile(r'^\s*[#%]\s*include\s*"([^"]+)"')
+# the directive may carry block comments around its "#", as the preprocessor allows
+GAP = r"(?:\s|/\*.*?\*/)*"
+INCLUDE = re.compile(r'^' + GAP + r'[#%]' + GAP + r'include' + GAP + r'(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = (".c", ".cpp", ".h", ".hpp", ".i", ".inc")
 TOP = "pymodule"
 
@@ -36,6 +41,14 @@ def layers(root):
     sys.exit("check_layers: no folder chain in the Map section of README.md")
 
 
+def resolve(root, dirpath, target, quoted):
+    """The path of an included file relative to the root, as the compiler looks it up."""
+    beside = os.path.normpath(os.path.join(dirpath, target))
+    if quoted and (os.path.isfile(beside) or target.split("/", 1)[0] in (".", "..")):
+        return os.path.relpath(beside, root)
+    return os.path.normpath(target)
+
+
 def faults(root, order):
     rank = {folder: i for i, folder in enumerate(order)}
     out = []
@@ -51,10 +64,14 @@ def faults(root, order):
                 with open(path, encoding="utf-8", errors="replace") as f:
                     for n, line in enumerate(f, 1):
                         m = INCLUDE.match(line)
-                        if not m or "/" not in m.group(1):
+                        if not m:
                             continue
-                        target = m.group(1)
-                        other = target.split("/", 1)[0]
+                        quoted = m.group(1) is not None
+                        target = m.group(1) if quoted else m.group(2)
+                        found = resolve(root, dirpath, target.strip(), quoted).split(os.sep)
+                        if len(found) < 2:
+                            continue
+                        other = found[0]
                         if other not in rank or other == folder:
                             continue
                         if rank[other] > rank[folder]:

@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/parallel.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
@@ -56,8 +57,7 @@ int validateAndSimulate(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, 
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  err = nth > 0 ? ZARNOMPValidateXSimInput(in, pm, callback, &inputError, nth)
-                : ZARNValidateXSimInput(in, pm, callback, &inputError);
+  err = formOf<ZARNValidateXSimInput, ZARNOMPValidateXSimInput>(nth)(in, pm, callback, &inputError, nth);
   if (err) return err;
   if (inputError) return inputError;
   if (nth > 0 && anyGlobalProbability(in)) {

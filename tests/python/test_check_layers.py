@@ -27,7 +27,12 @@ CASES = [
     ("sim/a.cpp", '#include "core/grid.h"', False),
     ("sim/a.cpp", '#include "sim/b_internal.hpp"', False),
     ("sim/a.cpp", '#include "b_internal.hpp"', False),
-    ("sim/a.cpp", "#include <analysis/x_internal.hpp>", False),
+    ("sim/a.cpp", '#include "../core/grid.h"', False),
+    ("sim/a.cpp", "#include <core/grid.h>", False),
+    ("sim/a.cpp", '#include "./b_internal.hpp"', False),
+    ("sim/a.cpp", '#include "../sim/b_internal.hpp"', False),
+    ("core/a.cpp", "#include <stdio.h>", False),
+    ("core/a.cpp", "#include <sys/types.h>", False),
     ("pymodule/x.i", '%include "sim/zarn_sim.h"', False),
     ("pymodule/x.i", '%include "typemaps.i"', False),
     ("core/a.cpp", '#include "analysis/stats.h"', True),
@@ -35,6 +40,18 @@ CASES = [
     ("sim/a.cpp", '#include "pymodule/py_helpers.h"', True),
     ("sim/a.cpp", '#include "analysis/kernels_internal.hpp"', True),
     ("pymodule/x.i", '%include "core/memory_internal.hpp"', True),
+    # every file compiles against the root: each spelling below reaches a later layer
+    ("core/a.cpp", '#include "../sim/sim_kernel.h"', True),
+    ("core/a.cpp", "#include <sim/omp_sim_kernel.h>", True),
+    ("core/a.cpp", '#include "./../sim/x.h"', True),
+    ("core/a.cpp", '#include "sim//x.h"', True),
+    ("core/a.cpp", '#include ".//..//sim/x.h"', True),
+    ("core/a.cpp", '#include "core/../sim/x.h"', True),
+    ("core/a.cpp", "#include <./sim/x.h>", True),
+    ("core/a.cpp", '/* x */ # /* y */ include "sim/x.h"', True),
+    ("core/a.cpp", '#include"sim/x.h"', True),
+    ("sim/a.cpp", "#include <analysis/x_internal.hpp>", True),
+    ("sim/a.cpp", '#include "../analysis/x_internal.hpp"', True),
 ]
 
 
@@ -73,3 +90,13 @@ def test_readme_without_a_chain_refused(tmp_path):
     write(tmp_path, "README.md", "# lib\n\n## Map\n\nno chain here\n")
     write(tmp_path, "core/a.cpp", '#include "sim/a.h"\n')
     assert run(tmp_path).returncode != 0
+
+
+def test_quoted_include_found_beside_the_includer_first(tmp_path):
+    # the compiler takes core/sim/x.h before the root's sim/x.h: the include stays in core/
+    write(tmp_path, "README.md", README)
+    write(tmp_path, "core/sim/x.h", "// beside\n")
+    write(tmp_path, "core/a.cpp", '#include "sim/x.h"\n#include <sim/x.h>\n')
+    r = run(tmp_path)
+    assert r.returncode == 1
+    assert "core/a.cpp:1:" not in r.stderr and "core/a.cpp:2:" in r.stderr

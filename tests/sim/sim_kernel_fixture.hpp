@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "neighbourhood/paths.h"
+#include "nodecore/kernel_setup.hpp"
 #include "sim/zarn_sim.h"
 #include "tests/test_images.hpp"
 
@@ -229,9 +230,10 @@ struct KernelFixture {
     in.nrealization = 1;
   }
 
-  // Restores the path order (post-processing reshuffles it), clears the simulated values
-  // (keeping the data) and runs the kernel with seed.
-  int run(int seed, FILE *report = nullptr, real **ineqMin = nullptr, real **ineqMax = nullptr) {
+  // The arguments of a kernel run with seed, by name, after restoring the path order
+  // (post-processing reshuffles it) and clearing the simulated values (keeping the data).
+  zarn::detail::sim::KernelArgs args(int seed, FILE *report = nullptr, real **ineqMin = nullptr,
+                                     real **ineqMax = nullptr) {
     path = pathOrder;
     const int nxyzv = sim.img.nxyzv;
     for (int k = 0; k < nxyzv; k++)
@@ -240,22 +242,53 @@ struct KernelFixture {
     pm.nrealization = 1;
     pm.abortedJobFlag = abortBefore;
     const bool vec = spp.simType == SIM_VARIABLE_VECTOR;
-    real *h[3], *a[3];
-    for (int k = 0; k < 3; k++) {
-      h[k] = in.homothetyUsage == 2 ? hRange[k] : &hValue[k];
-      a[k] = in.rotationUsage == 2 ? angleRange[k] : &angleValue[k];
-    }
-    auto *kernel = drawnTransform ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal;
-    return kernel(
-        nullInput ? nullptr : &in, ti.data(), &sim.img, errorImage, tiNodeImage, tiIndexImage, nullptr, nullptr, nullptr, h[0],
-        h[1], h[2], nullptr, nullptr, nullptr, a[0], a[1], a[2], FALSE, nullptr, nullptr, nullptr,
-        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, FALSE, nullptr, nullptr, nullptr, nullptr, nullptr,
-        FALSE, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullStatus ? nullptr : status.data(),
-        ineqMin != nullptr, ineqMin, ineqMax, (int)path.size(), path.data(), pathStart,
-        vec ? (int)vectorPath.size() : 0, vec ? vectorPath.data() : nullptr, vec ? vectorPathStart : 0, 1, &sn,
-        sn.size, offset.data(), offsetTiPtr.data(), start.data(), nbIndex.data(), unifFlagStorage,
-        dataMean.data(), tiMean.data(), nullptr, missingPtr.data(), nodeMissingCount.data(),
-        nodeMissingPtr.data(), FALSE, nullptr, seed, report, &pm, callback);
+    zarn::detail::sim::KernelArgs a{};
+    a.simInput = nullInput ? nullptr : &in;
+    a.trainImage = ti.data();
+    a.simImage = &sim.img;
+    a.errorImage = errorImage;
+    a.tiGridNodeIndexImage = tiNodeImage;
+    a.tiIndexImage = tiIndexImage;
+    a.hxValue = in.homothetyUsage == 2 ? hRange[0] : &hValue[0];
+    a.hyValue = in.homothetyUsage == 2 ? hRange[1] : &hValue[1];
+    a.hzValue = in.homothetyUsage == 2 ? hRange[2] : &hValue[2];
+    a.azimuthValue = in.rotationUsage == 2 ? angleRange[0] : &angleValue[0];
+    a.dipValue = in.rotationUsage == 2 ? angleRange[1] : &angleValue[1];
+    a.plungeValue = in.rotationUsage == 2 ? angleRange[2] : &angleValue[2];
+    a.nodeStatus = nullStatus ? nullptr : status.data();
+    a.inequalityDataFlag = ineqMin != nullptr;
+    a.ineqMin = ineqMin;
+    a.ineqMax = ineqMax;
+    a.pathLength = (int)path.size();
+    a.path = path.data();
+    a.pathStart = pathStart;
+    a.vectorPathLength = vec ? (int)vectorPath.size() : 0;
+    a.vectorPath = vec ? vectorPath.data() : nullptr;
+    a.vectorPathStart = vec ? vectorPathStart : 0;
+    a.nsearchNeighborhood = 1;
+    a.searchNeighborhood = &sn;
+    a.neighborOffsetTotalSize = sn.size;
+    a.neighborOffset = offset.data();
+    a.neighborOffsetTI = offsetTiPtr.data();
+    a.neighborStart = start.data();
+    a.neighborhoodIndex = nbIndex.data();
+    a.searchNeighborhoodWeightUnifFlag = unifFlagStorage;
+    a.dataMean = dataMean.data();
+    a.tiMean = tiMean.data();
+    a.tiMissingCount = missingPtr.data();
+    a.tiNodeMissingCount = nodeMissingCount.data();
+    a.tiNodeMissingFlag = nodeMissingPtr.data();
+    a.seedReal = seed;
+    a.report = report;
+    a.progressMonitor = &pm;
+    a.progressCallback = callback;
+    return a;
+  }
+
+  // Runs the kernel with seed.
+  int run(int seed, FILE *report = nullptr, real **ineqMin = nullptr, real **ineqMax = nullptr) {
+    return args(seed, report, ineqMin, ineqMax)
+        .pass(drawnTransform ? ZARNSimOneRealWithVariableTransform : ZARNSimOneReal);
   }
 
   std::vector<real> values() const { return std::vector<real>(sim.img.var, sim.img.var + sim.img.nxyzv); }
