@@ -71,7 +71,10 @@ void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
 %enddef
 
 /* The record given to the setitem of a record array, taken by pointer so that the store can
-   empty it; refused as a record passed by value is. */
+   empty it; refused as a record passed by value is. A record whose block the library does not
+   know is refused with ValueError before it is read: one already released, or the copy that a
+   record array's getitem gives (made outside the library's allocator for this reason), whose
+   members an element owns, so that two elements never share them. */
 %typemap(in) SWIGTYPE *movedRecord (void *argp = 0, int res = 0) {
   res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
   if (!SWIG_IsOK(res)) {
@@ -79,6 +82,9 @@ void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
   }
   if (!argp) {
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$*1_type'");
+  }
+  if (ZARNBlockBytes(argp) < sizeof($*1_ltype)) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is not a record the module knows (one released, or the copy of an element given by getitem)");
   }
   $1 = ($1_ltype)argp;
 }
@@ -157,19 +163,79 @@ void TYPE##p_assign(TYPE **cell, TYPE *value);
 TYPE *TYPE##p_value(TYPE **cell);
 %enddef
 
+/* Integers: an int, size_t, enumeration or BOOLEAN argument or field also takes any object that
+   Python can index with (operator.index), so NumPy integers and np.bool_; its value then goes
+   through the same range checks as an int. A float stays refused. zarn_integer gives the int
+   such an object stands for (a new reference), or NULL when the object is to be converted as it
+   is: an int, a float, or anything that is not an integer. */
+%fragment("zarn_integer", "header") %{
+static PyObject *zarn_integer(PyObject *obj) {
+  PyObject *n;
+  if (PyLong_Check(obj) || PyFloat_Check(obj)) return NULL;
+  /* np.bool_ as an index is deprecated by NumPy: its truth is its value. */
+  if (PyArray_IsScalar(obj, Bool)) return PyBool_FromLong(PyObject_IsTrue(obj));
+  if (!PyIndex_Check(obj)) return NULL;
+  n = PyNumber_Index(obj);
+  if (!n) PyErr_Clear();
+  return n;
+}
+%}
+
+%define ZARN_INDEXED_IN(ASVAL, TYPE)
+%typemap(in, noblock=1, fragment="zarn_integer", fragment=SWIG_AsVal_frag(ASVAL)) TYPE (ASVAL val, int ecode = 0, PyObject *indexed = 0) {
+  indexed = zarn_integer($input);
+  ecode = SWIG_AsVal(ASVAL)(indexed ? indexed : $input, &val);
+  Py_XDECREF(indexed);
+  if (!SWIG_IsOK(ecode)) {
+    %argument_fail(ecode, "$ltype", $symname, $argnum);
+  }
+  $1 = %static_cast(val, $ltype);
+}
+%enddef
+ZARN_INDEXED_IN(int, int)
+ZARN_INDEXED_IN(int, enum SWIGTYPE)
+ZARN_INDEXED_IN(size_t, size_t)
+
 /* BOOLEAN flags (a C char) cross as the ints 0 and 1: the setters and arguments take 0, 1, True
-   or False, anything else being refused (TypeError for a non-int, OverflowError for another
-   int); the getters and results give an int. */
-%typemap(in) BOOLEAN (long flag) {
-  if (!PyLong_Check($input)) {
-    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+   or False, an integer object of those values, or a one-character str whose byte is 0 or 1
+   ('\x01'; '1' is the byte 49). Anything else is refused: TypeError for a non-int (a float, a
+   longer str), OverflowError for another value. The getters and results give an int. */
+%fragment("zarn_flag_value", "header", fragment="zarn_integer") %{
+/* The flag obj stands for, in *flag: SWIG_OK, SWIG_TypeError or SWIG_OverflowError. */
+static int zarn_flag_value(PyObject *obj, BOOLEAN *flag) {
+  long value;
+  PyObject *indexed;
+  if (PyUnicode_Check(obj)) {
+    Py_ssize_t size;
+    const char *bytes = PyUnicode_AsUTF8AndSize(obj, &size);
+    if (!bytes || size != 1) {
+      PyErr_Clear();
+      return SWIG_TypeError;
+    }
+    value = (unsigned char)bytes[0];
+  } else {
+    indexed = zarn_integer(obj);
+    if (!PyLong_Check(indexed ? indexed : obj)) {
+      Py_XDECREF(indexed);
+      return SWIG_TypeError;
+    }
+    value = PyLong_AsLong(indexed ? indexed : obj);
+    Py_XDECREF(indexed);
+    if (value == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return SWIG_OverflowError;
+    }
   }
-  flag = PyLong_AsLong($input);
-  if (flag != 0 && flag != 1) {
-    PyErr_Clear();
-    SWIG_exception_fail(SWIG_OverflowError, "in method '$symname', argument $argnum of type '$1_type'");
+  if (value != 0 && value != 1) return SWIG_OverflowError;
+  *flag = (BOOLEAN)value;
+  return SWIG_OK;
+}
+%}
+%typemap(in, fragment="zarn_flag_value") BOOLEAN (int ecode = 0) {
+  ecode = zarn_flag_value($input, &$1);
+  if (!SWIG_IsOK(ecode)) {
+    SWIG_exception_fail(SWIG_ArgError(ecode), "in method '$symname', argument $argnum of type '$1_type'");
   }
-  $1 = (BOOLEAN)flag;
 }
 %typemap(out) BOOLEAN "$result = PyLong_FromLong((long)$1);";
 
@@ -218,8 +284,9 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   }
 %}
 
-/* A record returned by value (the getitem of a record array) comes back as an owned copy; a
-   failed allocation of the copy raises MemoryError. */
+/* A record returned by value (the getitem of a record array) comes back as an owned copy that
+   shares the element's members; a failed allocation of the copy raises MemoryError. The copy is
+   made with malloc, so that the library does not know its block: a setitem refuses it. */
 %typemap(out) SWIGTYPE {
   $&1_ltype copy = ($&1_ltype)malloc(sizeof($1_ltype));
   if (!copy) {
@@ -229,9 +296,9 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   $result = SWIG_NewPointerObj(copy, $&descriptor, SWIG_POINTER_OWN);
 }
 
-/* Text fields (char *, and BOOLEAN * read as text): the setter stores a copy of the str made
-   with malloc, releasing the old text with ZARNFree, so that the size the library kept for a
-   text it allocated goes with it; a failed copy raises MemoryError and keeps the old text. */
+/* Text fields (char *): the setter stores a copy of the str made with malloc, releasing the old
+   text with ZARNFree, so that the size the library kept for a text it allocated goes with it; a
+   failed copy raises MemoryError and keeps the old text. */
 %typemap(memberin, noblock=1) char * {
   {
     char *copy = 0;
@@ -248,6 +315,70 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   }
 }
 
+/* Flag-array fields (BOOLEAN *, such as outputVarFlag), which have no terminating zero. The
+   getter gives the flags as a str of one character per byte, as many as the array's block holds,
+   None for NULL; an array whose block the library does not know is refused with ValueError
+   rather than read. The setter takes a str (its UTF-8 bytes, every one a flag: '\x01\x00'), a
+   char * pointer object whose block the library knows (its bytes to the block's end), or None;
+   it stores a copy from the library's allocator, so that its size is kept and the record's Free
+   releases it, and releases the old flags. An empty str or None leaves NULL. */
+%typemap(in) BOOLEAN *ZARN_FLAG_TEXT (PyObject *flagBytes = NULL, size_t flagCount = 0) {
+  $1 = NULL;
+  if (PyUnicode_Check($input)) {
+    flagBytes = PyUnicode_AsEncodedString($input, "utf-8", "surrogateescape");
+    if (!flagBytes) SWIG_fail;
+    $1 = ($1_ltype)PyBytes_AS_STRING(flagBytes);
+    flagCount = (size_t)PyBytes_GET_SIZE(flagBytes);
+  } else if ($input != Py_None) {
+    void *p = NULL;
+    if (!SWIG_IsOK(SWIG_ConvertPtr($input, &p, $descriptor(char *), 0))) {
+      SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+    }
+    flagCount = ZARNBlockBytes(p);
+    if (p && flagCount == 0) {
+      SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is not an array whose size the module knows");
+    }
+    $1 = ($1_ltype)p;
+  }
+}
+%typemap(freearg) BOOLEAN *ZARN_FLAG_TEXT "Py_XDECREF(flagBytes$argnum);";
+/* A setter's value is its argument 2, whose in typemap counted the flags in flagCount2. */
+%typemap(memberin, noblock=1) BOOLEAN *ZARN_FLAG_TEXT {
+  {
+    BOOLEAN *copy = 0;
+    if ($input && flagCount2 > 0) {
+      int err;
+      copy = (BOOLEAN *)ZARNMalloc(flagCount2, 1, &err);
+      if (!copy) {
+        SWIG_exception_fail(SWIG_MemoryError, "in method '$symname', copy of the flags");
+      }
+      memcpy(copy, $input, flagCount2);
+    }
+    ZARNFree($1);
+    $1 = copy;
+  }
+}
+%typemap(out) BOOLEAN *ZARN_FLAG_TEXT {
+  if (!$1) {
+    $result = SWIG_Py_Void();
+  } else {
+    size_t count = ZARNBlockBytes($1);
+    if (count == 0) {
+      SWIG_exception_fail(SWIG_ValueError, "in method '$symname', the flag array is not an array whose size the module knows");
+    }
+    $result = PyUnicode_DecodeUTF8((const char *)$1, (Py_ssize_t)count, "surrogateescape");
+    if (!$result) SWIG_fail;
+  }
+}
+
+/* The flag-array fields of the records whose headers are included between these two. */
+%define ZARN_FLAG_ARRAY_FIELDS
+%apply BOOLEAN *ZARN_FLAG_TEXT { BOOLEAN *outputVarFlag, BOOLEAN *simGridAsTiFlag, BOOLEAN *relativeDistanceFlag, BOOLEAN *outputLevelFlag };
+%enddef
+%define ZARN_END_FLAG_ARRAY_FIELDS
+%clear BOOLEAN *outputVarFlag, BOOLEAN *simGridAsTiFlag, BOOLEAN *relativeDistanceFlag, BOOLEAN *outputLevelFlag;
+%enddef
+
 /* NumPy arrays of the array, flag and name helpers (py_helpers.h), in place of the C pair of a
    pointer and a length. arrayIn is a converted input: any object NumPy turns into a 1-D array of
    the element type, copied for the call when needed. arrayOut is an in-place output: a 1-D,
@@ -256,6 +387,67 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 %apply (double *IN_ARRAY1, int DIM1) { (double *arrayIn, int n), (real *arrayIn, int n) };
 %apply (int *INPLACE_ARRAY1, int DIM1) { (int *arrayOut, int n) };
 %apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
+
+/* The flags of a flag-array helper: any object NumPy turns into a 1-D array (a list, a tuple, an
+   array), whose every element is taken as a single flag argument is (0, 1, True, False, an
+   integer object of those values, a one-character str of byte 0 or 1) and refused as it would be
+   (TypeError, OverflowError), before the helper runs. */
+%fragment("zarn_flags_in", "header", fragment="zarn_flag_value", fragment="NumPy_Fragments") %{
+/* The flags of obj as a malloc'd array of ints in *values (NULL when there are none) and their
+   count in *n; 0 with a Python exception when obj is refused. */
+static int zarn_flags_in(PyObject *obj, const char *method, int argnum, int **values, int *n) {
+  /* As an array of objects, each element keeps its own type, whatever the others hold. */
+  PyArrayObject *ary = (PyArrayObject *)PyArray_FromAny(obj, PyArray_DescrFromType(NPY_OBJECT), 0, 0, 0, NULL);
+  npy_intp i, count;
+  int *v = NULL;
+  *values = NULL;
+  if (!ary) return 0;
+  if (!require_dimensions(ary, 1)) {
+    Py_DECREF(ary);
+    return 0;
+  }
+  count = PyArray_DIM(ary, 0);
+  if (count > INT_MAX) {
+    PyErr_Format(PyExc_OverflowError, "in method '%s', argument %d holds more than %d flags", method, argnum, INT_MAX);
+    Py_DECREF(ary);
+    return 0;
+  }
+  if (count > 0 && !(v = (int *)malloc((size_t)count * sizeof(int)))) {
+    Py_DECREF(ary);
+    PyErr_NoMemory();
+    return 0;
+  }
+  for (i = 0; i < count; i++) {
+    BOOLEAN flag = 0;
+    int code;
+    PyObject *item = PySequence_GetItem((PyObject *)ary, i);
+    if (!item) {
+      free(v);
+      Py_DECREF(ary);
+      return 0;
+    }
+    code = zarn_flag_value(item, &flag);
+    Py_DECREF(item);
+    if (!SWIG_IsOK(code)) {
+      PyErr_Format(code == SWIG_OverflowError ? PyExc_OverflowError : PyExc_TypeError,
+                   "in method '%s', element %zd of argument %d of type 'BOOLEAN'", method, (Py_ssize_t)i, argnum);
+      free(v);
+      Py_DECREF(ary);
+      return 0;
+    }
+    v[i] = flag;
+  }
+  Py_DECREF(ary);
+  *values = v;
+  *n = (int)count;
+  return 1;
+}
+%}
+%typemap(in, fragment="zarn_flags_in") (int *flagsIn, int n) (int *flagValues = NULL) {
+  if (!zarn_flags_in($input, "$symname", $argnum, &flagValues, &$2)) SWIG_fail;
+  $1 = flagValues;
+}
+%typemap(freearg) (int *flagsIn, int n) "free(flagValues$argnum);";
 
 /* The vector, record or table a helper writes into or reads from: None is refused. */
 %typemap(check) SWIGTYPE *record %{
