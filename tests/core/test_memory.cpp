@@ -159,13 +159,23 @@ TEST(Memory, KeptBlockSizesDropAnEntryANewBlockOverlaps) {
 
 #if defined(ZARN_LEAK_CHECKER)
 // A block of 48 bytes that nothing points to any more: its address comes back complemented,
-// which the leak checker does not take for a pointer. Made in a frame of its own, so that no
-// live register or stack slot of the caller holds the address.
+// which the leak checker does not take for a pointer. Made, and later released, in frames of
+// their own, so that no live register or stack slot of the test holds the address.
 __attribute__((noinline)) uintptr_t droppedBlock(bool library) {
   int err;
   void *p = library ? ZARNMalloc(48, 1, &err) : malloc(48);
   memset(p, 0, 48);
+  if (library) {
+    EXPECT_EQ(ZARNBlockBytes(p), 48u) << "the table does not know the block";
+  }
   return ~(uintptr_t)p;
+}
+
+__attribute__((noinline)) void releaseDropped(uintptr_t hidden, bool library) {
+  if (library)
+    ZARNFree((void *)~hidden);
+  else
+    free((void *)~hidden);
 }
 
 // Whether the leak checker finds a leak now, asked from a frame of its own after another
@@ -184,12 +194,11 @@ TEST(Memory, LeakCheckerSeesADroppedLibraryBlockWhileSizesAreKept) {
   ASSERT_FALSE(leakFound()) << "a leak before the test";
   const uintptr_t plain = droppedBlock(false);
   const bool plainFound = leakFound();
-  free((void *)~plain);
+  releaseDropped(plain, false);
   if (!plainFound) GTEST_SKIP() << "leak checks are off (detect_leaks=0)";
   const uintptr_t library = droppedBlock(true);
-  EXPECT_EQ(ZARNBlockBytes((void *)~library), 48u);
   EXPECT_TRUE(leakFound()) << "a dropped library block is not reported";
-  ZARNFree((void *)~library);
+  releaseDropped(library, true);
   EXPECT_FALSE(leakFound()) << "the released block is still reported";
 #else
   GTEST_SKIP() << "needs the address sanitizer's leak checker";
