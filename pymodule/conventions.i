@@ -1,6 +1,7 @@
 /* How the module takes its arguments beyond SWIG's defaults, all typemaps in one place: records
    and typed arrays that must not be None, typed arrays and allocators counted in size_t and taken
-   from the library's allocator, records moved into record arrays, flags as the ints 0 and 1,
+   from the library's allocator, integers from any object Python indexes with, records moved into
+   record arrays, flags as the ints 0 and 1, flag-array fields read and set by their blocks,
    writable byte buffers for the functions that write flags through a BOOLEAN * argument, and the
    NumPy arrays of the helpers, whose copies stay inside the C arrays they touch. */
 
