@@ -389,66 +389,65 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 %apply (int *INPLACE_ARRAY1, int DIM1) { (int *arrayOut, int n) };
 %apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
 
-/* The flags of a flag-array helper: any object NumPy turns into a 1-D array (a list, a tuple, an
-   array), whose every element is taken as a single flag argument is (0, 1, True, False, an
-   integer object of those values, a one-character str of byte 0 or 1) and refused as it would be
-   (TypeError, OverflowError), before the helper runs. */
-%fragment("zarn_flags_in", "header", fragment="zarn_flag_value", fragment="NumPy_Fragments") %{
-/* The flags of obj as a malloc'd array of ints in *values (NULL when there are none) and their
-   count in *n; 0 with a Python exception when obj is refused. */
-static int zarn_flags_in(PyObject *obj, const char *method, int argnum, int **values, int *n) {
-  /* As an array of objects, each element keeps its own type, whatever the others hold. */
-  PyArrayObject *ary = (PyArrayObject *)PyArray_FromAny(obj, PyArray_DescrFromType(NPY_OBJECT), 0, 0, 0, NULL);
-  npy_intp i, count;
-  int *v = NULL;
-  *values = NULL;
-  if (!ary) return 0;
-  if (!require_dimensions(ary, 1)) {
-    Py_DECREF(ary);
-    return 0;
-  }
-  count = PyArray_DIM(ary, 0);
-  if (count > INT_MAX) {
-    PyErr_Format(PyExc_OverflowError, "in method '%s', argument %d holds more than %d flags", method, argnum, INT_MAX);
-    Py_DECREF(ary);
-    return 0;
-  }
-  if (count > 0 && !(v = (int *)malloc((size_t)count * sizeof(int)))) {
-    Py_DECREF(ary);
-    PyErr_NoMemory();
-    return 0;
-  }
-  for (i = 0; i < count; i++) {
-    BOOLEAN flag = 0;
-    int code;
-    PyObject *item = PySequence_GetItem((PyObject *)ary, i);
-    if (!item) {
-      free(v);
-      Py_DECREF(ary);
-      return 0;
+/* The flags of a flag-array helper: a converted input of C int, as the other helpers' arrays are,
+   in which any non-zero value is true. NumPy refuses an array of floats or of wider integers, but
+   converts a list by truncating its floats and wrapping its integers that do not fit C int; so the
+   elements NumPy makes of the input must be integers or bools, and a list's must fit C int, before
+   the conversion. */
+%fragment("zarn_integer_elements", "header", fragment="NumPy_Fragments") %{
+/* 1 if the elements of obj are integers or bools, which fit C int unless obj is an array; 0 with a
+   TypeError or an OverflowError raised otherwise. */
+static int zarn_integer_elements(PyObject *obj, const char *method, int argnum) {
+  PyArrayObject *seen = (PyArrayObject *)PyArray_FromAny(obj, NULL, 0, 0, 0, NULL);
+  if (!seen) return 0;
+  const char kind = PyArray_DESCR(seen)->kind;
+  int ok = 1;
+  /* An empty list is an array of floats to NumPy, yet holds nothing to refuse. */
+  if (PyArray_SIZE(seen) > 0 && kind != 'b' && kind != 'i' && kind != 'u') {
+    PyArray_Descr *cInt = PyArray_DescrFromType(NPY_INT);
+    PyErr_Format(PyExc_TypeError, "Cannot cast array data from %R to %R according to the rule 'safe'",
+                 (PyObject *)PyArray_DESCR(seen), (PyObject *)cInt);
+    Py_DECREF(cInt);
+    ok = 0;
+  } else if ((kind == 'i' || kind == 'u') && !is_array(obj)) {
+    /* The widest type of their kind holds them all, to be compared with the C int limits. */
+    PyArrayObject *wide = (PyArrayObject *)PyArray_FROMANY((PyObject *)seen, kind == 'u' ? NPY_ULONGLONG : NPY_LONGLONG,
+                                                           0, 0, NPY_ARRAY_CARRAY);
+    npy_intp i, count = wide ? PyArray_SIZE(wide) : 0;
+    ok = wide != NULL;
+    for (i = 0; ok && i < count; i++) {
+      if (kind == 'u') {
+        ok = ((const npy_ulonglong *)PyArray_DATA(wide))[i] <= (npy_ulonglong)INT_MAX;
+      } else {
+        const npy_longlong v = ((const npy_longlong *)PyArray_DATA(wide))[i];
+        ok = v >= INT_MIN && v <= INT_MAX;
+      }
     }
-    code = zarn_flag_value(item, &flag);
-    Py_DECREF(item);
-    if (!SWIG_IsOK(code)) {
-      PyErr_Format(code == SWIG_OverflowError ? PyExc_OverflowError : PyExc_TypeError,
-                   "in method '%s', element %zd of argument %d of type 'BOOLEAN'", method, (Py_ssize_t)i, argnum);
-      free(v);
-      Py_DECREF(ary);
-      return 0;
+    if (wide && !ok) {
+      PyErr_Format(PyExc_OverflowError, "in method '%s', argument %d holds a value out of range of type 'int'", method,
+                   argnum);
     }
-    v[i] = flag;
+    Py_XDECREF(wide);
   }
-  Py_DECREF(ary);
-  *values = v;
-  *n = (int)count;
-  return 1;
+  Py_DECREF(seen);
+  return ok;
 }
 %}
-%typemap(in, fragment="zarn_flags_in") (int *flagsIn, int n) (int *flagValues = NULL) {
-  if (!zarn_flags_in($input, "$symname", $argnum, &flagValues, &$2)) SWIG_fail;
-  $1 = flagValues;
+%typemap(in, fragment="zarn_integer_elements") (int *flagsIn, int n) (PyArrayObject *array = NULL, int is_new_object = 0) {
+  npy_intp size[1] = { -1 };
+  if (!zarn_integer_elements($input, "$symname", $argnum)) SWIG_fail;
+  array = obj_to_array_contiguous_allow_conversion($input, NPY_INT, &is_new_object);
+  if (!array || !require_dimensions(array, 1) || !require_size(array, size, 1)) SWIG_fail;
+  if (array_size(array, 0) > INT_MAX) {
+    PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d flags", INT_MAX);
+    SWIG_fail;
+  }
+  $1 = (int *)array_data(array);
+  $2 = (int)array_size(array, 0);
 }
-%typemap(freearg) (int *flagsIn, int n) "free(flagValues$argnum);";
+%typemap(freearg) (int *flagsIn, int n) {
+  if (is_new_object$argnum && array$argnum) Py_DECREF(array$argnum);
+}
 
 /* The vector, record or table a helper writes into or reads from: None is refused. */
 %typemap(check) SWIGTYPE *record %{

@@ -393,26 +393,23 @@ for i in range(2):
 t.delete_zarn_image(r)
 t.delete_ZARN_IMAGE_array(a)
 """),
-    # The flags of a flag-array helper are taken as single flags are, before anything is stored.
-    ("flag-array helpers given what a single flag refuses", """
+    # A flag-array helper takes integers and bools, in which any non-zero value is true.
+    ("flag-array helpers given integers and bools", """
 si = t.new_zarn_simInput()
-t.zarn_allocate_and_set_outputVarFlag(si, [1, 0, 1])
-for flags, exc, at in (([2], OverflowError, 0), ([1, 1.7], TypeError, 1), ([0.5], TypeError, 0),
-                       ([1, -1], OverflowError, 1), (["1"], OverflowError, 0), (np.array([0, 1, 2]), OverflowError, 2),
-                       (np.array([1.0]), TypeError, 0), ([None], TypeError, 0)):
-    refused(exc, "in method 'zarn_allocate_and_set_outputVarFlag', element %d of argument 2 of type 'BOOLEAN'" % at,
-            t.zarn_allocate_and_set_outputVarFlag, si, flags)
-    assert t.zarn_simInput_outputVarFlag_get(si) == "\\x01\\x00\\x01", flags
-refused(TypeError, "Array must have 1 dimensions.  Given array has 2 dimensions",
-        t.zarn_allocate_and_set_outputVarFlag, si, [[1, 0]])
-t.zarn_allocate_and_set_outputVarFlag(si, [True, np.bool_(False), np.int64(1), "\\x00", np.uint8(1)])
-out = np.zeros(5, dtype=np.intc)
-t.zarn_get_outputVarFlag(si, out)
-assert list(out) == [1, 0, 1, 0, 1]
-t.zarn_allocate_and_set_outputVarFlag(si, np.array([True, False, True]))
+for flags, stored in (([0, 5, -1], [0, 1, 1]), ([True, False], [1, 0]), ([2], [1]),
+                      ([2**31 - 1, -2**31], [1, 1]), ((0, 3), [0, 1]),
+                      ([np.int64(7), np.uint8(0), np.bool_(True)], [1, 0, 1]),
+                      (np.array([0, -3, 127], dtype=np.int8), [0, 1, 1]), (np.array([9, 0], dtype=np.uint16), [1, 0]),
+                      (np.array([5, 0, 1], dtype=np.intc)[::2], [1, 1]), (np.array([True, False, True]), [1, 0, 1])):
+    t.zarn_allocate_and_set_outputVarFlag(si, flags)
+    assert t.zarn_simInput_outputVarFlag_get(si) == "".join(chr(f) for f in stored), flags
+    out = np.full(len(stored), 7, dtype=np.intc)
+    t.zarn_get_outputVarFlag(si, out)
+    assert list(out) == stored, flags
 refused(ValueError, "4 flags pass the end of the flag array of argument 1, which holds 3 flags",
         t.zarn_get_outputVarFlag, si, np.zeros(4, dtype=np.intc))  # no terminating byte counted
-t.ZARNFreeSimInput(si)
+t.zarn_allocate_and_set_outputVarFlag(si, [])
+assert t.zarn_simInput_outputVarFlag_get(si) is None
 t.delete_zarn_simInput(si)
 """),
     # NumPy integers pass wherever an int does, with the same range checks; floats do not.
@@ -448,6 +445,34 @@ t.delete_int_array(v)
 t.delete_zarn_simInput(si)
 """),
 ]
+
+# A flag-array helper given what is not an integer or a bool, or an integer that does not fit C
+# int, refuses it as NumPy refuses an array of floats, before anything is stored.
+FLAG_REFUSALS = [
+    ("[0.5]", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("[1.7]", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("[1, 0.5]", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("np.array([1.0])", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("[np.float32(1)]", TypeError, "Cannot cast array data from dtype('float32') to dtype('int32') according to the rule 'safe'"),
+    ("[1 + 0j]", TypeError, "Cannot cast array data from dtype('complex128') to dtype('int32') according to the rule 'safe'"),
+    ("['1']", TypeError, "Cannot cast array data from dtype('<U1') to dtype('int32') according to the rule 'safe'"),
+    ("[None]", TypeError, "Cannot cast array data from dtype('O') to dtype('int32') according to the rule 'safe'"),
+    ("[2**31]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[0, -2**31 - 1]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[2**40]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[2**64 - 1]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[np.uint32(2**32 - 1)]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("np.array([2**40])", TypeError, "Cannot cast array data from dtype('int64') to dtype('int32') according to the rule 'safe'"),
+    ("[[1, 0]]", TypeError, "Array must have 1 dimensions.  Given array has 2 dimensions"),
+]
+CASES += [("a flag-array helper given %s" % flags, """
+si = t.new_zarn_simInput()
+t.zarn_allocate_and_set_outputVarFlag(si, [1, 0, 1])
+refused(%s, %r, t.zarn_allocate_and_set_outputVarFlag, si, %s)
+assert t.zarn_simInput_outputVarFlag_get(si) == "\\x01\\x00\\x01"
+t.ZARNFreeSimInput(si)
+t.delete_zarn_simInput(si)
+""" % (exc.__name__, text, flags)) for flags, exc, text in FLAG_REFUSALS]
 
 # (name, code): code that ends in an uncaught exception with records still held by Python
 # objects; the interpreter reports the exception and prints no leak notice at exit.

@@ -84,7 +84,7 @@ def test_converted_input_refusals(ivec):
 def test_pyramid_output_level_flags():
     p = t.new_zarn_pyramidParameters()
     t.ZARNInitPyramidParameters(p)
-    t.zarn_allocate_and_set_pyramid_outputLevelFlag(p, [0, 1, True])
+    t.zarn_allocate_and_set_pyramid_outputLevelFlag(p, [0, 5, -1])
     a = np.full(3, 9, dtype=np.intc)
     t.zarn_get_pyramid_outputLevelFlag(p, a)
     assert a.tolist() == [0, 1, 1]

@@ -34,7 +34,7 @@ def test_flag_arrays_in_and_out(set_name, get_name, tag, field):
     set_flags, get_flags = getattr(t, set_name), getattr(t, get_name)
     as_text = getattr(t, "%s_%s_get" % (tag, field))
     rec = new_record(tag)
-    set_flags(rec, [0, 1, True])  # each element as a single flag; a list is a converted input
+    set_flags(rec, [0, 5, -1])  # any non-zero value is true; a list is a converted input
     a = np.full(3, 9, dtype=np.intc)
     get_flags(rec, a)
     assert a.tolist() == [0, 1, 1]
