@@ -433,7 +433,8 @@ static int zarn_integer_elements(PyObject *obj, const char *method, int argnum) 
   return ok;
 }
 %}
-%typemap(in, fragment="zarn_integer_elements") (int *flagsIn, int n) (PyArrayObject *array = NULL, int is_new_object = 0) {
+%typemap(in, fragment="zarn_integer_elements") (int *flagsIn, int n)
+    (PyArrayObject *array = NULL, int is_new_object = 0) {
   npy_intp size[1] = { -1 };
   if (!zarn_integer_elements($input, "$symname", $argnum)) SWIG_fail;
   array = obj_to_array_contiguous_allow_conversion($input, NPY_INT, &is_new_object);
