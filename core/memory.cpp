@@ -8,6 +8,7 @@
 #endif
 
 #include <atomic>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -47,11 +48,17 @@ void adviseHugePages(void *p, size_t bytes) {
 }
 
 // Start address and size of every block given while sizes are kept. Made once and never
-// destroyed: blocks are still released after the static destructors have run.
+// destroyed: blocks are still released after the static destructors have run. A start is kept
+// complemented, which no leak checker takes for a pointer: a block that its owner dropped stays
+// a leak while the table holds its entry. Complementing reverses the order, so the map sorts
+// the keys downwards and its blocks still run from the lowest address up.
 struct BlockTable {
   std::mutex lock;
-  std::map<uintptr_t, size_t> bytes;
+  std::map<uintptr_t, size_t, std::greater<uintptr_t>> bytes;
 };
+
+uintptr_t keyOf(uintptr_t start) { return ~start; }
+uintptr_t startOf(uintptr_t key) { return ~key; }
 
 std::atomic<bool> keepSizes{false};
 
@@ -72,13 +79,13 @@ void noteBlock(const void *p, size_t bytes) {
     std::lock_guard<std::mutex> hold(t.lock);
     // Live blocks never overlap: an entry the new block meets belongs to a block released
     // without ZARNFree, and is dropped.
-    auto it = t.bytes.lower_bound(start);
+    auto it = t.bytes.lower_bound(keyOf(start));
     if (it != t.bytes.begin()) {
       auto before = std::prev(it);
-      if (start - before->first < before->second) t.bytes.erase(before);
+      if (start - startOf(before->first) < before->second) t.bytes.erase(before);
     }
-    while (it != t.bytes.end() && it->first < end) it = t.bytes.erase(it);
-    t.bytes.emplace_hint(it, start, bytes);
+    while (it != t.bytes.end() && startOf(it->first) < end) it = t.bytes.erase(it);
+    t.bytes.emplace_hint(it, keyOf(start), bytes);
   } catch (...) {
     // No room for the entry: the block stays unknown, and copies into it are refused.
   }
@@ -89,7 +96,7 @@ size_t forgetBlock(const void *p) {
   BlockTable &t = blockTable();
   return guarded<size_t>(0, [&]() -> size_t {
     std::lock_guard<std::mutex> hold(t.lock);
-    auto it = t.bytes.find((uintptr_t)p);
+    auto it = t.bytes.find(keyOf((uintptr_t)p));
     if (it == t.bytes.end()) return 0;
     const size_t bytes = it->second;
     t.bytes.erase(it);
@@ -116,10 +123,10 @@ size_t ZARNBlockBytes(const void *ptr) {
   BlockTable &t = blockTable();
   return guarded<size_t>(0, [&]() -> size_t {
     std::lock_guard<std::mutex> hold(t.lock);
-    auto it = t.bytes.upper_bound(a);
+    auto it = t.bytes.upper_bound(keyOf(a));
     if (it == t.bytes.begin()) return 0;
     --it;
-    const uintptr_t into = a - it->first;
+    const uintptr_t into = a - startOf(it->first);
     return into < it->second ? it->second - into : 0;
   });
 }

@@ -58,9 +58,13 @@ def training_image():
 
 
 def add_pyramid(si, nlevel):
-    """nlevel levels halving x and y, simulated coarse to fine, each level by itself with the
-    expansion of the coarser one as conditioning variables, with the default factors; the
-    levels are not put out."""
+    """nlevel levels halving x and y (kx = ky = 2, kz = 0), simulated coarse to fine, each level
+    by itself with the expansion of the coarser one as conditioning variables; the levels are not
+    put out. Every factor is set to 1.0, so each level keeps the variable's neighbour count,
+    distance threshold and scan fraction: 4 * nlevel + 1 factors for the neighbours and the
+    threshold in this mode, nlevel + 1 for the scan fraction. These are not the library's
+    default factors, which Python does not get by leaving the arrays out (the run is then
+    refused) and which the README's Python section gives."""
     gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
     t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, nlevel)
     t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, t.PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION)

@@ -1,6 +1,7 @@
 /* How the module takes its arguments beyond SWIG's defaults, all typemaps in one place: records
    and typed arrays that must not be None, typed arrays and allocators counted in size_t and taken
-   from the library's allocator, records moved into record arrays, flags as the ints 0 and 1,
+   from the library's allocator, integers from any object Python indexes with, records moved into
+   record arrays, flags as the ints 0 and 1, flag-array fields read and set by their blocks,
    writable byte buffers for the functions that write flags through a BOOLEAN * argument, and the
    NumPy arrays of the helpers, whose copies stay inside the C arrays they touch. */
 
@@ -71,7 +72,10 @@ void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
 %enddef
 
 /* The record given to the setitem of a record array, taken by pointer so that the store can
-   empty it; refused as a record passed by value is. */
+   empty it; refused as a record passed by value is. A record whose block the library does not
+   know is refused with ValueError before it is read: one already released, or the copy that a
+   record array's getitem gives (made outside the library's allocator for this reason), whose
+   members an element owns, so that two elements never share them. */
 %typemap(in) SWIGTYPE *movedRecord (void *argp = 0, int res = 0) {
   res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
   if (!SWIG_IsOK(res)) {
@@ -79,6 +83,9 @@ void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
   }
   if (!argp) {
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$*1_type'");
+  }
+  if (ZARNBlockBytes(argp) < sizeof($*1_ltype)) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is not a record the module knows (one released, or the copy of an element given by getitem)");
   }
   $1 = ($1_ltype)argp;
 }
@@ -157,19 +164,79 @@ void TYPE##p_assign(TYPE **cell, TYPE *value);
 TYPE *TYPE##p_value(TYPE **cell);
 %enddef
 
+/* Integers: an int, size_t, enumeration or BOOLEAN argument or field also takes any object that
+   Python can index with (operator.index), so NumPy integers and np.bool_; its value then goes
+   through the same range checks as an int. A float stays refused. zarn_integer gives the int
+   such an object stands for (a new reference), or NULL when the object is to be converted as it
+   is: an int, a float, or anything that is not an integer. */
+%fragment("zarn_integer", "header") %{
+static PyObject *zarn_integer(PyObject *obj) {
+  PyObject *n;
+  if (PyLong_Check(obj) || PyFloat_Check(obj)) return NULL;
+  /* np.bool_ as an index is deprecated by NumPy: its truth is its value. */
+  if (PyArray_IsScalar(obj, Bool)) return PyBool_FromLong(PyObject_IsTrue(obj));
+  if (!PyIndex_Check(obj)) return NULL;
+  n = PyNumber_Index(obj);
+  if (!n) PyErr_Clear();
+  return n;
+}
+%}
+
+%define ZARN_INDEXED_IN(ASVAL, TYPE)
+%typemap(in, noblock=1, fragment="zarn_integer", fragment=SWIG_AsVal_frag(ASVAL)) TYPE (ASVAL val, int ecode = 0, PyObject *indexed = 0) {
+  indexed = zarn_integer($input);
+  ecode = SWIG_AsVal(ASVAL)(indexed ? indexed : $input, &val);
+  Py_XDECREF(indexed);
+  if (!SWIG_IsOK(ecode)) {
+    %argument_fail(ecode, "$ltype", $symname, $argnum);
+  }
+  $1 = %static_cast(val, $ltype);
+}
+%enddef
+ZARN_INDEXED_IN(int, int)
+ZARN_INDEXED_IN(int, enum SWIGTYPE)
+ZARN_INDEXED_IN(size_t, size_t)
+
 /* BOOLEAN flags (a C char) cross as the ints 0 and 1: the setters and arguments take 0, 1, True
-   or False, anything else being refused (TypeError for a non-int, OverflowError for another
-   int); the getters and results give an int. */
-%typemap(in) BOOLEAN (long flag) {
-  if (!PyLong_Check($input)) {
-    SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+   or False, an integer object of those values, or a one-character str whose byte is 0 or 1
+   ('\x01'; '1' is the byte 49). Anything else is refused: TypeError for a non-int (a float, a
+   longer str), OverflowError for another value. The getters and results give an int. */
+%fragment("zarn_flag_value", "header", fragment="zarn_integer") %{
+/* The flag obj stands for, in *flag: SWIG_OK, SWIG_TypeError or SWIG_OverflowError. */
+static int zarn_flag_value(PyObject *obj, BOOLEAN *flag) {
+  long value;
+  PyObject *indexed;
+  if (PyUnicode_Check(obj)) {
+    Py_ssize_t size;
+    const char *bytes = PyUnicode_AsUTF8AndSize(obj, &size);
+    if (!bytes || size != 1) {
+      PyErr_Clear();
+      return SWIG_TypeError;
+    }
+    value = (unsigned char)bytes[0];
+  } else {
+    indexed = zarn_integer(obj);
+    if (!PyLong_Check(indexed ? indexed : obj)) {
+      Py_XDECREF(indexed);
+      return SWIG_TypeError;
+    }
+    value = PyLong_AsLong(indexed ? indexed : obj);
+    Py_XDECREF(indexed);
+    if (value == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return SWIG_OverflowError;
+    }
   }
-  flag = PyLong_AsLong($input);
-  if (flag != 0 && flag != 1) {
-    PyErr_Clear();
-    SWIG_exception_fail(SWIG_OverflowError, "in method '$symname', argument $argnum of type '$1_type'");
+  if (value != 0 && value != 1) return SWIG_OverflowError;
+  *flag = (BOOLEAN)value;
+  return SWIG_OK;
+}
+%}
+%typemap(in, fragment="zarn_flag_value") BOOLEAN (int ecode = 0) {
+  ecode = zarn_flag_value($input, &$1);
+  if (!SWIG_IsOK(ecode)) {
+    SWIG_exception_fail(SWIG_ArgError(ecode), "in method '$symname', argument $argnum of type '$1_type'");
   }
-  $1 = (BOOLEAN)flag;
 }
 %typemap(out) BOOLEAN "$result = PyLong_FromLong((long)$1);";
 
@@ -218,8 +285,9 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   }
 %}
 
-/* A record returned by value (the getitem of a record array) comes back as an owned copy; a
-   failed allocation of the copy raises MemoryError. */
+/* A record returned by value (the getitem of a record array) comes back as an owned copy that
+   shares the element's members; a failed allocation of the copy raises MemoryError. The copy is
+   made with malloc, so that the library does not know its block: a setitem refuses it. */
 %typemap(out) SWIGTYPE {
   $&1_ltype copy = ($&1_ltype)malloc(sizeof($1_ltype));
   if (!copy) {
@@ -229,9 +297,9 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   $result = SWIG_NewPointerObj(copy, $&descriptor, SWIG_POINTER_OWN);
 }
 
-/* Text fields (char *, and BOOLEAN * read as text): the setter stores a copy of the str made
-   with malloc, releasing the old text with ZARNFree, so that the size the library kept for a
-   text it allocated goes with it; a failed copy raises MemoryError and keeps the old text. */
+/* Text fields (char *): the setter stores a copy of the str made with malloc, releasing the old
+   text with ZARNFree, so that the size the library kept for a text it allocated goes with it; a
+   failed copy raises MemoryError and keeps the old text. */
 %typemap(memberin, noblock=1) char * {
   {
     char *copy = 0;
@@ -248,6 +316,70 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   }
 }
 
+/* Flag-array fields (BOOLEAN *, such as outputVarFlag), which have no terminating zero. The
+   getter gives the flags as a str of one character per byte, as many as the array's block holds,
+   None for NULL; an array whose block the library does not know is refused with ValueError
+   rather than read. The setter takes a str (its UTF-8 bytes, every one a flag: '\x01\x00'), a
+   char * pointer object whose block the library knows (its bytes to the block's end), or None;
+   it stores a copy from the library's allocator, so that its size is kept and the record's Free
+   releases it, and releases the old flags. An empty str or None leaves NULL. */
+%typemap(in) BOOLEAN *ZARN_FLAG_TEXT (PyObject *flagBytes = NULL, size_t flagCount = 0) {
+  $1 = NULL;
+  if (PyUnicode_Check($input)) {
+    flagBytes = PyUnicode_AsEncodedString($input, "utf-8", "surrogateescape");
+    if (!flagBytes) SWIG_fail;
+    $1 = ($1_ltype)PyBytes_AS_STRING(flagBytes);
+    flagCount = (size_t)PyBytes_GET_SIZE(flagBytes);
+  } else if ($input != Py_None) {
+    void *p = NULL;
+    if (!SWIG_IsOK(SWIG_ConvertPtr($input, &p, $descriptor(char *), 0))) {
+      SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+    }
+    flagCount = ZARNBlockBytes(p);
+    if (p && flagCount == 0) {
+      SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is not an array whose size the module knows");
+    }
+    $1 = ($1_ltype)p;
+  }
+}
+%typemap(freearg) BOOLEAN *ZARN_FLAG_TEXT "Py_XDECREF(flagBytes$argnum);";
+/* A setter's value is its argument 2, whose in typemap counted the flags in flagCount2. */
+%typemap(memberin, noblock=1) BOOLEAN *ZARN_FLAG_TEXT {
+  {
+    BOOLEAN *copy = 0;
+    if ($input && flagCount2 > 0) {
+      int err;
+      copy = (BOOLEAN *)ZARNMalloc(flagCount2, 1, &err);
+      if (!copy) {
+        SWIG_exception_fail(SWIG_MemoryError, "in method '$symname', copy of the flags");
+      }
+      memcpy(copy, $input, flagCount2);
+    }
+    ZARNFree($1);
+    $1 = copy;
+  }
+}
+%typemap(out) BOOLEAN *ZARN_FLAG_TEXT {
+  if (!$1) {
+    $result = SWIG_Py_Void();
+  } else {
+    size_t count = ZARNBlockBytes($1);
+    if (count == 0) {
+      SWIG_exception_fail(SWIG_ValueError, "in method '$symname', the flag array is not an array whose size the module knows");
+    }
+    $result = PyUnicode_DecodeUTF8((const char *)$1, (Py_ssize_t)count, "surrogateescape");
+    if (!$result) SWIG_fail;
+  }
+}
+
+/* The flag-array fields of the records whose headers are included between these two. */
+%define ZARN_FLAG_ARRAY_FIELDS
+%apply BOOLEAN *ZARN_FLAG_TEXT { BOOLEAN *outputVarFlag, BOOLEAN *simGridAsTiFlag, BOOLEAN *relativeDistanceFlag, BOOLEAN *outputLevelFlag };
+%enddef
+%define ZARN_END_FLAG_ARRAY_FIELDS
+%clear BOOLEAN *outputVarFlag, BOOLEAN *simGridAsTiFlag, BOOLEAN *relativeDistanceFlag, BOOLEAN *outputLevelFlag;
+%enddef
+
 /* NumPy arrays of the array, flag and name helpers (py_helpers.h), in place of the C pair of a
    pointer and a length. arrayIn is a converted input: any object NumPy turns into a 1-D array of
    the element type, copied for the call when needed. arrayOut is an in-place output: a 1-D,
@@ -256,6 +388,67 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 %apply (double *IN_ARRAY1, int DIM1) { (double *arrayIn, int n), (real *arrayIn, int n) };
 %apply (int *INPLACE_ARRAY1, int DIM1) { (int *arrayOut, int n) };
 %apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
+
+/* The flags of a flag-array helper: a converted input of C int, as the other helpers' arrays are,
+   in which any non-zero value is true. NumPy refuses an array of floats or of wider integers, but
+   converts a list by truncating its floats and wrapping its integers that do not fit C int; so the
+   elements NumPy makes of the input must be integers or bools, and a list's must fit C int, before
+   the conversion. */
+%fragment("zarn_integer_elements", "header", fragment="NumPy_Fragments") %{
+/* 1 if the elements of obj are integers or bools, which fit C int unless obj is an array; 0 with a
+   TypeError or an OverflowError raised otherwise. */
+static int zarn_integer_elements(PyObject *obj, const char *method, int argnum) {
+  PyArrayObject *seen = (PyArrayObject *)PyArray_FromAny(obj, NULL, 0, 0, 0, NULL);
+  if (!seen) return 0;
+  const char kind = PyArray_DESCR(seen)->kind;
+  int ok = 1;
+  /* An empty list is an array of floats to NumPy, yet holds nothing to refuse. */
+  if (PyArray_SIZE(seen) > 0 && kind != 'b' && kind != 'i' && kind != 'u') {
+    PyArray_Descr *cInt = PyArray_DescrFromType(NPY_INT);
+    PyErr_Format(PyExc_TypeError, "Cannot cast array data from %R to %R according to the rule 'safe'",
+                 (PyObject *)PyArray_DESCR(seen), (PyObject *)cInt);
+    Py_DECREF(cInt);
+    ok = 0;
+  } else if ((kind == 'i' || kind == 'u') && !is_array(obj)) {
+    /* The widest type of their kind holds them all, to be compared with the C int limits. */
+    PyArrayObject *wide = (PyArrayObject *)PyArray_FROMANY((PyObject *)seen, kind == 'u' ? NPY_ULONGLONG : NPY_LONGLONG,
+                                                           0, 0, NPY_ARRAY_CARRAY);
+    npy_intp i, count = wide ? PyArray_SIZE(wide) : 0;
+    ok = wide != NULL;
+    for (i = 0; ok && i < count; i++) {
+      if (kind == 'u') {
+        ok = ((const npy_ulonglong *)PyArray_DATA(wide))[i] <= (npy_ulonglong)INT_MAX;
+      } else {
+        const npy_longlong v = ((const npy_longlong *)PyArray_DATA(wide))[i];
+        ok = v >= INT_MIN && v <= INT_MAX;
+      }
+    }
+    if (wide && !ok) {
+      PyErr_Format(PyExc_OverflowError, "in method '%s', argument %d holds a value out of range of type 'int'", method,
+                   argnum);
+    }
+    Py_XDECREF(wide);
+  }
+  Py_DECREF(seen);
+  return ok;
+}
+%}
+%typemap(in, fragment="zarn_integer_elements") (int *flagsIn, int n)
+    (PyArrayObject *array = NULL, int is_new_object = 0) {
+  npy_intp size[1] = { -1 };
+  if (!zarn_integer_elements($input, "$symname", $argnum)) SWIG_fail;
+  array = obj_to_array_contiguous_allow_conversion($input, NPY_INT, &is_new_object);
+  if (!array || !require_dimensions(array, 1) || !require_size(array, size, 1)) SWIG_fail;
+  if (array_size(array, 0) > INT_MAX) {
+    PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d flags", INT_MAX);
+    SWIG_fail;
+  }
+  $1 = (int *)array_data(array);
+  $2 = (int)array_size(array, 0);
+}
+%typemap(freearg) (int *flagsIn, int n) {
+  if (is_new_object$argnum && array$argnum) Py_DECREF(array$argnum);
+}
 
 /* The vector, record or table a helper writes into or reads from: None is refused. */
 %typemap(check) SWIGTYPE *record %{

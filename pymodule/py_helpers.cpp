@@ -55,8 +55,8 @@ char *newNameBuffer(const char *name, size_t size) {
 }
 
 // Replaces *field by n flags taken from a (non-zero: 1); n <= 0 leaves NULL. The old flags are
-// released only once the new ones exist. A zero byte follows the flags: the generic accessor
-// reads a flag array as text and must find its end inside the allocation.
+// released only once the new ones exist. The block holds the flags alone, so that its size is
+// their count.
 void replaceFlags(BOOLEAN **field, const int *a, int n) {
   if (n <= 0 || a == NULL) {
     ZARNFree(*field);
@@ -64,10 +64,9 @@ void replaceFlags(BOOLEAN **field, const int *a, int n) {
     return;
   }
   int err;
-  BOOLEAN *flags = (BOOLEAN *)ZARNMalloc((size_t)n + 1, 1, &err);
+  BOOLEAN *flags = (BOOLEAN *)ZARNMalloc((size_t)n, 1, &err);
   if (flags == NULL) return;
   for (int i = 0; i < n; i++) flags[i] = a[i] != 0 ? 1 : 0;
-  flags[n] = 0;
   ZARNFree(*field);
   *field = flags;
 }
@@ -194,57 +193,57 @@ void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n) {
   for (int i = 0; i < n; i++) vector[offset + i] = value;
 }
 
-void zarn_allocate_and_set_outputVarFlag(ZARN_SIMINPUT *record, int *arrayIn, int n) {
-  setFlagField(record, &ZARN_SIMINPUT::outputVarFlag, arrayIn, n);
+void zarn_allocate_and_set_outputVarFlag(ZARN_SIMINPUT *record, int *flagsIn, int n) {
+  setFlagField(record, &ZARN_SIMINPUT::outputVarFlag, flagsIn, n);
 }
 
 void zarn_get_outputVarFlag(ZARN_SIMINPUT *record, int *arrayOut, int n) {
   getFlagField(record, &ZARN_SIMINPUT::outputVarFlag, arrayOut, n);
 }
 
-void zarn_x_allocate_and_set_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n) {
-  setFlagField(record, &ZARN_XSIMINPUT::outputVarFlag, arrayIn, n);
+void zarn_x_allocate_and_set_outputVarFlag(ZARN_XSIMINPUT *record, int *flagsIn, int n) {
+  setFlagField(record, &ZARN_XSIMINPUT::outputVarFlag, flagsIn, n);
 }
 
 void zarn_x_get_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n) {
   getFlagField(record, &ZARN_XSIMINPUT::outputVarFlag, arrayOut, n);
 }
 
-void zarn_allocate_and_set_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayIn, int n) {
-  setFlagField(record, &ZARN_SIMINPUT::simGridAsTiFlag, arrayIn, n);
+void zarn_allocate_and_set_simGridAsTiFlag(ZARN_SIMINPUT *record, int *flagsIn, int n) {
+  setFlagField(record, &ZARN_SIMINPUT::simGridAsTiFlag, flagsIn, n);
 }
 
 void zarn_get_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayOut, int n) {
   getFlagField(record, &ZARN_SIMINPUT::simGridAsTiFlag, arrayOut, n);
 }
 
-void zarn_xsub_allocate_and_set_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayIn, int n) {
-  setFlagField(record, &ZARN_XSUBSIMINPUT::simGridAsTiFlag, arrayIn, n);
+void zarn_xsub_allocate_and_set_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *flagsIn, int n) {
+  setFlagField(record, &ZARN_XSUBSIMINPUT::simGridAsTiFlag, flagsIn, n);
 }
 
 void zarn_xsub_get_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayOut, int n) {
   getFlagField(record, &ZARN_XSUBSIMINPUT::simGridAsTiFlag, arrayOut, n);
 }
 
-void zarn_allocate_and_set_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayIn, int n) {
-  setFlagField(record, &ZARN_SIMINPUT::relativeDistanceFlag, arrayIn, n);
+void zarn_allocate_and_set_relativeDistanceFlag(ZARN_SIMINPUT *record, int *flagsIn, int n) {
+  setFlagField(record, &ZARN_SIMINPUT::relativeDistanceFlag, flagsIn, n);
 }
 
 void zarn_get_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayOut, int n) {
   getFlagField(record, &ZARN_SIMINPUT::relativeDistanceFlag, arrayOut, n);
 }
 
-void zarn_x_allocate_and_set_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n) {
-  setFlagField(record, &ZARN_XSIMINPUT::relativeDistanceFlag, arrayIn, n);
+void zarn_x_allocate_and_set_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *flagsIn, int n) {
+  setFlagField(record, &ZARN_XSIMINPUT::relativeDistanceFlag, flagsIn, n);
 }
 
 void zarn_x_get_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n) {
   getFlagField(record, &ZARN_XSIMINPUT::relativeDistanceFlag, arrayOut, n);
 }
 
-void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayIn,
+void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *flagsIn,
                                                    int n) {
-  setFlagField(record, &ZARN_PYRAMIDPARAMETERS::outputLevelFlag, arrayIn, n);
+  setFlagField(record, &ZARN_PYRAMIDPARAMETERS::outputLevelFlag, flagsIn, n);
 }
 
 void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n) {

@@ -30,23 +30,23 @@ ZARN_API void zarn_get_array_from_real_vector(real *vector, int offset, real *ar
 /* vector[offset + i] = value for 0 <= i < n. */
 ZARN_API void zarn_set_real_vector_to_cst(real *vector, int offset, real value, int n);
 
-/* Flag arrays. zarn_allocate_and_set_<field> gives the field n new flags, 1 where arrayIn[i] is
-   non-zero, followed by a zero byte, and releases the old ones; n = 0 leaves the field NULL. If
+/* Flag arrays. zarn_allocate_and_set_<field> gives the field a block of n new flags, 1 where
+   flagsIn[i] is non-zero, and releases the old ones; n = 0 leaves the field NULL. If
    the allocation fails the field is left as it was. zarn_get_<field> sets arrayOut[i] to 1 where
    flag i of the field is set and to 0 elsewhere, for 0 <= i < n; the field must hold n flags. */
-ZARN_API void zarn_allocate_and_set_outputVarFlag(ZARN_SIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_allocate_and_set_outputVarFlag(ZARN_SIMINPUT *record, int *flagsIn, int n);
 ZARN_API void zarn_get_outputVarFlag(ZARN_SIMINPUT *record, int *arrayOut, int n);
-ZARN_API void zarn_x_allocate_and_set_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_x_allocate_and_set_outputVarFlag(ZARN_XSIMINPUT *record, int *flagsIn, int n);
 ZARN_API void zarn_x_get_outputVarFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n);
-ZARN_API void zarn_allocate_and_set_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_allocate_and_set_simGridAsTiFlag(ZARN_SIMINPUT *record, int *flagsIn, int n);
 ZARN_API void zarn_get_simGridAsTiFlag(ZARN_SIMINPUT *record, int *arrayOut, int n);
-ZARN_API void zarn_xsub_allocate_and_set_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_xsub_allocate_and_set_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *flagsIn, int n);
 ZARN_API void zarn_xsub_get_simGridAsTiFlag(ZARN_XSUBSIMINPUT *record, int *arrayOut, int n);
-ZARN_API void zarn_allocate_and_set_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_allocate_and_set_relativeDistanceFlag(ZARN_SIMINPUT *record, int *flagsIn, int n);
 ZARN_API void zarn_get_relativeDistanceFlag(ZARN_SIMINPUT *record, int *arrayOut, int n);
-ZARN_API void zarn_x_allocate_and_set_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayIn, int n);
+ZARN_API void zarn_x_allocate_and_set_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *flagsIn, int n);
 ZARN_API void zarn_x_get_relativeDistanceFlag(ZARN_XSIMINPUT *record, int *arrayOut, int n);
-ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayIn,
+ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *flagsIn,
                                                             int n);
 ZARN_API void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n);
 

@@ -5,5 +5,7 @@
 #include "siminput/sim_input_ascii.h"
 %}
 
+ZARN_FLAG_ARRAY_FIELDS
 %include "siminput/sim_input_ascii.h"
+ZARN_END_FLAG_ARRAY_FIELDS
 ZARN_CLASS_HOOKS(zarn_simInputASCII)

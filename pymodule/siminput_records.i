@@ -38,7 +38,9 @@ ZARN_RECORD_ARRAY(ZARN_CONNECTIVITY, ZARN_CONNECTIVITY_array, ZARNInitConnectivi
 %ignore ZARNPrintPyramidGeneralParametersASCII;
 %ignore ZARNReadPyramidGeneralParametersASCII;
 %ignore ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters;
+ZARN_FLAG_ARRAY_FIELDS
 %include "siminput/pyramid_parameters.h"
+ZARN_END_FLAG_ARRAY_FIELDS
 ZARN_CLASS_HOOKS(zarn_pyramidGeneralParameters)
 ZARN_CLASS_HOOKS(zarn_pyramidParameters)
 ZARN_ALLOCATORS(ZARN_PYRAMIDGENERALPARAMETERS)

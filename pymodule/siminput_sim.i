@@ -5,7 +5,9 @@
 #include "siminput/zarn_siminput.h"
 %}
 
+ZARN_FLAG_ARRAY_FIELDS
 %include "siminput/sim_input.h"
+ZARN_END_FLAG_ARRAY_FIELDS
 ZARN_CLASS_HOOKS(zarn_simInput)
 ZARN_ALLOCATORS(ZARN_SIMINPUT)
 ZARN_POINTER_CELL(ZARN_SIMINPUT)

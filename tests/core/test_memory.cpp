@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <math.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,6 +11,11 @@
 
 #include "core/block_sizes.hpp"
 #include "core/zarn_core.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ZARN_LEAK_CHECKER 1
+#endif
 
 namespace {
 
@@ -149,6 +155,54 @@ TEST(Memory, KeptBlockSizesDropAnEntryANewBlockOverlaps) {
     EXPECT_EQ(zarn::detail::forgetBlock(arena + c.newAt), c.newBytes) << c.what;
     EXPECT_EQ(zarn::detail::forgetBlock(arena + c.staleAt), 0u) << c.what;
   }
+}
+
+#if defined(ZARN_LEAK_CHECKER)
+// A block of 48 bytes that nothing points to any more: its address comes back complemented,
+// which the leak checker does not take for a pointer. Made, and later released, in frames of
+// their own, so that no live register or stack slot of the test holds the address.
+__attribute__((noinline)) uintptr_t droppedBlock(bool library) {
+  int err;
+  void *p = library ? ZARNMalloc(48, 1, &err) : malloc(48);
+  memset(p, 0, 48);
+  if (library) {
+    EXPECT_EQ(ZARNBlockBytes(p), 48u) << "the table does not know the block";
+  }
+  return ~(uintptr_t)p;
+}
+
+__attribute__((noinline)) void releaseDropped(uintptr_t hidden, bool library) {
+  if (library)
+    ZARNFree((void *)~hidden);
+  else
+    free((void *)~hidden);
+}
+
+// Whether the leak checker finds a leak now, asked from a frame of its own after another
+// allocation has gone through the registers.
+__attribute__((noinline)) bool leakFound() {
+  free(malloc(48));
+  return __lsan_do_recoverable_leak_check() != 0;
+}
+#endif
+
+// While the allocators keep the sizes of their blocks, a library block that its owner dropped is
+// still a leak: the table of sizes does not hold its address in a form the leak checker follows.
+TEST(Memory, LeakCheckerSeesADroppedLibraryBlockWhileSizesAreKept) {
+#if defined(ZARN_LEAK_CHECKER)
+  ZARNKeepBlockSizes();
+  ASSERT_FALSE(leakFound()) << "a leak before the test";
+  const uintptr_t plain = droppedBlock(false);
+  const bool plainFound = leakFound();
+  releaseDropped(plain, false);
+  if (!plainFound) GTEST_SKIP() << "leak checks are off (detect_leaks=0)";
+  const uintptr_t library = droppedBlock(true);
+  EXPECT_TRUE(leakFound()) << "a dropped library block is not reported";
+  releaseDropped(library, true);
+  EXPECT_FALSE(leakFound()) << "the released block is still reported";
+#else
+  GTEST_SKIP() << "needs the address sanitizer's leak checker";
+#endif
 }
 
 // Writes text to a temporary stream, runs ZARNSkipComments, returns (code, rest of stream).

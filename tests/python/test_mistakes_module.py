@@ -121,8 +121,8 @@ refused(ValueError, "in method 'zarn_get_outputVarFlag', 3 flags pass the end of
 refused(ValueError, "1 flag passes the end of the flag array of argument 1, which holds 0 flags",
         t.zarn_get_simGridAsTiFlag, si, out[:1])
 t.zarn_allocate_and_set_outputVarFlag(si, [1, 0])
-refused(ValueError, "5 flags pass the end of the flag array of argument 1, which holds 3 flags",
-        t.zarn_get_outputVarFlag, si, np.zeros(5, dtype=np.intc))
+refused(ValueError, "3 flags pass the end of the flag array of argument 1, which holds 2 flags",
+        t.zarn_get_outputVarFlag, si, np.zeros(3, dtype=np.intc))
 assert (out == 7).all()
 t.zarn_get_outputVarFlag(si, out[:2])
 assert list(out) == [1, 0, 7]
@@ -139,8 +139,8 @@ readers = [("zarn_get_simGridAsTiFlag", "zarn_allocate_and_set_simGridAsTiFlag",
 for read, fill, new in readers:
     r = new()
     getattr(t, fill)(r, [1])
-    refused(ValueError, "in method '%s', 4 flags pass the end of the flag array of argument 1, which holds 2 flags" % read,
-            getattr(t, read), r, np.zeros(4, dtype=np.intc))
+    refused(ValueError, "in method '%s', 2 flags pass the end of the flag array of argument 1, which holds 1 flag" % read,
+            getattr(t, read), r, np.zeros(2, dtype=np.intc))
     out = np.zeros(1, dtype=np.intc)
     getattr(t, read)(r, out)
     assert out[0] == 1, read
@@ -233,7 +233,8 @@ assert t.zarn_image_nvar_get(a) == 1 and t.zarn_image_var_get(a) is not None
 t.ZARNFreeImage(a)
 t.delete_ZARN_IMAGE_array(a)
 """),
-    # Flags read back as the ints 0 and 1 and take only 0, 1, True and False.
+    # Flags read back as the ints 0 and 1 and take only 0, 1, True, False, an integer object of
+    # those values, or the one-character str of byte 0 or 1.
     ("a flag of a new input reads false", """
 si = t.new_zarn_simInput()
 assert t.zarn_simInput_consoleAppFlag_get(si) == 0 and not t.zarn_simInput_consoleAppFlag_get(si)
@@ -243,10 +244,15 @@ t.delete_zarn_simInput(si)
 """),
     ("a flag set from a one-character str", """
 si = t.new_zarn_simInput()
-refused(TypeError, "in method 'zarn_simInput_consoleAppFlag_set', argument 2 of type 'BOOLEAN'",
-        t.zarn_simInput_consoleAppFlag_set, si, "1")
-refused(OverflowError, "in method 'zarn_simInput_consoleAppFlag_set', argument 2 of type 'BOOLEAN'",
-        t.zarn_simInput_consoleAppFlag_set, si, 49)
+t.zarn_simInput_consoleAppFlag_set(si, "\\x01")  # its byte, 1
+assert t.zarn_simInput_consoleAppFlag_get(si) == 1
+t.zarn_simInput_consoleAppFlag_set(si, "\\x00")
+assert t.zarn_simInput_consoleAppFlag_get(si) == 0
+# "1" is the byte 49, refused as the int 49 is; a longer str is not one byte
+for value, exc in (("1", OverflowError), (49, OverflowError), ("\\x01\\x00", TypeError), ("", TypeError),
+                   ("\\u00e9", TypeError)):
+    refused(exc, "in method 'zarn_simInput_consoleAppFlag_set', argument 2 of type 'BOOLEAN'",
+            t.zarn_simInput_consoleAppFlag_set, si, value)
 assert t.zarn_simInput_consoleAppFlag_get(si) == 0
 t.delete_zarn_simInput(si)
 """),
@@ -254,12 +260,219 @@ t.delete_zarn_simInput(si)
 src = make_image(2, 1, 1, [1, 2])
 dst = make_image(2, 1, 1, [0, 0])
 idx = t.new_int_array(4)
+refused(OverflowError, "in method 'ZARNImageToImage', argument 9 of type 'BOOLEAN'",
+        t.ZARNImageToImage, src, dst, None, None, 1, 0, idx, idx, "0")  # the byte 48
 refused(TypeError, "in method 'ZARNImageToImage', argument 9 of type 'BOOLEAN'",
-        t.ZARNImageToImage, src, dst, None, None, 1, 0, idx, idx, "0")
+        t.ZARNImageToImage, src, dst, None, None, 1, 0, idx, idx, 0.0)
 assert image_values(dst) == [0, 0]
 free_image(src, dst)
 """),
+    # A flag array has no terminating zero: its field reads back as the flags its block holds,
+    # zero flags included, and never past them.
+    ("the flag fields of an imported input and of a text-form input read as text", """
+import os, tempfile
+from tovrik_helpers import import_input_file, free_input
+os.chdir(tempfile.mkdtemp())
+open("ti.gslib", "w").write("4 3 1 1 1 1 0 0 0\\n1\\nv\\n" + "".join("%d\\n" % (i % 2) for i in range(12)))
+open("sim.in", "w").write(\"\"\"sim 3 3 1  1 1 1  0 0 0
+1 v 1 DEFAULT_FORMAT
+OUTPUT_SIM_NO_FILE
+0 0 0 0 0
+1 ti.gslib
+0 0 0 0 0
+0.0 NORMALIZING_LINEAR
+SEARCHNEIGHBORHOOD_RADIUS_MANUAL 2 2 0 SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_ONE SEARCHNEIGHBORHOOD_ROTATION_OFF 0
+8 0.25 1 RESCALING_NONE 0 0 1
+SIM_ONE_BY_ONE PATH_RANDOM
+0.05
+0 0 0
+0.5
+0 0.0 0
+12 1 3
+END
+\"\"\")
+ret, si = import_input_file("SimInput", "sim.in")
+assert ret == 0
+assert t.zarn_simInput_outputVarFlag_get(si) == "\\x01"
+assert t.zarn_simInput_relativeDistanceFlag_get(si) == "\\x00"
+free_input("SimInput", si)
+a = t.new_zarn_simInputASCII()
+t.ZARNInitSimInputASCII(a)
+f = t.fopen("sim.in", "r")
+assert t.ZARNReadSimInputASCII(a, f) == 0
+t.fclose(f)
+assert t.zarn_simInputASCII_outputVarFlag_get(a) == "\\x01"
+t.ZARNFreeSimInputASCII(a)
+t.delete_zarn_simInputASCII(a)
+"""),
+    ("every flag field reads the flags of its block, every one set or not", """
+fields = [("zarn_simInput", "outputVarFlag", "zarn_allocate_and_set_outputVarFlag"),
+          ("zarn_simInput", "simGridAsTiFlag", "zarn_allocate_and_set_simGridAsTiFlag"),
+          ("zarn_simInput", "relativeDistanceFlag", "zarn_allocate_and_set_relativeDistanceFlag"),
+          ("zarn_XSimInput", "outputVarFlag", "zarn_x_allocate_and_set_outputVarFlag"),
+          ("zarn_XSimInput", "relativeDistanceFlag", "zarn_x_allocate_and_set_relativeDistanceFlag"),
+          ("zarn_XSubSimInput", "simGridAsTiFlag", "zarn_xsub_allocate_and_set_simGridAsTiFlag"),
+          ("zarn_pyramidParameters", "outputLevelFlag", "zarn_allocate_and_set_pyramid_outputLevelFlag")]
+for tag, field, fill in fields:
+    r = getattr(t, "new_" + tag)()
+    get = getattr(t, "%s_%s_get" % (tag, field))
+    assert get(r) is None
+    for flags in ([1], [1, 1], [1, 1, 1], [0, 1, 0]):
+        getattr(t, fill)(r, flags)
+        assert get(r) == "".join(chr(f) for f in flags), (tag, field, flags)
+    getattr(t, fill)(r, [])
+    assert get(r) is None
+    getattr(t, "delete_" + tag)(r)
+"""),
+    # Set from text, a flag array comes from the library's allocator: its size is known to the
+    # checks, and the record's Free releases it.
+    ("flag fields set from text", """
+pp = t.new_zarn_pyramidParameters()
+t.ZARNInitPyramidParameters(pp)
+t.zarn_pyramidParameters_outputLevelFlag_set(pp, "\\x01\\x00")   # a zero flag is kept
+assert t.zarn_pyramidParameters_outputLevelFlag_get(pp) == "\\x01\\x00"
+out = np.full(2, 7, dtype=np.intc)
+t.zarn_get_pyramid_outputLevelFlag(pp, out)
+assert list(out) == [1, 0]
+refused(ValueError, "3 flags pass the end of the flag array of argument 1, which holds 2 flags",
+        t.zarn_get_pyramid_outputLevelFlag, pp, np.zeros(3, dtype=np.intc))
+t.zarn_pyramidParameters_outputLevelFlag_set(pp, "")               # no flags: NULL
+assert t.zarn_pyramidParameters_outputLevelFlag_get(pp) is None
+refused(ValueError, "1 flag passes the end of the flag array of argument 1, which holds 0 flags",
+        t.zarn_get_pyramid_outputLevelFlag, pp, np.zeros(1, dtype=np.intc))
+t.zarn_pyramidParameters_outputLevelFlag_set(pp, "\\x01\\x01\\x01")
+t.zarn_pyramidParameters_outputLevelFlag_set(pp, None)
+assert t.zarn_pyramidParameters_outputLevelFlag_get(pp) is None
+si = t.new_zarn_simInput()
+t.ZARNInitSimInput(si)
+t.zarn_simInput_outputVarFlag_set(si, "\\x01")
+t.zarn_allocate_and_set_simGridAsTiFlag(si, [0, 1])
+t.zarn_simInput_simGridAsTiFlag_set(si, t.zarn_simInput_outputVarFlag_get(si))
+assert t.zarn_simInput_simGridAsTiFlag_get(si) == "\\x01"
+t.zarn_simInput_relativeDistanceFlag_set(si, t.zarn_simInput_outputVarFlag_get(si))  # a str copy
+t.ZARNFreeSimInput(si)   # releases the three copies
+assert t.zarn_simInput_outputVarFlag_get(si) is None
+refused(TypeError, "in method 'zarn_simInput_outputVarFlag_set', argument 2 of type 'BOOLEAN *'",
+        t.zarn_simInput_outputVarFlag_set, si, 1)
+t.delete_zarn_simInput(si)
+t.ZARNFreePyramidParameters(pp)
+t.delete_zarn_pyramidParameters(pp)
+"""),
+    # A record array's store takes only a record whose block the library knows: a released
+    # record is refused, and so is the copy that getitem gives, which shares an element's members.
+    ("a released record stored into a record array", """
+a = t.new_ZARN_IMAGE_array(2)
+r = make_image(2, 1, 1, [1, 2])
+free_image(r)
+refused(ValueError, "in method 'ZARN_IMAGE_array_setitem', argument 3 is not a record the module knows "
+        "(one released, or the copy of an element given by getitem)", t.ZARN_IMAGE_array_setitem, a, 0, r)
+assert t.zarn_image_var_get(a) is None
+pa = t.new_ZARN_POINTSET_array(1)
+ps = t.malloc_ZARN_POINTSET()
+t.free_ZARN_POINTSET(ps)
+refused(ValueError, "argument 3 is not a record the module knows (one released, or the copy of an element given by getitem)", t.ZARN_POINTSET_array_setitem, pa, 0, ps)
+t.delete_ZARN_POINTSET_array(pa)
+t.delete_ZARN_IMAGE_array(a)
+"""),
+    ("an element's copy stored into another element", """
+a = t.new_ZARN_IMAGE_array(2)
+r = t.new_zarn_image()
+t.ZARNInitImage(r)
+fill_image(r, 2, 1, 1, [1, 2])
+t.ZARN_IMAGE_array_setitem(a, 0, r)
+copy = t.ZARN_IMAGE_array_getitem(a, 0)
+refused(ValueError, "in method 'ZARN_IMAGE_array_setitem', argument 3 is not a record the module knows (one released, or the copy of an element given by getitem)",
+        t.ZARN_IMAGE_array_setitem, a, 1, copy)
+assert t.zarn_image_var_get(t.ZARN_IMAGE_array_getitem(a, 1)) is None
+t.delete_zarn_image(copy)
+t.ZARN_IMAGE_array_setitem(a, 1, a)   # element 0 itself is moved: it is left empty
+assert t.zarn_image_var_get(a) is None
+assert image_values(t.ZARN_IMAGE_array_getitem(a, 1)) == [1, 2]
+for i in range(2):
+    t.ZARNFreeImage(t.ZARN_IMAGE_array_getitem(a, i))   # each member once
+t.delete_zarn_image(r)
+t.delete_ZARN_IMAGE_array(a)
+"""),
+    # A flag-array helper takes integers and bools, in which any non-zero value is true.
+    ("flag-array helpers given integers and bools", """
+si = t.new_zarn_simInput()
+for flags, stored in (([0, 5, -1], [0, 1, 1]), ([True, False], [1, 0]), ([2], [1]),
+                      ([2**31 - 1, -2**31], [1, 1]), ((0, 3), [0, 1]),
+                      ([np.int64(7), np.uint8(0), np.bool_(True)], [1, 0, 1]),
+                      (np.array([0, -3, 127], dtype=np.int8), [0, 1, 1]), (np.array([9, 0], dtype=np.uint16), [1, 0]),
+                      (np.array([5, 0, 1], dtype=np.intc)[::2], [1, 1]), (np.array([True, False, True]), [1, 0, 1])):
+    t.zarn_allocate_and_set_outputVarFlag(si, flags)
+    assert t.zarn_simInput_outputVarFlag_get(si) == "".join(chr(f) for f in stored), flags
+    out = np.full(len(stored), 7, dtype=np.intc)
+    t.zarn_get_outputVarFlag(si, out)
+    assert list(out) == stored, flags
+refused(ValueError, "4 flags pass the end of the flag array of argument 1, which holds 3 flags",
+        t.zarn_get_outputVarFlag, si, np.zeros(4, dtype=np.intc))  # no terminating byte counted
+t.zarn_allocate_and_set_outputVarFlag(si, [])
+assert t.zarn_simInput_outputVarFlag_get(si) is None
+t.delete_zarn_simInput(si)
+"""),
+    # NumPy integers pass wherever an int does, with the same range checks; floats do not.
+    ("NumPy integers for int, size, enumeration and flag arguments and fields", """
+si = t.new_zarn_simInput()
+t.ZARNInitSimInput(si)
+t.zarn_simInput_nrealization_set(si, np.int64(5))
+t.zarn_simInput_seed_set(si, np.int32(-7))
+t.zarn_simInput_outputSimJob_set(si, np.int16(1))
+t.zarn_simInput_consoleAppFlag_set(si, np.bool_(True))
+assert (t.zarn_simInput_nrealization_get(si), t.zarn_simInput_seed_get(si)) == (5, -7)
+assert t.zarn_simInput_outputSimJob_get(si) == 1 and t.zarn_simInput_consoleAppFlag_get(si) == 1
+values = np.array([3, 1, 4])
+t.zarn_simInput_nvar_set(si, values.max())
+t.zarn_simInput_ntrainImage_set(si, values.argmin())
+assert (t.zarn_simInput_nvar_get(si), t.zarn_simInput_ntrainImage_get(si)) == (4, 1)
+for value, exc in ((np.int64(2**31), OverflowError), (np.uint64(2**63), OverflowError),
+                   (np.float64(5.0), TypeError), (np.float32(5.0), TypeError), (5.0, TypeError)):
+    refused(exc, "in method 'zarn_simInput_nrealization_set', argument 2 of type 'int'",
+            t.zarn_simInput_nrealization_set, si, value)
+assert t.zarn_simInput_nrealization_get(si) == 5
+refused(OverflowError, "in method 'zarn_simInput_consoleAppFlag_set', argument 2 of type 'BOOLEAN'",
+        t.zarn_simInput_consoleAppFlag_set, si, np.int8(2))
+v = t.new_int_array(np.int64(3))
+t.int_array_setitem(v, np.uint8(2), np.int32(9))
+assert t.int_array_getitem(v, np.int64(2)) == 9
+refused(OverflowError, "in method 'new_int_array', argument 1 of type 'size_t'", t.new_int_array, np.int64(-1))
+refused(TypeError, "in method 'int_array_getitem', argument 2 of type 'size_t'", t.int_array_getitem, v, np.float64(1))
+refused(ValueError, "index 3 passes the end of argument 1, which holds 3 values", t.int_array_getitem, v, np.int64(3))
+t.zarn_set_int_vector_from_array(v, np.int64(1), [5])
+assert ints(v, 3) == [0, 5, 9]
+t.delete_int_array(v)
+t.delete_zarn_simInput(si)
+"""),
 ]
+
+# A flag-array helper given what is not an integer or a bool, or an integer that does not fit C
+# int, refuses it as NumPy refuses an array of floats, before anything is stored.
+FLAG_REFUSALS = [
+    ("[0.5]", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("[1.7]", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("[1, 0.5]", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("np.array([1.0])", TypeError, "Cannot cast array data from dtype('float64') to dtype('int32') according to the rule 'safe'"),
+    ("[np.float32(1)]", TypeError, "Cannot cast array data from dtype('float32') to dtype('int32') according to the rule 'safe'"),
+    ("[1 + 0j]", TypeError, "Cannot cast array data from dtype('complex128') to dtype('int32') according to the rule 'safe'"),
+    ("['1']", TypeError, "Cannot cast array data from dtype('<U1') to dtype('int32') according to the rule 'safe'"),
+    ("[None]", TypeError, "Cannot cast array data from dtype('O') to dtype('int32') according to the rule 'safe'"),
+    ("[2**31]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[0, -2**31 - 1]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[2**40]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[2**64 - 1]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("[np.uint32(2**32 - 1)]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("np.array([2**40])", TypeError, "Cannot cast array data from dtype('int64') to dtype('int32') according to the rule 'safe'"),
+    ("[[1, 0]]", TypeError, "Array must have 1 dimensions.  Given array has 2 dimensions"),
+]
+CASES += [("a flag-array helper given %s" % flags, """
+si = t.new_zarn_simInput()
+t.zarn_allocate_and_set_outputVarFlag(si, [1, 0, 1])
+refused(%s, %r, t.zarn_allocate_and_set_outputVarFlag, si, %s)
+assert t.zarn_simInput_outputVarFlag_get(si) == "\\x01\\x00\\x01"
+t.ZARNFreeSimInput(si)
+t.delete_zarn_simInput(si)
+""" % (exc.__name__, text, flags)) for flags, exc, text in FLAG_REFUSALS]
 
 # (name, code): code that ends in an uncaught exception with records still held by Python
 # objects; the interpreter reports the exception and prints no leak notice at exit.

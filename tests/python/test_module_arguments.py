@@ -121,14 +121,17 @@ def test_refused_argument(rec, entry, args, exc, message):
 def test_boolean_field_of_the_input_record():
     si = t.new_zarn_simInput()
     assert t.zarn_simInput_consoleAppFlag_get(si) == 0  # a zeroed flag reads false
-    for value, stored in ((1, 1), (True, 1), (0, 0), (False, 0)):
+    # 0 and 1 as ints, bools, NumPy integers or the one-character str of that byte
+    for value, stored in ((1, 1), (True, 1), (0, 0), (False, 0), ("\x01", 1), ("\x00", 0),
+                          (np.int64(1), 1), (np.uint8(0), 0), (np.bool_(True), 1), (np.bool_(False), 0)):
         t.zarn_simInput_consoleAppFlag_set(si, 1 - stored)
         t.zarn_simInput_consoleAppFlag_set(si, value)
         got = t.zarn_simInput_consoleAppFlag_get(si)
         assert got == stored and type(got) is int
-    # anything but 0, 1, True and False is refused and leaves the flag as it was
+    # anything else is refused and leaves the flag as it was; the str "1" is the byte 49
     for value, exc in ((200, OverflowError), (2, OverflowError), (-1, OverflowError),
-                       ("1", TypeError), ("\x01", TypeError), (1.0, TypeError)):
+                       ("1", OverflowError), (np.int32(2), OverflowError), ("\x01\x01", TypeError),
+                       ("", TypeError), ("\u00e9", TypeError), (1.0, TypeError), (np.float64(1.0), TypeError)):
         with pytest.raises(exc, match=in_method("zarn_simInput_consoleAppFlag_set", 2, "BOOLEAN")):
             t.zarn_simInput_consoleAppFlag_set(si, value)
         assert t.zarn_simInput_consoleAppFlag_get(si) == 0

@@ -88,8 +88,8 @@ def test_pyramid_output_level_flags():
     a = np.full(3, 9, dtype=np.intc)
     t.zarn_get_pyramid_outputLevelFlag(p, a)
     assert a.tolist() == [0, 1, 1]
-    # The generic getter reads the field as text: up to the first zero flag.
-    assert t.zarn_pyramidParameters_outputLevelFlag_get(p) == ""
+    # The generic getter reads every flag of the array, zero flags included.
+    assert t.zarn_pyramidParameters_outputLevelFlag_get(p) == "\x00\x01\x01"
     t.zarn_allocate_and_set_pyramid_outputLevelFlag(p, np.array([1, 1], dtype=np.intc))  # replaced
     assert t.zarn_pyramidParameters_outputLevelFlag_get(p) == "\x01\x01"
     with pytest.raises(TypeError, match="Array of type 'int' required.  Array of type 'long' given"):

@@ -38,12 +38,12 @@ def test_flag_arrays_in_and_out(set_name, get_name, tag, field):
     a = np.full(3, 9, dtype=np.intc)
     get_flags(rec, a)
     assert a.tolist() == [0, 1, 1]
-    assert as_text(rec) == ""  # read as text, the field stops at its first zero flag
+    assert as_text(rec) == "\x00\x01\x01"  # read as text, every flag of the array
     set_flags(rec, np.array([1, 0, 1, 1], dtype=np.int8))  # replaced, from a converted copy
     b = np.zeros(4, dtype=np.intc)
     get_flags(rec, b)
     assert b.tolist() == [1, 0, 1, 1]
-    assert as_text(rec) == "\x01"
+    assert as_text(rec) == "\x01\x00\x01\x01"
 
     wrong = np.full(4, 7, dtype=np.int64)
     with pytest.raises(TypeError, match="Array of type 'int' required.  Array of type 'long' given"):

@@ -161,10 +161,16 @@ def test_allocators_and_record_arrays():
     copy = t.ZARN_IMAGE_array_getitem(p, 0)  # a copy of element 0
     t.zarn_image_nvar_set(copy, 5)
     assert element(p, 0) == 4
-    t.ZARN_IMAGE_array_setitem(p, 2, copy)  # copied field by field into element 2
-    assert element(p, 2) == 5
+    with pytest.raises(ValueError, match="argument 3 is not a record the module knows"):
+        t.ZARN_IMAGE_array_setitem(p, 2, copy)  # it shares the members of element 0
     t.delete_zarn_image(copy)
     assert not copy.own()
+    record = t.new_zarn_image()
+    t.ZARNInitImage(record)
+    t.zarn_image_nvar_set(record, 5)
+    t.ZARN_IMAGE_array_setitem(p, 2, record)  # moved field by field into element 2
+    assert element(p, 2) == 5 and t.zarn_image_nvar_get(record) == 0
+    t.delete_zarn_image(record)
     cells = t.new_ZARN_IMAGEp_array(2)
     t.ZARN_IMAGEp_array_setitem(cells, 1, p)
     assert t.zarn_image_nvar_get(t.ZARN_IMAGEp_array_getitem(cells, 1)) == 4
