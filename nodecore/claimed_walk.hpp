@@ -41,10 +41,13 @@ struct WalkEntry {
   int part = 0;
 };
 
-// The outcome of one node of a walk: the node core's code and the node simulated.
+// The outcome of one node of a walk: the node core's code and the node simulated, or, for a
+// node put off instead of waiting, the claim word of the earlier neighbour it would have
+// waited for (nothing of the node written).
 struct WalkNode {
   int code = 0;
   const Node *node = nullptr;
+  const int *heldBy = nullptr;
 };
 
 // With a report, the training image (-1 for none) and the error of the node simulated at each
@@ -110,26 +113,100 @@ struct WalkShared {
   PositionRecord &rec;
 };
 
+// Most nodes a thread of a claimed walk holds put off at a time.
+inline constexpr int kMostPutOff = 64;
+
+// Called, when set, by a thread of a claimed walk with each position it has just claimed,
+// before the node is simulated: a test holds a thread there as a crowded machine would.
+extern void (*claimedPositionHook)(int t, int pos);
+
 // Thread t's claimed walk of the main path positions [from, end), vector: the path holds
 // nodes. At position i, pass(i) comes first (progress and stop test; false leaves the walk);
 // then the entry at(i) is claimed unless another thread holds it or it is done, rc is reseeded
-// with seed + i, simulate(i, entry, &flags) simulates it (a WalkNode) and the entry is released
-// once pasted.
+// with seed + i, simulate(i, entry, &flags, mayPutOff) simulates it (a WalkNode) and the entry
+// is released once pasted.
+// With ahead above 0, a node whose earlier neighbour another thread still holds may be put
+// off (mayPutOff) rather than waited for: the thread keeps its claim and goes on with later
+// positions, and takes the node up again from its seed once that neighbour is done, so a
+// thread the machine deschedules no longer stalls the others. Whatever the order, a node sees
+// exactly the neighbours of the serial path, and its draws depend on its seed alone. The
+// nodes put off are taken up in path order; with ahead of them, or a node that does not
+// reseed (its draws continue the thread's stream), the first of them waits instead, and so
+// do all of them before the walk ends. The earliest node in progress never waits, so every
+// wait ends.
 template <class Pass, class At, class Simulate>
-void walkClaimedPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
-                     Pass pass, At at, Simulate simulate) {
-  for (int i = from; i < end; i++) {
-    if (!pass(i)) break;
-    const WalkEntry e = at(i);
-    if (!claimEntry(*e.claims, *e.grid, vector, e.entry, t)) continue;
+void walkAheadPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
+                   int ahead, Pass pass, At at, Simulate simulate) {
+  struct PutOff {
+    int pos;
+    WalkEntry e;
+    const int *heldBy;
+  };
+  PutOff put[kMostPutOff];  // in path order
+  int nput = 0;
+  if (ahead > kMostPutOff) ahead = kMostPutOff;
+  // the claimed node at position i simulated and released; its neighbour's word when put off
+  auto run = [&](int i, const WalkEntry &e, bool mayPutOff) -> const int * {
     ZARNDoubleRand(seedSum(seed, i), rc);
     int fl = 0;
-    const WalkNode r = simulate(i, e, &fl);
+    const WalkNode r = simulate(i, e, &fl, mayPutOff);
+    if (r.heldBy != nullptr) return r.heldBy;
     if (r.code != 0) setStop(sh.stop, r.code);
     sh.rec.record(i, *r.node);
     sh.flagged.fetch_add(fl, std::memory_order_relaxed);
     releaseEntry(*e.claims, *e.grid, vector, e.entry, t);
+    return nullptr;
+  };
+  // takes up, in path order, the nodes put off whose neighbour is done; waitFirst: the first
+  // waits for its neighbours
+  auto takeUp = [&](bool waitFirst) {
+    int k = 0;
+    for (int j = 0; j < nput; j++) {
+      PutOff p = put[j];
+      const bool wait = waitFirst && j == 0;
+      if (wait || __atomic_load_n(p.heldBy, __ATOMIC_ACQUIRE) == kDone) {
+        p.heldBy = run(p.pos, p.e, !wait);
+        if (p.heldBy == nullptr) continue;
+      }
+      put[k++] = p;
+    }
+    nput = k;
+  };
+  auto takeUpAll = [&]() {
+    while (nput > 0) {
+      const int before = nput;
+      takeUp(false);
+      if (nput == before) takeUp(true);
+    }
+  };
+  void (*const hook)(int, int) = claimedPositionHook;
+  for (int i = from; i < end; i++) {
+    if (!pass(i)) break;
+    if (nput > 0) {
+      takeUp(false);
+      if (nput == ahead) takeUp(true);
+    }
+    const WalkEntry e = at(i);
+    if (!claimEntry(*e.claims, *e.grid, vector, e.entry, t)) continue;
+    if (hook != nullptr) hook(t, i);
+    bool mayPutOff = ahead > 0;
+    if (seedSum(seed, i) == 0) {
+      takeUpAll();
+      mayPutOff = false;
+    }
+    if (const int *w = run(i, e, mayPutOff)) put[nput++] = PutOff{i, e, w};
   }
+  // no claim is left behind, even after a stop code: another thread may wait for it
+  takeUpAll();
+}
+
+// Thread t's claimed walk of the main path that waits for every held neighbour:
+// simulate(i, entry, &flags) simulates the node at position i (walkAheadPath without ahead).
+template <class Pass, class At, class Simulate>
+void walkClaimedPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
+                     Pass pass, At at, Simulate simulate) {
+  walkAheadPath(t, from, end, seed, vector, rc, sh, 0, pass, at,
+                [&](int i, const WalkEntry &e, int *fl, bool) { return simulate(i, e, fl); });
 }
 
 // Thread t's redo of the post-processing path positions [first, end) seeded with P0: the

@@ -1,8 +1,8 @@
 // The OpenMP frame of the kernels: per-thread work space, the scan-parallel phase (one node at
 // a time, the threads sharing its training-image scan), the node-parallel phase (threads claim
-// path positions and wait for earlier neighbours), parallel post-processing and the statistics
-// report, around the node core. A kernel that draws homothety and rotation per candidate runs
-// the same body with the node-parallel phase only.
+// path positions and wait for earlier neighbours, or put a node off and work ahead), parallel
+// post-processing and the statistics report, around the node core. A kernel that draws
+// homothety and rotation per candidate runs the same body with the node-parallel phase only.
 #include "nodecore/omp_frame.hpp"
 
 #include <string.h>
@@ -303,6 +303,9 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   // the transform proto. Thread 0 counts the progress: it passes every position.
   // It walks positions [from, mainLength) with nodeTeam threads; a head (one thread, headSeconds
   // above 0) leaves at the first position it reaches after that time and returns it.
+  // A thread puts a node off rather than wait for a neighbour another thread holds, except
+  // where every thread passes the synchronisation points together.
+  const int ahead = globalPdfSyncFlag ? 0 : kMostPutOff;
   auto nodePhase = [&](auto termsOf, const auto &proto, int from, int nodeTeam, double headSeconds) {
     int end = mainLength;
     const double start = omp_get_wtime();
@@ -340,14 +343,17 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         return true;
       };
       auto at = [&](int i) { return WalkEntry{&sh.claims, &g, mainPath[i], 0}; };
-      auto simulate = [&](int i, const WalkEntry &e, int *fl) {
+      auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
         nd = Node();
         decodeNode(g, vectorMain, i, e.entry, nd);
+        const int *heldBy = nullptr;
+        cx.heldBy = mayPutOff ? &heldBy : nullptr;
         const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
                                                                fl, tr, threadParts(tr, tw));
-        return WalkNode{r, &nd};
+        cx.heldBy = nullptr;
+        return WalkNode{r, &nd, heldBy};
       };
-      walkClaimedPath(t, from, mainLength, a.seedReal, vectorMain, cx.rc, ws, pass, at, simulate);
+      walkAheadPath(t, from, mainLength, a.seedReal, vectorMain, cx.rc, ws, ahead, pass, at, simulate);
     });
     return end;
   };

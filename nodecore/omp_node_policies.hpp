@@ -69,7 +69,8 @@ void waitFor(const int *word, Done done) {
 
 // The neighbours a node of a node-parallel region sees: those the serial kernel sees at the
 // node's position. Initial path: hard data and earlier positions, waiting for an earlier one
-// still being simulated; later positions never count, even when already pasted.
+// still being simulated (or, when the context allows it, putting the node off and leaving the
+// neighbour's claim word in cx.heldBy); later positions never count, even when already pasted.
 // Post-processing: earlier entries after their re-simulation (waiting for them), later ones
 // as they were when the path began. Each grid is read through its context's claims; a grid
 // without claims (another part of the event, which the call only reads) is read as it is.
@@ -84,13 +85,23 @@ struct ClaimRead : AtomicRead {
     const int at = s.pathPosition[f];
     if (!s.post) {
       if (at >= nd.pos) return ZARN_MISSING_VALUE;
-      if (at >= 0) waitFor(s.claim + f, [](int c) { return c == kDone; });
+      if (at >= 0) {
+        const int *word = s.claim + f;
+        if (cx.heldBy == nullptr) {
+          waitFor(word, [](int c) { return c == kDone; });
+        } else if (__atomic_load_n(word, __ATOMIC_ACQUIRE) != kDone) {
+          *cx.heldBy = word;
+          return ZARN_MISSING_VALUE;
+        }
+      }
     } else {
       if (at > nd.pos) return s.postValue[f];
       if (at >= 0 && at < nd.pos) waitFor(s.claim + f, [](int c) { return c == kDone || c == kToSimulate; });
     }
     return g.val[x];
   }
+  // whether a read of the node's gathering put it off
+  static bool putOff(const CoreContext &cx) { return cx.heldBy != nullptr && *cx.heldBy != nullptr; }
 };
 
 // Claims path entry `entry` of the main path of a node-parallel region for thread t: the
