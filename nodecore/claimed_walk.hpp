@@ -117,7 +117,7 @@ struct WalkShared {
 // Slots of a thread of a claimed walk for the nodes it has put off, and how many of them it
 // may fill before it stops claiming new positions (the rest for nodes it takes up from others).
 inline constexpr int kMostPutOff = 64;
-inline constexpr int kPutOffBeforeClaim = 32;
+inline constexpr int kPutOffBeforeClaim = 16;
 
 // The nodes the threads of a claimed walk have put off, open to every thread: per thread
 // (rows of kMostPutOff slots, `threads` rows) the position of each node put off, -1 for none,
