@@ -356,9 +356,14 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
       auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
         nd = Node();
         decodeNode(g, vectorMain, i, e.entry, nd);
+        if (!mayPutOff) {
+          const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s,
+                                                                 maps, fl, tr, threadParts(tr, tw));
+          return WalkNode{r, &nd};
+        }
         const int *heldBy = nullptr;
-        cx.heldBy = mayPutOff ? &heldBy : nullptr;
-        const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
+        cx.heldBy = &heldBy;
+        const int r = simulateNode<Tr, AheadRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
                                                                fl, tr, threadParts(tr, tw));
         cx.heldBy = nullptr;
         return WalkNode{r, &nd, heldBy};

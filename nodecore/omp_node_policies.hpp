@@ -70,8 +70,7 @@ void waitFor(const int *word, Done done) {
 
 // The neighbours a node of a node-parallel region sees: those the serial kernel sees at the
 // node's position. Initial path: hard data and earlier positions, waiting for an earlier one
-// not done yet (or, when the context allows it, putting the node off and leaving that
-// neighbour's claim word in cx.heldBy); later positions never count, even when already pasted.
+// not done yet; later positions never count, even when already pasted.
 // Post-processing: earlier entries after their re-simulation (waiting for them), later ones
 // as they were when the path began. Each grid is read through its context's claims; a grid
 // without claims (another part of the event, which the call only reads) is read as it is.
@@ -86,22 +85,33 @@ struct ClaimRead : AtomicRead {
     const int at = s.pathPosition[f];
     if (!s.post) {
       if (at >= nd.pos) return ZARN_MISSING_VALUE;
-      if (at >= 0) {
-        const int *word = s.claim + f;
-        if (cx.heldBy == nullptr) {
-          waitFor(word, [](int c) { return c == kDone; });
-        } else if (__atomic_load_n(word, __ATOMIC_ACQUIRE) != kDone) {
-          *cx.heldBy = word;
-          return ZARN_MISSING_VALUE;
-        }
-      }
+      if (at >= 0) waitFor(s.claim + f, [](int c) { return c == kDone; });
     } else {
       if (at > nd.pos) return s.postValue[f];
       if (at >= 0 && at < nd.pos) waitFor(s.claim + f, [](int c) { return c == kDone || c == kToSimulate; });
     }
     return g.val[x];
   }
-  // whether a read of the node's gathering put it off
+};
+
+// The neighbours of ClaimRead for a node that is put off rather than wait: an earlier neighbour
+// of the initial path not done yet leaves its claim word in *cx.heldBy, and the gathering ends
+// there with nothing of the node written. A grid without claims is read as it is.
+struct AheadRead : ClaimRead {
+  static real value(const CoreContext &cx, const Node &nd, int v, int k) {
+    const SimGridView &g = cx.grid;
+    if (cx.claims != nullptr && !cx.claims->post && g.hasStatus(v)) {
+      const GridClaims &s = *cx.claims;
+      const size_t f = g.statusIndex(v, k);
+      const int at = s.pathPosition[f];
+      if (at >= 0 && at < nd.pos && __atomic_load_n(s.claim + f, __ATOMIC_ACQUIRE) != kDone) {
+        *cx.heldBy = s.claim + f;
+        return ZARN_MISSING_VALUE;
+      }
+    }
+    return ClaimRead::value(cx, nd, v, k);
+  }
+  // whether a read of the node's gathering put it off (a part read as it is never does)
   static bool putOff(const CoreContext &cx) { return cx.heldBy != nullptr && *cx.heldBy != nullptr; }
 };
 
