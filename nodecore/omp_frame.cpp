@@ -313,7 +313,8 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
 
   // node-parallel phase: every thread walks the rest of the path and claims what no thread
   // holds, putting off (on the board) a node that would wait; termsOf(t) gives thread t its
-  // terms, and each thread works with its own copy of the transform proto. Thread 0 counts the progress: it passes every position.
+  // terms, and each thread works with its own copy of the transform proto. Thread 0 counts
+  // the progress: it passes every position.
   // It walks positions [from, mainLength) with nodeTeam threads; a head (one thread, headSeconds
   // above 0) leaves at the first position it reaches after that time and returns it.
   auto nodePhase = [&](auto termsOf, const auto &proto, int from, int nodeTeam, double headSeconds) {
