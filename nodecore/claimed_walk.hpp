@@ -1,6 +1,7 @@
 // The walks of the threads of a node-parallel region, for every kernel that claims path
 // entries (the OpenMP frame of one grid and the all-levels walk of a pyramid): the claimed
-// walk of a main path, where each thread takes the positions no thread holds, the redo of a
+// walk of a main path, where each thread takes the positions no thread holds (and may put off,
+// on a board every thread takes them up from, the nodes that would wait), the redo of a
 // post-processing path, where the threads share the entries flagged when the path began, and
 // the statistics of the threads, whose error sums are added after the region in path order.
 #ifndef ZARN_NODECORE_CLAIMED_WALK_HPP
