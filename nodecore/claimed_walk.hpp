@@ -1,6 +1,7 @@
 // The walks of the threads of a node-parallel region, for every kernel that claims path
 // entries (the OpenMP frame of one grid and the all-levels walk of a pyramid): the claimed
-// walk of a main path, where each thread takes the positions no thread holds, the redo of a
+// walk of a main path, where each thread takes the positions no thread holds (and may put off,
+// on a board every thread takes them up from, the nodes that would wait), the redo of a
 // post-processing path, where the threads share the entries flagged when the path began, and
 // the statistics of the threads, whose error sums are added after the region in path order.
 #ifndef ZARN_NODECORE_CLAIMED_WALK_HPP
@@ -10,6 +11,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <thread>
 
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
@@ -41,10 +43,13 @@ struct WalkEntry {
   int part = 0;
 };
 
-// The outcome of one node of a walk: the node core's code and the node simulated.
+// The outcome of one node of a walk: the node core's code and the node simulated, or, for a
+// node put off instead of waiting, the claim word of the earlier neighbour it would have
+// waited for (nothing of the node written).
 struct WalkNode {
   int code = 0;
   const Node *node = nullptr;
+  const int *heldBy = nullptr;
 };
 
 // With a report, the training image (-1 for none) and the error of the node simulated at each
@@ -110,26 +115,161 @@ struct WalkShared {
   PositionRecord &rec;
 };
 
+// Slots of a thread of a claimed walk for the nodes it has put off, and how many of them it
+// may fill before it stops claiming new positions (the rest for nodes it takes up from others).
+inline constexpr int kMostPutOff = 64;
+inline constexpr int kPutOffBeforeClaim = 16;
+
+// The nodes the threads of a claimed walk have put off, open to every thread: per thread
+// (rows of kMostPutOff slots, `threads` rows) the position of each node put off, -1 for none,
+// and the claim word of the neighbour it waits for. Every slot is -1 between regions.
+struct PutOffBoard {
+  int *pos = nullptr;
+  const int **heldBy = nullptr;
+  int threads = 0;
+};
+
+// Called, when set, by a thread of a claimed walk with each position it has just claimed,
+// before the node is simulated: a test holds a thread there as a crowded machine would.
+extern void (*claimedPositionHook)(int t, int pos);
+
 // Thread t's claimed walk of the main path positions [from, end), vector: the path holds
 // nodes. At position i, pass(i) comes first (progress and stop test; false leaves the walk);
 // then the entry at(i) is claimed unless another thread holds it or it is done, rc is reseeded
-// with seed + i, simulate(i, entry, &flags) simulates it (a WalkNode) and the entry is released
-// once pasted.
+// with seed + i, simulate(i, entry, &flags, mayPutOff) simulates it (a WalkNode) and the entry
+// is released once pasted.
+// With a board, a node whose earlier neighbour is not done yet is put off (mayPutOff) rather
+// than waited for: its entry goes back to the put-off state with nothing of it written and
+// into a slot of the board, and the thread goes on with later positions. Any thread takes a
+// node put off up again, from its seed, once the neighbour it met is done: the owner between
+// its positions, the others when their slots are full or their walk is over. So a thread the
+// machine deschedules holds one node at most, and its nodes put off go on without it. Whatever
+// the order, a node sees exactly the neighbours of the serial path, and its draws depend on
+// its seed alone. The earliest node not done waits for nobody, so some thread always takes it
+// up; a thread leaves only when no node put off is left on the board.
 template <class Pass, class At, class Simulate>
-void walkClaimedPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
-                     Pass pass, At at, Simulate simulate) {
-  for (int i = from; i < end; i++) {
-    if (!pass(i)) break;
-    const WalkEntry e = at(i);
-    if (!claimEntry(*e.claims, *e.grid, vector, e.entry, t)) continue;
+void walkAheadPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
+                   const PutOffBoard *board, Pass pass, At at, Simulate simulate) {
+  struct PutOff {
+    int pos;
+    WalkEntry e;
+    const int *heldBy;
+  };
+  PutOff put[kMostPutOff];
+  int nput = 0;
+  for (PutOff &p : put) p.pos = -1;
+  int *const rowPos = board != nullptr ? board->pos + (size_t)t * kMostPutOff : nullptr;
+  const int **const rowHeld = board != nullptr ? board->heldBy + (size_t)t * kMostPutOff : nullptr;
+  auto publish = [&](int j) {
+    __atomic_store_n(rowHeld + j, put[j].heldBy, __ATOMIC_RELAXED);
+    __atomic_store_n(rowPos + j, put[j].pos, __ATOMIC_RELEASE);
+  };
+  auto keep = [&](int i, const WalkEntry &e, const int *w) {
+    int j = 0;
+    while (put[j].pos >= 0) j++;
+    put[j] = PutOff{i, e, w};
+    publish(j);
+    nput++;
+  };
+  auto drop = [&](int j) {
+    put[j].pos = -1;
+    put[j].heldBy = nullptr;
+    publish(j);
+    nput--;
+  };
+  // the claimed node at position i simulated and released, or put off: the word it met
+  auto run = [&](int i, const WalkEntry &e) -> const int * {
     ZARNDoubleRand(seedSum(seed, i), rc);
     int fl = 0;
-    const WalkNode r = simulate(i, e, &fl);
+    const WalkNode r = simulate(i, e, &fl, board != nullptr);
+    if (r.heldBy != nullptr) {
+      releaseEntry(*e.claims, *e.grid, vector, e.entry, t, kPutOff);
+      return r.heldBy;
+    }
     if (r.code != 0) setStop(sh.stop, r.code);
     sh.rec.record(i, *r.node);
     sh.flagged.fetch_add(fl, std::memory_order_relaxed);
     releaseEntry(*e.claims, *e.grid, vector, e.entry, t);
+    return nullptr;
+  };
+  auto ready = [](const int *w) { return w != nullptr && __atomic_load_n(w, __ATOMIC_ACQUIRE) == kDone; };
+  // takes up the own nodes put off whose neighbour is done; a node another thread took leaves
+  // its slot. True when one was simulated.
+  auto takeUpOwn = [&]() {
+    bool any = false;
+    for (int j = 0; j < kMostPutOff && nput > 0; j++) {
+      if (put[j].pos < 0 || !ready(put[j].heldBy)) continue;
+      if (!claimEntry(*put[j].e.claims, *put[j].e.grid, vector, put[j].e.entry, t, kPutOff)) {
+        drop(j);
+        continue;
+      }
+      any = true;
+      if (const int *w = run(put[j].pos, put[j].e)) {
+        put[j].heldBy = w;
+        publish(j);
+      } else {
+        drop(j);
+      }
+    }
+    return any;
+  };
+  // takes up one node another thread put off whose neighbour is done; with none, tells
+  // through *open whether the board still holds a node put off
+  auto takeUpOther = [&](bool *open) {
+    *open = false;
+    for (int u = 0; u < board->threads; u++) {
+      if (u == t) continue;
+      for (int j = 0; j < kMostPutOff; j++) {
+        const int i = __atomic_load_n(board->pos + (size_t)u * kMostPutOff + j, __ATOMIC_ACQUIRE);
+        if (i < 0) continue;
+        const WalkEntry e = at(i);
+        const int *word = vector ? e.claims->vectorClaim + e.entry : e.claims->claim + e.entry;
+        if (__atomic_load_n(word, __ATOMIC_RELAXED) != kPutOff) continue;
+        *open = true;
+        if (!ready(__atomic_load_n(board->heldBy + (size_t)u * kMostPutOff + j, __ATOMIC_ACQUIRE))) continue;
+        if (!claimEntry(*e.claims, *e.grid, vector, e.entry, t, kPutOff)) continue;
+        if (const int *w = run(i, e)) keep(i, e, w);
+        return true;
+      }
+    }
+    return false;
+  };
+  auto idle = [](unsigned turn) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (turn % 16 == 0) std::this_thread::yield();
+  };
+  void (*const hook)(int, int) = claimedPositionHook;
+  for (int i = from; i < end; i++) {
+    if (!pass(i)) break;
+    if (nput > 0) takeUpOwn();
+    for (unsigned turn = 1; nput >= kPutOffBeforeClaim; turn++) {
+      bool open;
+      if (!takeUpOwn() && !(nput < kMostPutOff && takeUpOther(&open))) idle(turn);
+    }
+    const WalkEntry e = at(i);
+    if (!claimEntry(*e.claims, *e.grid, vector, e.entry, t)) continue;
+    if (hook != nullptr) hook(t, i);
+    if (const int *w = run(i, e)) keep(i, e, w);
   }
+  if (board == nullptr) return;
+  // no node put off is left behind, even after a stop code: another thread may wait for it
+  for (unsigned turn = 1;; turn++) {
+    bool open = false;
+    if (takeUpOwn() || (nput < kMostPutOff && takeUpOther(&open))) continue;
+    if (nput == 0 && !open) return;
+    idle(turn);
+  }
+}
+
+// Thread t's claimed walk of the main path that waits for every held neighbour:
+// simulate(i, entry, &flags) simulates the node at position i (walkAheadPath without a board).
+template <class Pass, class At, class Simulate>
+void walkClaimedPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
+                     Pass pass, At at, Simulate simulate) {
+  walkAheadPath(t, from, end, seed, vector, rc, sh, nullptr, pass, at,
+                [&](int i, const WalkEntry &e, int *fl, bool) { return simulate(i, e, fl); });
 }
 
 // Thread t's redo of the post-processing path positions [first, end) seeded with P0: the

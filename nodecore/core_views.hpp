@@ -239,6 +239,9 @@ struct CoreContext : EventPart {
   // claims and path positions of this grid's entries when the threads of a parallel frame
   // claim them, which a neighbour is read through; NULL for a grid the call only reads
   const GridClaims *claims = nullptr;
+  // while a node may be put off (AheadRead): where a read that would wait for an earlier
+  // neighbour not done yet leaves that neighbour's claim word instead
+  const int **heldBy = nullptr;
   // transform of the lags: mode (homothety != 0) + 2 (rotation != 0) and its sources
   int transformMode = 0;
   const ZARN_IMAGE *hImage[3] = {nullptr, nullptr, nullptr};

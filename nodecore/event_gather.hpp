@@ -68,6 +68,8 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
       if (ix < 0 || ix >= g.nx || iy < 0 || iy >= g.ny || iz < 0 || iz >= g.nz) continue;
       const int k = nd.i + off[j];
       const real x = Read::value(cx, nd, v, k);
+      // the node is put off: nothing gathered so far counts
+      if (Read::putOff(cx)) return;
       if (countingOnly) {
         // after the event is complete, a term may go on counting the informed neighbours
         if (x != ZARN_MISSING_VALUE && !terms.countOnly(nd, v, j, k)) break;

@@ -37,6 +37,8 @@ struct PlainRead {
     *st = to;
     return 1;
   }
+  // whether the node's gathering met a neighbour it must not wait for (never here)
+  static constexpr bool putOff(const CoreContext &) { return false; }
 };
 
 // Reads statuses another thread may flag at the same time; a flag is a tested change made
@@ -57,6 +59,7 @@ struct AtomicRead {
       if (__atomic_compare_exchange_n(st, &s, to, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) return 1;
     }
   }
+  static constexpr bool putOff(const CoreContext &) { return false; }
 };
 
 // Issues warning `code` of a node: its stop code, or 0 inside a parallel region, where the

@@ -59,7 +59,8 @@ bool nodeHasInequality(const CoreContext &cx, const Node &nd) {
 
 // Simulates node nd (already decoded and reseeded) of the part cx of the data event `parts`:
 // training image, event, scan or random node, paste, flags and statistics. Returns 0, a
-// warning's stop code or -547/-548. The transform tr may keep state from node to node (a
+// warning's stop code or -547/-548; a node that Read puts off returns 0 with nothing pasted,
+// to be simulated again from its seed. The transform tr may keep state from node to node (a
 // transform drawn per candidate). Only the grid of cx receives the value.
 template <class Transform, class Read, class Stats, class Terms, class Parts>
 int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, NodeBounds &bounds,
@@ -70,6 +71,9 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
   parts.beginNode(nd);
   nd.ineq = nodeHasInequality<Read>(cx, nd);
   parts.template gather<Read>(cx, pp, nd, ev, terms);
+  // put off before anything of the node is written but its training-image index, which a
+  // later attempt writes again with the same draws
+  if (Read::putOff(cx)) return 0;
   collectNodeBounds<Read>(cx, nd, bounds);
   // normalised before the window test so that a random node's paste sees this node's means
   normaliseEvent(cx, pp, ev);

@@ -1,8 +1,8 @@
 // The OpenMP frame of the kernels: per-thread work space, the scan-parallel phase (one node at
 // a time, the threads sharing its training-image scan), the node-parallel phase (threads claim
-// path positions and wait for earlier neighbours), parallel post-processing and the statistics
-// report, around the node core. A kernel that draws homothety and rotation per candidate runs
-// the same body with the node-parallel phase only.
+// path positions and wait for earlier neighbours, or put a node off and work ahead), parallel
+// post-processing and the statistics report, around the node core. A kernel that draws
+// homothety and rotation per candidate runs the same body with the node-parallel phase only.
 #include "nodecore/omp_frame.hpp"
 
 #include <string.h>
@@ -101,7 +101,8 @@ EventParts &threadParts(const PartsDrawnTransform &tr, ThreadWork &) { return *t
 struct KernelWork {
   KernelSetup set;
   std::unique_ptr<ThreadWork[]> thread;
-  WorkArray<int> postStatus, claim, vectorClaim, pathPosition;
+  WorkArray<int> postStatus, claim, vectorClaim, pathPosition, putOffPos;
+  WorkArray<const int *> putOffHeld;
   WorkArray<real> postValue;
   PositionRecord rec;  // per path position, with a report
   // constraint terms: per thread for its nodes, and per thread for its share of a scan
@@ -196,6 +197,18 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   if ((err = w.claim.allocCount(nstatus)) != 0 || (vectorMain && (err = w.vectorClaim.allocCount(nxyz)) != 0) ||
       (err = w.pathPosition.allocCount(nstatus)) != 0)
     return err;
+  // the nodes put off on the main path; where every thread passes the synchronisation points
+  // together, a node waits for its neighbours instead
+  PutOffBoard board;
+  if (nth > 1 && !globalPdfSyncFlag) {
+    const int64_t nslot = (int64_t)nth * kMostPutOff;
+    if ((err = w.putOffPos.allocCount(nslot)) != 0 || (err = w.putOffHeld.allocCount(nslot)) != 0) return err;
+    for (int64_t k = 0; k < nslot; k++) {
+      w.putOffPos[k] = -1;
+      w.putOffHeld[k] = nullptr;
+    }
+    board = PutOffBoard{w.putOffPos.get(), w.putOffHeld.get(), nth};
+  }
   const int64_t npositions = mainLength > pathLength ? mainLength : pathLength;
   w.rec.on = a.report != nullptr;
   if (w.rec.on && (err = w.rec.alloc(npositions)) != 0) return err;
@@ -299,8 +312,9 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   };
 
   // node-parallel phase: every thread walks the rest of the path and claims what no thread
-  // holds; termsOf(t) gives thread t its terms, and each thread works with its own copy of
-  // the transform proto. Thread 0 counts the progress: it passes every position.
+  // holds, putting off (on the board) a node that would wait; termsOf(t) gives thread t its
+  // terms, and each thread works with its own copy of the transform proto. Thread 0 counts
+  // the progress: it passes every position.
   // It walks positions [from, mainLength) with nodeTeam threads; a head (one thread, headSeconds
   // above 0) leaves at the first position it reaches after that time and returns it.
   auto nodePhase = [&](auto termsOf, const auto &proto, int from, int nodeTeam, double headSeconds) {
@@ -340,14 +354,23 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
         return true;
       };
       auto at = [&](int i) { return WalkEntry{&sh.claims, &g, mainPath[i], 0}; };
-      auto simulate = [&](int i, const WalkEntry &e, int *fl) {
+      auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
         nd = Node();
         decodeNode(g, vectorMain, i, e.entry, nd);
-        const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
+        if (!mayPutOff) {
+          const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s,
+                                                                 maps, fl, tr, threadParts(tr, tw));
+          return WalkNode{r, &nd};
+        }
+        const int *heldBy = nullptr;
+        cx.heldBy = &heldBy;
+        const int r = simulateNode<Tr, AheadRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
                                                                fl, tr, threadParts(tr, tw));
-        return WalkNode{r, &nd};
+        cx.heldBy = nullptr;
+        return WalkNode{r, &nd, heldBy};
       };
-      walkClaimedPath(t, from, mainLength, a.seedReal, vectorMain, cx.rc, ws, pass, at, simulate);
+      walkAheadPath(t, from, mainLength, a.seedReal, vectorMain, cx.rc, ws, board.pos != nullptr ? &board : nullptr,
+                    pass, at, simulate);
     });
     return end;
   };

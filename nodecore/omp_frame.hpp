@@ -1,6 +1,6 @@
 // The OpenMP frame every parallel kernel runs in: per-thread work space, the claim arrays, the
 // scan-parallel phase, the node-parallel main path (threads claim path positions and wait for
-// earlier neighbours), the parallel post-processing paths and the statistics report, around the
+// earlier neighbours or work ahead of them), the parallel post-processing paths and the statistics report, around the
 // node core. The single-grid kernels and the pyramid level simulators differ only in their
 // arguments, their settings (those of the simulation input or of one level) and how they
 // count progress, as in the serial frame.

@@ -24,6 +24,7 @@ namespace zarn::detail::sim {
 inline constexpr int kToSimulate = -2;  // initial path: not claimed yet; post-processing: redone
 inline constexpr int kDone = -1;        // simulated (or hard data); post-processing: not to redo
 inline constexpr int kToRedo = -3;      // post-processing: flagged when the path began
+inline constexpr int kPutOff = -4;      // initial path: put off by a thread; any thread may take it up
 
 class ScanTeam;
 
@@ -69,7 +70,7 @@ void waitFor(const int *word, Done done) {
 
 // The neighbours a node of a node-parallel region sees: those the serial kernel sees at the
 // node's position. Initial path: hard data and earlier positions, waiting for an earlier one
-// still being simulated; later positions never count, even when already pasted.
+// not done yet; later positions never count, even when already pasted.
 // Post-processing: earlier entries after their re-simulation (waiting for them), later ones
 // as they were when the path began. Each grid is read through its context's claims; a grid
 // without claims (another part of the event, which the call only reads) is read as it is.
@@ -93,35 +94,60 @@ struct ClaimRead : AtomicRead {
   }
 };
 
-// Claims path entry `entry` of the main path of a node-parallel region for thread t: the
-// entry's word (one-by-one), or its node's word and then every variable of the node still to
-// simulate (vector path); false when another thread holds it or it is done.
-inline bool claimEntry(const GridClaims &s, const SimGridView &g, bool vector, int entry, int t) {
+// The neighbours of ClaimRead for a node that is put off rather than wait: an earlier neighbour
+// of the initial path not done yet leaves its claim word in *cx.heldBy, and the gathering ends
+// there with nothing of the node written. A grid without claims is read as it is.
+struct AheadRead : ClaimRead {
+  static real value(const CoreContext &cx, const Node &nd, int v, int k) {
+    const SimGridView &g = cx.grid;
+    if (cx.claims != nullptr && !cx.claims->post && g.hasStatus(v)) {
+      const GridClaims &s = *cx.claims;
+      const size_t f = g.statusIndex(v, k);
+      const int at = s.pathPosition[f];
+      if (at >= 0 && at < nd.pos && __atomic_load_n(s.claim + f, __ATOMIC_ACQUIRE) != kDone) {
+        *cx.heldBy = s.claim + f;
+        return ZARN_MISSING_VALUE;
+      }
+    }
+    return ClaimRead::value(cx, nd, v, k);
+  }
+  // whether a read of the node's gathering put it off (a part read as it is never does)
+  static bool putOff(const CoreContext &cx) { return cx.heldBy != nullptr && *cx.heldBy != nullptr; }
+};
+
+// Claims path entry `entry` of the main path of a node-parallel region for thread t when it is
+// in state `from` (to simulate, or put off): the entry's word (one-by-one), or its node's word
+// and then every variable of the node in that state (vector path); false when another thread
+// holds it or it is in another state.
+inline bool claimEntry(const GridClaims &s, const SimGridView &g, bool vector, int entry, int t,
+                       int from = kToSimulate) {
   int *word = vector ? s.vectorClaim + entry : s.claim + entry;
   // a look before the exchange keeps the claimed words shared in the caches
-  if (__atomic_load_n(word, __ATOMIC_RELAXED) != kToSimulate) return false;
-  int expected = kToSimulate;
+  if (__atomic_load_n(word, __ATOMIC_RELAXED) != from) return false;
+  int expected = from;
   if (!__atomic_compare_exchange_n(word, &expected, t, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) return false;
   if (vector)
     for (int v = g.nskipPath; v < g.nvar; v++) {
       int *c = s.claim + g.statusIndex(v, entry);
-      if (__atomic_load_n(c, __ATOMIC_RELAXED) == kToSimulate) __atomic_store_n(c, t, __ATOMIC_RELAXED);
+      if (__atomic_load_n(c, __ATOMIC_RELAXED) == from) __atomic_store_n(c, t, __ATOMIC_RELAXED);
     }
   return true;
 }
 
-// Marks done what claimEntry took for thread t, once the node is pasted: the waiting readers
-// see the pasted values.
-inline void releaseEntry(const GridClaims &s, const SimGridView &g, bool vector, int entry, int t) {
+// Gives up what claimEntry took for thread t: marked done once the node is pasted (the waiting
+// readers see the pasted values), or put off with nothing pasted (`to`).
+inline void releaseEntry(const GridClaims &s, const SimGridView &g, bool vector, int entry, int t, int to = kDone) {
   if (!vector) {
-    __atomic_store_n(s.claim + entry, kDone, __ATOMIC_RELEASE);
+    __atomic_store_n(s.claim + entry, to, __ATOMIC_RELEASE);
     return;
   }
-  __atomic_store_n(s.vectorClaim + entry, kDone, __ATOMIC_RELEASE);
+  // a node put off is open to other threads once its node word is: its variables go first
+  if (to != kPutOff) __atomic_store_n(s.vectorClaim + entry, to, __ATOMIC_RELEASE);
   for (int v = g.nskipPath; v < g.nvar; v++) {
     int *c = s.claim + g.statusIndex(v, entry);
-    if (__atomic_load_n(c, __ATOMIC_RELAXED) == t) __atomic_store_n(c, kDone, __ATOMIC_RELEASE);
+    if (__atomic_load_n(c, __ATOMIC_RELAXED) == t) __atomic_store_n(c, to, __ATOMIC_RELEASE);
   }
+  if (to == kPutOff) __atomic_store_n(s.vectorClaim + entry, to, __ATOMIC_RELEASE);
 }
 
 // Claims for thread t an entry that a post-processing path redoes (flagged when the path

@@ -1,11 +1,15 @@
 // The walks of the threads of a node-parallel region: each open entry of a main path claimed
-// and simulated once whatever the team, seeded by its position and released; the redo of the
+// and simulated once whatever the team, seeded by its position and released, the nodes put
+// off while a thread is held taken up with the serial result; the redo of the
 // entries a post-processing path flagged; the stop code; and the statistics of the threads,
 // merged per part with the error sums in path order.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "nodecore/claimed_walk.hpp"
@@ -172,6 +176,82 @@ TEST(ClaimedWalk, VectorNodesAndTheStopCode) {
     EXPECT_EQ(w.vectorClaim[(size_t)node], kDone);
     EXPECT_EQ(w.claim[(size_t)node], kDone);
     EXPECT_EQ(w.claim[(size_t)w.n + node], kDone);
+  }
+}
+
+// A walk with a board while a thread is held on a node: the others put off the nodes that
+// need it (the node three positions earlier, a chain through the path), go on with the rest
+// and take the nodes put off up again, each with its seed, once their neighbour is done. Each
+// value is the one the serial walk gives; no claim or slot is left behind.
+TEST(ClaimedWalk, WorksAheadOfAHeldThread) {
+  const int seed = 300, kHeld = 30, kAfter = 40;
+  struct Run {
+    bool vector;
+    int team;
+  };
+  for (const Run run : {Run{false, 3}, Run{false, 8}, Run{true, 3}, Run{true, 8}}) {
+    SCOPED_TRACE(std::to_string(run.team) + (run.vector ? " threads, vector" : " threads"));
+    WalkGrid w(run.vector ? 2 : 1, 400);
+    for (real &x : w.val) x = ZARN_MISSING_VALUE;
+    std::vector<int> slotPos((size_t)run.team * kMostPutOff, -1);
+    std::vector<const int *> slotHeld((size_t)run.team * kMostPutOff, nullptr);
+    const PutOffBoard board{slotPos.data(), slotHeld.data(), run.team};
+    TallyStats ts(1, run.team);
+    PositionRecord rec;
+    auto tally = threadTally(TallyStats::Access{&ts}, rec, 1, 1);
+    Times times(w.n);
+    std::atomic<int> stop{0}, wrongDraw{0}, putOff{0}, doneAfterHeld{0};
+    std::atomic<bool> holding{false};
+    std::vector<Node> nodes((size_t)run.team);
+    std::vector<ZARN_RANDCONTEXT> rc((size_t)run.team);
+    int flagged = 0;
+    runWalkRegion(run.team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, [&](int t, const WalkShared &sh) {
+      ZARNInitRandContext(&rc[(size_t)t]);
+      auto at = [&](int i) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)i], 0}; };
+      auto simulate = [&](int i, const WalkEntry &e, int *, bool mayPutOff) {
+        if (ZARNDoubleRand(0, &rc[(size_t)t]) != drawAfter(seed + i)) wrongDraw++;
+        real x = 1.0;
+        if (i >= 3) {
+          const int *word = &w.claim[(size_t)w.path[(size_t)i - 3]];
+          if (__atomic_load_n(word, __ATOMIC_ACQUIRE) != kDone) {
+            if (!mayPutOff) ADD_FAILURE() << "a walk with a board waits";
+            putOff++;
+            return WalkNode{0, nullptr, word};
+          }
+          x = loadValue(&w.val[(size_t)w.path[(size_t)i - 3]]) + 1.0;
+        }
+        // the thread on position kHeld is held until the others have done kAfter later nodes,
+        // or for 10 s
+        if (i == kHeld) {
+          holding = true;
+          for (int ms = 0; ms < 10000 && doneAfterHeld.load() < kAfter; ms++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          holding = false;
+        } else if (holding.load() && i > kHeld) {
+          doneAfterHeld++;
+        }
+        times[e.entry]++;
+        storeValue(&w.val[(size_t)e.entry], x);
+        if (run.vector) storeValue(&w.val[(size_t)w.n + e.entry], x);
+        return WalkNode{0, &nodes[(size_t)t]};
+      };
+      walkAheadPath(t, 0, w.n, seed, run.vector, &rc[(size_t)t], sh, &board, [](int) { return true; }, at,
+                    simulate);
+    });
+    EXPECT_GE(doneAfterHeld.load(), kAfter);
+    EXPECT_GT(putOff.load(), 0);
+    EXPECT_EQ(wrongDraw.load(), 0);
+    for (int i = 0; i < w.n; i++) {
+      const int e = w.path[(size_t)i];
+      EXPECT_EQ(times[e].load(), 1) << "position " << i;
+      EXPECT_EQ(w.val[(size_t)e], (real)(i / 3 + 1)) << "position " << i;
+      EXPECT_EQ(w.claim[(size_t)e], kDone);
+      if (run.vector) {
+        EXPECT_EQ(w.vectorClaim[(size_t)e], kDone);
+        EXPECT_EQ(w.claim[(size_t)w.n + e], kDone);
+      }
+    }
+    for (int k = 0; k < run.team * kMostPutOff; k++) EXPECT_EQ(slotPos[(size_t)k], -1);
   }
 }
 

@@ -2,16 +2,20 @@
 // report for every thread count, in the node-parallel and the scan-parallel phases.
 #include <gtest/gtest.h>
 #include <math.h>
+#include <omp.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "connectivity_fixture.hpp"
 #include "constraint_fixture.hpp"
+#include "nodecore/claimed_walk.hpp"
 #include "omp_kernel_fixture.hpp"
 #include "sim_kernel_fixture.hpp"
 
@@ -123,6 +127,30 @@ TEST(OmpSimKernel, NodeParallelEqualsSerial) {
       expectSame(serial, runOmp(c, 41, nth, (start + length) / 2),
                  std::string(s.name) + ", split, threads " + std::to_string(nth), true);
     }
+  }
+}
+
+// Thread 1 of the node-parallel team held at each position it claims, as a crowded machine
+// would hold it (the head of the path on one thread slowed too, so that the whole team opens):
+// the other threads put off the nodes that need its node and work ahead, and every case still
+// gives the serial realization, statuses, maps and report.
+TEST(OmpSimKernel, HeldThreadKeepsTheSerialRealization) {
+  struct Hook {
+    Hook() {
+      zarn::detail::sim::claimedPositionHook = [](int t, int) {
+        if (omp_get_num_threads() == 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        else if (t == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      };
+    }
+    ~Hook() { zarn::detail::sim::claimedPositionHook = nullptr; }
+  };
+  for (const CaseBuild &s : kCases) {
+    Case c;
+    s.build(c);
+    const Outcome serial = runSerial(c, 43);
+    Hook hold;
+    for (int nth : {3, 8})
+      expectSame(serial, runOmp(c, 43, nth), std::string(s.name) + ", threads " + std::to_string(nth), true);
   }
 }
 
