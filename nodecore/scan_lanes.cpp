@@ -17,6 +17,17 @@ namespace {
 
 #ifdef ZARN_SCAN_LANES_X86
 
+// The 8 bytes at c + at[i] for the 8 lanes i, one load each.
+__attribute__((target("avx512f"))) inline __m512i rowBytes8(const uint8_t *c, const int *at) {
+  auto pair = [&](int i) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(c + at[i]))),
+                                         (const double *)(c + at[i + 1])));
+  };
+  const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0)), pair(2), 1);
+  const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(4)), pair(6), 1);
+  return _mm512_mask_broadcast_i64x4(_mm512_castsi256_si512(lo), 0xf0, hi);
+}
+
 // Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
 // exact up to lim and some number above lim otherwise. Returns the bit set of the lanes within
 // lim.
@@ -24,16 +35,18 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rowCountsAt(const uint8_t *
                                                               const int *row, int count, int lim, int *mm) {
   const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
   const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
-  const __m256i baseLo = _mm256_loadu_si256((const __m256i *)row), baseHi = _mm256_loadu_si256((const __m256i *)(row + 8));
+  // a lane past count reads the bytes of the first, a node of the image, and counts as zeros;
+  // one load per lane and segment goes faster than a gather of 8 on the processors measured
+  alignas(64) int at[16];
+  for (int i = 0; i < 16; i++) at[i] = i < count ? row[i] : row[0];
   const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
   const __m512i limit = _mm512_set1_epi64(lim);
   __m512i cLo = zero, cHi = zero;
   __mmask8 openLo = liveLo, openHi = liveHi;
   for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
-    const __m256i o = _mm256_set1_epi32(plan.off[s]);
-    // every live lane loads, so that no load waits for the comparison before it
-    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
-    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
+    const uint8_t *c = code + plan.off[s];
+    const __m512i qLo = _mm512_maskz_mov_epi64(liveLo, rowBytes8(c, at));
+    const __m512i qHi = _mm512_maskz_mov_epi64(liveHi, rowBytes8(c, at + 8));
     const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
     const __mmask64 slots = (__mmask64)plan.byteMask[s];
     const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
