@@ -349,7 +349,7 @@ bool rowLanesAvailable() {
   return available;
 }
 
-bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count) {
+bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count, float *miss) {
   int m = 0;
   for (int64_t i = 0; i < n; i++) {
     const real y = x[i];
@@ -376,6 +376,11 @@ bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, in
   }
   for (int i = 0; i < kCodePadding; i++) code[n + i] = (uint8_t)kMaxCodes;
   *count = m;
+  if (miss != nullptr) {
+    int64_t of[kMaxCodes + 1] = {};
+    for (int64_t i = 0; i < n; i++) of[code[i]]++;
+    for (int c = 0; c <= kMaxCodes; c++) miss[c] = n > 0 ? (float)((double)(n - of[c]) / (double)n) : 1.0f;
+  }
   return true;
 }
 
@@ -401,6 +406,7 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
   uint64_t pattern[kMaxRowSlots];
   unsigned bits[kMaxRowSlots];
   int used[kMaxRowSlots];
+  float likely[kMaxRowSlots];
   int count = 0;
   for (int k = 0; k < n; k++) {
     const int tile = (lagX[k] - x0) / 8, b = (lagX[k] - x0) % 8;
@@ -414,6 +420,7 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
       pattern[s] = 0;
       bits[s] = 0;
       used[s] = 0;
+      likely[s] = 0.0f;
     } else if (off8[s] != start || (bits[s] >> b & 1u) != 0) {
       // a lag met twice (a homothety below one rounds lags alike) is two slots, one byte
       return false;
@@ -429,18 +436,27 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
     pattern[s] |= code << (8 * b);
     bits[s] |= 1u << b;
     used[s]++;
+    likely[s] += c.miss[code];
   }
-  // segments with more slots first
-  plan.count = 0;
-  for (int want = 8; want >= 1; want--)
-    for (int s = 0; s < count; s++) {
-      if (used[s] != want) continue;
-      const int q = plan.count++;
-      plan.off[q] = off8[s];
-      plan.pattern[q] = pattern[s];
-      // the byte mask of one lane, repeated for the 8 lanes of a register
-      plan.byteMask[q] = (uint64_t)bits[s] * 0x0101010101010101ull;
+  // the order of the segments: likelier to mismatch first, then more slots, then as met
+  int order[kMaxRowSlots];
+  for (int s = 0; s < count; s++) {
+    int q = s;
+    for (; q > 0; q--) {
+      const int o = order[q - 1];
+      if (likely[o] > likely[s] || (likely[o] == likely[s] && used[o] >= used[s])) break;
+      order[q] = o;
     }
+    order[q] = s;
+  }
+  plan.count = count;
+  for (int q = 0; q < count; q++) {
+    const int s = order[q];
+    plan.off[q] = off8[s];
+    plan.pattern[q] = pattern[s];
+    // the byte mask of one lane, repeated for the 8 lanes of a register
+    plan.byteMask[q] = (uint64_t)bits[s] * 0x0101010101010101ull;
+  }
   return true;
 }
 
