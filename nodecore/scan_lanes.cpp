@@ -28,6 +28,24 @@ __attribute__((target("avx512f"))) inline __m512i rowBytes8(const uint8_t *c, co
   return _mm512_mask_broadcast_i64x4(_mm512_castsi256_si512(lo), 0xf0, hi);
 }
 
+// One segment of the rows for the 16 lanes at nodes at: the mismatches of the bytes in mask
+// against pattern added to the counts cLo, cHi, the open lanes kept within limit.
+__attribute__((target("avx512f,avx512bw"))) inline void rowSegment(const uint8_t *c, uint64_t pattern, uint64_t mask,
+                                                                const int *at, __mmask8 liveLo, __mmask8 liveHi,
+                                                                __m512i limit, __m512i &cLo, __m512i &cHi,
+                                                                __mmask8 &openLo, __mmask8 &openHi) {
+  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  const __m512i qLo = _mm512_maskz_mov_epi64(liveLo, rowBytes8(c, at));
+  const __m512i qHi = _mm512_maskz_mov_epi64(liveHi, rowBytes8(c, at + 8));
+  const __m512i p = _mm512_set1_epi64((long long)pattern);
+  const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask((__mmask64)mask, qLo, p);
+  const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask((__mmask64)mask, qHi, p);
+  cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
+  cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+  openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
+  openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+}
+
 // Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
 // exact up to lim and some number above lim otherwise. Returns the bit set of the lanes within
 // lim.
@@ -39,23 +57,18 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rowCountsAt(const uint8_t *
   // one load per lane and segment goes faster than a gather of 8 on the processors measured
   alignas(64) int at[16];
   for (int i = 0; i < 16; i++) at[i] = i < count ? row[i] : row[0];
-  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
   const __m512i limit = _mm512_set1_epi64(lim);
-  __m512i cLo = zero, cHi = zero;
+  __m512i cLo = _mm512_setzero_si512(), cHi = _mm512_setzero_si512();
   __mmask8 openLo = liveLo, openHi = liveHi;
-  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
-    const uint8_t *c = code + plan.off[s];
-    const __m512i qLo = _mm512_maskz_mov_epi64(liveLo, rowBytes8(c, at));
-    const __m512i qHi = _mm512_maskz_mov_epi64(liveHi, rowBytes8(c, at + 8));
-    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
-    const __mmask64 slots = (__mmask64)plan.byteMask[s];
-    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
-    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
-    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
-    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
-    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
-    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+  // two segments between the tests of the open lanes: a count past lim may grow by one more
+  int s = 0;
+  for (; s + 1 < plan.count && (openLo | openHi) != 0; s += 2) {
+    rowSegment(code + plan.off[s], plan.pattern[s], plan.byteMask[s], at, liveLo, liveHi, limit, cLo, cHi, openLo, openHi);
+    rowSegment(code + plan.off[s + 1], plan.pattern[s + 1], plan.byteMask[s + 1], at, liveLo, liveHi, limit, cLo, cHi, openLo,
+               openHi);
   }
+  if (s < plan.count && (openLo | openHi) != 0)
+    rowSegment(code + plan.off[s], plan.pattern[s], plan.byteMask[s], at, liveLo, liveHi, limit, cLo, cHi, openLo, openHi);
   _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
   _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
   return (unsigned)openLo | (unsigned)openHi << 8;
