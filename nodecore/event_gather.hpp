@@ -69,8 +69,9 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
     if (!Terms::kActive && !boundsOfV && d == 1.0 && nmax > 0 && !(0.0 > pmax)) {
       // No bound, no thinning draw and no term: the event is the first nmax informed
       // neighbours. Whether a neighbour is informed is as good as random along the walk, so
-      // it is added to the count rather than branched on, the slot written either way and
-      // kept when counted; an entry outside the grid reads the node itself and is not counted.
+      // it is added to the count rather than branched on, the slot's value and entry written
+      // either way and kept when counted; an entry outside the grid reads the node itself and
+      // is not counted.
       // The missing value is a whole number, so x equals it exactly when their bits agree.
       const int nx = g.nx, ny = g.ny, nz = g.nz, at = nd.i;
       const real missing = ZARN_MISSING_VALUE;
@@ -85,14 +86,20 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
         uint64_t bits;
         memcpy(&bits, &x, sizeof bits);
         const int taken = (int)inside & (int)(bits != missingBits);
-        real w = 0.0;
-        if (!unif && taken) {
-          w = sn.weight[j];
-          if (withStatus && Read::status(cx, v, k) <= 0) w = w * condW;
-        }
-        const int slot = base + c;
-        ev.kind[slot] = 0; ev.value[slot] = x; ev.entry[slot] = j; ev.weight[slot] = w;
+        ev.value[base + c] = x;
+        ev.entry[base + c] = j;
         c += taken;
+      }
+      // the kinds and weights of the slots kept, apart from the walk
+      for (int slot = base; slot < base + c; slot++) {
+        real w = 0.0;
+        if (!unif) {
+          const int j = ev.entry[slot];
+          w = sn.weight[j];
+          if (withStatus && Read::status(cx, v, at + off[j]) <= 0) w = w * condW;
+        }
+        ev.kind[slot] = 0;
+        ev.weight[slot] = w;
       }
       ev.hasBound[v] = FALSE;
       ev.varStart[v + 1] = base + c;
