@@ -76,8 +76,8 @@ void seedFromStates(const int32_t *G, const int32_t *L, const int32_t *H, ZARN_R
 }
 
 #ifdef ZARN_SEED_LANES
-// Lanes of 256 bits: with 512, the divides of every node's seeding lower the clock of some
-// processors for the scans around them, and whole runs take longer.
+// Lanes of 256 bits: over whole runs 512 were no faster, and where heavy 512-bit work lowers the
+// core's clock, the divides of every node's seeding slowed the scans around them.
 static_assert(kSeedSteps % 4 == 0, "the steps fill whole vectors");
 
 // floor of 4 doubles.
