@@ -76,46 +76,47 @@ void seedFromStates(const int32_t *G, const int32_t *L, const int32_t *H, ZARN_R
 }
 
 #ifdef ZARN_SEED_LANES
-static_assert(kSeedSteps % 8 == 0, "the steps fill whole vectors");
+// Lanes of 256 bits: over whole runs 512 were no faster, and where heavy 512-bit work lowers the
+// core's clock, the divides of every node's seeding slowed the scans around them.
+static_assert(kSeedSteps % 4 == 0, "the steps fill whole vectors");
 
-// floor of 8 doubles.
-__attribute__((target("avx512f"))) inline __m512d floor512(__m512d x) {
-  return _mm512_maskz_roundscale_pd(0xff, x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+// floor of 4 doubles.
+__attribute__((target("avx2"))) inline __m256d floor256(__m256d x) {
+  return _mm256_round_pd(x, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
-// statesFrom in 8 lanes of doubles, where every product and remainder is an exact whole
+// statesFrom in 4 lanes of doubles, where every product and remainder is an exact whole
 // number. The quotient by the reciprocal rounds down to the true one: p is prime and both
 // factors of x lie below it, so x is 0 or no multiple of p, and x / p stays at least 1 / p away
 // from a whole number, far beyond the rounding of the product (x < 2^30).
-__attribute__((target("avx512f"))) void statesFrom512(int32_t *s, const SeedPowers &pw, int p) {
+__attribute__((target("avx2"))) void statesFrom256(int32_t *s, const SeedPowers &pw, int p) {
   const int32_t s0 = s[0];
-  const __m512d a = _mm512_set1_pd(s0 < 0 ? -(double)s0 : (double)s0), sign = _mm512_set1_pd(s0 < 0 ? -1.0 : 1.0);
-  const __m512d vp = _mm512_set1_pd(p), inv = _mm512_set1_pd(1.0 / p);
-  for (int k = 0; k < kSeedSteps; k += 8) {
-    const __m512d x = _mm512_mul_pd(_mm512_maskz_cvtepu32_pd(0xff, _mm256_loadu_si256((const __m256i *)(pw.v + k))), a);
-    const __m512d r = _mm512_sub_pd(x, _mm512_mul_pd(floor512(_mm512_mul_pd(x, inv)), vp));
-    _mm256_storeu_si256((__m256i *)(s + k), _mm512_maskz_cvttpd_epi32(0xff, _mm512_mul_pd(r, sign)));
+  const __m256d a = _mm256_set1_pd(s0 < 0 ? -(double)s0 : (double)s0), sign = _mm256_set1_pd(s0 < 0 ? -1.0 : 1.0);
+  const __m256d vp = _mm256_set1_pd(p), inv = _mm256_set1_pd(1.0 / p);
+  for (int k = 0; k < kSeedSteps; k += 4) {
+    const __m256d x = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_loadu_si128((const __m128i *)(pw.v + k))), a);
+    const __m256d r = _mm256_sub_pd(x, _mm256_mul_pd(floor256(_mm256_mul_pd(x, inv)), vp));
+    _mm_storeu_si128((__m128i *)(s + k), _mm256_cvttpd_epi32(_mm256_mul_pd(r, sign)));
   }
 }
 
-// seedFromStates in 8 lanes of doubles, step after step the same operations.
-__attribute__((target("avx512f"))) void seedFromStates512(const int32_t *G, const int32_t *L, const int32_t *H,
-                                                          ZARN_RANDCONTEXT *rc) {
-  alignas(64) double w[kSeedSteps + 8];
-  const __m512d pg = _mm512_set1_pd(30269.0), pl = _mm512_set1_pd(30307.0), ph = _mm512_set1_pd(30323.0);
-  for (int k = 0; k < kSeedSteps; k += 8) {
-    const __m512d g = _mm512_maskz_cvtepi32_pd(0xff, _mm256_loadu_si256((const __m256i *)(G + k)));
-    const __m512d l = _mm512_maskz_cvtepi32_pd(0xff, _mm256_loadu_si256((const __m256i *)(L + k)));
-    const __m512d h = _mm512_maskz_cvtepi32_pd(0xff, _mm256_loadu_si256((const __m256i *)(H + k)));
-    const __m512d x = _mm512_add_pd(_mm512_add_pd(_mm512_div_pd(g, pg), _mm512_div_pd(l, pl)), _mm512_div_pd(h, ph));
-    _mm512_store_pd(w + k, _mm512_sub_pd(x, floor512(x)));
+// seedFromStates in 4 lanes of doubles, step after step the same operations.
+__attribute__((target("avx2"))) void seedFromStates256(const int32_t *G, const int32_t *L, const int32_t *H,
+                                                       ZARN_RANDCONTEXT *rc) {
+  alignas(32) double w[kSeedSteps];
+  const __m256d pg = _mm256_set1_pd(30269.0), pl = _mm256_set1_pd(30307.0), ph = _mm256_set1_pd(30323.0);
+  for (int k = 0; k < kSeedSteps; k += 4) {
+    const __m256d g = _mm256_cvtepi32_pd(_mm_loadu_si128((const __m128i *)(G + k)));
+    const __m256d l = _mm256_cvtepi32_pd(_mm_loadu_si128((const __m128i *)(L + k)));
+    const __m256d h = _mm256_cvtepi32_pd(_mm_loadu_si128((const __m128i *)(H + k)));
+    const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_div_pd(g, pg), _mm256_div_pd(l, pl)), _mm256_div_pd(h, ph));
+    _mm256_store_pd(w + k, _mm256_sub_pd(x, floor256(x)));
   }
-  const __m512d m = _mm512_set1_pd(kModulusReal);
-  for (int i = 0; i < kLagSize; i += 8) {
-    const __mmask8 in = (__mmask8)(kLagSize - i >= 8 ? 0xffu : (1u << (kLagSize - i)) - 1u);
-    const __m512d t = _mm512_mul_pd(m, _mm512_maskz_loadu_pd(in, w + kWarmUpSteps + i));
-    _mm512_mask_storeu_pd(rc->lagTable + i, in, floor512(t));
-  }
+  const __m256d m = _mm256_set1_pd(kModulusReal);
+  int i = 0;
+  for (; i + 4 <= kLagSize; i += 4)
+    _mm256_storeu_pd(rc->lagTable + i, floor256(_mm256_mul_pd(m, _mm256_loadu_pd(w + kWarmUpSteps + i))));
+  for (; i < kLagSize; ++i) rc->lagTable[i] = floorOf(kModulusReal * w[kWarmUpSteps + i]);
   rc->congruentialState = floorOf(kCongruentialScale * w[kSeedSteps - 1]) * kCongruentialIncrement;
 }
 #endif
@@ -125,7 +126,7 @@ bool wideSeeding() {
 #ifdef ZARN_SEED_LANES
   static const bool wide = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
+    return __builtin_cpu_supports("avx2") != 0;
   }();
   return wide;
 #else
@@ -156,10 +157,10 @@ void reseedIn(int seed, bool wide, ZARN_RANDCONTEXT *rc) {
   H[0] = wrap32(170u * uint32_t(h)) % 30323;
 #ifdef ZARN_SEED_LANES
   if (wide) {
-    statesFrom512(G, kPowers171, 30269);
-    statesFrom512(L, kPowers172, 30307);
-    statesFrom512(H, kPowers170, 30323);
-    seedFromStates512(G, L, H, rc);
+    statesFrom256(G, kPowers171, 30269);
+    statesFrom256(L, kPowers172, 30307);
+    statesFrom256(H, kPowers170, 30323);
+    seedFromStates256(G, L, H, rc);
   } else
 #endif
   {

@@ -4,6 +4,9 @@
 #ifndef ZARN_NODECORE_EVENT_GATHER_HPP
 #define ZARN_NODECORE_EVENT_GATHER_HPP
 
+#include <stdint.h>
+#include <string.h>
+
 #include "core/random.h"
 #include "nodecore/core_views.hpp"
 #include "nodecore/data_event.hpp"
@@ -63,6 +66,46 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
       while (s >= 0 && ev.kind[base + s] == 0) s--;
       return s;
     };
+    if (!Terms::kActive && !boundsOfV && d == 1.0 && nmax > 0 && !(0.0 > pmax)) {
+      // No bound, no thinning draw and no term: the event is the first nmax informed
+      // neighbours. Whether a neighbour is informed is as good as random along the walk, so
+      // it is added to the count rather than branched on, the slot's value and entry written
+      // either way and kept when counted; an entry outside the grid reads the node itself and
+      // is not counted.
+      // The missing value is a whole number, so x equals it exactly when their bits agree.
+      const int nx = g.nx, ny = g.ny, nz = g.nz, at = nd.i;
+      const real missing = ZARN_MISSING_VALUE;
+      uint64_t missingBits;
+      memcpy(&missingBits, &missing, sizeof missingBits);
+      const real condW = vs.conditioningWeight;
+      for (int j = 0; j < sn.size && c < nmax; j++) {
+        const int ix = nd.ix + sn.ix[j], iy = nd.iy + sn.iy[j], iz = nd.iz + sn.iz[j];
+        const bool inside = (unsigned)ix < (unsigned)nx && (unsigned)iy < (unsigned)ny && (unsigned)iz < (unsigned)nz;
+        const int k = inside ? at + off[j] : at;
+        const real x = Read::value(cx, nd, v, k);
+        uint64_t bits;
+        memcpy(&bits, &x, sizeof bits);
+        const int taken = (int)inside & (int)(bits != missingBits);
+        ev.value[base + c] = x;
+        ev.entry[base + c] = j;
+        c += taken;
+      }
+      // the kinds and weights of the slots kept, apart from the walk
+      for (int slot = base; slot < base + c; slot++) {
+        real w = 0.0;
+        if (!unif) {
+          const int j = ev.entry[slot];
+          w = sn.weight[j];
+          if (withStatus && Read::status(cx, v, at + off[j]) <= 0) w = w * condW;
+        }
+        ev.kind[slot] = 0;
+        ev.weight[slot] = w;
+      }
+      ev.hasBound[v] = FALSE;
+      ev.varStart[v + 1] = base + c;
+      if (pp.mainPath) terms.endGather(nd, v);
+      continue;
+    }
     for (int j = 0; j < sn.size; j++) {
       const int ix = nd.ix + sn.ix[j], iy = nd.iy + sn.iy[j], iz = nd.iz + sn.iz[j];
       if (ix < 0 || ix >= g.nx || iy < 0 || iy >= g.ny || iz < 0 || iz >= g.nz) continue;

@@ -154,7 +154,8 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
       CategoryCodes &c = codes[q];
       c = CategoryCodes{};
       real *values = codeValue.get() + q * kMaxCodes;
-      if (var[q] != nullptr && vs[v].distanceType == 0 && makeCategoryCodes(var[q], tv.nxyz, at, values, &c.count)) {
+      if (var[q] != nullptr && vs[v].distanceType == 0 &&
+          makeCategoryCodes(var[q], tv.nxyz, at, values, &c.count, c.miss)) {
         c.code = at;
         c.value = values;
       }

@@ -17,6 +17,35 @@ namespace {
 
 #ifdef ZARN_SCAN_LANES_X86
 
+// The 8 bytes at c + at[i] for the 8 lanes i, one load each.
+__attribute__((target("avx512f"))) inline __m512i rowBytes8(const uint8_t *c, const int *at) {
+  auto pair = [&](int i) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(c + at[i]))),
+                                         (const double *)(c + at[i + 1])));
+  };
+  const __m256i lo = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0)), pair(2), 1);
+  const __m256i hi = _mm256_inserti128_si256(_mm256_castsi128_si256(pair(4)), pair(6), 1);
+  return _mm512_mask_broadcast_i64x4(_mm512_castsi256_si512(lo), 0xf0, hi);
+}
+
+// One segment of the rows for the 16 lanes at nodes at: the mismatches of the bytes in mask
+// against pattern added to the counts cLo, cHi, the open lanes kept within limit.
+__attribute__((target("avx512f,avx512bw"))) inline void rowSegment(const uint8_t *c, uint64_t pattern, uint64_t mask,
+                                                                const int *at, __mmask8 liveLo, __mmask8 liveHi,
+                                                                __m512i limit, __m512i &cLo, __m512i &cHi,
+                                                                __mmask8 &openLo, __mmask8 &openHi) {
+  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  const __m512i qLo = _mm512_maskz_mov_epi64(liveLo, rowBytes8(c, at));
+  const __m512i qHi = _mm512_maskz_mov_epi64(liveHi, rowBytes8(c, at + 8));
+  const __m512i p = _mm512_set1_epi64((long long)pattern);
+  const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask((__mmask64)mask, qLo, p);
+  const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask((__mmask64)mask, qHi, p);
+  cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
+  cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
+  openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
+  openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+}
+
 // Mismatch counts of the 16 lanes at nodes row (count of them live) on rows of byte codes,
 // exact up to lim and some number above lim otherwise. Returns the bit set of the lanes within
 // lim.
@@ -24,25 +53,22 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rowCountsAt(const uint8_t *
                                                               const int *row, int count, int lim, int *mm) {
   const __mmask16 live = (__mmask16)(count >= 16 ? 0xffffu : (1u << count) - 1u);
   const __mmask8 liveLo = (__mmask8)(live & 0xffu), liveHi = (__mmask8)(live >> 8);
-  const __m256i baseLo = _mm256_loadu_si256((const __m256i *)row), baseHi = _mm256_loadu_si256((const __m256i *)(row + 8));
-  const __m512i ones = _mm512_set1_epi8(1), zero = _mm512_setzero_si512();
+  // a lane past count reads the bytes of the first, a node of the image, and counts as zeros;
+  // one load per lane and segment goes faster than a gather of 8 on the processors measured
+  alignas(64) int at[16];
+  for (int i = 0; i < 16; i++) at[i] = i < count ? row[i] : row[0];
   const __m512i limit = _mm512_set1_epi64(lim);
-  __m512i cLo = zero, cHi = zero;
+  __m512i cLo = _mm512_setzero_si512(), cHi = _mm512_setzero_si512();
   __mmask8 openLo = liveLo, openHi = liveHi;
-  for (int s = 0; s < plan.count && (openLo | openHi) != 0; s++) {
-    const __m256i o = _mm256_set1_epi32(plan.off[s]);
-    // every live lane loads, so that no load waits for the comparison before it
-    const __m512i qLo = _mm512_mask_i32gather_epi64(zero, liveLo, _mm256_add_epi32(baseLo, o), code, 1);
-    const __m512i qHi = _mm512_mask_i32gather_epi64(zero, liveHi, _mm256_add_epi32(baseHi, o), code, 1);
-    const __m512i pattern = _mm512_set1_epi64((long long)plan.pattern[s]);
-    const __mmask64 slots = (__mmask64)plan.byteMask[s];
-    const __mmask64 neLo = _mm512_mask_cmpneq_epi8_mask(slots, qLo, pattern);
-    const __mmask64 neHi = _mm512_mask_cmpneq_epi8_mask(slots, qHi, pattern);
-    cLo = _mm512_add_epi64(cLo, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neLo, ones), zero));
-    cHi = _mm512_add_epi64(cHi, _mm512_sad_epu8(_mm512_maskz_mov_epi8(neHi, ones), zero));
-    openLo = _mm512_mask_cmple_epi64_mask(openLo, cLo, limit);
-    openHi = _mm512_mask_cmple_epi64_mask(openHi, cHi, limit);
+  // two segments between the tests of the open lanes: a count past lim may grow by one more
+  int s = 0;
+  for (; s + 1 < plan.count && (openLo | openHi) != 0; s += 2) {
+    rowSegment(code + plan.off[s], plan.pattern[s], plan.byteMask[s], at, liveLo, liveHi, limit, cLo, cHi, openLo, openHi);
+    rowSegment(code + plan.off[s + 1], plan.pattern[s + 1], plan.byteMask[s + 1], at, liveLo, liveHi, limit, cLo, cHi, openLo,
+               openHi);
   }
+  if (s < plan.count && (openLo | openHi) != 0)
+    rowSegment(code + plan.off[s], plan.pattern[s], plan.byteMask[s], at, liveLo, liveHi, limit, cLo, cHi, openLo, openHi);
   _mm256_storeu_si256((__m256i *)mm, _mm512_maskz_cvtepi64_epi32(0xff, cLo));
   _mm256_storeu_si256((__m256i *)(mm + 8), _mm512_maskz_cvtepi64_epi32(0xff, cHi));
   return (unsigned)openLo | (unsigned)openHi << 8;
@@ -336,7 +362,7 @@ bool rowLanesAvailable() {
   return available;
 }
 
-bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count) {
+bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count, float *miss) {
   int m = 0;
   for (int64_t i = 0; i < n; i++) {
     const real y = x[i];
@@ -363,6 +389,11 @@ bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, in
   }
   for (int i = 0; i < kCodePadding; i++) code[n + i] = (uint8_t)kMaxCodes;
   *count = m;
+  if (miss != nullptr) {
+    int64_t of[kMaxCodes + 1] = {};
+    for (int64_t i = 0; i < n; i++) of[code[i]]++;
+    for (int c = 0; c <= kMaxCodes; c++) miss[c] = n > 0 ? (float)((double)(n - of[c]) / (double)n) : 1.0f;
+  }
   return true;
 }
 
@@ -388,6 +419,7 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
   uint64_t pattern[kMaxRowSlots];
   unsigned bits[kMaxRowSlots];
   int used[kMaxRowSlots];
+  float likely[kMaxRowSlots];
   int count = 0;
   for (int k = 0; k < n; k++) {
     const int tile = (lagX[k] - x0) / 8, b = (lagX[k] - x0) % 8;
@@ -401,6 +433,7 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
       pattern[s] = 0;
       bits[s] = 0;
       used[s] = 0;
+      likely[s] = 0.0f;
     } else if (off8[s] != start || (bits[s] >> b & 1u) != 0) {
       // a lag met twice (a homothety below one rounds lags alike) is two slots, one byte
       return false;
@@ -416,18 +449,27 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
     pattern[s] |= code << (8 * b);
     bits[s] |= 1u << b;
     used[s]++;
+    likely[s] += c.miss[code];
   }
-  // segments with more slots first
-  plan.count = 0;
-  for (int want = 8; want >= 1; want--)
-    for (int s = 0; s < count; s++) {
-      if (used[s] != want) continue;
-      const int q = plan.count++;
-      plan.off[q] = off8[s];
-      plan.pattern[q] = pattern[s];
-      // the byte mask of one lane, repeated for the 8 lanes of a register
-      plan.byteMask[q] = (uint64_t)bits[s] * 0x0101010101010101ull;
+  // the order of the segments: likelier to mismatch first, then more slots, then as met
+  int order[kMaxRowSlots];
+  for (int s = 0; s < count; s++) {
+    int q = s;
+    for (; q > 0; q--) {
+      const int o = order[q - 1];
+      if (likely[o] > likely[s] || (likely[o] == likely[s] && used[o] >= used[s])) break;
+      order[q] = o;
     }
+    order[q] = s;
+  }
+  plan.count = count;
+  for (int q = 0; q < count; q++) {
+    const int s = order[q];
+    plan.off[q] = off8[s];
+    plan.pattern[q] = pattern[s];
+    // the byte mask of one lane, repeated for the 8 lanes of a register
+    plan.byteMask[q] = (uint64_t)bits[s] * 0x0101010101010101ull;
+  }
   return true;
 }
 

@@ -92,28 +92,33 @@ int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, in
 // per node, and the slots of an event that lie on one image row within 8 nodes are compared
 // with a single 8-byte load per candidate.
 
+constexpr int kCodePadding = 8;
+constexpr int kMaxCodes = 255;  // code 255 stands for a value the image does not have
+
 // Byte codes of a categorical training-image variable: code[m] is the code of node m (value[c]
-// is the value of code c, in increasing order), and kCodePadding bytes follow the last node.
+// is the value of code c, in increasing order), and kCodePadding bytes follow the last node;
+// miss[c] is the share of the image's nodes whose code is not c (all 0 when not taken).
 struct CategoryCodes {
   const uint8_t *code = nullptr;
   const real *value = nullptr;
   int count = 0;
+  float miss[kMaxCodes + 1] = {};
 };
-constexpr int kCodePadding = 8;
-constexpr int kMaxCodes = 255;  // code 255 stands for a value the image does not have
 
 // Whether the row form runs here: 16 lanes of byte compares, not capped by ZARN_SCAN_LANES.
 bool rowLanesAvailable();
 
 // Codes of the n values x (each exact in single precision) into code, the distinct values in
-// increasing order into value (room for kMaxCodes) and their number into count; false when
-// there are more than kMaxCodes of them.
-bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count);
+// increasing order into value (room for kMaxCodes) and their number into count, and when miss
+// is given (room for kMaxCodes + 1), the share of the values other than each code's; false
+// when there are more than kMaxCodes of them.
+bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count, float *miss = nullptr);
 
 // Segments of an event on rows of byte codes: segment s reads 8 codes from offset off[s] of a
 // candidate and compares the bytes set in byteMask[s] (the bytes of one 8-byte load, repeated
-// for the 8 loads of a register) with pattern[s]. Segments with more slots come first, so that
-// blocks drop early.
+// for the 8 loads of a register) with pattern[s]. The segments likelier to mismatch a candidate
+// come first (by the sum of the shares miss of their slots' codes, then by their number of
+// slots), so that blocks drop early.
 constexpr int kMaxRowSlots = 64;
 struct RowPlan {
   int count = 0;

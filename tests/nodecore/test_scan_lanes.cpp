@@ -255,17 +255,21 @@ TEST(ScanLanes, SlotsSharingALag) {
   }
 }
 
-// Byte codes: equal values share a code (0 and -0 too), in increasing order of value; an image
-// of more distinct values than codes has none.
+// Byte codes: equal values share a code (0 and -0 too), in increasing order of value, with the
+// share of the other values per code (1 for the codes no node has); an image of more distinct
+// values than codes has none.
 TEST(ScanLanes, CategoryCodes) {
-  const std::vector<float> x = {2.5f, -0.0f, 7.0f, 0.0f, 2.5f, -3.0f};
+  const std::vector<float> x = {2.5f, -0.0f, 7.0f, 0.0f, 2.5f, -3.0f, 2.5f, 0.0f};
   std::vector<uint8_t> code(x.size() + kCodePadding);
   std::vector<real> value(kMaxCodes);
+  std::vector<float> miss(kMaxCodes + 1, -1.0f);
   int count = 0;
-  ASSERT_TRUE(makeCategoryCodes(x.data(), (int64_t)x.size(), code.data(), value.data(), &count));
+  ASSERT_TRUE(makeCategoryCodes(x.data(), (int64_t)x.size(), code.data(), value.data(), &count, miss.data()));
   EXPECT_EQ(4, count);
-  EXPECT_EQ((std::vector<uint8_t>{2, 1, 3, 1, 2, 0}), std::vector<uint8_t>(code.begin(), code.begin() + 6));
+  EXPECT_EQ((std::vector<uint8_t>{2, 1, 3, 1, 2, 0, 2, 1}), std::vector<uint8_t>(code.begin(), code.begin() + 8));
   EXPECT_EQ((std::vector<real>{-3.0, 0.0, 2.5, 7.0}), std::vector<real>(value.begin(), value.begin() + 4));
+  EXPECT_EQ((std::vector<float>{0.875f, 0.625f, 0.625f, 0.875f, 1.0f}), std::vector<float>(miss.begin(), miss.begin() + 5));
+  EXPECT_EQ(1.0f, miss[kMaxCodes]);
   std::vector<float> many;
   for (int i = 0; i <= kMaxCodes; i++) many.push_back((float)i);
   std::vector<uint8_t> manyCode(many.size() + kCodePadding);
