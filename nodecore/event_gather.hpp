@@ -83,6 +83,8 @@ void gatherEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, Ev
         const bool inside = (unsigned)ix < (unsigned)nx && (unsigned)iy < (unsigned)ny && (unsigned)iz < (unsigned)nz;
         const int k = inside ? at + off[j] : at;
         const real x = Read::value(cx, nd, v, k);
+        // the node is put off: nothing gathered so far counts
+        if (Read::putOff(cx)) return;
         uint64_t bits;
         memcpy(&bits, &x, sizeof bits);
         const int taken = (int)inside & (int)(bits != missingBits);
