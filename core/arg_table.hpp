@@ -11,6 +11,7 @@
 #define ZARN_ARG_FIELD_(type, name) type name;
 #define ZARN_ARG_SET_(type, name) r_.name = name;
 #define ZARN_ARG_COPY_(type, name) to_.name = from_.name;
+#define ZARN_ARG_COPY_AT_(type, name) to_.name = from_.name != nullptr ? from_.name[at_] : decltype(to_.name){};
 
 // The list without the comma before its first entry.
 #define ZARN_ARG_LIST_(...) ZARN_ARG_LIST2_(__VA_ARGS__)
@@ -36,12 +37,25 @@
     return f(ZARN_ARGS(TABLE), extra...);               \
   }
 
+// The fields of a table, one per entry, for a record filled and copied by name only.
+#define ZARN_ARG_FIELDS(TABLE) TABLE(ZARN_ARG_FIELD_)
+
 // Sets the fields of record `to` named in TABLE from the fields of the same names of `from`.
 #define ZARN_COPY_ARGS(to, from, TABLE) \
   do {                                  \
     auto &to_ = (to);                   \
     const auto &from_ = (from);         \
     TABLE(ZARN_ARG_COPY_)               \
+  } while (0)
+
+// Sets the fields of record `to` named in TABLE from entry `at` of the per-entry arrays of the
+// same names of `from` (a NULL array gives an empty field).
+#define ZARN_COPY_ARGS_AT(to, from, at, TABLE) \
+  do {                                         \
+    auto &to_ = (to);                          \
+    const auto &from_ = (from);                \
+    const auto at_ = (at);                     \
+    TABLE(ZARN_ARG_COPY_AT_)                   \
   } while (0)
 
 #endif

@@ -8,6 +8,8 @@
 #include <stdio.h>
 
 #include "core/forms.hpp"
+#include "pyramid/level_sim_all_internal.hpp"
+#include "pyramid/level_sim_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "sim/sim_run_base.hpp"
 
@@ -16,14 +18,14 @@ namespace zarn::detail::pyrdrv {
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
 
-// The level simulators the realizations call, by their argument lists with the thread count
+// The level simulators the realizations call, by their argument records with the thread count
 // last: a single level, a level conditioned to the next finer one (step A of the hierarchical
 // modes), a level conditioned to the next coarser one (step B of the hierarchical mode), and one
 // realization of the all-levels mode.
-typedef WithThreads<decltype(&ZARNSimPyramidSingleLevel)>::type LevelSingleFn;
-typedef WithThreads<decltype(&ZARNSimPyramidLevelCondToFine)>::type LevelCondToFineFn;
-typedef WithThreads<decltype(&ZARNSimPyramidLevelCondToCoarse)>::type LevelCondToCoarseFn;
-typedef WithThreads<decltype(&ZARNSimPyramidAllLevelOneByOne)>::type AllLevelFn;
+typedef int (*LevelSingleFn)(const pyramid::SingleLevelArgs &, int nth);
+typedef int (*LevelCondToFineFn)(const pyramid::CondToFineArgs &, int nth);
+typedef int (*LevelCondToCoarseFn)(const pyramid::CondToCoarseArgs &, int nth);
+typedef int (*AllLevelFn)(const pyramid::AllLevelArgs &, int nth);
 
 // The level simulators of a run, one entry per kind: [0] the plain simulator, [1] its twin
 // that draws homothety and rotation per candidate. A NULL entry refuses the call with -3623.
@@ -42,35 +44,47 @@ LevelSimulators ompLevelSimulators();
 // entries, at least one and at most nth; 0 for a serial run (nth 0).
 int levelTeamSize(int nth, int64_t entries);
 
-// What one level simulator call reads of level l, gathered once per run.
+// What one level simulator call reads of level l, gathered once per run, by the names of the
+// level simulators' records.
+#define ZARN_LEVEL_VIEW(X)                             \
+  X(ZARN_IMAGE *, trainImage)                          \
+  X(ZARN_IMAGE *, simImage)                            \
+  X(ZARN_IMAGE *, pdfTrainImage)                       \
+  X(ZARN_IMAGE *, hxImage)                             \
+  X(ZARN_IMAGE *, hyImage)                             \
+  X(ZARN_IMAGE *, hzImage)                             \
+  X(ZARN_IMAGE *, azimuthImage)                        \
+  X(ZARN_IMAGE *, dipImage)                            \
+  X(ZARN_IMAGE *, plungeImage)                         \
+  X(int, npostProcessingPathMax)                       \
+  ZARN_LEVEL_DISTANCE(X)                               \
+  X(double *, maxScanFraction)                         \
+  X(double *, postProcessingMaxScanFraction)           \
+  X(real *, conditioningWeightFactor)                  \
+  X(double *, maxPropInequalityNode)                   \
+  X(int *, path)                                       \
+  X(int *, vectorPath)                                 \
+  ZARN_ARGS_MEANS(X)                                   \
+  ZARN_LEVEL_VIEW_COND(X)
+// What a conditioned call reads of its conditioning level among them.
+#define ZARN_LEVEL_VIEW_COND(X)                      \
+  X(int *, nodeStatus)                               \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood)   \
+  X(int, neighborOffsetTotalSize)                    \
+  ZARN_ARGS_OFFSETS(X)                               \
+  ZARN_ARGS_MISSING(X)
 struct LevelView {
-  ZARN_IMAGE *trainImage, *simImage, *pdfTrainImage, *homothety[3], *rotation[3];
-  int npostProcessingPathMax;
-  int *distanceType;
-  BOOLEAN *relativeDistanceFlag;
-  double *powerLpDistance, *powerLpDistanceInv, *maxScanFraction, *ppMaxScanFraction;
-  real *conditioningWeightFactor;
-  double *maxPropInequalityNode;
-  int *nodeStatus, *path, *vectorPath;
-  ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood;
-  int nsnEntry;
-  int *snOffset, **snTiOffset, *snStart, *snIndexOfVar;
-  BOOLEAN *snWeightUnifFlag;
-  real *dataMean, **tiMean;
-  int **tiNmissing, *tiNnodeMissing;
-  BOOLEAN **tiMissingFlag;
+  ZARN_ARG_FIELDS(ZARN_LEVEL_VIEW)
 };
 // What a two-level call reads of the reduction from level s to level s + 1.
 struct ReductionView {
-  int k[3], simShift[3];
-  int *simFineToCoarse, *simCoarseToFine, *tiShift[3], **tiFineToCoarse, **tiCoarseToFine;
+  ZARN_ARG_FIELDS(ZARN_COND_REDUCTION)
+  int *simFineToCoarse, *simCoarseToFine, **tiFineToCoarse, **tiCoarseToFine;
 };
 // The thresholds, neighbour counts and densities of one simulation step at one level, with
 // their post-processing forms.
 struct StepView {
-  real *threshold, *ppThreshold;
-  int *count, *ppCount;
-  double *density, *ppDensity;
+  ZARN_ARG_FIELDS(ZARN_LEVEL_STEP)
 };
 
 // The threshold, neighbour-count and density arrays of one simulation step, one entry per level.
