@@ -263,8 +263,10 @@ Fn timed() {
     const double t0 = omp_get_wtime();
     const int err = slot<Kind, Twin>()(p, nth);
     int width = -1;
-    if constexpr (Kind == 0) width = p.simImage->grid->nx;
-    else if constexpr (Kind < 3) width = p.level.simImage->grid->nx;
+    if constexpr (Kind == 0)
+      width = p.simImage->grid->nx;
+    else if constexpr (Kind < 3)
+      width = p.level.simImage->grid->nx;
     gSeconds[{Kind == 1 ? 'A' : 'B', width}] += omp_get_wtime() - t0;
     return err;
   };

@@ -40,39 +40,39 @@
   X(real *, azimuthValue)       \
   X(real *, dipValue)           \
   X(real *, plungeValue)
-#define ZARN_ARGS_STATUS(X)         \
-  X(int *, nodeStatus)              \
-  X(BOOLEAN, inequalityDataFlag)    \
-  X(real **, ineqMin)               \
+#define ZARN_ARGS_STATUS(X)      \
+  X(int *, nodeStatus)           \
+  X(BOOLEAN, inequalityDataFlag) \
+  X(real **, ineqMin)            \
   X(real **, ineqMax)
-#define ZARN_ARGS_PATHS(X)      \
-  X(int, pathLength)            \
-  X(int *, path)                \
-  X(int, pathStart)             \
-  X(int, vectorPathLength)      \
-  X(int *, vectorPath)          \
+#define ZARN_ARGS_PATHS(X) \
+  X(int, pathLength)       \
+  X(int *, path)           \
+  X(int, pathStart)        \
+  X(int, vectorPathLength) \
+  X(int *, vectorPath)     \
   X(int, vectorPathStart)
-#define ZARN_ARGS_NEIGHBOURHOOD(X)                    \
-  X(int, nsearchNeighborhood)                         \
-  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood)    \
-  X(int, neighborOffsetTotalSize)                     \
+#define ZARN_ARGS_NEIGHBOURHOOD(X)                 \
+  X(int, nsearchNeighborhood)                      \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
+  X(int, neighborOffsetTotalSize)                  \
   ZARN_ARGS_OFFSETS(X)
-#define ZARN_ARGS_OFFSETS(X)                     \
-  X(int *, neighborOffset)                       \
-  X(int **, neighborOffsetTI)                    \
-  X(int *, neighborStart)                        \
-  X(int *, neighborhoodIndex)                    \
+#define ZARN_ARGS_OFFSETS(X)  \
+  X(int *, neighborOffset)    \
+  X(int **, neighborOffsetTI) \
+  X(int *, neighborStart)     \
+  X(int *, neighborhoodIndex) \
   X(BOOLEAN *, searchNeighborhoodWeightUnifFlag)
 #define ZARN_ARGS_MEANS(X) \
   X(real *, dataMean)      \
   X(real **, tiMean)
-#define ZARN_ARGS_MISSING(X)      \
-  X(int **, tiMissingCount)       \
-  X(int *, tiNodeMissingCount)    \
+#define ZARN_ARGS_MISSING(X)   \
+  X(int **, tiMissingCount)    \
+  X(int *, tiNodeMissingCount) \
   X(BOOLEAN **, tiNodeMissingFlag)
-#define ZARN_ARGS_RANDOM(X)            \
-  X(BOOLEAN, simGridAsTiAnyFlag)       \
-  X(ZARN_RANDCONTEXT *, randContext)   \
+#define ZARN_ARGS_RANDOM(X)          \
+  X(BOOLEAN, simGridAsTiAnyFlag)     \
+  X(ZARN_RANDCONTEXT *, randContext) \
   X(int, seedReal)
 #define ZARN_ARGS_REPORT(X)                  \
   X(FILE *, report)                          \
@@ -87,38 +87,38 @@
   ZARN_ARGS_IMAGES(X)            \
   ZARN_ARGS_TRANSFORMS(X)        \
   X(BOOLEAN, probabilityConstraintUsed)
-#define ZARN_KERNEL_ARGS_BODY(X)                      \
-  X(int ***, softProbTiClassMap)                      \
-  X(real ***, softProbTiPdf)                          \
-  X(int **, softProbSimClassMap)                      \
-  X(int **, softProbSimClassCount)                    \
-  X(int *, softProbSimCount)                          \
-  X(real ***, softProbOptLowerWidth)                  \
-  X(real ***, softProbOptUpperWidth)                  \
-  X(real ***, softProbOptLowerWidthMap)               \
-  X(real ***, softProbOptUpperWidthMap)               \
-  X(BOOLEAN, connectivityCheckUsed)                   \
-  X(int ***, tiRefLabel)                              \
-  X(int ***, tiRefClassLabelStart)                    \
-  X(int *, connectSimLabelMax)                        \
-  X(int **, connectSimLabelMap)                       \
-  X(int **, connectSimClassIdMap)                     \
-  X(BOOLEAN, blockDataUsed)                           \
-  X(real **, blockTarget)                             \
-  X(real ***, blockTolLow)                            \
-  X(real ***, blockTolHigh)                           \
-  X(real **, blockSum)                                \
-  X(int **, blockCount)                               \
-  X(int **, blockNodeStart)                           \
-  X(int **, blockNodeList)                            \
-  X(real ***, blockSD)                                \
-  ZARN_ARGS_STATUS(X)                                 \
-  ZARN_ARGS_PATHS(X)                                  \
-  ZARN_ARGS_NEIGHBOURHOOD(X)                          \
-  ZARN_ARGS_MEANS(X)                                  \
-  X(real **, tiSD)                                    \
-  ZARN_ARGS_MISSING(X)                                \
-  ZARN_ARGS_RANDOM(X)                                 \
+#define ZARN_KERNEL_ARGS_BODY(X)        \
+  X(int ***, softProbTiClassMap)        \
+  X(real ***, softProbTiPdf)            \
+  X(int **, softProbSimClassMap)        \
+  X(int **, softProbSimClassCount)      \
+  X(int *, softProbSimCount)            \
+  X(real ***, softProbOptLowerWidth)    \
+  X(real ***, softProbOptUpperWidth)    \
+  X(real ***, softProbOptLowerWidthMap) \
+  X(real ***, softProbOptUpperWidthMap) \
+  X(BOOLEAN, connectivityCheckUsed)     \
+  X(int ***, tiRefLabel)                \
+  X(int ***, tiRefClassLabelStart)      \
+  X(int *, connectSimLabelMax)          \
+  X(int **, connectSimLabelMap)         \
+  X(int **, connectSimClassIdMap)       \
+  X(BOOLEAN, blockDataUsed)             \
+  X(real **, blockTarget)               \
+  X(real ***, blockTolLow)              \
+  X(real ***, blockTolHigh)             \
+  X(real **, blockSum)                  \
+  X(int **, blockCount)                 \
+  X(int **, blockNodeStart)             \
+  X(int **, blockNodeList)              \
+  X(real ***, blockSD)                  \
+  ZARN_ARGS_STATUS(X)                   \
+  ZARN_ARGS_PATHS(X)                    \
+  ZARN_ARGS_NEIGHBOURHOOD(X)            \
+  ZARN_ARGS_MEANS(X)                    \
+  X(real **, tiSD)                      \
+  ZARN_ARGS_MISSING(X)                  \
+  ZARN_ARGS_RANDOM(X)                   \
   ZARN_ARGS_REPORT(X)
 // The arguments of the serial kernels.
 #define ZARN_KERNEL_ARGS(X) ZARN_KERNEL_ARGS_HEAD(X) ZARN_KERNEL_ARGS_BODY(X)
@@ -133,17 +133,17 @@
 // The search settings of a grid or pyramid level, by the names of LevelSettings: the
 // post-processing budget, the distance, the scan fractions, the step settings (threshold, count
 // and density, each with its post-processing form) and the conditioning weights.
-#define ZARN_LEVEL_DISTANCE(X)            \
-  X(int *, distanceType)                  \
-  X(BOOLEAN *, relativeDistanceFlag)      \
-  X(double *, powerLpDistance)            \
+#define ZARN_LEVEL_DISTANCE(X)       \
+  X(int *, distanceType)             \
+  X(BOOLEAN *, relativeDistanceFlag) \
+  X(double *, powerLpDistance)       \
   X(double *, powerLpDistanceInv)
-#define ZARN_LEVEL_STEP(X)                          \
-  X(real *, distanceThreshold)                      \
-  X(real *, postProcessingDistanceThreshold)        \
-  X(int *, nneighboringNode)                        \
-  X(int *, postProcessingNneighboringNode)          \
-  X(double *, neighboringNodeDensity)               \
+#define ZARN_LEVEL_STEP(X)                   \
+  X(real *, distanceThreshold)               \
+  X(real *, postProcessingDistanceThreshold) \
+  X(int *, nneighboringNode)                 \
+  X(int *, postProcessingNneighboringNode)   \
+  X(double *, neighboringNodeDensity)        \
   X(double *, postProcessingNeighboringNodeDensity)
 #define ZARN_LEVEL_SEARCH(X)                 \
   X(int, npostProcessingPathMax)             \

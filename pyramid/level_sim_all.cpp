@@ -311,24 +311,20 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
     return -kErrMemoryNotAllocated;
   const int nlevel = pgp->npyramidLevel + 1;
   if (nlevel < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
-  if (args.trainImage == nullptr || args.simImage == nullptr ||
-      args.npostProcessingPathMax == nullptr || args.distanceType == nullptr ||
-      args.relativeDistanceFlag == nullptr || args.powerLpDistance == nullptr ||
-      args.powerLpDistanceInv == nullptr || args.maxScanFraction == nullptr ||
-      args.distanceThreshold == nullptr || args.nneighboringNode == nullptr ||
-      args.neighboringNodeDensity == nullptr || args.conditioningWeightFactor == nullptr ||
-      args.maxPropInequalityNode == nullptr || args.nodeStatus == nullptr ||
+  if (args.trainImage == nullptr || args.simImage == nullptr || args.npostProcessingPathMax == nullptr ||
+      args.distanceType == nullptr || args.relativeDistanceFlag == nullptr || args.powerLpDistance == nullptr ||
+      args.powerLpDistanceInv == nullptr || args.maxScanFraction == nullptr || args.distanceThreshold == nullptr ||
+      args.nneighboringNode == nullptr || args.neighboringNodeDensity == nullptr ||
+      args.conditioningWeightFactor == nullptr || args.maxPropInequalityNode == nullptr || args.nodeStatus == nullptr ||
       args.pathLength == nullptr || args.path == nullptr || args.pathStart == nullptr ||
-      args.searchNeighborhood == nullptr || args.neighborOffset == nullptr ||
-      args.neighborStart == nullptr || args.neighborhoodIndex == nullptr ||
-      args.searchNeighborhoodWeightUnifFlag == nullptr || args.tiMissingCount == nullptr)
+      args.searchNeighborhood == nullptr || args.neighborOffset == nullptr || args.neighborStart == nullptr ||
+      args.neighborhoodIndex == nullptr || args.searchNeighborhoodWeightUnifFlag == nullptr ||
+      args.tiMissingCount == nullptr)
     return -kErrMemoryNotAllocated;
   if (nlevel > 1 &&
       (pgp->kx == nullptr || pgp->ky == nullptr || pgp->kz == nullptr || args.simFineToCoarse == nullptr ||
-       args.simCoarseToFine == nullptr || args.tiFineToCoarse == nullptr ||
-       args.tiCoarseToFine == nullptr ||
-       (!variableTransform && (args.tiShiftX == nullptr || args.tiShiftY == nullptr ||
-                               args.tiShiftZ == nullptr))))
+       args.simCoarseToFine == nullptr || args.tiFineToCoarse == nullptr || args.tiCoarseToFine == nullptr ||
+       (!variableTransform && (args.tiShiftX == nullptr || args.tiShiftY == nullptr || args.tiShiftZ == nullptr))))
     return -kErrMemoryNotAllocated;
   const bool vectorMain = args.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   if (vectorMain && (args.vectorPathLength == nullptr || args.vectorPath == nullptr ||
@@ -339,10 +335,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
   for (int l = 0; l < nlevel; l++)
     if (args.npostProcessingPathMax[l] > npostMax) npostMax = args.npostProcessingPathMax[l];
   const bool post = npostMax > 0;
-  if (post && (args.postProcessingMaxScanFraction == nullptr ||
-               args.postProcessingDistanceThreshold == nullptr ||
-               args.postProcessingNneighboringNode == nullptr ||
-               args.postProcessingNeighboringNodeDensity == nullptr))
+  if (post && (args.postProcessingMaxScanFraction == nullptr || args.postProcessingDistanceThreshold == nullptr ||
+               args.postProcessingNneighboringNode == nullptr || args.postProcessingNeighboringNodeDensity == nullptr))
     return -kErrMemoryNotAllocated;
 
   // One pass over what would make the walk run off a path, write past an event or draw for
@@ -360,9 +354,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
       nentry[l] = img->nvar * img->grid->nxyz;
     }
     // the one-by-one family serves the main path, or else only the post-processing paths
-    if ((!vectorMain || post) &&
-        !sequenceMatches(nlevel, args.nlevelSequence, args.levelSequence, args.pathLength, args.path,
-                         args.pathStart, nentry, count.get()))
+    if ((!vectorMain || post) && !sequenceMatches(nlevel, args.nlevelSequence, args.levelSequence, args.pathLength,
+                                                  args.path, args.pathStart, nentry, count.get()))
       return -kErrPyramidInvalidLevelSequenceSimulation;
     if (vectorMain) {
       for (int l = 0; l < nlevel; l++) nentry[l] = args.simImage[l]->grid->nxyz;
@@ -379,8 +372,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
         return -kErrMemoryNotAllocated;
       for (int v = 0; v < nvar; v++) {
         if (args.nneighboringNode[l][v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
-        if (post && args.postProcessingNneighboringNode[l][v] < 1)
-          return -kErrPostProcessingInvalidMaximalNumberSmall;
+        if (post && args.postProcessingNneighboringNode[l][v] < 1) return -kErrPostProcessingInvalidMaximalNumberSmall;
       }
       // a level with values to simulate draws from its training images
       const bool oneByOne = args.pathLength[l] > args.pathStart[l] && (!vectorMain || post);
@@ -391,10 +383,9 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
           return -kErrMemoryNotAllocated;
         for (int v = 0; v < nvar && (oneByOne || byNode); v++)
           if (args.tiMissingCount[l][t][v] >= T.grid->nxyz) return -kErrPyramidInvalidTrainingImageNoInformed;
-        if (byNode && (args.tiNodeMissingCount[l] == nullptr ||
-                       args.tiNodeMissingCount[l][t] >= T.grid->nxyz))
+        if (byNode && (args.tiNodeMissingCount[l] == nullptr || args.tiNodeMissingCount[l][t] >= T.grid->nxyz))
           return args.tiNodeMissingCount[l] == nullptr ? -kErrMemoryNotAllocated
-                                                                   : -kErrPyramidInvalidTrainingImageNoNode;
+                                                       : -kErrPyramidInvalidTrainingImageNoNode;
       }
     }
   }
@@ -451,7 +442,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
   if (!worker) return -kErrMemoryAllocationMalloc;
   if (int e = aborted(args.progressMonitor)) return e;
   for (int t = 0; t < nworker; t++)
-    if ((err = worker[t].alloc(lw.get(), nlevel, maxNvar, threaded && args.report != nullptr, args.progressMonitor)) != 0)
+    if ((err = worker[t].alloc(lw.get(), nlevel, maxNvar, threaded && args.report != nullptr, args.progressMonitor)) !=
+        0)
       return err;
 
   // the threaded walk: per level its claims, positions and values at the start of a
@@ -495,8 +487,8 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
   WorkArray<int> mapBlock;
   WorkArray<const int *> mapTable;
   WorkArray<int> order;
-  if ((err = composeLevelMaps(nlevel, nti, args.trainImage, args.tiFineToCoarse,
-                              args.tiCoarseToFine, mapBlock, mapTable)) != 0 ||
+  if ((err = composeLevelMaps(nlevel, nti, args.trainImage, args.tiFineToCoarse, args.tiCoarseToFine, mapBlock,
+                              mapTable)) != 0 ||
       (err = order.allocCount(nlevel)) != 0)
     return err;
   if (int e = aborted(args.progressMonitor)) return e;

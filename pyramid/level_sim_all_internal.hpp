@@ -95,79 +95,79 @@
 
 // The same list below the exported simulators, by the names the node core reads (per level
 // where the exported list has one entry per level), in the order of the exported list.
-#define ZARN_LEVEL_ALL_INNER(X)                             \
-  X(ZARN_SIMINPUT *, simInput)                              \
-  X(ZARN_IMAGE **, trainImage)                              \
-  X(ZARN_IMAGE **, simImage)                                \
-  X(ZARN_IMAGE *, errorImage)                               \
-  X(ZARN_IMAGE *, tiGridNodeIndexImage)                     \
-  X(ZARN_IMAGE *, tiIndexImage)                             \
-  X(ZARN_IMAGE **, pdfTrainImage)                           \
-  X(ZARN_IMAGE **, hxImage)                                 \
-  X(ZARN_IMAGE **, hyImage)                                 \
-  X(ZARN_IMAGE **, hzImage)                                 \
-  X(real *, hxValue)                                        \
-  X(real *, hyValue)                                        \
-  X(real *, hzValue)                                        \
-  X(ZARN_IMAGE **, azimuthImage)                            \
-  X(ZARN_IMAGE **, dipImage)                                \
-  X(ZARN_IMAGE **, plungeImage)                             \
-  X(real *, azimuthValue)                                   \
-  X(real *, dipValue)                                       \
-  X(real *, plungeValue)                                    \
-  X(int *, npostProcessingPathMax)                          \
-  X(int **, distanceType)                                   \
-  X(BOOLEAN **, relativeDistanceFlag)                       \
-  X(double **, powerLpDistance)                             \
-  X(double **, powerLpDistanceInv)                          \
-  X(double **, maxScanFraction)                             \
-  X(double **, postProcessingMaxScanFraction)               \
-  X(real **, distanceThreshold)                             \
-  X(real **, postProcessingDistanceThreshold)               \
-  X(int **, nneighboringNode)                               \
-  X(int **, postProcessingNneighboringNode)                 \
-  X(double **, neighboringNodeDensity)                      \
-  X(double **, postProcessingNeighboringNodeDensity)        \
-  X(real **, conditioningWeightFactor)                      \
-  X(double **, maxPropInequalityNode)                       \
-  X(int **, nodeStatus)                                     \
-  X(BOOLEAN, inequalityDataFlag)                            \
-  X(real **, ineqMin)                                       \
-  X(real **, ineqMax)                                       \
-  X(int *, pathLength)                                      \
-  X(int **, path)                                           \
-  X(int *, pathStart)                                       \
-  X(int *, vectorPathLength)                                \
-  X(int **, vectorPath)                                     \
-  X(int *, vectorPathStart)                                 \
-  X(int, nlevelSequence)                                    \
-  X(int, nlevelSequenceVector)                              \
-  X(int *, levelSequence)                                   \
-  X(int *, levelSequenceVector)                             \
-  X(int, nsearchNeighborhood)                               \
-  X(ZARN_SEARCHNEIGHBORHOOD **, searchNeighborhood)         \
-  X(int *, neighborOffsetTotalSize)                         \
-  X(int **, neighborOffset)                                 \
-  X(int ***, neighborOffsetTI)                              \
-  X(int **, neighborStart)                                  \
-  X(int **, neighborhoodIndex)                              \
-  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag)           \
-  X(real **, dataMean)                                      \
-  X(real ***, tiMean)                                       \
-  X(int ***, tiMissingCount)                                \
-  X(int **, tiNodeMissingCount)                             \
-  X(BOOLEAN ***, tiNodeMissingFlag)                         \
-  X(int *, simShiftX)                                       \
-  X(int *, simShiftY)                                       \
-  X(int *, simShiftZ)                                       \
-  X(int **, simFineToCoarse)                                \
-  X(int **, simCoarseToFine)                                \
-  X(int **, tiShiftX)                                       \
-  X(int **, tiShiftY)                                       \
-  X(int **, tiShiftZ)                                       \
-  X(int ***, tiFineToCoarse)                                \
-  X(int ***, tiCoarseToFine)                                \
-  ZARN_ARGS_RANDOM(X)                                       \
+#define ZARN_LEVEL_ALL_INNER(X)                      \
+  X(ZARN_SIMINPUT *, simInput)                       \
+  X(ZARN_IMAGE **, trainImage)                       \
+  X(ZARN_IMAGE **, simImage)                         \
+  X(ZARN_IMAGE *, errorImage)                        \
+  X(ZARN_IMAGE *, tiGridNodeIndexImage)              \
+  X(ZARN_IMAGE *, tiIndexImage)                      \
+  X(ZARN_IMAGE **, pdfTrainImage)                    \
+  X(ZARN_IMAGE **, hxImage)                          \
+  X(ZARN_IMAGE **, hyImage)                          \
+  X(ZARN_IMAGE **, hzImage)                          \
+  X(real *, hxValue)                                 \
+  X(real *, hyValue)                                 \
+  X(real *, hzValue)                                 \
+  X(ZARN_IMAGE **, azimuthImage)                     \
+  X(ZARN_IMAGE **, dipImage)                         \
+  X(ZARN_IMAGE **, plungeImage)                      \
+  X(real *, azimuthValue)                            \
+  X(real *, dipValue)                                \
+  X(real *, plungeValue)                             \
+  X(int *, npostProcessingPathMax)                   \
+  X(int **, distanceType)                            \
+  X(BOOLEAN **, relativeDistanceFlag)                \
+  X(double **, powerLpDistance)                      \
+  X(double **, powerLpDistanceInv)                   \
+  X(double **, maxScanFraction)                      \
+  X(double **, postProcessingMaxScanFraction)        \
+  X(real **, distanceThreshold)                      \
+  X(real **, postProcessingDistanceThreshold)        \
+  X(int **, nneighboringNode)                        \
+  X(int **, postProcessingNneighboringNode)          \
+  X(double **, neighboringNodeDensity)               \
+  X(double **, postProcessingNeighboringNodeDensity) \
+  X(real **, conditioningWeightFactor)               \
+  X(double **, maxPropInequalityNode)                \
+  X(int **, nodeStatus)                              \
+  X(BOOLEAN, inequalityDataFlag)                     \
+  X(real **, ineqMin)                                \
+  X(real **, ineqMax)                                \
+  X(int *, pathLength)                               \
+  X(int **, path)                                    \
+  X(int *, pathStart)                                \
+  X(int *, vectorPathLength)                         \
+  X(int **, vectorPath)                              \
+  X(int *, vectorPathStart)                          \
+  X(int, nlevelSequence)                             \
+  X(int, nlevelSequenceVector)                       \
+  X(int *, levelSequence)                            \
+  X(int *, levelSequenceVector)                      \
+  X(int, nsearchNeighborhood)                        \
+  X(ZARN_SEARCHNEIGHBORHOOD **, searchNeighborhood)  \
+  X(int *, neighborOffsetTotalSize)                  \
+  X(int **, neighborOffset)                          \
+  X(int ***, neighborOffsetTI)                       \
+  X(int **, neighborStart)                           \
+  X(int **, neighborhoodIndex)                       \
+  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag)    \
+  X(real **, dataMean)                               \
+  X(real ***, tiMean)                                \
+  X(int ***, tiMissingCount)                         \
+  X(int **, tiNodeMissingCount)                      \
+  X(BOOLEAN ***, tiNodeMissingFlag)                  \
+  X(int *, simShiftX)                                \
+  X(int *, simShiftY)                                \
+  X(int *, simShiftZ)                                \
+  X(int **, simFineToCoarse)                         \
+  X(int **, simCoarseToFine)                         \
+  X(int **, tiShiftX)                                \
+  X(int **, tiShiftY)                                \
+  X(int **, tiShiftZ)                                \
+  X(int ***, tiFineToCoarse)                         \
+  X(int ***, tiCoarseToFine)                         \
+  ZARN_ARGS_RANDOM(X)                                \
   ZARN_ARGS_REPORT(X)
 
 // The entries of the list given per level that a level's kernel arguments take, and those of
@@ -188,9 +188,9 @@
   ZARN_ARGS_OFFSETS(X)                             \
   ZARN_ARGS_MEANS(X)                               \
   ZARN_ARGS_MISSING(X)
-#define ZARN_LEVEL_ALL_SETTINGS(X)     \
-  X(ZARN_IMAGE *, pdfTrainImage)       \
-  ZARN_LEVEL_SEARCH(X)                 \
+#define ZARN_LEVEL_ALL_SETTINGS(X) \
+  X(ZARN_IMAGE *, pdfTrainImage)   \
+  ZARN_LEVEL_SEARCH(X)             \
   X(double *, maxPropInequalityNode)
 // The output maps and the inequality data, which only level 0 takes.
 #define ZARN_LEVEL_ALL_MAPS(X)          \

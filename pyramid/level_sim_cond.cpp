@@ -46,7 +46,9 @@ int proportionCode(const double *prop, int from, int nvar) {
 
 // The reduction factor and the training-image shifts of the conditioning level along axis a.
 inline int factorOf(const CondLevel &c, int a) { return a == 0 ? c.kx : a == 1 ? c.ky : c.kz; }
-inline const int *tiShiftOf(const CondLevel &c, int a) { return a == 0 ? c.tiShiftX : a == 1 ? c.tiShiftY : c.tiShiftZ; }
+inline const int *tiShiftOf(const CondLevel &c, int a) {
+  return a == 0 ? c.tiShiftX : a == 1 ? c.tiShiftY : c.tiShiftZ;
+}
 
 // Parts of the data event of a conditioned level: the simulated level, then the conditioning one.
 constexpr int kSimPart = 0, kCondPart = 1;
@@ -95,11 +97,12 @@ void condLocate(const void *data, EventParts &parts, const Node &nd) {
 // the code of a neighbour count below 1 or of a proportion outside [0, 1].
 int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transformMode) {
   if (c.trainImage == nullptr || c.simImage->grid == nullptr || c.simImage->var == nullptr || c.nodeMap == nullptr ||
-      c.tiNodeMap == nullptr || c.distanceType == nullptr || c.relativeDistanceFlag == nullptr || c.powerLpDistance == nullptr ||
-      c.powerLpDistanceInv == nullptr || c.distanceThreshold == nullptr || c.nneighboringNode == nullptr || c.neighboringNodeDensity == nullptr ||
-      c.conditioningWeightFactor == nullptr || c.nodeStatus == nullptr || c.searchNeighborhood == nullptr || c.neighborOffset == nullptr ||
-      c.neighborStart == nullptr || c.neighborhoodIndex == nullptr || c.searchNeighborhoodWeightUnifFlag == nullptr || c.tiMissingCount == nullptr ||
-      (c.inequalityDataFlag && (c.ineqMin == nullptr || c.ineqMax == nullptr)) ||
+      c.tiNodeMap == nullptr || c.distanceType == nullptr || c.relativeDistanceFlag == nullptr ||
+      c.powerLpDistance == nullptr || c.powerLpDistanceInv == nullptr || c.distanceThreshold == nullptr ||
+      c.nneighboringNode == nullptr || c.neighboringNodeDensity == nullptr || c.conditioningWeightFactor == nullptr ||
+      c.nodeStatus == nullptr || c.searchNeighborhood == nullptr || c.neighborOffset == nullptr ||
+      c.neighborStart == nullptr || c.neighborhoodIndex == nullptr || c.searchNeighborhoodWeightUnifFlag == nullptr ||
+      c.tiMissingCount == nullptr || (c.inequalityDataFlag && (c.ineqMin == nullptr || c.ineqMax == nullptr)) ||
       (!drawnTransform && transformMode == 0 && c.neighborOffsetTI == nullptr))
     return -kErrMemoryNotAllocated;
   const int nvar = c.simImage->nvar;
@@ -192,7 +195,8 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     pc.grid = SimGridView{c.simImage->var, c.nodeStatus, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
     pc.grid.nskipPath = c.nskipPath;
     pc.grid.nskipCheck = c.nskipCheck;
-    pc.nb = NeighbourhoodView{c.searchNeighborhood, c.neighborOffset, c.neighborOffsetTI, c.neighborStart, c.neighborhoodIndex, c.searchNeighborhoodWeightUnifFlag};
+    pc.nb = NeighbourhoodView{c.searchNeighborhood, c.neighborOffset,    c.neighborOffsetTI,
+                              c.neighborStart,      c.neighborhoodIndex, c.searchNeighborhoodWeightUnifFlag};
     pc.ti = ti.get();
     pc.nti = nti;
     pc.var = var.get();

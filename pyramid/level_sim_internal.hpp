@@ -170,19 +170,19 @@
 
 // The arguments of a level simulator below its exported form, by the names the node core
 // reads them: the single level's, in the order of its exported list.
-#define ZARN_LEVEL_ARGS(X)            \
-  ZARN_ARGS_IMAGES(X)                 \
-  X(ZARN_IMAGE *, pdfTrainImage)      \
-  ZARN_ARGS_TRANSFORMS(X)             \
-  ZARN_LEVEL_SEARCH(X)                \
-  X(double *, maxPropInequalityNode)  \
-  X(int, nskipPath)                   \
-  X(int, nskipCheck)                  \
-  ZARN_ARGS_STATUS(X)                 \
-  ZARN_ARGS_PATHS(X)                  \
-  ZARN_ARGS_NEIGHBOURHOOD(X)          \
-  ZARN_ARGS_MEANS(X)                  \
-  ZARN_ARGS_MISSING(X)                \
+#define ZARN_LEVEL_ARGS(X)           \
+  ZARN_ARGS_IMAGES(X)                \
+  X(ZARN_IMAGE *, pdfTrainImage)     \
+  ZARN_ARGS_TRANSFORMS(X)            \
+  ZARN_LEVEL_SEARCH(X)               \
+  X(double *, maxPropInequalityNode) \
+  X(int, nskipPath)                  \
+  X(int, nskipCheck)                 \
+  ZARN_ARGS_STATUS(X)                \
+  ZARN_ARGS_PATHS(X)                 \
+  ZARN_ARGS_NEIGHBOURHOOD(X)         \
+  ZARN_ARGS_MEANS(X)                 \
+  ZARN_ARGS_MISSING(X)               \
   ZARN_LEVEL_ARGS_TAIL(X)
 #define ZARN_LEVEL_ARGS_TAIL(X) \
   ZARN_ARGS_RANDOM(X)           \
@@ -204,19 +204,19 @@
   X(int *, tiShiftX)           \
   X(int *, tiShiftY)           \
   X(int *, tiShiftZ)
-#define ZARN_COND_LEVEL_ARGS(X)          \
-  ZARN_COND_REDUCTION(X)                 \
-  X(ZARN_IMAGE *, trainImage)            \
-  X(ZARN_IMAGE *, simImage)              \
-  ZARN_LEVEL_DISTANCE(X)                 \
-  X(real *, distanceThreshold)           \
-  X(int *, nneighboringNode)             \
-  X(double *, neighboringNodeDensity)    \
-  X(real *, conditioningWeightFactor)    \
-  X(int, nskipPath)                      \
-  X(int, nskipCheck)                     \
-  X(int *, nodeStatus)                   \
-  ZARN_ARGS_OFFSETS(X)                   \
+#define ZARN_COND_LEVEL_ARGS(X)       \
+  ZARN_COND_REDUCTION(X)              \
+  X(ZARN_IMAGE *, trainImage)         \
+  X(ZARN_IMAGE *, simImage)           \
+  ZARN_LEVEL_DISTANCE(X)              \
+  X(real *, distanceThreshold)        \
+  X(int *, nneighboringNode)          \
+  X(double *, neighboringNodeDensity) \
+  X(real *, conditioningWeightFactor) \
+  X(int, nskipPath)                   \
+  X(int, nskipCheck)                  \
+  X(int *, nodeStatus)                \
+  ZARN_ARGS_OFFSETS(X)                \
   ZARN_ARGS_MISSING(X)
 
 namespace zarn::detail::pyramid {

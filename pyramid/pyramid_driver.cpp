@@ -190,14 +190,14 @@ PyramidRun::~PyramidRun() {
           if (!simGridTi(t)) ZARNFreeImage(&levTrainImage[l][t]);
         ZARNFree(levTrainImage[l]);
       }
-      if (levTiMissingFlag.get() != nullptr && levTiMissingFlag[l] != nullptr) {
-        for (int t = 0; t < nti; t++) ZARNFree(levTiMissingFlag[l][t]);
-        ZARNFree(levTiMissingFlag[l]);
+      if (levTiNodeMissingFlag.get() != nullptr && levTiNodeMissingFlag[l] != nullptr) {
+        for (int t = 0; t < nti; t++) ZARNFree(levTiNodeMissingFlag[l][t]);
+        ZARNFree(levTiNodeMissingFlag[l]);
       }
     }
-    if (levTiNmissing.get() != nullptr) ZARNFreeArray2D((void **)levTiNmissing[l]);
+    if (levTiMissingCount.get() != nullptr) ZARNFreeArray2D((void **)levTiMissingCount[l]);
     if (levTiMean.get() != nullptr) ZARNFreeArray2D((void **)levTiMean[l]);
-    if (levSnTiOffset.get() != nullptr) ZARNFreeArray2D((void **)levSnTiOffset[l]);
+    if (levNeighborOffsetTI.get() != nullptr) ZARNFreeArray2D((void **)levNeighborOffsetTI[l]);
     if (levSearchNeighborhood.get() != nullptr && levSearchNeighborhood[l] != nullptr) {
       for (int s = 0; s < nsn; s++) ZARNFreeSearchNeighborhood(&levSearchNeighborhood[l][s]);
       ZARNFree(levSearchNeighborhood[l]);
@@ -225,8 +225,9 @@ int allocateContext(PyramidRun &run) {
   // the mode-independent arrays
   if ((err = checked(allocFilled(run.npyramidVar, nvar, 0), pm))) return err;
   if ((err = checked(allocFilled(run.levNvar, L, 0), pm)) || (err = checked(allocFilled(run.levNdata, L, 0), pm)) ||
-      (err = checked(allocFilled(run.levNsnEntry, L, 0), pm)) || (err = checked(run.levOriginalVarIndex.alloc(L), pm)) ||
-      (err = checked(run.levNodeStatus.alloc(L), pm)) || (err = checked(run.levDataValue.alloc(L), pm)))
+      (err = checked(allocFilled(run.levNeighborOffsetTotalSize, L, 0), pm)) ||
+      (err = checked(run.levOriginalVarIndex.alloc(L), pm)) || (err = checked(run.levNodeStatus.alloc(L), pm)) ||
+      (err = checked(run.levDataValue.alloc(L), pm)))
     return err;
   ZARN_IMAGE *const noImage = nullptr;
   if ((err = checked(allocFilled(run.levSimImage, L, noImage), pm)) ||
@@ -239,17 +240,18 @@ int allocateContext(PyramidRun &run) {
         (err = checked(allocFilled(run.levRotation[a], L, noImage), pm)))
       return err;
   int **const noTable = nullptr;
-  if ((err = checked(allocFilled(run.levTiNmissing, L, noTable), pm)) ||
-      (err = checked(run.levTiNnodeMissing.alloc(L), pm)) ||
-      (err = checked(allocFilled(run.levTiMissingFlag, L, (BOOLEAN **)nullptr), pm)) ||
+  if ((err = checked(allocFilled(run.levTiMissingCount, L, noTable), pm)) ||
+      (err = checked(run.levTiNodeMissingCount.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.levTiNodeMissingFlag, L, (BOOLEAN **)nullptr), pm)) ||
       (err = checked(allocFilled(run.levTiMean, L, (real **)nullptr), pm)) ||
       (err = checked(run.levTiValueRangeMax.alloc(L), pm)) || (err = checked(run.levTiValueMin.alloc(L), pm)) ||
       (err = checked(run.levTiValueMax.alloc(L), pm)) || (err = checked(run.levDataMean.alloc(L), pm)))
     return err;
   if ((err = checked(allocFilled(run.levSearchNeighborhood, L, (ZARN_SEARCHNEIGHBORHOOD *)nullptr), pm)) ||
-      (err = checked(run.levSnStart.alloc(L), pm)) || (err = checked(run.levSnOffset.alloc(L), pm)) ||
-      (err = checked(allocFilled(run.levSnTiOffset, L, noTable), pm)) ||
-      (err = checked(run.levSnIndexOfVar.alloc(L), pm)) || (err = checked(run.levSnWeightUnifFlag.alloc(L), pm)) ||
+      (err = checked(run.levNeighborStart.alloc(L), pm)) || (err = checked(run.levNeighborOffset.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.levNeighborOffsetTI, L, noTable), pm)) ||
+      (err = checked(run.levNeighborhoodIndex.alloc(L), pm)) ||
+      (err = checked(run.levSearchNeighborhoodWeightUnifFlag.alloc(L), pm)) ||
       (err = checked(run.levConditioningWeightFactor.alloc(L), pm)) ||
       (err = checked(run.levMaxPropInequalityNode.alloc(L), pm)))
     return err;
@@ -291,8 +293,8 @@ int allocateContext(PyramidRun &run) {
   }
   if ((err = checked(run.levRelativeDistanceFlag.alloc(L), pm)) || (err = checked(run.levDistanceType.alloc(L), pm)) ||
       (err = checked(run.levPowerLpDistance.alloc(L), pm)) || (err = checked(run.levPowerLpDistanceInv.alloc(L), pm)) ||
-      (err = checked(run.levTiMaxScanFraction.alloc(L), pm)) ||
-      (err = checked(run.levTiPpMaxScanFraction.alloc(L), pm)) ||
+      (err = checked(run.levMaxScanFraction.alloc(L), pm)) ||
+      (err = checked(run.levPostProcessingMaxScanFraction.alloc(L), pm)) ||
       (err = checked(allocFilled(run.levNpostProcessingPathMax, L, 0), pm)))
     return err;
   return 0;
@@ -326,18 +328,18 @@ int prepareLevelZero(PyramidRun &run) {
   run.levNvar[0] = run.nvar;
   run.levNdata[0] = run.ndata;
   run.levNodeStatus[0] = run.nodeStatus.release();
-  run.levTiNmissing[0] = run.tiMissingCount.release();
-  run.levTiNnodeMissing[0] = run.tiNodeMissingCount.release();
-  run.levTiMissingFlag[0] = run.tiNodeMissingFlag.get();
+  run.levTiMissingCount[0] = run.tiMissingCount.release();
+  run.levTiNodeMissingCount[0] = run.tiNodeMissingCount.release();
+  run.levTiNodeMissingFlag[0] = run.tiNodeMissingFlag.get();
   run.levTiMean[0] = run.tiMean.release();
   run.levDataMean[0] = run.dataMean.release();
   run.levSearchNeighborhood[0] = run.sn;
-  run.levNsnEntry[0] = run.nentry;
-  run.levSnStart[0] = run.neighborStart;
-  run.levSnOffset[0] = run.neighborOffset;
-  run.levSnTiOffset[0] = run.neighborOffsetTI;
-  run.levSnIndexOfVar[0] = run.neighborhoodIndex;
-  run.levSnWeightUnifFlag[0] = run.weightUnifFlag;
+  run.levNeighborOffsetTotalSize[0] = run.nentry;
+  run.levNeighborStart[0] = run.neighborStart;
+  run.levNeighborOffset[0] = run.neighborOffset;
+  run.levNeighborOffsetTI[0] = run.neighborOffsetTI;
+  run.levNeighborhoodIndex[0] = run.neighborhoodIndex;
+  run.levSearchNeighborhoodWeightUnifFlag[0] = run.weightUnifFlag;
   run.sn = nullptr;
   run.neighborStart = run.neighborOffset = run.neighborhoodIndex = nullptr;
   run.neighborOffsetTI = nullptr;
@@ -361,13 +363,13 @@ int setUpPyramid(PyramidRun &run) {
       run.categoryNewIndex.get(), run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
       run.levWeight[0].get(), run.levWeight[1].get(), run.levWeight[2].get(), run.levTrainImage.get(),
       run.levTiShift[0].get(), run.levTiShift[1].get(), run.levTiShift[2].get(), run.levTiFineToCoarse.get(),
-      run.levTiCoarseToFine.get(), run.levTiNmissing.get(), run.levTiNnodeMissing.get(), run.levTiMissingFlag.get(),
-      run.levTiMean.get(), run.levTiValueRangeMax.get(), run.levTiValueMin.get(), run.levTiValueMax.get(),
-      run.levSimImage.get(), run.levSimShift[0].get(), run.levSimShift[1].get(), run.levSimShift[2].get(),
-      run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.levDataMean.get(), run.levNodeStatus.get(),
-      run.levNdata.get(), run.levMaskImage.get(), run.levPdfTrainImage.get(), run.levHomothety[0].get(),
-      run.levHomothety[1].get(), run.levHomothety[2].get(), run.levRotation[0].get(), run.levRotation[1].get(),
-      run.levRotation[2].get(), TRUE, pm, cb, run.nth);
+      run.levTiCoarseToFine.get(), run.levTiMissingCount.get(), run.levTiNodeMissingCount.get(),
+      run.levTiNodeMissingFlag.get(), run.levTiMean.get(), run.levTiValueRangeMax.get(), run.levTiValueMin.get(),
+      run.levTiValueMax.get(), run.levSimImage.get(), run.levSimShift[0].get(), run.levSimShift[1].get(),
+      run.levSimShift[2].get(), run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.levDataMean.get(),
+      run.levNodeStatus.get(), run.levNdata.get(), run.levMaskImage.get(), run.levPdfTrainImage.get(),
+      run.levHomothety[0].get(), run.levHomothety[1].get(), run.levHomothety[2].get(), run.levRotation[0].get(),
+      run.levRotation[1].get(), run.levRotation[2].get(), TRUE, pm, cb, run.nth);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 
@@ -389,10 +391,10 @@ int setUpPyramid(PyramidRun &run) {
 
   err = ZARNSimPrepareSearchNeighborhoodPyramid(
       in, run.levTrainImage.get(), run.levSimImage.get(), run.levNodeStatus.get(), run.levNvar.get(),
-      run.levOriginalVarIndex.get(), run.nsn, run.levSearchNeighborhood.get(), run.levNsnEntry.get(),
-      run.levSnStart.get(), run.levSnOffset.get(), run.levSnTiOffset.get(), run.levSnIndexOfVar.get(),
-      run.levSnWeightUnifFlag.get(), run.levConditioningWeightFactor.get(), run.levMaxPropInequalityNode.get(),
-      run.rc.get(), pm, cb);
+      run.levOriginalVarIndex.get(), run.nsn, run.levSearchNeighborhood.get(), run.levNeighborOffsetTotalSize.get(),
+      run.levNeighborStart.get(), run.levNeighborOffset.get(), run.levNeighborOffsetTI.get(),
+      run.levNeighborhoodIndex.get(), run.levSearchNeighborhoodWeightUnifFlag.get(),
+      run.levConditioningWeightFactor.get(), run.levMaxPropInequalityNode.get(), run.rc.get(), pm, cb);
   if ((err = checked(err, pm))) return err;
 
   // the paths of every level
@@ -422,15 +424,15 @@ int setUpPyramid(PyramidRun &run) {
       in, run.levTrainImage.get(), run.levSimImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
       run.levTiValueRangeMax.get(), run.levTiValueMin.get(), run.levTiValueMax.get(),
       run.levNpostProcessingPathMax.get(), run.levRelativeDistanceFlag.get(), run.levDistanceType.get(),
-      run.levPowerLpDistance.get(), run.levPowerLpDistanceInv.get(), run.levTiMaxScanFraction.get(),
-      run.levTiPpMaxScanFraction.get(), run.stepAC.threshold.get(), run.stepBC.threshold.get(),
+      run.levPowerLpDistance.get(), run.levPowerLpDistanceInv.get(), run.levMaxScanFraction.get(),
+      run.levPostProcessingMaxScanFraction.get(), run.stepAC.threshold.get(), run.stepBC.threshold.get(),
       run.stepAS.threshold.get(), run.stepBS.threshold.get(), run.allLevel.threshold.get(),
       run.ppStepAS.threshold.get(), run.ppStepBS.threshold.get(), run.ppAllLevel.threshold.get(),
       run.stepAC.count.get(), run.stepBC.count.get(), run.stepAS.count.get(), run.stepBS.count.get(),
       run.allLevel.count.get(), run.ppStepAS.count.get(), run.ppStepBS.count.get(), run.ppAllLevel.count.get(),
       run.stepAC.density.get(), run.stepBC.density.get(), run.stepAS.density.get(), run.stepBS.density.get(),
-      run.allLevel.density.get(), run.ppStepAS.density.get(), run.ppStepBS.density.get(),
-      run.ppAllLevel.density.get(), pm, cb);
+      run.allLevel.density.get(), run.ppStepAS.density.get(), run.ppStepBS.density.get(), run.ppAllLevel.density.get(),
+      pm, cb);
   return checked(err, pm);
 }
 

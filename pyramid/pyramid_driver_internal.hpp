@@ -46,32 +46,32 @@ int levelTeamSize(int nth, int64_t entries);
 
 // What one level simulator call reads of level l, gathered once per run, by the names of the
 // level simulators' records.
-#define ZARN_LEVEL_VIEW(X)                             \
-  X(ZARN_IMAGE *, trainImage)                          \
-  X(ZARN_IMAGE *, simImage)                            \
-  X(ZARN_IMAGE *, pdfTrainImage)                       \
-  X(ZARN_IMAGE *, hxImage)                             \
-  X(ZARN_IMAGE *, hyImage)                             \
-  X(ZARN_IMAGE *, hzImage)                             \
-  X(ZARN_IMAGE *, azimuthImage)                        \
-  X(ZARN_IMAGE *, dipImage)                            \
-  X(ZARN_IMAGE *, plungeImage)                         \
-  X(int, npostProcessingPathMax)                       \
-  ZARN_LEVEL_DISTANCE(X)                               \
-  X(double *, maxScanFraction)                         \
-  X(double *, postProcessingMaxScanFraction)           \
-  X(real *, conditioningWeightFactor)                  \
-  X(double *, maxPropInequalityNode)                   \
-  X(int *, path)                                       \
-  X(int *, vectorPath)                                 \
-  ZARN_ARGS_MEANS(X)                                   \
+#define ZARN_LEVEL_VIEW(X)                   \
+  X(ZARN_IMAGE *, trainImage)                \
+  X(ZARN_IMAGE *, simImage)                  \
+  X(ZARN_IMAGE *, pdfTrainImage)             \
+  X(ZARN_IMAGE *, hxImage)                   \
+  X(ZARN_IMAGE *, hyImage)                   \
+  X(ZARN_IMAGE *, hzImage)                   \
+  X(ZARN_IMAGE *, azimuthImage)              \
+  X(ZARN_IMAGE *, dipImage)                  \
+  X(ZARN_IMAGE *, plungeImage)               \
+  X(int, npostProcessingPathMax)             \
+  ZARN_LEVEL_DISTANCE(X)                     \
+  X(double *, maxScanFraction)               \
+  X(double *, postProcessingMaxScanFraction) \
+  X(real *, conditioningWeightFactor)        \
+  X(double *, maxPropInequalityNode)         \
+  X(int *, path)                             \
+  X(int *, vectorPath)                       \
+  ZARN_ARGS_MEANS(X)                         \
   ZARN_LEVEL_VIEW_COND(X)
 // What a conditioned call reads of its conditioning level among them.
-#define ZARN_LEVEL_VIEW_COND(X)                      \
-  X(int *, nodeStatus)                               \
-  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood)   \
-  X(int, neighborOffsetTotalSize)                    \
-  ZARN_ARGS_OFFSETS(X)                               \
+#define ZARN_LEVEL_VIEW_COND(X)                    \
+  X(int *, nodeStatus)                             \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
+  X(int, neighborOffsetTotalSize)                  \
+  ZARN_ARGS_OFFSETS(X)                             \
   ZARN_ARGS_MISSING(X)
 struct LevelView {
   ZARN_ARG_FIELDS(ZARN_LEVEL_VIEW)
@@ -110,20 +110,20 @@ struct PyramidRun : simdrv::RunBase {
   WorkArray<int> npyramidVar;
 
   // per level (n + 1 entries)
-  WorkArray<int> levNvar, levNdata, levNsnEntry;
+  WorkArray<int> levNvar, levNdata, levNeighborOffsetTotalSize;
   PointerTable<int> levOriginalVarIndex, levNodeStatus;
   PointerTable<real> levDataValue;
   WorkArray<ZARN_IMAGE *> levSimImage, levTrainImage, levPdfTrainImage, levMaskImage;
   WorkArray<ZARN_IMAGE *> levHomothety[3], levRotation[3];
-  WorkArray<int **> levTiNmissing;
-  PointerTable<int> levTiNnodeMissing;
-  WorkArray<BOOLEAN **> levTiMissingFlag;
+  WorkArray<int **> levTiMissingCount;
+  PointerTable<int> levTiNodeMissingCount;
+  WorkArray<BOOLEAN **> levTiNodeMissingFlag;
   WorkArray<real **> levTiMean;
   PointerTable<real> levTiValueRangeMax, levTiValueMin, levTiValueMax, levDataMean;
   WorkArray<ZARN_SEARCHNEIGHBORHOOD *> levSearchNeighborhood;
-  PointerTable<int> levSnStart, levSnOffset, levSnIndexOfVar;
-  WorkArray<int **> levSnTiOffset;
-  PointerTable<BOOLEAN> levSnWeightUnifFlag;
+  PointerTable<int> levNeighborStart, levNeighborOffset, levNeighborhoodIndex;
+  WorkArray<int **> levNeighborOffsetTI;
+  PointerTable<BOOLEAN> levSearchNeighborhoodWeightUnifFlag;
   PointerTable<real> levConditioningWeightFactor;
   PointerTable<double> levMaxPropInequalityNode;
   WorkArray<int> levPathLength, levNpathInformed, levNpathStepA, levPathStepBStart, levNpathStepB;
@@ -142,7 +142,7 @@ struct PyramidRun : simdrv::RunBase {
   // per-level simulation parameters
   PointerTable<BOOLEAN> levRelativeDistanceFlag;
   PointerTable<int> levDistanceType;
-  PointerTable<double> levPowerLpDistance, levPowerLpDistanceInv, levTiMaxScanFraction, levTiPpMaxScanFraction;
+  PointerTable<double> levPowerLpDistance, levPowerLpDistanceInv, levMaxScanFraction, levPostProcessingMaxScanFraction;
   WorkArray<int> levNpostProcessingPathMax;
   StepParameters stepAC, stepBC, stepAS, stepBS, ppStepAS, ppStepBS, allLevel, ppAllLevel;
 

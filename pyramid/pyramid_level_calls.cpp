@@ -4,9 +4,9 @@
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
-#include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
 #include "pyramid/level_sim_internal.hpp"
+#include "pyramid/pyramid_driver_internal.hpp"
 
 using namespace zarn::codes;
 using zarn::detail::pyramid::AllLevelArgs;
@@ -85,25 +85,25 @@ int buildLevelViews(PyramidRun &run) {
     v.relativeDistanceFlag = run.levRelativeDistanceFlag[l];
     v.powerLpDistance = run.levPowerLpDistance[l];
     v.powerLpDistanceInv = run.levPowerLpDistanceInv[l];
-    v.maxScanFraction = run.levTiMaxScanFraction[l];
-    v.postProcessingMaxScanFraction = run.levTiPpMaxScanFraction[l];
+    v.maxScanFraction = run.levMaxScanFraction[l];
+    v.postProcessingMaxScanFraction = run.levPostProcessingMaxScanFraction[l];
     v.conditioningWeightFactor = run.levConditioningWeightFactor[l];
     v.maxPropInequalityNode = run.levMaxPropInequalityNode[l];
     v.nodeStatus = run.levNodeStatus[l];
     v.path = run.levPath[l];
     v.vectorPath = run.levVectorPath[l];
     v.searchNeighborhood = run.levSearchNeighborhood[l];
-    v.neighborOffsetTotalSize = run.levNsnEntry[l];
-    v.neighborOffset = run.levSnOffset[l];
-    v.neighborOffsetTI = run.levSnTiOffset[l];
-    v.neighborStart = run.levSnStart[l];
-    v.neighborhoodIndex = run.levSnIndexOfVar[l];
-    v.searchNeighborhoodWeightUnifFlag = run.levSnWeightUnifFlag[l];
+    v.neighborOffsetTotalSize = run.levNeighborOffsetTotalSize[l];
+    v.neighborOffset = run.levNeighborOffset[l];
+    v.neighborOffsetTI = run.levNeighborOffsetTI[l];
+    v.neighborStart = run.levNeighborStart[l];
+    v.neighborhoodIndex = run.levNeighborhoodIndex[l];
+    v.searchNeighborhoodWeightUnifFlag = run.levSearchNeighborhoodWeightUnifFlag[l];
     v.dataMean = run.levDataMean[l];
     v.tiMean = run.levTiMean[l];
-    v.tiMissingCount = run.levTiNmissing[l];
-    v.tiNodeMissingCount = run.levTiNnodeMissing[l];
-    v.tiNodeMissingFlag = run.levTiMissingFlag[l];
+    v.tiMissingCount = run.levTiMissingCount[l];
+    v.tiNodeMissingCount = run.levTiNodeMissingCount[l];
+    v.tiNodeMissingFlag = run.levTiNodeMissingFlag[l];
   }
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = run.in->pyramidGeneralParameters;
   for (int s = 0; s < n; s++) {
@@ -293,8 +293,8 @@ int callAllLevel(PyramidRun &run, int seed) {
   p.relativeDistanceFlag = run.levRelativeDistanceFlag.get();
   p.powerLpDistance = run.levPowerLpDistance.get();
   p.powerLpDistanceInv = run.levPowerLpDistanceInv.get();
-  p.maxScanFraction = run.levTiMaxScanFraction.get();
-  p.postProcessingMaxScanFraction = run.levTiPpMaxScanFraction.get();
+  p.maxScanFraction = run.levMaxScanFraction.get();
+  p.postProcessingMaxScanFraction = run.levPostProcessingMaxScanFraction.get();
   p.distanceThreshold = run.allLevel.threshold.get();
   p.postProcessingDistanceThreshold = run.ppAllLevel.threshold.get();
   p.nneighboringNode = run.allLevel.count.get();
@@ -319,17 +319,17 @@ int callAllLevel(PyramidRun &run, int seed) {
   p.levelSequenceVector = run.vectorLevelSequence;
   p.nsearchNeighborhood = run.nsn;
   p.searchNeighborhood = run.levSearchNeighborhood.get();
-  p.neighborOffsetTotalSize = run.levNsnEntry.get();
-  p.neighborOffset = run.levSnOffset.get();
-  p.neighborOffsetTI = run.levSnTiOffset.get();
-  p.neighborStart = run.levSnStart.get();
-  p.neighborhoodIndex = run.levSnIndexOfVar.get();
-  p.searchNeighborhoodWeightUnifFlag = run.levSnWeightUnifFlag.get();
+  p.neighborOffsetTotalSize = run.levNeighborOffsetTotalSize.get();
+  p.neighborOffset = run.levNeighborOffset.get();
+  p.neighborOffsetTI = run.levNeighborOffsetTI.get();
+  p.neighborStart = run.levNeighborStart.get();
+  p.neighborhoodIndex = run.levNeighborhoodIndex.get();
+  p.searchNeighborhoodWeightUnifFlag = run.levSearchNeighborhoodWeightUnifFlag.get();
   p.dataMean = run.levDataMean.get();
   p.tiMean = run.levTiMean.get();
-  p.tiMissingCount = run.levTiNmissing.get();
-  p.tiNodeMissingCount = run.levTiNnodeMissing.get();
-  p.tiNodeMissingFlag = run.levTiMissingFlag.get();
+  p.tiMissingCount = run.levTiMissingCount.get();
+  p.tiNodeMissingCount = run.levTiNodeMissingCount.get();
+  p.tiNodeMissingFlag = run.levTiNodeMissingFlag.get();
   p.simShiftX = run.levSimShift[0].get();
   p.simShiftY = run.levSimShift[1].get();
   p.simShiftZ = run.levSimShift[2].get();

@@ -104,10 +104,10 @@ int addConnectingPaths(PyramidRun &run) {
       bool nearData = false;
       const int *st = run.levNodeStatus[l] + v * nxyz;
       for (int64_t j = 0; j < nxyz && !nearData; j++) nearData = st[j] < 1;
-      run.levSnWeightUnifFlag[l][pos] = (snp[run.levSnIndexOfVar[l][pos]].power == 0.0 &&
-                                         (run.levConditioningWeightFactor[l][pos] == 1.0 || !nearData))
-                                            ? TRUE
-                                            : FALSE;
+      run.levSearchNeighborhoodWeightUnifFlag[l][pos] = (snp[run.levNeighborhoodIndex[l][pos]].power == 0.0 &&
+                                                         (run.levConditioningWeightFactor[l][pos] == 1.0 || !nearData))
+                                                            ? TRUE
+                                                            : FALSE;
     }
   }
   ZARNFree(run.levelSequence);
@@ -133,8 +133,9 @@ void remeasureSimGridSlots(PyramidRun &run) {
     const int64_t nxyz = img->grid->nxyz;
     const real *v = img->var + run.varOffset(l) * nxyz;
     for (int t = 0; t < run.nti; t++) {
-      if (!run.simGridTi(t) || run.levTiMissingFlag[l] == nullptr || run.levTiMissingFlag[l][t] == nullptr) continue;
-      BOOLEAN *flag = run.levTiMissingFlag[l][t];
+      if (!run.simGridTi(t) || run.levTiNodeMissingFlag[l] == nullptr || run.levTiNodeMissingFlag[l][t] == nullptr)
+        continue;
+      BOOLEAN *flag = run.levTiNodeMissingFlag[l][t];
       int count = 0;
       for (int64_t i = 0; i < nxyz; i++) {
         bool missing = false;
@@ -143,7 +144,7 @@ void remeasureSimGridSlots(PyramidRun &run) {
         flag[i] = TRUE;
         count++;
       }
-      run.levTiNnodeMissing[l][t] = count;
+      run.levTiNodeMissingCount[l][t] = count;
     }
   }
 }

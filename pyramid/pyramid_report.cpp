@@ -112,7 +112,7 @@ void Report::geometry() {
     for (int l = 0; l <= n; l++) {
       const ZARN_GRID *g = r_.levTrainImage[l][t].grid;
       const int npp = r_.levNpostProcessingPathMax[l];
-      const double msf = r_.levTiMaxScanFraction[l][t];
+      const double msf = r_.levMaxScanFraction[l][t];
       if (l < n) {
         fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | ", t, l, g->nx,
                 g->ny, g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.levTiShift[0][l][t], r_.levTiShift[1][l][t],
@@ -122,7 +122,7 @@ void Report::geometry() {
                 g->nz, r_.levNvar[l], npp);
       }
       if (npp > 0)
-        fprintf(f_, "%4.2E (%4.2E)\n", msf, r_.levTiPpMaxScanFraction[l][t]);
+        fprintf(f_, "%4.2E (%4.2E)\n", msf, r_.levPostProcessingMaxScanFraction[l][t]);
       else
         fprintf(f_, "%4.2E (-)\n", msf);
     }
@@ -140,8 +140,9 @@ void Report::fullLine(const StepParameters &st, const StepParameters *pp, int l,
     fprintf(f_, "  %3d (%2d) %-2s:  ", k, ov, ev);
   else
     fprintf(f_, "  %3d (%2d):  ", k, ov);
-  fprintf(f_, "%2d %2d | %2d | %4.2E  %3d  %4.2E | ", r_.levDistanceType[l][k], r_.levRelativeDistanceFlag[l][k] ? 1 : 0,
-          r_.levSnIndexOfVar[l][k], st.threshold[l][k], st.count[l][k], st.density[l][k]);
+  fprintf(f_, "%2d %2d | %2d | %4.2E  %3d  %4.2E | ", r_.levDistanceType[l][k],
+          r_.levRelativeDistanceFlag[l][k] ? 1 : 0, r_.levNeighborhoodIndex[l][k], st.threshold[l][k], st.count[l][k],
+          st.density[l][k]);
   if (pp != nullptr && r_.levNpostProcessingPathMax[l] > 0)
     fprintf(f_, "PP: %4.2E  %3d  %4.2E\n", pp->threshold[l][k], pp->count[l][k], pp->density[l][k]);
   else
