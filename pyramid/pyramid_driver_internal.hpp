@@ -46,16 +46,19 @@ int levelTeamSize(int nth, int64_t entries);
 
 // What one level simulator call reads of level l, gathered once per run, by the names of the
 // level simulators' records.
-#define ZARN_LEVEL_VIEW(X)                   \
+#define ZARN_LEVEL_VIEW(X)      \
+  X(ZARN_IMAGE *, hxImage)      \
+  X(ZARN_IMAGE *, hyImage)      \
+  X(ZARN_IMAGE *, hzImage)      \
+  X(ZARN_IMAGE *, azimuthImage) \
+  X(ZARN_IMAGE *, dipImage)     \
+  X(ZARN_IMAGE *, plungeImage)  \
+  ZARN_LEVEL_VIEW_OWN(X)
+// Those the run holds in its level tables of the same names.
+#define ZARN_LEVEL_VIEW_OWN(X)               \
   X(ZARN_IMAGE *, trainImage)                \
   X(ZARN_IMAGE *, simImage)                  \
   X(ZARN_IMAGE *, pdfTrainImage)             \
-  X(ZARN_IMAGE *, hxImage)                   \
-  X(ZARN_IMAGE *, hyImage)                   \
-  X(ZARN_IMAGE *, hzImage)                   \
-  X(ZARN_IMAGE *, azimuthImage)              \
-  X(ZARN_IMAGE *, dipImage)                  \
-  X(ZARN_IMAGE *, plungeImage)               \
   X(int, npostProcessingPathMax)             \
   ZARN_LEVEL_DISTANCE(X)                     \
   X(double *, maxScanFraction)               \
@@ -110,27 +113,37 @@ struct PyramidRun : simdrv::RunBase {
   WorkArray<int> npyramidVar;
 
   // per level (n + 1 entries)
-  WorkArray<int> levNvar, levNdata, levNeighborOffsetTotalSize;
-  PointerTable<int> levOriginalVarIndex, levNodeStatus;
+  WorkArray<int> levNvar, levNdata;
+  PointerTable<int> levOriginalVarIndex;
   PointerTable<real> levDataValue;
-  WorkArray<ZARN_IMAGE *> levSimImage, levTrainImage, levPdfTrainImage, levMaskImage;
+  WorkArray<ZARN_IMAGE *> levMaskImage;
   WorkArray<ZARN_IMAGE *> levHomothety[3], levRotation[3];
-  WorkArray<int **> levTiMissingCount;
-  PointerTable<int> levTiNodeMissingCount;
-  WorkArray<BOOLEAN **> levTiNodeMissingFlag;
-  WorkArray<real **> levTiMean;
-  PointerTable<real> levTiValueRangeMax, levTiValueMin, levTiValueMax, levDataMean;
-  WorkArray<ZARN_SEARCHNEIGHBORHOOD *> levSearchNeighborhood;
-  PointerTable<int> levNeighborStart, levNeighborOffset, levNeighborhoodIndex;
-  WorkArray<int **> levNeighborOffsetTI;
-  PointerTable<BOOLEAN> levSearchNeighborhoodWeightUnifFlag;
-  PointerTable<real> levConditioningWeightFactor;
-  PointerTable<double> levMaxPropInequalityNode;
-  WorkArray<int> levPathLength, levNpathInformed, levNpathStepA, levPathStepBStart, levNpathStepB;
-  PointerTable<int> levPath;
-  WorkArray<int> levVectorPathLength, levNvectorPathInformed, levNvectorPathStepA, levVectorPathStepBStart,
-      levNvectorPathStepB;
-  PointerTable<int> levVectorPath;
+  PointerTable<real> levTiValueRangeMax, levTiValueMin, levTiValueMax;
+  WorkArray<int> levNpathInformed, levNpathStepA, levPathStepBStart, levNpathStepB;
+  WorkArray<int> levNvectorPathInformed, levNvectorPathStepA, levVectorPathStepBStart, levNvectorPathStepB;
+  // the arrays of every level the level simulators take, by the names of their records
+  struct LevelTables {
+    WorkArray<ZARN_IMAGE *> simImage, trainImage, pdfTrainImage;
+    PointerTable<int> nodeStatus;
+    WorkArray<int **> tiMissingCount;
+    PointerTable<int> tiNodeMissingCount;
+    WorkArray<BOOLEAN **> tiNodeMissingFlag;
+    WorkArray<real **> tiMean;
+    PointerTable<real> dataMean;
+    WorkArray<ZARN_SEARCHNEIGHBORHOOD *> searchNeighborhood;
+    WorkArray<int> neighborOffsetTotalSize;
+    PointerTable<int> neighborStart, neighborOffset, neighborhoodIndex;
+    WorkArray<int **> neighborOffsetTI;
+    PointerTable<BOOLEAN> searchNeighborhoodWeightUnifFlag;
+    PointerTable<real> conditioningWeightFactor;
+    PointerTable<double> maxPropInequalityNode;
+    WorkArray<int> pathLength, vectorPathLength;
+    PointerTable<int> path, vectorPath;
+    PointerTable<BOOLEAN> relativeDistanceFlag;
+    PointerTable<int> distanceType;
+    PointerTable<double> powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction;
+    WorkArray<int> npostProcessingPathMax;
+  } lev;
 
   // per reduction step (n entries)
   PointerTable<real> levWeight[3];
@@ -140,10 +153,6 @@ struct PyramidRun : simdrv::RunBase {
   PointerTable<int> levSimFineToCoarse, levSimCoarseToFine;
 
   // per-level simulation parameters
-  PointerTable<BOOLEAN> levRelativeDistanceFlag;
-  PointerTable<int> levDistanceType;
-  PointerTable<double> levPowerLpDistance, levPowerLpDistanceInv, levMaxScanFraction, levPostProcessingMaxScanFraction;
-  WorkArray<int> levNpostProcessingPathMax;
   StepParameters stepAC, stepBC, stepAS, stepBS, ppStepAS, ppStepBS, allLevel, ppAllLevel;
 
   // category order of the variables of categorical-to-continuous pyramids

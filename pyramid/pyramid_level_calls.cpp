@@ -71,39 +71,13 @@ int buildLevelViews(PyramidRun &run) {
     return err;
   for (int l = 0; l <= n; l++) {
     LevelView &v = run.levView[l];
-    v.trainImage = run.levTrainImage[l];
-    v.simImage = run.levSimImage[l];
-    v.pdfTrainImage = run.levPdfTrainImage[l];
+    ZARN_COPY_ARGS_AT(v, run.lev, l, ZARN_LEVEL_VIEW_OWN);
     v.hxImage = run.levHomothety[0][l];
     v.hyImage = run.levHomothety[1][l];
     v.hzImage = run.levHomothety[2][l];
     v.azimuthImage = run.levRotation[0][l];
     v.dipImage = run.levRotation[1][l];
     v.plungeImage = run.levRotation[2][l];
-    v.npostProcessingPathMax = run.levNpostProcessingPathMax[l];
-    v.distanceType = run.levDistanceType[l];
-    v.relativeDistanceFlag = run.levRelativeDistanceFlag[l];
-    v.powerLpDistance = run.levPowerLpDistance[l];
-    v.powerLpDistanceInv = run.levPowerLpDistanceInv[l];
-    v.maxScanFraction = run.levMaxScanFraction[l];
-    v.postProcessingMaxScanFraction = run.levPostProcessingMaxScanFraction[l];
-    v.conditioningWeightFactor = run.levConditioningWeightFactor[l];
-    v.maxPropInequalityNode = run.levMaxPropInequalityNode[l];
-    v.nodeStatus = run.levNodeStatus[l];
-    v.path = run.levPath[l];
-    v.vectorPath = run.levVectorPath[l];
-    v.searchNeighborhood = run.levSearchNeighborhood[l];
-    v.neighborOffsetTotalSize = run.levNeighborOffsetTotalSize[l];
-    v.neighborOffset = run.levNeighborOffset[l];
-    v.neighborOffsetTI = run.levNeighborOffsetTI[l];
-    v.neighborStart = run.levNeighborStart[l];
-    v.neighborhoodIndex = run.levNeighborhoodIndex[l];
-    v.searchNeighborhoodWeightUnifFlag = run.levSearchNeighborhoodWeightUnifFlag[l];
-    v.dataMean = run.levDataMean[l];
-    v.tiMean = run.levTiMean[l];
-    v.tiMissingCount = run.levTiMissingCount[l];
-    v.tiNodeMissingCount = run.levTiNodeMissingCount[l];
-    v.tiNodeMissingFlag = run.levTiNodeMissingFlag[l];
   }
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = run.in->pyramidGeneralParameters;
   for (int s = 0; s < n; s++) {
@@ -145,8 +119,8 @@ inline int transformTwin(const PyramidRun &run) { return run.varTransform ? 1 : 
 
 // The team of a call that simulates the path of level l from its step-B start to its end.
 int stepBTeam(const PyramidRun &run, int l) {
-  const int64_t entries = run.vector ? run.levVectorPathLength[l] - run.levVectorPathStepBStart[l]
-                                     : run.levPathLength[l] - run.levPathStepBStart[l];
+  const int64_t entries = run.vector ? run.lev.vectorPathLength[l] - run.levVectorPathStepBStart[l]
+                                     : run.lev.pathLength[l] - run.levPathStepBStart[l];
   return levelTeamSize(run.nth, entries);
 }
 
@@ -156,28 +130,18 @@ void levelArgs(SingleLevelArgs &p, PyramidRun &run, const LevelView &v, const St
   p.simInput = run.in;
   ZARN_COPY_ARGS(p, v, ZARN_LEVEL_VIEW);
   ZARN_COPY_ARGS(p, s, ZARN_LEVEL_STEP);
-  p.hxValue = run.hValue[0];
-  p.hyValue = run.hValue[1];
-  p.hzValue = run.hValue[2];
-  p.azimuthValue = run.aValue[0];
-  p.dipValue = run.aValue[1];
-  p.plungeValue = run.aValue[2];
+  simdrv::setTransformValues(p, run);
   p.nsearchNeighborhood = run.nsn;
-  p.simGridAsTiAnyFlag = run.simGridAsTiAny ? TRUE : FALSE;
-  p.randContext = run.rc.get();
-  p.seedReal = seed;
   p.nnodeDone = &run.nsimulationStepDone;
   p.nnodeTotal = run.nsimulationStep;
-  p.report = run.report;
-  p.progressMonitor = run.pm;
-  p.progressCallback = run.cb;
+  simdrv::setRunTail(p, run, seed);
 }
 
 // The path of level l from its step-B start to its end.
 void stepBPath(SingleLevelArgs &p, const PyramidRun &run, int l) {
-  p.pathLength = run.levPathLength[l];
+  p.pathLength = run.lev.pathLength[l];
   p.pathStart = run.levPathStepBStart[l];
-  p.vectorPathLength = run.levVectorPathLength[l];
+  p.vectorPathLength = run.lev.vectorPathLength[l];
   p.vectorPathStart = run.levVectorPathStepBStart[l];
 }
 
@@ -270,66 +234,35 @@ int callAllLevel(PyramidRun &run, int seed) {
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   AllLevelArgs p{};
   p.simInput = run.in;
-  p.trainImage = run.levTrainImage.get();
-  p.simImage = run.levSimImage.get();
+  ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_VIEW_OWN);
   p.errorImage = run.map[1].img;
   p.tiGridNodeIndexImage = run.map[2].img;
   p.tiIndexImage = run.map[3].img;
-  p.pdfTrainImage = run.levPdfTrainImage.get();
   p.hxImage = run.levHomothety[0].get();
   p.hyImage = run.levHomothety[1].get();
   p.hzImage = run.levHomothety[2].get();
-  p.hxValue = run.hValue[0];
-  p.hyValue = run.hValue[1];
-  p.hzValue = run.hValue[2];
   p.azimuthImage = run.levRotation[0].get();
   p.dipImage = run.levRotation[1].get();
   p.plungeImage = run.levRotation[2].get();
-  p.azimuthValue = run.aValue[0];
-  p.dipValue = run.aValue[1];
-  p.plungeValue = run.aValue[2];
-  p.npostProcessingPathMax = run.levNpostProcessingPathMax.get();
-  p.distanceType = run.levDistanceType.get();
-  p.relativeDistanceFlag = run.levRelativeDistanceFlag.get();
-  p.powerLpDistance = run.levPowerLpDistance.get();
-  p.powerLpDistanceInv = run.levPowerLpDistanceInv.get();
-  p.maxScanFraction = run.levMaxScanFraction.get();
-  p.postProcessingMaxScanFraction = run.levPostProcessingMaxScanFraction.get();
+  simdrv::setTransformValues(p, run);
   p.distanceThreshold = run.allLevel.threshold.get();
   p.postProcessingDistanceThreshold = run.ppAllLevel.threshold.get();
   p.nneighboringNode = run.allLevel.count.get();
   p.postProcessingNneighboringNode = run.ppAllLevel.count.get();
   p.neighboringNodeDensity = run.allLevel.density.get();
   p.postProcessingNeighboringNodeDensity = run.ppAllLevel.density.get();
-  p.conditioningWeightFactor = run.levConditioningWeightFactor.get();
-  p.maxPropInequalityNode = run.levMaxPropInequalityNode.get();
-  p.nodeStatus = run.levNodeStatus.get();
   p.inequalityDataFlag = run.inequality ? TRUE : FALSE;
   p.ineqMin = run.ineqMin.get();
   p.ineqMax = run.ineqMax.get();
-  p.pathLength = run.levPathLength.get();
-  p.path = run.levPath.get();
+  p.pathLength = run.lev.pathLength.get();
   p.pathStart = run.levPathStepBStart.get();
-  p.vectorPathLength = run.levVectorPathLength.get();
-  p.vectorPath = run.levVectorPath.get();
+  p.vectorPathLength = run.lev.vectorPathLength.get();
   p.vectorPathStart = run.levVectorPathStepBStart.get();
   p.nlevelSequence = run.totalOneByOne;
   p.nlevelSequenceVector = run.totalVector;
   p.levelSequence = run.levelSequence;
   p.levelSequenceVector = run.vectorLevelSequence;
   p.nsearchNeighborhood = run.nsn;
-  p.searchNeighborhood = run.levSearchNeighborhood.get();
-  p.neighborOffsetTotalSize = run.levNeighborOffsetTotalSize.get();
-  p.neighborOffset = run.levNeighborOffset.get();
-  p.neighborOffsetTI = run.levNeighborOffsetTI.get();
-  p.neighborStart = run.levNeighborStart.get();
-  p.neighborhoodIndex = run.levNeighborhoodIndex.get();
-  p.searchNeighborhoodWeightUnifFlag = run.levSearchNeighborhoodWeightUnifFlag.get();
-  p.dataMean = run.levDataMean.get();
-  p.tiMean = run.levTiMean.get();
-  p.tiMissingCount = run.levTiMissingCount.get();
-  p.tiNodeMissingCount = run.levTiNodeMissingCount.get();
-  p.tiNodeMissingFlag = run.levTiNodeMissingFlag.get();
   p.simShiftX = run.levSimShift[0].get();
   p.simShiftY = run.levSimShift[1].get();
   p.simShiftZ = run.levSimShift[2].get();
@@ -340,12 +273,7 @@ int callAllLevel(PyramidRun &run, int seed) {
   p.tiShiftZ = run.levTiShift[2].get();
   p.tiFineToCoarse = run.levTiFineToCoarse.get();
   p.tiCoarseToFine = run.levTiCoarseToFine.get();
-  p.simGridAsTiAnyFlag = run.simGridAsTiAny ? TRUE : FALSE;
-  p.randContext = run.rc.get();
-  p.seedReal = seed;
-  p.report = run.report;
-  p.progressMonitor = run.pm;
-  p.progressCallback = run.cb;
+  simdrv::setRunTail(p, run, seed);
   return f(p, levelTeamSize(run.nth, run.nsimulationStep));
 }
 

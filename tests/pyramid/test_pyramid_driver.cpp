@@ -291,8 +291,8 @@ TEST(PyramidDriverPreparation, CategoryOrderOfACategoricalToContinuousPyramid) {
     ASSERT_EQ(zarn::detail::pyrdrv::prepareLevelZero(run), 0);
     EXPECT_EQ(run.categoryOrder, continuousType);
     // node by node, the training images' counts of incomplete nodes are not needed
-    EXPECT_EQ(run.levTiNodeMissingCount[0], nullptr);
-    EXPECT_EQ(run.levTiNodeMissingFlag[0], nullptr);
+    EXPECT_EQ(run.lev.tiNodeMissingCount[0], nullptr);
+    EXPECT_EQ(run.lev.tiNodeMissingFlag[0], nullptr);
     if (!continuousType) {
       EXPECT_EQ(run.categoryNewIndex.get(), nullptr);
       EXPECT_EQ(run.tiCategoryIndex.get(), nullptr);
