@@ -6,6 +6,7 @@
 #include "core/arg_table.hpp"
 #include "core/warn.hpp"
 #include "nodecore/kernel_setup.hpp"
+#include "pyramid/level_sim_internal.hpp"
 #include "pyramid/level_window.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
@@ -170,28 +171,18 @@
   ZARN_ARGS_RANDOM(X)                                \
   ZARN_ARGS_REPORT(X)
 
-// The entries of the list given per level that a level's kernel arguments take, and those of
-// its settings.
-#define ZARN_LEVEL_ALL_OWN(X)                      \
-  X(ZARN_IMAGE *, trainImage)                      \
-  X(ZARN_IMAGE *, simImage)                        \
-  X(ZARN_IMAGE *, hxImage)                         \
-  X(ZARN_IMAGE *, hyImage)                         \
-  X(ZARN_IMAGE *, hzImage)                         \
-  X(ZARN_IMAGE *, azimuthImage)                    \
-  X(ZARN_IMAGE *, dipImage)                        \
-  X(ZARN_IMAGE *, plungeImage)                     \
-  X(int *, nodeStatus)                             \
-  ZARN_ARGS_PATHS(X)                               \
-  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
-  X(int, neighborOffsetTotalSize)                  \
-  ZARN_ARGS_OFFSETS(X)                             \
-  ZARN_ARGS_MEANS(X)                               \
-  ZARN_ARGS_MISSING(X)
+// The entries of the list given per level that a level's kernel arguments take besides the
+// arrays a level simulator takes of its level, and those of its settings.
+#define ZARN_LEVEL_ALL_OWN(X)    \
+  ZARN_LEVEL_KERNEL_OWN(X)       \
+  ZARN_LEVEL_TRANSFORM_IMAGES(X) \
+  X(int, pathLength)             \
+  X(int, pathStart)              \
+  X(int, vectorPathLength)       \
+  X(int, vectorPathStart)
 #define ZARN_LEVEL_ALL_SETTINGS(X) \
-  X(ZARN_IMAGE *, pdfTrainImage)   \
-  ZARN_LEVEL_SEARCH(X)             \
-  X(double *, maxPropInequalityNode)
+  ZARN_LEVEL_SETTINGS_OWN(X)       \
+  ZARN_LEVEL_STEP(X)
 // The output maps and the inequality data, which only level 0 takes.
 #define ZARN_LEVEL_ALL_MAPS(X)          \
   X(ZARN_IMAGE *, errorImage)           \

@@ -275,17 +275,30 @@ int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArg
   return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
 }
 
+namespace {
+
+// The conditioning level of either exported list, which share the names of its parts, with the
+// node maps and the neighbourhood entry count of the direction.
+CondLevel condLevelOf(CondLevel c, int *nodeMap, int **tiNodeMap, ZARN_SEARCHNEIGHBORHOOD *sn, int nentry) {
+  c.nodeMap = nodeMap;
+  c.tiNodeMap = tiNodeMap;
+  c.searchNeighborhood = sn;
+  c.neighborOffsetTotalSize = nentry;
+  return c;
+}
+
+}  // namespace
+#define ZARN_COND_LEVEL_OF(nodeMap, tiNodeMap, nentry)                                              \
+  condLevelOf(CondLevel::of(ZARN_ARGS(ZARN_LEVEL_REDUCTION), ZARN_ARGS(ZARN_LEVEL_TI_SHIFTS),       \
+                            ZARN_ARGS(ZARN_LEVEL_COND_DISTANCE), ZARN_ARGS(ZARN_LEVEL_COND_STATUS), \
+                            ZARN_ARGS(ZARN_LEVEL_COND_MEASURES)),                                   \
+              nodeMap, tiNodeMap, condSearchNeighborhood, nentry)
+
 // The exported lists, by position into the records of the names below.
 CondToCoarseArgs condToCoarseOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
   CondToCoarseArgs r{};
   r.level = SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_HEAD), ZARN_ARGS(ZARN_LEVEL_TAIL));
-  r.cond = CondLevel::of(ZARN_ARGS(ZARN_LEVEL_REDUCTION), ZARN_ARGS(ZARN_LEVEL_TI_SHIFTS),
-                         ZARN_ARGS(ZARN_LEVEL_COND_DISTANCE), ZARN_ARGS(ZARN_LEVEL_COND_STATUS),
-                         ZARN_ARGS(ZARN_LEVEL_COND_MEASURES));
-  r.cond.nodeMap = fineToCoarseNodeMap;
-  r.cond.tiNodeMap = tiFineToCoarseNodeMap;
-  r.cond.searchNeighborhood = condSearchNeighborhood;
-  r.cond.neighborOffsetTotalSize = condNsearchNeighborhood;
+  r.cond = ZARN_COND_LEVEL_OF(fineToCoarseNodeMap, tiFineToCoarseNodeMap, condNsearchNeighborhood);
   return r;
 }
 
@@ -294,13 +307,7 @@ CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
   r.level = SingleLevelArgs::of(simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
                                 ZARN_ARGS(ZARN_LEVEL_SETTINGS), nullptr, nskipPath, nskipCheck, nodeStatus, FALSE,
                                 nullptr, nullptr, ZARN_ARGS(ZARN_LEVEL_PATHS), ZARN_ARGS(ZARN_LEVEL_TAIL));
-  r.cond = CondLevel::of(ZARN_ARGS(ZARN_LEVEL_REDUCTION), ZARN_ARGS(ZARN_LEVEL_TI_SHIFTS),
-                         ZARN_ARGS(ZARN_LEVEL_COND_DISTANCE), ZARN_ARGS(ZARN_LEVEL_COND_STATUS),
-                         ZARN_ARGS(ZARN_LEVEL_COND_MEASURES));
-  r.cond.nodeMap = coarseToFineNodeMap;
-  r.cond.tiNodeMap = tiCoarseToFineNodeMap;
-  r.cond.searchNeighborhood = condSearchNeighborhood;
-  r.cond.neighborOffsetTotalSize = condSearchNeighborhoodOffsetSize;
+  r.cond = ZARN_COND_LEVEL_OF(coarseToFineNodeMap, tiCoarseToFineNodeMap, condSearchNeighborhoodOffsetSize);
   r.cond.maxPropInequalityNode = condMaxPropInequalityNode;
   r.cond.inequalityDataFlag = condInequalityDataFlag;
   r.cond.ineqMin = condInequalityMin;

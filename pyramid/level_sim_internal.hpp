@@ -190,6 +190,36 @@
   X(int, nnodeTotal)            \
   ZARN_ARGS_REPORT(X)
 
+// What a level simulator takes of one level among the arrays kept per level: the kernel
+// arguments (images, statuses, paths, neighbourhoods and training-image measures), the transform
+// images, and the level's settings.
+#define ZARN_LEVEL_KERNEL_OWN(X)                   \
+  X(ZARN_IMAGE *, trainImage)                      \
+  X(ZARN_IMAGE *, simImage)                        \
+  X(int *, nodeStatus)                             \
+  X(int *, path)                                   \
+  X(int *, vectorPath)                             \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
+  X(int, neighborOffsetTotalSize)                  \
+  ZARN_ARGS_OFFSETS(X)                             \
+  ZARN_ARGS_MEANS(X)                               \
+  ZARN_ARGS_MISSING(X)
+#define ZARN_LEVEL_TRANSFORM_IMAGES(X) \
+  X(ZARN_IMAGE *, hxImage)             \
+  X(ZARN_IMAGE *, hyImage)             \
+  X(ZARN_IMAGE *, hzImage)             \
+  X(ZARN_IMAGE *, azimuthImage)        \
+  X(ZARN_IMAGE *, dipImage)            \
+  X(ZARN_IMAGE *, plungeImage)
+#define ZARN_LEVEL_SETTINGS_OWN(X)           \
+  X(ZARN_IMAGE *, pdfTrainImage)             \
+  X(int, npostProcessingPathMax)             \
+  ZARN_LEVEL_DISTANCE(X)                     \
+  X(double *, maxScanFraction)               \
+  X(double *, postProcessingMaxScanFraction) \
+  X(real *, conditioningWeightFactor)        \
+  X(double *, maxPropInequalityNode)
+
 // The conditioning level of a conditioned simulator: the reduction factors and the shifts of
 // the training images between the two levels, the conditioning level's images, distance and
 // step settings, skip counts, statuses and inequality data, neighbourhoods and missing counts.

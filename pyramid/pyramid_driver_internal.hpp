@@ -46,36 +46,13 @@ int levelTeamSize(int nth, int64_t entries);
 
 // What one level simulator call reads of level l, gathered once per run, by the names of the
 // level simulators' records.
-#define ZARN_LEVEL_VIEW(X)      \
-  X(ZARN_IMAGE *, hxImage)      \
-  X(ZARN_IMAGE *, hyImage)      \
-  X(ZARN_IMAGE *, hzImage)      \
-  X(ZARN_IMAGE *, azimuthImage) \
-  X(ZARN_IMAGE *, dipImage)     \
-  X(ZARN_IMAGE *, plungeImage)  \
+#define ZARN_LEVEL_VIEW(X)       \
+  ZARN_LEVEL_TRANSFORM_IMAGES(X) \
   ZARN_LEVEL_VIEW_OWN(X)
 // Those the run holds in its level tables of the same names.
-#define ZARN_LEVEL_VIEW_OWN(X)               \
-  X(ZARN_IMAGE *, trainImage)                \
-  X(ZARN_IMAGE *, simImage)                  \
-  X(ZARN_IMAGE *, pdfTrainImage)             \
-  X(int, npostProcessingPathMax)             \
-  ZARN_LEVEL_DISTANCE(X)                     \
-  X(double *, maxScanFraction)               \
-  X(double *, postProcessingMaxScanFraction) \
-  X(real *, conditioningWeightFactor)        \
-  X(double *, maxPropInequalityNode)         \
-  X(int *, path)                             \
-  X(int *, vectorPath)                       \
-  ZARN_ARGS_MEANS(X)                         \
-  ZARN_LEVEL_VIEW_COND(X)
-// What a conditioned call reads of its conditioning level among them.
-#define ZARN_LEVEL_VIEW_COND(X)                    \
-  X(int *, nodeStatus)                             \
-  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
-  X(int, neighborOffsetTotalSize)                  \
-  ZARN_ARGS_OFFSETS(X)                             \
-  ZARN_ARGS_MISSING(X)
+#define ZARN_LEVEL_VIEW_OWN(X) \
+  ZARN_LEVEL_KERNEL_OWN(X)     \
+  ZARN_LEVEL_SETTINGS_OWN(X)
 struct LevelView {
   ZARN_ARG_FIELDS(ZARN_LEVEL_VIEW)
 };

@@ -64,21 +64,64 @@ int levelTeamSize(int nth, int64_t entries) {
   return t < 1 ? 1 : (t < nth ? (int)t : nth);
 }
 
+namespace {
+
+// The arrays of every level of the run and its level sequences, as the all-levels simulators
+// take them (without the random context, seed, report and progress).
+AllLevelArgs levelTables(const PyramidRun &run) {
+  AllLevelArgs p{};
+  p.simInput = run.in;
+  ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_VIEW_OWN);
+  p.errorImage = run.map[1].img;
+  p.tiGridNodeIndexImage = run.map[2].img;
+  p.tiIndexImage = run.map[3].img;
+  p.hxImage = run.levHomothety[0].get();
+  p.hyImage = run.levHomothety[1].get();
+  p.hzImage = run.levHomothety[2].get();
+  p.azimuthImage = run.levRotation[0].get();
+  p.dipImage = run.levRotation[1].get();
+  p.plungeImage = run.levRotation[2].get();
+  simdrv::setTransformValues(p, run);
+  p.distanceThreshold = run.allLevel.threshold.get();
+  p.postProcessingDistanceThreshold = run.ppAllLevel.threshold.get();
+  p.nneighboringNode = run.allLevel.count.get();
+  p.postProcessingNneighboringNode = run.ppAllLevel.count.get();
+  p.neighboringNodeDensity = run.allLevel.density.get();
+  p.postProcessingNeighboringNodeDensity = run.ppAllLevel.density.get();
+  p.inequalityDataFlag = run.inequality ? TRUE : FALSE;
+  p.ineqMin = run.ineqMin.get();
+  p.ineqMax = run.ineqMax.get();
+  p.pathLength = run.lev.pathLength.get();
+  p.pathStart = run.levPathStepBStart.get();
+  p.vectorPathLength = run.lev.vectorPathLength.get();
+  p.vectorPathStart = run.levVectorPathStepBStart.get();
+  p.nlevelSequence = run.totalOneByOne;
+  p.nlevelSequenceVector = run.totalVector;
+  p.levelSequence = run.levelSequence;
+  p.levelSequenceVector = run.vectorLevelSequence;
+  p.nsearchNeighborhood = run.nsn;
+  p.simShiftX = run.levSimShift[0].get();
+  p.simShiftY = run.levSimShift[1].get();
+  p.simShiftZ = run.levSimShift[2].get();
+  p.simFineToCoarse = run.levSimFineToCoarse.get();
+  p.simCoarseToFine = run.levSimCoarseToFine.get();
+  p.tiShiftX = run.levTiShift[0].get();
+  p.tiShiftY = run.levTiShift[1].get();
+  p.tiShiftZ = run.levTiShift[2].get();
+  p.tiFineToCoarse = run.levTiFineToCoarse.get();
+  p.tiCoarseToFine = run.levTiCoarseToFine.get();
+  return p;
+}
+
+}  // namespace
+
 int buildLevelViews(PyramidRun &run) {
   const int n = run.n;
   int err;
   if ((err = checked(run.levView.allocCount(run.L()), run.pm)) || (err = checked(run.stepView.allocCount(n), run.pm)))
     return err;
-  for (int l = 0; l <= n; l++) {
-    LevelView &v = run.levView[l];
-    ZARN_COPY_ARGS_AT(v, run.lev, l, ZARN_LEVEL_VIEW_OWN);
-    v.hxImage = run.levHomothety[0][l];
-    v.hyImage = run.levHomothety[1][l];
-    v.hzImage = run.levHomothety[2][l];
-    v.azimuthImage = run.levRotation[0][l];
-    v.dipImage = run.levRotation[1][l];
-    v.plungeImage = run.levRotation[2][l];
-  }
+  const AllLevelArgs all = levelTables(run);
+  for (int l = 0; l <= n; l++) ZARN_COPY_ARGS_AT(run.levView[l], all, l, ZARN_LEVEL_VIEW);
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = run.in->pyramidGeneralParameters;
   for (int s = 0; s < n; s++) {
     ReductionView &r = run.stepView[s];
@@ -164,7 +207,11 @@ void condLevel(pyramid::CondLevel &q, const LevelView &c, const StepView &sc, co
   q.neighboringNodeDensity = sc.neighboringNodeDensity;
   q.conditioningWeightFactor = c.conditioningWeightFactor;
   q.nskipPath = q.nskipCheck = nskip;
-  ZARN_COPY_ARGS(q, c, ZARN_LEVEL_VIEW_COND);
+  q.nodeStatus = c.nodeStatus;
+  q.searchNeighborhood = c.searchNeighborhood;
+  q.neighborOffsetTotalSize = c.neighborOffsetTotalSize;
+  ZARN_COPY_ARGS(q, c, ZARN_ARGS_OFFSETS);
+  ZARN_COPY_ARGS(q, c, ZARN_ARGS_MISSING);
 }
 
 }  // namespace
@@ -232,47 +279,7 @@ int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed
 int callAllLevel(PyramidRun &run, int seed) {
   const AllLevelFn f = run.sims.allLevel[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
-  AllLevelArgs p{};
-  p.simInput = run.in;
-  ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_VIEW_OWN);
-  p.errorImage = run.map[1].img;
-  p.tiGridNodeIndexImage = run.map[2].img;
-  p.tiIndexImage = run.map[3].img;
-  p.hxImage = run.levHomothety[0].get();
-  p.hyImage = run.levHomothety[1].get();
-  p.hzImage = run.levHomothety[2].get();
-  p.azimuthImage = run.levRotation[0].get();
-  p.dipImage = run.levRotation[1].get();
-  p.plungeImage = run.levRotation[2].get();
-  simdrv::setTransformValues(p, run);
-  p.distanceThreshold = run.allLevel.threshold.get();
-  p.postProcessingDistanceThreshold = run.ppAllLevel.threshold.get();
-  p.nneighboringNode = run.allLevel.count.get();
-  p.postProcessingNneighboringNode = run.ppAllLevel.count.get();
-  p.neighboringNodeDensity = run.allLevel.density.get();
-  p.postProcessingNeighboringNodeDensity = run.ppAllLevel.density.get();
-  p.inequalityDataFlag = run.inequality ? TRUE : FALSE;
-  p.ineqMin = run.ineqMin.get();
-  p.ineqMax = run.ineqMax.get();
-  p.pathLength = run.lev.pathLength.get();
-  p.pathStart = run.levPathStepBStart.get();
-  p.vectorPathLength = run.lev.vectorPathLength.get();
-  p.vectorPathStart = run.levVectorPathStepBStart.get();
-  p.nlevelSequence = run.totalOneByOne;
-  p.nlevelSequenceVector = run.totalVector;
-  p.levelSequence = run.levelSequence;
-  p.levelSequenceVector = run.vectorLevelSequence;
-  p.nsearchNeighborhood = run.nsn;
-  p.simShiftX = run.levSimShift[0].get();
-  p.simShiftY = run.levSimShift[1].get();
-  p.simShiftZ = run.levSimShift[2].get();
-  p.simFineToCoarse = run.levSimFineToCoarse.get();
-  p.simCoarseToFine = run.levSimCoarseToFine.get();
-  p.tiShiftX = run.levTiShift[0].get();
-  p.tiShiftY = run.levTiShift[1].get();
-  p.tiShiftZ = run.levTiShift[2].get();
-  p.tiFineToCoarse = run.levTiFineToCoarse.get();
-  p.tiCoarseToFine = run.levTiCoarseToFine.get();
+  AllLevelArgs p = levelTables(run);
   simdrv::setRunTail(p, run, seed);
   return f(p, levelTeamSize(run.nth, run.nsimulationStep));
 }
