@@ -44,18 +44,25 @@ LevelSimulators ompLevelSimulators();
 // entries, at least one and at most nth; 0 for a serial run (nth 0).
 int levelTeamSize(int nth, int64_t entries);
 
-// What one level simulator call reads of level l, gathered once per run, by the names of the
-// level simulators' records.
+// What one level simulator call reads of its level (and a conditioned call of the conditioning
+// level) in the record of the level tables, by the names of the level simulators' records.
 #define ZARN_LEVEL_VIEW(X)       \
   ZARN_LEVEL_TRANSFORM_IMAGES(X) \
-  ZARN_LEVEL_VIEW_OWN(X)
-// Those the run holds in its level tables of the same names.
-#define ZARN_LEVEL_VIEW_OWN(X) \
-  ZARN_LEVEL_KERNEL_OWN(X)     \
+  ZARN_LEVEL_TABLES(X)
+// Those the run keeps in level tables of the same names.
+#define ZARN_LEVEL_TABLES(X) \
+  ZARN_LEVEL_KERNEL_OWN(X)   \
   ZARN_LEVEL_SETTINGS_OWN(X)
-struct LevelView {
-  ZARN_ARG_FIELDS(ZARN_LEVEL_VIEW)
-};
+#define ZARN_LEVEL_COND_VIEW(X)                    \
+  X(ZARN_IMAGE *, trainImage)                      \
+  X(ZARN_IMAGE *, simImage)                        \
+  ZARN_LEVEL_DISTANCE(X)                           \
+  X(real *, conditioningWeightFactor)              \
+  X(int *, nodeStatus)                             \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
+  X(int, neighborOffsetTotalSize)                  \
+  ZARN_ARGS_OFFSETS(X)                             \
+  ZARN_ARGS_MISSING(X)
 // What a two-level call reads of the reduction from level s to level s + 1.
 struct ReductionView {
   ZARN_ARG_FIELDS(ZARN_COND_REDUCTION)
@@ -154,7 +161,7 @@ struct PyramidRun : simdrv::RunBase {
 
   // realizations
   LevelSimulators sims{};
-  WorkArray<LevelView> levView;
+  pyramid::AllLevelArgs levels{};  // the level tables as the level calls read them
   WorkArray<ReductionView> stepView;
   int realizationSeed = 0, nsimulationStepDone = 0;
   int totalOneByOne = 0, totalVector = 0;
@@ -181,7 +188,7 @@ int writePyramidReport(PyramidRun &run);
 // The saved names and hard values of every level, the output record and images, and the
 // format of the output files.
 int prepareOutputs(PyramidRun &run);
-// The per-level and per-reduction views of the level simulator calls.
+// The record of the level tables and the per-reduction views of the level simulator calls.
 int buildLevelViews(PyramidRun &run);
 // The level simulator calls, each marshalled from the views: the level's maps (NULL when not
 // wanted), skip counts, inequality data and seed. A NULL simulator gives -3623.

@@ -71,7 +71,7 @@ namespace {
 AllLevelArgs levelTables(const PyramidRun &run) {
   AllLevelArgs p{};
   p.simInput = run.in;
-  ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_VIEW_OWN);
+  ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_TABLES);
   p.errorImage = run.map[1].img;
   p.tiGridNodeIndexImage = run.map[2].img;
   p.tiIndexImage = run.map[3].img;
@@ -118,10 +118,8 @@ AllLevelArgs levelTables(const PyramidRun &run) {
 int buildLevelViews(PyramidRun &run) {
   const int n = run.n;
   int err;
-  if ((err = checked(run.levView.allocCount(run.L()), run.pm)) || (err = checked(run.stepView.allocCount(n), run.pm)))
-    return err;
-  const AllLevelArgs all = levelTables(run);
-  for (int l = 0; l <= n; l++) ZARN_COPY_ARGS_AT(run.levView[l], all, l, ZARN_LEVEL_VIEW);
+  if ((err = checked(run.stepView.allocCount(n), run.pm))) return err;
+  run.levels = levelTables(run);
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = run.in->pyramidGeneralParameters;
   for (int s = 0; s < n; s++) {
     ReductionView &r = run.stepView[s];
@@ -167,11 +165,11 @@ int stepBTeam(const PyramidRun &run, int l) {
   return levelTeamSize(run.nth, entries);
 }
 
-// The simulated level of view v and step settings s, with the run's transform values and its
+// Level l of the level tables and its step settings s, with the run's transform values and its
 // random context, progress, report and seed, into the arguments p of a level simulator.
-void levelArgs(SingleLevelArgs &p, PyramidRun &run, const LevelView &v, const StepView &s, int seed) {
+void levelArgs(SingleLevelArgs &p, PyramidRun &run, int l, const StepView &s, int seed) {
   p.simInput = run.in;
-  ZARN_COPY_ARGS(p, v, ZARN_LEVEL_VIEW);
+  ZARN_COPY_ARGS_AT(p, run.levels, l, ZARN_LEVEL_VIEW);
   ZARN_COPY_ARGS(p, s, ZARN_LEVEL_STEP);
   simdrv::setTransformValues(p, run);
   p.nsearchNeighborhood = run.nsn;
@@ -195,23 +193,16 @@ void levelMaps(SingleLevelArgs &p, ZARN_IMAGE *const maps[3]) {
   p.tiIndexImage = maps[2];
 }
 
-// The conditioning level of view c and step settings sc, across the reduction r, with its skip
-// counts.
-void condLevel(pyramid::CondLevel &q, const LevelView &c, const StepView &sc, const ReductionView &r, int nskip) {
+// The conditioning level c of the level tables, its step settings sc, across the reduction r,
+// with its skip counts.
+void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepView &sc, const ReductionView &r,
+               int nskip) {
   ZARN_COPY_ARGS(q, r, ZARN_COND_REDUCTION);
-  q.trainImage = c.trainImage;
-  q.simImage = c.simImage;
-  ZARN_COPY_ARGS(q, c, ZARN_LEVEL_DISTANCE);
+  ZARN_COPY_ARGS_AT(q, run.levels, c, ZARN_LEVEL_COND_VIEW);
   q.distanceThreshold = sc.distanceThreshold;
   q.nneighboringNode = sc.nneighboringNode;
   q.neighboringNodeDensity = sc.neighboringNodeDensity;
-  q.conditioningWeightFactor = c.conditioningWeightFactor;
   q.nskipPath = q.nskipCheck = nskip;
-  q.nodeStatus = c.nodeStatus;
-  q.searchNeighborhood = c.searchNeighborhood;
-  q.neighborOffsetTotalSize = c.neighborOffsetTotalSize;
-  ZARN_COPY_ARGS(q, c, ZARN_ARGS_OFFSETS);
-  ZARN_COPY_ARGS(q, c, ZARN_ARGS_MISSING);
 }
 
 }  // namespace
@@ -222,7 +213,7 @@ int callSingleLevel(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int nskip
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   const bool expansion = run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
   SingleLevelArgs p{};
-  levelArgs(p, run, run.levView[l], stepOf(run.stepBS, &run.ppStepBS, l), seed);
+  levelArgs(p, run, l, stepOf(run.stepBS, &run.ppStepBS, l), seed);
   levelMaps(p, maps);
   p.nskipPath = nskipPath;
   p.nskipCheck = 0;
@@ -238,19 +229,18 @@ int callCondToFine(PyramidRun &run, int l, int seed) {
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   CondToFineArgs p{};
   SingleLevelArgs &q = p.level;
-  levelArgs(q, run, run.levView[l], stepOf(run.stepAS, &run.ppStepAS, l), seed);
+  levelArgs(q, run, l, stepOf(run.stepAS, &run.ppStepAS, l), seed);
   q.nskipPath = q.nskipCheck = run.varOffset(l);
   // step A simulates the part of the path after the informed nodes
   q.pathLength = run.levNpathInformed[l] + run.levNpathStepA[l];
   q.pathStart = run.levNpathInformed[l];
   q.vectorPathLength = run.levNvectorPathInformed[l] + run.levNvectorPathStepA[l];
   q.vectorPathStart = run.levNvectorPathInformed[l];
-  const LevelView &c = run.levView[l - 1];
   const ReductionView &r = run.stepView[l - 1];
-  condLevel(p.cond, c, stepOf(run.stepAC, nullptr, l - 1), r, run.varOffset(l - 1));
+  condLevel(p.cond, run, l - 1, stepOf(run.stepAC, nullptr, l - 1), r, run.varOffset(l - 1));
   p.cond.nodeMap = r.simCoarseToFine;
   p.cond.tiNodeMap = r.tiCoarseToFine;
-  p.cond.maxPropInequalityNode = c.maxPropInequalityNode;
+  p.cond.maxPropInequalityNode = run.levels.maxPropInequalityNode[l - 1];
   p.cond.inequalityDataFlag = (l == 1 && run.inequality) ? TRUE : FALSE;
   p.cond.ineqMin = run.ineqMin.get();
   p.cond.ineqMax = run.ineqMax.get();
@@ -262,7 +252,7 @@ int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   CondToCoarseArgs p{};
   SingleLevelArgs &q = p.level;
-  levelArgs(q, run, run.levView[l], stepOf(run.stepBS, &run.ppStepBS, l), seed);
+  levelArgs(q, run, l, stepOf(run.stepBS, &run.ppStepBS, l), seed);
   levelMaps(q, maps);
   q.nskipPath = q.nskipCheck = 0;
   q.inequalityDataFlag = (l == 0 && run.inequality) ? TRUE : FALSE;
@@ -270,7 +260,7 @@ int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed
   q.ineqMax = run.ineqMax.get();
   stepBPath(q, run, l);
   const ReductionView &r = run.stepView[l];
-  condLevel(p.cond, run.levView[l + 1], stepOf(run.stepBC, nullptr, l + 1), r, 0);
+  condLevel(p.cond, run, l + 1, stepOf(run.stepBC, nullptr, l + 1), r, 0);
   p.cond.nodeMap = r.simFineToCoarse;
   p.cond.tiNodeMap = r.tiFineToCoarse;
   return f(p, stepBTeam(run, l));
