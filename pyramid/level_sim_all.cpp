@@ -21,6 +21,7 @@
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
 #include "nodecore/sim_report.hpp"
+#include "nodecore/thread_work.hpp"
 #include "nodecore/variable_transform.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
 #include "pyramid/level_sim_internal.hpp"
@@ -182,21 +183,19 @@ bool sequenceMatches(int nlevel, int nseq, const int *seq, const int *length, in
 
 // One thread's work space: its copy of every level's context, its events, nodes, node bounds,
 // event parts with their transforms and window scratch, and its statistics.
-struct LevelsWorker {
-  ZARN_RANDCONTEXT rc;
+struct LevelsWorker : ThreadWorkBase {
   std::unique_ptr<CoreContext[]> cx;
   std::unique_ptr<Event[]> ev;
   std::unique_ptr<EventBuffers[]> evBuf;
   std::unique_ptr<Node[]> nd;
-  std::unique_ptr<PassStatsStore[]> statsStore;  // its own statistics (threaded walk with a report)
-  std::unique_ptr<PassStats[]> stats;            // per level, the statistics its nodes add to
-  NodeBounds bounds;
-  NodeBoundBuffers boundBuf;
+  // per level, the statistics its nodes add to: its own (threaded walk with a report) or the
+  // level's
+  std::unique_ptr<ThreadStats[]> stats;
+  bool ownStats = false;
   WorkArray<int> intWork, sizeWork, fitWork;
   WorkArray<LevelLagBox> boxWork;
   WorkArray<LagRange> lagWork;
   ChainGeometry geometry;
-  TransformSource source;
   EventParts parts;
   PartsFixedTransform fixedTransform{&parts};
   PartsDrawnTransform drawnTransform{&source, &parts};
@@ -204,13 +203,13 @@ struct LevelsWorker {
   NoTerms noTerms;
 
   // Allocates the work space for the levels lw (their events sized by their set-ups), with
-  // statistics of its own when ownStats; 0, an allocation code or -1000.
-  int alloc(const LevelWork *lw, int nlevel, int maxNvar, bool ownStats, const ZARN_PROGRESSMONITOR *pm) {
+  // statistics of its own when own; 0, an allocation code or -1000.
+  int alloc(const LevelWork *lw, int nlevel, int maxNvar, bool own, const ZARN_PROGRESSMONITOR *pm) {
     cx.reset(new (std::nothrow) CoreContext[nlevel]);
     ev.reset(new (std::nothrow) Event[nlevel]);
     evBuf.reset(new (std::nothrow) EventBuffers[nlevel]);
     nd.reset(new (std::nothrow) Node[nlevel]);
-    stats.reset(new (std::nothrow) PassStats[nlevel]);
+    stats.reset(new (std::nothrow) ThreadStats[nlevel]);
     if (!cx || !ev || !evBuf || !nd || !stats) return -kErrMemoryAllocationMalloc;
     if (int e = aborted(pm)) return e;
     int err;
@@ -223,11 +222,10 @@ struct LevelsWorker {
         (err = lagWork.allocCount(nlevel)) != 0 || (err = fitWork.allocCount((int64_t)nlevel * 6)) != 0)
       return err;
     if (int e = aborted(pm)) return e;
-    if (ownStats) {
-      statsStore.reset(new (std::nothrow) PassStatsStore[nlevel]);
-      if (!statsStore) return -kErrMemoryAllocationMalloc;
+    ownStats = own;
+    if (own) {
       for (int l = 0; l < nlevel; l++)
-        if ((err = statsStore[l].alloc(lw[l].set.nti, stats[l])) != 0) return err;
+        if ((err = stats[l].store.alloc(lw[l].set.nti, stats[l].s)) != 0) return err;
       if (int e = aborted(pm)) return e;
     }
     return 0;
@@ -245,7 +243,7 @@ struct LevelsWorker {
       // the threaded walk reads every level through its claims
       cx[l].claims = claims != nullptr ? claims + l : nullptr;
       cx[l].warnInRegion = inRegion;
-      if (!statsStore) stats[l] = lw[l].set.stats;
+      if (!ownStats) stats[l].s = lw[l].set.stats;
     }
     int *at = intWork.get();
     geometry.lm = lm;
@@ -288,9 +286,9 @@ struct LevelsWorker {
     using S = EveryPassMarginalStats;
     return variableTransform
                ? simulateNode<PartsDrawnTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
-                                                            stats[l], maps, count, drawnTransform, parts)
+                                                            stats[l].s, maps, count, drawnTransform, parts)
                : simulateNode<PartsFixedTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
-                                                            stats[l], maps, count, fixedTransform, parts);
+                                                            stats[l].s, maps, count, fixedTransform, parts);
   }
 };
 
@@ -557,7 +555,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
   struct LevelStats {
     LevelsWorker *worker;
     LevelWork *lw;
-    PassStats &threadStats(int t, int l) const { return worker[t].stats[l]; }
+    PassStats &threadStats(int t, int l) const { return worker[t].stats[l].s; }
     PassStats &stats(int l) const { return lw[l].set.stats; }
     const TiView *ti(int l) const { return lw[l].set.ti.get(); }
   };
