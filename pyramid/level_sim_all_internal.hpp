@@ -1,5 +1,5 @@
-// What the all-levels simulators share with their tests: their argument list, and the
-// candidate window of a node over the training images of every level.
+// What the all-levels simulators share with their callers and tests: their argument lists and
+// record, and the candidate window of a node over the training images of every level.
 #ifndef ZARN_PYRAMID_LEVEL_SIM_ALL_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_ALL_INTERNAL_HPP
 
@@ -171,8 +171,9 @@
   ZARN_ARGS_RANDOM(X)                                \
   ZARN_ARGS_REPORT(X)
 
-// The entries of the list given per level that a level's kernel arguments take besides the
-// arrays a level simulator takes of its level, and those of its settings.
+// The entries of the list given per level that a level's kernel arguments take (those a level
+// simulator takes of its level, the transform images, the path lengths and starts), and those
+// of its settings.
 #define ZARN_LEVEL_ALL_OWN(X)    \
   ZARN_LEVEL_KERNEL_OWN(X)       \
   ZARN_LEVEL_TRANSFORM_IMAGES(X) \
@@ -213,8 +214,8 @@ struct AllLevelArgs {
 
 // Simulates one realization of every level at once: the plain simulator, or with
 // variableTransform its twin that draws homothety and rotation per candidate; serially, or when
-// threaded with nth threads (1 to 1024, else -99) that give the serial result. No exception
-// leaves it: an allocation failure gives -kErrMemoryAllocationMalloc.
+// threaded with nth threads (1 to 1024, else -99) that give the serial result. The exported
+// simulators pass their list to it as it stands.
 int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args);
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).

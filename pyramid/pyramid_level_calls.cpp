@@ -1,6 +1,6 @@
-// The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators,
-// the team of each call, the per-level and per-reduction views gathered once per run, and one
-// marshalling of each argument list.
+// The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators
+// by record, the team of each call, the record of the level tables and the per-reduction views
+// gathered once per run, and the record of each call filled by group from them.
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
