@@ -182,8 +182,8 @@ PyramidRun::~PyramidRun() {
       if (lev.pdfTrainImage.get() != nullptr) deleteImage(lev.pdfTrainImage[l]);
       if (levMaskImage.get() != nullptr) deleteImage(levMaskImage[l]);
       for (int a = 0; a < 3; a++) {
-        if (levHomothety[a].get() != nullptr) deleteImage(levHomothety[a][l]);
-        if (levRotation[a].get() != nullptr) deleteImage(levRotation[a][l]);
+        if (levHomothety(a).get() != nullptr) deleteImage(levHomothety(a)[l]);
+        if (levRotation(a).get() != nullptr) deleteImage(levRotation(a)[l]);
       }
       if (lev.trainImage.get() != nullptr && lev.trainImage[l] != nullptr) {
         for (int t = 0; t < nti; t++)
@@ -236,8 +236,8 @@ int allocateContext(PyramidRun &run) {
       (err = checked(allocFilled(run.levMaskImage, L, noImage), pm)))
     return err;
   for (int a = 0; a < 3; a++)
-    if ((err = checked(allocFilled(run.levHomothety[a], L, noImage), pm)) ||
-        (err = checked(allocFilled(run.levRotation[a], L, noImage), pm)))
+    if ((err = checked(allocFilled(run.levHomothety(a), L, noImage), pm)) ||
+        (err = checked(allocFilled(run.levRotation(a), L, noImage), pm)))
       return err;
   int **const noTable = nullptr;
   if ((err = checked(allocFilled(run.lev.tiMissingCount, L, noTable), pm)) ||
@@ -308,8 +308,8 @@ int prepareLevelZero(PyramidRun &run) {
   run.lev.simImage[0] = run.sim;
   run.lev.trainImage[0] = in->trainImage;
   for (int a = 0; a < 3; a++) {
-    run.levHomothety[a][0] = run.hImage[a];
-    run.levRotation[a][0] = run.aImage[a];
+    run.levHomothety(a)[0] = run.hImage[a];
+    run.levRotation(a)[0] = run.aImage[a];
   }
   run.levMaskImage[0] = in->maskImage;
   run.lev.pdfTrainImage[0] = in->pdfTrainImage;
@@ -369,8 +369,8 @@ int setUpPyramid(PyramidRun &run) {
       run.levTiValueMax.get(), run.lev.simImage.get(), run.levSimShift[0].get(), run.levSimShift[1].get(),
       run.levSimShift[2].get(), run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.lev.dataMean.get(),
       run.lev.nodeStatus.get(), run.levNdata.get(), run.levMaskImage.get(), run.lev.pdfTrainImage.get(),
-      run.levHomothety[0].get(), run.levHomothety[1].get(), run.levHomothety[2].get(), run.levRotation[0].get(),
-      run.levRotation[1].get(), run.levRotation[2].get(), TRUE, pm, cb, run.nth);
+      run.levHomothety(0).get(), run.levHomothety(1).get(), run.levHomothety(2).get(), run.levRotation(0).get(),
+      run.levRotation(1).get(), run.levRotation(2).get(), TRUE, pm, cb, run.nth);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 
@@ -378,11 +378,11 @@ int setUpPyramid(PyramidRun &run) {
   const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.nth);
   const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.nth);
   for (int l = 0; l <= n; l++) {
-    err = homothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety[0][l], run.levHomothety[1][l],
-                         run.levHomothety[2][l], pm, cb, run.nth);
+    err = homothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety(0)[l], run.levHomothety(1)[l],
+                         run.levHomothety(2)[l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
-    err = rotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation[0][l], run.levRotation[1][l],
-                        run.levRotation[2][l], pm, cb, run.nth);
+    err = rotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation(0)[l], run.levRotation(1)[l],
+                        run.levRotation(2)[l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
   }
   err = ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2], pm, cb);

@@ -45,13 +45,10 @@ LevelSimulators ompLevelSimulators();
 int levelTeamSize(int nth, int64_t entries);
 
 // What one level simulator call reads of its level (and a conditioned call of the conditioning
-// level) in the record of the level tables, by the names of the level simulators' records.
+// level) in the run's level tables, by the names of the level simulators' records.
 #define ZARN_LEVEL_VIEW(X)       \
   ZARN_LEVEL_TRANSFORM_IMAGES(X) \
-  ZARN_LEVEL_TABLES(X)
-// Those the run keeps in level tables of the same names.
-#define ZARN_LEVEL_TABLES(X) \
-  ZARN_LEVEL_KERNEL_OWN(X)   \
+  ZARN_LEVEL_KERNEL_OWN(X)       \
   ZARN_LEVEL_SETTINGS_OWN(X)
 #define ZARN_LEVEL_COND_VIEW(X)                    \
   X(ZARN_IMAGE *, trainImage)                      \
@@ -101,13 +98,13 @@ struct PyramidRun : simdrv::RunBase {
   PointerTable<int> levOriginalVarIndex;
   PointerTable<real> levDataValue;
   WorkArray<ZARN_IMAGE *> levMaskImage;
-  WorkArray<ZARN_IMAGE *> levHomothety[3], levRotation[3];
   PointerTable<real> levTiValueRangeMax, levTiValueMin, levTiValueMax;
   WorkArray<int> levNpathInformed, levNpathStepA, levPathStepBStart, levNpathStepB;
   WorkArray<int> levNvectorPathInformed, levNvectorPathStepA, levVectorPathStepBStart, levNvectorPathStepB;
   // the arrays of every level the level simulators take, by the names of their records
   struct LevelTables {
     WorkArray<ZARN_IMAGE *> simImage, trainImage, pdfTrainImage;
+    WorkArray<ZARN_IMAGE *> hxImage, hyImage, hzImage, azimuthImage, dipImage, plungeImage;
     PointerTable<int> nodeStatus;
     WorkArray<int **> tiMissingCount;
     PointerTable<int> tiNodeMissingCount;
@@ -128,6 +125,12 @@ struct PyramidRun : simdrv::RunBase {
     PointerTable<double> powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction;
     WorkArray<int> npostProcessingPathMax;
   } lev;
+  // The homothety ratio images of the levels along axis a (x, y, z), and their rotation angle
+  // images (azimuth, dip, plunge).
+  WorkArray<ZARN_IMAGE *> &levHomothety(int a) { return a == 0 ? lev.hxImage : a == 1 ? lev.hyImage : lev.hzImage; }
+  WorkArray<ZARN_IMAGE *> &levRotation(int a) {
+    return a == 0 ? lev.azimuthImage : a == 1 ? lev.dipImage : lev.plungeImage;
+  }
 
   // per reduction step (n entries)
   PointerTable<real> levWeight[3];
@@ -161,7 +164,6 @@ struct PyramidRun : simdrv::RunBase {
 
   // realizations
   LevelSimulators sims{};
-  pyramid::AllLevelArgs levels{};  // the level tables as the level calls read them
   WorkArray<ReductionView> stepView;
   int realizationSeed = 0, nsimulationStepDone = 0;
   int totalOneByOne = 0, totalVector = 0;
@@ -188,7 +190,7 @@ int writePyramidReport(PyramidRun &run);
 // The saved names and hard values of every level, the output record and images, and the
 // format of the output files.
 int prepareOutputs(PyramidRun &run);
-// The record of the level tables and the per-reduction views of the level simulator calls.
+// The per-reduction views of the level simulator calls.
 int buildLevelViews(PyramidRun &run);
 // The level simulator calls, each marshalled from the views: the level's maps (NULL when not
 // wanted), skip counts, inequality data and seed. A NULL simulator gives -3623.

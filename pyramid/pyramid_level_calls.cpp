@@ -64,62 +64,10 @@ int levelTeamSize(int nth, int64_t entries) {
   return t < 1 ? 1 : (t < nth ? (int)t : nth);
 }
 
-namespace {
-
-// The arrays of every level of the run and its level sequences, as the all-levels simulators
-// take them (without the random context, seed, report and progress).
-AllLevelArgs levelTables(const PyramidRun &run) {
-  AllLevelArgs p{};
-  p.simInput = run.in;
-  ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_TABLES);
-  p.errorImage = run.map[1].img;
-  p.tiGridNodeIndexImage = run.map[2].img;
-  p.tiIndexImage = run.map[3].img;
-  p.hxImage = run.levHomothety[0].get();
-  p.hyImage = run.levHomothety[1].get();
-  p.hzImage = run.levHomothety[2].get();
-  p.azimuthImage = run.levRotation[0].get();
-  p.dipImage = run.levRotation[1].get();
-  p.plungeImage = run.levRotation[2].get();
-  simdrv::setTransformValues(p, run);
-  p.distanceThreshold = run.allLevel.threshold.get();
-  p.postProcessingDistanceThreshold = run.ppAllLevel.threshold.get();
-  p.nneighboringNode = run.allLevel.count.get();
-  p.postProcessingNneighboringNode = run.ppAllLevel.count.get();
-  p.neighboringNodeDensity = run.allLevel.density.get();
-  p.postProcessingNeighboringNodeDensity = run.ppAllLevel.density.get();
-  p.inequalityDataFlag = run.inequality ? TRUE : FALSE;
-  p.ineqMin = run.ineqMin.get();
-  p.ineqMax = run.ineqMax.get();
-  p.pathLength = run.lev.pathLength.get();
-  p.pathStart = run.levPathStepBStart.get();
-  p.vectorPathLength = run.lev.vectorPathLength.get();
-  p.vectorPathStart = run.levVectorPathStepBStart.get();
-  p.nlevelSequence = run.totalOneByOne;
-  p.nlevelSequenceVector = run.totalVector;
-  p.levelSequence = run.levelSequence;
-  p.levelSequenceVector = run.vectorLevelSequence;
-  p.nsearchNeighborhood = run.nsn;
-  p.simShiftX = run.levSimShift[0].get();
-  p.simShiftY = run.levSimShift[1].get();
-  p.simShiftZ = run.levSimShift[2].get();
-  p.simFineToCoarse = run.levSimFineToCoarse.get();
-  p.simCoarseToFine = run.levSimCoarseToFine.get();
-  p.tiShiftX = run.levTiShift[0].get();
-  p.tiShiftY = run.levTiShift[1].get();
-  p.tiShiftZ = run.levTiShift[2].get();
-  p.tiFineToCoarse = run.levTiFineToCoarse.get();
-  p.tiCoarseToFine = run.levTiCoarseToFine.get();
-  return p;
-}
-
-}  // namespace
-
 int buildLevelViews(PyramidRun &run) {
   const int n = run.n;
   int err;
   if ((err = checked(run.stepView.allocCount(n), run.pm))) return err;
-  run.levels = levelTables(run);
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = run.in->pyramidGeneralParameters;
   for (int s = 0; s < n; s++) {
     ReductionView &r = run.stepView[s];
@@ -169,7 +117,7 @@ int stepBTeam(const PyramidRun &run, int l) {
 // random context, progress, report and seed, into the arguments p of a level simulator.
 void levelArgs(SingleLevelArgs &p, PyramidRun &run, int l, const StepView &s, int seed) {
   p.simInput = run.in;
-  ZARN_COPY_ARGS_AT(p, run.levels, l, ZARN_LEVEL_VIEW);
+  ZARN_COPY_ARGS_AT(p, run.lev, l, ZARN_LEVEL_VIEW);
   ZARN_COPY_ARGS(p, s, ZARN_LEVEL_STEP);
   simdrv::setTransformValues(p, run);
   p.nsearchNeighborhood = run.nsn;
@@ -198,7 +146,7 @@ void levelMaps(SingleLevelArgs &p, ZARN_IMAGE *const maps[3]) {
 void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepView &sc, const ReductionView &r,
                int nskip) {
   ZARN_COPY_ARGS(q, r, ZARN_COND_REDUCTION);
-  ZARN_COPY_ARGS_AT(q, run.levels, c, ZARN_LEVEL_COND_VIEW);
+  ZARN_COPY_ARGS_AT(q, run.lev, c, ZARN_LEVEL_COND_VIEW);
   q.distanceThreshold = sc.distanceThreshold;
   q.nneighboringNode = sc.nneighboringNode;
   q.neighboringNodeDensity = sc.neighboringNodeDensity;
@@ -240,7 +188,7 @@ int callCondToFine(PyramidRun &run, int l, int seed) {
   condLevel(p.cond, run, l - 1, stepOf(run.stepAC, nullptr, l - 1), r, run.varOffset(l - 1));
   p.cond.nodeMap = r.simCoarseToFine;
   p.cond.tiNodeMap = r.tiCoarseToFine;
-  p.cond.maxPropInequalityNode = run.levels.maxPropInequalityNode[l - 1];
+  p.cond.maxPropInequalityNode = run.lev.maxPropInequalityNode[l - 1];
   p.cond.inequalityDataFlag = (l == 1 && run.inequality) ? TRUE : FALSE;
   p.cond.ineqMin = run.ineqMin.get();
   p.cond.ineqMax = run.ineqMax.get();
@@ -269,7 +217,41 @@ int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed
 int callAllLevel(PyramidRun &run, int seed) {
   const AllLevelFn f = run.sims.allLevel[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
-  AllLevelArgs p = levelTables(run);
+  AllLevelArgs p{};
+  p.simInput = run.in;
+  ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_VIEW);
+  p.errorImage = run.map[1].img;
+  p.tiGridNodeIndexImage = run.map[2].img;
+  p.tiIndexImage = run.map[3].img;
+  simdrv::setTransformValues(p, run);
+  p.distanceThreshold = run.allLevel.threshold.get();
+  p.postProcessingDistanceThreshold = run.ppAllLevel.threshold.get();
+  p.nneighboringNode = run.allLevel.count.get();
+  p.postProcessingNneighboringNode = run.ppAllLevel.count.get();
+  p.neighboringNodeDensity = run.allLevel.density.get();
+  p.postProcessingNeighboringNodeDensity = run.ppAllLevel.density.get();
+  p.inequalityDataFlag = run.inequality ? TRUE : FALSE;
+  p.ineqMin = run.ineqMin.get();
+  p.ineqMax = run.ineqMax.get();
+  p.pathLength = run.lev.pathLength.get();
+  p.pathStart = run.levPathStepBStart.get();
+  p.vectorPathLength = run.lev.vectorPathLength.get();
+  p.vectorPathStart = run.levVectorPathStepBStart.get();
+  p.nlevelSequence = run.totalOneByOne;
+  p.nlevelSequenceVector = run.totalVector;
+  p.levelSequence = run.levelSequence;
+  p.levelSequenceVector = run.vectorLevelSequence;
+  p.nsearchNeighborhood = run.nsn;
+  p.simShiftX = run.levSimShift[0].get();
+  p.simShiftY = run.levSimShift[1].get();
+  p.simShiftZ = run.levSimShift[2].get();
+  p.simFineToCoarse = run.levSimFineToCoarse.get();
+  p.simCoarseToFine = run.levSimCoarseToFine.get();
+  p.tiShiftX = run.levTiShift[0].get();
+  p.tiShiftY = run.levTiShift[1].get();
+  p.tiShiftZ = run.levTiShift[2].get();
+  p.tiFineToCoarse = run.levTiFineToCoarse.get();
+  p.tiCoarseToFine = run.levTiCoarseToFine.get();
   simdrv::setRunTail(p, run, seed);
   return f(p, levelTeamSize(run.nth, run.nsimulationStep));
 }
