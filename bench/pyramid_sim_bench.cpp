@@ -259,12 +259,14 @@ auto slot() {
 // The simulator of the slot, timed; the level is told by the width of the image it simulates.
 template <int Kind, int Twin, class Fn>
 Fn timed() {
-  return [](auto... a) -> int {
+  return [](const auto &p, int nth) -> int {
     const double t0 = omp_get_wtime();
-    const int err = slot<Kind, Twin>()(a...);
-    const auto level = std::get<2>(std::forward_as_tuple(a...));
+    const int err = slot<Kind, Twin>()(p, nth);
     int width = -1;
-    if constexpr (std::is_same_v<std::decay_t<decltype(level)>, ZARN_IMAGE *>) width = level->grid->nx;
+    if constexpr (Kind == 0)
+      width = p.simImage->grid->nx;
+    else if constexpr (Kind < 3)
+      width = p.level.simImage->grid->nx;
     gSeconds[{Kind == 1 ? 'A' : 'B', width}] += omp_get_wtime() - t0;
     return err;
   };

@@ -6,11 +6,37 @@
 #ifndef ZARN_ARG_TABLE_HPP
 #define ZARN_ARG_TABLE_HPP
 
+#include <type_traits>
+#include <utility>
+
+namespace zarn::detail {
+
+template <class T, class = void>
+struct HasArgView : std::false_type {};
+template <class T>
+struct HasArgView<T, std::void_t<decltype(std::declval<const T &>().get())>> : std::true_type {};
+
+// A field copied from a record of a run: a work array or table it owns as the array it holds,
+// any other field as it is.
+template <class T>
+auto argView(const T &x) {
+  if constexpr (HasArgView<T>::value)
+    return x.get();
+  else
+    return x;
+}
+
+}  // namespace zarn::detail
+
 #define ZARN_ARG_PARAM_(type, name) , type name
 #define ZARN_ARG_NAME_(type, name) , name
 #define ZARN_ARG_FIELD_(type, name) type name;
 #define ZARN_ARG_SET_(type, name) r_.name = name;
 #define ZARN_ARG_COPY_(type, name) to_.name = from_.name;
+#define ZARN_ARG_COPY_VIEW_(type, name) to_.name = ::zarn::detail::argView(from_.name);
+#define ZARN_ARG_COPY_AT_(type, name)                                                                  \
+  to_.name = ::zarn::detail::argView(from_.name) != nullptr ? ::zarn::detail::argView(from_.name)[at_] \
+                                                            : decltype(to_.name){};
 
 // The list without the comma before its first entry.
 #define ZARN_ARG_LIST_(...) ZARN_ARG_LIST2_(__VA_ARGS__)
@@ -36,12 +62,34 @@
     return f(ZARN_ARGS(TABLE), extra...);               \
   }
 
+// Sets the fields of record `to` named in TABLE from the arrays of the same names that `from`
+// owns or points to.
+#define ZARN_COPY_VIEWS(to, from, TABLE) \
+  do {                                   \
+    auto &to_ = (to);                    \
+    const auto &from_ = (from);          \
+    TABLE(ZARN_ARG_COPY_VIEW_)           \
+  } while (0)
+
+// The fields of a table, for a record filled and copied by name only.
+#define ZARN_ARG_FIELDS(TABLE) TABLE(ZARN_ARG_FIELD_)
+
 // Sets the fields of record `to` named in TABLE from the fields of the same names of `from`.
 #define ZARN_COPY_ARGS(to, from, TABLE) \
   do {                                  \
     auto &to_ = (to);                   \
     const auto &from_ = (from);         \
     TABLE(ZARN_ARG_COPY_)               \
+  } while (0)
+
+// Sets the fields of record `to` named in TABLE from entry `at` of the per-entry arrays of the
+// same names of `from`, owned or not (a NULL array gives an empty field).
+#define ZARN_COPY_ARGS_AT(to, from, at, TABLE) \
+  do {                                         \
+    auto &to_ = (to);                          \
+    const auto &from_ = (from);                \
+    const auto at_ = (at);                     \
+    TABLE(ZARN_ARG_COPY_AT_)                   \
   } while (0)
 
 #endif

@@ -16,85 +16,110 @@
 #include "nodecore/sim_report.hpp"
 #include "siminput/sim_input.h"
 
-// The arguments of the single-grid kernels, in the order of their parameter lists: the images,
-// transforms and probability flag; then, after the two of the global pdf synchronisation that
-// the OpenMP kernels take there, the constraint arrays, statuses, paths, neighbourhoods,
-// training-image measures, random context, report and progress.
-#define ZARN_KERNEL_ARGS_HEAD(X)        \
+// Groups of kernel arguments every simulator below the exported functions shares by name: the
+// images of the grid or level, the transform sources, the statuses with the inequality data,
+// the paths, the neighbourhoods, the training-image measures (means, then missing counts), the
+// random context and seed, and report and progress.
+#define ZARN_ARGS_IMAGES(X)             \
   X(ZARN_SIMINPUT *, simInput)          \
   X(ZARN_IMAGE *, trainImage)           \
   X(ZARN_IMAGE *, simImage)             \
   X(ZARN_IMAGE *, errorImage)           \
   X(ZARN_IMAGE *, tiGridNodeIndexImage) \
-  X(ZARN_IMAGE *, tiIndexImage)         \
-  X(ZARN_IMAGE *, hxImage)              \
-  X(ZARN_IMAGE *, hyImage)              \
-  X(ZARN_IMAGE *, hzImage)              \
-  X(real *, hxValue)                    \
-  X(real *, hyValue)                    \
-  X(real *, hzValue)                    \
-  X(ZARN_IMAGE *, azimuthImage)         \
-  X(ZARN_IMAGE *, dipImage)             \
-  X(ZARN_IMAGE *, plungeImage)          \
-  X(real *, azimuthValue)               \
-  X(real *, dipValue)                   \
-  X(real *, plungeValue)                \
-  X(BOOLEAN, probabilityConstraintUsed)
-#define ZARN_KERNEL_ARGS_BODY(X)                      \
-  X(int ***, softProbTiClassMap)                      \
-  X(real ***, softProbTiPdf)                          \
-  X(int **, softProbSimClassMap)                      \
-  X(int **, softProbSimClassCount)                    \
-  X(int *, softProbSimCount)                          \
-  X(real ***, softProbOptLowerWidth)                  \
-  X(real ***, softProbOptUpperWidth)                  \
-  X(real ***, softProbOptLowerWidthMap)               \
-  X(real ***, softProbOptUpperWidthMap)               \
-  X(BOOLEAN, connectivityCheckUsed)                   \
-  X(int ***, tiRefLabel)                              \
-  X(int ***, tiRefClassLabelStart)                    \
-  X(int *, connectSimLabelMax)                        \
-  X(int **, connectSimLabelMap)                       \
-  X(int **, connectSimClassIdMap)                     \
-  X(BOOLEAN, blockDataUsed)                           \
-  X(real **, blockTarget)                             \
-  X(real ***, blockTolLow)                            \
-  X(real ***, blockTolHigh)                           \
-  X(real **, blockSum)                                \
-  X(int **, blockCount)                               \
-  X(int **, blockNodeStart)                           \
-  X(int **, blockNodeList)                            \
-  X(real ***, blockSD)                                \
-  X(int *, nodeStatus)                                \
-  X(BOOLEAN, inequalityDataFlag)                      \
-  X(real **, ineqMin)                                 \
-  X(real **, ineqMax)                                 \
-  X(int, pathLength)                                  \
-  X(int *, path)                                      \
-  X(int, pathStart)                                   \
-  X(int, vectorPathLength)                            \
-  X(int *, vectorPath)                                \
-  X(int, vectorPathStart)                             \
-  X(int, nsearchNeighborhood)                         \
-  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood)    \
-  X(int, neighborOffsetTotalSize)                     \
-  X(int *, neighborOffset)                            \
-  X(int **, neighborOffsetTI)                         \
-  X(int *, neighborStart)                             \
-  X(int *, neighborhoodIndex)                         \
-  X(BOOLEAN *, searchNeighborhoodWeightUnifFlag)      \
-  X(real *, dataMean)                                 \
-  X(real **, tiMean)                                  \
-  X(real **, tiSD)                                    \
-  X(int **, tiMissingCount)                           \
-  X(int *, tiNodeMissingCount)                        \
-  X(BOOLEAN **, tiNodeMissingFlag)                    \
-  X(BOOLEAN, simGridAsTiAnyFlag)                      \
-  X(ZARN_RANDCONTEXT *, randContext)                  \
-  X(int, seedReal)                                    \
-  X(FILE *, report)                                   \
-  X(ZARN_PROGRESSMONITOR *, progressMonitor)          \
+  X(ZARN_IMAGE *, tiIndexImage)
+#define ZARN_ARGS_TRANSFORMS(X) \
+  X(ZARN_IMAGE *, hxImage)      \
+  X(ZARN_IMAGE *, hyImage)      \
+  X(ZARN_IMAGE *, hzImage)      \
+  X(real *, hxValue)            \
+  X(real *, hyValue)            \
+  X(real *, hzValue)            \
+  X(ZARN_IMAGE *, azimuthImage) \
+  X(ZARN_IMAGE *, dipImage)     \
+  X(ZARN_IMAGE *, plungeImage)  \
+  X(real *, azimuthValue)       \
+  X(real *, dipValue)           \
+  X(real *, plungeValue)
+#define ZARN_ARGS_STATUS(X)      \
+  X(int *, nodeStatus)           \
+  X(BOOLEAN, inequalityDataFlag) \
+  X(real **, ineqMin)            \
+  X(real **, ineqMax)
+#define ZARN_ARGS_PATHS(X) \
+  X(int, pathLength)       \
+  X(int *, path)           \
+  X(int, pathStart)        \
+  X(int, vectorPathLength) \
+  X(int *, vectorPath)     \
+  X(int, vectorPathStart)
+#define ZARN_ARGS_NEIGHBOURHOOD(X)                 \
+  X(int, nsearchNeighborhood)                      \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
+  X(int, neighborOffsetTotalSize)                  \
+  ZARN_ARGS_OFFSETS(X)
+#define ZARN_ARGS_OFFSETS(X)  \
+  X(int *, neighborOffset)    \
+  X(int **, neighborOffsetTI) \
+  X(int *, neighborStart)     \
+  X(int *, neighborhoodIndex) \
+  X(BOOLEAN *, searchNeighborhoodWeightUnifFlag)
+#define ZARN_ARGS_MEANS(X) \
+  X(real *, dataMean)      \
+  X(real **, tiMean)
+#define ZARN_ARGS_MISSING(X)   \
+  X(int **, tiMissingCount)    \
+  X(int *, tiNodeMissingCount) \
+  X(BOOLEAN **, tiNodeMissingFlag)
+#define ZARN_ARGS_RANDOM(X)          \
+  X(BOOLEAN, simGridAsTiAnyFlag)     \
+  X(ZARN_RANDCONTEXT *, randContext) \
+  X(int, seedReal)
+#define ZARN_ARGS_REPORT(X)                  \
+  X(FILE *, report)                          \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor) \
   X(zarn::detail::ProgressCallback, progressCallback)
+
+// The arguments of the single-grid kernels, in the order of their parameter lists: the images,
+// transforms and probability flag; then, after the two of the global pdf synchronisation that
+// the OpenMP kernels take there, the constraint arrays, statuses, paths, neighbourhoods,
+// training-image measures, random context, report and progress.
+#define ZARN_KERNEL_ARGS_HEAD(X) \
+  ZARN_ARGS_IMAGES(X)            \
+  ZARN_ARGS_TRANSFORMS(X)        \
+  X(BOOLEAN, probabilityConstraintUsed)
+#define ZARN_KERNEL_ARGS_BODY(X)        \
+  X(int ***, softProbTiClassMap)        \
+  X(real ***, softProbTiPdf)            \
+  X(int **, softProbSimClassMap)        \
+  X(int **, softProbSimClassCount)      \
+  X(int *, softProbSimCount)            \
+  X(real ***, softProbOptLowerWidth)    \
+  X(real ***, softProbOptUpperWidth)    \
+  X(real ***, softProbOptLowerWidthMap) \
+  X(real ***, softProbOptUpperWidthMap) \
+  X(BOOLEAN, connectivityCheckUsed)     \
+  X(int ***, tiRefLabel)                \
+  X(int ***, tiRefClassLabelStart)      \
+  X(int *, connectSimLabelMax)          \
+  X(int **, connectSimLabelMap)         \
+  X(int **, connectSimClassIdMap)       \
+  X(BOOLEAN, blockDataUsed)             \
+  X(real **, blockTarget)               \
+  X(real ***, blockTolLow)              \
+  X(real ***, blockTolHigh)             \
+  X(real **, blockSum)                  \
+  X(int **, blockCount)                 \
+  X(int **, blockNodeStart)             \
+  X(int **, blockNodeList)              \
+  X(real ***, blockSD)                  \
+  ZARN_ARGS_STATUS(X)                   \
+  ZARN_ARGS_PATHS(X)                    \
+  ZARN_ARGS_NEIGHBOURHOOD(X)            \
+  ZARN_ARGS_MEANS(X)                    \
+  X(real **, tiSD)                      \
+  ZARN_ARGS_MISSING(X)                  \
+  ZARN_ARGS_RANDOM(X)                   \
+  ZARN_ARGS_REPORT(X)
 // The arguments of the serial kernels.
 #define ZARN_KERNEL_ARGS(X) ZARN_KERNEL_ARGS_HEAD(X) ZARN_KERNEL_ARGS_BODY(X)
 // Those only the OpenMP kernels take: the synchronisation points of the global probability
@@ -104,6 +129,29 @@
 // The arguments of the OpenMP kernels.
 #define ZARN_OMP_KERNEL_ARGS(X) \
   ZARN_KERNEL_ARGS_HEAD(X) ZARN_KERNEL_OMP_SYNC(X) ZARN_KERNEL_ARGS_BODY(X) ZARN_KERNEL_OMP_TEAM(X)
+
+// The search settings of a grid or pyramid level, by the names of LevelSettings: the
+// post-processing budget, the distance, the scan fractions, the step settings (threshold, count
+// and density, each with its post-processing form) and the conditioning weights.
+#define ZARN_LEVEL_DISTANCE(X)       \
+  X(int *, distanceType)             \
+  X(BOOLEAN *, relativeDistanceFlag) \
+  X(double *, powerLpDistance)       \
+  X(double *, powerLpDistanceInv)
+#define ZARN_LEVEL_STEP(X)                   \
+  X(real *, distanceThreshold)               \
+  X(real *, postProcessingDistanceThreshold) \
+  X(int *, nneighboringNode)                 \
+  X(int *, postProcessingNneighboringNode)   \
+  X(double *, neighboringNodeDensity)        \
+  X(double *, postProcessingNeighboringNodeDensity)
+#define ZARN_LEVEL_SEARCH(X)                 \
+  X(int, npostProcessingPathMax)             \
+  ZARN_LEVEL_DISTANCE(X)                     \
+  X(double *, maxScanFraction)               \
+  X(double *, postProcessingMaxScanFraction) \
+  ZARN_LEVEL_STEP(X)                         \
+  X(real *, conditioningWeightFactor)
 
 namespace zarn::detail::sim {
 

@@ -21,6 +21,7 @@
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
 #include "nodecore/sim_report.hpp"
+#include "nodecore/thread_work.hpp"
 #include "nodecore/variable_transform.hpp"
 
 using namespace zarn::codes;
@@ -54,26 +55,16 @@ int teamFor(int64_t work, int nth, int64_t perThread) {
   return n < 1 ? 1 : n < nth ? (int)n : nth;
 }
 
-// Per-training-image statistics of one thread for one region, merged after it.
-struct ThreadStats {
-  PassStatsStore store;
-  PassStats s;
-};
-
 }  // namespace
 
 namespace {
 
 // Per-thread work space of the node core.
-struct ThreadWork {
-  ZARN_RANDCONTEXT rc;
+struct ThreadWork : ThreadWorkBase {
   Event ev;
   EventBuffers evBuf;
-  NodeBounds bounds;
-  NodeBoundBuffers boundBuf;
   ThreadStats stats;
   OmpCoreContext cx;  // the shared context with this thread's random context
-  TransformSource source;  // the transform in force of this thread's drawn transforms
   EventParts *parts = nullptr;  // the thread's parts of a data event over several grids, if any
   OnePart onePart;
 };

@@ -21,6 +21,7 @@
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
 #include "nodecore/sim_report.hpp"
+#include "nodecore/thread_work.hpp"
 #include "nodecore/variable_transform.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
 #include "pyramid/level_sim_internal.hpp"
@@ -182,21 +183,19 @@ bool sequenceMatches(int nlevel, int nseq, const int *seq, const int *length, in
 
 // One thread's work space: its copy of every level's context, its events, nodes, node bounds,
 // event parts with their transforms and window scratch, and its statistics.
-struct LevelsWorker {
-  ZARN_RANDCONTEXT rc;
+struct LevelsWorker : ThreadWorkBase {
   std::unique_ptr<CoreContext[]> cx;
   std::unique_ptr<Event[]> ev;
   std::unique_ptr<EventBuffers[]> evBuf;
   std::unique_ptr<Node[]> nd;
-  std::unique_ptr<PassStatsStore[]> statsStore;  // its own statistics (threaded walk with a report)
-  std::unique_ptr<PassStats[]> stats;            // per level, the statistics its nodes add to
-  NodeBounds bounds;
-  NodeBoundBuffers boundBuf;
+  // per level, the statistics its nodes add to: its own (threaded walk with a report) or the
+  // level's
+  std::unique_ptr<ThreadStats[]> stats;
+  bool ownStats = false;
   WorkArray<int> intWork, sizeWork, fitWork;
   WorkArray<LevelLagBox> boxWork;
   WorkArray<LagRange> lagWork;
   ChainGeometry geometry;
-  TransformSource source;
   EventParts parts;
   PartsFixedTransform fixedTransform{&parts};
   PartsDrawnTransform drawnTransform{&source, &parts};
@@ -204,13 +203,13 @@ struct LevelsWorker {
   NoTerms noTerms;
 
   // Allocates the work space for the levels lw (their events sized by their set-ups), with
-  // statistics of its own when ownStats; 0, an allocation code or -1000.
-  int alloc(const LevelWork *lw, int nlevel, int maxNvar, bool ownStats, const ZARN_PROGRESSMONITOR *pm) {
+  // statistics of its own when own; 0, an allocation code or -1000.
+  int alloc(const LevelWork *lw, int nlevel, int maxNvar, bool own, const ZARN_PROGRESSMONITOR *pm) {
     cx.reset(new (std::nothrow) CoreContext[nlevel]);
     ev.reset(new (std::nothrow) Event[nlevel]);
     evBuf.reset(new (std::nothrow) EventBuffers[nlevel]);
     nd.reset(new (std::nothrow) Node[nlevel]);
-    stats.reset(new (std::nothrow) PassStats[nlevel]);
+    stats.reset(new (std::nothrow) ThreadStats[nlevel]);
     if (!cx || !ev || !evBuf || !nd || !stats) return -kErrMemoryAllocationMalloc;
     if (int e = aborted(pm)) return e;
     int err;
@@ -223,11 +222,10 @@ struct LevelsWorker {
         (err = lagWork.allocCount(nlevel)) != 0 || (err = fitWork.allocCount((int64_t)nlevel * 6)) != 0)
       return err;
     if (int e = aborted(pm)) return e;
-    if (ownStats) {
-      statsStore.reset(new (std::nothrow) PassStatsStore[nlevel]);
-      if (!statsStore) return -kErrMemoryAllocationMalloc;
+    ownStats = own;
+    if (own) {
       for (int l = 0; l < nlevel; l++)
-        if ((err = statsStore[l].alloc(lw[l].set.nti, stats[l])) != 0) return err;
+        if ((err = stats[l].store.alloc(lw[l].set.nti, stats[l].s)) != 0) return err;
       if (int e = aborted(pm)) return e;
     }
     return 0;
@@ -245,7 +243,7 @@ struct LevelsWorker {
       // the threaded walk reads every level through its claims
       cx[l].claims = claims != nullptr ? claims + l : nullptr;
       cx[l].warnInRegion = inRegion;
-      if (!statsStore) stats[l] = lw[l].set.stats;
+      if (!ownStats) stats[l].s = lw[l].set.stats;
     }
     int *at = intWork.get();
     geometry.lm = lm;
@@ -288,9 +286,9 @@ struct LevelsWorker {
     using S = EveryPassMarginalStats;
     return variableTransform
                ? simulateNode<PartsDrawnTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
-                                                            stats[l], maps, count, drawnTransform, parts)
+                                                            stats[l].s, maps, count, drawnTransform, parts)
                : simulateNode<PartsFixedTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
-                                                            stats[l], maps, count, fixedTransform, parts);
+                                                            stats[l].s, maps, count, fixedTransform, parts);
   }
 };
 
@@ -302,53 +300,41 @@ struct LevelClaims {
 
 }  // namespace
 
-int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_PARAMS) {
-  (void)nsearchNeighborhood;
-  (void)nsearchNeighborhoodEntryPyramidLevel;
-  (void)simImageShiftXPyramidLevel;
-  (void)simImageShiftYPyramidLevel;
-  (void)simImageShiftZPyramidLevel;
-  (void)randContext;
-  if (simInput == nullptr) return -kErrSimInputNull;
+int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args) {
+  if (args.simInput == nullptr) return -kErrSimInputNull;
   if (int e = threaded ? threadCountCode(nth) : 0) return e;
-  if (int e = drawnRangeCode(variableTransform, simInput->homothetyUsage, simInput->rotationUsage)) return e;
-  const ZARN_PYRAMIDGENERALPARAMETERS *pgp = simInput->pyramidGeneralParameters;
-  if (pgp == nullptr || simInput->simAndPathParameters == nullptr || progressMonitor == nullptr)
+  if (int e = drawnRangeCode(variableTransform, args.simInput->homothetyUsage, args.simInput->rotationUsage)) return e;
+  const ZARN_PYRAMIDGENERALPARAMETERS *pgp = args.simInput->pyramidGeneralParameters;
+  if (pgp == nullptr || args.simInput->simAndPathParameters == nullptr || args.progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
   const int nlevel = pgp->npyramidLevel + 1;
   if (nlevel < 1) return -kErrTryAllocateMemoryVectorHavingNumber;
-  if (trainImagePyramidLevel == nullptr || simImagePyramidLevel == nullptr ||
-      npostProcessingPathMaxPyramidLevel == nullptr || distanceTypePyramidLevel == nullptr ||
-      relativeDistanceFlagPyramidLevel == nullptr || powerLpDistancePyramidLevel == nullptr ||
-      powerLpDistanceInvPyramidLevel == nullptr || maxScanFractionPyramidLevel == nullptr ||
-      distanceThresholdPyramidLevel == nullptr || nneighboringNodePyramidLevel == nullptr ||
-      neighboringNodeDensityPyramidLevel == nullptr || conditioningWeightFactorPyramidLevel == nullptr ||
-      maxPropInequalityNodePyramidLevel == nullptr || nodeStatusPyramidLevel == nullptr ||
-      npathEntryPyramidLevel == nullptr || pathPyramidLevel == nullptr || pathStartPyramidLevel == nullptr ||
-      searchNeighborhoodPyramidLevel == nullptr || searchNeighborhoodOffsetPyramidLevel == nullptr ||
-      searchNeighborhoodStartPyramidLevel == nullptr || searchNeighborhoodIndexPyramidLevel == nullptr ||
-      searchNeighborhoodWeightUnifFlagPyramidLevel == nullptr || trainImageNmissingPyramidLevel == nullptr)
+  if (args.trainImage == nullptr || args.simImage == nullptr || args.npostProcessingPathMax == nullptr ||
+      args.distanceType == nullptr || args.relativeDistanceFlag == nullptr || args.powerLpDistance == nullptr ||
+      args.powerLpDistanceInv == nullptr || args.maxScanFraction == nullptr || args.distanceThreshold == nullptr ||
+      args.nneighboringNode == nullptr || args.neighboringNodeDensity == nullptr ||
+      args.conditioningWeightFactor == nullptr || args.maxPropInequalityNode == nullptr || args.nodeStatus == nullptr ||
+      args.pathLength == nullptr || args.path == nullptr || args.pathStart == nullptr ||
+      args.searchNeighborhood == nullptr || args.neighborOffset == nullptr || args.neighborStart == nullptr ||
+      args.neighborhoodIndex == nullptr || args.searchNeighborhoodWeightUnifFlag == nullptr ||
+      args.tiMissingCount == nullptr)
     return -kErrMemoryNotAllocated;
   if (nlevel > 1 &&
-      (pgp->kx == nullptr || pgp->ky == nullptr || pgp->kz == nullptr || simImageToCoarserIndexPyramidLevel == nullptr ||
-       simImageToFinerIndexPyramidLevel == nullptr || trainImageToCoarserIndexPyramidLevel == nullptr ||
-       trainImageToFinerIndexPyramidLevel == nullptr ||
-       (!variableTransform && (trainImageShiftXPyramidLevel == nullptr || trainImageShiftYPyramidLevel == nullptr ||
-                               trainImageShiftZPyramidLevel == nullptr))))
+      (pgp->kx == nullptr || pgp->ky == nullptr || pgp->kz == nullptr || args.simFineToCoarse == nullptr ||
+       args.simCoarseToFine == nullptr || args.tiFineToCoarse == nullptr || args.tiCoarseToFine == nullptr ||
+       (!variableTransform && (args.tiShiftX == nullptr || args.tiShiftY == nullptr || args.tiShiftZ == nullptr))))
     return -kErrMemoryNotAllocated;
-  const bool vectorMain = simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
-  if (vectorMain && (npathEntryVectorPyramidLevel == nullptr || pathVectorPyramidLevel == nullptr ||
-                     pathStartVectorPyramidLevel == nullptr || trainImageNnodeMissingPyramidLevel == nullptr))
+  const bool vectorMain = args.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
+  if (vectorMain && (args.vectorPathLength == nullptr || args.vectorPath == nullptr ||
+                     args.vectorPathStart == nullptr || args.tiNodeMissingCount == nullptr))
     return -kErrMemoryNotAllocated;
-  const int nti = simInput->ntrainImage;
+  const int nti = args.simInput->ntrainImage;
   int npostMax = 0;
   for (int l = 0; l < nlevel; l++)
-    if (npostProcessingPathMaxPyramidLevel[l] > npostMax) npostMax = npostProcessingPathMaxPyramidLevel[l];
+    if (args.npostProcessingPathMax[l] > npostMax) npostMax = args.npostProcessingPathMax[l];
   const bool post = npostMax > 0;
-  if (post && (postProcessingMaxScanFractionPyramidLevel == nullptr ||
-               postProcessingDistanceThresholdPyramidLevel == nullptr ||
-               postProcessingNneighboringNodePyramidLevel == nullptr ||
-               postProcessingNeighboringNodeDensityPyramidLevel == nullptr))
+  if (post && (args.postProcessingMaxScanFraction == nullptr || args.postProcessingDistanceThreshold == nullptr ||
+               args.postProcessingNneighboringNode == nullptr || args.postProcessingNeighboringNodeDensity == nullptr))
     return -kErrMemoryNotAllocated;
 
   // One pass over what would make the walk run off a path, write past an event or draw for
@@ -357,50 +343,47 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
     int err;
     std::unique_ptr<int[]> count(new (std::nothrow) int[(size_t)nlevel * 2]);
     if (!count) return -kErrMemoryAllocationMalloc;
-    if (int e = aborted(progressMonitor)) return e;
+    if (int e = aborted(args.progressMonitor)) return e;
     int *nentry = count.get() + nlevel;
     for (int l = 0; l < nlevel; l++) {
-      const ZARN_IMAGE *img = simImagePyramidLevel[l];
-      if (img == nullptr || img->grid == nullptr || img->var == nullptr || trainImagePyramidLevel[l] == nullptr)
+      const ZARN_IMAGE *img = args.simImage[l];
+      if (img == nullptr || img->grid == nullptr || img->var == nullptr || args.trainImage[l] == nullptr)
         return -kErrMemoryNotAllocated;
       nentry[l] = img->nvar * img->grid->nxyz;
     }
     // the one-by-one family serves the main path, or else only the post-processing paths
-    if ((!vectorMain || post) &&
-        !sequenceMatches(nlevel, nlevelSequence, levelSequence, npathEntryPyramidLevel, pathPyramidLevel,
-                         pathStartPyramidLevel, nentry, count.get()))
+    if ((!vectorMain || post) && !sequenceMatches(nlevel, args.nlevelSequence, args.levelSequence, args.pathLength,
+                                                  args.path, args.pathStart, nentry, count.get()))
       return -kErrPyramidInvalidLevelSequenceSimulation;
     if (vectorMain) {
-      for (int l = 0; l < nlevel; l++) nentry[l] = simImagePyramidLevel[l]->grid->nxyz;
-      if (!sequenceMatches(nlevel, nlevelSequenceVector, levelSequenceVector, npathEntryVectorPyramidLevel,
-                           pathVectorPyramidLevel, pathStartVectorPyramidLevel, nentry, count.get()))
+      for (int l = 0; l < nlevel; l++) nentry[l] = args.simImage[l]->grid->nxyz;
+      if (!sequenceMatches(nlevel, args.nlevelSequenceVector, args.levelSequenceVector, args.vectorPathLength,
+                           args.vectorPath, args.vectorPathStart, nentry, count.get()))
         return -kErrPyramidInvalidLevelSequenceSimulation;
     }
     err = 0;
     for (int l = 0; l < nlevel && err == 0; l++) {
-      const ZARN_IMAGE *img = simImagePyramidLevel[l];
+      const ZARN_IMAGE *img = args.simImage[l];
       const int nvar = img->nvar;
-      if (nneighboringNodePyramidLevel[l] == nullptr || (post && postProcessingNneighboringNodePyramidLevel[l] == nullptr) ||
-          trainImageNmissingPyramidLevel[l] == nullptr)
+      if (args.nneighboringNode[l] == nullptr || (post && args.postProcessingNneighboringNode[l] == nullptr) ||
+          args.tiMissingCount[l] == nullptr)
         return -kErrMemoryNotAllocated;
       for (int v = 0; v < nvar; v++) {
-        if (nneighboringNodePyramidLevel[l][v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
-        if (post && postProcessingNneighboringNodePyramidLevel[l][v] < 1)
-          return -kErrPostProcessingInvalidMaximalNumberSmall;
+        if (args.nneighboringNode[l][v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
+        if (post && args.postProcessingNneighboringNode[l][v] < 1) return -kErrPostProcessingInvalidMaximalNumberSmall;
       }
       // a level with values to simulate draws from its training images
-      const bool oneByOne = npathEntryPyramidLevel[l] > pathStartPyramidLevel[l] && (!vectorMain || post);
-      const bool byNode = vectorMain && npathEntryVectorPyramidLevel[l] > pathStartVectorPyramidLevel[l];
+      const bool oneByOne = args.pathLength[l] > args.pathStart[l] && (!vectorMain || post);
+      const bool byNode = vectorMain && args.vectorPathLength[l] > args.vectorPathStart[l];
       for (int t = 0; t < nti; t++) {
-        const ZARN_IMAGE &T = trainImagePyramidLevel[l][t];
-        if (T.grid == nullptr || T.var == nullptr || T.nvar != nvar || trainImageNmissingPyramidLevel[l][t] == nullptr)
+        const ZARN_IMAGE &T = args.trainImage[l][t];
+        if (T.grid == nullptr || T.var == nullptr || T.nvar != nvar || args.tiMissingCount[l][t] == nullptr)
           return -kErrMemoryNotAllocated;
         for (int v = 0; v < nvar && (oneByOne || byNode); v++)
-          if (trainImageNmissingPyramidLevel[l][t][v] >= T.grid->nxyz) return -kErrPyramidInvalidTrainingImageNoInformed;
-        if (byNode && (trainImageNnodeMissingPyramidLevel[l] == nullptr ||
-                       trainImageNnodeMissingPyramidLevel[l][t] >= T.grid->nxyz))
-          return trainImageNnodeMissingPyramidLevel[l] == nullptr ? -kErrMemoryNotAllocated
-                                                                   : -kErrPyramidInvalidTrainingImageNoNode;
+          if (args.tiMissingCount[l][t][v] >= T.grid->nxyz) return -kErrPyramidInvalidTrainingImageNoInformed;
+        if (byNode && (args.tiNodeMissingCount[l] == nullptr || args.tiNodeMissingCount[l][t] >= T.grid->nxyz))
+          return args.tiNodeMissingCount[l] == nullptr ? -kErrMemoryNotAllocated
+                                                       : -kErrPyramidInvalidTrainingImageNoNode;
       }
     }
   }
@@ -409,7 +392,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   std::unique_ptr<LevelWork[]> lw(new (std::nothrow) LevelWork[nlevel]);
   std::unique_ptr<PassParams[]> pp(new (std::nothrow) PassParams[nlevel]);
   if (!lw || !pp) return -kErrMemoryAllocationMalloc;
-  if (int e = aborted(progressMonitor)) return e;
+  if (int e = aborted(args.progressMonitor)) return e;
   // the scan limits of a level hold one row per training image: none is an empty array
   if (nti < 1) return -kErrTryAllocateMemory2DSize;
   int err;
@@ -418,81 +401,24 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   for (int l = 0; l < nlevel; l++) {
     LevelWork &w = lw[l];
     KernelArgs &a = w.a;
-    a.simInput = simInput;
-    a.trainImage = trainImagePyramidLevel[l];
-    a.simImage = simImagePyramidLevel[l];
+    ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_SHARED);
+    ZARN_COPY_ARGS_AT(a, args, l, ZARN_LEVEL_ALL_OWN);
+    // the output maps and the inequality data are level 0's
     if (l == 0) {
-      a.errorImage = errorImage;
-      a.tiGridNodeIndexImage = tiGridNodeIndexImage;
-      a.tiIndexImage = tiIndexImage;
-      a.inequalityDataFlag = inequalityDataFlag;
-      a.ineqMin = inequalityMin;
-      a.ineqMax = inequalityMax;
+      ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_MAPS);
+      ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_INEQUALITY);
     }
-    auto levelImage = [&](ZARN_IMAGE **perLevel) { return perLevel != nullptr ? perLevel[l] : nullptr; };
-    a.hxImage = levelImage(homothetyXRatioImagePyramidLevel);
-    a.hyImage = levelImage(homothetyYRatioImagePyramidLevel);
-    a.hzImage = levelImage(homothetyZRatioImagePyramidLevel);
-    a.hxValue = homothetyXRatioValue;
-    a.hyValue = homothetyYRatioValue;
-    a.hzValue = homothetyZRatioValue;
-    a.azimuthImage = levelImage(rotationAzimuthImagePyramidLevel);
-    a.dipImage = levelImage(rotationDipImagePyramidLevel);
-    a.plungeImage = levelImage(rotationPlungeImagePyramidLevel);
-    a.azimuthValue = rotationAzimuthValue;
-    a.dipValue = rotationDipValue;
-    a.plungeValue = rotationPlungeValue;
-    a.nodeStatus = nodeStatusPyramidLevel[l];
-    a.pathLength = npathEntryPyramidLevel[l];
-    a.path = pathPyramidLevel[l];
-    a.pathStart = pathStartPyramidLevel[l];
-    if (vectorMain) {
-      a.vectorPathLength = npathEntryVectorPyramidLevel[l];
-      a.vectorPath = pathVectorPyramidLevel[l];
-      a.vectorPathStart = pathStartVectorPyramidLevel[l];
-    }
-    a.searchNeighborhood = searchNeighborhoodPyramidLevel[l];
-    a.neighborOffset = searchNeighborhoodOffsetPyramidLevel[l];
-    a.neighborOffsetTI =
-        !variableTransform && searchNeighborhoodOffsetTiPyramidLevel != nullptr ? searchNeighborhoodOffsetTiPyramidLevel[l]
-                                                                                 : nullptr;
-    a.neighborStart = searchNeighborhoodStartPyramidLevel[l];
-    a.neighborhoodIndex = searchNeighborhoodIndexPyramidLevel[l];
-    a.searchNeighborhoodWeightUnifFlag = searchNeighborhoodWeightUnifFlagPyramidLevel[l];
-    a.dataMean = dataMeanPyramidLevel != nullptr ? dataMeanPyramidLevel[l] : nullptr;
-    a.tiMean = trainImageMeanPyramidLevel != nullptr ? trainImageMeanPyramidLevel[l] : nullptr;
-    a.tiMissingCount = trainImageNmissingPyramidLevel[l];
-    a.tiNodeMissingCount = trainImageNnodeMissingPyramidLevel != nullptr ? trainImageNnodeMissingPyramidLevel[l] : nullptr;
-    a.tiNodeMissingFlag = trainImageMissingFlagPyramidLevel != nullptr ? trainImageMissingFlagPyramidLevel[l] : nullptr;
-    a.seedReal = seed;
-    a.report = report;
-    a.progressMonitor = progressMonitor;
-    a.progressCallback = progressCallback;
+    // a drawn transform maps every lag itself
+    if (variableTransform) a.neighborOffsetTI = nullptr;
 
     LevelSettings &ls = w.ls;
-    ls = settingsOf(*simInput);
-    ls.pdfTrainImage = pdfTrainImagePyramidLevel != nullptr ? pdfTrainImagePyramidLevel[l] : nullptr;
-    ls.distanceType = distanceTypePyramidLevel[l];
-    ls.relativeDistanceFlag = relativeDistanceFlagPyramidLevel[l];
-    ls.powerLpDistance = powerLpDistancePyramidLevel[l];
-    ls.powerLpDistanceInv = powerLpDistanceInvPyramidLevel[l];
-    ls.distanceThreshold = distanceThresholdPyramidLevel[l];
-    ls.nneighboringNode = nneighboringNodePyramidLevel[l];
-    ls.neighboringNodeDensity = neighboringNodeDensityPyramidLevel[l];
-    ls.conditioningWeightFactor = conditioningWeightFactorPyramidLevel[l];
-    ls.maxPropInequalityNode = maxPropInequalityNodePyramidLevel[l];
-    ls.maxScanFraction = maxScanFractionPyramidLevel[l];
-    if (post) {
-      ls.postProcessingDistanceThreshold = postProcessingDistanceThresholdPyramidLevel[l];
-      ls.postProcessingNneighboringNode = postProcessingNneighboringNodePyramidLevel[l];
-      ls.postProcessingNeighboringNodeDensity = postProcessingNeighboringNodeDensityPyramidLevel[l];
-      ls.postProcessingMaxScanFraction = postProcessingMaxScanFractionPyramidLevel[l];
-    }
+    ls = settingsOf(*args.simInput);
+    ZARN_COPY_ARGS_AT(ls, args, l, ZARN_LEVEL_ALL_SETTINGS);
     ls.blockData = nullptr;
     // Every level's event is gathered in every post-processing path, whatever the level's own
     // budget: each level sizes its event and keeps a snapshot whenever any level post-processes.
     ls.npostProcessingPathMax = npostMax;
-    w.budget = npostProcessingPathMaxPyramidLevel[l];
+    w.budget = args.npostProcessingPathMax[l];
     ls.flagRule = l == 0 ? FlagCodec::kAllLevels : FlagCodec::kCoarseLevel;
     if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
     if (a.simImage->nvar > maxNvar) maxNvar = a.simImage->nvar;
@@ -504,7 +430,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
     set.begin(w.a, w.ls);
     if ((err = set.alloc(w.a)) != 0) return err;
     if (post && (err = w.saved.allocCount(set.nstatus)) != 0) return err;
-    if (int e = aborted(progressMonitor)) return e;
+    if (int e = aborted(args.progressMonitor)) return e;
     if ((err = set.fill(w.a, variableTransform, w.proto)) != 0) return err;
   }
 
@@ -512,21 +438,22 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   const int nworker = threaded ? nth : 1;
   std::unique_ptr<LevelsWorker[]> worker(new (std::nothrow) LevelsWorker[nworker]);
   if (!worker) return -kErrMemoryAllocationMalloc;
-  if (int e = aborted(progressMonitor)) return e;
+  if (int e = aborted(args.progressMonitor)) return e;
   for (int t = 0; t < nworker; t++)
-    if ((err = worker[t].alloc(lw.get(), nlevel, maxNvar, threaded && report != nullptr, progressMonitor)) != 0)
+    if ((err = worker[t].alloc(lw.get(), nlevel, maxNvar, threaded && args.report != nullptr, args.progressMonitor)) !=
+        0)
       return err;
 
   // the threaded walk: per level its claims, positions and values at the start of a
   // post-processing path; per thread its level cursors, each row on cache lines of its own;
-  // with a report, the training image and error of the node at each position
+  // with a args.report, the training image and error of the node at each position
   std::unique_ptr<LevelClaims[]> claims;
   std::unique_ptr<GridClaims[]> shared;
   WorkArray<int> cursorRows;
   PositionRecord rec;
   const int cursorStride = threaded ? ((nlevel + 15) / 16 + 1) * 16 : nlevel;
-  const int nseqMain = vectorMain ? nlevelSequenceVector : nlevelSequence;
-  const int npositions = nseqMain > nlevelSequence ? nseqMain : nlevelSequence;
+  const int nseqMain = vectorMain ? args.nlevelSequenceVector : args.nlevelSequence;
+  const int npositions = nseqMain > args.nlevelSequence ? nseqMain : args.nlevelSequence;
   if (threaded) {
     claims.reset(new (std::nothrow) LevelClaims[nlevel]);
     shared.reset(new (std::nothrow) GridClaims[nlevel]);
@@ -544,12 +471,12 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       s.pathPosition = c.position.get();
       s.postValue = c.postValue.get();
     }
-    if (int e = aborted(progressMonitor)) return e;
-    rec.on = report != nullptr;
+    if (int e = aborted(args.progressMonitor)) return e;
+    rec.on = args.report != nullptr;
     if (rec.on && npositions > 0 && (err = rec.alloc(npositions)) != 0) return err;
   }
   if ((err = cursorRows.allocCount((int64_t)nworker * cursorStride + nlevel)) != 0) return err;
-  if (int e = aborted(progressMonitor)) return e;
+  if (int e = aborted(args.progressMonitor)) return e;
   // the frame's own cursors and the levels' node totals
   int *cursor = cursorRows.get();
   int *nodeTotal = cursorRows.get() + (int64_t)nworker * cursorStride;
@@ -558,32 +485,32 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   WorkArray<int> mapBlock;
   WorkArray<const int *> mapTable;
   WorkArray<int> order;
-  if ((err = composeLevelMaps(nlevel, nti, trainImagePyramidLevel, trainImageToCoarserIndexPyramidLevel,
-                              trainImageToFinerIndexPyramidLevel, mapBlock, mapTable)) != 0 ||
+  if ((err = composeLevelMaps(nlevel, nti, args.trainImage, args.tiFineToCoarse, args.tiCoarseToFine, mapBlock,
+                              mapTable)) != 0 ||
       (err = order.allocCount(nlevel)) != 0)
     return err;
-  if (int e = aborted(progressMonitor)) return e;
+  if (int e = aborted(args.progressMonitor)) return e;
   LevelMaps lm;
   lm.nlevel = nlevel;
   lm.composed = mapTable.get();
-  lm.shift[0] = trainImageShiftXPyramidLevel;
-  lm.shift[1] = trainImageShiftYPyramidLevel;
-  lm.shift[2] = trainImageShiftZPyramidLevel;
+  lm.shift[0] = args.tiShiftX;
+  lm.shift[1] = args.tiShiftY;
+  lm.shift[2] = args.tiShiftZ;
   lm.factor[0] = pgp->kx;
   lm.factor[1] = pgp->ky;
   lm.factor[2] = pgp->kz;
   // parts are gathered and scored from the coarsest level down
   for (int q = 0; q < nlevel; q++) order[q] = nlevel - 1 - q;
   GridMaps gridMaps;
-  gridMaps.toCoarser = simImageToCoarserIndexPyramidLevel;
-  gridMaps.toFiner = simImageToFinerIndexPyramidLevel;
+  gridMaps.toCoarser = args.simFineToCoarse;
+  gridMaps.toFiner = args.simCoarseToFine;
   for (int t = 0; t < nworker; t++)
-    worker[t].wire(lw.get(), nlevel, &lm, &gridMaps, pp.get(), order.get(), simInput, shared.get(), threaded);
+    worker[t].wire(lw.get(), nlevel, &lm, &gridMaps, pp.get(), order.get(), args.simInput, shared.get(), threaded);
   ZARN_RANDCONTEXT *const rc = &worker[0].rc;
 
   // set-up of the main path
   const clock_t mainClock = clock();
-  const int *seq = vectorMain ? levelSequenceVector : levelSequence;
+  const int *seq = vectorMain ? args.levelSequenceVector : args.levelSequence;
   const int nseq = nseqMain;
   for (int l = 0; l < nlevel; l++) {
     LevelWork &w = lw[l];
@@ -592,7 +519,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
     nodeTotal[l] = w.set.nodeCount;
     const CoreContext &c = w.proto;
     if (!threaded) {
-      int *status = nodeStatusPyramidLevel[l];
+      int *status = args.nodeStatus[l];
       for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
       continue;
     }
@@ -628,28 +555,28 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   struct LevelStats {
     LevelsWorker *worker;
     LevelWork *lw;
-    PassStats &threadStats(int t, int l) const { return worker[t].stats[l]; }
+    PassStats &threadStats(int t, int l) const { return worker[t].stats[l].s; }
     PassStats &stats(int l) const { return lw[l].set.stats; }
     const TiView *ti(int l) const { return lw[l].set.ti.get(); }
   };
   auto tally = threadTally(LevelStats{worker.get(), lw.get()}, rec, nlevel, nti);
 
   // the walk of the level sequence
-  const int nreal = progressMonitor->nrealization > 0 ? progressMonitor->nrealization : 1;
+  const int nreal = args.progressMonitor->nrealization > 0 ? args.progressMonitor->nrealization : 1;
   auto percentAt = [&](int pos) {
-    return (int)(100.0 * (progressMonitor->currentRealization + (double)pos / (double)nseq) / nreal);
+    return (int)(100.0 * (args.progressMonitor->currentRealization + (double)pos / (double)nseq) / nreal);
   };
   if (!threaded) {
     LevelsWorker &w = worker[0];
     for (int pos = 0; pos < nseq; pos++) {
       int r;
-      if (progressStep(progressMonitor, progressCallback, percentAt(pos), &r)) {
+      if (progressStep(args.progressMonitor, args.progressCallback, percentAt(pos), &r)) {
         if (r != 0) return r;
-        if (int e = aborted(progressMonitor)) return e;
+        if (int e = aborted(args.progressMonitor)) return e;
       }
       const int l = seq[pos];
       const int e = lw[l].set.mainPath[cursor[l]];
-      ZARNDoubleRand(seedSum(seed, pos), rc);
+      ZARNDoubleRand(seedSum(args.seedReal, pos), rc);
       if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, vectorMain, mapsOf(l), &flagged)) != 0)
         return err;
       cursor[l]++;
@@ -665,7 +592,7 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
       int *cur = cursorRow(t);
       for (int l = 0; l < nlevel; l++) cur[l] = lw[l].set.mainStart;
       auto pass = [&](int pos) {
-        if (t == 0) progressInRegion(progressMonitor, progressCallback, percentAt(pos), stopCode);
+        if (t == 0) progressInRegion(args.progressMonitor, args.progressCallback, percentAt(pos), stopCode);
         return stopCode.load(std::memory_order_relaxed) == 0;
       };
       auto at = [&](int pos) {
@@ -676,27 +603,27 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
         const int r = w.simulate<ClaimRead>(variableTransform, e.part, pos, e.entry, vectorMain, mapsOf(e.part), fl);
         return WalkNode{r, &w.nd[e.part]};
       };
-      walkClaimedPath(t, 0, nseq, seed, vectorMain, &w.rc, ws, pass, at, simulate);
+      walkClaimedPath(t, 0, nseq, args.seedReal, vectorMain, &w.rc, ws, pass, at, simulate);
     });
     if ((err = stopCode.load()) != 0) return err;
-    if (int e = aborted(progressMonitor)) return e;
+    if (int e = aborted(args.progressMonitor)) return e;
   }
   auto writeLevels = [&](bool mainPath, int count, double cpu) {
     for (int l = 0; l < nlevel; l++)
-      writeLevelPassStats(report, l, lw[l].set.stats, lw[l].set.ti.get(), nti, nodeTotal[l], count, cpu, mainPath);
+      writeLevelPassStats(args.report, l, lw[l].set.stats, lw[l].set.ti.get(), nti, nodeTotal[l], count, cpu, mainPath);
   };
-  if (report != nullptr) writeLevels(true, flagged, (double)(clock() - mainClock) / CLOCKS_PER_SEC);
+  if (args.report != nullptr) writeLevels(true, flagged, (double)(clock() - mainClock) / CLOCKS_PER_SEC);
   if (!post) return 0;
 
   // post-processing paths: one-by-one paths and sequence, informed neighbours only; a training
   // image that is the simulation grid is scanned by one thread, which alone writes it
-  const int postThreads = simGridAsTiUsedFlag ? 1 : nth;
+  const int postThreads = args.simGridAsTiAnyFlag ? 1 : nth;
   int64_t prev = 1;
   for (int l = 0; l < nlevel; l++) {
     LevelWork &w = lw[l];
     pp[l] = w.set.postPass(w.a, pp[l]);
-    nodeTotal[l] = npathEntryPyramidLevel[l] - pathStartPyramidLevel[l];
-    prev += (int64_t)simImagePyramidLevel[l]->nvar * simImagePyramidLevel[l]->grid->nxyz;
+    nodeTotal[l] = args.pathLength[l] - args.pathStart[l];
+    prev += (int64_t)args.simImage[l]->nvar * args.simImage[l]->grid->nxyz;
     if (threaded) shared[l].post = true;
   }
   // every level's path from its first position to simulate, then the sequence, sorted first so
@@ -704,24 +631,24 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   auto shuffle = [&](ZARN_RANDCONTEXT *r) {
     int e;
     for (int l = 0; l < nlevel; l++) {
-      const int n = npathEntryPyramidLevel[l] - pathStartPyramidLevel[l];
-      if ((e = ZARNPathRandom(n, pathPyramidLevel[l] + pathStartPyramidLevel[l], r)) != 0) return e;
-      if (int e = aborted(progressMonitor)) return e;
+      const int n = args.pathLength[l] - args.pathStart[l];
+      if ((e = ZARNPathRandom(n, args.path[l] + args.pathStart[l], r)) != 0) return e;
+      if (int e = aborted(args.progressMonitor)) return e;
     }
-    if (nlevelSequence > 0) qsort(levelSequence, (size_t)nlevelSequence, sizeof(int), ZARNCmpInt);
-    if ((e = ZARNPathRandom(nlevelSequence, levelSequence, r)) != 0) return e;
-    return aborted(progressMonitor);
+    if (args.nlevelSequence > 0) qsort(args.levelSequence, (size_t)args.nlevelSequence, sizeof(int), ZARNCmpInt);
+    if ((e = ZARNPathRandom(args.nlevelSequence, args.levelSequence, r)) != 0) return e;
+    return aborted(args.progressMonitor);
   };
   int npath = 0;
   auto begin = [&](int p) {
     npath = p;
     for (int l = 0; l < nlevel; l++) {
-      cursor[l] = pathStartPyramidLevel[l];
-      int *status = nodeStatusPyramidLevel[l];
+      cursor[l] = args.pathStart[l];
+      int *status = args.nodeStatus[l];
       memcpy(lw[l].saved.get(), status, sizeof(int) * (size_t)lw[l].set.nstatus);
       const CoreContext &c = lw[l].proto;
-      for (int k = pathStartPyramidLevel[l]; k < npathEntryPyramidLevel[l]; k++) {
-        const int e = pathPyramidLevel[l][k];
+      for (int k = args.pathStart[l]; k < args.pathLength[l]; k++) {
+        const int e = args.path[l][k];
         status[e] = c.grid.codec.normalised(status[e], c.inequality);
       }
       lw[l].set.restartStats(lw[l].a);
@@ -734,73 +661,76 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_
   auto run = [&](int, int P0, int *pathFlagged) {
     if (!threaded) {
       LevelsWorker &w = worker[0];
-      for (int pos = 0; pos < nlevelSequence; pos++) {
-        const int l = levelSequence[pos];
-        const int e = pathPyramidLevel[l][cursor[l]++];
+      for (int pos = 0; pos < args.nlevelSequence; pos++) {
+        const int l = args.levelSequence[pos];
+        const int e = args.path[l][cursor[l]++];
         if (!redone(l, e)) continue;
         ZARNDoubleRand(seedSum(P0, pos), rc);
-        simImagePyramidLevel[l]->var[e] = ZARN_MISSING_VALUE;
+        args.simImage[l]->var[e] = ZARN_MISSING_VALUE;
         int r;
         if ((r = w.simulate<PlainRead>(variableTransform, l, pos, e, false, noMaps, pathFlagged)) != 0) return r;
       }
       return 0;
     }
-    if (nlevelSequence == 0) return 0;
+    if (args.nlevelSequence == 0) return 0;
     // the values as the path begins, for the neighbours at later positions; the claims of
     // the entries the path redoes, and every entry's position in the sequence
     for (int l = 0; l < nlevel; l++) {
       GridClaims &s = shared[l];
-      memcpy(claims[l].postValue.get(), simImagePyramidLevel[l]->var, sizeof(real) * (size_t)lw[l].set.nstatus);
-      for (int k = 0; k < pathStartPyramidLevel[l]; k++) {
-        const int e = pathPyramidLevel[l][k];
+      memcpy(claims[l].postValue.get(), args.simImage[l]->var, sizeof(real) * (size_t)lw[l].set.nstatus);
+      for (int k = 0; k < args.pathStart[l]; k++) {
+        const int e = args.path[l][k];
         s.pathPosition[e] = -1;
         s.claim[e] = kDone;
       }
     }
-    for (int pos = 0; pos < nlevelSequence; pos++) {
-      const int l = levelSequence[pos];
-      const int e = pathPyramidLevel[l][cursor[l]++];
+    for (int pos = 0; pos < args.nlevelSequence; pos++) {
+      const int l = args.levelSequence[pos];
+      const int e = args.path[l][cursor[l]++];
       shared[l].pathPosition[e] = pos;
       shared[l].claim[e] = redone(l, e) ? kToRedo : kDone;
     }
-    auto levelAt = [&](int pos) { return levelSequence[pos]; };
-    runWalkRegion(postThreads, 0, nlevelSequence, tally, levelAt, stopCode, pathFlagged,
+    auto levelAt = [&](int pos) { return args.levelSequence[pos]; };
+    runWalkRegion(postThreads, 0, args.nlevelSequence, tally, levelAt, stopCode, pathFlagged,
                   [&](int t, const WalkShared &ws) {
                     LevelsWorker &w = worker[t];
                     int *cur = cursorRow(t);
-                    for (int l = 0; l < nlevel; l++) cur[l] = pathStartPyramidLevel[l];
+                    for (int l = 0; l < nlevel; l++) cur[l] = args.pathStart[l];
                     auto at = [&](int pos) {
-                      const int l = levelSequence[pos];
-                      return WalkEntry{&shared[l], &w.cx[l].grid, pathPyramidLevel[l][cur[l]++], l};
+                      const int l = args.levelSequence[pos];
+                      return WalkEntry{&shared[l], &w.cx[l].grid, args.path[l][cur[l]++], l};
                     };
                     auto isRedone = [&](const WalkEntry &e) { return redone(e.part, e.entry); };
                     auto simulate = [&](int pos, const WalkEntry &e, int *fl) {
                       const int r = w.simulate<ClaimRead>(variableTransform, e.part, pos, e.entry, false, noMaps, fl);
                       return WalkNode{r, &w.nd[e.part]};
                     };
-                    walkRedoPath(t, 0, nlevelSequence, P0, &w.rc, ws, at, isRedone, simulate);
+                    walkRedoPath(t, 0, args.nlevelSequence, P0, &w.rc, ws, at, isRedone, simulate);
                   });
     int e;
     if ((e = stopCode.load()) != 0) return e;
-    return aborted(progressMonitor);
+    return aborted(args.progressMonitor);
   };
   auto writePath = [&](int p, int pathFlagged, double cpu) {
-    fprintf(report, "Post-processing path %3d of %3d:\n", p + 1, npostMax);
+    fprintf(args.report, "Post-processing path %3d of %3d:\n", p + 1, npostMax);
     writeLevels(false, pathFlagged, cpu);
   };
-  return runPostPaths(npostMax, prev, flagged, seed, rc, report, shuffle, begin, run, writePath);
+  return runPostPaths(npostMax, prev, flagged, args.seedReal, rc, args.report, shuffle, begin, run, writePath);
 }
 
 }  // namespace zarn::detail::pyramid
 
+using zarn::detail::pyramid::AllLevelArgs;
+
+// The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(false, false, 0, ZARN_LEVEL_ALL_ARGS);
+    return zarn::detail::pyramid::simAllLevels(false, false, 0, AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(true, false, 0, ZARN_LEVEL_ALL_ARGS);
+    return zarn::detail::pyramid::simAllLevels(true, false, 0, AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }

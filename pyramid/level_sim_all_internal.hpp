@@ -1,10 +1,12 @@
-// What the all-levels simulators share with their tests: their argument list, and the
-// candidate window of a node over the training images of every level.
+// What the all-levels simulators share with their callers and tests: their argument lists and
+// record, and the candidate window of a node over the training images of every level.
 #ifndef ZARN_PYRAMID_LEVEL_SIM_ALL_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_ALL_INTERNAL_HPP
 
 #include "core/arg_table.hpp"
 #include "core/warn.hpp"
+#include "nodecore/kernel_setup.hpp"
+#include "pyramid/level_sim_internal.hpp"
 #include "pyramid/level_window.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
@@ -92,17 +94,129 @@
 #define ZARN_LEVEL_ALL_PARAMS ZARN_PARAMS(ZARN_LEVEL_ALL)
 #define ZARN_LEVEL_ALL_ARGS ZARN_ARGS(ZARN_LEVEL_ALL)
 
+// The same list below the exported simulators, by the names the node core reads (per level
+// where the exported list has one entry per level), in the order of the exported list.
+#define ZARN_LEVEL_ALL_INNER(X)                      \
+  X(ZARN_SIMINPUT *, simInput)                       \
+  X(ZARN_IMAGE **, trainImage)                       \
+  X(ZARN_IMAGE **, simImage)                         \
+  X(ZARN_IMAGE *, errorImage)                        \
+  X(ZARN_IMAGE *, tiGridNodeIndexImage)              \
+  X(ZARN_IMAGE *, tiIndexImage)                      \
+  X(ZARN_IMAGE **, pdfTrainImage)                    \
+  X(ZARN_IMAGE **, hxImage)                          \
+  X(ZARN_IMAGE **, hyImage)                          \
+  X(ZARN_IMAGE **, hzImage)                          \
+  X(real *, hxValue)                                 \
+  X(real *, hyValue)                                 \
+  X(real *, hzValue)                                 \
+  X(ZARN_IMAGE **, azimuthImage)                     \
+  X(ZARN_IMAGE **, dipImage)                         \
+  X(ZARN_IMAGE **, plungeImage)                      \
+  X(real *, azimuthValue)                            \
+  X(real *, dipValue)                                \
+  X(real *, plungeValue)                             \
+  X(int *, npostProcessingPathMax)                   \
+  X(int **, distanceType)                            \
+  X(BOOLEAN **, relativeDistanceFlag)                \
+  X(double **, powerLpDistance)                      \
+  X(double **, powerLpDistanceInv)                   \
+  X(double **, maxScanFraction)                      \
+  X(double **, postProcessingMaxScanFraction)        \
+  X(real **, distanceThreshold)                      \
+  X(real **, postProcessingDistanceThreshold)        \
+  X(int **, nneighboringNode)                        \
+  X(int **, postProcessingNneighboringNode)          \
+  X(double **, neighboringNodeDensity)               \
+  X(double **, postProcessingNeighboringNodeDensity) \
+  X(real **, conditioningWeightFactor)               \
+  X(double **, maxPropInequalityNode)                \
+  X(int **, nodeStatus)                              \
+  X(BOOLEAN, inequalityDataFlag)                     \
+  X(real **, ineqMin)                                \
+  X(real **, ineqMax)                                \
+  X(int *, pathLength)                               \
+  X(int **, path)                                    \
+  X(int *, pathStart)                                \
+  X(int *, vectorPathLength)                         \
+  X(int **, vectorPath)                              \
+  X(int *, vectorPathStart)                          \
+  X(int, nlevelSequence)                             \
+  X(int, nlevelSequenceVector)                       \
+  X(int *, levelSequence)                            \
+  X(int *, levelSequenceVector)                      \
+  X(int, nsearchNeighborhood)                        \
+  X(ZARN_SEARCHNEIGHBORHOOD **, searchNeighborhood)  \
+  X(int *, neighborOffsetTotalSize)                  \
+  X(int **, neighborOffset)                          \
+  X(int ***, neighborOffsetTI)                       \
+  X(int **, neighborStart)                           \
+  X(int **, neighborhoodIndex)                       \
+  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag)    \
+  X(real **, dataMean)                               \
+  X(real ***, tiMean)                                \
+  X(int ***, tiMissingCount)                         \
+  X(int **, tiNodeMissingCount)                      \
+  X(BOOLEAN ***, tiNodeMissingFlag)                  \
+  X(int *, simShiftX)                                \
+  X(int *, simShiftY)                                \
+  X(int *, simShiftZ)                                \
+  X(int **, simFineToCoarse)                         \
+  X(int **, simCoarseToFine)                         \
+  X(int **, tiShiftX)                                \
+  X(int **, tiShiftY)                                \
+  X(int **, tiShiftZ)                                \
+  X(int ***, tiFineToCoarse)                         \
+  X(int ***, tiCoarseToFine)                         \
+  ZARN_ARGS_RANDOM(X)                                \
+  ZARN_ARGS_REPORT(X)
+
+// The entries of the list given per level that a level's kernel arguments take (those a level
+// simulator takes of its level, the transform images, the path lengths and starts), and those
+// of its settings.
+#define ZARN_LEVEL_ALL_OWN(X)    \
+  ZARN_LEVEL_KERNEL_OWN(X)       \
+  ZARN_LEVEL_TRANSFORM_IMAGES(X) \
+  X(int, pathLength)             \
+  X(int, pathStart)              \
+  X(int, vectorPathLength)       \
+  X(int, vectorPathStart)
+#define ZARN_LEVEL_ALL_SETTINGS(X) \
+  ZARN_LEVEL_SETTINGS_OWN(X)       \
+  ZARN_LEVEL_STEP(X)
+// The output maps and the inequality data, which only level 0 takes.
+#define ZARN_LEVEL_ALL_MAPS(X)          \
+  X(ZARN_IMAGE *, errorImage)           \
+  X(ZARN_IMAGE *, tiGridNodeIndexImage) \
+  X(ZARN_IMAGE *, tiIndexImage)
+#define ZARN_LEVEL_ALL_INEQUALITY(X) \
+  X(BOOLEAN, inequalityDataFlag)     \
+  X(real **, ineqMin)                \
+  X(real **, ineqMax)
+// The entries the levels share.
+#define ZARN_LEVEL_ALL_SHARED(X) \
+  X(ZARN_SIMINPUT *, simInput)   \
+  X(real *, hxValue)             \
+  X(real *, hyValue)             \
+  X(real *, hzValue)             \
+  X(real *, azimuthValue)        \
+  X(real *, dipValue)            \
+  X(real *, plungeValue)         \
+  ZARN_ARGS_RANDOM(X)            \
+  ZARN_ARGS_REPORT(X)
+
 namespace zarn::detail::pyramid {
 
 // The arguments of an all-levels simulator, by name.
 struct AllLevelArgs {
-  ZARN_ARG_RECORD(AllLevelArgs, ZARN_LEVEL_ALL)
+  ZARN_ARG_RECORD(AllLevelArgs, ZARN_LEVEL_ALL_INNER)
 };
 
 // Simulates one realization of every level at once: the plain simulator, or with
 // variableTransform its twin that draws homothety and rotation per candidate; serially, or when
-// threaded with nth threads (1 to 1024, else -99) that give the serial result.
-int simAllLevels(bool variableTransform, bool threaded, int nth, ZARN_LEVEL_ALL_PARAMS);
+// threaded with nth threads (1 to 1024, else -99) that give the serial result. The exported
+// simulators pass their list to it as it stands.
+int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args);
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).
 struct LevelLagBox {

@@ -20,71 +20,6 @@ namespace zarn::detail::pyramid {
 
 namespace {
 
-// The conditioning level and how its nodes and images correspond to the simulated level's.
-struct CondLevel {
-  bool finer = false;  // the conditioning level is the finer one
-  int k[3] = {0, 0, 0};
-  const int *tiShift[3] = {nullptr, nullptr, nullptr};  // per training image
-  const int *nodeMap = nullptr;
-  int **tiNodeMap = nullptr;
-  const ZARN_IMAGE *trainImage = nullptr, *image = nullptr;
-  const int *distanceType = nullptr;
-  const BOOLEAN *relative = nullptr;
-  const double *power = nullptr, *powerInv = nullptr;
-  const real *threshold = nullptr;
-  const int *nneigh = nullptr;
-  const double *density = nullptr;
-  const real *weightFactor = nullptr;
-  const double *maxProp = nullptr;  // NULL: no inequality nodes, no proportion rule
-  int nskipPath = 0, nskipCheck = 0;
-  int *status = nullptr;
-  bool inequality = false;
-  real **ineqMin = nullptr, **ineqMax = nullptr;
-  const ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;
-  const int *offset = nullptr;
-  int **offsetTi = nullptr;
-  const int *start = nullptr, *index = nullptr;
-  const BOOLEAN *unif = nullptr;
-  int **tiMissingCount = nullptr;
-};
-
-// The conditioning level of either direction from the arguments p of its simulator, its node
-// maps given (they differ in name between the directions).
-template <class Args>
-CondLevel condLevelOf(bool finer, const Args &p, const int *nodeMap, int **tiNodeMap) {
-  CondLevel c;
-  c.finer = finer;
-  c.k[0] = p.kx;
-  c.k[1] = p.ky;
-  c.k[2] = p.kz;
-  c.tiShift[0] = p.tiShiftX;
-  c.tiShift[1] = p.tiShiftY;
-  c.tiShift[2] = p.tiShiftZ;
-  c.nodeMap = nodeMap;
-  c.tiNodeMap = tiNodeMap;
-  c.trainImage = p.condTrainImage;
-  c.image = p.condImage;
-  c.distanceType = p.condDistanceType;
-  c.relative = p.condRelativeDistanceFlag;
-  c.power = p.condPowerLpDistance;
-  c.powerInv = p.condPowerLpDistanceInv;
-  c.threshold = p.condDistanceThreshold;
-  c.nneigh = p.condNneighboringNode;
-  c.density = p.condNeighboringNodeDensity;
-  c.weightFactor = p.condConditioningWeightFactor;
-  c.nskipPath = p.condNskipPath;
-  c.nskipCheck = p.condNskipCheck;
-  c.status = p.condNodeStatus;
-  c.sn = p.condSearchNeighborhood;
-  c.offset = p.condSearchNeighborhoodOffset;
-  c.offsetTi = p.condSearchNeighborhoodOffsetTI;
-  c.start = p.condSearchNeighborhoodStart;
-  c.index = p.condSearchNeighborhoodIndex;
-  c.unif = p.condSearchNeighborhoodWeightUnifFlag;
-  c.tiMissingCount = p.condTrainImageNmissing;
-  return c;
-}
-
 // Why a conditioned call is refused before any work: a missing input, a missing image, then the
 // skip counts of both levels, in this order, the last failing skip test giving the code.
 int refusalCode(const ZARN_SIMINPUT *simInput, const ZARN_IMAGE *simImage, int nskipPath, int nskipCheck,
@@ -107,6 +42,12 @@ int proportionCode(const double *prop, int from, int nvar) {
     if (prop[v] > 1.0) return -kErrInvalidMaximalProportionNodesInequalityLarge;
   }
   return 0;
+}
+
+// The reduction factor and the training-image shifts of the conditioning level along axis a.
+inline int factorOf(const CondLevel &c, int a) { return a == 0 ? c.kx : a == 1 ? c.ky : c.kz; }
+inline const int *tiShiftOf(const CondLevel &c, int a) {
+  return a == 0 ? c.tiShiftX : a == 1 ? c.tiShiftY : c.tiShiftZ;
 }
 
 // Parts of the data event of a conditioned level: the simulated level, then the conditioning one.
@@ -136,9 +77,9 @@ bool condWindow(const void *data, const EventParts &parts, const CoreContext &cx
   const LagRange pl[3] = {{pe.xmin, pe.xmax}, {pe.ymin, pe.ymax}, {pe.zmin, pe.zmax}};
   for (int a = 0; a < 3; a++) {
     // a shift moves the images apart only along an axis that is reduced
-    const int shift = c.k[a] >= 2 ? c.tiShift[a][t] : 0;
-    const TiWindow w = c.finer ? levelWindowCondToFine(nS[a], sl[a], nP[a], pl[a], c.k[a], shift)
-                               : levelWindowCondToCoarse(nS[a], sl[a], nP[a], pl[a], c.k[a], shift);
+    const int k = factorOf(c, a), shift = k >= 2 ? tiShiftOf(c, a)[t] : 0;
+    const TiWindow w = c.finer ? levelWindowCondToFine(nS[a], sl[a], nP[a], pl[a], k, shift)
+                               : levelWindowCondToCoarse(nS[a], sl[a], nP[a], pl[a], k, shift);
     if (w.empty()) return false;
     first[a] = w.first;
     width[a] = w.width();
@@ -155,18 +96,19 @@ void condLocate(const void *data, EventParts &parts, const Node &nd) {
 // Arrays of the conditioning level a call reads, and its settings: -20 for a missing one,
 // the code of a neighbour count below 1 or of a proportion outside [0, 1].
 int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transformMode) {
-  if (c.trainImage == nullptr || c.image->grid == nullptr || c.image->var == nullptr || c.nodeMap == nullptr ||
-      c.tiNodeMap == nullptr || c.distanceType == nullptr || c.relative == nullptr || c.power == nullptr ||
-      c.powerInv == nullptr || c.threshold == nullptr || c.nneigh == nullptr || c.density == nullptr ||
-      c.weightFactor == nullptr || c.status == nullptr || c.sn == nullptr || c.offset == nullptr ||
-      c.start == nullptr || c.index == nullptr || c.unif == nullptr || c.tiMissingCount == nullptr ||
-      (c.inequality && (c.ineqMin == nullptr || c.ineqMax == nullptr)) ||
-      (!drawnTransform && transformMode == 0 && c.offsetTi == nullptr))
+  if (c.trainImage == nullptr || c.simImage->grid == nullptr || c.simImage->var == nullptr || c.nodeMap == nullptr ||
+      c.tiNodeMap == nullptr || c.distanceType == nullptr || c.relativeDistanceFlag == nullptr ||
+      c.powerLpDistance == nullptr || c.powerLpDistanceInv == nullptr || c.distanceThreshold == nullptr ||
+      c.nneighboringNode == nullptr || c.neighboringNodeDensity == nullptr || c.conditioningWeightFactor == nullptr ||
+      c.nodeStatus == nullptr || c.searchNeighborhood == nullptr || c.neighborOffset == nullptr ||
+      c.neighborStart == nullptr || c.neighborhoodIndex == nullptr || c.searchNeighborhoodWeightUnifFlag == nullptr ||
+      c.tiMissingCount == nullptr || (c.inequalityDataFlag && (c.ineqMin == nullptr || c.ineqMax == nullptr)) ||
+      (!drawnTransform && transformMode == 0 && c.neighborOffsetTI == nullptr))
     return -kErrMemoryNotAllocated;
-  const int nvar = c.image->nvar;
+  const int nvar = c.simImage->nvar;
   if (!drawnTransform)
     for (int a = 0; a < 3; a++)
-      if (c.k[a] >= 2 && c.tiShift[a] == nullptr) return -kErrMemoryNotAllocated;
+      if (factorOf(c, a) >= 2 && tiShiftOf(c, a) == nullptr) return -kErrMemoryNotAllocated;
   for (int t = 0; t < nti; t++) {
     const ZARN_IMAGE &T = c.trainImage[t];
     if (T.grid == nullptr || T.var == nullptr || T.nvar != nvar || c.tiMissingCount[t] == nullptr ||
@@ -174,8 +116,8 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
       return -kErrMemoryNotAllocated;
   }
   for (int v = c.nskipCheck; v < nvar; v++)
-    if (c.nneigh[v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
-  return c.maxProp != nullptr ? proportionCode(c.maxProp, c.nskipCheck, nvar) : 0;
+    if (c.nneighboringNode[v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
+  return c.maxPropInequalityNode != nullptr ? proportionCode(c.maxPropInequalityNode, c.nskipCheck, nvar) : 0;
 }
 
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
@@ -192,14 +134,14 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   const int transformMode = (ls.homothetyUsage != 0) + 2 * (ls.rotationUsage != 0);
   if ((err = checkCondLevel(c, ls.ntrainImage, variableTransform, transformMode)) != 0) return err;
 
-  const int nti = ls.ntrainImage, nvar = c.image->nvar;
-  const ZARN_GRID *g = c.image->grid;
+  const int nti = ls.ntrainImage, nvar = c.simImage->nvar;
+  const ZARN_GRID *g = c.simImage->grid;
   const int nsets = omp ? nth : 1;
   // levelKernelArgs has refused a count below 1 already; said here too, so that the compiler
   // knows the count of the arrays below positive
   if (nsets < 1) return -kErrInvalidNumberThreadsLessEqual;
   int64_t capacity = 0;
-  for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneigh[v];
+  for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneighboringNode[v];
   WorkArray<TiView> ti;
   WorkArray<VarSettings> var;
   WorkArray<real> invThreshold;
@@ -226,19 +168,19 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     invThreshold[v] = 0.0;
     if (v < c.nskipCheck) continue;
     vs.distanceType = c.distanceType[v];
-    vs.relative = c.relative[v] != 0;
-    vs.power = c.power[v];
-    vs.powerInv = c.powerInv[v];
-    vs.conditioningWeight = c.weightFactor[v];
-    vs.maxPropIneq = c.maxProp != nullptr ? c.maxProp[v] : 1.0;
-    invThreshold[v] = 1.0 / c.threshold[v];
+    vs.relative = c.relativeDistanceFlag[v] != 0;
+    vs.power = c.powerLpDistance[v];
+    vs.powerInv = c.powerLpDistanceInv[v];
+    vs.conditioningWeight = c.conditioningWeightFactor[v];
+    vs.maxPropIneq = c.maxPropInequalityNode != nullptr ? c.maxPropInequalityNode[v] : 1.0;
+    invThreshold[v] = 1.0 / c.distanceThreshold[v];
   }
   ImageCopies copies;
   if ((err = copies.make(c.trainImage, ti.get(), nti, nvar, var.get())) != 0) return err;
   PassParams partPp[2];
   PassParams &ppc = partPp[kCondPart];
-  ppc.nneigh = c.nneigh;
-  ppc.density = c.density;
+  ppc.nneigh = c.nneighboringNode;
+  ppc.density = c.neighboringNodeDensity;
   ppc.invThreshold = invThreshold.get();
   ppc.mainPath = true;
   for (int t = 0; t < nti; t++) {
@@ -250,14 +192,15 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
   for (int s = 0; s < nsets; s++) {
     // the conditioning level is only read: its context has no claims
     CoreContext &pc = sets[s].cx[kCondPart];
-    pc.grid = SimGridView{c.image->var, c.status, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
+    pc.grid = SimGridView{c.simImage->var, c.nodeStatus, g->nx, g->ny, g->nz, g->nxy, g->nxyz, nvar};
     pc.grid.nskipPath = c.nskipPath;
     pc.grid.nskipCheck = c.nskipCheck;
-    pc.nb = NeighbourhoodView{c.sn, c.offset, c.offsetTi, c.start, c.index, c.unif};
+    pc.nb = NeighbourhoodView{c.searchNeighborhood, c.neighborOffset,    c.neighborOffsetTI,
+                              c.neighborStart,      c.neighborhoodIndex, c.searchNeighborhoodWeightUnifFlag};
     pc.ti = ti.get();
     pc.nti = nti;
     pc.var = var.get();
-    pc.inequality = c.inequality;
+    pc.inequality = c.inequalityDataFlag != 0;
     pc.ineqMin = c.ineqMin;
     pc.ineqMax = c.ineqMax;
     pc.pm = a.progressMonitor;
@@ -290,79 +233,107 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
 }  // namespace
 
 int simCondToCoarse(bool variableTransform, bool omp, int nth, const CondToCoarseArgs &p) {
+  const SingleLevelArgs &level = p.level;
   int err;
-  if ((err = refusalCode(p.simInput, p.simImage, p.nskipPath, p.nskipCheck, p.condImage, p.condNskipPath,
-                         p.condNskipCheck)) != 0)
+  if ((err = refusalCode(level.simInput, level.simImage, level.nskipPath, level.nskipCheck, p.cond.simImage,
+                         p.cond.nskipPath, p.cond.nskipCheck)) != 0)
     return err;
-  SingleLevelArgs level{};
-  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_SINGLE);
   KernelArgs a;
   LevelSettings ls;
   if ((err = levelKernelArgs(a, ls, level, omp ? nth : 1)) != 0) return err;
-  // the OpenMP frame reads the flag as "a training image is the level itself"
-  if (omp) a.simGridAsTiAnyFlag = p.unusedFlag;
-  const CondLevel c = condLevelOf(false, p, p.fineToCoarseNodeMap, p.tiFineToCoarseNodeMap);
-  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{p.nnodeDone, p.nnodeTotal});
+  CondLevel c = p.cond;
+  c.finer = false;
+  // the coarser level has no inequality data
+  c.maxPropInequalityNode = nullptr;
+  c.inequalityDataFlag = FALSE;
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
 }
 
 int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArgs &p) {
   int err;
-  if ((err = refusalCode(p.simInput, p.simImage, p.nskipPath, p.nskipCheck, p.condImage, p.condNskipPath,
-                         p.condNskipCheck)) != 0)
+  if ((err = refusalCode(p.level.simInput, p.level.simImage, p.level.nskipPath, p.level.nskipCheck, p.cond.simImage,
+                         p.cond.nskipPath, p.cond.nskipCheck)) != 0)
     return err;
   // the simulated level has no inequality data: every proportion passes
   WorkArray<double> noProportion;
-  if ((err = noProportion.allocCount(p.simImage->nvar)) != 0) return err;
-  for (int v = 0; v < p.simImage->nvar; v++) noProportion[v] = 1.0;
+  if ((err = noProportion.allocCount(p.level.simImage->nvar)) != 0) return err;
+  for (int v = 0; v < p.level.simImage->nvar; v++) noProportion[v] = 1.0;
   // nor output maps
-  SingleLevelArgs level{};
-  level.simInput = p.simInput;
-  level.trainImage = p.trainImage;
-  level.simImage = p.simImage;
-  level.pdfTrainImage = p.pdfTrainImage;
-  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_SETTINGS);
+  SingleLevelArgs level = p.level;
+  level.errorImage = level.tiGridNodeIndexImage = level.tiIndexImage = nullptr;
   level.maxPropInequalityNode = noProportion.get();
-  level.nskipPath = p.nskipPath;
-  level.nskipCheck = p.nskipCheck;
-  level.nodeStatus = p.nodeStatus;
   level.inequalityDataFlag = FALSE;
-  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_PATHS);
-  ZARN_COPY_ARGS(level, p, ZARN_LEVEL_TAIL);
+  level.ineqMin = level.ineqMax = nullptr;
   KernelArgs a;
   LevelSettings ls;
   if ((err = levelKernelArgs(a, ls, level, omp ? nth : 1)) != 0) return err;
-  if (omp) a.simGridAsTiAnyFlag = p.unusedFlag;
   ls.flagRule = FlagCodec::kStepA;
-  CondLevel c = condLevelOf(true, p, p.coarseToFineNodeMap, p.tiCoarseToFineNodeMap);
-  // the finer level may carry inequality data, with its proportion rule
-  c.maxProp = p.condMaxPropInequalityNode;
-  c.inequality = p.condInequalityDataFlag != 0;
-  c.ineqMin = p.condInequalityMin;
-  c.ineqMax = p.condInequalityMax;
+  CondLevel c = p.cond;
+  c.finer = true;
   // without a proportion array every checked variable of the conditioning level is refused
-  if (c.maxProp == nullptr) return -kErrMemoryNotAllocated;
-  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{p.nnodeDone, p.nnodeTotal});
+  if (c.maxPropInequalityNode == nullptr) return -kErrMemoryNotAllocated;
+  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
+}
+
+namespace {
+
+// The conditioning level of either exported list, which share the names of its parts, with the
+// node maps and the neighbourhood entry count of the direction.
+CondLevel condLevelOf(CondLevel c, int *nodeMap, int **tiNodeMap, ZARN_SEARCHNEIGHBORHOOD *sn, int nentry) {
+  c.nodeMap = nodeMap;
+  c.tiNodeMap = tiNodeMap;
+  c.searchNeighborhood = sn;
+  c.neighborOffsetTotalSize = nentry;
+  return c;
+}
+
+}  // namespace
+#define ZARN_COND_LEVEL_OF(nodeMap, tiNodeMap, nentry)                                              \
+  condLevelOf(CondLevel::of(ZARN_ARGS(ZARN_LEVEL_REDUCTION), ZARN_ARGS(ZARN_LEVEL_TI_SHIFTS),       \
+                            ZARN_ARGS(ZARN_LEVEL_COND_DISTANCE), ZARN_ARGS(ZARN_LEVEL_COND_STATUS), \
+                            ZARN_ARGS(ZARN_LEVEL_COND_MEASURES)),                                   \
+              nodeMap, tiNodeMap, condSearchNeighborhood, nentry)
+
+// The exported lists, by position into the records of the names below.
+CondToCoarseArgs condToCoarseOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
+  CondToCoarseArgs r{};
+  r.level = SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_HEAD), ZARN_ARGS(ZARN_LEVEL_TAIL));
+  r.cond = ZARN_COND_LEVEL_OF(fineToCoarseNodeMap, tiFineToCoarseNodeMap, condNsearchNeighborhood);
+  return r;
+}
+
+CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
+  CondToFineArgs r{};
+  r.level = SingleLevelArgs::of(simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
+                                ZARN_ARGS(ZARN_LEVEL_SETTINGS), nullptr, nskipPath, nskipCheck, nodeStatus, FALSE,
+                                nullptr, nullptr, ZARN_ARGS(ZARN_LEVEL_PATHS), ZARN_ARGS(ZARN_LEVEL_TAIL));
+  r.cond = ZARN_COND_LEVEL_OF(coarseToFineNodeMap, tiCoarseToFineNodeMap, condSearchNeighborhoodOffsetSize);
+  r.cond.maxPropInequalityNode = condMaxPropInequalityNode;
+  r.cond.inequalityDataFlag = condInequalityDataFlag;
+  r.cond.ineqMin = condInequalityMin;
+  r.cond.ineqMax = condInequalityMax;
+  return r;
 }
 
 }  // namespace zarn::detail::pyramid
 
-using zarn::detail::pyramid::CondToCoarseArgs;
-using zarn::detail::pyramid::CondToFineArgs;
+using zarn::detail::pyramid::condToCoarseOf;
+using zarn::detail::pyramid::condToFineOf;
 using zarn::detail::pyramid::simCondToCoarse;
 using zarn::detail::pyramid::simCondToFine;
 
 extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
-  return simCondToCoarse(false, false, 1, CondToCoarseArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return simCondToCoarse(false, false, 1, condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
-  return simCondToCoarse(true, false, 1, CondToCoarseArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return simCondToCoarse(true, false, 1, condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
-  return simCondToFine(false, false, 1, CondToFineArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return simCondToFine(false, false, 1, condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
-  return simCondToFine(true, false, 1, CondToFineArgs::of(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return simCondToFine(true, false, 1, condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

@@ -8,7 +8,7 @@
 #include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
-// The argument lists of the level simulators, as tables of (type, name), in pieces the
+// The argument lists of the exported level simulators, as tables of (type, name), in pieces the
 // simulators share: the level's transform sources and distance settings (positions 8 to 33 of
 // the single-level simulators), its paths, neighbourhoods and training-image measures (41 to
 // 59), and seed, progress and report (60 to 67).
@@ -168,23 +168,127 @@
 // The simulators conditioned to the finer level.
 #define ZARN_LEVEL_COND_TO_FINE(X) ZARN_LEVEL_COND_FINE(X) ZARN_LEVEL_TAIL(X)
 
+// The arguments of a level simulator below its exported form, by the names the node core
+// reads them: the single level's, in the order of its exported list.
+#define ZARN_LEVEL_ARGS(X)           \
+  ZARN_ARGS_IMAGES(X)                \
+  X(ZARN_IMAGE *, pdfTrainImage)     \
+  ZARN_ARGS_TRANSFORMS(X)            \
+  ZARN_LEVEL_SEARCH(X)               \
+  X(double *, maxPropInequalityNode) \
+  X(int, nskipPath)                  \
+  X(int, nskipCheck)                 \
+  ZARN_ARGS_STATUS(X)                \
+  ZARN_ARGS_PATHS(X)                 \
+  ZARN_ARGS_NEIGHBOURHOOD(X)         \
+  ZARN_ARGS_MEANS(X)                 \
+  ZARN_ARGS_MISSING(X)               \
+  ZARN_LEVEL_ARGS_TAIL(X)
+#define ZARN_LEVEL_ARGS_TAIL(X) \
+  ZARN_ARGS_RANDOM(X)           \
+  X(int *, nnodeDone)           \
+  X(int, nnodeTotal)            \
+  ZARN_ARGS_REPORT(X)
+
+// What a level simulator takes of one level among the arrays kept per level: the kernel
+// arguments (images, statuses, paths, neighbourhoods and training-image measures), the transform
+// images, and the level's settings.
+#define ZARN_LEVEL_KERNEL_OWN(X)                   \
+  X(ZARN_IMAGE *, trainImage)                      \
+  X(ZARN_IMAGE *, simImage)                        \
+  X(int *, nodeStatus)                             \
+  X(int *, path)                                   \
+  X(int *, vectorPath)                             \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
+  X(int, neighborOffsetTotalSize)                  \
+  ZARN_ARGS_OFFSETS(X)                             \
+  ZARN_ARGS_MEANS(X)                               \
+  ZARN_ARGS_MISSING(X)
+#define ZARN_LEVEL_TRANSFORM_IMAGES(X) \
+  X(ZARN_IMAGE *, hxImage)             \
+  X(ZARN_IMAGE *, hyImage)             \
+  X(ZARN_IMAGE *, hzImage)             \
+  X(ZARN_IMAGE *, azimuthImage)        \
+  X(ZARN_IMAGE *, dipImage)            \
+  X(ZARN_IMAGE *, plungeImage)
+#define ZARN_LEVEL_SETTINGS_OWN(X)           \
+  X(ZARN_IMAGE *, pdfTrainImage)             \
+  X(int, npostProcessingPathMax)             \
+  ZARN_LEVEL_DISTANCE(X)                     \
+  X(double *, maxScanFraction)               \
+  X(double *, postProcessingMaxScanFraction) \
+  X(real *, conditioningWeightFactor)        \
+  X(double *, maxPropInequalityNode)
+
+// The conditioning level of a conditioned simulator: the reduction factors and the shifts of
+// the training images between the two levels, the conditioning level's images, distance and
+// step settings, skip counts, statuses and inequality data, neighbourhoods and missing counts.
+// Of the shifts of the level grids and of the step's post-processing forms nothing is read.
+#define ZARN_COND_REDUCTION(X) \
+  X(int, kx)                   \
+  X(int, ky)                   \
+  X(int, kz)                   \
+  X(int, shiftX)               \
+  X(int, shiftY)               \
+  X(int, shiftZ)               \
+  X(int *, tiShiftX)           \
+  X(int *, tiShiftY)           \
+  X(int *, tiShiftZ)
+#define ZARN_COND_LEVEL_ARGS(X)       \
+  ZARN_COND_REDUCTION(X)              \
+  X(ZARN_IMAGE *, trainImage)         \
+  X(ZARN_IMAGE *, simImage)           \
+  ZARN_LEVEL_DISTANCE(X)              \
+  X(real *, distanceThreshold)        \
+  X(int *, nneighboringNode)          \
+  X(double *, neighboringNodeDensity) \
+  X(real *, conditioningWeightFactor) \
+  X(int, nskipPath)                   \
+  X(int, nskipCheck)                  \
+  X(int *, nodeStatus)                \
+  ZARN_ARGS_OFFSETS(X)                \
+  ZARN_ARGS_MISSING(X)
+
 namespace zarn::detail::pyramid {
 
-// The arguments of a single-level simulator, of one conditioned to the coarser level and of
-// one conditioned to the finer level, by name.
+// The arguments of a single-level simulator by name.
 struct SingleLevelArgs {
-  ZARN_ARG_RECORD(SingleLevelArgs, ZARN_LEVEL_SINGLE)
+  ZARN_ARG_RECORD(SingleLevelArgs, ZARN_LEVEL_ARGS)
 };
-struct CondToCoarseArgs {
-  ZARN_ARG_RECORD(CondToCoarseArgs, ZARN_LEVEL_COND_TO_COARSE)
+
+// The conditioning level of a conditioned simulator, with what differs between the directions:
+// the node maps into it (the grid's and, per training image, the training images'), its
+// neighbourhood, and, conditioned to the finer level, its inequality data and proportions.
+struct CondLevel {
+  ZARN_ARG_RECORD(CondLevel, ZARN_COND_LEVEL_ARGS)
+  bool finer;  // the conditioning level is the finer one
+  int *nodeMap;
+  int **tiNodeMap;
+  ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood;
+  int neighborOffsetTotalSize;
+  double *maxPropInequalityNode;  // NULL: no inequality nodes, no proportion rule
+  BOOLEAN inequalityDataFlag;
+  real **ineqMin, **ineqMax;
 };
-struct CondToFineArgs {
-  ZARN_ARG_RECORD(CondToFineArgs, ZARN_LEVEL_COND_TO_FINE)
+
+// The arguments of a simulator conditioned to a neighbouring level: the simulated level's (to
+// the finer level without output maps nor inequality data) and the conditioning level's.
+struct CondLevelArgs {
+  SingleLevelArgs level;
+  CondLevel cond;
 };
+typedef CondLevelArgs CondToCoarseArgs;
+typedef CondLevelArgs CondToFineArgs;
+
+// The arguments of the exported simulators, by the names of their lists, as those of the
+// simulators below them.
+CondToCoarseArgs condToCoarseOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE));
+CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE));
 
 // Simulates one level by itself: the plain simulator, or with variableTransform its twin
 // that draws homothety and rotation per candidate; serially, or with nth >= 1 by the OpenMP
-// frame with nth threads (the twin needs homothety or rotation given as a range).
+// frame with nth threads (the twin needs homothety or rotation given as a range). The exported
+// single-level simulators pass their list to them as it stands.
 int simSingleLevel(bool variableTransform, const SingleLevelArgs &p);
 int ompSimSingleLevel(bool variableTransform, const SingleLevelArgs &p, int nth);
 

@@ -43,71 +43,21 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, 
   if (p.simInput->simAndPathParameters == nullptr || p.nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
   a = KernelArgs{};
-  a.simInput = p.simInput;
-  a.trainImage = p.trainImage;
-  a.simImage = p.simImage;
-  a.errorImage = p.errorImage;
-  a.tiGridNodeIndexImage = p.tiGridNodeIndexImage;
-  a.tiIndexImage = p.tiIndexImage;
-  a.hxImage = p.homothetyXRatioImage;
-  a.hyImage = p.homothetyYRatioImage;
-  a.hzImage = p.homothetyZRatioImage;
-  a.hxValue = p.homothetyXRatioValue;
-  a.hyValue = p.homothetyYRatioValue;
-  a.hzValue = p.homothetyZRatioValue;
-  a.azimuthImage = p.rotationAzimuthImage;
-  a.dipImage = p.rotationDipImage;
-  a.plungeImage = p.rotationPlungeImage;
-  a.azimuthValue = p.rotationAzimuthValue;
-  a.dipValue = p.rotationDipValue;
-  a.plungeValue = p.rotationPlungeValue;
-  a.nodeStatus = p.nodeStatus;
-  a.inequalityDataFlag = p.inequalityDataFlag;
-  a.ineqMin = p.inequalityMin;
-  a.ineqMax = p.inequalityMax;
-  a.pathLength = p.npathEntry;
-  a.path = p.path;
-  a.pathStart = p.pathStart;
-  a.vectorPathLength = p.npathEntryVector;
-  a.vectorPath = p.pathVector;
-  a.vectorPathStart = p.pathStartVector;
-  a.nsearchNeighborhood = p.nsearchNeighborhood;
-  a.searchNeighborhood = p.searchNeighborhood;
-  a.neighborOffsetTotalSize = p.searchNeighborhoodOffsetSize;
-  a.neighborOffset = p.searchNeighborhoodOffset;
-  a.neighborOffsetTI = p.searchNeighborhoodOffsetTI;
-  a.neighborStart = p.searchNeighborhoodStart;
-  a.neighborhoodIndex = p.searchNeighborhoodIndex;
-  a.searchNeighborhoodWeightUnifFlag = p.searchNeighborhoodWeightUnifFlag;
-  a.dataMean = p.dataMean;
-  a.tiMean = p.trainImageMean;
-  a.tiMissingCount = p.trainImageNmissing;
-  a.tiNodeMissingCount = p.trainImageNnodeMissing;
-  a.tiNodeMissingFlag = p.trainImageMissingFlag;
-  a.randContext = p.randContext;
-  a.seedReal = p.seed;
-  a.report = p.report;
-  a.progressMonitor = p.progressMonitor;
-  a.progressCallback = p.progressCallback;
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_IMAGES);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_TRANSFORMS);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_STATUS);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_PATHS);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_NEIGHBOURHOOD);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_MEANS);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_MISSING);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_RANDOM);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_REPORT);
 
   ls = settingsOf(*p.simInput);
   ls.pdfTrainImage = p.pdfTrainImage;
-  ls.distanceType = p.distanceType;
-  ls.relativeDistanceFlag = p.relativeDistanceFlag;
-  ls.powerLpDistance = p.powerLpDistance;
-  ls.powerLpDistanceInv = p.powerLpDistanceInv;
-  ls.distanceThreshold = p.distanceThreshold;
-  ls.postProcessingDistanceThreshold = p.postProcessingDistanceThreshold;
-  ls.nneighboringNode = p.nneighboringNode;
-  ls.postProcessingNneighboringNode = p.postProcessingNneighboringNode;
-  ls.neighboringNodeDensity = p.neighboringNodeDensity;
-  ls.postProcessingNeighboringNodeDensity = p.postProcessingNeighboringNodeDensity;
-  ls.conditioningWeightFactor = p.conditioningWeightFactor;
+  ZARN_COPY_ARGS(ls, p, ZARN_LEVEL_SEARCH);
   ls.maxPropInequalityNode = p.maxPropInequalityNode;
   ls.blockData = nullptr;
-  ls.maxScanFraction = p.maxScanFraction;
-  ls.postProcessingMaxScanFraction = p.postProcessingMaxScanFraction;
-  ls.npostProcessingPathMax = p.npostProcessingPathMax;
   ls.nskipPath = p.nskipPath;
   ls.nskipCheck = p.nskipCheck;
   ls.flagRule = FlagCodec::kLevel;
@@ -118,8 +68,6 @@ int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettin
   int err;
   if ((err = levelKernelArgs(a, ls, p, nth)) != 0) return err;
   if ((err = drawnRangeCode(variableTransform, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
-  // the OpenMP forms read the flag as "a training image is the level itself"
-  a.simGridAsTiAnyFlag = p.unusedFlag;
   if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
   return checkLevel(a, ls);
 }
@@ -136,6 +84,7 @@ int simSingleLevel(bool variableTransform, const SingleLevelArgs &p) {
 
 using zarn::detail::pyramid::SingleLevelArgs;
 
+// The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
   return zarn::detail::pyramid::simSingleLevel(false, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

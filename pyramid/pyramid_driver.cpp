@@ -178,29 +178,29 @@ PyramidRun::~PyramidRun() {
   const bool levels = levNvar.get() != nullptr;
   for (int l = 0; levels && l <= n; l++) {
     if (l >= 1) {
-      if (levSimImage.get() != nullptr) deleteImage(levSimImage[l]);
-      if (levPdfTrainImage.get() != nullptr) deleteImage(levPdfTrainImage[l]);
+      if (lev.simImage.get() != nullptr) deleteImage(lev.simImage[l]);
+      if (lev.pdfTrainImage.get() != nullptr) deleteImage(lev.pdfTrainImage[l]);
       if (levMaskImage.get() != nullptr) deleteImage(levMaskImage[l]);
       for (int a = 0; a < 3; a++) {
-        if (levHomothety[a].get() != nullptr) deleteImage(levHomothety[a][l]);
-        if (levRotation[a].get() != nullptr) deleteImage(levRotation[a][l]);
+        if (levHomothety(a).get() != nullptr) deleteImage(levHomothety(a)[l]);
+        if (levRotation(a).get() != nullptr) deleteImage(levRotation(a)[l]);
       }
-      if (levTrainImage.get() != nullptr && levTrainImage[l] != nullptr) {
+      if (lev.trainImage.get() != nullptr && lev.trainImage[l] != nullptr) {
         for (int t = 0; t < nti; t++)
-          if (!simGridTi(t)) ZARNFreeImage(&levTrainImage[l][t]);
-        ZARNFree(levTrainImage[l]);
+          if (!simGridTi(t)) ZARNFreeImage(&lev.trainImage[l][t]);
+        ZARNFree(lev.trainImage[l]);
       }
-      if (levTiMissingFlag.get() != nullptr && levTiMissingFlag[l] != nullptr) {
-        for (int t = 0; t < nti; t++) ZARNFree(levTiMissingFlag[l][t]);
-        ZARNFree(levTiMissingFlag[l]);
+      if (lev.tiNodeMissingFlag.get() != nullptr && lev.tiNodeMissingFlag[l] != nullptr) {
+        for (int t = 0; t < nti; t++) ZARNFree(lev.tiNodeMissingFlag[l][t]);
+        ZARNFree(lev.tiNodeMissingFlag[l]);
       }
     }
-    if (levTiNmissing.get() != nullptr) ZARNFreeArray2D((void **)levTiNmissing[l]);
-    if (levTiMean.get() != nullptr) ZARNFreeArray2D((void **)levTiMean[l]);
-    if (levSnTiOffset.get() != nullptr) ZARNFreeArray2D((void **)levSnTiOffset[l]);
-    if (levSearchNeighborhood.get() != nullptr && levSearchNeighborhood[l] != nullptr) {
-      for (int s = 0; s < nsn; s++) ZARNFreeSearchNeighborhood(&levSearchNeighborhood[l][s]);
-      ZARNFree(levSearchNeighborhood[l]);
+    if (lev.tiMissingCount.get() != nullptr) ZARNFreeArray2D((void **)lev.tiMissingCount[l]);
+    if (lev.tiMean.get() != nullptr) ZARNFreeArray2D((void **)lev.tiMean[l]);
+    if (lev.neighborOffsetTI.get() != nullptr) ZARNFreeArray2D((void **)lev.neighborOffsetTI[l]);
+    if (lev.searchNeighborhood.get() != nullptr && lev.searchNeighborhood[l] != nullptr) {
+      for (int s = 0; s < nsn; s++) ZARNFreeSearchNeighborhood(&lev.searchNeighborhood[l][s]);
+      ZARNFree(lev.searchNeighborhood[l]);
     }
   }
   for (int l = 0; levOutputImage.get() != nullptr && l < n; l++) deleteImage(levOutputImage[l]);
@@ -225,41 +225,43 @@ int allocateContext(PyramidRun &run) {
   // the mode-independent arrays
   if ((err = checked(allocFilled(run.npyramidVar, nvar, 0), pm))) return err;
   if ((err = checked(allocFilled(run.levNvar, L, 0), pm)) || (err = checked(allocFilled(run.levNdata, L, 0), pm)) ||
-      (err = checked(allocFilled(run.levNsnEntry, L, 0), pm)) || (err = checked(run.levOriginalVarIndex.alloc(L), pm)) ||
-      (err = checked(run.levNodeStatus.alloc(L), pm)) || (err = checked(run.levDataValue.alloc(L), pm)))
+      (err = checked(allocFilled(run.lev.neighborOffsetTotalSize, L, 0), pm)) ||
+      (err = checked(run.levOriginalVarIndex.alloc(L), pm)) || (err = checked(run.lev.nodeStatus.alloc(L), pm)) ||
+      (err = checked(run.levDataValue.alloc(L), pm)))
     return err;
   ZARN_IMAGE *const noImage = nullptr;
-  if ((err = checked(allocFilled(run.levSimImage, L, noImage), pm)) ||
-      (err = checked(allocFilled(run.levTrainImage, L, noImage), pm)) ||
-      (err = checked(allocFilled(run.levPdfTrainImage, L, noImage), pm)) ||
+  if ((err = checked(allocFilled(run.lev.simImage, L, noImage), pm)) ||
+      (err = checked(allocFilled(run.lev.trainImage, L, noImage), pm)) ||
+      (err = checked(allocFilled(run.lev.pdfTrainImage, L, noImage), pm)) ||
       (err = checked(allocFilled(run.levMaskImage, L, noImage), pm)))
     return err;
   for (int a = 0; a < 3; a++)
-    if ((err = checked(allocFilled(run.levHomothety[a], L, noImage), pm)) ||
-        (err = checked(allocFilled(run.levRotation[a], L, noImage), pm)))
+    if ((err = checked(allocFilled(run.levHomothety(a), L, noImage), pm)) ||
+        (err = checked(allocFilled(run.levRotation(a), L, noImage), pm)))
       return err;
   int **const noTable = nullptr;
-  if ((err = checked(allocFilled(run.levTiNmissing, L, noTable), pm)) ||
-      (err = checked(run.levTiNnodeMissing.alloc(L), pm)) ||
-      (err = checked(allocFilled(run.levTiMissingFlag, L, (BOOLEAN **)nullptr), pm)) ||
-      (err = checked(allocFilled(run.levTiMean, L, (real **)nullptr), pm)) ||
+  if ((err = checked(allocFilled(run.lev.tiMissingCount, L, noTable), pm)) ||
+      (err = checked(run.lev.tiNodeMissingCount.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.lev.tiNodeMissingFlag, L, (BOOLEAN **)nullptr), pm)) ||
+      (err = checked(allocFilled(run.lev.tiMean, L, (real **)nullptr), pm)) ||
       (err = checked(run.levTiValueRangeMax.alloc(L), pm)) || (err = checked(run.levTiValueMin.alloc(L), pm)) ||
-      (err = checked(run.levTiValueMax.alloc(L), pm)) || (err = checked(run.levDataMean.alloc(L), pm)))
+      (err = checked(run.levTiValueMax.alloc(L), pm)) || (err = checked(run.lev.dataMean.alloc(L), pm)))
     return err;
-  if ((err = checked(allocFilled(run.levSearchNeighborhood, L, (ZARN_SEARCHNEIGHBORHOOD *)nullptr), pm)) ||
-      (err = checked(run.levSnStart.alloc(L), pm)) || (err = checked(run.levSnOffset.alloc(L), pm)) ||
-      (err = checked(allocFilled(run.levSnTiOffset, L, noTable), pm)) ||
-      (err = checked(run.levSnIndexOfVar.alloc(L), pm)) || (err = checked(run.levSnWeightUnifFlag.alloc(L), pm)) ||
-      (err = checked(run.levConditioningWeightFactor.alloc(L), pm)) ||
-      (err = checked(run.levMaxPropInequalityNode.alloc(L), pm)))
+  if ((err = checked(allocFilled(run.lev.searchNeighborhood, L, (ZARN_SEARCHNEIGHBORHOOD *)nullptr), pm)) ||
+      (err = checked(run.lev.neighborStart.alloc(L), pm)) || (err = checked(run.lev.neighborOffset.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.lev.neighborOffsetTI, L, noTable), pm)) ||
+      (err = checked(run.lev.neighborhoodIndex.alloc(L), pm)) ||
+      (err = checked(run.lev.searchNeighborhoodWeightUnifFlag.alloc(L), pm)) ||
+      (err = checked(run.lev.conditioningWeightFactor.alloc(L), pm)) ||
+      (err = checked(run.lev.maxPropInequalityNode.alloc(L), pm)))
     return err;
-  WorkArray<int> *counts[10] = {&run.levPathLength,       &run.levNpathInformed,        &run.levNpathStepA,
-                                &run.levPathStepBStart,   &run.levNpathStepB,           &run.levVectorPathLength,
+  WorkArray<int> *counts[10] = {&run.lev.pathLength,         &run.levNpathInformed,    &run.levNpathStepA,
+                                &run.levPathStepBStart,      &run.levNpathStepB,       &run.lev.vectorPathLength,
                                 &run.levNvectorPathInformed, &run.levNvectorPathStepA, &run.levVectorPathStepBStart,
                                 &run.levNvectorPathStepB};
   for (WorkArray<int> *c : counts)
     if ((err = checked(allocFilled(*c, L, 0), pm))) return err;
-  if ((err = checked(run.levPath.alloc(L), pm)) || (err = checked(run.levVectorPath.alloc(L), pm))) return err;
+  if ((err = checked(run.lev.path.alloc(L), pm)) || (err = checked(run.lev.vectorPath.alloc(L), pm))) return err;
   // the per-step arrays
   for (int a = 0; a < 3; a++) {
     if ((err = checked(run.levWeight[a].alloc(n), pm)) || (err = checked(run.levTiShift[a].alloc(n, nti), pm)) ||
@@ -289,11 +291,12 @@ int allocateContext(PyramidRun &run) {
     default:
       return -kErrPyramidGeneralParametersInvalidSimulation;
   }
-  if ((err = checked(run.levRelativeDistanceFlag.alloc(L), pm)) || (err = checked(run.levDistanceType.alloc(L), pm)) ||
-      (err = checked(run.levPowerLpDistance.alloc(L), pm)) || (err = checked(run.levPowerLpDistanceInv.alloc(L), pm)) ||
-      (err = checked(run.levTiMaxScanFraction.alloc(L), pm)) ||
-      (err = checked(run.levTiPpMaxScanFraction.alloc(L), pm)) ||
-      (err = checked(allocFilled(run.levNpostProcessingPathMax, L, 0), pm)))
+  if ((err = checked(run.lev.relativeDistanceFlag.alloc(L), pm)) ||
+      (err = checked(run.lev.distanceType.alloc(L), pm)) || (err = checked(run.lev.powerLpDistance.alloc(L), pm)) ||
+      (err = checked(run.lev.powerLpDistanceInv.alloc(L), pm)) ||
+      (err = checked(run.lev.maxScanFraction.alloc(L), pm)) ||
+      (err = checked(run.lev.postProcessingMaxScanFraction.alloc(L), pm)) ||
+      (err = checked(allocFilled(run.lev.npostProcessingPathMax, L, 0), pm)))
     return err;
   return 0;
 }
@@ -302,14 +305,14 @@ int prepareLevelZero(PyramidRun &run) {
   ZARN_SIMINPUT *in = run.in;
   int err;
   simdrv::takeLevelZero(run);
-  run.levSimImage[0] = run.sim;
-  run.levTrainImage[0] = in->trainImage;
+  run.lev.simImage[0] = run.sim;
+  run.lev.trainImage[0] = in->trainImage;
   for (int a = 0; a < 3; a++) {
-    run.levHomothety[a][0] = run.hImage[a];
-    run.levRotation[a][0] = run.aImage[a];
+    run.levHomothety(a)[0] = run.hImage[a];
+    run.levRotation(a)[0] = run.aImage[a];
   }
   run.levMaskImage[0] = in->maskImage;
-  run.levPdfTrainImage[0] = in->pdfTrainImage;
+  run.lev.pdfTrainImage[0] = in->pdfTrainImage;
   run.varTransform = in->homothetyUsage == 2 || in->rotationUsage == 2;
 
   if ((err = simdrv::integrateConditioning(run))) return err;
@@ -325,23 +328,23 @@ int prepareLevelZero(PyramidRun &run) {
   // neighbourhoods may widen them in place
   run.levNvar[0] = run.nvar;
   run.levNdata[0] = run.ndata;
-  run.levNodeStatus[0] = run.nodeStatus.release();
-  run.levTiNmissing[0] = run.tiMissingCount.release();
-  run.levTiNnodeMissing[0] = run.tiNodeMissingCount.release();
-  run.levTiMissingFlag[0] = run.tiNodeMissingFlag.get();
-  run.levTiMean[0] = run.tiMean.release();
-  run.levDataMean[0] = run.dataMean.release();
-  run.levSearchNeighborhood[0] = run.sn;
-  run.levNsnEntry[0] = run.nentry;
-  run.levSnStart[0] = run.neighborStart;
-  run.levSnOffset[0] = run.neighborOffset;
-  run.levSnTiOffset[0] = run.neighborOffsetTI;
-  run.levSnIndexOfVar[0] = run.neighborhoodIndex;
-  run.levSnWeightUnifFlag[0] = run.weightUnifFlag;
+  run.lev.nodeStatus[0] = run.nodeStatus.release();
+  run.lev.tiMissingCount[0] = run.tiMissingCount.release();
+  run.lev.tiNodeMissingCount[0] = run.tiNodeMissingCount.release();
+  run.lev.tiNodeMissingFlag[0] = run.tiNodeMissingFlag.get();
+  run.lev.tiMean[0] = run.tiMean.release();
+  run.lev.dataMean[0] = run.dataMean.release();
+  run.lev.searchNeighborhood[0] = run.sn;
+  run.lev.neighborOffsetTotalSize[0] = run.nentry;
+  run.lev.neighborStart[0] = run.neighborStart;
+  run.lev.neighborOffset[0] = run.neighborOffset;
+  run.lev.neighborOffsetTI[0] = run.neighborOffsetTI;
+  run.lev.neighborhoodIndex[0] = run.neighborhoodIndex;
+  run.lev.searchNeighborhoodWeightUnifFlag[0] = run.searchNeighborhoodWeightUnifFlag;
   run.sn = nullptr;
   run.neighborStart = run.neighborOffset = run.neighborhoodIndex = nullptr;
   run.neighborOffsetTI = nullptr;
-  run.weightUnifFlag = nullptr;
+  run.searchNeighborhoodWeightUnifFlag = nullptr;
   return 0;
 }
 
@@ -359,15 +362,15 @@ int setUpPyramid(PyramidRun &run) {
   err = formOf<ZARNSimComputePyramid, ZARNOMPSimComputePyramid>(run.nth)(
       in, run.nTiValue.get(), run.tiValue.get(), run.tiCategoryIndex.get(), run.simCategoryIndex.get(),
       run.categoryNewIndex.get(), run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
-      run.levWeight[0].get(), run.levWeight[1].get(), run.levWeight[2].get(), run.levTrainImage.get(),
+      run.levWeight[0].get(), run.levWeight[1].get(), run.levWeight[2].get(), run.lev.trainImage.get(),
       run.levTiShift[0].get(), run.levTiShift[1].get(), run.levTiShift[2].get(), run.levTiFineToCoarse.get(),
-      run.levTiCoarseToFine.get(), run.levTiNmissing.get(), run.levTiNnodeMissing.get(), run.levTiMissingFlag.get(),
-      run.levTiMean.get(), run.levTiValueRangeMax.get(), run.levTiValueMin.get(), run.levTiValueMax.get(),
-      run.levSimImage.get(), run.levSimShift[0].get(), run.levSimShift[1].get(), run.levSimShift[2].get(),
-      run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.levDataMean.get(), run.levNodeStatus.get(),
-      run.levNdata.get(), run.levMaskImage.get(), run.levPdfTrainImage.get(), run.levHomothety[0].get(),
-      run.levHomothety[1].get(), run.levHomothety[2].get(), run.levRotation[0].get(), run.levRotation[1].get(),
-      run.levRotation[2].get(), TRUE, pm, cb, run.nth);
+      run.levTiCoarseToFine.get(), run.lev.tiMissingCount.get(), run.lev.tiNodeMissingCount.get(),
+      run.lev.tiNodeMissingFlag.get(), run.lev.tiMean.get(), run.levTiValueRangeMax.get(), run.levTiValueMin.get(),
+      run.levTiValueMax.get(), run.lev.simImage.get(), run.levSimShift[0].get(), run.levSimShift[1].get(),
+      run.levSimShift[2].get(), run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.lev.dataMean.get(),
+      run.lev.nodeStatus.get(), run.levNdata.get(), run.levMaskImage.get(), run.lev.pdfTrainImage.get(),
+      run.levHomothety(0).get(), run.levHomothety(1).get(), run.levHomothety(2).get(), run.levRotation(0).get(),
+      run.levRotation(1).get(), run.levRotation(2).get(), TRUE, pm, cb, run.nth);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 
@@ -375,11 +378,11 @@ int setUpPyramid(PyramidRun &run) {
   const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.nth);
   const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.nth);
   for (int l = 0; l <= n; l++) {
-    err = homothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety[0][l], run.levHomothety[1][l],
-                         run.levHomothety[2][l], pm, cb, run.nth);
+    err = homothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety(0)[l], run.levHomothety(1)[l],
+                         run.levHomothety(2)[l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
-    err = rotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation[0][l], run.levRotation[1][l],
-                        run.levRotation[2][l], pm, cb, run.nth);
+    err = rotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation(0)[l], run.levRotation(1)[l],
+                        run.levRotation(2)[l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
   }
   err = ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2], pm, cb);
@@ -388,49 +391,49 @@ int setUpPyramid(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
 
   err = ZARNSimPrepareSearchNeighborhoodPyramid(
-      in, run.levTrainImage.get(), run.levSimImage.get(), run.levNodeStatus.get(), run.levNvar.get(),
-      run.levOriginalVarIndex.get(), run.nsn, run.levSearchNeighborhood.get(), run.levNsnEntry.get(),
-      run.levSnStart.get(), run.levSnOffset.get(), run.levSnTiOffset.get(), run.levSnIndexOfVar.get(),
-      run.levSnWeightUnifFlag.get(), run.levConditioningWeightFactor.get(), run.levMaxPropInequalityNode.get(),
-      run.rc.get(), pm, cb);
+      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nodeStatus.get(), run.levNvar.get(),
+      run.levOriginalVarIndex.get(), run.nsn, run.lev.searchNeighborhood.get(), run.lev.neighborOffsetTotalSize.get(),
+      run.lev.neighborStart.get(), run.lev.neighborOffset.get(), run.lev.neighborOffsetTI.get(),
+      run.lev.neighborhoodIndex.get(), run.lev.searchNeighborhoodWeightUnifFlag.get(),
+      run.lev.conditioningWeightFactor.get(), run.lev.maxPropInequalityNode.get(), run.rc.get(), pm, cb);
   if ((err = checked(err, pm))) return err;
 
   // the paths of every level
   for (int l = 0; l <= n; l++) {
-    const int nxyz = run.levSimImage[l]->grid->nxyz;
-    run.levPathLength[l] = nxyz * run.levNvar[l];
-    run.levPath[l] = (int *)ZARNMalloc((size_t)run.levPathLength[l], sizeof(int), &err);
+    const int nxyz = run.lev.simImage[l]->grid->nxyz;
+    run.lev.pathLength[l] = nxyz * run.levNvar[l];
+    run.lev.path[l] = (int *)ZARNMalloc((size_t)run.lev.pathLength[l], sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
     if (run.vector) {
-      run.levVectorPathLength[l] = nxyz;
-      run.levVectorPath[l] = (int *)ZARNMalloc((size_t)nxyz, sizeof(int), &err);
+      run.lev.vectorPathLength[l] = nxyz;
+      run.lev.vectorPath[l] = (int *)ZARNMalloc((size_t)nxyz, sizeof(int), &err);
       if ((err = checked(err, pm))) return err;
     }
   }
   run.totalOneByOne = run.totalVector = 0;
   err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.levSimImage.get(), run.levMaskImage.get(), run.levNodeStatus.get(), run.levNvar.get(),
-      run.levPathLength.get(), run.levPath.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
-      run.levPathStepBStart.get(), run.levNpathStepB.get(), run.levVectorPathLength.get(), run.levVectorPath.get(),
+      in, run.lev.simImage.get(), run.levMaskImage.get(), run.lev.nodeStatus.get(), run.levNvar.get(),
+      run.lev.pathLength.get(), run.lev.path.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
+      run.levPathStepBStart.get(), run.levNpathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
       run.levNvectorPathInformed.get(), run.levNvectorPathStepA.get(), run.levVectorPathStepBStart.get(),
-      run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
-      &run.vectorLevelSequence, pm, cb);
+      run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence, &run.vectorLevelSequence,
+      pm, cb);
   if ((err = checked(err, pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
 
   err = ZARNSimPrepareSimulationParametersPyramid(
-      in, run.levTrainImage.get(), run.levSimImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
+      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
       run.levTiValueRangeMax.get(), run.levTiValueMin.get(), run.levTiValueMax.get(),
-      run.levNpostProcessingPathMax.get(), run.levRelativeDistanceFlag.get(), run.levDistanceType.get(),
-      run.levPowerLpDistance.get(), run.levPowerLpDistanceInv.get(), run.levTiMaxScanFraction.get(),
-      run.levTiPpMaxScanFraction.get(), run.stepAC.threshold.get(), run.stepBC.threshold.get(),
+      run.lev.npostProcessingPathMax.get(), run.lev.relativeDistanceFlag.get(), run.lev.distanceType.get(),
+      run.lev.powerLpDistance.get(), run.lev.powerLpDistanceInv.get(), run.lev.maxScanFraction.get(),
+      run.lev.postProcessingMaxScanFraction.get(), run.stepAC.threshold.get(), run.stepBC.threshold.get(),
       run.stepAS.threshold.get(), run.stepBS.threshold.get(), run.allLevel.threshold.get(),
       run.ppStepAS.threshold.get(), run.ppStepBS.threshold.get(), run.ppAllLevel.threshold.get(),
       run.stepAC.count.get(), run.stepBC.count.get(), run.stepAS.count.get(), run.stepBS.count.get(),
       run.allLevel.count.get(), run.ppStepAS.count.get(), run.ppStepBS.count.get(), run.ppAllLevel.count.get(),
       run.stepAC.density.get(), run.stepBC.density.get(), run.stepAS.density.get(), run.stepBS.density.get(),
-      run.allLevel.density.get(), run.ppStepAS.density.get(), run.ppStepBS.density.get(),
-      run.ppAllLevel.density.get(), pm, cb);
+      run.allLevel.density.get(), run.ppStepAS.density.get(), run.ppStepBS.density.get(), run.ppAllLevel.density.get(),
+      pm, cb);
   return checked(err, pm);
 }
 
@@ -443,7 +446,7 @@ int prepareOutputs(PyramidRun &run) {
   // the names every realization renames the level variables from
   if ((err = checked(run.levVarNameSaved.alloc(run.L()), pm))) return err;
   for (int l = 0; l <= n; l++) {
-    const ZARN_IMAGE *img = run.levSimImage[l];
+    const ZARN_IMAGE *img = run.lev.simImage[l];
     run.levVarNameSaved[l] = (char *)ZARNMalloc((size_t)img->nvar, ZARN_VARNAME_LENGTH, &err);
     if ((err = checked(err, pm))) return err;
     memcpy(run.levVarNameSaved[l], img->varName[0], (size_t)img->nvar * ZARN_VARNAME_LENGTH);
@@ -453,10 +456,10 @@ int prepareOutputs(PyramidRun &run) {
     if (run.levNdata[l] < 1 || (run.connectingPath && l > 0)) continue;
     run.levDataValue[l] = (real *)ZARNMalloc((size_t)run.levNdata[l], sizeof(real), &err);
     if ((err = checked(err, pm))) return err;
-    const ZARN_IMAGE *img = run.levSimImage[l];
+    const ZARN_IMAGE *img = run.lev.simImage[l];
     const int64_t nxyz = img->grid->nxyz, count = nxyz * run.levNvar[l];
     const real *v = img->var + run.varOffset(l) * nxyz;
-    const int *status = run.levNodeStatus[l];
+    const int *status = run.lev.nodeStatus[l];
     int k = 0;
     for (int64_t t = 0; t < count && k < run.levNdata[l]; t++)
       if (status[t] == 0) run.levDataValue[l][k++] = v[t];
@@ -472,7 +475,7 @@ int prepareOutputs(PyramidRun &run) {
     return err;
   err = ZARNSimPrepareOutputForPyramid(in, run.out, run.levNoutputVar.get(), run.levOutputVarIndex.get(),
                                        run.levOutputImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
-                                       run.levSimImage.get(), pm, run.cb);
+                                       run.lev.simImage.get(), pm, run.cb);
   if ((err = checked(err, pm))) return err;
 
   // the formats of the output variables joined, each followed by ';', within the row

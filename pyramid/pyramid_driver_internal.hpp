@@ -8,6 +8,8 @@
 #include <stdio.h>
 
 #include "core/forms.hpp"
+#include "pyramid/level_sim_all_internal.hpp"
+#include "pyramid/level_sim_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "sim/sim_run_base.hpp"
 
@@ -16,14 +18,14 @@ namespace zarn::detail::pyrdrv {
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
 
-// The level simulators the realizations call, by their argument lists with the thread count
+// The level simulators the realizations call, by their argument records with the thread count
 // last: a single level, a level conditioned to the next finer one (step A of the hierarchical
 // modes), a level conditioned to the next coarser one (step B of the hierarchical mode), and one
 // realization of the all-levels mode.
-typedef WithThreads<decltype(&ZARNSimPyramidSingleLevel)>::type LevelSingleFn;
-typedef WithThreads<decltype(&ZARNSimPyramidLevelCondToFine)>::type LevelCondToFineFn;
-typedef WithThreads<decltype(&ZARNSimPyramidLevelCondToCoarse)>::type LevelCondToCoarseFn;
-typedef WithThreads<decltype(&ZARNSimPyramidAllLevelOneByOne)>::type AllLevelFn;
+typedef int (*LevelSingleFn)(const pyramid::SingleLevelArgs &, int nth);
+typedef int (*LevelCondToFineFn)(const pyramid::CondToFineArgs &, int nth);
+typedef int (*LevelCondToCoarseFn)(const pyramid::CondToCoarseArgs &, int nth);
+typedef int (*AllLevelFn)(const pyramid::AllLevelArgs &, int nth);
 
 // The level simulators of a run, one entry per kind: [0] the plain simulator, [1] its twin
 // that draws homothety and rotation per candidate. A NULL entry refuses the call with -3623.
@@ -42,35 +44,31 @@ LevelSimulators ompLevelSimulators();
 // entries, at least one and at most nth; 0 for a serial run (nth 0).
 int levelTeamSize(int nth, int64_t entries);
 
-// What one level simulator call reads of level l, gathered once per run.
-struct LevelView {
-  ZARN_IMAGE *trainImage, *simImage, *pdfTrainImage, *homothety[3], *rotation[3];
-  int npostProcessingPathMax;
-  int *distanceType;
-  BOOLEAN *relativeDistanceFlag;
-  double *powerLpDistance, *powerLpDistanceInv, *maxScanFraction, *ppMaxScanFraction;
-  real *conditioningWeightFactor;
-  double *maxPropInequalityNode;
-  int *nodeStatus, *path, *vectorPath;
-  ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood;
-  int nsnEntry;
-  int *snOffset, **snTiOffset, *snStart, *snIndexOfVar;
-  BOOLEAN *snWeightUnifFlag;
-  real *dataMean, **tiMean;
-  int **tiNmissing, *tiNnodeMissing;
-  BOOLEAN **tiMissingFlag;
-};
+// What one level simulator call reads of its level (and a conditioned call of the conditioning
+// level) in the run's level tables, by the names of the level simulators' records.
+#define ZARN_LEVEL_VIEW(X)       \
+  ZARN_LEVEL_TRANSFORM_IMAGES(X) \
+  ZARN_LEVEL_KERNEL_OWN(X)       \
+  ZARN_LEVEL_SETTINGS_OWN(X)
+#define ZARN_LEVEL_COND_VIEW(X)                    \
+  X(ZARN_IMAGE *, trainImage)                      \
+  X(ZARN_IMAGE *, simImage)                        \
+  ZARN_LEVEL_DISTANCE(X)                           \
+  X(real *, conditioningWeightFactor)              \
+  X(int *, nodeStatus)                             \
+  X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
+  X(int, neighborOffsetTotalSize)                  \
+  ZARN_ARGS_OFFSETS(X)                             \
+  ZARN_ARGS_MISSING(X)
 // What a two-level call reads of the reduction from level s to level s + 1.
 struct ReductionView {
-  int k[3], simShift[3];
-  int *simFineToCoarse, *simCoarseToFine, *tiShift[3], **tiFineToCoarse, **tiCoarseToFine;
+  ZARN_ARG_FIELDS(ZARN_COND_REDUCTION)
+  int *simFineToCoarse, *simCoarseToFine, **tiFineToCoarse, **tiCoarseToFine;
 };
 // The thresholds, neighbour counts and densities of one simulation step at one level, with
 // their post-processing forms.
 struct StepView {
-  real *threshold, *ppThreshold;
-  int *count, *ppCount;
-  double *density, *ppDensity;
+  ZARN_ARG_FIELDS(ZARN_LEVEL_STEP)
 };
 
 // The threshold, neighbour-count and density arrays of one simulation step, one entry per level.
@@ -96,27 +94,43 @@ struct PyramidRun : simdrv::RunBase {
   WorkArray<int> npyramidVar;
 
   // per level (n + 1 entries)
-  WorkArray<int> levNvar, levNdata, levNsnEntry;
-  PointerTable<int> levOriginalVarIndex, levNodeStatus;
+  WorkArray<int> levNvar, levNdata;
+  PointerTable<int> levOriginalVarIndex;
   PointerTable<real> levDataValue;
-  WorkArray<ZARN_IMAGE *> levSimImage, levTrainImage, levPdfTrainImage, levMaskImage;
-  WorkArray<ZARN_IMAGE *> levHomothety[3], levRotation[3];
-  WorkArray<int **> levTiNmissing;
-  PointerTable<int> levTiNnodeMissing;
-  WorkArray<BOOLEAN **> levTiMissingFlag;
-  WorkArray<real **> levTiMean;
-  PointerTable<real> levTiValueRangeMax, levTiValueMin, levTiValueMax, levDataMean;
-  WorkArray<ZARN_SEARCHNEIGHBORHOOD *> levSearchNeighborhood;
-  PointerTable<int> levSnStart, levSnOffset, levSnIndexOfVar;
-  WorkArray<int **> levSnTiOffset;
-  PointerTable<BOOLEAN> levSnWeightUnifFlag;
-  PointerTable<real> levConditioningWeightFactor;
-  PointerTable<double> levMaxPropInequalityNode;
-  WorkArray<int> levPathLength, levNpathInformed, levNpathStepA, levPathStepBStart, levNpathStepB;
-  PointerTable<int> levPath;
-  WorkArray<int> levVectorPathLength, levNvectorPathInformed, levNvectorPathStepA, levVectorPathStepBStart,
-      levNvectorPathStepB;
-  PointerTable<int> levVectorPath;
+  WorkArray<ZARN_IMAGE *> levMaskImage;
+  PointerTable<real> levTiValueRangeMax, levTiValueMin, levTiValueMax;
+  WorkArray<int> levNpathInformed, levNpathStepA, levPathStepBStart, levNpathStepB;
+  WorkArray<int> levNvectorPathInformed, levNvectorPathStepA, levVectorPathStepBStart, levNvectorPathStepB;
+  // the arrays of every level the level simulators take, by the names of their records
+  struct LevelTables {
+    WorkArray<ZARN_IMAGE *> simImage, trainImage, pdfTrainImage;
+    WorkArray<ZARN_IMAGE *> hxImage, hyImage, hzImage, azimuthImage, dipImage, plungeImage;
+    PointerTable<int> nodeStatus;
+    WorkArray<int **> tiMissingCount;
+    PointerTable<int> tiNodeMissingCount;
+    WorkArray<BOOLEAN **> tiNodeMissingFlag;
+    WorkArray<real **> tiMean;
+    PointerTable<real> dataMean;
+    WorkArray<ZARN_SEARCHNEIGHBORHOOD *> searchNeighborhood;
+    WorkArray<int> neighborOffsetTotalSize;
+    PointerTable<int> neighborStart, neighborOffset, neighborhoodIndex;
+    WorkArray<int **> neighborOffsetTI;
+    PointerTable<BOOLEAN> searchNeighborhoodWeightUnifFlag;
+    PointerTable<real> conditioningWeightFactor;
+    PointerTable<double> maxPropInequalityNode;
+    WorkArray<int> pathLength, vectorPathLength;
+    PointerTable<int> path, vectorPath;
+    PointerTable<BOOLEAN> relativeDistanceFlag;
+    PointerTable<int> distanceType;
+    PointerTable<double> powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction;
+    WorkArray<int> npostProcessingPathMax;
+  } lev;
+  // The homothety ratio images of the levels along axis a (x, y, z), and their rotation angle
+  // images (azimuth, dip, plunge).
+  WorkArray<ZARN_IMAGE *> &levHomothety(int a) { return a == 0 ? lev.hxImage : a == 1 ? lev.hyImage : lev.hzImage; }
+  WorkArray<ZARN_IMAGE *> &levRotation(int a) {
+    return a == 0 ? lev.azimuthImage : a == 1 ? lev.dipImage : lev.plungeImage;
+  }
 
   // per reduction step (n entries)
   PointerTable<real> levWeight[3];
@@ -126,10 +140,6 @@ struct PyramidRun : simdrv::RunBase {
   PointerTable<int> levSimFineToCoarse, levSimCoarseToFine;
 
   // per-level simulation parameters
-  PointerTable<BOOLEAN> levRelativeDistanceFlag;
-  PointerTable<int> levDistanceType;
-  PointerTable<double> levPowerLpDistance, levPowerLpDistanceInv, levTiMaxScanFraction, levTiPpMaxScanFraction;
-  WorkArray<int> levNpostProcessingPathMax;
   StepParameters stepAC, stepBC, stepAS, stepBS, ppStepAS, ppStepBS, allLevel, ppAllLevel;
 
   // category order of the variables of categorical-to-continuous pyramids
@@ -154,7 +164,6 @@ struct PyramidRun : simdrv::RunBase {
 
   // realizations
   LevelSimulators sims{};
-  WorkArray<LevelView> levView;
   WorkArray<ReductionView> stepView;
   int realizationSeed = 0, nsimulationStepDone = 0;
   int totalOneByOne = 0, totalVector = 0;
@@ -181,7 +190,7 @@ int writePyramidReport(PyramidRun &run);
 // The saved names and hard values of every level, the output record and images, and the
 // format of the output files.
 int prepareOutputs(PyramidRun &run);
-// The per-level and per-reduction views of the level simulator calls.
+// The per-reduction views of the level simulator calls.
 int buildLevelViews(PyramidRun &run);
 // The level simulator calls, each marshalled from the views: the level's maps (NULL when not
 // wanted), skip counts, inequality data and seed. A NULL simulator gives -3623.

@@ -30,7 +30,7 @@ using zarn::detail::simdrv::writeImageFile;
 namespace zarn::detail::pyrdrv {
 
 int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, int vectorLength) {
-  int *path = run.levPath[l], *vpath = run.levVectorPath[l];
+  int *path = run.lev.path[l], *vpath = run.lev.vectorPath[l];
   std::sort(path + first, path + first + length);
   if (vpath != nullptr) std::sort(vpath + vectorFirst, vpath + vectorFirst + vectorLength);
   const ZARN_SIMANDPATHPARAMETERS *spp = run.in->simAndPathParameters;
@@ -39,12 +39,12 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   if (vector && vpath == nullptr) return 0;
   const int err =
       simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
-                            run.levNodeStatus[l], run.levSimImage[l]->grid, run.levNvar[l], run.rc.get(), run.nth);
+                            run.lev.nodeStatus[l], run.lev.simImage[l]->grid, run.levNvar[l], run.rc.get(), run.nth);
   return checked(err, run.pm);
 }
 
 int backTransformLevelZero(PyramidRun &run) {
-  return checked(simdrv::backTransform(run, run.levSimImage[0], run.level0VarOffset), run.pm);
+  return checked(simdrv::backTransform(run, run.lev.simImage[0], run.level0VarOffset), run.pm);
 }
 
 namespace {
@@ -57,10 +57,10 @@ enum { kMapPathIndex = 0, kMapError, kMapTiGridNodeIndex, kMapTiIndex };
 void restoreHardData(PyramidRun &run) {
   const int last = run.connectingPath ? 0 : run.n;
   for (int l = 0; l <= last; l++) {
-    ZARN_IMAGE *img = run.levSimImage[l];
+    ZARN_IMAGE *img = run.lev.simImage[l];
     const int64_t nxyz = img->grid->nxyz, count = nxyz * run.levNvar[l];
     real *v = img->var + run.varOffset(l) * nxyz;
-    const int *status = run.levNodeStatus[l];
+    const int *status = run.lev.nodeStatus[l];
     const real *data = run.levDataValue[l];
     int64_t k = 0;
     for (int64_t t = 0; t < count; t++)
@@ -74,49 +74,51 @@ int addConnectingPaths(PyramidRun &run) {
   ZARN_SIMINPUT *in = run.in;
   ZARN_PROGRESSMONITOR *pm = run.pm;
   simdrv::ConnectivityWork &cw = run.connect;
-  int err = ZARNSimConnectivityAddConditioningData(
-      in, run.levTrainImage[0], run.levSimImage[0], run.level0VarOffset, cw.refLabel.get(), cw.refClassLabelStart.get(),
-      cw.tiRefLabel.get(), cw.tiRefClassLabelStart.get(), cw.ngroup.get(), cw.groupStart.get(), cw.groupNode.get(),
-      cw.groupLabel.get(), cw.groupClass.get(), run.levNodeStatus[0], run.rc.get(), pm, run.cb);
+  int err = ZARNSimConnectivityAddConditioningData(in, run.lev.trainImage[0], run.lev.simImage[0], run.level0VarOffset,
+                                                   cw.refLabel.get(), cw.refClassLabelStart.get(), cw.tiRefLabel.get(),
+                                                   cw.tiRefClassLabelStart.get(), cw.ngroup.get(), cw.groupStart.get(),
+                                                   cw.groupNode.get(), cw.groupLabel.get(), cw.groupClass.get(),
+                                                   run.lev.nodeStatus[0], run.rc.get(), pm, run.cb);
   if ((err = checked(err, pm))) return err;
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
       if (enumValue(in->pyramidParameters[v].pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
       err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth)(
-          run.levSimImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v], run.simCategoryIndex[v],
+          run.lev.simImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v], run.simCategoryIndex[v],
           run.nth);
       if ((err = checked(err, pm))) return err;
     }
   err = formOf<ZARNSimComputePyramidInitialSim, ZARNOMPSimComputePyramidInitialSim>(run.nth)(
       in, run.nTiValue.get(), run.tiValue.get(), run.simCategoryIndex.get(), run.categoryNewIndex.get(),
       run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(), run.levWeight[0].get(),
-      run.levWeight[1].get(), run.levWeight[2].get(), run.levSimImage.get(), run.levSimShift[0].get(),
-      run.levSimShift[1].get(), run.levSimShift[2].get(), run.levDataMean.get(), run.levNodeStatus.get(),
+      run.levWeight[1].get(), run.levWeight[2].get(), run.lev.simImage.get(), run.levSimShift[0].get(),
+      run.levSimShift[1].get(), run.levSimShift[2].get(), run.lev.dataMean.get(), run.lev.nodeStatus.get(),
       run.levNdata.get(), run.levMaskImage.get(), pm, run.cb, run.nth);
   if ((err = checked(err, pm))) return err;
   // uniform weights where the power is 0 and the conditioning weight cannot act
   const ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = in->searchNeighborhoodParameters;
   for (int l = 1; l <= run.n; l++) {
     const int e = run.varOffset(l);
-    const int64_t nxyz = run.levSimImage[l]->grid->nxyz;
+    const int64_t nxyz = run.lev.simImage[l]->grid->nxyz;
     for (int v = 0; v < run.levNvar[l]; v++) {
       const int pos = e + v;
       bool nearData = false;
-      const int *st = run.levNodeStatus[l] + v * nxyz;
+      const int *st = run.lev.nodeStatus[l] + v * nxyz;
       for (int64_t j = 0; j < nxyz && !nearData; j++) nearData = st[j] < 1;
-      run.levSnWeightUnifFlag[l][pos] = (snp[run.levSnIndexOfVar[l][pos]].power == 0.0 &&
-                                         (run.levConditioningWeightFactor[l][pos] == 1.0 || !nearData))
-                                            ? TRUE
-                                            : FALSE;
+      run.lev.searchNeighborhoodWeightUnifFlag[l][pos] =
+          (snp[run.lev.neighborhoodIndex[l][pos]].power == 0.0 &&
+           (run.lev.conditioningWeightFactor[l][pos] == 1.0 || !nearData))
+              ? TRUE
+              : FALSE;
     }
   }
   ZARNFree(run.levelSequence);
   ZARNFree(run.vectorLevelSequence);
   run.levelSequence = run.vectorLevelSequence = nullptr;
   err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.levSimImage.get(), run.levMaskImage.get(), run.levNodeStatus.get(), run.levNvar.get(),
-      run.levPathLength.get(), run.levPath.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
-      run.levPathStepBStart.get(), run.levNpathStepB.get(), run.levVectorPathLength.get(), run.levVectorPath.get(),
+      in, run.lev.simImage.get(), run.levMaskImage.get(), run.lev.nodeStatus.get(), run.levNvar.get(),
+      run.lev.pathLength.get(), run.lev.path.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
+      run.levPathStepBStart.get(), run.levNpathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
       run.levNvectorPathInformed.get(), run.levNvectorPathStepA.get(), run.levVectorPathStepBStart.get(),
       run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence, &run.vectorLevelSequence,
       pm, run.cb);
@@ -129,12 +131,13 @@ int addConnectingPaths(PyramidRun &run) {
 // The missing flags of the training-image slots that are a level image, as the image now is.
 void remeasureSimGridSlots(PyramidRun &run) {
   for (int l = 0; l <= run.n; l++) {
-    const ZARN_IMAGE *img = run.levSimImage[l];
+    const ZARN_IMAGE *img = run.lev.simImage[l];
     const int64_t nxyz = img->grid->nxyz;
     const real *v = img->var + run.varOffset(l) * nxyz;
     for (int t = 0; t < run.nti; t++) {
-      if (!run.simGridTi(t) || run.levTiMissingFlag[l] == nullptr || run.levTiMissingFlag[l][t] == nullptr) continue;
-      BOOLEAN *flag = run.levTiMissingFlag[l][t];
+      if (!run.simGridTi(t) || run.lev.tiNodeMissingFlag[l] == nullptr || run.lev.tiNodeMissingFlag[l][t] == nullptr)
+        continue;
+      BOOLEAN *flag = run.lev.tiNodeMissingFlag[l][t];
       int count = 0;
       for (int64_t i = 0; i < nxyz; i++) {
         bool missing = false;
@@ -143,7 +146,7 @@ void remeasureSimGridSlots(PyramidRun &run) {
         flag[i] = TRUE;
         count++;
       }
-      run.levTiNnodeMissing[l][t] = count;
+      run.lev.tiNodeMissingCount[l][t] = count;
     }
   }
 }
@@ -151,7 +154,7 @@ void remeasureSimGridSlots(PyramidRun &run) {
 // Every variable of every level image named for realization r.
 void nameLevelVariables(PyramidRun &run, int r) {
   for (int l = 0; l <= run.n; l++) {
-    ZARN_IMAGE *img = run.levSimImage[l];
+    ZARN_IMAGE *img = run.lev.simImage[l];
     for (int v = 0; v < img->nvar; v++)
       snprintf(img->varName[v], ZARN_VARNAME_LENGTH, "%s%s%0*d",
                run.levVarNameSaved[l] + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_X_SUFFIX_FOR_REALIZATION, kRealDigits, r);
@@ -166,11 +169,11 @@ void fillPathIndexMap(PyramidRun &run, int r) {
   const int simType = run.in->simAndPathParameters->simType;
   if (simType != SIM_ONE_BY_ONE && simType != SIM_VARIABLE_VECTOR) return;
   simdrv::nameMapVariables(map, kMapPathIndex, run.vector, r);
-  const int *path = run.vector ? run.levVectorPath[0] : run.levPath[0];
+  const int *path = run.vector ? run.lev.vectorPath[0] : run.lev.path[0];
   const int informed = run.vector ? run.levNvectorPathInformed[0] : run.levNpathInformed[0];
   const int stepA = run.vector ? run.levNvectorPathStepA[0] : run.levNpathStepA[0];
   const int firstB = run.vector ? run.levVectorPathStepBStart[0] : run.levPathStepBStart[0];
-  const int length = run.vector ? run.levVectorPathLength[0] : run.levPathLength[0];
+  const int length = run.vector ? run.lev.vectorPathLength[0] : run.lev.pathLength[0];
   for (int a = 0; a < informed; a++) map->var[path[a]] = ZARN_MISSING_VALUE;
   for (int a = informed; a < informed + stepA; a++) map->var[path[a]] = a - informed;
   for (int a = firstB; a < length; a++) map->var[path[a]] = a - firstB;
@@ -182,7 +185,7 @@ int afterCall(int err, const PyramidRun &run) { return checked(err, run.pm); }
 // at the reduction's shift, with the means of the expanded variables.
 int expandLevel(PyramidRun &run, int l) {
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = run.in->pyramidGeneralParameters;
-  ZARN_IMAGE *coarse = run.levSimImage[l], *fine = run.levSimImage[l - 1];
+  ZARN_IMAGE *coarse = run.lev.simImage[l], *fine = run.lev.simImage[l - 1];
   const ZARN_GRID *gc = coarse->grid, *gf = fine->grid;
   const int s = l - 1;
   const int k[3] = {gp->kx[s], gp->ky[s], gp->kz[s]};
@@ -217,7 +220,7 @@ int expandLevel(PyramidRun &run, int l) {
         }
       }
     }
-    err = ZARNGetImageOneVarValueMean(fine, j, &run.levDataMean[l - 1][j]);
+    err = ZARNGetImageOneVarValueMean(fine, j, &run.lev.dataMean[l - 1][j]);
     if ((err = checked(err, run.pm))) return err;
   }
   return 0;
@@ -286,7 +289,7 @@ int simulateAllLevels(PyramidRun &run, int r) {
 // realization is written at once.
 int fillFileImages(PyramidRun &run, int r) {
   const ZARN_SIMINPUT *in = run.in;
-  const ZARN_IMAGE *src = run.levSimImage[0];
+  const ZARN_IMAGE *src = run.lev.simImage[0];
   for (int q = 0; q < run.nOutVar; q++) {
     const int sv = run.level0VarOffset + run.outVarIndex[q];
     switch (enumValue(in->outputSimJob)) {
@@ -327,7 +330,7 @@ int writeLevelFiles(PyramidRun &run, int r) {
     ZARN_IMAGE *img = run.levOutputImage[l - 1];
     if (nk <= 0 || img == nullptr) continue;
     for (int k = 0; k < nk; k++)
-      copyVariable(img, k, run.levSimImage[l], run.varOffset(l) + run.levOutputVarIndex[l - 1][k]);
+      copyVariable(img, k, run.lev.simImage[l], run.varOffset(l) + run.levOutputVarIndex[l - 1][k]);
     if ((err = checked(writeImageFile(img, "%.10g", levelFileName(run.in->simName, l, r).c_str()), run.pm))) return err;
   }
   return 0;
@@ -340,7 +343,7 @@ int writeMaps(PyramidRun &run, int r) {
                              in->outputTiIndexFileName};
   const BOOLEAN flag[4] = {in->outputPathIndexFlag, in->outputErrorFlag, in->outputTiGridNodeIndexFlag,
                            in->outputTiIndexFlag};
-  const int *path = run.vector ? run.levVectorPath[0] : run.levPath[0];
+  const int *path = run.vector ? run.lev.vectorPath[0] : run.lev.path[0];
   const int informed = run.vector ? run.levNvectorPathInformed[0] : run.levNpathInformed[0];
   int err;
   for (int kind = 0; kind < 4; kind++) {
@@ -362,14 +365,14 @@ void copyToOutput(PyramidRun &run, int r) {
   ZARN_SIMOUTPUT *out = run.out;
   if (out->outputSimImage != nullptr)
     for (int q = 0; q < out->nvarSimPerReal; q++)
-      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + q, run.levSimImage[0],
+      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + q, run.lev.simImage[0],
                    run.level0VarOffset + run.outVarIndex[q]);
   for (int i = 0; i < out->npyramidLevel && i < run.n; i++) {
     const int per = out->nvarSimPerRealPyramidLevel != nullptr ? out->nvarSimPerRealPyramidLevel[i] : 0;
     if (per <= 0 || out->outputSimImagePyramidLevel[i] == nullptr) continue;
     const int l = i + 1;
     for (int k = 0; k < run.levNoutputVar[i] && k < per; k++)
-      copyVariable(out->outputSimImagePyramidLevel[i], r * per + k, run.levSimImage[l],
+      copyVariable(out->outputSimImagePyramidLevel[i], r * per + k, run.lev.simImage[l],
                    run.varOffset(l) + run.levOutputVarIndex[i][k]);
   }
   ZARN_IMAGE *dst[4] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
@@ -408,7 +411,7 @@ int simulateRealizations(PyramidRun &run) {
     const clock_t t0 = clock();
     ZARNDoubleRand(run.realizationSeed, run.rc.get());
     if (run.connectingPath)
-      memcpy(run.levNodeStatus[0], run.connect.initialStatus.get(), sizeof(int) * (size_t)run.nxyz * run.nvar);
+      memcpy(run.lev.nodeStatus[0], run.connect.initialStatus.get(), sizeof(int) * (size_t)run.nxyz * run.nvar);
     restoreHardData(run);
     if (run.connectingPath && (err = addConnectingPaths(run))) return err;
     if (!run.connectingPath && run.vector) remeasureSimGridSlots(run);

@@ -57,7 +57,7 @@ class Report {
   const ZARN_PYRAMIDGENERALPARAMETERS *gp_;
 
   bool expansion() const { return r_.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION; }
-  int nvImage(int l) const { return r_.levSimImage[l]->nvar; }
+  int nvImage(int l) const { return r_.lev.simImage[l]->nvar; }
   void conditioning();
   int neighborhoods();
   void geometry();
@@ -74,7 +74,7 @@ void Report::conditioning() {
   fprintf(f_, "Number of (original) variable(s): %3d\n", r_.nvar);
   const int64_t nxyz = r_.nxyz;
   for (int iv = 0; iv < r_.nvar; iv++)
-    simdrv::writeConditioningOfVariable(r_, iv, r_.levNodeStatus[0] + iv * nxyz, nxyz, f_);
+    simdrv::writeConditioningOfVariable(r_, iv, r_.lev.nodeStatus[0] + iv * nxyz, nxyz, f_);
 }
 
 int Report::neighborhoods() {
@@ -85,7 +85,7 @@ int Report::neighborhoods() {
   for (int l = 0; l <= r_.n; l++) {
     for (int s = 0; s < r_.nsn; s++) {
       fprintf(f_, "Pyramid level %2d - SN %3d\n", l, s);
-      if ((err = checked(ZARNPrintSearchNeighborhood(&r_.levSearchNeighborhood[l][s], (char *)P, f_), r_.pm)))
+      if ((err = checked(ZARNPrintSearchNeighborhood(&r_.lev.searchNeighborhood[l][s], (char *)P, f_), r_.pm)))
         return err;
     }
     fputs("\n", f_);
@@ -99,20 +99,20 @@ void Report::geometry() {
   for (int l = 0; l < n; l++) fprintf(f_, "%3d -> %3d:  %1d x %1d x %1d\n", l, l + 1, gp_->kx[l], gp_->ky[l], gp_->kz[l]);
   fputs("\n       Lev | Dimension                | RF           | Shift     | NV | NPP | MSF       (MSF PP)\n", f_);
   for (int l = 0; l <= n; l++) {
-    const ZARN_GRID *g = r_.levSimImage[l]->grid;
+    const ZARN_GRID *g = r_.lev.simImage[l]->grid;
     if (l < n)
       fprintf(f_, "SG   : %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | -\n", l, g->nx, g->ny,
               g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.levSimShift[0][l], r_.levSimShift[1][l],
-              r_.levSimShift[2][l], r_.levNvar[l], r_.levNpostProcessingPathMax[l]);
+              r_.levSimShift[2][l], r_.levNvar[l], r_.lev.npostProcessingPathMax[l]);
     else
       fprintf(f_, "SG   : %3d | %6d x %6d x %6d | -            | -         | %2d | %3d | -\n", l, g->nx, g->ny, g->nz,
-              r_.levNvar[l], r_.levNpostProcessingPathMax[l]);
+              r_.levNvar[l], r_.lev.npostProcessingPathMax[l]);
   }
   for (int t = 0; t < r_.nti; t++)
     for (int l = 0; l <= n; l++) {
-      const ZARN_GRID *g = r_.levTrainImage[l][t].grid;
-      const int npp = r_.levNpostProcessingPathMax[l];
-      const double msf = r_.levTiMaxScanFraction[l][t];
+      const ZARN_GRID *g = r_.lev.trainImage[l][t].grid;
+      const int npp = r_.lev.npostProcessingPathMax[l];
+      const double msf = r_.lev.maxScanFraction[l][t];
       if (l < n) {
         fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | ", t, l, g->nx,
                 g->ny, g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.levTiShift[0][l][t], r_.levTiShift[1][l][t],
@@ -122,7 +122,7 @@ void Report::geometry() {
                 g->nz, r_.levNvar[l], npp);
       }
       if (npp > 0)
-        fprintf(f_, "%4.2E (%4.2E)\n", msf, r_.levTiPpMaxScanFraction[l][t]);
+        fprintf(f_, "%4.2E (%4.2E)\n", msf, r_.lev.postProcessingMaxScanFraction[l][t]);
       else
         fprintf(f_, "%4.2E (-)\n", msf);
     }
@@ -140,9 +140,10 @@ void Report::fullLine(const StepParameters &st, const StepParameters *pp, int l,
     fprintf(f_, "  %3d (%2d) %-2s:  ", k, ov, ev);
   else
     fprintf(f_, "  %3d (%2d):  ", k, ov);
-  fprintf(f_, "%2d %2d | %2d | %4.2E  %3d  %4.2E | ", r_.levDistanceType[l][k], r_.levRelativeDistanceFlag[l][k] ? 1 : 0,
-          r_.levSnIndexOfVar[l][k], st.threshold[l][k], st.count[l][k], st.density[l][k]);
-  if (pp != nullptr && r_.levNpostProcessingPathMax[l] > 0)
+  fprintf(f_, "%2d %2d | %2d | %4.2E  %3d  %4.2E | ", r_.lev.distanceType[l][k],
+          r_.lev.relativeDistanceFlag[l][k] ? 1 : 0, r_.lev.neighborhoodIndex[l][k], st.threshold[l][k], st.count[l][k],
+          st.density[l][k]);
+  if (pp != nullptr && r_.lev.npostProcessingPathMax[l] > 0)
     fprintf(f_, "PP: %4.2E  %3d  %4.2E\n", pp->threshold[l][k], pp->count[l][k], pp->density[l][k]);
   else
     fputs("PP: -\n", f_);
@@ -221,11 +222,11 @@ void Report::steps() {
 void Report::hardData() {
   fputs("\nLev Var (OV):      HD\n", f_);
   for (int l = 0; l <= r_.n; l++) {
-    const int64_t nxyz = r_.levSimImage[l]->grid->nxyz;
+    const int64_t nxyz = r_.lev.simImage[l]->grid->nxyz;
     const int offset = r_.varOffset(l);
     for (int k = 0; k < r_.levNvar[l]; k++)
       fprintf(f_, "%3d %3d (%2d): %7d\n", l, offset + k, r_.levOriginalVarIndex[l][k],
-              countEqual(r_.levNodeStatus[l] + k * nxyz, nxyz, 0));
+              countEqual(r_.lev.nodeStatus[l] + k * nxyz, nxyz, 0));
   }
 }
 
@@ -244,7 +245,7 @@ void Report::masks() {
 void Report::paths() {
   const bool vector = r_.vector;
   fprintf(f_, "Simulation path type: %s\n", vector ? "SIM_VARIABLE_VECTOR" : "SIM_ONE_BY_ONE");
-  const WorkArray<int> &length = vector ? r_.levVectorPathLength : r_.levPathLength;
+  const WorkArray<int> &length = vector ? r_.lev.vectorPathLength : r_.lev.pathLength;
   if (r_.mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
     const WorkArray<int> &start = vector ? r_.levVectorPathStepBStart : r_.levPathStepBStart;
     const WorkArray<int> &stepB = vector ? r_.levNvectorPathStepB : r_.levNpathStepB;

@@ -103,7 +103,7 @@ RunBase::~RunBase() {
   ZARNFree(neighborOffset);
   ZARNFreeArray2D((void **)neighborOffsetTI);
   ZARNFree(neighborhoodIndex);
-  ZARNFree(weightUnifFlag);
+  ZARNFree(searchNeighborhoodWeightUnifFlag);
 }
 
 int startRun(RunBase &run) {
@@ -220,10 +220,10 @@ int normalizeData(RunBase &run) {
 }
 
 int buildNeighborhoods(RunBase &run) {
-  const int err = ZARNSimPrepareSearchNeighborhood(run.in, run.nodeStatus.get(), &run.nsn, &run.sn, &run.nentry,
-                                                   &run.neighborStart, &run.neighborOffset, &run.neighborOffsetTI,
-                                                   &run.neighborhoodIndex, &run.weightUnifFlag, run.rc.get(), run.pm,
-                                                   run.cb);
+  const int err =
+      ZARNSimPrepareSearchNeighborhood(run.in, run.nodeStatus.get(), &run.nsn, &run.sn, &run.nentry, &run.neighborStart,
+                                       &run.neighborOffset, &run.neighborOffsetTI, &run.neighborhoodIndex,
+                                       &run.searchNeighborhoodWeightUnifFlag, run.rc.get(), run.pm, run.cb);
   return checked(err, run.pm);
 }
 

@@ -178,7 +178,7 @@ struct RunBase {
   ZARN_SEARCHNEIGHBORHOOD *sn = nullptr;
   int *neighborStart = nullptr, *neighborOffset = nullptr, **neighborOffsetTI = nullptr;
   int *neighborhoodIndex = nullptr;
-  BOOLEAN *weightUnifFlag = nullptr;
+  BOOLEAN *searchNeighborhoodWeightUnifFlag = nullptr;
 
   RunBase() = default;
   RunBase(const RunBase &) = delete;
@@ -201,6 +201,29 @@ struct RunBase {
     return formOf<ZARNTransformLinearVector, ZARNOMPTransformLinearVector>(nth)(x, n, a, b, nth);
   }
 };
+
+// The transform values of the run into the arguments a of a kernel or level simulator.
+template <class Args>
+void setTransformValues(Args &a, const RunBase &run) {
+  a.hxValue = run.hValue[0];
+  a.hyValue = run.hValue[1];
+  a.hzValue = run.hValue[2];
+  a.azimuthValue = run.aValue[0];
+  a.dipValue = run.aValue[1];
+  a.plungeValue = run.aValue[2];
+}
+
+// The random context, report and progress of the run into the arguments a of a kernel or level
+// simulator, for realization seed seedReal.
+template <class Args>
+void setRunTail(Args &a, const RunBase &run, int seedReal) {
+  a.simGridAsTiAnyFlag = run.simGridAsTiAny ? TRUE : FALSE;
+  a.randContext = run.rc.get();
+  a.seedReal = seedReal;
+  a.report = run.report;
+  a.progressMonitor = run.pm;
+  a.progressCallback = run.cb;
+}
 
 // The steps of the level-0 preparation, in the order both drivers call them (the single-grid
 // driver adds its own between them). Each returns 0, the first failing code, or -1000 when the

@@ -111,6 +111,12 @@ int scanParallelCount(const StandardRun &run) {
   return count;
 }
 
+// The statuses and inequality bounds of the run, by the names of the kernel arguments.
+#define ZARN_SINGLE_GRID_STATUS(X) \
+  X(int *, nodeStatus)             \
+  X(real **, ineqMin)              \
+  X(real **, ineqMax)
+
 // The kernel arguments of the prepared work structures for realization seed seedReal.
 zarn::detail::sim::KernelArgs kernelArgsOf(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
@@ -127,15 +133,10 @@ zarn::detail::sim::KernelArgs kernelArgsOf(StandardRun &run, int seedReal) {
   a.hxImage = run.hImage[0];
   a.hyImage = run.hImage[1];
   a.hzImage = run.hImage[2];
-  a.hxValue = run.hValue[0];
-  a.hyValue = run.hValue[1];
-  a.hzValue = run.hValue[2];
   a.azimuthImage = run.aImage[0];
   a.dipImage = run.aImage[1];
   a.plungeImage = run.aImage[2];
-  a.azimuthValue = run.aValue[0];
-  a.dipValue = run.aValue[1];
-  a.plungeValue = run.aValue[2];
+  setTransformValues(a, run);
   a.probabilityConstraintUsed = p.used ? TRUE : FALSE;
   a.softProbTiClassMap = p.tiClassMap.get();
   a.softProbTiPdf = p.tiPdf.get();
@@ -161,10 +162,8 @@ zarn::detail::sim::KernelArgs kernelArgsOf(StandardRun &run, int seedReal) {
   a.blockNodeStart = b.nodeStart.get();
   a.blockNodeList = b.nodeList.get();
   a.blockSD = b.sd.get();
-  a.nodeStatus = run.nodeStatus.get();
+  ZARN_COPY_VIEWS(a, run, ZARN_SINGLE_GRID_STATUS);
   a.inequalityDataFlag = run.inequality ? TRUE : FALSE;
-  a.ineqMin = run.ineqMin.get();
-  a.ineqMax = run.ineqMax.get();
   a.pathLength = run.nxyzv;
   a.path = run.path.get();
   a.pathStart = run.nNotSim;
@@ -174,23 +173,11 @@ zarn::detail::sim::KernelArgs kernelArgsOf(StandardRun &run, int seedReal) {
   a.nsearchNeighborhood = run.nsn;
   a.searchNeighborhood = run.sn;
   a.neighborOffsetTotalSize = run.nentry;
-  a.neighborOffset = run.neighborOffset;
-  a.neighborOffsetTI = run.neighborOffsetTI;
-  a.neighborStart = run.neighborStart;
-  a.neighborhoodIndex = run.neighborhoodIndex;
-  a.searchNeighborhoodWeightUnifFlag = run.weightUnifFlag;
-  a.dataMean = run.dataMean.get();
-  a.tiMean = run.tiMean.get();
+  ZARN_COPY_VIEWS(a, run, ZARN_ARGS_OFFSETS);
+  ZARN_COPY_VIEWS(a, run, ZARN_ARGS_MEANS);
   a.tiSD = run.tiSD.get();
-  a.tiMissingCount = run.tiMissingCount.get();
-  a.tiNodeMissingCount = run.tiNodeMissingCount.get();
-  a.tiNodeMissingFlag = run.tiNodeMissingFlag.get();
-  a.simGridAsTiAnyFlag = run.simGridAsTiAny ? TRUE : FALSE;
-  a.randContext = run.rc.get();
-  a.seedReal = seedReal;
-  a.report = run.report;
-  a.progressMonitor = run.pm;
-  a.progressCallback = run.cb;
+  ZARN_COPY_VIEWS(a, run, ZARN_ARGS_MISSING);
+  setRunTail(a, run, seedReal);
   return a;
 }
 

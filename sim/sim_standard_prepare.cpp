@@ -40,7 +40,8 @@ int writeDetails(StandardRun &run) {
     fprintf(f, "Search neighborhood for variable %3d: %3d\n", v, run.neighborhoodIndex[v]);
   fputs("\n", f);
   for (int v = 0; v < run.nvar; v++)
-    fprintf(f, "searchNeighborhoodWeightUnifFlag for variable %3d: %3d\n", v, run.weightUnifFlag[v] ? 1 : 0);
+    fprintf(f, "searchNeighborhoodWeightUnifFlag for variable %3d: %3d\n", v,
+            run.searchNeighborhoodWeightUnifFlag[v] ? 1 : 0);
   const char *p = "   ";
   fputs("\n", f);
   for (int v = 0; v < run.nvar; v++)

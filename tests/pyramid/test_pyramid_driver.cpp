@@ -61,127 +61,42 @@ std::vector<int> partOf(const ZARN_SIMINPUT *in, int *path, int first, int end, 
   return std::vector<int>(path + first, path + end);
 }
 
+using zarn::detail::pyramid::AllLevelArgs;
+using zarn::detail::pyramid::CondLevelArgs;
+using zarn::detail::pyramid::SingleLevelArgs;
+
+// The part of the path of the simulation type the level arguments p were given.
+std::vector<int> partOf(const SingleLevelArgs &p) {
+  return partOf(p.simInput, p.path, p.pathStart, p.pathLength, p.vectorPath, p.vectorPathStart, p.vectorPathLength);
+}
+
 template <int Twin>
-int recordSingle(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, ZARN_IMAGE *errorImage,
-                 ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImage,
-                 ZARN_IMAGE *homothetyXRatioImage, ZARN_IMAGE *homothetyYRatioImage, ZARN_IMAGE *homothetyZRatioImage,
-                 real *homothetyXRatioValue, real *homothetyYRatioValue, real *homothetyZRatioValue,
-                 ZARN_IMAGE *rotationAzimuthImage, ZARN_IMAGE *rotationDipImage, ZARN_IMAGE *rotationPlungeImage,
-                 real *rotationAzimuthValue, real *rotationDipValue, real *rotationPlungeValue,
-                 int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance,
-                 double *powerLpDistanceInv, double *maxScanFraction, double *postProcessingMaxScanFraction,
-                 real *distanceThreshold, real *postProcessingDistanceThreshold, int *nneighboringNode,
-                 int *postProcessingNneighboringNode, double *neighboringNodeDensity,
-                 double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
-                 double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus,
-                 BOOLEAN inequalityDataFlag, real **inequalityMin, real **inequalityMax, int npathEntry, int *path,
-                 int pathStart, int npathEntryVector, int *pathVector, int pathStartVector, int nsearchNeighborhood,
-                 ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood, int searchNeighborhoodOffsetSize,
-                 int *searchNeighborhoodOffset, int **searchNeighborhoodOffsetTI, int *searchNeighborhoodStart,
-                 int *searchNeighborhoodIndex, BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean,
-                 real **trainImageMean, int **trainImageNmissing, int *trainImageNnodeMissing,
-                 BOOLEAN **trainImageMissingFlag, BOOLEAN unusedFlag, ZARN_RANDCONTEXT *randContext, int seed,
-                 int *nnodeDone, int nnodeTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-                 int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
-  gCalls.push_back({'S', Twin, simImage->grid->nx, seed, nskipPath, nskipCheck, -1, -1, inequalityDataFlag != 0,
-                    inequalityMin != nullptr, false, errorImage != nullptr,
-                    partOf(simInput, path, pathStart, npathEntry, pathVector, pathStartVector, npathEntryVector), nth});
+int recordSingle(const SingleLevelArgs &p, int nth) {
+  gCalls.push_back({'S', Twin, p.simImage->grid->nx, p.seedReal, p.nskipPath, p.nskipCheck, -1, -1,
+                    p.inequalityDataFlag != 0, p.ineqMin != nullptr, false, p.errorImage != nullptr, partOf(p), nth});
   return 0;
 }
 template <int Twin>
-int recordCondToFine(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *pdfTrainImageLevel,
-    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel, ZARN_IMAGE *homothetyZRatioImageLevel,
-    real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel, real *homothetyZRatioValueLevel,
-    ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel, ZARN_IMAGE *rotationPlungeImageLevel,
-    real *rotationAzimuthValueLevel, real *rotationDipValueLevel, real *rotationPlungeValueLevel,
-    int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance,
-    double *powerLpDistanceInv, double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
-    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
-    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
-    int nskipPath, int nskipCheck, int *nodeStatus, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst,
-    int pathLength, int *path, int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
-    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
-    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
-    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
-    int *fineNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **fineTiNodeIndex, ZARN_IMAGE *trainImageCond,
-    ZARN_IMAGE *levelImageCond, int *distanceTypeCond, BOOLEAN *relativeDistanceFlagCond, double *powerLpDistanceCond,
-    double *powerLpDistanceInvCond, real *distanceThresholdCond, int *nneighboringNodeCond,
-    double *neighboringNodeDensityCond, real *conditioningWeightFactorCond, double *maxPropInequalityNodeCond,
-    int nskipPathCond, int nskipCheckCond, int *nodeStatusCond, BOOLEAN inequalityFlagCond, real **inequalityMinCond,
-    real **inequalityMaxCond, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond,
-    int *snFlatOffsetCond, int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
-    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
-    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
-    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
-  gCalls.push_back(
-      {'F', Twin, levelImage->grid->nx, seed, nskipPath, nskipCheck, nskipPathCond, nskipCheckCond, false,
-       inequalityMinCond != nullptr, inequalityFlagCond != 0, false,
-       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength), nth});
+int recordCondToFine(const CondLevelArgs &p, int nth) {
+  const SingleLevelArgs &q = p.level;
+  gCalls.push_back({'F', Twin, q.simImage->grid->nx, q.seedReal, q.nskipPath, q.nskipCheck, p.cond.nskipPath,
+                    p.cond.nskipCheck, false, p.cond.ineqMin != nullptr, p.cond.inequalityDataFlag != 0, false,
+                    partOf(q), nth});
   return 0;
 }
 template <int Twin>
-int recordCondToCoarse(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImageLevel, ZARN_IMAGE *levelImage, ZARN_IMAGE *errorImage,
-    ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE *pdfTrainImageLevel,
-    ZARN_IMAGE *homothetyXRatioImageLevel, ZARN_IMAGE *homothetyYRatioImageLevel, ZARN_IMAGE *homothetyZRatioImageLevel,
-    real *homothetyXRatioValueLevel, real *homothetyYRatioValueLevel, real *homothetyZRatioValueLevel,
-    ZARN_IMAGE *rotationAzimuthImageLevel, ZARN_IMAGE *rotationDipImageLevel, ZARN_IMAGE *rotationPlungeImageLevel,
-    real *rotationAzimuthValueLevel, real *rotationDipValueLevel, real *rotationPlungeValueLevel,
-    int npostProcessingPathMax, int *distanceType, BOOLEAN *relativeDistanceFlag, double *powerLpDistance,
-    double *powerLpDistanceInv, double *maxScanFraction, double *postProcessingMaxScanFraction, real *distanceThreshold,
-    real *postProcessingDistanceThreshold, int *nneighboringNode, int *postProcessingNneighboringNode,
-    double *neighboringNodeDensity, double *postProcessingNeighboringNodeDensity, real *conditioningWeightFactor,
-    double *maxPropInequalityNode, int nskipPath, int nskipCheck, int *nodeStatus, BOOLEAN inequalityFlag,
-    real **inequalityMin, real **inequalityMax, int pathOneByOneLength, int *pathOneByOne, int pathOneByOneFirst,
-    int pathLength, int *path, int pathFirst, int nsearchNeighborhood, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood,
-    int nsearchNeighborhoodEntry, int *snFlatOffset, int **snFlatOffsetTi, int *snEntryStart, int *snIndex,
-    BOOLEAN *searchNeighborhoodWeightUnifFlag, real *dataMean, real **tiMean, int **tiMissingCount,
-    int *tiNodeMissingCount, BOOLEAN **tiNodeMissingFlag, int kx, int ky, int kz, int shiftX, int shiftY, int shiftZ,
-    int *coarseNodeIndex, int *tiShiftX, int *tiShiftY, int *tiShiftZ, int **coarseTiNodeIndex,
-    ZARN_IMAGE *trainImageCond, ZARN_IMAGE *levelImageCond, int *distanceTypeCond, BOOLEAN *relativeDistanceFlagCond,
-    double *powerLpDistanceCond, double *powerLpDistanceInvCond, real *distanceThresholdCond, int *nneighboringNodeCond,
-    double *neighboringNodeDensityCond, real *conditioningWeightFactorCond, int nskipPathCond, int nskipCheckCond,
-    int *nodeStatusCond, ZARN_SEARCHNEIGHBORHOOD *searchNeighborhoodCond, int nsearchNeighborhoodEntryCond,
-    int *snFlatOffsetCond, int **snFlatOffsetTiCond, int *snEntryStartCond, int *snIndexCond,
-    BOOLEAN *searchNeighborhoodWeightUnifFlagCond, int **tiMissingCountCond, int *tiNodeMissingCountCond,
-    BOOLEAN **tiNodeMissingFlagCond, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
-    int *progressCount, int progressTotal, FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
-  gCalls.push_back(
-      {'C', Twin, levelImage->grid->nx, seed, nskipPath, nskipCheck, nskipPathCond, nskipCheckCond, inequalityFlag != 0,
-       inequalityMin != nullptr, false, errorImage != nullptr,
-       partOf(simInput, pathOneByOne, pathOneByOneFirst, pathOneByOneLength, path, pathFirst, pathLength), nth});
+int recordCondToCoarse(const CondLevelArgs &p, int nth) {
+  const SingleLevelArgs &q = p.level;
+  gCalls.push_back({'C', Twin, q.simImage->grid->nx, q.seedReal, q.nskipPath, q.nskipCheck, p.cond.nskipPath,
+                    p.cond.nskipCheck, q.inequalityDataFlag != 0, q.ineqMin != nullptr, false, q.errorImage != nullptr,
+                    partOf(q), nth});
   return 0;
 }
 template <int Twin>
-int recordAllLevel(ZARN_SIMINPUT *simInput, ZARN_IMAGE **trainImage, ZARN_IMAGE **simImage, ZARN_IMAGE *errorImage,
-                   ZARN_IMAGE *tiGridNodeIndexImage, ZARN_IMAGE *tiIndexImage, ZARN_IMAGE **pdfTrainImage,
-                   ZARN_IMAGE **homothetyXRatioImage, ZARN_IMAGE **homothetyYRatioImage,
-                   ZARN_IMAGE **homothetyZRatioImage, real *homothetyXRatioValue, real *homothetyYRatioValue,
-                   real *homothetyZRatioValue, ZARN_IMAGE **rotationAzimuthImage, ZARN_IMAGE **rotationDipImage,
-                   ZARN_IMAGE **rotationPlungeImage, real *rotationAzimuthValue, real *rotationDipValue,
-                   real *rotationPlungeValue, int *npostProcessingPathMax, int **distanceType,
-                   BOOLEAN **relativeDistanceFlag, double **powerLpDistance, double **powerLpDistanceInv,
-                   double **maxScanFraction, double **postProcessingMaxScanFraction, real **distanceThreshold,
-                   real **postProcessingDistanceThreshold, int **nneighboringNode, int **postProcessingNneighboringNode,
-                   double **neighboringNodeDensity, double **postProcessingNeighboringNodeDensity,
-                   real **conditioningWeightFactor, double **maxPropInequalityNode, int **nodeStatus,
-                   BOOLEAN inequalityFlag, real **inequalityMin, real **inequalityMax, int *pathOneByOneLength,
-                   int **pathOneByOne, int *pathOneByOneFirst, int *pathLength, int **path, int *pathFirst, int nstep,
-                   int nvectorStep, int *levelSequence, int *vectorLevelSequence, int nsearchNeighborhood,
-                   ZARN_SEARCHNEIGHBORHOOD **searchNeighborhood, int *nsearchNeighborhoodEntry, int **snFlatOffset,
-                   int ***snFlatOffsetTi, int **snEntryStart, int **snIndex, BOOLEAN **searchNeighborhoodWeightUnifFlag,
-                   real **dataMean, real ***tiMean, int ***tiMissingCount, int **tiNodeMissingCount,
-                   BOOLEAN ***tiNodeMissingFlag, int *shiftX, int *shiftY, int *shiftZ, int **coarseNodeIndex,
-                   int **fineNodeIndex, int **tiShiftX, int **tiShiftY, int **tiShiftZ, int ***coarseTiNodeIndex,
-                   int ***fineTiNodeIndex, BOOLEAN simGridAsTiUsedFlag, ZARN_RANDCONTEXT *randContext, int seed,
-                   FILE *report, ZARN_PROGRESSMONITOR *progressMonitor,
-                   int (*progressCallback)(ZARN_PROGRESSMONITOR *), int nth) {
-  std::vector<int> seq(levelSequence, levelSequence + nstep);
-  gCalls.push_back({'L', Twin, simImage[0]->grid->nx, seed, -1, -1, -1, -1, inequalityFlag != 0,
-                    inequalityMin != nullptr, false, errorImage != nullptr, seq, nth});
+int recordAllLevel(const AllLevelArgs &p, int nth) {
+  std::vector<int> seq(p.levelSequence, p.levelSequence + p.nlevelSequence);
+  gCalls.push_back({'L', Twin, p.simImage[0]->grid->nx, p.seedReal, -1, -1, -1, -1, p.inequalityDataFlag != 0,
+                    p.ineqMin != nullptr, false, p.errorImage != nullptr, seq, nth});
   return 0;
 }
 
@@ -376,8 +291,8 @@ TEST(PyramidDriverPreparation, CategoryOrderOfACategoricalToContinuousPyramid) {
     ASSERT_EQ(zarn::detail::pyrdrv::prepareLevelZero(run), 0);
     EXPECT_EQ(run.categoryOrder, continuousType);
     // node by node, the training images' counts of incomplete nodes are not needed
-    EXPECT_EQ(run.levTiNnodeMissing[0], nullptr);
-    EXPECT_EQ(run.levTiMissingFlag[0], nullptr);
+    EXPECT_EQ(run.lev.tiNodeMissingCount[0], nullptr);
+    EXPECT_EQ(run.lev.tiNodeMissingFlag[0], nullptr);
     if (!continuousType) {
       EXPECT_EQ(run.categoryNewIndex.get(), nullptr);
       EXPECT_EQ(run.tiCategoryIndex.get(), nullptr);
