@@ -36,6 +36,7 @@
 #include "xsim/xsection_path.h"
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
+#include "xsim/xsim_input_counts.hpp"
 #include "xsim/xsim_step_input.h"
 
 using namespace zarn::detail;
@@ -794,7 +795,7 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
     if (subInputOf(in, types[k]) == nullptr) return -(kErrXSimParametersXySection + types[k]);
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
   if (in->nrealization < 1) return -kErrInvalidNumberRealizationsNrealizationLess;
-  return 0;
+  return checkXSimInputCounts(*in, Nulls::kept);
 }
 
 template <class Split>
