@@ -171,14 +171,20 @@ inline int checkSimInputCounts(const ZARN_SIMINPUT &in, Nulls nulls) {
                      [&](const ZARN_POINTSET &p) { return pointSetCounts(p, nulls); });
 }
 
+// -3622 for a pyramid of more levels than the library builds, whose work arrays would be sized
+// from the count before any array is read; else 0.
+inline int pyramidLevelCountCode(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
+  return g != nullptr && g->npyramidLevel > ZARN_PYRAMID_NLEVEL_MAX
+             ? -codes::kErrPyramidGeneralParametersInvalidNumberTooLarge
+             : 0;
+}
+
 // The first checks of a driver that may be sent an unvalidated input, before it sizes anything
 // from it: a level count within its range, and every count held by its array (the drivers
 // name absent arrays themselves).
 inline int checkDriverInputCounts(const ZARN_SIMINPUT *in) {
   if (in == nullptr) return 0;
-  const ZARN_PYRAMIDGENERALPARAMETERS *g = in->pyramidGeneralParameters;
-  if (g != nullptr && g->npyramidLevel > ZARN_PYRAMID_NLEVEL_MAX)
-    return -codes::kErrPyramidGeneralParametersInvalidNumberTooLarge;
+  if (int e = pyramidLevelCountCode(in->pyramidGeneralParameters)) return e;
   return checkSimInputCounts(*in, Nulls::kept);
 }
 
