@@ -25,6 +25,17 @@ inline int64_t transformValueEntries(int usage, BOOLEAN imageFlag) {
   return !imageFlag && (usage == 1 || usage == 2) ? usage : 0;
 }
 
+// The code of an nvar above the per-variable arrays in a whole run, the one its validation
+// gives first when the arrays are long enough: an nvar that differs from the simulation image's,
+// else one above the largest (a section sub-input, whose nvar differs from its run's, has its
+// own).
+template <class R>
+int nvarCountCode(const R &r) {
+  if ((r.simImage == nullptr || r.simImage->nvar == r.nvar) && r.nvar > ZARN_MAX_NSIMVAR)
+    return codes::kErrInvalidNumberVariableNvarToo;
+  return codes::kErrInvalidNumberVariableNvarInconsistent;
+}
+
 // Entries of the arrays a count n sizes only when post-processing paths are asked for.
 inline int64_t postProcessingEntries(int npath, int n) { return npath > 0 ? n : 0; }
 
@@ -39,22 +50,22 @@ inline int64_t outputNameEntries(ZARN_OUTPUTSIMJOB job) {
 
 // nvar and the data counts of a whole run.
 #define ZARN_RUN_COUNTS(X, r)                                                                        \
-  X((r).nvar, (r).outputVarFlag, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                   \
-  X((r).nvar, (r).formatStringVar, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                 \
+  X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                                  \
+  X((r).nvar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                                \
   X(zarn::detail::outputNameEntries((r).outputSimJob), (r).outputSimImageFileName,                   \
     zarn::codes::kErrInvalidOutputSimJob, 0)                                                         \
   X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)                  \
   X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)         \
-  X((r).nvar, (r).rescalingMode, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                   \
-  X((r).nvar, (r).rescalingTargetMin, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)              \
-  X((r).nvar, (r).rescalingTargetMax, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)              \
-  X((r).nvar, (r).rescalingTargetMean, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)             \
-  X((r).nvar, (r).rescalingTargetLength, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)           \
-  X((r).nvar, (r).relativeDistanceFlag, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)            \
-  X((r).nvar, (r).distanceType, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                    \
-  X((r).nvar, (r).powerLpDistance, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                 \
-  X((r).nvar, (r).powerLpDistanceInv, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)              \
-  X((r).nvar, (r).conditioningWeightFactor, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)
+  X((r).nvar, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)                   \
+  X((r).nvar, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)              \
+  X((r).nvar, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)              \
+  X((r).nvar, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0)             \
+  X((r).nvar, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)           \
+  X((r).nvar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)            \
+  X((r).nvar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                    \
+  X((r).nvar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                 \
+  X((r).nvar, (r).powerLpDistanceInv, zarn::detail::nvarCountCode(r), 0)              \
+  X((r).nvar, (r).conditioningWeightFactor, zarn::detail::nvarCountCode(r), 0)
 
 // Training images, transforms given by values, the per-variable settings and post-processing.
 #define ZARN_SIMULATION_COUNTS(X, r)                                                                 \
@@ -73,13 +84,13 @@ inline int64_t outputNameEntries(ZARN_OUTPUTSIMJOB job) {
     (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                   \
   X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),             \
     (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                \
-  X((r).nvar, (r).searchNeighborhoodParameters, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)    \
-  X((r).nvar, (r).nneighboringNode, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                \
-  X((r).nvar, (r).maxPropInequalityNode, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)           \
-  X((r).nvar, (r).neighboringNodeDensity, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)          \
-  X((r).nvar, (r).distanceThreshold, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)               \
-  X((r).nvar, (r).softProbability, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                 \
-  X((r).nvar, (r).pyramidParameters, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)               \
+  X((r).nvar, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0)    \
+  X((r).nvar, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)                \
+  X((r).nvar, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)           \
+  X((r).nvar, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)          \
+  X((r).nvar, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)               \
+  X((r).nvar, (r).softProbability, zarn::detail::nvarCountCode(r), 0)                 \
+  X((r).nvar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)               \
   X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                       \
     (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)  \
   X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                       \
@@ -94,8 +105,8 @@ inline int64_t outputNameEntries(ZARN_OUTPUTSIMJOB job) {
 #define ZARN_SIMINPUT_COUNTS(X, r)                                                                   \
   ZARN_RUN_COUNTS(X, r)                                                                              \
   ZARN_SIMULATION_COUNTS(X, r)                                                                       \
-  X((r).nvar, (r).connectivity, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                    \
-  X((r).nvar, (r).blockData, zarn::codes::kErrInvalidNumberVariableNvarToo, 0)                       \
+  X((r).nvar, (r).connectivity, zarn::detail::nvarCountCode(r), 0)                    \
+  X((r).nvar, (r).blockData, zarn::detail::nvarCountCode(r), 0)                       \
   X((r).ndataImageInPyramid, (r).dataImageInPyramid, zarn::codes::kErrInvalidNumberDataImagePyramid, 0) \
   X((r).ndataPointSetInPyramid, (r).dataPointSetInPyramid,                                           \
     zarn::codes::kErrInvalidNumberDataPointSetPyramid, 0)

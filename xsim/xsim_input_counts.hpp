@@ -15,6 +15,12 @@
 
 namespace zarn::detail {
 
+// A sub-input's nvar above its arrays has the code of an nvar that differs from its run's.
+template <>
+inline int nvarCountCode(const ZARN_XSUBSIMINPUT &) {
+  return codes::kErrXSimSubSimNumber;
+}
+
 // 0, or the code of the first count of the sub-input, or of a record in its arrays, that its
 // array does not hold.
 inline int checkXSubSimInputCounts(const ZARN_XSUBSIMINPUT &sub, Nulls nulls) {

@@ -72,7 +72,7 @@ struct CountCase {
 // The cases of one input of one variable, one training image, the data of addData and a pyramid
 // of two levels: each count raised above the array it counts.
 const CountCase kCases[] = {
-    {"nvar", [](ZARN_SIMINPUT &in) { return &in.nvar; }, 2, -646},
+    {"nvar", [](ZARN_SIMINPUT &in) { return &in.nvar; }, 2, -645},
     {"ntrainImage", [](ZARN_SIMINPUT &in) { return &in.ntrainImage; }, 3, -657},
     {"ndataImage", [](ZARN_SIMINPUT &in) { return &in.ndataImage; }, 4, -634},
     {"ndataPointSet", [](ZARN_SIMINPUT &in) { return &in.ndataPointSet; }, 2, -635},

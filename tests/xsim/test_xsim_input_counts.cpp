@@ -46,13 +46,13 @@ const struct {
   int code;
   int coreCode;  // the core first holds nvar against the simulation image's
 } kCases[] = {
-    {"nvar", [](ZARN_XSIMINPUT &in) { return &in.nvar; }, 2, -646, -20},
+    {"nvar", [](ZARN_XSIMINPUT &in) { return &in.nvar; }, 2, -645, -20},
     {"ndataPointSet", [](ZARN_XSIMINPUT &in) { return &in.ndataPointSet; }, 2, -635, -635},
     {"point-set npoint", [](ZARN_XSIMINPUT &in) { return &in.dataPointSet->npoint; }, 29, -630, -630},
     {"point-set nvar", [](ZARN_XSIMINPUT &in) { return &in.dataPointSet->nvar; }, 3, -642, -642},
     {"nsection", [](ZARN_XSIMINPUT &in) { return &in.XSectionParameters->nsection; }, 5, -15012, -15012},
     {"sub-input ntrainImage", [](ZARN_XSIMINPUT &in) { return &in.XSubSimInput_xy->ntrainImage; }, 7, -657, -657},
-    {"sub-input nvar", [](ZARN_XSIMINPUT &in) { return &in.XSubSimInput_z->nvar; }, 2, -646, -646},
+    {"sub-input nvar", [](ZARN_XSIMINPUT &in) { return &in.XSubSimInput_z->nvar; }, 2, -15002, -15002},
     {"sub-input training-image nxyzv", [](ZARN_XSIMINPUT &in) { return &in.XSubSimInput_z->trainImage->nxyzv; },
      100000, -626, -626},
 };
