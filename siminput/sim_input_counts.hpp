@@ -39,10 +39,11 @@ int nvarCountCode(const R &r) {
 // Entries of the arrays a count n sizes only when post-processing paths are asked for.
 inline int64_t postProcessingEntries(int npath, int n) { return npath > 0 ? n : 0; }
 
-// The output file names the output job reads at least: one for a job that writes files.
-inline int64_t outputNameEntries(ZARN_OUTPUTSIMJOB job) {
+// The output file names the output job reads at least: one for a job that writes files. The job
+// is read as an int: a caller may have stored any value in the enumeration.
+inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB *job) {
   int j;
-  memcpy(&j, &job, sizeof j);
+  memcpy(&j, job, sizeof j);
   return j >= OUTPUT_SIM_ALL_IN_ONE_FILE && j <= OUTPUT_SIM_ONE_FILE_PER_REALIZATION ? 1 : 0;
 }
 
@@ -52,7 +53,7 @@ inline int64_t outputNameEntries(ZARN_OUTPUTSIMJOB job) {
 #define ZARN_RUN_COUNTS(X, r)                                                                        \
   X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                                  \
   X((r).nvar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                                \
-  X(zarn::detail::outputNameEntries((r).outputSimJob), (r).outputSimImageFileName,                   \
+  X(zarn::detail::outputNameEntries(&(r).outputSimJob), (r).outputSimImageFileName,                   \
     zarn::codes::kErrInvalidOutputSimJob, 0)                                                         \
   X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)                  \
   X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)         \
