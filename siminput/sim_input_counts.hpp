@@ -16,6 +16,7 @@
 #include "siminput/class_of_values_counts.hpp"
 #include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/sim_input.h"
+#include "siminput/soft_probability_counts.hpp"
 
 namespace zarn::detail {
 
@@ -145,7 +146,7 @@ int checkRunRecordCounts(const R &r, Nulls nulls) {
 }
 
 // The counts of the records the simulation fields hold: training images, the pyramid records
-// and the classes of the probability constraints.
+// and the probability constraints with their classes.
 template <class R>
 int checkSimulationRecordCounts(const R &r, Nulls nulls) {
   int e;
@@ -159,8 +160,10 @@ int checkSimulationRecordCounts(const R &r, Nulls nulls) {
          return c != 0 ? c : classCounts(p.classOfValues, nulls);
        })))
     return e;
-  return eachCounted(r.softProbability, r.nvar,
-                     [&](const ZARN_SOFTPROBABILITY &p) { return classCounts(p.classOfValues, nulls); });
+  return eachCounted(r.softProbability, r.nvar, [&](const ZARN_SOFTPROBABILITY &p) {
+    int c = classCounts(p.classOfValues, nulls);
+    return c != 0 ? c : ZARN_CHECK_COUNTS(ZARN_SOFT_PROBABILITY_COUNTS, p, nulls);
+  });
 }
 
 // 0, or the code of the first count of the simulation input, or of a record in its arrays, that

@@ -228,3 +228,37 @@ TEST(SimInputCounts, TheCountsAsMadePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A global pdf shorter than the classes it gives probabilities to.
+TEST(SimInputCounts, GlobalPdfShorterThanItsClasses) {
+  KeepSizes keep;
+  ZARN_SOFTPROBABILITY p;
+  ZARNInitSoftProbability(&p);
+  p.probabilityConstraintUsage = 1;
+  p.classOfValues = filledArray(1, ZARN_CLASSOFVALUES());
+  ZARN_CLASSOFVALUES *c = p.classOfValues;
+  c->nclass = 2;
+  c->ninterval = filledArray(2, 1);
+  c->intervalInf = filledArray<real *>(2, nullptr);
+  c->intervalSup = filledArray<real *>(2, nullptr);
+  for (int k = 0; k < 2; k++) {
+    c->intervalInf[k] = filledArray(1, (real)k);
+    c->intervalSup[k] = filledArray(1, (real)k + 1.0);
+  }
+  p.globalPdf = filledArray(2, 0.5);
+  p.constantThreshold = 0.1;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateSoftProbability(&p, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+  ZARNFree(p.globalPdf);
+  p.globalPdf = filledArray(1, 1.0);
+  EXPECT_EQ(ZARNValidateSoftProbability(&p, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -1922);
+  ZARNFreeSoftProbability(&p);
+}
+
+}  // namespace
