@@ -40,12 +40,20 @@ int nvarCountCode(const R &r) {
 // Entries of the arrays a count n sizes only when post-processing paths are asked for.
 inline int64_t postProcessingEntries(int npath, int n) { return npath > 0 ? n : 0; }
 
-// The output file names the output job reads at least: one for a job that writes files. The job
-// is read as an int: a caller may have stored any value in the enumeration.
-inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB *job) {
-  int j;
-  memcpy(&j, job, sizeof j);
-  return j >= OUTPUT_SIM_ALL_IN_ONE_FILE && j <= OUTPUT_SIM_ONE_FILE_PER_REALIZATION ? 1 : 0;
+// The output file names the output job of run r reads: one, or one per flagged variable for a
+// file per variable, the flags counted only when their block is known to hold them (else one).
+// The job is read as an int: a caller may have stored any value in the enumeration.
+template <class R>
+int64_t outputNameEntries(const R &r) {
+  int job;
+  memcpy(&job, &r.outputSimJob, sizeof job);
+  if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) return 1;
+  if (job != OUTPUT_SIM_ONE_FILE_PER_VARIABLE) return 0;
+  const BOOLEAN *flags = r.outputVarFlag;
+  if (flags == nullptr || r.nvar <= 0 || ZARNBlockBytes(flags) == 0 || !blockHolds(flags, r.nvar, 1)) return 1;
+  int64_t n = 0;
+  for (int i = 0; i < r.nvar; i++) n += flags[i] ? 1 : 0;
+  return n;
 }
 
 }  // namespace zarn::detail
@@ -54,7 +62,7 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB *job) {
 #define ZARN_RUN_COUNTS(X, r)                                                                        \
   X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                                  \
   X((r).nvar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                                \
-  X(zarn::detail::outputNameEntries(&(r).outputSimJob), (r).outputSimImageFileName,                   \
+  X(zarn::detail::outputNameEntries(r), (r).outputSimImageFileName,                   \
     zarn::codes::kErrInvalidOutputSimJob, 0)                                                         \
   X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)                  \
   X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)         \

@@ -262,3 +262,28 @@ TEST(SimInputCounts, GlobalPdfShorterThanItsClasses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file per variable takes one name per flagged variable.
+TEST(SimInputCounts, OneFileNamePerFlaggedVariable) {
+  KeepSizes keep;
+  ztest::SimInputFixture f({5, 4, 1}, 2);
+  f.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_VARIABLE;
+  f.in.outputSimImageFileName = ztest::nameTable({"one"}, ZARN_FILENAME_LENGTH);
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -651);
+  FILE *out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(ZARNPrintSimInput(&f.in, "", out), -651);
+  fclose(out);
+  // one of the two flagged: one name is enough
+  f.in.outputVarFlag[1] = FALSE;
+  EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+}
+
+}  // namespace
