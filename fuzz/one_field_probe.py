@@ -91,8 +91,8 @@ xin = ex.build_input(field[:, ex.TI_SECTION["xz"], :], field[:, :, ex.TI_SECTION
 t.zarn_XSimInput_nrealization_set(xin, 1)
 xout = t.malloc_ZARN_XSIMOUTPUT()
 t.ZARNInitXSimOutput(xout)
-subs = [s for s in (getattr(t, "zarn_XSimInput_XSubSimInput_%s_get" % k)(xin) for k in ("xy", "xz", "yz", "z", "y", "x"))
-        if s is not None]
+subs = [getattr(t, "zarn_XSimInput_XSubSimInput_%s_get" % k)(xin) for k in ("xy", "xz", "yz", "z", "y", "x")]
+subs = [s for s in subs if s is not None]
 RECORDS = [(xin, "XSimInput"), (xin, "XSimInput"), (xin, "XSimInput"),
            (t.zarn_XSimInput_XSectionParameters_get(xin), "XSectionParameters"),
            (t.zarn_XSimInput_dataPointSet_get(xin), "pointSet")]

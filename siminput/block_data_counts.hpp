@@ -6,22 +6,22 @@
 #include "core/error_codes.hpp"
 #include "siminput/block_data.h"
 
-#define ZARN_BLOCK_DATA_COUNTS(X, r)                                                           \
-  X((r).nblock, (r).nnode, zarn::codes::kErrBlockDataInvalidNumberBlock,                       \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                              \
-  X((r).nblock, (r).ix, zarn::codes::kErrBlockDataInvalidNumberBlock,                          \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                              \
-  X((r).nblock, (r).iy, zarn::codes::kErrBlockDataInvalidNumberBlock,                          \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                              \
-  X((r).nblock, (r).iz, zarn::codes::kErrBlockDataInvalidNumberBlock,                          \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                              \
-  X((r).nblock, (r).value, zarn::codes::kErrBlockDataInvalidNumberBlock,                       \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                              \
-  X((r).nblock, (r).tolerance, zarn::codes::kErrBlockDataInvalidNumberBlock,                   \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                              \
-  X((r).nblock, (r).activatePropMin, zarn::codes::kErrBlockDataInvalidNumberBlock,             \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                              \
-  X((r).nblock, (r).activatePropMax, zarn::codes::kErrBlockDataInvalidNumberBlock,             \
+#define ZARN_BLOCK_DATA_COUNTS(X, r)                                               \
+  X((r).nblock, (r).nnode, zarn::codes::kErrBlockDataInvalidNumberBlock,           \
+    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
+  X((r).nblock, (r).ix, zarn::codes::kErrBlockDataInvalidNumberBlock,              \
+    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
+  X((r).nblock, (r).iy, zarn::codes::kErrBlockDataInvalidNumberBlock,              \
+    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
+  X((r).nblock, (r).iz, zarn::codes::kErrBlockDataInvalidNumberBlock,              \
+    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
+  X((r).nblock, (r).value, zarn::codes::kErrBlockDataInvalidNumberBlock,           \
+    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
+  X((r).nblock, (r).tolerance, zarn::codes::kErrBlockDataInvalidNumberBlock,       \
+    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
+  X((r).nblock, (r).activatePropMin, zarn::codes::kErrBlockDataInvalidNumberBlock, \
+    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
+  X((r).nblock, (r).activatePropMax, zarn::codes::kErrBlockDataInvalidNumberBlock, \
     zarn::codes::kErrBlockDataInvalidNumberBlock)
 
 #endif

@@ -32,21 +32,21 @@ inline int64_t pyramidScanFactorCount(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
 
 }  // namespace zarn::detail
 
-#define ZARN_PYRAMID_GENERAL_COUNTS(X, r)                                                                  \
-  X((r).npyramidLevel, (r).kx, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,            \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero)                                   \
-  X((r).npyramidLevel, (r).ky, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,            \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero)                                   \
-  X((r).npyramidLevel, (r).kz, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,            \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)                                   \
-  X(zarn::detail::pyramidFactorCount(r), (r).factorNneighboringNode,                                      \
-    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                           \
-    0)                             \
-  X(zarn::detail::pyramidFactorCount(r), (r).factorDistanceThreshold,                                     \
-    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                           \
-    0)                                  \
-  X(zarn::detail::pyramidScanFactorCount(r), (r).factorMaxScanFraction,                                   \
-    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                                       \
+#define ZARN_PYRAMID_GENERAL_COUNTS(X, r)                                                      \
+  X((r).npyramidLevel, (r).kx, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero)                        \
+  X((r).npyramidLevel, (r).ky, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero)                        \
+  X((r).npyramidLevel, (r).kz, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)                        \
+  X(zarn::detail::pyramidFactorCount(r), (r).factorNneighboringNode,                           \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                \
+    0)                                                                                         \
+  X(zarn::detail::pyramidFactorCount(r), (r).factorDistanceThreshold,                          \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                \
+    0)                                                                                         \
+  X(zarn::detail::pyramidScanFactorCount(r), (r).factorMaxScanFraction,                        \
+    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                            \
     0)
 
 #define ZARN_PYRAMID_PARAMETERS_COUNTS(X, r) \

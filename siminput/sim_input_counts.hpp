@@ -59,66 +59,66 @@ int64_t outputNameEntries(const R &r) {
 }  // namespace zarn::detail
 
 // nvar and the data counts of a whole run.
-#define ZARN_RUN_COUNTS(X, r)                                                                        \
-  X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                                  \
-  X((r).nvar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                                \
-  X(zarn::detail::outputNameEntries(r), (r).outputSimImageFileName,                   \
-    zarn::codes::kErrInvalidOutputSimJob, 0)                                                         \
-  X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)                  \
-  X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)         \
-  X((r).nvar, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)                   \
-  X((r).nvar, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)              \
-  X((r).nvar, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)              \
-  X((r).nvar, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0)             \
-  X((r).nvar, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)           \
-  X((r).nvar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)            \
-  X((r).nvar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                    \
-  X((r).nvar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                 \
-  X((r).nvar, (r).powerLpDistanceInv, zarn::detail::nvarCountCode(r), 0)              \
+#define ZARN_RUN_COUNTS(X, r)                                                                \
+  X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                          \
+  X((r).nvar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                        \
+  X(zarn::detail::outputNameEntries(r), (r).outputSimImageFileName,                          \
+    zarn::codes::kErrInvalidOutputSimJob, 0)                                                 \
+  X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)          \
+  X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0) \
+  X((r).nvar, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)                          \
+  X((r).nvar, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)                     \
+  X((r).nvar, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)                     \
+  X((r).nvar, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0)                    \
+  X((r).nvar, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)                  \
+  X((r).nvar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)                   \
+  X((r).nvar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                           \
+  X((r).nvar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                        \
+  X((r).nvar, (r).powerLpDistanceInv, zarn::detail::nvarCountCode(r), 0)                     \
   X((r).nvar, (r).conditioningWeightFactor, zarn::detail::nvarCountCode(r), 0)
 
 // Training images, transforms given by values, the per-variable settings and post-processing.
-#define ZARN_SIMULATION_COUNTS(X, r)                                                                 \
-  X((r).ntrainImage, (r).simGridAsTiFlag, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0) \
-  X((r).ntrainImage, (r).trainImage, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)   \
-  X((r).ntrainImage, (r).maxScanFraction, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0) \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag),           \
-    (r).homothetyXRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)             \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag),           \
-    (r).homothetyYRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)             \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag),           \
-    (r).homothetyZRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)             \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag),            \
-    (r).rotationAzimuthValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)               \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag),                \
-    (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                   \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),             \
-    (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                \
-  X((r).nvar, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0)    \
-  X((r).nvar, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)                \
-  X((r).nvar, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)           \
-  X((r).nvar, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)          \
-  X((r).nvar, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)               \
-  X((r).nvar, (r).softProbability, zarn::detail::nvarCountCode(r), 0)                 \
-  X((r).nvar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)               \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                       \
-    (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)  \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                       \
+#define ZARN_SIMULATION_COUNTS(X, r)                                                                      \
+  X((r).ntrainImage, (r).simGridAsTiFlag, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)   \
+  X((r).ntrainImage, (r).trainImage, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)        \
+  X((r).ntrainImage, (r).maxScanFraction, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)   \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag),                \
+    (r).homothetyXRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag),                \
+    (r).homothetyYRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag),                \
+    (r).homothetyZRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag),                 \
+    (r).rotationAzimuthValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                    \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag),                     \
+    (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                        \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),                  \
+    (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                     \
+  X((r).nvar, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0)                        \
+  X((r).nvar, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)                                    \
+  X((r).nvar, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)                               \
+  X((r).nvar, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)                              \
+  X((r).nvar, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)                                   \
+  X((r).nvar, (r).softProbability, zarn::detail::nvarCountCode(r), 0)                                     \
+  X((r).nvar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)                                   \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                            \
+    (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)       \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                            \
     (r).postProcessingNeighboringNodeDensity, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0) \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                       \
-    (r).postProcessingDistanceThreshold, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0) \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage),                \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                            \
+    (r).postProcessingDistanceThreshold, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)      \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage),                     \
     (r).postProcessingMaxScanFraction, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)
 
 // The whole simulation input: both groups, the constraints of each variable and the data of the
 // pyramid.
-#define ZARN_SIMINPUT_COUNTS(X, r)                                                                   \
-  ZARN_RUN_COUNTS(X, r)                                                                              \
-  ZARN_SIMULATION_COUNTS(X, r)                                                                       \
-  X((r).nvar, (r).connectivity, zarn::detail::nvarCountCode(r), 0)                    \
-  X((r).nvar, (r).blockData, zarn::detail::nvarCountCode(r), 0)                       \
+#define ZARN_SIMINPUT_COUNTS(X, r)                                                                      \
+  ZARN_RUN_COUNTS(X, r)                                                                                 \
+  ZARN_SIMULATION_COUNTS(X, r)                                                                          \
+  X((r).nvar, (r).connectivity, zarn::detail::nvarCountCode(r), 0)                                      \
+  X((r).nvar, (r).blockData, zarn::detail::nvarCountCode(r), 0)                                         \
   X((r).ndataImageInPyramid, (r).dataImageInPyramid, zarn::codes::kErrInvalidNumberDataImagePyramid, 0) \
-  X((r).ndataPointSetInPyramid, (r).dataPointSetInPyramid,                                           \
+  X((r).ndataPointSetInPyramid, (r).dataPointSetInPyramid,                                              \
     zarn::codes::kErrInvalidNumberDataPointSetPyramid, 0)
 
 namespace zarn::detail {

@@ -7,8 +7,8 @@
 #include "core/error_codes.hpp"
 #include "siminput/soft_probability.h"
 
-#define ZARN_SOFT_PROBABILITY_COUNTS(X, r)                                                   \
-  X((r).classOfValues != nullptr ? (r).classOfValues->nclass : 0, (r).globalPdf,             \
+#define ZARN_SOFT_PROBABILITY_COUNTS(X, r)                                       \
+  X((r).classOfValues != nullptr ? (r).classOfValues->nclass : 0, (r).globalPdf, \
     zarn::codes::kErrProbabilityConstraintInvalidNumberClassLarge, 0)
 
 #endif

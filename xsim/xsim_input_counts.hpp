@@ -9,8 +9,8 @@
 #include "siminput/sim_input_counts.hpp"
 #include "xsim/xsim_input.h"
 
-#define ZARN_XSECTION_PARAMETERS_COUNTS(X, r)                                                    \
-  X((r).nsection, (r).sectionType, zarn::codes::kErrXSimSectionParametersStructure, 0)           \
+#define ZARN_XSECTION_PARAMETERS_COUNTS(X, r)                                          \
+  X((r).nsection, (r).sectionType, zarn::codes::kErrXSimSectionParametersStructure, 0) \
   X((r).nsection, (r).sectionLoc, zarn::codes::kErrXSimSectionParametersStructure, 0)
 
 namespace zarn::detail {

@@ -147,7 +147,8 @@ CASES = [
     ("validated cross-section run: x-z nvar 2", "xsection",
      damaged("t.zarn_XSubSimInput_nvar_set(xz, 2)", XSIM_RUN), -15002),
     ("validation alone: npoint 29", "sim",
-     damaged(NPOINT_29, "(lambda e: (t.ZARNValidateSimInput(si, pm, cb, e), t.int_array_getitem(e, 0)))(t.new_int_array(1))"),
+     damaged(NPOINT_29, "(lambda e: (t.ZARNValidateSimInput(si, pm, cb, e), t.int_array_getitem(e, 0)))"
+                        "(t.new_int_array(1))"),
      (0, -630)),
     # the printers
     ("print: npoint 29", "sim", damaged(NPOINT_29, SIM_PRINT), -630),
