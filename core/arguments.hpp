@@ -6,9 +6,12 @@
 
 #include <stdint.h>
 
+#include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
 #include "core/image.h"
+#include "core/image_counts.hpp"
 #include "core/pointset.h"
+#include "core/pointset_counts.hpp"
 #include "core/zarn_constants.h"
 
 namespace zarn::detail {
@@ -21,8 +24,9 @@ bool anyNull(const P *...p) {
 
 // 0 when the counts of the image agree with each other and its arrays are present: -20 for a
 // missing record or grid, the image grid codes (-611..-613) for a negative size or an nxy or
-// nxyz that is not the product of the sizes, -621 for a negative nvar, and -625 for an nxyzv
-// other than nxyz·nvar or values or names missing. Products are formed in 64 bits.
+// nxyz that is not the product of the sizes, -621 for a negative nvar, -625 for an nxyzv
+// other than nxyz·nvar or values or names missing, and -622 or -626 for names or values that
+// their known block does not hold. Products are formed in 64 bits.
 inline int checkImage(const ZARN_IMAGE *img) {
   if (img == nullptr || img->grid == nullptr) return -kErrMemoryNotAllocated;
   const ZARN_GRID *g = img->grid;
@@ -33,7 +37,7 @@ inline int checkImage(const ZARN_IMAGE *img) {
   if ((int64_t)g->nxyz * img->nvar != img->nxyzv) return -kErrInvalidImageNxyzv0;
   if ((img->nvar > 0 && img->varName == nullptr) || (img->nxyzv > 0 && img->var == nullptr))
     return -kErrInvalidImageNxyzv0;
-  return 0;
+  return ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, *img, Nulls::kept);
 }
 
 // checkImage for several images: the first failing code.
@@ -44,8 +48,10 @@ int checkImages(const I *...img) {
   return err;
 }
 
-// 0 when the counts of the point set are not negative and its arrays are present: -20 for a
-// missing record or array, -630 for a negative number of points, -641 for a negative nvar.
+// 0 when the counts of the point set are not negative and its arrays are present and hold
+// them: -20 for a missing record or array, -630 for a negative number of points or coordinates
+// their known block does not hold, -641 for a negative nvar, -642 for names or values their
+// known block does not hold.
 inline int checkPointSet(const ZARN_POINTSET *ps) {
   if (ps == nullptr) return -kErrMemoryNotAllocated;
   if (ps->npoint < 0) return -kErrInvalidPointSetCoordinates;
@@ -53,7 +59,7 @@ inline int checkPointSet(const ZARN_POINTSET *ps) {
   if (ps->npoint > 0 && anyNull(ps->x, ps->y, ps->z)) return -kErrMemoryNotAllocated;
   if (ps->nvar > 0 && ps->varName == nullptr) return -kErrMemoryNotAllocated;
   if (ps->npoint > 0 && ps->nvar > 0 && ps->var == nullptr) return -kErrMemoryNotAllocated;
-  return 0;
+  return ZARN_CHECK_COUNTS(ZARN_POINTSET_COUNTS, *ps, Nulls::kept);
 }
 
 // 0 when the grid is present and its nxy and nxyz are the products of its sizes, else -20 or

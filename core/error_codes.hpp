@@ -125,6 +125,10 @@ enum ErrorCode : int {
   kErrInvalidPointSetNameX = 631,  // invalid point set (name for x coordinate)
   kErrInvalidPointSetNameY = 632,  // invalid point set (name for y coordinate)
   kErrInvalidPointSetNameZ = 633,  // invalid point set (name for z coordinate)
+  kErrInvalidNumberDataImageNdata = 634,  // invalid number of data image(s) (ndataImage above the images given)
+  kErrInvalidNumberDataPointSetNdata = 635,  // invalid number of data point set(s) (ndataPointSet above the point sets given)
+  kErrInvalidNumberDataImagePyramid = 636,  // invalid number of data image(s) in pyramid (ndataImageInPyramid above the images given)
+  kErrInvalidNumberDataPointSetPyramid = 637,  // invalid number of data point set(s) in pyramid (ndataPointSetInPyramid above the point sets given)
   kErrInvalidPointSetNvar0 = 641,  // invalid point set (nvar <= 0)
   kErrInvalidPointSetNvarToo = 642,  // invalid point set (nvar too large)
   kErrInvalidPointSetVariableName = 643,  // invalid point set (variable name too long)
@@ -722,6 +726,7 @@ enum ErrorCode : int {
   kErrXSimSectionParametersInvalidSectionType = 15013,  // X-sim: section parameters: invalid section Type (sectionType)
   kErrXSimInvalidSectionType = 15014,  // X-sim: invalid section type
   kErrXSimSectionParametersNull = 15015,  // X-sim: section parameters is NULL
+  kErrXSimSectionParametersInvalidMinimal = 15016,  // X-sim: section parameters: invalid minimal spacing (minSpaceX, minSpaceY, minSpaceZ) (not a number or too large)
   kErrXSimSectionParametersInvalidSectionLocationXy = 15020,  // X-sim: section parameters: invalid section location (in xy section) (sectionLoc)
   kErrXSimSectionParametersInvalidSectionLocationXz = 15021,  // X-sim: section parameters: invalid section location (in xz section) (sectionLoc)
   kErrXSimSectionParametersInvalidSectionLocationYz = 15022,  // X-sim: section parameters: invalid section location (in yz section) (sectionLoc)

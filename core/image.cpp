@@ -112,6 +112,7 @@ int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
     *err = -kErrInvalidImageNxyzv0;
     return 0;
   }
+  if ((*err = ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, *img, zarn::detail::Nulls::kept)) != 0) return 0;
   for (int iv = 0; iv < img->nvar; iv++) {
     size_t len = strnlen(img->varName[iv], ZARN_VARNAME_LENGTH);
     if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1) {

@@ -177,6 +177,8 @@ int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
     *err = -kErrInvalidPointSetNvarToo;
     return 0;
   }
+  // The counts must be held by arrays that are there before any of them is read.
+  if ((*err = checkPointSet(ps)) != 0) return 0;
   for (int iv = 0; iv < ps->nvar; ++iv) {
     if (strnlen(ps->varName[iv], ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
       *err = -kErrInvalidPointSetVariableName;

@@ -20,6 +20,7 @@
 #include "sim/sim_prepare.h"
 #include "sim/sim_work_input.hpp"
 #include "siminput/input_checks.hpp"
+#include "siminput/sim_input_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -563,6 +564,7 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
 
 extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
                                           zarn::detail::pyrdrv::serialLevelSimulators(), 0);
 }
@@ -572,6 +574,7 @@ extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOut
                                  int nth) {
   // a missing input is named before a wrong thread count, as the entry points do
   if (int e = simInput != nullptr ? zarn::detail::threadCountCode(nth) : 0) return e;
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
                                           zarn::detail::pyrdrv::ompLevelSimulators(), nth);
 }

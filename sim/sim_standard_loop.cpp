@@ -21,6 +21,7 @@
 #include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
+#include "siminput/sim_input_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -398,6 +399,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
 
 extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, 0);
 }
 
@@ -405,5 +407,6 @@ extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOu
                                   ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                   int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, nth);
 }

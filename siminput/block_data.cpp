@@ -4,6 +4,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
+#include "siminput/block_data_counts.hpp"
 #include "siminput/block_data_write.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -218,6 +219,7 @@ int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonit
     *error = -kErrBlockDataInvalidNumberBlock;
     return 0;
   }
+  if ((*error = ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, *b, zarn::detail::Nulls::refused)) != 0) return 0;
   for (int k = 0; k < b->nblock; k++) {
     if (b->nnode[k] < 1 || b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) {
       *error = -kErrBlockDataInvalidNumberNode;

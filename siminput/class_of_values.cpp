@@ -4,6 +4,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/zarn_constants.h"
+#include "siminput/class_of_values_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -158,6 +159,7 @@ int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
   if (c->ninterval == NULL) { *error = -kErrClassValuesNullPointerNinterval; return 0; }
   if (c->intervalInf == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
   if (c->intervalSup == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
+  if ((*error = ZARN_CHECK_COUNTS(ZARN_CLASS_OF_VALUES_COUNTS, *c, zarn::detail::Nulls::refused)) != 0) return 0;
   for (int i = 0; i < c->nclass; i++) {
     const int m = c->ninterval[i];
     if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) {

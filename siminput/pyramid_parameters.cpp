@@ -5,6 +5,7 @@
 #include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -265,6 +266,7 @@ int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PY
   setEnumValue(&dst->pyramidSimulationMode, mode);
   const int n = src->npyramidLevel;
   if (n <= 0) return 0;
+  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, *src, Nulls::kept)) return e;
   int *const steps[3] = {src->kx, src->ky, src->kz};
   int **dsteps[3] = {&dst->kx, &dst->ky, &dst->kz};
   int err = copySteps(n, steps, dsteps);
@@ -297,6 +299,7 @@ int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETER
     err = ZARNCopyClassOfValues(dst->classOfValues, src->classOfValues);
     if (err) return err;
   }
+  if ((err = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, *src, Nulls::kept)) != 0) return err;
   if (src->outputLevelFlag != NULL && src->nlevel > 0) {
     err = copyArray(&dst->outputLevelFlag, src->outputLevelFlag, src->nlevel);
     if (err) return err;
@@ -306,6 +309,7 @@ int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETER
 
 int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, *p, Nulls::kept)) return e;
   GeneralView v = {p->npyramidLevel,
                    p->kx,
                    p->ky,
@@ -332,6 +336,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 
 int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, *p, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -500,6 +505,7 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
   if (n < 0) { *error = -kErrPyramidGeneralParametersInvalidNumberLessZero; return 0; }
   if (n > ZARN_PYRAMID_NLEVEL_MAX) { *error = -kErrPyramidGeneralParametersInvalidNumberTooLarge; return 0; }
   if (n == 0) return 0;
+  if ((*error = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, *p, Nulls::kept)) != 0) return 0;
   // Absent arrays are refused with the code of their first entry.
   const int *steps[3] = {p->kx, p->ky, p->kz};
   for (int k = 0; k < 3; k++)
@@ -569,6 +575,7 @@ int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITO
     return 0;
   }
   if (p->nlevel == 0) return 0;
+  if ((*error = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, *p, Nulls::kept)) != 0) return 0;
   const int type = enumValue(p->pyramidType);
   if (type < 0 || type > 4) { *error = -kErrPyramidParametersOneVariableInvalidPyramid; return 0; }
   if (type == PYRAMID_NONE) { *error = -kErrPyramidParametersOneVariableNumber; return 0; }

@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "siminput/sim_input_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -99,6 +100,8 @@ void ZARNFreeSimInput(ZARN_SIMINPUT *in) {
 }
 
 int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
+  if (in != NULL)
+    if (int e = checkSimInputCounts(*in, Nulls::kept)) return e;
   return withSubPrefix(in, prefix, f, printInput);
 }
 

@@ -10,6 +10,7 @@
 #include "core/memory.h"
 #include "siminput/block_data_write.hpp"
 #include "siminput/sim_input_ascii.h"
+#include "siminput/sim_input_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/sim_input_write.hpp"
 #include "siminput/siminput_io.hpp"
@@ -266,6 +267,7 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
   if (strchr(prefix, '/') != NULL || strchr(prefix, '\\') != NULL) return -kErrInvalidPrefixFileNameCharacter;
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
+  if (int e = checkSimInputCounts(*simInput, Nulls::refused)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");

@@ -13,6 +13,7 @@
 #include "core/zarn_constants.h"
 #include "siminput/input_checks.hpp"
 #include "siminput/search_radius.hpp"
+#include "siminput/sim_input_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -28,6 +29,8 @@ class Validator : public InputChecks {
 
   int run() {
     int r;
+    // Every count is held against its array before any array is read.
+    if (int e = checkSimInputCounts(*in_, Nulls::kept)) return fail(e);
     if ((r = checkNameAndImage(in_->simName, in_->simImage, in_->nvar)) || *error_) return r;
     if ((r = checkOutputs()) || *error_) return r;
     if ((r = checkMask(in_->maskImageFlag, in_->maskImage)) || *error_) return r;

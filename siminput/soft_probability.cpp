@@ -10,6 +10,7 @@
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/siminput_io.hpp"
+#include "siminput/soft_probability_counts.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
@@ -370,6 +371,7 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
     return 0;
   }
   const int nclass = c->nclass;
+  if ((*error = ZARN_CHECK_COUNTS(ZARN_SOFT_PROBABILITY_COUNTS, *p, zarn::detail::Nulls::kept)) != 0) return 0;
 
   if (usage == 1) {
     real *pdf = p->globalPdf;

@@ -208,7 +208,7 @@ int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, i
     // a NaN or huge spacing has no count of cells to subdivide by
     else if (pathMode == SECTION_PATH_SUBDIV &&
              !(usableSpacing(p->minSpaceX) && usableSpacing(p->minSpaceY) && usableSpacing(p->minSpaceZ)))
-      *inputError = -kErrXSimSectionParametersInvalidXPath;
+      *inputError = -kErrXSimSectionParametersInvalidMinimal;
     return 0;
   }
   if (pathMode != SECTION_PATH_MANUAL) {

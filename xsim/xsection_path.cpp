@@ -444,7 +444,7 @@ int computePath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT
   // a NaN or huge spacing has no count of cells to subdivide by
   if (pathMode == SECTION_PATH_SUBDIV &&
       !(usableSpacing(p->minSpaceX) && usableSpacing(p->minSpaceY) && usableSpacing(p->minSpaceZ)))
-    return -kErrXSimSectionParametersInvalidXPath;
+    return -kErrXSimSectionParametersInvalidMinimal;
   SectionList list(npos, pos);
   int err = list.allocate();
   if (err) return err;

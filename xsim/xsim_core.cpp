@@ -36,6 +36,7 @@
 #include "xsim/xsection_path.h"
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
+#include "xsim/xsim_input_counts.hpp"
 #include "xsim/xsim_step_input.h"
 
 using namespace zarn::detail;
@@ -790,11 +791,14 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
   if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL) return -kErrXSimSectionParametersInvalidXPath;
   int types[3];
   const int ntype = sectionModeTypes(mode, types);
-  for (int k = 0; k < ntype; k++)
-    if (subInputOf(in, types[k]) == nullptr) return -(kErrXSimParametersXySection + types[k]);
+  for (int k = 0; k < ntype; k++) {
+    const ZARN_XSUBSIMINPUT *sub = subInputOf(in, types[k]);
+    if (sub == nullptr) return -(kErrXSimParametersXySection + types[k]);
+    if (int e = pyramidLevelCountCode(sub->pyramidGeneralParameters)) return e;
+  }
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
   if (in->nrealization < 1) return -kErrInvalidNumberRealizationsNrealizationLess;
-  return 0;
+  return checkXSimInputCounts(*in, Nulls::kept);
 }
 
 template <class Split>

@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsim_input_counts.hpp"
 #include "xsim/xsim_records.hpp"
 
 using namespace zarn::detail;
@@ -156,6 +157,8 @@ int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
 }
 
 int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f) {
+  if (xSimInput != NULL)
+    if (int e = checkXSimInputCounts(*xSimInput, Nulls::kept)) return e;
   return withSubPrefix(xSimInput, prefix, f, printInput);
 }
 
@@ -171,6 +174,8 @@ int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *in) {
 }
 
 int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f) {
+  if (xSubSimInput != NULL)
+    if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::kept)) return e;
   return withSubPrefix(xSubSimInput, prefix, f, printSubInput);
 }
 

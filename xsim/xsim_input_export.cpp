@@ -13,6 +13,7 @@
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsim_input_ascii.h"
+#include "xsim/xsim_input_counts.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
@@ -230,6 +231,7 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
+  if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");
@@ -248,6 +250,7 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
     return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
   if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
+  if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::refused)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter exporter(f, dir, prefix, eol, commentLevel);
     return exporter.runBlock(xSubSimInput);

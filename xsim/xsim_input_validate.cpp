@@ -15,6 +15,7 @@
 #include "siminput/input_checks.hpp"
 #include "siminput/search_radius.hpp"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsim_input_counts.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
@@ -66,6 +67,7 @@ class SubValidator : public InputChecks {
   int run() {
     int r;
     if ((r = checkParent()) || *error_) return r;
+    if (int e = checkXSubSimInputCounts(*sub_, Nulls::kept)) return fail(e);
     if ((unsigned)sub_->sectionType > 5) return fail(-kErrXSimSubSimInvalid);
     if (sub_->nvar != parent_->nvar) return fail(-kErrXSimSubSimNumber);
     if ((r = checkTrainImages()) || *error_) return r;
@@ -178,6 +180,8 @@ class Validator : public InputChecks {
 
   int run() {
     int r;
+    // Every count is held against its array before any array is read.
+    if (int e = checkXSimInputCounts(*in_, Nulls::kept)) return fail(e);
     if ((r = checkNameAndImage(in_->simName, in_->simImage, in_->nvar)) || *error_) return r;
     if ((r = checkOutputs()) || *error_) return r;
     if ((r = checkMask(in_->maskImageFlag, in_->maskImage)) || *error_) return r;

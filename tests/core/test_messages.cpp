@@ -36,7 +36,7 @@ struct Family {
 const Family kErrorFamilies[] = {
     {1, 20, 13},         {25, 27, 3},         {30, 30, 1},         {40, 52, 5},
     {98, 99, 2},         {100, 137, 20},      {150, 195, 20},      {540, 565, 12},
-    {595, 600, 6},       {601, 610, 10},      {611, 628, 18},      {629, 657, 20},
+    {595, 600, 6},       {601, 610, 10},      {611, 628, 18},      {629, 657, 24},
     {663, 692, 30},      {705, 710, 6},       {711, 719, 9},       {720, 777, 50},
     {778, 980, 137},     {999, 999, 1},       {1000, 1000, 1},     {1016, 1021, 6},
     {1025, 1059, 28},    {1061, 1061, 1},     {1100, 1155, 3},     {1650, 1677, 17},
@@ -44,7 +44,7 @@ const Family kErrorFamilies[] = {
     {2001, 2026, 19},    {2091, 2119, 24},    {2120, 2142, 14},    {2200, 2207, 5},
     {2920, 3075, 23},    {3501, 3519, 18},    {3590, 3696, 72},    {3703, 3705, 3},
     {4035, 4049, 13},    {4260, 4260, 1},     {4400, 4402, 3},     {5200, 5203, 4},
-    {7100, 7101, 2},     {15001, 15045, 28},  {15113, 15145, 22},  {60001, 60030, 4},
+    {7100, 7101, 2},     {15001, 15045, 29},  {15113, 15145, 22},  {60001, 60030, 4},
     {71000, 71025, 6},   {71046, 71127, 47},  {71250, 71267, 5},   {71610, 71698, 74},
     {86201, 86211, 5},   {99910, 99910, 1},
 };
@@ -126,17 +126,17 @@ TEST(ErrorMessages, EveryListedCodeHasItsOwnText) {
     EXPECT_NE(kErrorUnknown, ZARNGetErrorMessage(f.hi));
     total += n;
   }
-  EXPECT_EQ(894, total);
+  EXPECT_EQ(899, total);
 
   int known = 0;
   for (int code = -10; code <= kScanMax; ++code)
     if (kErrorUnknown != ZARNGetErrorMessage(code)) ++known;
-  EXPECT_EQ(894, known) << "codes outside the listed families";
+  EXPECT_EQ(899, known) << "codes outside the listed families";
 }
 
 TEST(ErrorMessages, TableSortedWithUniqueCodes) {
   const size_t n = sizeof kErrorTable / sizeof kErrorTable[0];
-  ASSERT_EQ(894u, n);
+  ASSERT_EQ(899u, n);
   for (size_t i = 1; i < n; ++i) EXPECT_LT(kErrorTable[i - 1].code, kErrorTable[i].code) << i;
   for (const Entry &e : kErrorTable) EXPECT_STREQ(e.text, ZARNGetErrorMessage(e.code));
 }

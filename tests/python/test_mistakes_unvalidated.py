@@ -95,24 +95,24 @@ CASES = [
     ("pyramid: no simulation name", "pyramid", damaged("t.zarn_simInput_simName_set(si, None)", PYRAMID_RUN), -1839),
     ("pyramid: too many threads", "pyramid", "t.ZARNOMPSimPyramid(si, out, None, pm, cb, 1025)", -98),
     ("simulation: too many threads", "pyramid", "t.ZARNOMPSim(si, out, pm, cb, 1025)", -98),
-    # the printer reads the arrays of at most the largest valid level count
+    # the printers refuse a level count above the arrays they were given
     ("print of a level count raised to 2^31 - 1", "pyramid",
      "(lambda g, f: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(g, 2**31 - 1),"
-     " t.ZARNPrintPyramidGeneralParameters(g, '', f), t.fclose(f))[1])(levels(10), t.fopen(os.devnull, 'w'))", 0),
+     " t.ZARNPrintPyramidGeneralParameters(g, '', f), t.fclose(f))[1])(levels(10), t.fopen(os.devnull, 'w'))", -3622),
     ("print of a level count raised above the arrays", "pyramid",
      "(lambda f: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, 7),"
      " t.zarn_pyramidParameters_nlevel_set(pp, 7), t.ZARNPrintSimInput(si, '', f), t.fclose(f))[2])"
-     "(t.fopen('print.txt', 'w'))", 0),
+     "(t.fopen('print.txt', 'w'))", -3622),
     ("export into the empty folder", "pyramid",
      "(t.ZARNExportSimInput(si, '', 'zarn_empty', '\\n', 1), os.path.exists('zarn_empty.in'))", (0, True)),
     ("cross-section core: section mode 99", "xsection",
      damaged("t.zarn_XSectionParameters_XSectionMode_set(xsp, 99)", XSECTION_CORE), -15010),
     ("cross-section core: path mode 99", "xsection",
      damaged("t.zarn_XSectionParameters_XSectionPathMode_set(xsp, 99)", XSECTION_CORE), -15011),
-    ("cross-section: NaN spacing", "xsection", damaged("subdivision(float('nan'), 2.0, 2.0)", XSECTION_RUN), -15011),
-    ("cross-section: spacing of 1e308", "xsection", damaged("subdivision(2.0, 1e308, 2.0)", XSECTION_RUN), -15011),
+    ("cross-section: NaN spacing", "xsection", damaged("subdivision(float('nan'), 2.0, 2.0)", XSECTION_RUN), -15016),
+    ("cross-section: spacing of 1e308", "xsection", damaged("subdivision(2.0, 1e308, 2.0)", XSECTION_RUN), -15016),
     ("cross-section core: NaN spacing", "xsection", damaged("subdivision(2.0, 2.0, float('nan'))", XSECTION_CORE),
-     -15011),
+     -15016),
     ("cross-section: too many threads", "xsection", "t.ZARNOMPXSim(xin, xout, pm, cb, 1 << 20)", -98),
     ("cross-section export into the empty folder", "xsection",
      "(t.ZARNExportXSimInput(xin, '', 'zarn_empty', '\\n', 1), os.path.exists('zarn_empty.in'))", (0, True)),

@@ -341,25 +341,20 @@ TEST(PyramidGeneralParameters, PrintOfALevelCountAboveTheArraysItWasGiven) {
   EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidParameters(v.get(), "", f), 0); }), expected);
 
   // With the sizes of the blocks kept, as the Python module keeps them, a count raised above the
-  // arrays prints what the arrays hold.
+  // arrays is refused with the code of a level count too large, and nothing is printed.
   ZARNKeepBlockSizes();
   General two;
   convert("2 2 2 1 2 2 1 PYRAMID_SIM_HIERARCHICAL" + kDefaults, two.get());
-  const std::string twoLevels =
-      printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), 0); });
+  EXPECT_NE(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), 0); }), "");
   two->npyramidLevel = 5;
-  expected = twoLevels;
-  expected.replace(0, expected.find('\n'), "npyramidLevel: 5");
-  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), 0); }), expected);
+  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidGeneralParameters(two.get(), "", f), -3622); }), "");
   PerVariable one;
   one->nlevel = 1;
   one->pyramidType = PYRAMID_CONTINUOUS;
   one->outputLevelFlag = ztest::filledArray<BOOLEAN>(1, TRUE);
-  const std::string oneFlag = printed([&](FILE *f) { ZARNPrintPyramidParameters(one.get(), "", f); });
+  EXPECT_NE(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidParameters(one.get(), "", f), 0); }), "");
   one->nlevel = 4;
-  expected = oneFlag;
-  expected.replace(0, expected.find('\n'), "nlevel: 4");
-  EXPECT_EQ(printed([&](FILE *f) { ZARNPrintPyramidParameters(one.get(), "", f); }), expected);
+  EXPECT_EQ(printed([&](FILE *f) { EXPECT_EQ(ZARNPrintPyramidParameters(one.get(), "", f), -3631); }), "");
 }
 
 TEST(PyramidParameters, ReadingAndItsErrors) {

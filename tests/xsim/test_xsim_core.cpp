@@ -505,9 +505,9 @@ TEST(XSimCore, SectionSettingsOnlyValidationWouldRefuse) {
          memcpy(&p->XSectionPathMode, &v, sizeof v);
        },
        -15011},
-      {"NaN spacing along x", subdivision(NAN, 2.0, 2.0), -15011},
-      {"spacing of 1e308 along z", subdivision(2.0, 2.0, 1e308), -15011},
-      {"infinite spacing along y", subdivision(2.0, INFINITY, 2.0), -15011},
+      {"NaN spacing along x", subdivision(NAN, 2.0, 2.0), -15016},
+      {"spacing of 1e308 along z", subdivision(2.0, 2.0, 1e308), -15016},
+      {"infinite spacing along y", subdivision(2.0, INFINITY, 2.0), -15016},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,66 @@
+// Counts held against the arrays they count. Each record describes its arrays once, in a table
+// of (count, array, count code, NULL code) entries beside the record (an X-macro TABLE(X, r) applying X to every
+// entry of record r); the validation, the printers, the exporters and the unvalidated drivers
+// walk that table with checkCounted before they read an array. The size of an array is known
+// only for a block of the library's allocators while they keep sizes (ZARNKeepBlockSizes); an
+// array of unknown size passes, so that a caller who keeps no sizes sees no change.
+#ifndef ZARN_COUNTED_ARRAYS_HPP
+#define ZARN_COUNTED_ARRAYS_HPP
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <initializer_list>
+
+#include "core/memory.h"
+
+namespace zarn::detail {
+
+// Whether a NULL array with a positive count is refused (exporters) or left to the caller's own
+// checks (validation, printers).
+enum class Nulls { kept, refused };
+
+// One array of a record: the number of entries its count gives (in 64 bits), the array, the
+// bytes of one entry, the code (negative) of a count the array does not hold, and the code of
+// the array missing while the count is positive (0 when a NULL array is a valid setting).
+struct CountedArray {
+  int64_t count;
+  const void *array;
+  size_t entryBytes;
+  int countCode;
+  int nullCode;
+};
+
+// True unless the block of the library's allocators that holds a is known and holds fewer than
+// count entries of entryBytes bytes from a on.
+inline bool blockHolds(const void *a, int64_t count, size_t entryBytes) {
+  if (count <= 0 || a == nullptr) return true;
+  const size_t bytes = ZARNBlockBytes(a);
+  return bytes == 0 || (uint64_t)count <= bytes / entryBytes;
+}
+
+// 0, or the code of the first entry whose array is shorter than its count (or, with
+// Nulls::refused, NULL while its count is positive and its entry has a NULL code).
+inline int checkCounted(std::initializer_list<CountedArray> table, Nulls nulls) {
+  for (const CountedArray &e : table) {
+    if (e.count <= 0) continue;
+    if (e.array == nullptr) {
+      if (nulls == Nulls::refused && e.nullCode != 0) return e.nullCode;
+      continue;
+    }
+    if (!blockHolds(e.array, e.count, e.entryBytes)) return e.countCode;
+  }
+  return 0;
+}
+
+}  // namespace zarn::detail
+
+// One entry of a table, as checkCounted takes it; the codes are the positive ones of the
+// catalogue (0: no NULL code).
+#define ZARN_COUNTED_ENTRY_(count, array, countCode, nullCode) \
+  zarn::detail::CountedArray{(int64_t)(count), (const void *)(array), sizeof(*(array)), -(countCode), -(nullCode)},
+
+// Walks table TABLE of record r (an lvalue): 0 or the code of the first array that fails.
+#define ZARN_CHECK_COUNTS(TABLE, r, nulls) zarn::detail::checkCounted({TABLE(ZARN_COUNTED_ENTRY_, r)}, (nulls))
+
+#endif

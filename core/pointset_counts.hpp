@@ -1,0 +1,17 @@
+// The arrays of the point-set record and the counts that size them: coordinates npoint,
+// names nvar, values npoint * nvar.
+#ifndef ZARN_POINTSET_COUNTS_HPP
+#define ZARN_POINTSET_COUNTS_HPP
+
+#include "core/counted_arrays.hpp"
+#include "core/error_codes.hpp"
+#include "core/pointset.h"
+
+#define ZARN_POINTSET_COUNTS(X, r)                                     \
+  X((r).npoint, (r).x, zarn::codes::kErrInvalidPointSetCoordinates, 0) \
+  X((r).npoint, (r).y, zarn::codes::kErrInvalidPointSetCoordinates, 0) \
+  X((r).npoint, (r).z, zarn::codes::kErrInvalidPointSetCoordinates, 0) \
+  X((r).nvar, (r).varName, zarn::codes::kErrInvalidPointSetNvarToo, 0) \
+  X((int64_t)(r).npoint * (r).nvar, (r).var, zarn::codes::kErrInvalidPointSetNvarToo, 0)
+
+#endif

@@ -1,0 +1,217 @@
+#!/usr/bin/env python3
+"""One-field random probe of the three main input records through the validating entries.
+
+Each case builds a valid input in a new interpreter (a simulation input, the same with a pyramid
+of two levels, or a cross-section input), changes one field of it or of one of its records at
+random (a count, an array set to None, an enumeration, a huge or not-a-number value), calls the
+validating entry (ZARNOMPSim or ZARNOMPXSim) and prints the code. A case whose interpreter dies,
+or writes a sanitizer report, is a finding. Run it under the sanitizer build of the module as
+scripts/run_tests.sh runs the module's tables of mistakes:
+
+  LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \\
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 PYTHONPATH=build-asan-py/pymodule \\
+    /usr/bin/python3 fuzz/one_field_probe.py --seconds 300 --jobs 8
+
+Usage: one_field_probe.py [--seconds S | --cases N] [--seed SEED] [--jobs J]
+Prints each finding with the seed that repeats it (--replay SEED runs that case alone) and ends
+with the number of cases run and of findings; the exit status is 1 when there is a finding.
+"""
+import argparse
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TESTS = os.path.join(os.path.dirname(HERE), "tests", "python")
+
+# The valid inputs, and the records of each whose fields are changed: (expression, record type).
+PRELUDE = """
+import os, random
+import numpy as np
+import _tovrik as t
+from tovrik_helpers import load_example
+pm = t.new_zarn_progressMonitor()
+t.ZARNInitProgressMonitor(pm)
+cb = t.ZARNUpdateProgressMonitor0_ptr
+def moved(kind, record):
+    a = getattr(t, "new_%s_array" % kind)(1)
+    getattr(t, "%s_array_setitem" % kind)(a, 0, record)
+    getattr(t, "free_%s" % kind)(record)
+    return a
+def point_set(points, values, name):
+    ps = t.malloc_ZARN_POINTSET()
+    t.ZARNInitPointSet(ps)
+    assert t.ZARNMallocPointSet(ps, len(values), 1) == 0
+    t.zarn_pointSet_npoint_set(ps, len(values))
+    t.zarn_pointSet_nvar_set(ps, 1)
+    for k, axis in enumerate("xyz"):
+        t.zarn_set_real_vector_from_array(getattr(t, "zarn_pointSet_%s_get" % axis)(ps), 0, [p[k] for p in points])
+    t.zarn_set_real_vector_from_array(t.zarn_pointSet_var_get(ps), 0, values)
+    t.zarn_set_varname(t.zarn_pointSet_varName_get(ps), 0, name)
+    return ps
+"""
+
+SIMULATION = PRELUDE + """
+ex = load_example("pyramid_example")
+h = ex.ex
+h.NX, h.NY, h.NREAL = 24, 20, 1
+si = h.build_input(h.channel_image(48, 48, spacing=16, width=4), np.full((20, 24), t.ZARN_MISSING_VALUE))
+if LEVELS:
+    ex.add_pyramid(si, LEVELS)
+t.zarn_simInput_ndataPointSet_set(si, 1)
+t.zarn_simInput_dataPointSet_set(si, moved("ZARN_POINTSET", point_set(
+    [(2.5, 3.5, 0.5), (12.5, 10.5, 0.5), (20.5, 15.5, 0.5)], [1.0, 0.0, 1.0], "facies")))
+out = t.malloc_ZARN_SIMOUTPUT()
+t.ZARNInitSimOutput(out)
+RECORDS = [
+    (si, "simInput"), (si, "simInput"), (si, "simInput"),
+    (t.zarn_simInput_pyramidGeneralParameters_get(si), "pyramidGeneralParameters"),
+    (t.zarn_simInput_pyramidParameters_get(si), "pyramidParameters"),
+    (t.zarn_simInput_dataPointSet_get(si), "pointSet"),
+    (t.zarn_simInput_trainImage_get(si), "image"),
+    (t.zarn_image_grid_get(t.zarn_simInput_simImage_get(si)), "grid"),
+    (t.zarn_simInput_searchNeighborhoodParameters_get(si), "searchNeighborhoodParameters"),
+    (t.zarn_simInput_simAndPathParameters_get(si), "simAndPathParameters"),
+    (t.zarn_simInput_softProbability_get(si), "softProbability"),
+    (t.zarn_simInput_connectivity_get(si), "connectivity"),
+    (t.zarn_simInput_blockData_get(si), "blockData"),
+]
+def run():
+    return t.ZARNOMPSim(si, out, pm, cb, 2)
+"""
+
+XSECTION = PRELUDE + """
+ex = load_example("xsection_example")
+nx, ny, nz = ex.TRUTH_SIZE
+field = (np.arange(nx * ny * nz).reshape(nz, ny, nx) % 3).astype(float)
+xin = ex.build_input(field[:, ex.TI_SECTION["xz"], :], field[:, :, ex.TI_SECTION["yz"]], field, ".")
+t.zarn_XSimInput_nrealization_set(xin, 1)
+xout = t.malloc_ZARN_XSIMOUTPUT()
+t.ZARNInitXSimOutput(xout)
+subs = [getattr(t, "zarn_XSimInput_XSubSimInput_%s_get" % k)(xin) for k in ("xy", "xz", "yz", "z", "y", "x")]
+subs = [s for s in subs if s is not None]
+RECORDS = [(xin, "XSimInput"), (xin, "XSimInput"), (xin, "XSimInput"),
+           (t.zarn_XSimInput_XSectionParameters_get(xin), "XSectionParameters"),
+           (t.zarn_XSimInput_dataPointSet_get(xin), "pointSet")]
+for s in subs:
+    RECORDS += [(s, "XSubSimInput"), (s, "XSubSimInput"), (t.zarn_XSubSimInput_trainImage_get(s), "image"),
+                (t.zarn_XSubSimInput_pyramidGeneralParameters_get(s), "pyramidGeneralParameters")]
+def run():
+    return t.ZARNOMPXSim(xin, xout, pm, cb, 2)
+"""
+
+# Changes one field of one record, chosen by the seed, and prints the change and the code.
+MUTATE = """
+rng = random.Random(SEED)
+record, kind = rng.choice([r for r in RECORDS if r[0] is not None])
+prefix = "zarn_%s_" % kind
+fields = sorted(n[len(prefix):-4] for n in dir(t) if n.startswith(prefix) and n.endswith("_set")
+                and hasattr(t, prefix + n[len(prefix):-4] + "_get"))
+name = rng.choice(fields)
+ctype = getattr(t, prefix + name + "_get").__doc__.rpartition("->")[2].strip()
+INTS = [0, 1, -1, 2, 3, 5, 7, 29, 100, 101, 255, 2**30, 2**31 - 1, -2**31]
+REALS = [float("nan"), float("inf"), float("-inf"), 1e308, -1e308, 0.0, -1.0, 1e-300, 0.5]
+if (ctype.endswith("*") and ctype != "char *") or ctype.startswith("zarn_"):
+    value = None
+elif ctype == "char *":
+    value = rng.choice([None, "", "x" * 600, "a/b"])
+elif ctype in ("real", "double"):
+    value = rng.choice(REALS)
+elif ctype == "BOOLEAN":
+    value = rng.choice([0, 1, 2, 127, -1])
+else:  # int, enumerations, sizes
+    value = rng.choice(INTS)
+try:
+    getattr(t, prefix + name + "_set")(record, value)
+except (TypeError, ValueError, OverflowError) as e:
+    print("change", kind, name, ctype, repr(value), "refused:", type(e).__name__)
+    raise SystemExit(0)
+print("change", kind, name, ctype, repr(value))
+print("result", run())
+"""
+
+INPUTS = [("simulation", SIMULATION.replace("LEVELS", "0")), ("pyramid", SIMULATION.replace("LEVELS", "2")),
+          ("cross-section", XSECTION)]
+
+REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Sanitizer:DEADLYSIGNAL",
+                "Segmentation fault")
+
+
+def case_code(seed, folder):
+    """The code of the case of seed: the input of seed % 3, then the change."""
+    name, prelude = INPUTS[seed % len(INPUTS)]
+    return name, "import os\nos.chdir(%r)\nSEED = %d\n%s\n%s" % (folder, seed, prelude, MUTATE)
+
+
+def run_case(seed, timeout=120):
+    """Runs the case of seed in its own interpreter: (seed, input, change line, finding or None)."""
+    env = dict(os.environ)
+    module_dirs = [p for p in env.get("PYTHONPATH", "").split(os.pathsep) if p]
+    env["PYTHONPATH"] = os.pathsep.join(module_dirs + [TESTS])
+    with tempfile.TemporaryDirectory(prefix="zarn_probe_") as folder:
+        name, code = case_code(seed, folder)
+        try:
+            p = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
+                               timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return seed, name, "", "no answer within %d s" % timeout
+    change = next((line for line in p.stdout.splitlines() if line.startswith("change ")), "")
+    report = next((m for m in REPORT_MARKS if m in p.stderr), None)
+    if p.returncode != 0 or report is not None:
+        tail = "\n".join(p.stderr.splitlines()[-25:])
+        return seed, name, change, "exit %d%s\n%s" % (p.returncode, ", " + report if report else "", tail)
+    if not change:
+        return seed, name, change, "no change made\n" + p.stdout + p.stderr
+    return seed, name, change, None
+
+
+def probe(seeds, jobs, deadline=None, out=sys.stdout):
+    """Runs the cases of the seeds (until the deadline, when given); gives (cases run, findings)."""
+    findings, ran = [], 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        pending = set()
+        seeds = iter(seeds)
+        while True:
+            while len(pending) < jobs and (deadline is None or time.monotonic() < deadline):
+                seed = next(seeds, None)
+                if seed is None:
+                    break
+                pending.add(pool.submit(run_case, seed))
+            if not pending:
+                break
+            done, pending = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+            for f in done:
+                seed, name, change, finding = f.result()
+                ran += 1
+                if finding is not None:
+                    findings.append((seed, name, change, finding))
+                    print("FINDING seed %d (%s) %s: %s" % (seed, name, change, finding), file=out, flush=True)
+    return ran, findings
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--seconds", type=float, default=None, help="stop starting cases after this time")
+    ap.add_argument("--cases", type=int, default=None, help="number of cases (default 60 without --seconds)")
+    ap.add_argument("--seed", type=int, default=1, help="seed of the first case")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    ap.add_argument("--replay", type=int, default=None, help="run the case of this seed alone and show it")
+    a = ap.parse_args()
+    if a.replay is not None:
+        seed, name, change, finding = run_case(a.replay)
+        print(name, change)
+        print(finding or "no finding")
+        return 1 if finding else 0
+    count = a.cases if a.cases is not None else (None if a.seconds is not None else 60)
+    seeds = range(a.seed, a.seed + count) if count is not None else iter(range(a.seed, 1 << 62))
+    deadline = time.monotonic() + a.seconds if a.seconds is not None else None
+    ran, findings = probe(seeds, a.jobs, deadline)
+    print("one-field probe: %d cases, %d findings" % (ran, len(findings)))
+    return 1 if findings else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

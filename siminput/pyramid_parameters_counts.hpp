@@ -1,0 +1,55 @@
+// The arrays of the pyramid records and the counts that size them. The general record: the
+// reduction steps one per level, the neighbour-count and distance-threshold factors 4n + 1 (n + 1
+// in the one-by-one mode, none outside the simulation modes), the scan-fraction factors n + 1.
+// The record of a variable: one output flag per level. Absent factors are a setting of their
+// own (the exporter writes their default rule), absent steps are not.
+#ifndef ZARN_PYRAMID_PARAMETERS_COUNTS_HPP
+#define ZARN_PYRAMID_PARAMETERS_COUNTS_HPP
+
+#include <stdint.h>
+#include <string.h>
+
+#include "core/counted_arrays.hpp"
+#include "core/error_codes.hpp"
+#include "siminput/pyramid_parameters.h"
+
+namespace zarn::detail {
+
+// Entries of the neighbour-count and distance-threshold factor arrays of record p: none when
+// there are no levels or the simulation mode is none of the three.
+inline int64_t pyramidFactorCount(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+  int mode;
+  // the mode is read as an int: a caller may have stored any value in the enumeration
+  memcpy(&mode, &p.pyramidSimulationMode, sizeof mode);
+  if (p.npyramidLevel <= 0 || mode < PYRAMID_SIM_HIERARCHICAL || mode > PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) return 0;
+  return mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE ? (int64_t)p.npyramidLevel + 1 : 4 * (int64_t)p.npyramidLevel + 1;
+}
+
+// Entries of the scan-fraction factor array: n + 1 when there are levels.
+inline int64_t pyramidScanFactorCount(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+  return p.npyramidLevel > 0 ? (int64_t)p.npyramidLevel + 1 : 0;
+}
+
+}  // namespace zarn::detail
+
+#define ZARN_PYRAMID_GENERAL_COUNTS(X, r)                                                      \
+  X((r).npyramidLevel, (r).kx, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero)                        \
+  X((r).npyramidLevel, (r).ky, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero)                        \
+  X((r).npyramidLevel, (r).kz, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)                        \
+  X(zarn::detail::pyramidFactorCount(r), (r).factorNneighboringNode,                           \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                \
+    0)                                                                                         \
+  X(zarn::detail::pyramidFactorCount(r), (r).factorDistanceThreshold,                          \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                \
+    0)                                                                                         \
+  X(zarn::detail::pyramidScanFactorCount(r), (r).factorMaxScanFraction,                        \
+    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                            \
+    0)
+
+#define ZARN_PYRAMID_PARAMETERS_COUNTS(X, r) \
+  X((r).nlevel, (r).outputLevelFlag, zarn::codes::kErrPyramidParametersOneVariableInvalidNumberTooLarge, 0)
+
+#endif

@@ -1,0 +1,155 @@
+// Counts held against the blocks of their arrays: the generic walk over a record's table, and the
+// tables of the point set and the image through the functions that read them.
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include "core/counted_arrays.hpp"
+#include "core/image.h"
+#include "core/memory.h"
+#include "core/pointset.h"
+#include "core/zarn_constants.h"
+
+namespace {
+
+using zarn::detail::checkCounted;
+using zarn::detail::Nulls;
+
+struct KeepSizes {
+  KeepSizes() { ZARNKeepBlockSizes(); }
+};
+
+// A block of n ints from the library's allocator, released at the end.
+struct Block : KeepSizes {
+  explicit Block(int n) {
+    int err;
+    p = (int *)ZARNMalloc((size_t)n, sizeof(int), &err);
+  }
+  ~Block() { ZARNFree(p); }
+  int *p;
+};
+
+TEST(CountedArrays, ACountIsHeldAgainstTheBlockOfItsArray) {
+  Block four(4);
+  int onStack[2] = {0, 0};
+  const struct {
+    const char *name;
+    int64_t count;
+    const void *array;
+    Nulls nulls;
+    int expected;
+  } cases[] = {
+      {"as many entries as the block", 4, four.p, Nulls::kept, 0},
+      {"fewer entries", 3, four.p, Nulls::kept, 0},
+      {"one entry more", 5, four.p, Nulls::kept, -7},
+      {"a count of 2^31 - 1", INT32_MAX, four.p, Nulls::refused, -7},
+      {"from the middle of the block", 3, four.p + 1, Nulls::kept, 0},
+      {"from the middle, one more", 4, four.p + 1, Nulls::kept, -7},
+      {"no entries", 0, four.p, Nulls::kept, 0},
+      {"a negative count is left to the record's own checks", -5, four.p, Nulls::refused, 0},
+      // an array the allocators did not give has no known size: a caller keeping no sizes sees
+      // no change
+      {"an array of unknown size", 1000, onStack, Nulls::refused, 0},
+      {"NULL kept", 3, nullptr, Nulls::kept, 0},
+      {"NULL refused", 3, nullptr, Nulls::refused, -8},
+      {"NULL without values", 0, nullptr, Nulls::refused, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(checkCounted({{c.count, c.array, sizeof(int), -7, -8}}, c.nulls), c.expected);
+  }
+}
+
+TEST(CountedArrays, TheFirstFailingEntryGivesItsCode) {
+  Block two(2), three(3);
+  EXPECT_EQ(checkCounted({{2, two.p, sizeof(int), -1, -2}, {3, three.p, sizeof(int), -3, -4}}, Nulls::kept), 0);
+  EXPECT_EQ(checkCounted({{3, two.p, sizeof(int), -1, -2}, {4, three.p, sizeof(int), -3, -4}}, Nulls::kept), -1);
+  EXPECT_EQ(checkCounted({{2, two.p, sizeof(int), -1, -2}, {4, three.p, sizeof(int), -3, -4}}, Nulls::kept), -3);
+  EXPECT_EQ(checkCounted({{2, nullptr, sizeof(int), -1, 0}, {2, nullptr, sizeof(int), -3, -4}}, Nulls::refused), -4);
+  // the entry size counts: two ints are one 8-byte entry
+  EXPECT_EQ(checkCounted({{1, two.p, 8, -1, -2}}, Nulls::kept), 0);
+  EXPECT_EQ(checkCounted({{2, two.p, 8, -1, -2}}, Nulls::kept), -1);
+}
+
+// A point set of three points and one variable, its counts raised one at a time.
+struct Points : KeepSizes {
+  Points() {
+    ZARNInitPointSet(&ps);
+    EXPECT_EQ(ZARNMallocPointSet(&ps, 3, 1), 0);
+    ps.npoint = 3;
+    ps.nvar = 1;
+    strcpy(ps.varName[0], "v");
+  }
+  ~Points() { ZARNFreePointSet(&ps); }
+  ZARN_POINTSET ps;
+};
+
+TEST(CountedArrays, PointSetCountsAboveTheirArrays) {
+  const struct {
+    const char *field;
+    int npoint, nvar;
+    int code;
+  } cases[] = {
+      {"npoint 29", 29, 1, -630},
+      {"npoint 2^31 - 1", INT32_MAX, 1, -630},
+      {"nvar 3", 3, 3, -642},
+      {"nvar 2^31 - 1", 3, INT32_MAX, -642},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.field);
+    Points p;
+    p.ps.npoint = c.npoint;
+    p.ps.nvar = c.nvar;
+    int err = 1;
+    EXPECT_EQ(ZARNValidatePointSet(&p.ps, &err), 0);
+    // nvar above the largest count is refused for its own sake first
+    EXPECT_EQ(err, c.nvar > ZARN_MAX_NVAR ? -642 : c.code);
+    ZARN_POINTSET copy;
+    ZARNInitPointSet(&copy);
+    EXPECT_EQ(ZARNCopyPointSet(&copy, &p.ps), c.code);
+    ZARNFreePointSet(&copy);
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ZARNPrintPointSet(&p.ps, (char *)"", f), c.code);
+    fclose(f);
+    p.ps.npoint = 3;
+    p.ps.nvar = 1;
+  }
+}
+
+TEST(CountedArrays, ImageCountsAboveTheirArrays) {
+  KeepSizes keep;
+  ZARN_IMAGE img;
+  ZARNInitImage(&img);
+  ASSERT_EQ(ZARNMallocImage(&img, 4, 1), 0);
+  img.nvar = 1;
+  img.nxyzv = 4;
+  ZARN_GRID g = {2, 2, 1, 1.0, 1.0, 1.0, 0.0, 0.0, 0.0, 4, 4};
+  *img.grid = g;
+  strcpy(img.varName[0], "v");
+  for (int i = 0; i < 4; i++) img.var[i] = i;
+  int err = 1;
+  EXPECT_EQ(ZARNValidateImage(&img, 0, &err), 0);
+  EXPECT_EQ(err, 0);
+  // the grid of 8 nodes and the values of 8: consistent counts, but the block holds 4 values
+  img.grid->nz = 2;
+  img.grid->nxyz = 8;
+  img.nxyzv = 8;
+  EXPECT_EQ(ZARNValidateImage(&img, 0, &err), 0);
+  EXPECT_EQ(err, -626);
+  ZARN_IMAGE copy;
+  ZARNInitImage(&copy);
+  EXPECT_EQ(ZARNCopyImage(&copy, &img), -626);
+  ZARNFreeImage(&copy);
+  // two variables over one name (the names are looked at before the values)
+  img.grid->nz = 1;
+  img.grid->nxyz = 4;
+  img.nvar = 2;
+  EXPECT_EQ(ZARNValidateImage(&img, 0, &err), 0);
+  EXPECT_EQ(err, -622);
+  img.nvar = 1;
+  img.nxyzv = 4;
+  ZARNFreeImage(&img);
+}
+
+}  // namespace

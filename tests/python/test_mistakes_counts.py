@@ -1,0 +1,236 @@
+"""Counts that pass the arrays they count, and arrays missing where a count says there are values,
+in inputs filled from Python: the validating entries, the printers, the exporters and the
+unvalidated drivers answer each with the code of the field, before any array is read. One
+damaged field of a valid input each, and each case in its own interpreter, so that a crash fails
+its case instead of ending the run."""
+import pytest
+
+import _tovrik as t
+from tovrik_helpers import run_isolated
+
+# Names every prelude gives: the module, NumPy, point_set(xs, values), a point set of one variable
+# named after the simulated one, and moved(kind, record), a one-element array taking over the
+# members of the record.
+COMMON = """
+import os
+import numpy as np
+import _tovrik as t
+from tovrik_helpers import load_example
+pm = t.new_zarn_progressMonitor()
+t.ZARNInitProgressMonitor(pm)
+cb = t.ZARNUpdateProgressMonitor0_ptr
+def moved(kind, record):
+    a = getattr(t, "new_%s_array" % kind)(1)
+    getattr(t, "%s_array_setitem" % kind)(a, 0, record)
+    getattr(t, "free_%s" % kind)(record)
+    return a
+def point_set(points, values, name):
+    ps = t.malloc_ZARN_POINTSET()
+    t.ZARNInitPointSet(ps)
+    assert t.ZARNMallocPointSet(ps, len(values), 1) == 0
+    t.zarn_pointSet_npoint_set(ps, len(values))
+    t.zarn_pointSet_nvar_set(ps, 1)
+    for k, axis in enumerate("xyz"):
+        t.zarn_set_real_vector_from_array(getattr(t, "zarn_pointSet_%s_get" % axis)(ps), 0,
+                                          [p[k] for p in points])
+    t.zarn_set_real_vector_from_array(t.zarn_pointSet_var_get(ps), 0, values)
+    t.zarn_set_varname(t.zarn_pointSet_varName_get(ps), 0, name)
+    return ps
+"""
+
+# The pyramid example's run (24 x 20, two levels), conditioned by a point set of three points;
+# one validated run checks that it is valid: si, its output out, gp and pp its pyramid records,
+# ps its point set.
+SIM = COMMON + """
+ex = load_example("pyramid_example")
+h = ex.ex
+h.NX, h.NY, h.NREAL = 24, 20, 1
+si = h.build_input(h.channel_image(48, 48, spacing=16, width=4), np.full((20, 24), t.ZARN_MISSING_VALUE))
+ex.add_pyramid(si, 2)
+t.zarn_simInput_ndataPointSet_set(si, 1)
+t.zarn_simInput_dataPointSet_set(si, moved("ZARN_POINTSET", point_set(
+    [(2.5, 3.5, 0.5), (12.5, 10.5, 0.5), (20.5, 15.5, 0.5)], [1.0, 0.0, 1.0], "facies")))
+out = t.malloc_ZARN_SIMOUTPUT()
+t.ZARNInitSimOutput(out)
+assert t.ZARNOMPSim(si, out, pm, cb, 2) == 0
+t.ZARNFreeSimOutput(out)
+t.ZARNInitSimOutput(out)
+t.ZARNInitProgressMonitor(pm)
+gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
+pp = t.zarn_simInput_pyramidParameters_get(si)
+ps = t.zarn_simInput_dataPointSet_get(si)
+def one_by_one():
+    # the pyramid run in the one-by-one mode, its factors of n + 1 entries
+    n = t.zarn_pyramidGeneralParameters_npyramidLevel_get(gp)
+    t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, t.PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE)
+    t.zarn_pyramidGeneralParameters_factorNneighboringNode_set(gp, h.filled("double", [1.0] * (n + 1)))
+    t.zarn_pyramidGeneralParameters_factorDistanceThreshold_set(gp, h.filled("real", [1.0] * (n + 1)))
+    assert t.ZARNOMPSim(si, out, pm, cb, 2) == 0
+    t.ZARNFreeSimOutput(out)
+    t.ZARNInitSimOutput(out)
+"""
+
+# The cross-section example's input on a field of its size, with its two wells: xin, its output
+# xout, the section parameters xsp, the x-z sub-input xz and the wells wells; the report is off.
+XSECTION = COMMON + """
+ex = load_example("xsection_example")
+nx, ny, nz = ex.TRUTH_SIZE
+field = (np.arange(nx * ny * nz).reshape(nz, ny, nx) % 3).astype(float)
+xin = ex.build_input(field[:, ex.TI_SECTION["xz"], :], field[:, :, ex.TI_SECTION["yz"]], field, ".")
+t.zarn_XSimInput_outputReportFlag_set(xin, 0)
+xout = t.malloc_ZARN_XSIMOUTPUT()
+t.ZARNInitXSimOutput(xout)
+xsp = t.zarn_XSimInput_XSectionParameters_get(xin)
+xz = t.zarn_XSimInput_XSubSimInput_xz_get(xin)
+wells = t.zarn_XSimInput_dataPointSet_get(xin)
+def subdivision(sx, sy, sz):
+    t.zarn_XSectionParameters_XSectionPathMode_set(xsp, t.SECTION_PATH_SUBDIV)
+    for axis, v in (("X", sx), ("Y", sy), ("Z", sz)):
+        getattr(t, "zarn_XSectionParameters_minSpace%s_set" % axis)(xsp, v)
+"""
+
+PRELUDES = {"sim": SIM, "xsection": XSECTION}
+
+
+def damaged(setter, call):
+    """The expression that damages one field, then makes the call: its result is the case's."""
+    return "(%s, %s)[-1]" % (setter, call)
+
+
+SIM_RUN = "t.ZARNOMPSim(si, out, pm, cb, 2)"
+PYRAMID_RUN = "t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2)"
+SIM_PRINT = "(lambda f: (t.ZARNPrintSimInput(si, '', f), t.fclose(f))[0])(t.fopen(os.devnull, 'w'))"
+SIM_EXPORT = "t.ZARNExportSimInput(si, '.', 'exported', '\\n', 1)"
+XSIM_RUN = "t.ZARNOMPXSim(xin, xout, pm, cb, 2)"
+XSIM_CORE = "t.ZARNOMPXSimCore(xin, xout, None, pm, cb, 2)"
+XSIM_PRINT = "(lambda f: (t.ZARNPrintXSimInput(xin, '', f), t.fclose(f))[0])(t.fopen(os.devnull, 'w'))"
+XSUB_PRINT = "(lambda f: (t.ZARNPrintXSubSimInput(xz, '', f), t.fclose(f))[0])(t.fopen(os.devnull, 'w'))"
+XSIM_EXPORT = "t.ZARNExportXSimInput(xin, '.', 'exported', '\\n', 1)"
+
+NPOINT_29 = "t.zarn_pointSet_npoint_set(ps, 29)"
+KY_NONE = "t.zarn_pyramidGeneralParameters_ky_set(gp, None)"
+XZ_NTI_7 = "t.zarn_XSubSimInput_ntrainImage_set(xz, 7)"
+WELLS_NVAR_3 = "t.zarn_pointSet_nvar_set(wells, 3)"
+
+
+def levels(n):
+    return "t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, %d)" % n
+
+
+# (name, prelude, expression, expected result)
+CASES = [
+    # counts above their arrays through the validating entries
+    ("validated run: npoint 29 on three points", "sim", damaged(NPOINT_29, SIM_RUN), -630),
+    ("validated run: point-set nvar 2", "sim", damaged("t.zarn_pointSet_nvar_set(ps, 2)", SIM_RUN), -642),
+    ("validated run: npyramidLevel 5 on two levels", "sim", damaged(levels(5), SIM_RUN), -3622),
+    ("validated run: one-by-one factors read as hierarchical", "sim",
+     damaged("(one_by_one(), t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, 1))", SIM_RUN), -3623),
+    ("validated run: nlevel 5 on two output flags", "sim",
+     damaged("t.zarn_pyramidParameters_nlevel_set(pp, 5)", SIM_RUN), -3631),
+    ("validated run: nvar 2 on one variable's arrays", "sim", damaged("t.zarn_simInput_nvar_set(si, 2)", SIM_RUN),
+     -645),
+    ("validated run: ntrainImage 3 on one image", "sim",
+     damaged("t.zarn_simInput_ntrainImage_set(si, 3)", SIM_RUN), -657),
+    ("validated run: ndataImage 4 on one image", "sim", damaged("t.zarn_simInput_ndataImage_set(si, 4)", SIM_RUN),
+     -634),
+    ("validated run: ndataPointSet 2 on one point set", "sim",
+     damaged("t.zarn_simInput_ndataPointSet_set(si, 2)", SIM_RUN), -635),
+    ("validated run: training image nxyzv doubled", "sim",
+     damaged("(lambda ti: t.zarn_image_nxyzv_set(ti, 2 * t.zarn_image_nxyzv_get(ti)))"
+             "(t.zarn_simInput_trainImage_get(si))", SIM_RUN), -626),
+    ("validated run: training image nvar 3 on one name", "sim",
+     damaged("t.zarn_image_nvar_set(t.zarn_simInput_trainImage_get(si), 3)", SIM_RUN), -622),
+    ("validated cross-section run: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSIM_RUN), -657),
+    ("validated cross-section run: wells nvar 3, report off", "xsection", damaged(WELLS_NVAR_3, XSIM_RUN), -642),
+    ("validated cross-section run: ndataPointSet 2", "xsection",
+     damaged("t.zarn_XSimInput_ndataPointSet_set(xin, 2)", XSIM_RUN), -635),
+    ("validated cross-section run: x-z nvar 2", "xsection",
+     damaged("t.zarn_XSubSimInput_nvar_set(xz, 2)", XSIM_RUN), -15002),
+    ("validation alone: npoint 29", "sim",
+     damaged(NPOINT_29, "(lambda e: (t.ZARNValidateSimInput(si, pm, cb, e), t.int_array_getitem(e, 0)))"
+                        "(t.new_int_array(1))"),
+     (0, -630)),
+    # the printers
+    ("print: npoint 29", "sim", damaged(NPOINT_29, SIM_PRINT), -630),
+    ("print: ndataImage 4", "sim", damaged("t.zarn_simInput_ndataImage_set(si, 4)", SIM_PRINT), -634),
+    ("print of the pyramid record: npyramidLevel 5", "sim",
+     damaged(levels(5), "(lambda f: (t.ZARNPrintPyramidGeneralParameters(gp, '', f), t.fclose(f))[0])"
+             "(t.fopen(os.devnull, 'w'))"), -3622),
+    ("cross-section print: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSIM_PRINT), -657),
+    ("cross-section print: wells nvar 3", "xsection", damaged(WELLS_NVAR_3, XSIM_PRINT), -642),
+    ("sub-input print: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSUB_PRINT), -657),
+    # the exporters, arrays missing included
+    ("export: ky None", "sim", damaged(KY_NONE, SIM_EXPORT), -3626),
+    ("export: kx None", "sim", damaged("t.zarn_pyramidGeneralParameters_kx_set(gp, None)", SIM_EXPORT), -3624),
+    ("export: point-set nvar 2^31 - 1", "sim", damaged("t.zarn_pointSet_nvar_set(ps, 2**31 - 1)", SIM_EXPORT), -642),
+    ("export: npoint 29", "sim", damaged(NPOINT_29, SIM_EXPORT), -630),
+    ("export: ndataPointSet 2", "sim", damaged("t.zarn_simInput_ndataPointSet_set(si, 2)", SIM_EXPORT), -635),
+    ("cross-section export: wells nvar 2^31 - 1", "xsection",
+     damaged("t.zarn_pointSet_nvar_set(wells, 2**31 - 1)", XSIM_EXPORT), -642),
+    ("cross-section export: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSIM_EXPORT), -657),
+    ("cross-section export: ky None in a sub-input pyramid of one level", "xsection",
+     damaged("(lambda g: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(g, 1),"
+             " t.zarn_pyramidGeneralParameters_kx_set(g, t.new_int_array(1)),"
+             " t.zarn_pyramidGeneralParameters_kz_set(g, t.new_int_array(1))))"
+             "(t.zarn_XSubSimInput_pyramidGeneralParameters_get(xz))", XSIM_EXPORT), -3626),
+    # the unvalidated drivers: level counts refused at once, counts above their arrays
+    ("pyramid driver: npyramidLevel 2^31 - 1", "sim", damaged(levels(2**31 - 1), PYRAMID_RUN), -3622),
+    ("pyramid driver: npyramidLevel 2^30", "sim", damaged(levels(2**30), PYRAMID_RUN), -3622),
+    ("pyramid driver: npyramidLevel 2^30, arrays missing", "sim",
+     damaged("[%s, t.zarn_pyramidGeneralParameters_kx_set(gp, None)]" % levels(2**30), PYRAMID_RUN), -3622),
+    ("pyramid driver: ndataImageInPyramid 3 on none", "sim",
+     damaged("(t.zarn_simInput_ndataImageInPyramid_set(si, 3),"
+             " t.zarn_simInput_dataImageInPyramid_set(si, t.new_ZARN_IMAGE_array(1)))", PYRAMID_RUN), -636),
+    ("pyramid driver: ndataPointSetInPyramid 3 on one", "sim",
+     damaged("(t.zarn_simInput_ndataPointSetInPyramid_set(si, 3),"
+             " t.zarn_simInput_dataPointSetInPyramid_set(si, t.new_ZARN_POINTSET_array(1)))", PYRAMID_RUN), -637),
+    ("pyramid driver: npoint 29", "sim", damaged(NPOINT_29, PYRAMID_RUN), -630),
+    ("pyramid driver: nvar 2", "sim", damaged("t.zarn_simInput_nvar_set(si, 2)", PYRAMID_RUN), -645),
+    ("pyramid driver: ntrainImage 3", "sim", damaged("t.zarn_simInput_ntrainImage_set(si, 3)", PYRAMID_RUN), -657),
+    ("standard driver: npoint 29", "sim",
+     damaged("(%s, %s)" % (levels(0), NPOINT_29), "t.ZARNOMPSimStandard(si, out, None, pm, cb, 2)"), -630),
+    ("cross-section core: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSIM_CORE), -657),
+    ("cross-section core: wells nvar 3", "xsection", damaged(WELLS_NVAR_3, XSIM_CORE), -642),
+    ("cross-section core: x-z npyramidLevel 2^30", "xsection",
+     damaged("t.zarn_pyramidGeneralParameters_npyramidLevel_set(t.zarn_XSubSimInput_pyramidGeneralParameters_get(xz),"
+             " 2**30)", XSIM_CORE), -3622),
+    ("cross-section core: ndataImage 2 on none", "xsection",
+     damaged("(t.zarn_XSimInput_ndataImage_set(xin, 2),"
+             " t.zarn_XSimInput_dataImage_set(xin, t.new_ZARN_IMAGE_array(1)))", XSIM_CORE), -634),
+    # the minimal spacing of the section path has a code of its own; the path mode keeps -15011
+    ("cross-section: NaN spacing", "xsection", damaged("subdivision(float('nan'), 2.0, 2.0)", XSIM_RUN), -15016),
+    ("cross-section core: spacing of 1e308", "xsection", damaged("subdivision(2.0, 1e308, 2.0)", XSIM_CORE), -15016),
+    ("cross-section core: path mode 99", "xsection",
+     damaged("t.zarn_XSectionParameters_XSectionPathMode_set(xsp, 99)", XSIM_CORE), -15011),
+]
+
+
+def case_code(folder, prelude, expression):
+    """The code of a case: in folder, the prelude, then the expression's value printed."""
+    return "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n" % (folder, prelude, expression)
+
+
+@pytest.mark.parametrize("name,prelude,expression,expected", CASES, ids=[c[0] for c in CASES])
+def test_count_above_its_array_gives_the_code_of_the_field(name, prelude, expression, expected, tmp_path):
+    p = run_isolated(case_code(str(tmp_path), PRELUDES[prelude], expression), timeout=120)
+    assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
+    answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]
+    assert answers, p.stdout + p.stderr
+    assert eval(answers[0].partition(" ")[2]) == expected
+    # a refused export writes no file
+    if "Export" in expression and expected != 0:
+        assert not (tmp_path / "exported.in").exists()
+
+
+def test_the_new_codes_have_their_own_texts():
+    texts = {
+        634: "invalid number of data image(s) (ndataImage above the images given)",
+        635: "invalid number of data point set(s) (ndataPointSet above the point sets given)",
+        636: "invalid number of data image(s) in pyramid (ndataImageInPyramid above the images given)",
+        637: "invalid number of data point set(s) in pyramid (ndataPointSetInPyramid above the point sets given)",
+        15016: "X-sim: section parameters: invalid minimal spacing (minSpaceX, minSpaceY, minSpaceZ) "
+               "(not a number or too large)",
+    }
+    for code, text in texts.items():
+        assert t.zarn_get_error_message(code) == "ERROR %05d: %s\n" % (code, text)
+    assert "XSectionPathMode" in t.zarn_get_error_message(15011)

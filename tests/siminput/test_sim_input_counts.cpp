@@ -1,0 +1,289 @@
+// Counts of the simulation input held against the arrays they count, with the block sizes kept as
+// the Python module keeps them: a count raised above its array is refused by the validation, the
+// printer, the exporter and the unvalidated drivers with the code of its field, before any array
+// is read.
+#include <gtest/gtest.h>
+
+#include <limits.h>
+
+#include <functional>
+
+#include "pyramid/pyramid_driver.h"
+#include "sim/sim_driver.h"
+#include "sim_input_fixture.hpp"
+#include "siminput/sim_input_validate.h"
+#include "siminput/zarn_siminput.h"
+#include "test_folders.hpp"
+
+namespace {
+
+using ztest::filledArray;
+
+// Fills the input's pyramid with n levels halving x and y, in the hierarchical mode with
+// factors of their full length, and n output flags on its variable.
+void addPyramid(ZARN_SIMINPUT &in, int n) {
+  ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
+  g->npyramidLevel = n;
+  g->kx = filledArray(n, 2);
+  g->ky = filledArray(n, 2);
+  g->kz = filledArray(n, 0);
+  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+  g->factorNneighboringNode = filledArray(4 * n + 1, 1.0);
+  g->factorDistanceThreshold = filledArray(4 * n + 1, 1.0);
+  g->factorMaxScanFraction = filledArray(n + 1, 1.0);
+  in.pyramidParameters[0].nlevel = n;
+  in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
+  in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(n, FALSE);
+}
+
+// An array of one point set of two points of variable v0, outside the grid.
+ZARN_POINTSET *twoPoints() {
+  ZARN_POINTSET *ps = filledArray(1, ZARN_POINTSET());
+  ZARNInitPointSet(ps);
+  EXPECT_EQ(ZARNMallocPointSet(ps, 2, 1), 0);
+  ps->npoint = 2;
+  ps->nvar = 1;
+  ps->x[0] = ps->x[1] = -10.0;
+  snprintf(ps->varName[0], ZARN_VARNAME_LENGTH, "v0");
+  return ps;
+}
+
+// Gives the input one data image, one data point set of two points and the same in the pyramid.
+void addData(ZARN_SIMINPUT &in) {
+  in.ndataImage = 1;
+  in.dataImage = filledArray(1, ZARN_IMAGE());
+  ztest::moveImage(in.dataImage, ztest::newImage({5, 4, 1}, {"v0"}, ZARN_MISSING_VALUE));
+  in.ndataPointSet = 1;
+  in.dataPointSet = twoPoints();
+  in.ndataImageInPyramid = 1;
+  in.dataImageInPyramid = filledArray(1, ZARN_IMAGE());
+  ztest::moveImage(in.dataImageInPyramid, ztest::newImage({5, 4, 1}, {"v0"}, ZARN_MISSING_VALUE));
+  in.ndataPointSetInPyramid = 1;
+  in.dataPointSetInPyramid = twoPoints();
+}
+
+struct CountCase {
+  const char *field;
+  std::function<int *(ZARN_SIMINPUT &)> count;
+  int value;
+  int code;
+};
+
+// The cases of one input of one variable, one training image, the data of addData and a pyramid
+// of two levels: each count raised above the array it counts.
+const CountCase kCases[] = {
+    {"nvar", [](ZARN_SIMINPUT &in) { return &in.nvar; }, 2, -645},
+    {"ntrainImage", [](ZARN_SIMINPUT &in) { return &in.ntrainImage; }, 3, -657},
+    {"ndataImage", [](ZARN_SIMINPUT &in) { return &in.ndataImage; }, 4, -634},
+    {"ndataPointSet", [](ZARN_SIMINPUT &in) { return &in.ndataPointSet; }, 2, -635},
+    {"ndataImageInPyramid", [](ZARN_SIMINPUT &in) { return &in.ndataImageInPyramid; }, 3, -636},
+    {"ndataPointSetInPyramid", [](ZARN_SIMINPUT &in) { return &in.ndataPointSetInPyramid; }, 3, -637},
+    {"homothetyUsage 2 on one value",
+     [](ZARN_SIMINPUT &in) {
+       in.homothetyXRatioValue = filledArray(1, 1.0);
+       return &in.homothetyUsage;
+     },
+     2, -1701},
+    {"point-set npoint", [](ZARN_SIMINPUT &in) { return &in.dataPointSet->npoint; }, 29, -630},
+    {"point-set nvar", [](ZARN_SIMINPUT &in) { return &in.dataPointSet->nvar; }, 3, -642},
+    {"training-image nxyzv", [](ZARN_SIMINPUT &in) { return &in.trainImage->nxyzv; }, 1000, -626},
+    {"training-image nvar", [](ZARN_SIMINPUT &in) { return &in.trainImage->nvar; }, 2, -622},
+    {"npyramidLevel", [](ZARN_SIMINPUT &in) { return &in.pyramidGeneralParameters->npyramidLevel; }, 3, -3622},
+    {"pyramid mode one-by-one read as hierarchical",
+     [](ZARN_SIMINPUT &in) {
+       ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
+       ZARNFree(g->factorNneighboringNode);
+       g->factorNneighboringNode = filledArray(3, 1.0);
+       g->pyramidSimulationMode = PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
+       return (int *)&g->pyramidSimulationMode;
+     },
+     PYRAMID_SIM_HIERARCHICAL, -3623},
+    {"nlevel", [](ZARN_SIMINPUT &in) { return &in.pyramidParameters->nlevel; }, 3, -3631},
+};
+
+// Sizes kept from before the first block of the records that derive from it.
+struct KeepSizes {
+  KeepSizes() { ZARNKeepBlockSizes(); }
+};
+
+// The input of the cases.
+struct Counted : KeepSizes {
+  Counted() {
+    addData(f.in);
+    addPyramid(f.in, 2);
+  }
+  ztest::SimInputFixture f;
+};
+
+// Runs check on the input with the case's count raised, then sets the count back so that the
+// input is released as it was made.
+void withRaisedCount(const CountCase &c, const std::function<void(ZARN_SIMINPUT &)> &check) {
+  Counted k;
+  int *count = c.count(k.f.in);
+  const int kept = *count;
+  *count = c.value;
+  check(k.f.in);
+  *count = kept;
+}
+
+TEST(SimInputCounts, ValidationRefusesACountAboveItsArray) {
+  for (const CountCase &c : kCases) {
+    SCOPED_TRACE(c.field);
+    withRaisedCount(c, [&](ZARN_SIMINPUT &in) {
+      ZARN_PROGRESSMONITOR pm;
+      ZARNInitProgressMonitor(&pm);
+      int error = 1;
+      EXPECT_EQ(ZARNValidateSimInput(&in, &pm, nullptr, &error), 0);
+      EXPECT_EQ(error, c.code);
+    });
+  }
+}
+
+TEST(SimInputCounts, PrinterAndExporterRefuseACountAboveItsArray) {
+  for (const CountCase &c : kCases) {
+    SCOPED_TRACE(c.field);
+    withRaisedCount(c, [&](ZARN_SIMINPUT &in) {
+      FILE *f = tmpfile();
+      ASSERT_NE(f, nullptr);
+      EXPECT_EQ(ZARNPrintSimInput(&in, "", f), c.code);
+      EXPECT_EQ(ftell(f), 0) << "nothing printed";
+      fclose(f);
+      ztest::TempFolder dir("counts_export");
+      EXPECT_EQ(ZARNExportSimInput(&in, dir.path.c_str(), "run", "\n", 1), c.code);
+      EXPECT_TRUE(dir.files().empty());
+    });
+  }
+}
+
+TEST(SimInputCounts, UnvalidatedDriversRefuseACountAboveItsArray) {
+  for (const CountCase &c : kCases) {
+    SCOPED_TRACE(c.field);
+    withRaisedCount(c, [&](ZARN_SIMINPUT &in) {
+      ZARN_PROGRESSMONITOR pm;
+      ZARNInitProgressMonitor(&pm);
+      ZARN_SIMOUTPUT out;
+      ZARNInitSimOutput(&out);
+      EXPECT_EQ(ZARNSimPyramid(&in, &out, nullptr, &pm, nullptr), c.code);
+      EXPECT_EQ(ZARNOMPSimPyramid(&in, &out, nullptr, &pm, nullptr, 2), c.code);
+      EXPECT_EQ(ZARNSimStandard(&in, &out, nullptr, &pm, nullptr), c.code);
+      EXPECT_EQ(ZARNOMPSimStandard(&in, &out, nullptr, &pm, nullptr, 2), c.code);
+      ZARNFreeSimOutput(&out);
+    });
+  }
+}
+
+// A level count far above the library's is refused at once, arrays or none: the drivers would
+// size their work from it.
+TEST(SimInputCounts, DriversRefuseAHugeLevelCountAtOnce) {
+  for (int n : {ZARN_PYRAMID_NLEVEL_MAX + 1, 1 << 30, INT_MAX}) {
+    SCOPED_TRACE(n);
+    Counted k;
+    ZARN_PYRAMIDGENERALPARAMETERS *g = k.f.in.pyramidGeneralParameters;
+    int *kx = g->kx;
+    g->kx = nullptr;
+    g->npyramidLevel = n;
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    ZARN_SIMOUTPUT out;
+    ZARNInitSimOutput(&out);
+    EXPECT_EQ(ZARNSimPyramid(&k.f.in, &out, nullptr, &pm, nullptr), -3622);
+    EXPECT_EQ(ZARNOMPSimPyramid(&k.f.in, &out, nullptr, &pm, nullptr, 2), -3622);
+    g->npyramidLevel = 2;
+    g->kx = kx;
+  }
+}
+
+// Steps missing while levels are counted cannot be written: the exporter names the axis.
+TEST(SimInputCounts, ExporterRefusesMissingSteps) {
+  const struct {
+    int axis;
+    int code;
+  } cases[] = {{0, -3624}, {1, -3626}, {2, -3628}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.axis);
+    Counted k;
+    ZARN_PYRAMIDGENERALPARAMETERS *g = k.f.in.pyramidGeneralParameters;
+    int **steps[3] = {&g->kx, &g->ky, &g->kz};
+    int *kept = *steps[c.axis];
+    *steps[c.axis] = nullptr;
+    ztest::TempFolder dir("counts_export");
+    EXPECT_EQ(ZARNExportSimInput(&k.f.in, dir.path.c_str(), "run", "\n", 1), c.code);
+    EXPECT_TRUE(dir.files().empty());
+    *steps[c.axis] = kept;
+  }
+}
+
+// The input of the cases, its counts as they are, is valid and prints.
+TEST(SimInputCounts, TheCountsAsMadePass) {
+  Counted k;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateSimInput(&k.f.in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+  FILE *f = tmpfile();
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(ZARNPrintSimInput(&k.f.in, "", f), 0);
+  fclose(f);
+}
+
+}  // namespace
+
+namespace {
+
+// A global pdf shorter than the classes it gives probabilities to.
+TEST(SimInputCounts, GlobalPdfShorterThanItsClasses) {
+  KeepSizes keep;
+  ZARN_SOFTPROBABILITY p;
+  ZARNInitSoftProbability(&p);
+  p.probabilityConstraintUsage = 1;
+  p.classOfValues = filledArray(1, ZARN_CLASSOFVALUES());
+  ZARN_CLASSOFVALUES *c = p.classOfValues;
+  c->nclass = 2;
+  c->ninterval = filledArray(2, 1);
+  c->intervalInf = filledArray<real *>(2, nullptr);
+  c->intervalSup = filledArray<real *>(2, nullptr);
+  for (int k = 0; k < 2; k++) {
+    c->intervalInf[k] = filledArray(1, (real)k);
+    c->intervalSup[k] = filledArray(1, (real)k + 1.0);
+  }
+  p.globalPdf = filledArray(2, 0.5);
+  p.constantThreshold = 0.1;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateSoftProbability(&p, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+  ZARNFree(p.globalPdf);
+  p.globalPdf = filledArray(1, 1.0);
+  EXPECT_EQ(ZARNValidateSoftProbability(&p, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -1922);
+  ZARNFreeSoftProbability(&p);
+}
+
+}  // namespace
+
+namespace {
+
+// A file per variable takes one name per flagged variable.
+TEST(SimInputCounts, OneFileNamePerFlaggedVariable) {
+  KeepSizes keep;
+  ztest::SimInputFixture f({5, 4, 1}, 2);
+  f.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_VARIABLE;
+  f.in.outputSimImageFileName = ztest::nameTable({"one"}, ZARN_FILENAME_LENGTH);
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -651);
+  FILE *out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  EXPECT_EQ(ZARNPrintSimInput(&f.in, "", out), -651);
+  fclose(out);
+  // one of the two flagged: one name is enough
+  f.in.outputVarFlag[1] = FALSE;
+  EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+}
+
+}  // namespace

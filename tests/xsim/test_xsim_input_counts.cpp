@@ -1,0 +1,116 @@
+// Counts of the cross-section input held against the arrays they count, with the block sizes kept
+// as the Python module keeps them: the validation, the printers, the exporter and the core refuse
+// a count raised above its array with the code of its field.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "test_folders.hpp"
+#include "xsim/xsim_driver.h"
+#include "xsim/xsim_input_validate.h"
+#include "xsim_fixture.hpp"
+
+namespace {
+
+using ztest::filledArray;
+
+struct KeepSizes {
+  KeepSizes() { ZARNKeepBlockSizes(); }
+};
+
+// The fixture's input with a point set of two points and a manual path of two sections.
+struct Counted : KeepSizes {
+  Counted() {
+    ZARN_XSIMINPUT &in = f.in;
+    in.ndataPointSet = 1;
+    in.dataPointSet = filledArray(1, ZARN_POINTSET());
+    ZARNInitPointSet(in.dataPointSet);
+    EXPECT_EQ(ZARNMallocPointSet(in.dataPointSet, 2, 1), 0);
+    in.dataPointSet->npoint = 2;
+    in.dataPointSet->nvar = 1;
+    snprintf(in.dataPointSet->varName[0], ZARN_VARNAME_LENGTH, "v0");
+    ZARN_XSECTIONPARAMETERS *p = in.XSectionParameters;
+    p->XSectionPathMode = SECTION_PATH_MANUAL;
+    p->nsection = 2;
+    p->sectionType = filledArray(2, 0);
+    p->sectionLoc = filledArray(2, 0);
+    p->sectionType[1] = 3;
+  }
+  ztest::XSimInputFixture f;
+};
+
+const struct {
+  const char *field;
+  std::function<int *(ZARN_XSIMINPUT &)> count;
+  int value;
+  int code;
+  int coreCode;  // the core first holds nvar against the simulation image's
+} kCases[] = {
+    {"nvar", [](ZARN_XSIMINPUT &in) { return &in.nvar; }, 2, -645, -20},
+    {"ndataPointSet", [](ZARN_XSIMINPUT &in) { return &in.ndataPointSet; }, 2, -635, -635},
+    {"point-set npoint", [](ZARN_XSIMINPUT &in) { return &in.dataPointSet->npoint; }, 29, -630, -630},
+    {"point-set nvar", [](ZARN_XSIMINPUT &in) { return &in.dataPointSet->nvar; }, 3, -642, -642},
+    {"nsection", [](ZARN_XSIMINPUT &in) { return &in.XSectionParameters->nsection; }, 5, -15012, -15012},
+    {"sub-input ntrainImage", [](ZARN_XSIMINPUT &in) { return &in.XSubSimInput_xy->ntrainImage; }, 7, -657, -657},
+    {"sub-input nvar", [](ZARN_XSIMINPUT &in) { return &in.XSubSimInput_z->nvar; }, 2, -15002, -15002},
+    {"sub-input training-image nxyzv", [](ZARN_XSIMINPUT &in) { return &in.XSubSimInput_z->trainImage->nxyzv; },
+     100000, -626, -626},
+};
+
+TEST(XSimInputCounts, ACountAboveItsArrayIsRefusedEverywhere) {
+  for (const auto &c : kCases) {
+    SCOPED_TRACE(c.field);
+    Counted k;
+    ZARN_XSIMINPUT &in = k.f.in;
+    int *count = c.count(in);
+    const int kept = *count;
+    *count = c.value;
+
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateXSimInput(&in, &pm, nullptr, &error), 0);
+    EXPECT_EQ(error, c.code);
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ZARNPrintXSimInput(&in, (char *)"", f), c.code);
+    EXPECT_EQ(ftell(f), 0) << "nothing printed";
+    fclose(f);
+    ztest::TempFolder dir("xcounts_export");
+    EXPECT_EQ(ZARNExportXSimInput(&in, dir.path.c_str(), "run", "\n", 1), c.code);
+    EXPECT_TRUE(dir.files().empty());
+    ZARN_XSIMOUTPUT out;
+    ZARNInitXSimOutput(&out);
+    EXPECT_EQ(ZARNXSimCore(&in, &out, nullptr, &pm, nullptr), c.coreCode);
+    EXPECT_EQ(ZARNOMPXSimCore(&in, &out, nullptr, &pm, nullptr, 2), c.coreCode);
+    ZARNFreeXSimOutput(&out);
+
+    *count = kept;
+  }
+}
+
+// A sub-input's pyramid of more levels than the library builds is refused by the core at once.
+TEST(XSimInputCounts, CoreRefusesAHugeSubInputLevelCount) {
+  Counted k;
+  ZARN_PYRAMIDGENERALPARAMETERS *g = k.f.in.XSubSimInput_z->pyramidGeneralParameters;
+  g->npyramidLevel = 1 << 30;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  ZARN_XSIMOUTPUT out;
+  ZARNInitXSimOutput(&out);
+  EXPECT_EQ(ZARNOMPXSimCore(&k.f.in, &out, nullptr, &pm, nullptr, 2), -3622);
+  ZARNFreeXSimOutput(&out);
+  g->npyramidLevel = 0;
+}
+
+// The input of the cases is valid as made.
+TEST(XSimInputCounts, TheCountsAsMadePass) {
+  Counted k;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateXSimInput(&k.f.in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+}
+
+}  // namespace

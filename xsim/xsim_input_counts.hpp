@@ -1,0 +1,46 @@
+// The arrays of the cross-section records and the counts that size them: the whole input takes
+// the run-wide group of the simulation input, each section sub-input its simulation group, and
+// the section parameters one type and one location per listed section.
+#ifndef ZARN_XSIM_INPUT_COUNTS_HPP
+#define ZARN_XSIM_INPUT_COUNTS_HPP
+
+#include "core/counted_arrays.hpp"
+#include "core/error_codes.hpp"
+#include "siminput/sim_input_counts.hpp"
+#include "xsim/xsim_input.h"
+
+#define ZARN_XSECTION_PARAMETERS_COUNTS(X, r)                                          \
+  X((r).nsection, (r).sectionType, zarn::codes::kErrXSimSectionParametersStructure, 0) \
+  X((r).nsection, (r).sectionLoc, zarn::codes::kErrXSimSectionParametersStructure, 0)
+
+namespace zarn::detail {
+
+// A sub-input's nvar above its arrays has the code of an nvar that differs from its run's.
+template <>
+inline int nvarCountCode(const ZARN_XSUBSIMINPUT &) {
+  return codes::kErrXSimSubSimNumber;
+}
+
+// 0, or the code of the first count of the sub-input, or of a record in its arrays, that its
+// array does not hold.
+inline int checkXSubSimInputCounts(const ZARN_XSUBSIMINPUT &sub, Nulls nulls) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_SIMULATION_COUNTS, sub, nulls)) return e;
+  return checkSimulationRecordCounts(sub, nulls);
+}
+
+// The same for the whole cross-section input, its section parameters and sub-inputs included.
+inline int checkXSimInputCounts(const ZARN_XSIMINPUT &in, Nulls nulls) {
+  int e;
+  if ((e = ZARN_CHECK_COUNTS(ZARN_RUN_COUNTS, in, nulls)) != 0 || (e = checkRunRecordCounts(in, nulls)) != 0) return e;
+  if (in.XSectionParameters != nullptr &&
+      (e = ZARN_CHECK_COUNTS(ZARN_XSECTION_PARAMETERS_COUNTS, *in.XSectionParameters, nulls)) != 0)
+    return e;
+  for (const ZARN_XSUBSIMINPUT *sub : {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz, in.XSubSimInput_z,
+                                       in.XSubSimInput_y, in.XSubSimInput_x})
+    if (sub != nullptr && (e = checkXSubSimInputCounts(*sub, nulls)) != 0) return e;
+  return 0;
+}
+
+}  // namespace zarn::detail
+
+#endif
