@@ -32,26 +32,10 @@ PRELUDE = """
 import os, random
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import load_example
+from tovrik_helpers import load_example, moved, point_set
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
-def moved(kind, record):
-    a = getattr(t, "new_%s_array" % kind)(1)
-    getattr(t, "%s_array_setitem" % kind)(a, 0, record)
-    getattr(t, "free_%s" % kind)(record)
-    return a
-def point_set(points, values, name):
-    ps = t.malloc_ZARN_POINTSET()
-    t.ZARNInitPointSet(ps)
-    assert t.ZARNMallocPointSet(ps, len(values), 1) == 0
-    t.zarn_pointSet_npoint_set(ps, len(values))
-    t.zarn_pointSet_nvar_set(ps, 1)
-    for k, axis in enumerate("xyz"):
-        t.zarn_set_real_vector_from_array(getattr(t, "zarn_pointSet_%s_get" % axis)(ps), 0, [p[k] for p in points])
-    t.zarn_set_real_vector_from_array(t.zarn_pointSet_var_get(ps), 0, values)
-    t.zarn_set_varname(t.zarn_pointSet_varName_get(ps), 0, name)
-    return ps
 """
 
 SIMULATION = PRELUDE + """

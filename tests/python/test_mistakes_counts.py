@@ -6,7 +6,7 @@ its case instead of ending the run."""
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import run_isolated
+from tovrik_helpers import damaged, run_isolated
 
 # Names every prelude gives: the module, NumPy, point_set(xs, values), a point set of one variable
 # named after the simulated one, and moved(kind, record), a one-element array taking over the
@@ -15,27 +15,10 @@ COMMON = """
 import os
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import load_example
+from tovrik_helpers import load_example, moved, point_set, subdivision as h_subdivision
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
-def moved(kind, record):
-    a = getattr(t, "new_%s_array" % kind)(1)
-    getattr(t, "%s_array_setitem" % kind)(a, 0, record)
-    getattr(t, "free_%s" % kind)(record)
-    return a
-def point_set(points, values, name):
-    ps = t.malloc_ZARN_POINTSET()
-    t.ZARNInitPointSet(ps)
-    assert t.ZARNMallocPointSet(ps, len(values), 1) == 0
-    t.zarn_pointSet_npoint_set(ps, len(values))
-    t.zarn_pointSet_nvar_set(ps, 1)
-    for k, axis in enumerate("xyz"):
-        t.zarn_set_real_vector_from_array(getattr(t, "zarn_pointSet_%s_get" % axis)(ps), 0,
-                                          [p[k] for p in points])
-    t.zarn_set_real_vector_from_array(t.zarn_pointSet_var_get(ps), 0, values)
-    t.zarn_set_varname(t.zarn_pointSet_varName_get(ps), 0, name)
-    return ps
 """
 
 # The pyramid example's run (24 x 20, two levels), conditioned by a point set of three points;
@@ -84,17 +67,11 @@ xsp = t.zarn_XSimInput_XSectionParameters_get(xin)
 xz = t.zarn_XSimInput_XSubSimInput_xz_get(xin)
 wells = t.zarn_XSimInput_dataPointSet_get(xin)
 def subdivision(sx, sy, sz):
-    t.zarn_XSectionParameters_XSectionPathMode_set(xsp, t.SECTION_PATH_SUBDIV)
-    for axis, v in (("X", sx), ("Y", sy), ("Z", sz)):
-        getattr(t, "zarn_XSectionParameters_minSpace%s_set" % axis)(xsp, v)
+    h_subdivision(xsp, sx, sy, sz)
 """
 
 PRELUDES = {"sim": SIM, "xsection": XSECTION}
 
-
-def damaged(setter, call):
-    """The expression that damages one field, then makes the call: its result is the case's."""
-    return "(%s, %s)[-1]" % (setter, call)
 
 
 SIM_RUN = "t.ZARNOMPSim(si, out, pm, cb, 2)"

@@ -7,7 +7,7 @@ import os
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import run_isolated
+from tovrik_helpers import damaged, run_isolated
 
 # A small pyramid run of the pyramid example (24 x 20, one level halving x and y), completed by
 # the validating entry: si, its output record out, the monitor pm and the callback cb.
@@ -50,7 +50,7 @@ def levels(n):
 XSECTION = """
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import load_example
+from tovrik_helpers import load_example, subdivision as h_subdivision
 ex = load_example("xsection_example")
 nx, ny, nz = ex.TRUTH_SIZE
 field = (np.arange(nx * ny * nz).reshape(nz, ny, nx) % 3).astype(float)
@@ -62,18 +62,11 @@ t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
 xsp = t.zarn_XSimInput_XSectionParameters_get(xin)
 def subdivision(sx, sy, sz):
-    t.zarn_XSectionParameters_XSectionPathMode_set(xsp, t.SECTION_PATH_SUBDIV)
-    for axis, v in (("X", sx), ("Y", sy), ("Z", sz)):
-        getattr(t, "zarn_XSectionParameters_minSpace%s_set" % axis)(xsp, v)
+    h_subdivision(xsp, sx, sy, sz)
 """
 
 PRELUDES = {"pyramid": PYRAMID, "xsection": XSECTION}
 
-
-
-def damaged(setter, call):
-    """The expression that damages one field, then makes the call: its result is the case's."""
-    return "(%s, %s)[-1]" % (setter, call)
 
 
 PYRAMID_RUN = "t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2)"

@@ -122,6 +122,42 @@ def load_example(name):
     return mod
 
 
+def moved(kind, record):
+    """A one-element array of records of the given kind (such as "ZARN_POINTSET") that has taken
+    over the members of record, whose own shell is released."""
+    a = getattr(t, "new_%s_array" % kind)(1)
+    getattr(t, "%s_array_setitem" % kind)(a, 0, record)
+    getattr(t, "free_%s" % kind)(record)
+    return a
+
+
+def point_set(points, values, name):
+    """A point set of one variable called name: a datum of values[k] at points[k] (x, y, z)."""
+    ps = t.malloc_ZARN_POINTSET()
+    t.ZARNInitPointSet(ps)
+    assert t.ZARNMallocPointSet(ps, len(values), 1) == 0
+    t.zarn_pointSet_npoint_set(ps, len(values))
+    t.zarn_pointSet_nvar_set(ps, 1)
+    for k, axis in enumerate("xyz"):
+        t.zarn_set_real_vector_from_array(getattr(t, "zarn_pointSet_%s_get" % axis)(ps), 0,
+                                          [p[k] for p in points])
+    t.zarn_set_real_vector_from_array(t.zarn_pointSet_var_get(ps), 0, values)
+    t.zarn_set_varname(t.zarn_pointSet_varName_get(ps), 0, name)
+    return ps
+
+
+def subdivision(xsp, sx, sy, sz):
+    """Sets the section parameters xsp to the subdivision path with the given minimal spacings."""
+    t.zarn_XSectionParameters_XSectionPathMode_set(xsp, t.SECTION_PATH_SUBDIV)
+    for axis, v in (("X", sx), ("Y", sy), ("Z", sz)):
+        getattr(t, "zarn_XSectionParameters_minSpace%s_set" % axis)(xsp, v)
+
+
+def damaged(setter, call):
+    """The expression that damages one field, then makes the call: its result is the case's."""
+    return "(%s, %s)[-1]" % (setter, call)
+
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(t.__file__))
 
