@@ -6,7 +6,7 @@ its case instead of ending the run."""
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import damaged, run_isolated
+from tovrik_helpers import damaged, isolated_answer
 
 # Names every prelude gives: the module, NumPy, point_set(xs, values), a point set of one variable
 # named after the simulated one, and moved(kind, record), a one-element array taking over the
@@ -182,18 +182,10 @@ CASES = [
 ]
 
 
-def case_code(folder, prelude, expression):
-    """The code of a case: in folder, the prelude, then the expression's value printed."""
-    return "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n" % (folder, prelude, expression)
-
 
 @pytest.mark.parametrize("name,prelude,expression,expected", CASES, ids=[c[0] for c in CASES])
 def test_count_above_its_array_gives_the_code_of_the_field(name, prelude, expression, expected, tmp_path):
-    p = run_isolated(case_code(str(tmp_path), PRELUDES[prelude], expression), timeout=120)
-    assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
-    answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]
-    assert answers, p.stdout + p.stderr
-    assert eval(answers[0].partition(" ")[2]) == expected
+    assert isolated_answer(name, str(tmp_path), PRELUDES[prelude], expression) == expected
     # a refused export writes no file
     if "Export" in expression and expected != 0:
         assert not (tmp_path / "exported.in").exists()

@@ -7,7 +7,7 @@ import os
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import damaged, run_isolated
+from tovrik_helpers import damaged, isolated_answer
 
 # A small pyramid run of the pyramid example (24 x 20, one level halving x and y), completed by
 # the validating entry: si, its output record out, the monitor pm and the callback cb.
@@ -112,19 +112,9 @@ CASES = [
 ]
 
 
-def case_code(folder, prelude, expression):
-    """The code of a case: in folder, the prelude, then the expression's value printed."""
-    return "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n" % (folder, prelude, expression)
-
-
 @pytest.mark.parametrize("name,prelude,expression,expected", CASES, ids=[c[0] for c in CASES])
 def test_out_of_range_value_gives_a_code(name, prelude, expression, expected, tmp_path):
-    p = run_isolated(case_code(str(tmp_path), PRELUDES[prelude], expression), timeout=120)
-    assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
-    # the answer is the line the runner prints; the module may add notes of its own at exit
-    answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]
-    assert answers, p.stdout + p.stderr
-    assert eval(answers[0].partition(" ")[2]) == expected
+    assert isolated_answer(name, str(tmp_path), PRELUDES[prelude], expression) == expected
     # nothing is written beside the folder of the run, at the root least of all
     assert not os.path.exists("/zarn_empty.in")
 

@@ -170,3 +170,15 @@ def run_isolated(code, timeout=60):
     env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE] + [p for p in [env.get("PYTHONPATH")] if p])
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
                           timeout=timeout)
+
+
+def isolated_answer(name, folder, prelude, expression, timeout=120):
+    """Runs, in a new interpreter working in folder, the prelude and then the expression, and gives
+    the expression's value; the case called name fails when the interpreter dies or prints no
+    value (the module may add notes of its own at exit, so the value is the line marked for it)."""
+    code = "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n" % (folder, prelude, expression)
+    p = run_isolated(code, timeout=timeout)
+    assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
+    answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]
+    assert answers, p.stdout + p.stderr
+    return eval(answers[0].partition(" ")[2])
