@@ -32,19 +32,14 @@ PRELUDE = """
 import os, random
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import load_example, moved, point_set
+from tovrik_helpers import load_example, moved, point_set, small_pyramid_input
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
 """
 
 SIMULATION = PRELUDE + """
-ex = load_example("pyramid_example")
-h = ex.ex
-h.NX, h.NY, h.NREAL = 24, 20, 1
-si = h.build_input(h.channel_image(48, 48, spacing=16, width=4), np.full((20, 24), t.ZARN_MISSING_VALUE))
-if LEVELS:
-    ex.add_pyramid(si, LEVELS)
+h, si = small_pyramid_input(LEVELS)
 t.zarn_simInput_ndataPointSet_set(si, 1)
 t.zarn_simInput_dataPointSet_set(si, moved("ZARN_POINTSET", point_set(
     [(2.5, 3.5, 0.5), (12.5, 10.5, 0.5), (20.5, 15.5, 0.5)], [1.0, 0.0, 1.0], "facies")))

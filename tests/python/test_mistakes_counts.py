@@ -15,7 +15,7 @@ COMMON = """
 import os
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import load_example, moved, point_set, subdivision as h_subdivision
+from tovrik_helpers import load_example, moved, point_set, small_pyramid_input, subdivision as h_subdivision
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
@@ -25,11 +25,7 @@ cb = t.ZARNUpdateProgressMonitor0_ptr
 # one validated run checks that it is valid: si, its output out, gp and pp its pyramid records,
 # ps its point set.
 SIM = COMMON + """
-ex = load_example("pyramid_example")
-h = ex.ex
-h.NX, h.NY, h.NREAL = 24, 20, 1
-si = h.build_input(h.channel_image(48, 48, spacing=16, width=4), np.full((20, 24), t.ZARN_MISSING_VALUE))
-ex.add_pyramid(si, 2)
+h, si = small_pyramid_input(2)
 t.zarn_simInput_ndataPointSet_set(si, 1)
 t.zarn_simInput_dataPointSet_set(si, moved("ZARN_POINTSET", point_set(
     [(2.5, 3.5, 0.5), (12.5, 10.5, 0.5), (20.5, 15.5, 0.5)], [1.0, 0.0, 1.0], "facies")))

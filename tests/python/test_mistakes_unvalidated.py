@@ -14,12 +14,8 @@ from tovrik_helpers import damaged, isolated_answer
 PYRAMID = """
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import load_example
-ex = load_example("pyramid_example")
-h = ex.ex
-h.NX, h.NY, h.NREAL = 24, 20, 1
-si = h.build_input(h.channel_image(48, 48, spacing=16, width=4), np.full((20, 24), t.ZARN_MISSING_VALUE))
-ex.add_pyramid(si, 1)
+from tovrik_helpers import small_pyramid_input
+h, si = small_pyramid_input(1)
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr

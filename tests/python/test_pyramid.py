@@ -46,15 +46,8 @@ def test_thread_count_and_empty_pyramid():
 
 def _pyramid_input():
     """A small pyramid run of the pyramid example, with its own channel image, validated."""
-    import numpy as np
-
-    from tovrik_helpers import load_example
-    ex = load_example("pyramid_example")
-    h = ex.ex
-    h.NX, h.NY, h.NREAL = 24, 20, 1
-    si = h.build_input(h.channel_image(48, 48, spacing=16, width=4),
-                       np.full((20, 24), t.ZARN_MISSING_VALUE))
-    ex.add_pyramid(si, 1)
+    from tovrik_helpers import small_pyramid_input
+    _, si = small_pyramid_input(1)
     pm = t.new_zarn_progressMonitor()
     t.ZARNInitProgressMonitor(pm)
     # the entry point validates the record in place, as the driver wants it

@@ -122,6 +122,19 @@ def load_example(name):
     return mod
 
 
+def small_pyramid_input(nlevel):
+    """The pyramid example's input on a 24 x 20 grid with its own channel image and one
+    realization, with a pyramid of nlevel levels (none for 0): (the example's helpers, the
+    input)."""
+    ex = load_example("pyramid_example")
+    h = ex.ex
+    h.NX, h.NY, h.NREAL = 24, 20, 1
+    si = h.build_input(h.channel_image(48, 48, spacing=16, width=4), np.full((20, 24), t.ZARN_MISSING_VALUE))
+    if nlevel > 0:
+        ex.add_pyramid(si, nlevel)
+    return h, si
+
+
 def moved(kind, record):
     """A one-element array of records of the given kind (such as "ZARN_POINTSET") that has taken
     over the members of record, whose own shell is released."""
