@@ -53,6 +53,42 @@ inline int checkCounted(std::initializer_list<CountedArray> table, Nulls nulls) 
   return 0;
 }
 
+// True when a lies in a block of the library's allocators that holds count entries of
+// entryBytes bytes from a on: only then may a checker read the entries.
+inline bool knownBlockHolds(const void *a, int64_t count, size_t entryBytes) {
+  return a != nullptr && ZARNBlockBytes(a) != 0 && blockHolds(a, count, entryBytes);
+}
+
+// The first code of check over the n records of array a. Only an array whose block is known to
+// hold the n records is walked: without sizes nothing is read.
+template <class T, class Check>
+int eachCounted(const T *a, int64_t n, Check check) {
+  if (n <= 0 || !knownBlockHolds(a, n, sizeof(T))) return 0;
+  for (int64_t i = 0; i < n; i++)
+    if (int e = check(a[i])) return e;
+  return 0;
+}
+
+// The rows of a two-level table: row i of rows holds counts[i] entries. 0, or code when a row
+// whose block is known holds fewer; the n counts and row pointers are read only when their
+// blocks are known to hold them.
+template <class T>
+int checkRows(const int *counts, T *const *rows, int64_t n, int code) {
+  if (n <= 0 || !knownBlockHolds(counts, n, sizeof(int)) || !knownBlockHolds(rows, n, sizeof(T *))) return 0;
+  for (int64_t i = 0; i < n; i++)
+    if (!blockHolds(rows[i], counts[i], sizeof(T))) return code;
+  return 0;
+}
+
+// The entries of array a of n entries that a release may walk: n, or fewer when a lies in a
+// known block that holds fewer (a count above its array is released to the end of the array).
+inline int64_t heldEntries(const void *a, int64_t n, size_t entryBytes) {
+  if (n <= 0 || a == nullptr) return n < 0 ? 0 : n;
+  const size_t bytes = ZARNBlockBytes(a);
+  if (bytes == 0 || (uint64_t)n <= bytes / entryBytes) return n;
+  return (int64_t)(bytes / entryBytes);
+}
+
 }  // namespace zarn::detail
 
 // One entry of a table, as checkCounted takes it; the codes are the positive ones of the

@@ -10,4 +10,17 @@
   X((r).nvar, (r).varName, zarn::codes::kErrInvalidImageNvarTooLarge, 0) \
   X((r).nxyzv, (r).var, zarn::codes::kErrInvalidImageNxyzvTooLarge, 0)
 
+namespace zarn::detail {
+
+// A grid holds no arrays.
+inline int recordCounts(const ZARN_GRID &, Nulls) { return 0; }
+
+// 0, or the code of the first count of the image its array does not hold.
+inline int recordCounts(const ZARN_IMAGE &img, Nulls nulls) { return ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, img, nulls); }
+
+// The same for an image a record may lack (NULL passes).
+inline int recordCounts(const ZARN_IMAGE *img, Nulls nulls) { return img == nullptr ? 0 : recordCounts(*img, nulls); }
+
+}  // namespace zarn::detail
+
 #endif

@@ -14,4 +14,11 @@
   X((r).nvar, (r).varName, zarn::codes::kErrInvalidPointSetNvarToo, 0) \
   X((int64_t)(r).npoint * (r).nvar, (r).var, zarn::codes::kErrInvalidPointSetNvarToo, 0)
 
+namespace zarn::detail {
+
+// 0, or the code of the first count of the point set its array does not hold.
+inline int recordCounts(const ZARN_POINTSET &ps, Nulls nulls) { return ZARN_CHECK_COUNTS(ZARN_POINTSET_COUNTS, ps, nulls); }
+
+}  // namespace zarn::detail
+
 #endif

@@ -22,36 +22,39 @@
 #include "xsim/xsection_parameters.h"
 #include "xsim/xsim_input.h"
 #include "xsim/xsim_input_ascii.h"
+#include "neighbourhood/neighbourhood_counts.hpp"
+#include "siminput/sim_output_counts.hpp"
+#include "xsim/xsim_input_counts.hpp"
 
 namespace zarn::detail {
 
 // 0 when r is NULL or every count of r and of the records it holds is held by its array; else
 // the code (negative) of the first count that fails, the one the validation gives that field.
-inline int checkRecord(const ZARN_GRID *r);
-inline int checkRecord(const ZARN_IMAGE *r);
-inline int checkRecord(const ZARN_POINTSET *r);
-inline int checkRecord(const ZARN_SEARCHNEIGHBORHOODPARAMETERS *r);
-inline int checkRecord(const ZARN_SEARCHNEIGHBORHOOD *r);
-inline int checkRecord(const ZARN_SIMANDPATHPARAMETERS *r);
-inline int checkRecord(const ZARN_CLASSOFVALUES *r);
-inline int checkRecord(const ZARN_BLOCKDATA *r);
-inline int checkRecord(const ZARN_BLOCKDATAASCII *r);
-inline int checkRecord(const ZARN_CONNECTIVITY *r);
-inline int checkRecord(const ZARN_CONNECTIVITYASCII *r);
-inline int checkRecord(const ZARN_SOFTPROBABILITY *r);
-inline int checkRecord(const ZARN_SOFTPROBABILITYASCII *r);
-inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERS *r);
-inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERSASCII *r);
-inline int checkRecord(const ZARN_PYRAMIDPARAMETERS *r);
-inline int checkRecord(const ZARN_SIMINPUT *r);
-inline int checkRecord(const ZARN_SIMINPUTASCII *r);
-inline int checkRecord(const ZARN_SIMOUTPUT *r);
-inline int checkRecord(const ZARN_XSECTIONPARAMETERS *r);
-inline int checkRecord(const ZARN_XSUBSIMINPUT *r);
-inline int checkRecord(const ZARN_XSUBSIMINPUTASCII *r);
-inline int checkRecord(const ZARN_XSIMINPUT *r);
-inline int checkRecord(const ZARN_XSIMINPUTASCII *r);
-inline int checkRecord(const ZARN_XSIMOUTPUT *r);
+inline int checkRecord(const ZARN_GRID *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_IMAGE *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_POINTSET *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SEARCHNEIGHBORHOODPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SEARCHNEIGHBORHOOD *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SIMANDPATHPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_CLASSOFVALUES *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_BLOCKDATA *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_BLOCKDATAASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_CONNECTIVITY *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_CONNECTIVITYASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SOFTPROBABILITY *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SOFTPROBABILITYASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERSASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_PYRAMIDPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SIMINPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SIMINPUTASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_SIMOUTPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_XSECTIONPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_XSUBSIMINPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_XSUBSIMINPUTASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_XSIMINPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_XSIMINPUTASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_XSIMOUTPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
 
 }  // namespace zarn::detail
 

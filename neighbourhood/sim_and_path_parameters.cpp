@@ -5,6 +5,7 @@
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
+#include "neighbourhood/neighbourhood_counts.hpp"
 #include "neighbourhood/sim_and_path_parameters.h"
 
 using namespace zarn::codes;
@@ -95,6 +96,7 @@ void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
 
 int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src) {
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
+  if (int e = zarn::detail::recordCounts(*src, zarn::detail::Nulls::kept)) return e;
   dst->simType = src->simType;
   dst->pathType = src->pathType;
   dst->unilateralOrderLength = src->unilateralOrderLength;
@@ -116,6 +118,7 @@ int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATH
 
 int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f) {
   if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = zarn::detail::recordCounts(*spp, zarn::detail::Nulls::kept)) return e;
   if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSimulation type: %s", prefix,
           spp->simType == SIM_ONE_BY_ONE        ? "SIM_ONE_BY_ONE\n"

@@ -70,7 +70,8 @@ void ZARNFreeBlockData(ZARN_BLOCKDATA *b) {
   release(&b->nnode);
   for (int ***nodes : {&b->ix, &b->iy, &b->iz}) {
     if (*nodes == NULL) continue;
-    for (int k = 0; k < b->nblock; k++) ZARNFree((*nodes)[k]);
+    const int64_t n = heldEntries(*nodes, b->nblock, sizeof(int *));
+    for (int64_t k = 0; k < n; k++) ZARNFree((*nodes)[k]);
     release(nodes);
   }
   release(&b->value);
@@ -144,6 +145,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
 
 int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
   if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*b, Nulls::kept)) return e;
   return zarn::detail::writeBlockDataFile(b, "%14.6lf", f);
 }
 
@@ -172,6 +174,7 @@ int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
 
 int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
   if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*b, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -219,7 +222,7 @@ int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonit
     *error = -kErrBlockDataInvalidNumberBlock;
     return 0;
   }
-  if ((*error = ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, *b, zarn::detail::Nulls::refused)) != 0) return 0;
+  if ((*error = recordCounts(*b, Nulls::refused)) != 0) return 0;
   for (int k = 0; k < b->nblock; k++) {
     if (b->nnode[k] < 1 || b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) {
       *error = -kErrBlockDataInvalidNumberNode;

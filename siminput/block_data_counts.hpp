@@ -24,4 +24,21 @@
   X((r).nblock, (r).activatePropMax, zarn::codes::kErrBlockDataInvalidNumberBlock, \
     zarn::codes::kErrBlockDataInvalidNumberBlock)
 
+namespace zarn::detail {
+
+// 0, or the code of the first count of the block data its arrays do not hold: nblock against
+// the arrays of the blocks, then nnode[b] against the index rows of block b.
+inline int recordCounts(const ZARN_BLOCKDATA &b, Nulls nulls) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, b, nulls)) return e;
+  const int rowCode = -codes::kErrBlockDataInvalidNumberNode;
+  for (int *const *rows : {b.ix, b.iy, b.iz})
+    if (int e = checkRows(b.nnode, rows, b.nblock, rowCode)) return e;
+  return 0;
+}
+
+// The text form names a file: it holds no counted array.
+inline int recordCounts(const ZARN_BLOCKDATAASCII &, Nulls) { return 0; }
+
+}  // namespace zarn::detail
+
 #endif

@@ -24,7 +24,8 @@ void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
   release(&c->ninterval);
   for (real ***bounds : {&c->intervalInf, &c->intervalSup}) {
     if (*bounds == NULL) continue;
-    for (int i = 0; i < c->nclass; i++) ZARNFree((*bounds)[i]);
+    const int64_t n = heldEntries(*bounds, c->nclass, sizeof(real *));
+    for (int64_t i = 0; i < n; i++) ZARNFree((*bounds)[i]);
     release(bounds);
   }
   // A freed record is an empty one: a second Free finds nothing to release.
@@ -33,6 +34,7 @@ void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*src, Nulls::kept)) return e;
   dst->nclass = src->nclass;
   const int n = src->nclass;
   if (n <= 0 || src->ninterval == NULL) return 0;
@@ -63,6 +65,7 @@ int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
 
 int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*c, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -159,7 +162,7 @@ int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
   if (c->ninterval == NULL) { *error = -kErrClassValuesNullPointerNinterval; return 0; }
   if (c->intervalInf == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
   if (c->intervalSup == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
-  if ((*error = ZARN_CHECK_COUNTS(ZARN_CLASS_OF_VALUES_COUNTS, *c, zarn::detail::Nulls::refused)) != 0) return 0;
+  if ((*error = recordCounts(*c, Nulls::refused)) != 0) return 0;
   for (int i = 0; i < c->nclass; i++) {
     const int m = c->ninterval[i];
     if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) {

@@ -14,4 +14,20 @@
   X((r).nclass, (r).intervalSup, zarn::codes::kErrClassValuesInvalidNumberClassLarge, \
     zarn::codes::kErrClassValuesNullPointerIntervalSup)
 
+namespace zarn::detail {
+
+// 0, or the code of the first count of the classes their arrays do not hold: nclass against
+// the three arrays, then ninterval[i] against the bound rows of class i. The classes' own
+// validation names their missing arrays: only sizes are checked here.
+inline int recordCounts(const ZARN_CLASSOFVALUES &c, Nulls) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_CLASS_OF_VALUES_COUNTS, c, Nulls::kept)) return e;
+  const int rowCode = -codes::kErrClassValuesInvalidNumberIntervalLarge;
+  if (int e = checkRows(c.ninterval, c.intervalInf, c.nclass, rowCode)) return e;
+  return checkRows(c.ninterval, c.intervalSup, c.nclass, rowCode);
+}
+
+inline int recordCounts(const ZARN_CLASSOFVALUES *c, Nulls nulls) { return c == nullptr ? 0 : recordCounts(*c, nulls); }
+
+}  // namespace zarn::detail
+
 #endif

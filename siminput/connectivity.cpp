@@ -7,6 +7,7 @@
 #include "analysis/extract_resize.h"
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
+#include "siminput/connectivity_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -124,6 +125,7 @@ void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*c, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -151,6 +153,7 @@ int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
 
 int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*c, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;

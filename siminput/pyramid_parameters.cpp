@@ -309,7 +309,7 @@ int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETER
 
 int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, *p, Nulls::kept)) return e;
+  if (int e = recordCounts(*p, Nulls::kept)) return e;
   GeneralView v = {p->npyramidLevel,
                    p->kx,
                    p->ky,
@@ -322,6 +322,7 @@ int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const ch
 
 int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*p, Nulls::kept)) return e;
   const int settingMode[3] = {p->factorNneighboringNodeSettingMode, p->factorDistanceThresholdSettingMode,
                               p->factorMaxScanFractionSettingMode};
   GeneralView v = {p->npyramidLevel,
@@ -336,7 +337,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 
 int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, *p, Nulls::kept)) return e;
+  if (int e = recordCounts(*p, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -458,6 +459,7 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
 int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
                                                                 ZARN_PYRAMIDGENERALPARAMETERS *p) {
   if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*a, Nulls::kept)) return e;
   const int n = a->npyramidLevel;
   const int mode = enumValue(a->pyramidSimulationMode);
   p->npyramidLevel = n;

@@ -11,13 +11,15 @@
 
 #include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
+#include "siminput/class_of_values_counts.hpp"
 #include "siminput/pyramid_parameters.h"
 
 namespace zarn::detail {
 
 // Entries of the neighbour-count and distance-threshold factor arrays of record p: none when
 // there are no levels or the simulation mode is none of the three.
-inline int64_t pyramidFactorCount(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+template <class P>
+int64_t pyramidFactorCount(const P &p) {
   int mode;
   // the mode is read as an int: a caller may have stored any value in the enumeration
   memcpy(&mode, &p.pyramidSimulationMode, sizeof mode);
@@ -26,9 +28,14 @@ inline int64_t pyramidFactorCount(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
 }
 
 // Entries of the scan-fraction factor array: n + 1 when there are levels.
-inline int64_t pyramidScanFactorCount(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+template <class P>
+int64_t pyramidScanFactorCount(const P &p) {
   return p.npyramidLevel > 0 ? (int64_t)p.npyramidLevel + 1 : 0;
 }
+
+// Entries of a factor array of the text form: only factors given by hand (setting mode 1)
+// are held; a default rule leaves the array empty.
+inline int64_t givenFactors(int settingMode, int64_t entries) { return settingMode == 1 ? entries : 0; }
 
 }  // namespace zarn::detail
 
@@ -49,7 +56,40 @@ inline int64_t pyramidScanFactorCount(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
     zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                            \
     0)
 
+// The text form: the same steps, the factors given by hand.
+#define ZARN_PYRAMID_GENERAL_ASCII_COUNTS(X, r)                                                                  \
+  X((r).npyramidLevel, (r).kx, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                   \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero)                                          \
+  X((r).npyramidLevel, (r).ky, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                   \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero)                                          \
+  X((r).npyramidLevel, (r).kz, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                   \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)                                          \
+  X(zarn::detail::givenFactors((r).factorNneighboringNodeSettingMode, zarn::detail::pyramidFactorCount(r)),      \
+    (r).factorNneighboringNode, zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                   \
+  X(zarn::detail::givenFactors((r).factorDistanceThresholdSettingMode, zarn::detail::pyramidFactorCount(r)),     \
+    (r).factorDistanceThreshold, zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                  \
+  X(zarn::detail::givenFactors((r).factorMaxScanFractionSettingMode, zarn::detail::pyramidScanFactorCount(r)),   \
+    (r).factorMaxScanFraction, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, 0)
+
 #define ZARN_PYRAMID_PARAMETERS_COUNTS(X, r) \
   X((r).nlevel, (r).outputLevelFlag, zarn::codes::kErrPyramidParametersOneVariableInvalidNumberTooLarge, 0)
+
+namespace zarn::detail {
+
+inline int recordCounts(const ZARN_PYRAMIDGENERALPARAMETERS &p, Nulls nulls) {
+  return ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, p, nulls);
+}
+
+inline int recordCounts(const ZARN_PYRAMIDGENERALPARAMETERSASCII &p, Nulls nulls) {
+  return ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_ASCII_COUNTS, p, nulls);
+}
+
+// The record of one variable and its classes.
+inline int recordCounts(const ZARN_PYRAMIDPARAMETERS &p, Nulls nulls) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, p, nulls)) return e;
+  return recordCounts(p.classOfValues, nulls);
+}
+
+}  // namespace zarn::detail
 
 #endif

@@ -10,6 +10,7 @@
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/sim_input_read.hpp"
 #include "siminput/siminput_io.hpp"
+#include "siminput/sim_input_counts.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
@@ -300,6 +301,8 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
+  if (a != NULL)
+    if (int e = recordCounts(*a, Nulls::kept)) return e;
   return withSubPrefix(a, prefix, f, printAll);
 }
 

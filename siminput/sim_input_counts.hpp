@@ -12,10 +12,13 @@
 #include "core/error_codes.hpp"
 #include "core/image_counts.hpp"
 #include "core/pointset_counts.hpp"
+#include "neighbourhood/neighbourhood_counts.hpp"
 #include "siminput/block_data_counts.hpp"
 #include "siminput/class_of_values_counts.hpp"
+#include "siminput/connectivity_counts.hpp"
 #include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/sim_input.h"
+#include "siminput/sim_input_ascii.h"
 #include "siminput/soft_probability_counts.hpp"
 
 namespace zarn::detail {
@@ -40,19 +43,25 @@ int nvarCountCode(const R &r) {
 // Entries of the arrays a count n sizes only when post-processing paths are asked for.
 inline int64_t postProcessingEntries(int npath, int n) { return npath > 0 ? n : 0; }
 
-// The output file names the output job of run r reads: one, or one per flagged variable for a
-// file per variable, the flags counted only when their block is known to hold them (else one).
-// The job is read as an int: a caller may have stored any value in the enumeration.
-template <class R>
-int64_t outputNameEntries(const R &r) {
+// The text forms have no simulation image: their nsimVar gives the image the loader builds.
+template <>
+inline int nvarCountCode(const ZARN_SIMINPUTASCII &r) {
+  return r.nsimVar > ZARN_MAX_NSIMVAR ? codes::kErrInvalidNumberVariableNvarToo
+                                      : codes::kErrInvalidNumberVariableNvarInconsistent;
+}
+
+// The output file names an output job reads with nvar variables flagged by flags: one, or one
+// per flagged variable for a file per variable, the flags counted only when their block is
+// known to hold them (else one). The job is read as an int: a caller may have stored any value
+// in the enumeration.
+inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BOOLEAN *flags, int nvar) {
   int job;
-  memcpy(&job, &r.outputSimJob, sizeof job);
+  memcpy(&job, &outputSimJob, sizeof job);
   if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) return 1;
   if (job != OUTPUT_SIM_ONE_FILE_PER_VARIABLE) return 0;
-  const BOOLEAN *flags = r.outputVarFlag;
-  if (flags == nullptr || r.nvar <= 0 || ZARNBlockBytes(flags) == 0 || !blockHolds(flags, r.nvar, 1)) return 1;
+  if (flags == nullptr || nvar <= 0 || !knownBlockHolds(flags, nvar, sizeof(BOOLEAN))) return 1;
   int64_t n = 0;
-  for (int i = 0; i < r.nvar; i++) n += flags[i] ? 1 : 0;
+  for (int i = 0; i < nvar; i++) n += flags[i] ? 1 : 0;
   return n;
 }
 
@@ -62,7 +71,7 @@ int64_t outputNameEntries(const R &r) {
 #define ZARN_RUN_COUNTS(X, r)                                                                \
   X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                          \
   X((r).nvar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                        \
-  X(zarn::detail::outputNameEntries(r), (r).outputSimImageFileName,                          \
+  X(zarn::detail::outputNameEntries((r).outputSimJob, (r).outputVarFlag, (r).nvar), (r).outputSimImageFileName,  \
     zarn::codes::kErrInvalidOutputSimJob, 0)                                                 \
   X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)          \
   X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0) \
@@ -121,57 +130,99 @@ int64_t outputNameEntries(const R &r) {
   X((r).ndataPointSetInPyramid, (r).dataPointSetInPyramid,                                              \
     zarn::codes::kErrInvalidNumberDataPointSetPyramid, 0)
 
+// The text forms, field by field as the loader reads them: nvar and the file names of the data
+// of a whole run; the training-image names, transforms given by values, the per-variable
+// settings and post-processing; and the rest of the simulation input.
+#define ZARN_RUN_ASCII_COUNTS(X, r)                                                                              \
+  X((r).nsimVar, (r).simVarName, zarn::detail::nvarCountCode(r), 0)                                              \
+  X((r).nsimVar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                                           \
+  X((r).nsimVar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                                         \
+  X(zarn::detail::outputNameEntries((r).outputSimJob, (r).outputVarFlag, (r).nsimVar), (r).outputSimImageFileName, \
+    zarn::codes::kErrInvalidOutputSimJob, 0)                                                                     \
+  X((r).ndataImageFile, (r).dataImageFileName, zarn::codes::kErrInvalidNumberDataImageNdata, 0)                  \
+  X((r).ndataPointSetFile, (r).dataPointSetFileName, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)         \
+  X((r).nsimVar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)                                    \
+  X((r).nsimVar, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)                                           \
+  X((r).nsimVar, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)                                      \
+  X((r).nsimVar, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)                                      \
+  X((r).nsimVar, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0)                                     \
+  X((r).nsimVar, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)                                   \
+  X((r).nsimVar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                                            \
+  X((r).nsimVar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                                         \
+  X((r).nsimVar, (r).conditioningWeightFactor, zarn::detail::nvarCountCode(r), 0)
+
+#define ZARN_SIMULATION_ASCII_COUNTS(X, r)                                                                \
+  X((r).ntrainImage, (r).trainImageFileName, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0) \
+  X((r).ntrainImage, (r).maxScanFraction, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)    \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag),                \
+    (r).homothetyXRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag),                \
+    (r).homothetyYRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag),                \
+    (r).homothetyZRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag),                 \
+    (r).rotationAzimuthValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                    \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag),                     \
+    (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                        \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),                  \
+    (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                     \
+  X((r).nsimVar, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0)                     \
+  X((r).nsimVar, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)                                 \
+  X((r).nsimVar, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)                            \
+  X((r).nsimVar, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)                           \
+  X((r).nsimVar, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)                                \
+  X((r).nsimVar, (r).softProbabilityASCII, zarn::detail::nvarCountCode(r), 0)                             \
+  X((r).nsimVar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)                                \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nsimVar),                         \
+    (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)       \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nsimVar),                         \
+    (r).postProcessingNeighboringNodeDensity, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0) \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nsimVar),                         \
+    (r).postProcessingDistanceThreshold, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)      \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage),                     \
+    (r).postProcessingMaxScanFraction, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)
+
+#define ZARN_SIMINPUT_ASCII_COUNTS(X, r)                                                                          \
+  ZARN_RUN_ASCII_COUNTS(X, r)                                                                                     \
+  ZARN_SIMULATION_ASCII_COUNTS(X, r)                                                                              \
+  X((r).nsimVar, (r).connectivityASCII, zarn::detail::nvarCountCode(r), 0)                                        \
+  X((r).nsimVar, (r).blockDataASCII, zarn::detail::nvarCountCode(r), 0)                                           \
+  X((r).ndataImageInPyramidFile, (r).dataImageInPyramidFileName, zarn::codes::kErrInvalidNumberDataImagePyramid, 0) \
+  X((r).ndataPointSetInPyramidFile, (r).dataPointSetInPyramidFileName,                                            \
+    zarn::codes::kErrInvalidNumberDataPointSetPyramid, 0)
+
 namespace zarn::detail {
 
-// The first code of check over the n records of array a. Only an array whose block is known is
-// walked, after its table has found it holding the n records: without sizes nothing is read.
-template <class T, class Check>
-int eachCounted(const T *a, int64_t n, Check check) {
-  if (a == nullptr || ZARNBlockBytes(a) == 0) return 0;
-  for (int64_t i = 0; i < n; i++)
-    if (int e = check(a[i])) return e;
-  return 0;
+// The first code of the records of array a of n records.
+template <class T>
+int eachRecord(const T *a, int64_t n, Nulls nulls) {
+  return eachCounted(a, n, [&](const T &r) { return recordCounts(r, nulls); });
 }
 
-inline int imageCounts(const ZARN_IMAGE &img, Nulls nulls) { return ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, img, nulls); }
-inline int pointSetCounts(const ZARN_POINTSET &ps, Nulls nulls) {
-  return ZARN_CHECK_COUNTS(ZARN_POINTSET_COUNTS, ps, nulls);
-}
-// The classes' own validation names their missing arrays: only their sizes are checked here.
-inline int classCounts(const ZARN_CLASSOFVALUES *c, Nulls) {
-  return c == nullptr ? 0 : ZARN_CHECK_COUNTS(ZARN_CLASS_OF_VALUES_COUNTS, *c, Nulls::kept);
-}
-
-// The counts of the records a run holds in its arrays: data images and point sets.
+// The counts of the records a run holds: the simulation and mask images, data images and point
+// sets.
 template <class R>
 int checkRunRecordCounts(const R &r, Nulls nulls) {
   int e;
-  if (r.simImage != nullptr && (e = imageCounts(*r.simImage, nulls)) != 0) return e;
-  if (r.maskImage != nullptr && (e = imageCounts(*r.maskImage, nulls)) != 0) return e;
-  if ((e = eachCounted(r.dataImage, r.ndataImage, [&](const ZARN_IMAGE &i) { return imageCounts(i, nulls); })))
-    return e;
-  return eachCounted(r.dataPointSet, r.ndataPointSet, [&](const ZARN_POINTSET &p) { return pointSetCounts(p, nulls); });
+  if ((e = recordCounts(r.simImage, nulls)) != 0 || (e = recordCounts(r.maskImage, nulls)) != 0) return e;
+  if ((e = eachRecord(r.dataImage, r.ndataImage, nulls)) != 0) return e;
+  return eachRecord(r.dataPointSet, r.ndataPointSet, nulls);
 }
 
-// The counts of the records the simulation fields hold: training images, the pyramid records
-// and the probability constraints with their classes.
+// The counts of the records the simulation fields hold: training images and the images of the
+// transforms, the path parameters, the pyramid records and the probability constraints with
+// their classes.
 template <class R>
 int checkSimulationRecordCounts(const R &r, Nulls nulls) {
   int e;
-  if ((e = eachCounted(r.trainImage, r.ntrainImage, [&](const ZARN_IMAGE &i) { return imageCounts(i, nulls); })))
-    return e;
-  if (r.pyramidGeneralParameters != nullptr &&
-      (e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, *r.pyramidGeneralParameters, nulls)) != 0)
-    return e;
-  if ((e = eachCounted(r.pyramidParameters, r.nvar, [&](const ZARN_PYRAMIDPARAMETERS &p) {
-         int c = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, p, nulls);
-         return c != 0 ? c : classCounts(p.classOfValues, nulls);
-       })))
-    return e;
-  return eachCounted(r.softProbability, r.nvar, [&](const ZARN_SOFTPROBABILITY &p) {
-    int c = classCounts(p.classOfValues, nulls);
-    return c != 0 ? c : ZARN_CHECK_COUNTS(ZARN_SOFT_PROBABILITY_COUNTS, p, nulls);
-  });
+  if ((e = eachRecord(r.trainImage, r.ntrainImage, nulls)) != 0) return e;
+  for (const ZARN_IMAGE *img : {r.pdfTrainImage, r.homothetyXRatioImage, r.homothetyYRatioImage, r.homothetyZRatioImage,
+                                r.rotationAzimuthImage, r.rotationDipImage, r.rotationPlungeImage})
+    if ((e = recordCounts(img, nulls)) != 0) return e;
+  if (r.simAndPathParameters != nullptr && (e = recordCounts(*r.simAndPathParameters, nulls)) != 0) return e;
+  if (r.pyramidGeneralParameters != nullptr && (e = recordCounts(*r.pyramidGeneralParameters, nulls)) != 0) return e;
+  if ((e = eachRecord(r.pyramidParameters, r.nvar, nulls)) != 0) return e;
+  return eachRecord(r.softProbability, r.nvar, nulls);
 }
 
 // 0, or the code of the first count of the simulation input, or of a record in its arrays, that
@@ -180,18 +231,34 @@ inline int checkSimInputCounts(const ZARN_SIMINPUT &in, Nulls nulls) {
   int e;
   if ((e = ZARN_CHECK_COUNTS(ZARN_SIMINPUT_COUNTS, in, nulls)) != 0) return e;
   if ((e = checkRunRecordCounts(in, nulls)) != 0 || (e = checkSimulationRecordCounts(in, nulls)) != 0) return e;
-  if ((e = eachCounted(in.blockData, in.nvar, [&](const ZARN_BLOCKDATA &b) {
-         return ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, b, Nulls::kept);
-       })))
+  // The block data name their missing arrays in their own validation.
+  if ((e = eachRecord(in.blockData, in.nvar, Nulls::kept)) != 0) return e;
+  if ((e = eachRecord(in.connectivity, in.nvar, nulls)) != 0) return e;
+  if ((e = eachRecord(in.dataImageInPyramid, in.ndataImageInPyramid, nulls)) != 0) return e;
+  return eachRecord(in.dataPointSetInPyramid, in.ndataPointSetInPyramid, nulls);
+}
+
+inline int recordCounts(const ZARN_SIMINPUT &in, Nulls nulls) { return checkSimInputCounts(in, nulls); }
+
+// The records the simulation fields of a text form hold: the path parameters, the pyramid
+// records and the probability constraints with their classes.
+template <class R>
+int checkSimulationASCIIRecordCounts(const R &r, Nulls nulls) {
+  int e;
+  if (r.simAndPathParameters != nullptr && (e = recordCounts(*r.simAndPathParameters, nulls)) != 0) return e;
+  if (r.pyramidGeneralParametersASCII != nullptr && (e = recordCounts(*r.pyramidGeneralParametersASCII, nulls)) != 0)
     return e;
-  if ((e = eachCounted(in.connectivity, in.nvar,
-                       [&](const ZARN_CONNECTIVITY &c) { return classCounts(c.classOfValues, nulls); })))
-    return e;
-  if ((e = eachCounted(in.dataImageInPyramid, in.ndataImageInPyramid,
-                       [&](const ZARN_IMAGE &i) { return imageCounts(i, nulls); })))
-    return e;
-  return eachCounted(in.dataPointSetInPyramid, in.ndataPointSetInPyramid,
-                     [&](const ZARN_POINTSET &p) { return pointSetCounts(p, nulls); });
+  if ((e = eachRecord(r.pyramidParameters, r.nsimVar, nulls)) != 0) return e;
+  return eachRecord(r.softProbabilityASCII, r.nsimVar, nulls);
+}
+
+// 0, or the code of the first count of the text form, or of a record in its arrays, that its
+// array (a name table included) does not hold.
+inline int recordCounts(const ZARN_SIMINPUTASCII &a, Nulls nulls) {
+  int e;
+  if ((e = ZARN_CHECK_COUNTS(ZARN_SIMINPUT_ASCII_COUNTS, a, nulls)) != 0) return e;
+  if ((e = checkSimulationASCIIRecordCounts(a, nulls)) != 0) return e;
+  return eachRecord(a.connectivityASCII, a.nsimVar, nulls);
 }
 
 // -3622 for a pyramid of more levels than the library builds, whose work arrays would be sized

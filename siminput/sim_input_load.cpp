@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/sim_input_load.hpp"
+#include "siminput/sim_input_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -118,6 +119,7 @@ extern "C" {
 
 int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPUT *simInput) {
   if (ascii == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*ascii, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return convert(ascii, simInput); });
 }
 

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "core/c_guard.hpp"
+#include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
 #include "core/image.h"
 #include "core/memory.h"
@@ -52,7 +53,9 @@ int clearRecord(R *r) {
 template <class R>
 void freeRecordArray(R *a, int n, void (*release)(R *)) {
   if (a == nullptr) return;
-  for (int i = 0; i < n; i++) release(&a[i]);
+  // A count above the array is released to the end of the array's block, never past it.
+  const int64_t held = heldEntries(a, n, sizeof(R));
+  for (int64_t i = 0; i < held; i++) release(&a[i]);
   ZARNFree(a);
 }
 
@@ -86,9 +89,12 @@ void freeSharedRunFields(R &in) {
 template <class R>
 void freeSharedSimulationFields(R &in) {
   if (in.trainImage != nullptr) {
-    // An entry flagged as the simulation grid stands for it: not ours to release.
-    for (int i = 0; i < in.ntrainImage; i++)
-      if (in.simGridAsTiFlag == nullptr || !in.simGridAsTiFlag[i]) ZARNFreeImage(&in.trainImage[i]);
+    // An entry flagged as the simulation grid stands for it: not ours to release. An entry
+    // past a known block of flags has no flag: it is kept, since it may stand for the grid.
+    const int64_t n = heldEntries(in.trainImage, in.ntrainImage, sizeof(ZARN_IMAGE));
+    const int64_t nflag = heldEntries(in.simGridAsTiFlag, n, sizeof(BOOLEAN));
+    for (int64_t i = 0; i < n; i++)
+      if (in.simGridAsTiFlag == nullptr || (i < nflag && !in.simGridAsTiFlag[i])) ZARNFreeImage(&in.trainImage[i]);
   }
   ZARNFree(in.simGridAsTiFlag);
   ZARNFree(in.trainImage);

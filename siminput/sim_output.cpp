@@ -1,9 +1,11 @@
 // Simulation output record: init, release and print.
 #include "siminput/sim_output.h"
 
+#include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
+#include "siminput/sim_output_counts.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
@@ -12,7 +14,8 @@ namespace {
 // Releases the non-NULL rows of a table of n rows, then the row array.
 void freeRows(int **rows, int n) {
   if (rows == NULL) return;
-  for (int l = 0; l < n; l++) ZARNFree(rows[l]);
+  const int64_t held = heldEntries(rows, n, sizeof(int *));
+  for (int64_t l = 0; l < held; l++) ZARNFree(rows[l]);
   ZARNFree(rows);
 }
 
@@ -80,7 +83,8 @@ void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out) {
   freeRows(out->originalVarIndexPyramidLevel, out->npyramidLevel);
   freeRows(out->pyramidIndexOfOriginalVarPyramidLevel, out->npyramidLevel);
   if (out->outputSimImagePyramidLevel != NULL) {
-    for (int l = 0; l < out->npyramidLevel; l++) deleteRecord(out->outputSimImagePyramidLevel[l], ZARNFreeImage);
+    const int64_t held = heldEntries(out->outputSimImagePyramidLevel, out->npyramidLevel, sizeof(ZARN_IMAGE *));
+    for (int64_t l = 0; l < held; l++) deleteRecord(out->outputSimImagePyramidLevel[l], ZARNFreeImage);
     ZARNFree(out->outputSimImagePyramidLevel);
   }
   deleteRecord(out->outputPathIndexImage, ZARNFreeImage);
@@ -93,6 +97,7 @@ void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out) {
 
 int ZARNPrintSimOutput(ZARN_SIMOUTPUT *out, const char *prefix, FILE *f) {
   if (out == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*out, Nulls::kept)) return e;
   SubPrefix sub, sub2;
   int err = sub.make(prefix);
   if (err) return err;

@@ -148,6 +148,7 @@ void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*p, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -211,6 +212,7 @@ int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *
 
 int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*p, Nulls::kept)) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;

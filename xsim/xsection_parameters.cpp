@@ -6,6 +6,7 @@
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsection_parameters.h"
+#include "xsim/xsim_input_counts.hpp"
 
 using namespace zarn::codes;
 
@@ -100,6 +101,7 @@ void ZARNFreeXSectionParameters(ZARN_XSECTIONPARAMETERS *p) {
 
 int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAMETERS *src) {
   if (dst == NULL || src == NULL) return kNoSectionParameters;
+  if (int e = recordCounts(*src, Nulls::kept)) return e;
   setEnumValue(&dst->XSectionMode, enumValue(src->XSectionMode));
   setEnumValue(&dst->XSectionPathMode, enumValue(src->XSectionPathMode));
   dst->minSpaceX = src->minSpaceX;
@@ -123,6 +125,7 @@ int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAME
 int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char *prefix, FILE *f) {
   if (p == NULL) return kNoSectionParameters;
   if (f == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*p, Nulls::kept)) return e;
   const char *pre = safePrefix(prefix);
   SubPrefix sub;
   int err = sub.make(pre);

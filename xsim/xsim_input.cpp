@@ -196,6 +196,8 @@ int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *out) {
 }
 
 int ZARNPrintXSimOutput(ZARN_XSIMOUTPUT *xSimOutput, char *prefix, FILE *f) {
+  if (xSimOutput != NULL)
+    if (int e = recordCounts(*xSimOutput, Nulls::kept)) return e;
   return withSubPrefix(xSimOutput, prefix, f, printOutput);
 }
 

@@ -10,6 +10,7 @@
 #include "siminput/sim_input_load.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsim_input_counts.hpp"
 #include "xsim/xsim_records.hpp"
 
 using namespace zarn::detail;
@@ -300,6 +301,8 @@ int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
 }
 
 int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
+  if (text != NULL)
+    if (int e = recordCounts(*text, Nulls::kept)) return e;
   return withSubPrefix(text, prefix, f, printText);
 }
 
@@ -315,17 +318,22 @@ int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
 }
 
 int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FILE *f) {
+  if (textSub != NULL)
+    if (int e = recordCounts(*textSub, Nulls::kept)) return e;
   return withSubPrefix(textSub, prefix, f, printSub);
 }
 
 int ZARNXSimInputASCIIToXSimInput(ZARN_XSIMINPUTASCII *text, ZARN_XSIMINPUT *input) {
   if (text == NULL || input == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*text, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return convert(text, input); });
 }
 
 int ZARNXSubSimInputASCIIToXSubSimInput(ZARN_XSUBSIMINPUTASCII *textSub, ZARN_XSIMINPUTASCII *text,
                                         ZARN_XSUBSIMINPUT *sub, int dimension) {
   if (textSub == NULL || text == NULL || sub == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*text, Nulls::kept)) return e;
+  if (int e = recordCounts(*textSub, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return convertSub(textSub, text, sub, dimension); });
 }
 

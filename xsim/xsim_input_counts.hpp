@@ -8,10 +8,16 @@
 #include "core/error_codes.hpp"
 #include "siminput/sim_input_counts.hpp"
 #include "xsim/xsim_input.h"
+#include "xsim/xsim_input_ascii.h"
 
 #define ZARN_XSECTION_PARAMETERS_COUNTS(X, r)                                          \
   X((r).nsection, (r).sectionType, zarn::codes::kErrXSimSectionParametersStructure, 0) \
   X((r).nsection, (r).sectionLoc, zarn::codes::kErrXSimSectionParametersStructure, 0)
+
+// The output of a cross-section run: the variable indices. It has no validation of its own: an
+// array shorter than its count counts as not allocated.
+#define ZARN_XSIM_OUTPUT_COUNTS(X, r) \
+  X((r).nvarSimPerReal, (r).originalVarIndex, zarn::codes::kErrMemoryNotAllocated, 0)
 
 namespace zarn::detail {
 
@@ -21,6 +27,23 @@ inline int nvarCountCode(const ZARN_XSUBSIMINPUT &) {
   return codes::kErrXSimSubSimNumber;
 }
 
+template <>
+inline int nvarCountCode(const ZARN_XSUBSIMINPUTASCII &) {
+  return codes::kErrXSimSubSimNumber;
+}
+
+// The text form of the whole input has no simulation image: its nsimVar gives the image the
+// loader builds.
+template <>
+inline int nvarCountCode(const ZARN_XSIMINPUTASCII &r) {
+  return r.nsimVar > ZARN_MAX_NSIMVAR ? codes::kErrInvalidNumberVariableNvarToo
+                                      : codes::kErrInvalidNumberVariableNvarInconsistent;
+}
+
+inline int recordCounts(const ZARN_XSECTIONPARAMETERS &p, Nulls nulls) {
+  return ZARN_CHECK_COUNTS(ZARN_XSECTION_PARAMETERS_COUNTS, p, nulls);
+}
+
 // 0, or the code of the first count of the sub-input, or of a record in its arrays, that its
 // array does not hold.
 inline int checkXSubSimInputCounts(const ZARN_XSUBSIMINPUT &sub, Nulls nulls) {
@@ -28,16 +51,44 @@ inline int checkXSubSimInputCounts(const ZARN_XSUBSIMINPUT &sub, Nulls nulls) {
   return checkSimulationRecordCounts(sub, nulls);
 }
 
+inline int recordCounts(const ZARN_XSUBSIMINPUT &sub, Nulls nulls) { return checkXSubSimInputCounts(sub, nulls); }
+
 // The same for the whole cross-section input, its section parameters and sub-inputs included.
 inline int checkXSimInputCounts(const ZARN_XSIMINPUT &in, Nulls nulls) {
   int e;
   if ((e = ZARN_CHECK_COUNTS(ZARN_RUN_COUNTS, in, nulls)) != 0 || (e = checkRunRecordCounts(in, nulls)) != 0) return e;
-  if (in.XSectionParameters != nullptr &&
-      (e = ZARN_CHECK_COUNTS(ZARN_XSECTION_PARAMETERS_COUNTS, *in.XSectionParameters, nulls)) != 0)
-    return e;
+  if (in.XSectionParameters != nullptr && (e = recordCounts(*in.XSectionParameters, nulls)) != 0) return e;
   for (const ZARN_XSUBSIMINPUT *sub : {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz, in.XSubSimInput_z,
                                        in.XSubSimInput_y, in.XSubSimInput_x})
     if (sub != nullptr && (e = checkXSubSimInputCounts(*sub, nulls)) != 0) return e;
+  return 0;
+}
+
+inline int recordCounts(const ZARN_XSIMINPUT &in, Nulls nulls) { return checkXSimInputCounts(in, nulls); }
+
+// The text form of one section block.
+inline int recordCounts(const ZARN_XSUBSIMINPUTASCII &sub, Nulls nulls) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_SIMULATION_ASCII_COUNTS, sub, nulls)) return e;
+  return checkSimulationASCIIRecordCounts(sub, nulls);
+}
+
+// The text form of the whole input, its section parameters and blocks included.
+inline int recordCounts(const ZARN_XSIMINPUTASCII &text, Nulls nulls) {
+  int e;
+  if ((e = ZARN_CHECK_COUNTS(ZARN_RUN_ASCII_COUNTS, text, nulls)) != 0) return e;
+  if (text.XSectionParameters != nullptr && (e = recordCounts(*text.XSectionParameters, nulls)) != 0) return e;
+  for (const ZARN_XSUBSIMINPUTASCII *sub : {text.XSubSimInputASCII_xy, text.XSubSimInputASCII_xz,
+                                            text.XSubSimInputASCII_yz, text.XSubSimInputASCII_z,
+                                            text.XSubSimInputASCII_y, text.XSubSimInputASCII_x})
+    if (sub != nullptr && (e = recordCounts(*sub, nulls)) != 0) return e;
+  return 0;
+}
+
+inline int recordCounts(const ZARN_XSIMOUTPUT &out, Nulls nulls) {
+  int e;
+  if ((e = ZARN_CHECK_COUNTS(ZARN_XSIM_OUTPUT_COUNTS, out, nulls)) != 0) return e;
+  for (const ZARN_IMAGE *img : {out.outputSimImage, out.outputSectionTypeImage, out.outputSectionStepImage})
+    if ((e = recordCounts(img, nulls)) != 0) return e;
   return 0;
 }
 

@@ -1,0 +1,22 @@
+// The records a connectivity constraint holds: its classes and its reference image.
+#ifndef ZARN_CONNECTIVITY_COUNTS_HPP
+#define ZARN_CONNECTIVITY_COUNTS_HPP
+
+#include "core/counted_arrays.hpp"
+#include "core/image_counts.hpp"
+#include "siminput/class_of_values_counts.hpp"
+#include "siminput/connectivity.h"
+
+namespace zarn::detail {
+
+inline int recordCounts(const ZARN_CONNECTIVITY &c, Nulls nulls) {
+  if (int e = recordCounts(c.classOfValues, nulls)) return e;
+  return recordCounts(c.refConnectivityImage, nulls);
+}
+
+// The text form names its reference image: only its classes hold counted arrays.
+inline int recordCounts(const ZARN_CONNECTIVITYASCII &c, Nulls nulls) { return recordCounts(c.classOfValues, nulls); }
+
+}  // namespace zarn::detail
+
+#endif
