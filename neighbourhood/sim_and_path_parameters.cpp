@@ -233,6 +233,7 @@ int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
     *err = -kErrInvalidSimulationPathParametersUnilateral;
     return 0;
   }
+  if ((*err = zarn::detail::recordCounts(*spp, zarn::detail::Nulls::kept)) != 0) return 0;
   WorkArray<long long> seen;
   int rc = seen.alloc((size_t)n);
   if (rc) return rc;

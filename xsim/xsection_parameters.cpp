@@ -224,6 +224,7 @@ int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, i
     *inputError = -kErrXSimSectionParametersStructure;
     return 0;
   }
+  if ((*inputError = recordCounts(*p, Nulls::kept)) != 0) return 0;
   for (int k = 0; k < p->nsection; k++) {
     const int t = p->sectionType[k];
     if (t < 0 || t >= kNSectionType) {

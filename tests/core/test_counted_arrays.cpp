@@ -13,6 +13,8 @@
 namespace {
 
 using zarn::detail::checkCounted;
+using zarn::detail::checkRows;
+using zarn::detail::heldEntries;
 using zarn::detail::Nulls;
 
 struct KeepSizes {
@@ -69,6 +71,63 @@ TEST(CountedArrays, TheFirstFailingEntryGivesItsCode) {
   // the entry size counts: two ints are one 8-byte entry
   EXPECT_EQ(checkCounted({{1, two.p, 8, -1, -2}}, Nulls::kept), 0);
   EXPECT_EQ(checkCounted({{2, two.p, 8, -1, -2}}, Nulls::kept), -1);
+}
+
+TEST(CountedArrays, EachRowOfATwoLevelTableIsHeldByItsCount) {
+  Block counts(2), one(1), three(3);
+  int err;
+  int **r = (int **)ZARNMalloc(2, sizeof(int *), &err);
+  r[0] = one.p;
+  r[1] = three.p;
+  int onStack[2] = {0, 0};
+  int *unknown[2] = {one.p, three.p};
+  const struct {
+    const char *name;
+    int count0, count1;
+    int *const *rows;
+    int64_t n;
+    int expected;
+  } cases[] = {
+      {"every row as long as its count", 1, 3, r, 2, 0},
+      {"the second row one entry short", 1, 4, r, 2, -9},
+      {"the first row one entry short", 2, 3, r, 2, -9},
+      {"a row count of 0 reads nothing", 0, 0, r, 2, 0},
+      // the count and row arrays are read only when their blocks hold the n rows
+      {"a row array of unknown size is not read", 5, 5, unknown, 2, 0},
+      {"more rows than the row array holds are not read", 5, 5, r, 3, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    counts.p[0] = c.count0;
+    counts.p[1] = c.count1;
+    EXPECT_EQ(checkRows(counts.p, c.rows, c.n, -9), c.expected);
+  }
+  r[1] = onStack;
+  counts.p[0] = 1;
+  counts.p[1] = 100;
+  EXPECT_EQ(checkRows(counts.p, r, 2, -9), 0) << "a row of unknown size passes";
+  ZARNFree(r);
+}
+
+TEST(CountedArrays, AReleaseWalksNoMoreEntriesThanTheBlockHolds) {
+  Block four(4);
+  int onStack[2] = {0, 0};
+  const struct {
+    const char *name;
+    int64_t count;
+    const void *array;
+    int64_t expected;
+  } cases[] = {
+      {"a count the block holds", 3, four.p, 3},
+      {"a count above the block", 9, four.p, 4},
+      {"from the middle of the block", 9, four.p + 3, 1},
+      {"a negative count", -1, four.p, 0},
+      {"an array of unknown size trusts its count", 9, onStack, 9},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(heldEntries(c.array, c.count, sizeof(int)), c.expected);
+  }
 }
 
 // A point set of three points and one variable, its counts raised one at a time.

@@ -1,0 +1,349 @@
+// The check of every record type, with the block sizes kept as the Python module keeps them:
+// NULL and a record as made pass, a count raised above its array gives the code of its field,
+// also deep inside the records a record holds; and the simulation entry, which prints its input
+// into the report before it validates it, refuses such an input without reading past an array.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <functional>
+#include <string>
+
+#include "entry/record_checks.hpp"
+#include "entry/sim_entry.h"
+#include "siminput/sim_input_fixture.hpp"
+#include "test_folders.hpp"
+#include "xsim/xsim_fixture.hpp"
+
+namespace {
+
+using zarn::detail::checkRecord;
+using ztest::filledArray;
+
+struct KeepSizes {
+  KeepSizes() { ZARNKeepBlockSizes(); }
+};
+
+// Two classes of one interval each.
+ZARN_CLASSOFVALUES *newClasses() {
+  ZARN_CLASSOFVALUES *c = filledArray(1, ZARN_CLASSOFVALUES());
+  c->nclass = 2;
+  c->ninterval = filledArray(2, 1);
+  c->intervalInf = filledArray<real *>(2, nullptr);
+  c->intervalSup = filledArray<real *>(2, nullptr);
+  for (int k = 0; k < 2; k++) {
+    c->intervalInf[k] = filledArray(1, (real)k);
+    c->intervalSup[k] = filledArray(1, k + 1.0);
+  }
+  return c;
+}
+
+// One record of each type: NULL passes, as made passes, spoiled gives code. The record is
+// spoiled and checked in check, which releases it.
+struct Case {
+  const char *type;
+  std::function<int(bool spoil)> check;
+  int code;
+};
+
+template <class R>
+int nullCheck() {
+  return checkRecord(static_cast<const R *>(nullptr));
+}
+
+const Case kCases[] = {
+    {"grid", [](bool) { ZARN_GRID g = {}; return nullCheck<ZARN_GRID>() + checkRecord(&g); }, 0},
+    {"image",
+     [](bool spoil) {
+       ZARN_IMAGE *img = ztest::newImage({2, 2, 1}, {"v"}, 0.0);
+       img->nxyzv += spoil ? 1 : 0;
+       const int e = nullCheck<ZARN_IMAGE>() + checkRecord(img);
+       ZARNFreeImage(img);
+       ZARNFree(img);
+       return e;
+     },
+     -626},
+    {"point set",
+     [](bool spoil) {
+       ZARN_POINTSET ps;
+       ZARNInitPointSet(&ps);
+       EXPECT_EQ(ZARNMallocPointSet(&ps, 2, 1), 0);
+       ps.npoint = spoil ? 3 : 2;
+       ps.nvar = 1;
+       const int e = nullCheck<ZARN_POINTSET>() + checkRecord(&ps);
+       ZARNFreePointSet(&ps);
+       return e;
+     },
+     -630},
+    {"search-neighbourhood parameters",
+     [](bool) {
+       ZARN_SEARCHNEIGHBORHOODPARAMETERS p = {};
+       return nullCheck<ZARN_SEARCHNEIGHBORHOODPARAMETERS>() + checkRecord(&p);
+     },
+     0},
+    {"search neighbourhood",
+     [](bool spoil) {
+       ZARN_SEARCHNEIGHBORHOOD sn = {};
+       sn.size = spoil ? 3 : 2;
+       sn.ix = filledArray(2, 0);
+       const int e = nullCheck<ZARN_SEARCHNEIGHBORHOOD>() + checkRecord(&sn);
+       ZARNFree(sn.ix);
+       return e;
+     },
+     -20},
+    {"simulation and path parameters",
+     [](bool spoil) {
+       ZARN_SIMANDPATHPARAMETERS p;
+       ZARNInitSimAndPathParameters(&p);
+       p.unilateralOrderLength = spoil ? 4 : 3;
+       p.unilateralOrder = filledArray(3, 1);
+       const int e = nullCheck<ZARN_SIMANDPATHPARAMETERS>() + checkRecord(&p);
+       ZARNFreeSimAndPathParameters(&p);
+       return e;
+     },
+     -707},
+    {"classes of values, a row",
+     [](bool spoil) {
+       ZARN_CLASSOFVALUES *c = newClasses();
+       c->ninterval[1] = spoil ? 2 : 1;
+       const int e = nullCheck<ZARN_CLASSOFVALUES>() + checkRecord(c);
+       ZARNFreeClassOfValues(c);
+       ZARNFree(c);
+       return e;
+     },
+     -4044},
+    {"block data, a row",
+     [](bool spoil) {
+       ZARN_BLOCKDATA b;
+       ZARNInitBlockData(&b);
+       b.nblock = 1;
+       b.nnode = filledArray(1, spoil ? 2 : 1);
+       b.ix = filledArray<int *>(1, filledArray(1, 0));
+       const int e = nullCheck<ZARN_BLOCKDATA>() + checkRecord(&b);
+       ZARNFreeBlockData(&b);
+       return e;
+     },
+     -2942},
+    {"block data, text form",
+     [](bool) {
+       ZARN_BLOCKDATAASCII b = {};
+       return nullCheck<ZARN_BLOCKDATAASCII>() + checkRecord(&b);
+     },
+     0},
+    {"connectivity, its reference image",
+     [](bool spoil) {
+       ZARN_CONNECTIVITY c;
+       ZARNInitConnectivity(&c);
+       c.refConnectivityImage = ztest::newImage({2, 1, 1}, {"v"}, 0.0);
+       c.refConnectivityImage->nvar += spoil ? 1 : 0;
+       const int e = nullCheck<ZARN_CONNECTIVITY>() + checkRecord(&c);
+       ZARNFreeConnectivity(&c);
+       return e;
+     },
+     -622},
+    {"connectivity, text form, its classes",
+     [](bool spoil) {
+       ZARN_CONNECTIVITYASCII c;
+       ZARNInitConnectivityASCII(&c);
+       c.classOfValues = newClasses();
+       c.classOfValues->nclass += spoil ? 1 : 0;
+       const int e = nullCheck<ZARN_CONNECTIVITYASCII>() + checkRecord(&c);
+       ZARNFreeConnectivityASCII(&c);
+       return e;
+     },
+     -4042},
+    {"probability constraint, its local pdf image",
+     [](bool spoil) {
+       ZARN_SOFTPROBABILITY p;
+       ZARNInitSoftProbability(&p);
+       p.localPdfImage = ztest::newImage({2, 1, 1}, {"c0"}, 0.0);
+       p.localPdfImage->nxyzv += spoil ? 5 : 0;
+       const int e = nullCheck<ZARN_SOFTPROBABILITY>() + checkRecord(&p);
+       ZARNFreeSoftProbability(&p);
+       return e;
+     },
+     -626},
+    {"probability constraint, text form, its global pdf",
+     [](bool spoil) {
+       ZARN_SOFTPROBABILITYASCII p;
+       ZARNInitSoftProbabilityASCII(&p);
+       p.classOfValues = newClasses();
+       p.globalPdf = filledArray(spoil ? 1 : 2, 0.5);
+       const int e = nullCheck<ZARN_SOFTPROBABILITYASCII>() + checkRecord(&p);
+       ZARNFreeSoftProbabilityASCII(&p);
+       return e;
+     },
+     -1922},
+    {"pyramid general parameters",
+     [](bool spoil) {
+       ZARN_PYRAMIDGENERALPARAMETERS p;
+       ZARNInitPyramidGeneralParameters(&p);
+       p.npyramidLevel = spoil ? 2 : 1;
+       p.kx = filledArray(1, 2);
+       const int e = nullCheck<ZARN_PYRAMIDGENERALPARAMETERS>() + checkRecord(&p);
+       ZARNFreePyramidGeneralParameters(&p);
+       return e;
+     },
+     -3622},
+    {"pyramid general parameters, text form, factors by hand",
+     [](bool spoil) {
+       ZARN_PYRAMIDGENERALPARAMETERSASCII p;
+       ZARNInitPyramidGeneralParametersASCII(&p);
+       p.npyramidLevel = 1;
+       p.pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+       p.factorNneighboringNodeSettingMode = 1;
+       p.factorNneighboringNode = filledArray(spoil ? 4 : 5, 1.0);
+       const int e = nullCheck<ZARN_PYRAMIDGENERALPARAMETERSASCII>() + checkRecord(&p);
+       ZARNFreePyramidGeneralParametersASCII(&p);
+       return e;
+     },
+     -3623},
+    {"pyramid parameters, its classes",
+     [](bool spoil) {
+       ZARN_PYRAMIDPARAMETERS p;
+       ZARNInitPyramidParameters(&p);
+       p.classOfValues = newClasses();
+       p.classOfValues->ninterval[0] = spoil ? 3 : 1;
+       const int e = nullCheck<ZARN_PYRAMIDPARAMETERS>() + checkRecord(&p);
+       ZARNFreePyramidParameters(&p);
+       return e;
+     },
+     -4044},
+    {"simulation input, a block-data row",
+     [](bool spoil) {
+       ztest::SimInputFixture f;
+       ZARN_BLOCKDATA &b = f.in.blockData[0];
+       b.nblock = 1;
+       b.nnode = filledArray(1, spoil ? 2 : 1);
+       b.iy = filledArray<int *>(1, filledArray(1, 0));
+       return nullCheck<ZARN_SIMINPUT>() + checkRecord(&f.in);
+     },
+     -2942},
+    {"simulation input, text form, a name table",
+     [](bool spoil) {
+       ZARN_SIMINPUTASCII a;
+       ZARNInitSimInputASCII(&a);
+       a.ntrainImage = spoil ? 2 : 1;
+       int err;
+       a.trainImageFileName = (char **)ZARNMallocArray2D(1, ZARN_FILENAME_LENGTH, 1, &err);
+       const int e = nullCheck<ZARN_SIMINPUTASCII>() + checkRecord(&a);
+       ZARNFreeSimInputASCII(&a);
+       return e;
+     },
+     -657},
+    {"simulation output, a level row",
+     [](bool spoil) {
+       ZARN_SIMOUTPUT out;
+       ZARNInitSimOutput(&out);
+       out.npyramidLevel = 1;
+       out.nvarSimPerRealPyramidLevel = filledArray(1, spoil ? 2 : 1);
+       out.originalVarIndexPyramidLevel = filledArray<int *>(1, filledArray(1, 0));
+       const int e = nullCheck<ZARN_SIMOUTPUT>() + checkRecord(&out);
+       ZARNFreeSimOutput(&out);
+       return e;
+     },
+     -20},
+    {"section parameters",
+     [](bool spoil) {
+       ZARN_XSECTIONPARAMETERS p;
+       ZARNInitXSectionParameters(&p);
+       p.nsection = spoil ? 2 : 1;
+       p.sectionType = filledArray(1, 0);
+       const int e = nullCheck<ZARN_XSECTIONPARAMETERS>() + checkRecord(&p);
+       ZARNFreeXSectionParameters(&p);
+       return e;
+     },
+     -15012},
+    {"section sub-input, its path parameters",
+     [](bool spoil) {
+       ztest::XSimInputFixture f;
+       ZARN_SIMANDPATHPARAMETERS *p = f.in.XSubSimInput_z->simAndPathParameters;
+       ZARNFree(p->unilateralOrder);
+       p->unilateralOrderLength = spoil ? 4 : 3;
+       p->unilateralOrder = filledArray(3, 1);
+       return nullCheck<ZARN_XSUBSIMINPUT>() + checkRecord(f.in.XSubSimInput_z) + checkRecord(&f.in);
+     },
+     2 * -707},
+    {"section sub-input, text form",
+     [](bool spoil) {
+       ZARN_XSUBSIMINPUTASCII s;
+       ZARNInitXSubSimInputASCII(&s);
+       s.nsimVar = spoil ? 2 : 1;
+       s.nneighboringNode = filledArray(1, 1);
+       const int e = nullCheck<ZARN_XSUBSIMINPUTASCII>() + checkRecord(&s);
+       ZARNFreeXSubSimInputASCII(&s);
+       return e;
+     },
+     -15002},
+    {"cross-section input, a sub-input's training image",
+     [](bool spoil) {
+       ztest::XSimInputFixture f;
+       f.in.XSubSimInput_xy->trainImage->nxyzv += spoil ? 1 : 0;
+       return nullCheck<ZARN_XSIMINPUT>() + checkRecord(&f.in);
+     },
+     -626},
+    {"cross-section input, text form, a block inside",
+     [](bool spoil) {
+       ZARN_XSIMINPUTASCII t;
+       ZARNInitXSimInputASCII(&t);
+       t.XSubSimInputASCII_yz = filledArray(1, ZARN_XSUBSIMINPUTASCII());
+       ZARNInitXSubSimInputASCII(t.XSubSimInputASCII_yz);
+       t.XSubSimInputASCII_yz->nsimVar = spoil ? 3 : 1;
+       t.XSubSimInputASCII_yz->distanceThreshold = filledArray(1, 0.1);
+       const int e = nullCheck<ZARN_XSIMINPUTASCII>() + checkRecord(&t);
+       ZARNFreeXSimInputASCII(&t);
+       return e;
+     },
+     -15002},
+    {"cross-section output",
+     [](bool spoil) {
+       ZARN_XSIMOUTPUT out;
+       ZARNInitXSimOutput(&out);
+       out.nvarSimPerReal = spoil ? 2 : 1;
+       out.originalVarIndex = filledArray(1, 0);
+       const int e = nullCheck<ZARN_XSIMOUTPUT>() + checkRecord(&out);
+       ZARNFreeXSimOutput(&out);
+       return e;
+     },
+     -20},
+};
+
+TEST(RecordChecks, EveryTypePassesNullAndItsRecordAsMadeAndNamesACountAboveItsArray) {
+  KeepSizes keep;
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.type);
+    EXPECT_EQ(c.check(false), 0);
+    EXPECT_EQ(c.check(true), c.code);
+  }
+}
+
+// The report of a run holds the printed input before the validation: a block-data row shorter
+// than its count is refused by the printer, serial and with threads.
+TEST(RecordChecks, TheSimulationEntryPrintsNothingPastARowBeforeItValidates) {
+  KeepSizes keep;
+  ztest::TempFolder dir("record_checks");
+  for (int nth : {0, 2}) {
+    SCOPED_TRACE(nth);
+    ztest::SimInputFixture f;
+    ZARN_SIMINPUT &in = f.in;
+    in.outputReportFlag = TRUE;
+    in.outputReportFileName = ztest::textOf(dir.path + "/report.txt");
+    ZARN_BLOCKDATA &b = in.blockData[0];
+    b.blockDataUsage = 1;
+    b.nblock = 1;
+    b.nnode = filledArray(1, 4);
+    for (int ***rows : {&b.ix, &b.iy, &b.iz}) *rows = filledArray<int *>(1, filledArray(2, 0));
+    b.value = filledArray(1, 1.0);
+    b.tolerance = filledArray(1, 0.1);
+    b.activatePropMin = filledArray(1, 0.0);
+    b.activatePropMax = filledArray(1, 1.0);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    ZARN_SIMOUTPUT out;
+    ZARNInitSimOutput(&out);
+    EXPECT_EQ(nth == 0 ? ZARNSim(&in, &out, &pm, nullptr) : ZARNOMPSim(&in, &out, &pm, nullptr, nth), -2942);
+    ZARNFreeSimOutput(&out);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Counts of the text forms of a cross-section input held against their name tables and arrays,
+// with the block sizes kept as the Python module keeps them: the converter and the printers of
+// the whole text and of one section block refuse a count above its array with the code of its
+// field before they read, and the record is then released with its count as raised.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <functional>
+
+#include "test_folders.hpp"
+#include "xsim/xsim_input_ascii.h"
+#include "xsim_fixture.hpp"
+
+namespace {
+
+using ztest::filledArray;
+
+struct KeepSizes {
+  KeepSizes() { ZARNKeepBlockSizes(); }
+};
+
+// The code of print and whether it wrote anything.
+std::pair<int, bool> printed(const std::function<int(FILE *)> &print) {
+  FILE *f = tmpfile();
+  EXPECT_NE(f, nullptr);
+  if (f == nullptr) return {0, false};
+  const int code = print(f);
+  const bool wrote = ftell(f) > 0;
+  fclose(f);
+  return {code, wrote};
+}
+
+// The fixture's input with a point set of one point and a manual path of two sections, written
+// as a text input file.
+struct Exported : KeepSizes {
+  Exported() {
+    ZARN_XSIMINPUT &in = f.in;
+    in.ndataPointSet = 1;
+    in.dataPointSet = filledArray(1, ZARN_POINTSET());
+    ZARNInitPointSet(in.dataPointSet);
+    EXPECT_EQ(ZARNMallocPointSet(in.dataPointSet, 1, 1), 0);
+    in.dataPointSet->npoint = 1;
+    in.dataPointSet->nvar = 1;
+    snprintf(in.dataPointSet->varName[0], ZARN_VARNAME_LENGTH, "v0");
+    ZARN_XSECTIONPARAMETERS *p = in.XSectionParameters;
+    p->XSectionPathMode = SECTION_PATH_MANUAL;
+    p->nsection = 2;
+    p->sectionType = filledArray(2, 0);
+    p->sectionLoc = filledArray(2, 0);
+    p->sectionType[1] = 3;
+    EXPECT_EQ(ZARNExportXSimInput(&in, dir.path.c_str(), "run", "\n", 0), 0);
+  }
+  // Reads the exported text file into the cleared record text.
+  void read(ZARN_XSIMINPUTASCII *text) {
+    FILE *file = fopen((dir.path + "/run.in").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    ZARNInitXSimInputASCII(text);
+    EXPECT_EQ(ZARNReadXSimInputASCII(text, file), 0);
+    fclose(file);
+  }
+  ztest::TempFolder dir{"xrecord_counts"};
+  ztest::XSimInputFixture f;
+};
+
+TEST(XSimRecordCounts, TextFormCountsAboveTheirArrays) {
+  Exported e;
+  ZARN_XSIMINPUTASCII text;
+  const struct {
+    const char *name;
+    std::function<ZARN_XSUBSIMINPUTASCII *()> spoil;  // the section block spoiled, if any
+    int code;
+  } cases[] = {
+      {"as made", [] { return nullptr; }, 0},
+      {"nsimVar above the variable names", [&] { return text.nsimVar = 2, nullptr; }, -645},
+      {"ndataPointSetFile above the point-set names", [&] { return text.ndataPointSetFile = 2, nullptr; }, -635},
+      {"nsection above the section path", [&] { return text.XSectionParameters->nsection = 5, nullptr; }, -15012},
+      {"a block's ntrainImage above its names",
+       [&] { return text.XSubSimInputASCII_xy->ntrainImage = 7, text.XSubSimInputASCII_xy; }, -657},
+      {"a block's nsimVar above its per-variable arrays",
+       [&] { return text.XSubSimInputASCII_z->nsimVar = 2, text.XSubSimInputASCII_z; }, -15002},
+      {"a block's npyramidLevel above its steps",
+       [&] {
+         ZARN_PYRAMIDGENERALPARAMETERSASCII *g = text.XSubSimInputASCII_z->pyramidGeneralParametersASCII;
+         for (int **k : {&g->kx, &g->ky, &g->kz}) {
+           ZARNFree(*k);
+           *k = filledArray(1, 2);
+         }
+         g->npyramidLevel = 2;
+         return text.XSubSimInputASCII_z;
+       },
+       -3622},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    e.read(&text);
+    ZARN_XSUBSIMINPUTASCII *block = c.spoil();
+    auto whole = printed([&](FILE *f) { return ZARNPrintXSimInputASCII(&text, (char *)"", f); });
+    EXPECT_EQ(whole.first, c.code);
+    EXPECT_EQ(whole.second, c.code == 0) << "printed only when the counts hold";
+    if (block != nullptr) {
+      auto one = printed([&](FILE *f) { return ZARNPrintXSubSimInputASCII(block, (char *)"", f); });
+      EXPECT_EQ(one.first, c.code);
+      EXPECT_FALSE(one.second);
+      ZARN_XSUBSIMINPUT sub;
+      ZARNInitXSubSimInput(&sub);
+      EXPECT_EQ(ZARNXSubSimInputASCIIToXSubSimInput(block, &text, &sub, 2), c.code);
+      EXPECT_EQ(sub.trainImage, nullptr) << "nothing loaded";
+      ZARNFreeXSubSimInput(&sub);
+    }
+    if (c.code != 0) {
+      ZARN_XSIMINPUT in;
+      ZARNInitXSimInput(&in);
+      EXPECT_EQ(ZARNXSimInputASCIIToXSimInput(&text, &in), c.code);
+      EXPECT_EQ(in.simImage, nullptr) << "nothing loaded";
+      ZARNFreeXSimInput(&in);
+    }
+    // released with its count as raised
+    ZARNFreeXSimInputASCII(&text);
+  }
+}
+
+TEST(XSimRecordCounts, OutputIndicesInItsPrinter) {
+  KeepSizes keep;
+  for (int n : {1, 2}) {
+    SCOPED_TRACE(n);
+    ZARN_XSIMOUTPUT out;
+    ZARNInitXSimOutput(&out);
+    out.nreal = 1;
+    out.nvarSimPerReal = n;
+    out.originalVarIndex = filledArray(1, 0);
+    auto p = printed([&](FILE *f) { return ZARNPrintXSimOutput(&out, (char *)"", f); });
+    EXPECT_EQ(p.first, n == 1 ? 0 : -20);
+    EXPECT_EQ(p.second, n == 1);
+    ZARNFreeXSimOutput(&out);
+  }
+}
+
+}  // namespace
