@@ -17,7 +17,9 @@
 namespace zarn::detail {
 
 // 0, or the code of the first count of the point set its array does not hold.
-inline int recordCounts(const ZARN_POINTSET &ps, Nulls nulls) { return ZARN_CHECK_COUNTS(ZARN_POINTSET_COUNTS, ps, nulls); }
+inline int recordCounts(const ZARN_POINTSET &ps, Nulls nulls) {
+  return ZARN_CHECK_COUNTS(ZARN_POINTSET_COUNTS, ps, nulls);
+}
 
 }  // namespace zarn::detail
 

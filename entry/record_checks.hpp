@@ -6,9 +6,12 @@
 #ifndef ZARN_RECORD_CHECKS_HPP
 #define ZARN_RECORD_CHECKS_HPP
 
+#include "core/compare.h"
 #include "core/grid.h"
 #include "core/image.h"
 #include "core/pointset.h"
+#include "core/progress.h"
+#include "core/random.h"
 #include "neighbourhood/search_neighborhood.h"
 #include "neighbourhood/sim_and_path_parameters.h"
 #include "siminput/block_data.h"
@@ -28,33 +31,46 @@
 
 namespace zarn::detail {
 
+// The check of a record the caller may not have (NULL passes); absent arrays are left to the
+// function the record goes to.
+template <class R>
+int checkRecordOf(const R *r) {
+  return r == nullptr ? 0 : recordCounts(*r, Nulls::kept);
+}
+
 // 0 when r is NULL or every count of r and of the records it holds is held by its array; else
 // the code (negative) of the first count that fails, the one the validation gives that field.
-inline int checkRecord(const ZARN_GRID *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_IMAGE *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_POINTSET *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SEARCHNEIGHBORHOODPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SEARCHNEIGHBORHOOD *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SIMANDPATHPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_CLASSOFVALUES *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_BLOCKDATA *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_BLOCKDATAASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_CONNECTIVITY *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_CONNECTIVITYASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SOFTPROBABILITY *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SOFTPROBABILITYASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERSASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_PYRAMIDPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SIMINPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SIMINPUTASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_SIMOUTPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_XSECTIONPARAMETERS *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_XSUBSIMINPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_XSUBSIMINPUTASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_XSIMINPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_XSIMINPUTASCII *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_XSIMOUTPUT *r) { return r == nullptr ? 0 : recordCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_GRID *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_IMAGE *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_POINTSET *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SEARCHNEIGHBORHOODPARAMETERS *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SEARCHNEIGHBORHOOD *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SIMANDPATHPARAMETERS *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_CLASSOFVALUES *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_BLOCKDATA *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_BLOCKDATAASCII *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_CONNECTIVITY *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_CONNECTIVITYASCII *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SOFTPROBABILITY *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SOFTPROBABILITYASCII *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERS *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_PYRAMIDGENERALPARAMETERSASCII *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_PYRAMIDPARAMETERS *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SIMINPUT *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SIMINPUTASCII *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_SIMOUTPUT *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_XSECTIONPARAMETERS *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_XSUBSIMINPUT *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_XSUBSIMINPUTASCII *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_XSIMINPUT *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_XSIMINPUTASCII *r) { return checkRecordOf(r); }
+inline int checkRecord(const ZARN_XSIMOUTPUT *r) { return checkRecordOf(r); }
+
+// Records that hold no counted array: always 0, so that every record argument takes one check.
+inline int checkRecord(const ZARN_PROGRESSMONITOR *) { return 0; }
+inline int checkRecord(const ZARN_RANDCONTEXT *) { return 0; }
+inline int checkRecord(const ZARN_INFOINTVALUE *) { return 0; }
+inline int checkRecord(const ZARN_INFOREALVALUE *) { return 0; }
 
 }  // namespace zarn::detail
 

@@ -1,7 +1,8 @@
 // The arrays of the simulation input and of the cross-section records and the counts that size
 // them, in three groups by the fields the records share: the run-wide fields (simulation input
 // and whole cross-section input), the simulation fields (simulation input and section
-// sub-input), and the fields of the simulation input alone.
+// sub-input), and the fields of the simulation input alone; the same three groups for the text
+// forms, whose name tables stand for the loaded records.
 #ifndef ZARN_SIM_INPUT_COUNTS_HPP
 #define ZARN_SIM_INPUT_COUNTS_HPP
 
