@@ -215,6 +215,7 @@ int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
 
 int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c) {
   if (a == NULL || c == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*a, Nulls::kept)) return e;
   int err;
   c->connectivityConstraintUsage = a->connectivityConstraintUsage;
   setEnumValue(&c->connectivityType, enumValue(a->connectivityType));

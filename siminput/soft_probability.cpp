@@ -312,6 +312,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 
 int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p) {
   if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
+  if (int e = recordCounts(*a, Nulls::kept)) return e;
   int err;
   p->probabilityConstraintUsage = a->probabilityConstraintUsage;
   if (a->classOfValues != NULL) {
