@@ -4,8 +4,8 @@
 #include "core/error_codes.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
-#include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/neighbourhood_counts.hpp"
+#include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/sim_and_path_parameters.h"
 
 using namespace zarn::codes;

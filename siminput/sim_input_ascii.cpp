@@ -7,10 +7,10 @@
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "siminput/sim_input_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/sim_input_read.hpp"
 #include "siminput/siminput_io.hpp"
-#include "siminput/sim_input_counts.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;

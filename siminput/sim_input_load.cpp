@@ -8,8 +8,8 @@
 #include "core/image_io.h"
 #include "core/memory.h"
 #include "siminput/sim_input_ascii.h"
-#include "siminput/sim_input_load.hpp"
 #include "siminput/sim_input_counts.hpp"
+#include "siminput/sim_input_load.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;

@@ -4,8 +4,8 @@
 #include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
-#include "siminput/siminput_io.hpp"
 #include "siminput/sim_output_counts.hpp"
+#include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
