@@ -109,10 +109,10 @@ TEST(ClaimedWalk, EveryOpenEntryOnceForEveryTeam) {
     std::vector<Node> nodes((size_t)w.n);
     std::vector<ZARN_RANDCONTEXT> rc((size_t)team);
     int flagged = 4;
-    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, [&](int t, const WalkShared &sh) {
+    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, nullptr, [&](int t, const WalkShared &sh) {
       ZARNInitRandContext(&rc[(size_t)t]);
       auto at = [&](int i) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)i], 0}; };
-      auto simulate = [&](int i, const WalkEntry &e, int *fl) {
+      auto simulate = [&](int i, const WalkEntry &e, int *fl, bool) {
         times[e.entry]++;
         if (__atomic_load_n(&w.claim[(size_t)e.entry], __ATOMIC_RELAXED) != t) wrongHolder++;
         if (ZARNDoubleRand(0, &rc[(size_t)t]) != drawAfter(seed + i)) wrongDraw++;
@@ -124,7 +124,7 @@ TEST(ClaimedWalk, EveryOpenEntryOnceForEveryTeam) {
         *fl = 2;
         return WalkNode{0, &nd};
       };
-      walkClaimedPath(t, 5, w.n, seed, false, &rc[(size_t)t], sh, [](int) { return true; }, at, simulate);
+      walkPath(t, 5, w.n, seed, &rc[(size_t)t], sh, PathEntries{false}, nullptr, [](int) { return true; }, at, simulate);
     });
     EXPECT_EQ(stop.load(), 0);
     EXPECT_EQ(wrongHolder.load(), 0);
@@ -156,18 +156,18 @@ TEST(ClaimedWalk, VectorNodesAndTheStopCode) {
   std::atomic<int> stop{0};
   int flagged = 0, bad = 0, simulated = 0;
   Node nd;
-  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, [&](int t, const WalkShared &sh) {
+  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, nullptr, [&](int t, const WalkShared &sh) {
     ZARN_RANDCONTEXT rc;
     ZARNInitRandContext(&rc);
     auto at = [&](int i) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)i], 0}; };
-    auto simulate = [&](int i, const WalkEntry &e, int *) {
+    auto simulate = [&](int i, const WalkEntry &e, int *, bool) {
       simulated++;
       const int node = e.entry;
       if (w.vectorClaim[(size_t)node] != t || w.claim[(size_t)node] != t) bad++;
       if (w.claim[(size_t)w.n + node] != (node % 3 == 0 ? kDone : t)) bad++;
       return WalkNode{i == 4 ? -5 : i == 9 ? -9 : 0, &nd};
     };
-    walkClaimedPath(t, 0, w.n, 1, true, &rc, sh, [](int) { return true; }, at, simulate);
+    walkPath(t, 0, w.n, 1, &rc, sh, PathEntries{true}, nullptr, [](int) { return true; }, at, simulate);
   });
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(simulated, w.n);
@@ -205,7 +205,7 @@ TEST(ClaimedWalk, WorksAheadOfAHeldThread) {
     std::vector<Node> nodes((size_t)run.team);
     std::vector<ZARN_RANDCONTEXT> rc((size_t)run.team);
     int flagged = 0;
-    runWalkRegion(run.team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, [&](int t, const WalkShared &sh) {
+    runWalkRegion(run.team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, nullptr, [&](int t, const WalkShared &sh) {
       ZARNInitRandContext(&rc[(size_t)t]);
       auto at = [&](int i) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)i], 0}; };
       auto simulate = [&](int i, const WalkEntry &e, int *, bool mayPutOff) {
@@ -235,8 +235,8 @@ TEST(ClaimedWalk, WorksAheadOfAHeldThread) {
         if (run.vector) storeValue(&w.val[(size_t)w.n + e.entry], x);
         return WalkNode{0, &nodes[(size_t)t]};
       };
-      walkAheadPath(t, 0, w.n, seed, run.vector, &rc[(size_t)t], sh, &board, [](int) { return true; }, at,
-                    simulate);
+      walkPath(t, 0, w.n, seed, &rc[(size_t)t], sh, PathEntries{run.vector}, &board, [](int) { return true; }, at,
+               simulate);
     });
     EXPECT_GE(doneAfterHeld.load(), kAfter);
     EXPECT_GT(putOff.load(), 0);
@@ -274,11 +274,11 @@ TEST(RedoWalk, FlaggedEntriesRedoneOnceForEveryTeam) {
     std::vector<ZARN_RANDCONTEXT> rc((size_t)team);
     std::vector<Node> nodes((size_t)team);
     int pathFlagged = 0;
-    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, [&](int t, const WalkShared &sh) {
+    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, nullptr, [&](int t, const WalkShared &sh) {
       ZARNInitRandContext(&rc[(size_t)t]);
       auto at = [&](int k) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)k], 0}; };
       auto redone = [&](const WalkEntry &e) { return flaggedAtStart[(size_t)e.entry] != 0; };
-      auto simulate = [&](int k, const WalkEntry &e, int *fl) {
+      auto simulate = [&](int k, const WalkEntry &e, int *fl, bool) {
         times[e.entry]++;
         // the entry's own value is missing while its data event is built
         if (loadValue(&w.val[(size_t)e.entry]) != ZARN_MISSING_VALUE) bad++;
@@ -287,7 +287,8 @@ TEST(RedoWalk, FlaggedEntriesRedoneOnceForEveryTeam) {
         *fl = 1;
         return WalkNode{0, &nodes[(size_t)t]};
       };
-      walkRedoPath(t, 3, w.n, P0, &rc[(size_t)t], sh, at, redone, simulate);
+      auto pass = [&](int) { return sh.stop.load() == 0; };
+      walkPath(t, 3, w.n, P0, &rc[(size_t)t], sh, redoEntries<true>(redone), nullptr, pass, at, simulate);
     });
     EXPECT_EQ(bad.load(), 0);
     int redo = 0;
@@ -313,15 +314,17 @@ TEST(RedoWalk, StopsAtTheNextEntryAfterACode) {
   std::atomic<int> stop{0};
   int pathFlagged = 0, simulated = 0;
   Node nd;
-  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, [&](int t, const WalkShared &sh) {
+  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, nullptr, [&](int t, const WalkShared &sh) {
     ZARN_RANDCONTEXT rc;
     ZARNInitRandContext(&rc);
     auto at = [&](int k) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)k], 0}; };
-    auto simulate = [&](int k, const WalkEntry &, int *) {
+    auto simulate = [&](int k, const WalkEntry &, int *, bool) {
       simulated++;
       return WalkNode{k == 6 ? 71 : 0, &nd};
     };
-    walkRedoPath(t, 0, w.n, 5, &rc, sh, at, [](const WalkEntry &) { return true; }, simulate);
+    auto pass = [&](int) { return sh.stop.load() == 0; };
+    auto redone = [](const WalkEntry &) { return true; };
+    walkPath(t, 0, w.n, 5, &rc, sh, redoEntries<true>(redone), nullptr, pass, at, simulate);
   });
   EXPECT_EQ(stop.load(), 71);
   EXPECT_EQ(simulated, 7);
