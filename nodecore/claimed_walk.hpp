@@ -1,9 +1,12 @@
-// The walks of the threads of a node-parallel region, for every kernel that claims path
-// entries (the OpenMP frame of one grid and the all-levels walk of a pyramid): the claimed
-// walk of a main path, where each thread takes the positions no thread holds (and may put off,
-// on a board every thread takes them up from, the nodes that would wait), the redo of a
-// post-processing path, where the threads share the entries flagged when the path began, and
-// the statistics of the threads, whose error sums are added after the region in path order.
+// The one walk of the node core, which every node walk runs: the serial kernels, the
+// scan-parallel phase and the threads of a node-parallel region (the OpenMP frame of one grid
+// and the all-levels walk of a pyramid), on a main path or a post-processing path. What differs
+// is a policy: how a thread takes the entry of a position (alone it takes every one; threads
+// claim the main-path positions no thread holds and may put off, on a board every thread takes
+// them up from, the nodes that would wait; the redo of a post-processing path takes the entries
+// flagged when the path began), the read rule, statistics and hook its caller simulates with.
+// Beside it, the statistics of the threads, whose error sums are added after the region in path
+// order.
 #ifndef ZARN_NODECORE_CLAIMED_WALK_HPP
 #define ZARN_NODECORE_CLAIMED_WALK_HPP
 

@@ -1,4 +1,6 @@
-// The walks of the threads of a node-parallel region: each open entry of a main path claimed
+// The one walk of the node core. On one thread alone: every position in path order, each
+// reseeded by its position, the redo of the flagged entries with their values missing, and a
+// code that ends the walk at the next position. In a node-parallel region: each open entry of a main path claimed
 // and simulated once whatever the team, seeded by its position and released, the nodes put
 // off while a thread is held taken up with the serial result; the redo of the
 // entries a post-processing path flagged; the stop code; and the statistics of the threads,
@@ -329,6 +331,59 @@ TEST(RedoWalk, StopsAtTheNextEntryAfterACode) {
   EXPECT_EQ(stop.load(), 71);
   EXPECT_EQ(simulated, 7);
   for (int k = 0; k < w.n; k++) EXPECT_EQ(w.claim[(size_t)w.path[(size_t)k]], k <= 6 ? kToSimulate : kToRedo);
+}
+
+// The walk on one thread alone, as the serial kernels run it: no claim is taken, every position
+// of [from, end) comes in path order reseeded by its position (a post-processing path: every
+// entry flagged, its value missing while it is simulated), the flags are added, and a code ends
+// the walk at the next position.
+TEST(AloneWalk, PathOrderSeedsAndTheStopCode) {
+  struct Row {
+    const char *name;
+    bool redo;
+    int codeAt;  // the position whose node gives code 13, -1 for none
+  };
+  const int seed = 4100, from = 4;
+  for (const Row row : {Row{"main path", false, -1}, Row{"main path, code", false, 20},
+                        Row{"redo", true, -1}, Row{"redo, code", true, 34}}) {
+    SCOPED_TRACE(row.name);
+    WalkGrid w(1, 60);
+    std::vector<int> order;
+    int flagged = 5, bad = 0;
+    ZARN_RANDCONTEXT rc;
+    ZARNInitRandContext(&rc);
+    Node nd;
+    const int code = runWalkAlone(&flagged, [&](int t, const WalkShared &sh) {
+      auto pass = [&](int) { return sh.stop.load() == 0; };
+      auto at = [&](int i) { return WalkEntry{nullptr, &w.g, w.path[(size_t)i], 0}; };
+      auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
+        order.push_back(i);
+        if (mayPutOff || ZARNDoubleRand(0, &rc) != drawAfter(seed + i)) bad++;
+        if (row.redo && w.val[(size_t)e.entry] != ZARN_MISSING_VALUE) bad++;
+        *fl = e.entry % 2;
+        return WalkNode{i == row.codeAt ? 13 : 0, &nd};
+      };
+      auto flaggedEntry = [](const WalkEntry &e) { return e.entry % 3 != 0; };
+      if (row.redo)
+        walkPath(t, from, w.n, seed, &rc, sh, redoEntries<false>(flaggedEntry), nullptr, pass, at, simulate);
+      else
+        walkPath(t, from, w.n, seed, &rc, sh, OwnEntries{}, nullptr, pass, at, simulate);
+    });
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(code, row.codeAt >= 0 ? 13 : 0);
+    std::vector<int> expect;
+    int flags = 5;
+    const int last = row.codeAt >= 0 ? row.codeAt : w.n - 1;
+    for (int i = from; i <= last; i++) {
+      const int e = w.path[(size_t)i];
+      if (row.redo && e % 3 == 0) continue;
+      expect.push_back(i);
+      flags += e % 2;
+    }
+    EXPECT_EQ(order, expect);
+    EXPECT_EQ(flagged, flags);
+    for (int k = 0; k < w.n; k++) EXPECT_EQ(w.claim[(size_t)k], kToSimulate);
+  }
 }
 
 // The counts of the threads go to their parts; the error sums are added position by position in
