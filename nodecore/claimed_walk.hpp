@@ -242,8 +242,9 @@ class PathWalker {
     const int *heldBy;
   };
 
-  // the claimed node at position i simulated and released, or put off: the word it met
-  const int *run(int i, const WalkEntry &e) {
+  // the claimed node at position i simulated and released, or put off: the word it met (one
+  // copy of the node core per walk, whichever of its places calls it)
+  __attribute__((noinline)) const int *run(int i, const WalkEntry &e) {
     ZARNDoubleRand(seedSum(seed_, i), rc_);
     entries_.prepare(e);
     int fl = 0;
@@ -287,8 +288,9 @@ class PathWalker {
   }
 
   // takes up the own nodes put off whose neighbour is done; a node another thread took leaves
-  // its slot. True when one was simulated.
-  bool takeUpOwn() {
+  // its slot. True when one was simulated. (The board's work stays out of line: inlined into
+  // every walk it would take the inlining room the scans of the node core need.)
+  __attribute__((noinline)) bool takeUpOwn() {
     bool any = false;
     for (int j = 0; j < kMostPutOff && nput_ > 0; j++) {
       if (put_[j].pos < 0 || !ready(put_[j].heldBy)) continue;
@@ -309,7 +311,7 @@ class PathWalker {
 
   // takes up one node another thread put off whose neighbour is done; with none, tells
   // through *open (when given) whether the board still holds a node put off
-  bool takeUpOther(bool *open) {
+  __attribute__((noinline)) bool takeUpOther(bool *open) {
     if (open != nullptr) *open = false;
     for (int u = 0; u < board_->threads; u++) {
       if (u == t_) continue;
@@ -329,7 +331,7 @@ class PathWalker {
   }
 
   // no node put off is left behind, even after a stop code: another thread may wait for it
-  void drain() {
+  __attribute__((noinline)) void drain() {
     for (unsigned turn = 1;; turn++) {
       bool open = false;
       if (takeUpOwn() || (nput_ < kMostPutOff && takeUpOther(&open))) continue;
