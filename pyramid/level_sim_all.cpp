@@ -404,8 +404,8 @@ struct LevelStats {
 // sequence is the one walk of the node core.
 class AllLevelsRun {
  public:
-  AllLevelsRun(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args)
-      : variableTransform_(variableTransform), threaded_(threaded), nth_(nth), args_(args),
+  AllLevelsRun(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args, PositionHook claimedHook)
+      : variableTransform_(variableTransform), threaded_(threaded), nth_(nth), args_(args), claimedHook_(claimedHook),
         pm_(args.progressMonitor), nlevel_(args.simInput->pyramidGeneralParameters->npyramidLevel + 1),
         nti_(args.simInput->ntrainImage),
         vectorMain_(args.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR),
@@ -670,22 +670,23 @@ class AllLevelsRun {
     const PathEntries entries{vectorMain_};
     const PutOffBoard *board = board_.pos != nullptr ? &board_ : nullptr;
     auto levelAt = [&](int pos) { return seq_[pos]; };
-    runWalkRegion(nth_, 0, nseq_, tally_, levelAt, stopCode_, &flagged_, nullptr, [&](int t, const WalkShared &ws) {
-      LevelsWorker &w = worker_[t];
-      auto pass = [&](int pos) {
-        if (t == 0) progressInRegion(pm_, args_.progressCallback, percentAt(pos), stopCode_);
-        return stopCode_.load(std::memory_order_relaxed) == 0;
-      };
-      auto at = [&](int pos) { return entryAt(w, seq_, pos); };
-      auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool mayPutOff) {
-        if (!mayPutOff) return levelNode<ClaimRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
-        w.heldBy = nullptr;
-        WalkNode r = levelNode<AheadRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
-        r.heldBy = w.heldBy;
-        return r;
-      };
-      walkPath(t, 0, nseq_, args_.seedReal, &w.rc, ws, entries, board, pass, at, simulate);
-    });
+    runWalkRegion(nth_, 0, nseq_, tally_, levelAt, stopCode_, &flagged_, claimedHook_,
+                  [&](int t, const WalkShared &ws) {
+                    LevelsWorker &w = worker_[t];
+                    auto pass = [&](int pos) {
+                      if (t == 0) progressInRegion(pm_, args_.progressCallback, percentAt(pos), stopCode_);
+                      return stopCode_.load(std::memory_order_relaxed) == 0;
+                    };
+                    auto at = [&](int pos) { return entryAt(w, seq_, pos); };
+                    auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool mayPutOff) {
+                      if (!mayPutOff) return levelNode<ClaimRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
+                      w.heldBy = nullptr;
+                      WalkNode r = levelNode<AheadRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
+                      r.heldBy = w.heldBy;
+                      return r;
+                    };
+                    walkPath(t, 0, nseq_, args_.seedReal, &w.rc, ws, entries, board, pass, at, simulate);
+                  });
   }
 
   void writeLevels(bool mainPath, int count, double cpu) {
@@ -805,6 +806,7 @@ class AllLevelsRun {
   const bool variableTransform_, threaded_;
   const int nth_;
   const AllLevelArgs &args_;
+  const PositionHook claimedHook_;
   ZARN_PROGRESSMONITOR *const pm_;
   const int nlevel_, nti_;
   const bool vectorMain_;
@@ -840,9 +842,9 @@ class AllLevelsRun {
 
 }  // namespace
 
-int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args) {
+int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args, PositionHook claimedHook) {
   if (int e = checkAllLevelArgs(variableTransform, threaded, nth, args)) return e;
-  AllLevelsRun run(variableTransform, threaded, nth, args);
+  AllLevelsRun run(variableTransform, threaded, nth, args, claimedHook);
   return run.run();
 }
 
