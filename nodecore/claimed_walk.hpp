@@ -183,6 +183,7 @@ struct RedoEntries {
   }
 };
 
+// The entries of a post-processing path that redone picks, claimed by the threads when Shared.
 template <bool Shared, class Redone>
 RedoEntries<Redone, Shared> redoEntries(Redone redone) {
   return RedoEntries<Redone, Shared>{redone};
