@@ -47,7 +47,12 @@ void adviseHugePages(void *p, size_t bytes) {
 #endif
 }
 
-// Start address and size of every block given while sizes are kept. Made once and never
+// Start address and size of every block given while sizes are kept: the one state of the
+// library that belongs to the whole process. It has to: the Python module checks a copy into
+// a block (ZARNBlockBytes) whatever call, thread or realization gave the block, and a block
+// outlives the call that made it, so no call's record can hold its size. Everything else a
+// call needs comes in with its arguments (the rest at namespace scope is constant, or fixed
+// once from the machine, such as the scan form). Made once and never
 // destroyed: blocks are still released after the static destructors have run. A start is kept
 // complemented, which no leak checker takes for a pointer: a block that its owner dropped stays
 // a leak while the table holds its entry. Complementing reverses the order, so the map sorts

@@ -1,12 +1,10 @@
 // The helpers of the threaded walks: the merge of a thread's statistics, the stop code of a
-// region, the progress its thread 0 reports and the hook of a claimed position.
+// region and the progress its thread 0 reports.
 #include "nodecore/claimed_walk.hpp"
 
 #include "nodecore/serial_kernel.hpp"
 
 namespace zarn::detail::sim {
-
-void (*claimedPositionHook)(int t, int pos) = nullptr;
 
 void mergePassStats(PassStats &into, const PassStats &from, int nti) {
   for (int t = 0; t < nti; t++) {

@@ -1,9 +1,12 @@
-// The walks of the threads of a node-parallel region, for every kernel that claims path
-// entries (the OpenMP frame of one grid and the all-levels walk of a pyramid): the claimed
-// walk of a main path, where each thread takes the positions no thread holds (and may put off,
-// on a board every thread takes them up from, the nodes that would wait), the redo of a
-// post-processing path, where the threads share the entries flagged when the path began, and
-// the statistics of the threads, whose error sums are added after the region in path order.
+// The one walk of the node core, which every node walk runs: the serial kernels, the
+// scan-parallel phase and the threads of a node-parallel region (the OpenMP frame of one grid
+// and the all-levels walk of a pyramid), on a main path or a post-processing path. What differs
+// is a policy: how a thread takes the entry of a position (alone it takes every one; threads
+// claim the main-path positions no thread holds and may put off, on a board every thread takes
+// them up from, the nodes that would wait; the redo of a post-processing path takes the entries
+// flagged when the path began), the read rule, statistics and hook its caller simulates with.
+// Beside it, the statistics of the threads, whose error sums are added after the region in path
+// order.
 #ifndef ZARN_NODECORE_CLAIMED_WALK_HPP
 #define ZARN_NODECORE_CLAIMED_WALK_HPP
 
@@ -107,12 +110,18 @@ ThreadTally<Access> threadTally(Access access, PositionRecord &rec, int nparts, 
   return ThreadTally<Access>{access, rec, nparts, nti};
 }
 
+// Called, when given, by a thread of a walk with each position it has just claimed, before the
+// node is simulated: a test holds a thread there as a crowded machine would.
+using PositionHook = void (*)(int t, int pos);
+
 // What the threads of one walk share: the stop code of the call (a later code is dropped),
-// the count of flags raised in the region and the record of the positions.
+// the count of flags raised in the walk, the record of the positions and the hook of a
+// claimed position (none outside tests).
 struct WalkShared {
   std::atomic<int> &stop;
   std::atomic<int> &flagged;
   PositionRecord &rec;
+  PositionHook hook = nullptr;
 };
 
 // Slots of a thread of a claimed walk for the nodes it has put off, and how many of them it
@@ -129,174 +138,229 @@ struct PutOffBoard {
   int threads = 0;
 };
 
-// Called, when set, by a thread of a claimed walk with each position it has just claimed,
-// before the node is simulated: a test holds a thread there as a crowded machine would.
-extern void (*claimedPositionHook)(int t, int pos);
+// How a walk takes the entry of a position and gives it back. A walk of one thread alone takes
+// every entry and has nothing to give back.
+struct OwnEntries {
+  static constexpr bool kPutsOff = false;
+  bool claim(const WalkEntry &, int) const { return true; }
+  void prepare(const WalkEntry &) const {}
+  void release(const WalkEntry &, int) const {}
+};
 
-// Thread t's claimed walk of the main path positions [from, end), vector: the path holds
-// nodes. At position i, pass(i) comes first (progress and stop test; false leaves the walk);
-// then the entry at(i) is claimed unless another thread holds it or it is done, rc is reseeded
-// with seed + i, simulate(i, entry, &flags, mayPutOff) simulates it (a WalkNode) and the entry
-// is released once pasted.
-// With a board, a node whose earlier neighbour is not done yet is put off (mayPutOff) rather
-// than waited for: its entry goes back to the put-off state with nothing of it written and
-// into a slot of the board, and the thread goes on with later positions. Any thread takes a
-// node put off up again, from its seed, once the neighbour it met is done: the owner between
-// its positions, the others when their slots are full or their walk is over. So a thread the
-// machine deschedules holds one node at most, and its nodes put off go on without it. Whatever
-// the order, a node sees exactly the neighbours of the serial path, and its draws depend on
-// its seed alone. The earliest node not done waits for nobody, so some thread always takes it
-// up; a thread leaves only when no node put off is left on the board.
-template <class Pass, class At, class Simulate>
-void walkAheadPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
-                   const PutOffBoard *board, Pass pass, At at, Simulate simulate) {
+// The entries of a main path the threads of a region claim: an entry (vector path: its node)
+// no thread holds, or one put off to take up again.
+struct PathEntries {
+  static constexpr bool kPutsOff = true;
+  bool vector = false;
+  bool claim(const WalkEntry &e, int t) const { return claimEntry(*e.claims, *e.grid, vector, e.entry, t); }
+  bool takeUp(const WalkEntry &e, int t) const { return claimEntry(*e.claims, *e.grid, vector, e.entry, t, kPutOff); }
+  void prepare(const WalkEntry &) const {}
+  void release(const WalkEntry &e, int t) const { releaseEntry(*e.claims, *e.grid, vector, e.entry, t); }
+  void putOff(const WalkEntry &e, int t) const { releaseEntry(*e.claims, *e.grid, vector, e.entry, t, kPutOff); }
+  const int *word(const WalkEntry &e) const {
+    return vector ? e.claims->vectorClaim + e.entry : e.claims->claim + e.entry;
+  }
+};
+
+// The entries of a post-processing path: those redone(entry) says were flagged as the path
+// began; with Shared, claimed by the threads of a region so that one thread redoes each. An
+// entry's value is made missing while its own data event is built.
+template <class Redone, bool Shared>
+struct RedoEntries {
+  static constexpr bool kPutsOff = false;
+  Redone redone;
+  bool claim(const WalkEntry &e, int t) const {
+    if (!redone(e)) return false;
+    if constexpr (Shared) return claimRedo(e.claims->claim + e.entry, t);
+    return true;
+  }
+  void prepare(const WalkEntry &e) const {
+    const SimGridView &g = *e.grid;
+    storeValue(g.val + (size_t)g.nskipPath * g.nxyz + e.entry, ZARN_MISSING_VALUE);
+  }
+  void release(const WalkEntry &e, int) const {
+    if constexpr (Shared) releaseRedo(e.claims->claim + e.entry);
+  }
+};
+
+// The entries of a post-processing path that redone picks, claimed by the threads when Shared.
+template <bool Shared, class Redone>
+RedoEntries<Redone, Shared> redoEntries(Redone redone) {
+  return RedoEntries<Redone, Shared>{redone};
+}
+
+// Thread t's walk of the positions [from, end) of a path, the one walk of every node of the
+// node core, serial or threaded. At position i, pass(i) comes first (progress and stop test;
+// false leaves the walk); then the entry at(i) is claimed (entries.claim: false when another
+// thread holds it, it is done or it is not to redo), rc is reseeded with seed + i,
+// simulate(i, entry, &flags, mayPutOff) simulates it (a WalkNode) and the entry is released
+// once pasted.
+// With a board (entries that put off), a node whose earlier neighbour is not done yet is put
+// off (mayPutOff) rather than waited for: its entry goes back to the put-off state with nothing
+// of it written and into a slot of the board, and the thread goes on with later positions. Any
+// thread takes a node put off up again, from its seed, once the neighbour it met is done: the
+// owner between its positions, the others when their slots are full or their walk is over. So
+// a thread the machine deschedules holds one node at most, and its nodes put off go on without
+// it. Whatever the order, a node sees exactly the neighbours of the serial path, and its draws
+// depend on its seed alone. The earliest node not done waits for nobody, so some thread always
+// takes it up; a thread leaves only when no node put off is left on the board.
+template <class Entries, class At, class Simulate>
+class PathWalker {
+ public:
+  PathWalker(int t, int seed, ZARN_RANDCONTEXT *rc, const WalkShared &sh, const Entries &entries,
+             const PutOffBoard *board, At &at, Simulate &simulate)
+      : t_(t), seed_(seed), rc_(rc), sh_(sh), entries_(entries), board_(board), at_(at), simulate_(simulate) {
+    for (PutOff &p : put_) p.pos = -1;
+    if (board_ != nullptr) {
+      rowPos_ = board_->pos + (size_t)t * kMostPutOff;
+      rowHeld_ = board_->heldBy + (size_t)t * kMostPutOff;
+    }
+  }
+
+  template <class Pass>
+  void walk(int from, int end, Pass &pass) {
+    for (int i = from; i < end; i++) {
+      if (!pass(i)) break;
+      if constexpr (Entries::kPutsOff) {
+        if (nput_ > 0) takeUpOwn();
+        for (unsigned turn = 1; nput_ >= kPutOffBeforeClaim; turn++)
+          if (!takeUpOwn() && !(nput_ < kMostPutOff && takeUpOther(nullptr))) idle(turn);
+      }
+      const WalkEntry e = at_(i);
+      if (!entries_.claim(e, t_)) continue;
+      if (sh_.hook != nullptr) sh_.hook(t_, i);
+      if (const int *w = run(i, e)) keep(i, e, w);
+    }
+    if constexpr (Entries::kPutsOff) {
+      if (board_ != nullptr) drain();
+    }
+  }
+
+ private:
   struct PutOff {
     int pos;
     WalkEntry e;
     const int *heldBy;
   };
-  PutOff put[kMostPutOff];
-  int nput = 0;
-  for (PutOff &p : put) p.pos = -1;
-  int *const rowPos = board != nullptr ? board->pos + (size_t)t * kMostPutOff : nullptr;
-  const int **const rowHeld = board != nullptr ? board->heldBy + (size_t)t * kMostPutOff : nullptr;
-  auto publish = [&](int j) {
-    __atomic_store_n(rowHeld + j, put[j].heldBy, __ATOMIC_RELAXED);
-    __atomic_store_n(rowPos + j, put[j].pos, __ATOMIC_RELEASE);
-  };
-  auto keep = [&](int i, const WalkEntry &e, const int *w) {
-    int j = 0;
-    while (put[j].pos >= 0) j++;
-    put[j] = PutOff{i, e, w};
-    publish(j);
-    nput++;
-  };
-  auto drop = [&](int j) {
-    put[j].pos = -1;
-    put[j].heldBy = nullptr;
-    publish(j);
-    nput--;
-  };
-  // the claimed node at position i simulated and released, or put off: the word it met
-  auto run = [&](int i, const WalkEntry &e) -> const int * {
-    ZARNDoubleRand(seedSum(seed, i), rc);
+
+  // the claimed node at position i simulated and released, or put off: the word it met (one
+  // copy of the node core per walk, whichever of its places calls it)
+  __attribute__((noinline)) const int *run(int i, const WalkEntry &e) {
+    ZARNDoubleRand(seedSum(seed_, i), rc_);
+    entries_.prepare(e);
     int fl = 0;
-    const WalkNode r = simulate(i, e, &fl, board != nullptr);
-    if (r.heldBy != nullptr) {
-      releaseEntry(*e.claims, *e.grid, vector, e.entry, t, kPutOff);
-      return r.heldBy;
+    const WalkNode r = simulate_(i, e, &fl, Entries::kPutsOff && board_ != nullptr);
+    if constexpr (Entries::kPutsOff) {
+      if (r.heldBy != nullptr) {
+        entries_.putOff(e, t_);
+        return r.heldBy;
+      }
     }
-    if (r.code != 0) setStop(sh.stop, r.code);
-    sh.rec.record(i, *r.node);
-    sh.flagged.fetch_add(fl, std::memory_order_relaxed);
-    releaseEntry(*e.claims, *e.grid, vector, e.entry, t);
+    if (r.code != 0) setStop(sh_.stop, r.code);
+    sh_.rec.record(i, *r.node);
+    sh_.flagged.fetch_add(fl, std::memory_order_relaxed);
+    entries_.release(e, t_);
     return nullptr;
-  };
-  auto ready = [](const int *w) { return w != nullptr && __atomic_load_n(w, __ATOMIC_ACQUIRE) == kDone; };
+  }
+
+  void publish(int j) {
+    __atomic_store_n(rowHeld_ + j, put_[j].heldBy, __ATOMIC_RELAXED);
+    __atomic_store_n(rowPos_ + j, put_[j].pos, __ATOMIC_RELEASE);
+  }
+  void keep(int i, const WalkEntry &e, const int *w) {
+    int j = 0;
+    while (put_[j].pos >= 0) j++;
+    put_[j] = PutOff{i, e, w};
+    publish(j);
+    nput_++;
+  }
+  void drop(int j) {
+    put_[j].pos = -1;
+    put_[j].heldBy = nullptr;
+    publish(j);
+    nput_--;
+  }
+  static bool ready(const int *w) { return w != nullptr && __atomic_load_n(w, __ATOMIC_ACQUIRE) == kDone; }
+  static void idle(unsigned turn) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (turn % 16 == 0) std::this_thread::yield();
+  }
+
   // takes up the own nodes put off whose neighbour is done; a node another thread took leaves
-  // its slot. True when one was simulated.
-  auto takeUpOwn = [&]() {
+  // its slot. True when one was simulated. (The board's work stays out of line: inlined into
+  // every walk it would take the inlining room the scans of the node core need.)
+  __attribute__((noinline)) bool takeUpOwn() {
     bool any = false;
-    for (int j = 0; j < kMostPutOff && nput > 0; j++) {
-      if (put[j].pos < 0 || !ready(put[j].heldBy)) continue;
-      if (!claimEntry(*put[j].e.claims, *put[j].e.grid, vector, put[j].e.entry, t, kPutOff)) {
+    for (int j = 0; j < kMostPutOff && nput_ > 0; j++) {
+      if (put_[j].pos < 0 || !ready(put_[j].heldBy)) continue;
+      if (!entries_.takeUp(put_[j].e, t_)) {
         drop(j);
         continue;
       }
       any = true;
-      if (const int *w = run(put[j].pos, put[j].e)) {
-        put[j].heldBy = w;
+      if (const int *w = run(put_[j].pos, put_[j].e)) {
+        put_[j].heldBy = w;
         publish(j);
       } else {
         drop(j);
       }
     }
     return any;
-  };
+  }
+
   // takes up one node another thread put off whose neighbour is done; with none, tells
-  // through *open whether the board still holds a node put off
-  auto takeUpOther = [&](bool *open) {
-    *open = false;
-    for (int u = 0; u < board->threads; u++) {
-      if (u == t) continue;
+  // through *open (when given) whether the board still holds a node put off
+  __attribute__((noinline)) bool takeUpOther(bool *open) {
+    if (open != nullptr) *open = false;
+    for (int u = 0; u < board_->threads; u++) {
+      if (u == t_) continue;
       for (int j = 0; j < kMostPutOff; j++) {
-        const int i = __atomic_load_n(board->pos + (size_t)u * kMostPutOff + j, __ATOMIC_ACQUIRE);
+        const int i = __atomic_load_n(board_->pos + (size_t)u * kMostPutOff + j, __ATOMIC_ACQUIRE);
         if (i < 0) continue;
-        const WalkEntry e = at(i);
-        const int *word = vector ? e.claims->vectorClaim + e.entry : e.claims->claim + e.entry;
-        if (__atomic_load_n(word, __ATOMIC_RELAXED) != kPutOff) continue;
-        *open = true;
-        if (!ready(__atomic_load_n(board->heldBy + (size_t)u * kMostPutOff + j, __ATOMIC_ACQUIRE))) continue;
-        if (!claimEntry(*e.claims, *e.grid, vector, e.entry, t, kPutOff)) continue;
+        const WalkEntry e = at_(i);
+        if (__atomic_load_n(entries_.word(e), __ATOMIC_RELAXED) != kPutOff) continue;
+        if (open != nullptr) *open = true;
+        if (!ready(__atomic_load_n(board_->heldBy + (size_t)u * kMostPutOff + j, __ATOMIC_ACQUIRE))) continue;
+        if (!entries_.takeUp(e, t_)) continue;
         if (const int *w = run(i, e)) keep(i, e, w);
         return true;
       }
     }
     return false;
-  };
-  auto idle = [](unsigned turn) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-    if (turn % 16 == 0) std::this_thread::yield();
-  };
-  void (*const hook)(int, int) = claimedPositionHook;
-  for (int i = from; i < end; i++) {
-    if (!pass(i)) break;
-    if (nput > 0) takeUpOwn();
-    for (unsigned turn = 1; nput >= kPutOffBeforeClaim; turn++) {
-      bool open;
-      if (!takeUpOwn() && !(nput < kMostPutOff && takeUpOther(&open))) idle(turn);
-    }
-    const WalkEntry e = at(i);
-    if (!claimEntry(*e.claims, *e.grid, vector, e.entry, t)) continue;
-    if (hook != nullptr) hook(t, i);
-    if (const int *w = run(i, e)) keep(i, e, w);
   }
-  if (board == nullptr) return;
+
   // no node put off is left behind, even after a stop code: another thread may wait for it
-  for (unsigned turn = 1;; turn++) {
-    bool open = false;
-    if (takeUpOwn() || (nput < kMostPutOff && takeUpOther(&open))) continue;
-    if (nput == 0 && !open) return;
-    idle(turn);
+  __attribute__((noinline)) void drain() {
+    for (unsigned turn = 1;; turn++) {
+      bool open = false;
+      if (takeUpOwn() || (nput_ < kMostPutOff && takeUpOther(&open))) continue;
+      if (nput_ == 0 && !open) return;
+      idle(turn);
+    }
   }
-}
 
-// Thread t's claimed walk of the main path that waits for every held neighbour:
-// simulate(i, entry, &flags) simulates the node at position i (walkAheadPath without a board).
-template <class Pass, class At, class Simulate>
-void walkClaimedPath(int t, int from, int end, int seed, bool vector, ZARN_RANDCONTEXT *rc, const WalkShared &sh,
-                     Pass pass, At at, Simulate simulate) {
-  walkAheadPath(t, from, end, seed, vector, rc, sh, nullptr, pass, at,
-                [&](int i, const WalkEntry &e, int *fl, bool) { return simulate(i, e, fl); });
-}
+  const int t_, seed_;
+  ZARN_RANDCONTEXT *const rc_;
+  const WalkShared &sh_;
+  const Entries &entries_;
+  const PutOffBoard *const board_;
+  At &at_;
+  Simulate &simulate_;
+  PutOff put_[kMostPutOff];
+  int nput_ = 0;
+  int *rowPos_ = nullptr;
+  const int **rowHeld_ = nullptr;
+};
 
-// Thread t's redo of the post-processing path positions [first, end) seeded with P0: the
-// entry at(k) at each position is redone when redone(entry) says it was flagged as the path
-// began and no thread holds it or has redone it; rc is reseeded with P0 + k, its value made
-// missing while its own data event is built, simulate(k, entry, &flags) re-simulates it (a
-// WalkNode) and the entry is marked redone once pasted. A stop code ends the walk at the next
-// entry to redo.
-template <class At, class Redone, class Simulate>
-void walkRedoPath(int t, int first, int end, int P0, ZARN_RANDCONTEXT *rc, const WalkShared &sh, At at, Redone redone,
-                  Simulate simulate) {
-  for (int k = first; k < end; k++) {
-    const WalkEntry e = at(k);
-    if (!redone(e)) continue;
-    if (sh.stop.load(std::memory_order_relaxed) != 0) break;
-    int *word = e.claims->claim + e.entry;
-    if (!claimRedo(word, t)) continue;
-    ZARNDoubleRand(seedSum(P0, k), rc);
-    const SimGridView &g = *e.grid;
-    storeValue(g.val + (size_t)g.nskipPath * g.nxyz + e.entry, ZARN_MISSING_VALUE);
-    int fl = 0;
-    const WalkNode r = simulate(k, e, &fl);
-    if (r.code != 0) setStop(sh.stop, r.code);
-    sh.rec.record(k, *r.node);
-    releaseRedo(word);
-    sh.flagged.fetch_add(fl, std::memory_order_relaxed);
-  }
+// Thread t's walk of positions [from, end) (PathWalker): board, when given and when the
+// entries put off, holds the nodes put off.
+template <class Entries, class Pass, class At, class Simulate>
+void walkPath(int t, int from, int end, int seed, ZARN_RANDCONTEXT *rc, const WalkShared &sh, const Entries &entries,
+              const PutOffBoard *board, Pass pass, At at, Simulate simulate) {
+  PathWalker<Entries, At, Simulate> walker(t, seed, rc, sh, entries, board, at, simulate);
+  walker.walk(from, end, pass);
 }
 
 // One region of `team` threads over positions [first, end) of a walk: the statistics of the
@@ -304,9 +368,9 @@ void walkRedoPath(int t, int first, int end, int P0, ZARN_RANDCONTEXT *rc, const
 // walk(t, shared) run by each thread, the flags it raises added to *flagged.
 template <class Tally, class PartAt, class Walk>
 void runWalkRegion(int team, int first, int end, Tally &tally, PartAt partAt, std::atomic<int> &stop, int *flagged,
-                   Walk walk) {
+                   PositionHook hook, Walk walk) {
   std::atomic<int> flaggedShared{*flagged};
-  const WalkShared sh{stop, flaggedShared, tally.rec};
+  const WalkShared sh{stop, flaggedShared, tally.rec, hook};
   tally.restart(team, first, end);
   // a region also for one thread: the barriers of a walk bind to it, never to a region the
   // call may run in
@@ -314,6 +378,19 @@ void runWalkRegion(int team, int first, int end, Tally &tally, PartAt partAt, st
   walk(omp_get_thread_num(), sh);
   *flagged = flaggedShared.load();
   tally.merge(team, first, end, partAt);
+}
+
+// One walk on the calling thread alone, as a region of one thread runs it but with no region
+// and no record of the positions: walk(0, shared), the flags it raises added to *flagged.
+// Returns the walk's stop code.
+template <class Walk>
+int runWalkAlone(int *flagged, Walk walk) {
+  std::atomic<int> stop{0};
+  std::atomic<int> flaggedShared{*flagged};
+  PositionRecord none;
+  walk(0, WalkShared{stop, flaggedShared, none});
+  *flagged = flaggedShared.load();
+  return stop.load();
 }
 
 }  // namespace zarn::detail::sim

@@ -83,6 +83,8 @@ struct EventParts {
   void gather(const CoreContext &scx, const PassParams &spp, const Node &snd, Event &sev, Terms &terms) {
     NoTerms none;
     for (int q = 0; q < n; q++) {
+      // a node put off gathers no further part
+      if (Read::putOff(scx)) return;
       const int j = gatherOrder[q];
       if (j == simulated)
         gatherEvent<Read>(scx, spp, snd, sev, terms);

@@ -100,7 +100,6 @@ struct KernelWork {
   std::unique_ptr<ConstraintTerms[]> terms, scanTerms;
 };
 
-
 }  // namespace
 
 void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorClaim, int *pathPosition, bool vector,
@@ -139,337 +138,412 @@ void setUpClaims(const SimGridView &g, bool inequality, int *claim, int *vectorC
   });
 }
 
-int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
-                 const OmpRun &run) {
-  const int nth = run.nth;
-  const int scanParallelCount = run.scanParallelCount;
-  const bool globalPdfSyncFlag = run.globalPdfSyncFlag;
-  const int *globalPdfSyncNodePath = run.globalPdfSyncNodePath;
-  ZARN_IMAGE *const simImage = a.simImage;
-  int *const nodeStatus = a.nodeStatus;
-  const int *const path = a.path;
-  const int pathStart = a.pathStart, pathLength = a.pathLength;
 
-  KernelWork w;
-  KernelSetup &set = w.set;
-  set.begin(a, ls);
-  const bool vectorMain = set.vectorMain, post = set.post;
-  const int nvar = set.nvar, nxyz = set.nxyz, nti = set.nti;
-  const int64_t nstatus = set.nstatus;
-  // a path entry indexes the statuses; its value sits past the skipped variables
-  const size_t valueShift = (size_t)ls.nskipPath * nxyz;
-  const int *mainPath = set.mainPath;
-  const int mainLength = set.mainLength, mainStart = set.mainStart;
+namespace {
 
-  ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
-  const ProgressCallback cb = a.progressCallback;
-  const int64_t capacity = set.eventCapacity(a);
-  int err;
-  w.thread.reset(new (std::nothrow) ThreadWork[nth]);
-  if (!w.thread) return -kErrMemoryAllocationMalloc;
-  for (int t = 0; t < nth; t++) {
-    ThreadWork &tw = w.thread[t];
-    if ((err = tw.evBuf.alloc(nvar, capacity, &tw.ev)) != 0) return err;
-    if (int e = aborted(pm)) return e;
-    if ((err = tw.boundBuf.alloc(nvar, &tw.bounds)) != 0) return err;
-    if (a.report != nullptr && (err = tw.stats.store.alloc(nti, tw.stats.s)) != 0) return err;
-    ZARNInitRandContext(&tw.rc);
-    // every node starts from the identity: no transform passes from a node to the next,
-    // whichever thread takes them
-    tw.source.homothetyUsage = ls.homothetyUsage;
-    tw.source.rotationUsage = ls.rotationUsage;
-    tw.source.freshPerNode = true;
+// The statistics of the threads of a region, merged into those of the call.
+struct FrameStats {
+  KernelWork *w;
+  PassStats &threadStats(int t, int) const { return w->thread[t].stats.s; }
+  PassStats &stats(int) const { return w->set.stats; }
+  const TiView *ti(int) const { return w->set.ti.get(); }
+};
+
+// One call of the OpenMP frame, in the steps it runs: the work space of the threads, the claims
+// and the board, the contexts and terms of the threads, the main path (scan-parallel phase, then
+// node-parallel phase) and the post-processing paths.
+class OmpKernel {
+ public:
+  OmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
+            const OmpRun &run)
+      : a_(a), ls_(ls), variableTransform_(variableTransform), progress_(progress), run_(run), nth_(run.nth),
+        pm_(a.progressMonitor), cb_(a.progressCallback), tally_(threadTally(FrameStats{&w_}, w_.rec, 1, 0)) {}
+
+  int run() {
+    int err;
+    w_.set.begin(a_, ls_);
+    tally_.nti = w_.set.nti;
+    if ((err = allocThreads()) != 0 || (err = allocClaims()) != 0 || (err = wireThreads()) != 0 ||
+        (err = mainPath()) != 0)
+      return err;
+    return w_.set.post ? postPaths() : 0;
   }
-  if (int e = aborted(pm)) return e;
-  if (globalPdfSyncFlag && globalPdfSyncNodePath == nullptr) return -kErrVectorSynchronisingGlobalPdfRequired;
-  if ((err = set.alloc(a)) != 0) return err;
-  if (post && ((err = w.postStatus.allocCount(nstatus)) != 0 || (err = w.postValue.allocCount(nstatus)) != 0))
-    return err;
-  if ((err = w.claim.allocCount(nstatus)) != 0 || (vectorMain && (err = w.vectorClaim.allocCount(nxyz)) != 0) ||
-      (err = w.pathPosition.allocCount(nstatus)) != 0)
-    return err;
-  // the nodes put off on the main path; where every thread passes the synchronisation points
-  // together, a node waits for its neighbours instead
-  PutOffBoard board;
-  if (nth > 1 && !globalPdfSyncFlag) {
-    const int64_t nslot = (int64_t)nth * kMostPutOff;
-    if ((err = w.putOffPos.allocCount(nslot)) != 0 || (err = w.putOffHeld.allocCount(nslot)) != 0) return err;
-    for (int64_t k = 0; k < nslot; k++) {
-      w.putOffPos[k] = -1;
-      w.putOffHeld[k] = nullptr;
+
+ private:
+  // Allocates the work space of every thread and the arrays of the call: 0, a code or -1000.
+  int allocThreads() {
+    KernelSetup &set = w_.set;
+    const int64_t capacity = set.eventCapacity(a_);
+    int err;
+    w_.thread.reset(new (std::nothrow) ThreadWork[nth_]);
+    if (!w_.thread) return -kErrMemoryAllocationMalloc;
+    for (int t = 0; t < nth_; t++) {
+      ThreadWork &tw = w_.thread[t];
+      if ((err = tw.evBuf.alloc(set.nvar, capacity, &tw.ev)) != 0) return err;
+      if (int e = aborted(pm_)) return e;
+      if ((err = tw.boundBuf.alloc(set.nvar, &tw.bounds)) != 0) return err;
+      if (a_.report != nullptr && (err = tw.stats.store.alloc(set.nti, tw.stats.s)) != 0) return err;
+      ZARNInitRandContext(&tw.rc);
+      // every node starts from the identity: no transform passes from a node to the next,
+      // whichever thread takes them
+      tw.source.homothetyUsage = ls_.homothetyUsage;
+      tw.source.rotationUsage = ls_.rotationUsage;
+      tw.source.freshPerNode = true;
     }
-    board = PutOffBoard{w.putOffPos.get(), w.putOffHeld.get(), nth};
+    if (int e = aborted(pm_)) return e;
+    if (run_.globalPdfSyncFlag && run_.globalPdfSyncNodePath == nullptr)
+      return -kErrVectorSynchronisingGlobalPdfRequired;
+    return set.alloc(a_);
   }
-  const int64_t npositions = mainLength > pathLength ? mainLength : pathLength;
-  w.rec.on = a.report != nullptr;
-  if (w.rec.on && (err = w.rec.alloc(npositions)) != 0) return err;
-  if (int e = aborted(pm)) return e;
 
-  OmpShared sh;
-  sh.nth = nth;
-  sh.claims.claim = w.claim.get();
-  sh.claims.vectorClaim = w.vectorClaim.get();
-  sh.claims.pathPosition = w.pathPosition.get();
-  sh.claims.postValue = w.postValue.get();
-
-  OmpCoreContext base;
-  base.sh = &sh;
-  if ((err = set.fill(a, variableTransform, base)) != 0) return err;
-  // the threads claim the entries of the frame's grid; the grids of other parts are only read
-  base.claims = &sh.claims;
-  for (int t = 0; t < nth; t++) {
-    ThreadWork &tw = w.thread[t];
-    tw.cx = base;
-    tw.cx.rc = &tw.rc;
-    if (run.threadParts != nullptr) {
-      // the other parts draw from the node's stream
-      tw.parts = &run.threadParts[t];
-      for (int j = 0; j < tw.parts->n; j++)
-        if (j != tw.parts->simulated) tw.parts->cx[j].rc = &tw.rc;
-    }
-  }
-  const OutputMaps &maps = set.maps;
-  const int nodeBegin = !variableTransform && scanParallelCount > mainStart ? scanParallelCount : mainStart;
-  const int scanEnd = nodeBegin < mainLength ? nodeBegin : mainLength;
-  const bool anyTerm = anyConstraintTerm(a);
-  if (anyTerm) {
-    // each thread's terms read through its own context and event; the shares of a scan read
-    // the event of the node, which the calling thread (0) gathers
-    w.terms.reset(new (std::nothrow) ConstraintTerms[nth]);
-    if (!w.terms) return -kErrMemoryAllocationMalloc;
-    for (int t = 0; t < nth; t++)
-      if ((err = initConstraintTerms(w.terms[t], a, w.thread[t].cx, w.thread[t].ev)) != 0) return err;
-    if (mainStart < scanEnd && nth > 1) {
-      w.scanTerms.reset(new (std::nothrow) ConstraintTerms[nth]);
-      if (!w.scanTerms) return -kErrMemoryAllocationMalloc;
-      for (int t = 1; t < nth; t++)
-        if ((err = initConstraintTerms(w.scanTerms[t], a, w.thread[t].cx, w.thread[0].ev)) != 0) return err;
-      sh.scanTerms = w.scanTerms.get();
-    }
-  }
-  if (int e = aborted(pm)) return e;
-
-  // set-up
-  const clock_t mainClock = clock();
-  const PassParams pp = set.mainPass(a);
-  const int nodeCount = set.nodeCount;
-  const double step = set.step;
-  setUpClaims(base.grid, base.inequality, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), vectorMain,
-              mainPath, mainLength, mainStart, nth);
-  const int scanBegin = mainStart;
-
-  int flagged = 0;
-  std::atomic<int> stopCode{0};
-
-  // the statistics of the threads of a region, merged into those of the call
-  struct FrameStats {
-    KernelWork &w;
-    PassStats &threadStats(int t, int) const { return w.thread[t].stats.s; }
-    PassStats &stats(int) const { return w.set.stats; }
-    const TiView *ti(int) const { return w.set.ti.get(); }
-  };
-  auto tally = threadTally(FrameStats{w}, w.rec, 1, nti);
-  const auto gridPart = [](int) { return 0; };
-
-  // scan-parallel phase: the calling thread simulates each node on context 0, a team of
-  // threads kept for the whole phase shares its scan
-  auto scanPhase = [&](auto &terms, auto &tr) -> int {
-    using Tr = std::decay_t<decltype(tr)>;
-    if (scanBegin >= scanEnd) return 0;
-    ThreadWork &tw = w.thread[0];
-    return runScanTeam(sh, nvar, [&]() -> int {
-      for (int i = scanBegin; i < scanEnd; i++) {
-        int e;
-        progressStep(pm, cb, walkPercent(pm, WalkProgress{}, i - mainStart, step), &e);
-        if (e != 0) return e;
-        if (int e = aborted(pm)) return e;
-        ZARNDoubleRand(seedSum(a.seedReal, i), tw.cx.rc);
-        Node nd;
-        decodeNode(tw.cx.grid, vectorMain, i, mainPath[i], nd);
-        if ((e = simulateNode<Tr, PlainRead, DirectStats>(tw.cx, pp, nd, tw.ev, tw.bounds, terms, set.stats, maps,
-                                                          &flagged, tr)) != 0)
-          return e;
-        if (!vectorMain) {
-          w.claim[nd.entry] = kDone;
-        } else {
-          w.vectorClaim[nd.i] = kDone;
-          const SimGridView &g = tw.cx.grid;
-          for (int v = g.nskipPath; v < nvar; v++)
-            if (nodeStatus[g.statusIndex(v, nd.i)] != 0) w.claim[g.statusIndex(v, nd.i)] = kDone;
-        }
+  // Allocates the claims, the board of the nodes put off and the record of the positions.
+  int allocClaims() {
+    const KernelSetup &set = w_.set;
+    const int64_t nstatus = set.nstatus;
+    int err;
+    if (set.post && ((err = w_.postStatus.allocCount(nstatus)) != 0 || (err = w_.postValue.allocCount(nstatus)) != 0))
+      return err;
+    if ((err = w_.claim.allocCount(nstatus)) != 0 ||
+        (set.vectorMain && (err = w_.vectorClaim.allocCount(set.nxyz)) != 0) ||
+        (err = w_.pathPosition.allocCount(nstatus)) != 0)
+      return err;
+    // the nodes put off on the main path; where every thread passes the synchronisation points
+    // together, a node waits for its neighbours instead
+    if (nth_ > 1 && !run_.globalPdfSyncFlag) {
+      const int64_t nslot = (int64_t)nth_ * kMostPutOff;
+      if ((err = w_.putOffPos.allocCount(nslot)) != 0 || (err = w_.putOffHeld.allocCount(nslot)) != 0) return err;
+      for (int64_t k = 0; k < nslot; k++) {
+        w_.putOffPos[k] = -1;
+        w_.putOffHeld[k] = nullptr;
       }
-      return 0;
-    });
-  };
+      board_ = PutOffBoard{w_.putOffPos.get(), w_.putOffHeld.get(), nth_};
+    }
+    const int64_t npositions = set.mainLength > a_.pathLength ? set.mainLength : a_.pathLength;
+    w_.rec.on = a_.report != nullptr;
+    if (w_.rec.on && (err = w_.rec.alloc(npositions)) != 0) return err;
+    if (int e = aborted(pm_)) return e;
+    sh_.nth = nth_;
+    sh_.claims.claim = w_.claim.get();
+    sh_.claims.vectorClaim = w_.vectorClaim.get();
+    sh_.claims.pathPosition = w_.pathPosition.get();
+    sh_.claims.postValue = w_.postValue.get();
+    return 0;
+  }
 
-  // node-parallel phase: every thread walks the rest of the path and claims what no thread
-  // holds, putting off (on the board) a node that would wait; termsOf(t) gives thread t its
-  // terms, and each thread works with its own copy of the transform proto. Thread 0 counts
-  // the progress: it passes every position.
-  // It walks positions [from, mainLength) with nodeTeam threads; a head (one thread, headSeconds
-  // above 0) leaves at the first position it reaches after that time and returns it.
-  auto nodePhase = [&](auto termsOf, const auto &proto, int from, int nodeTeam, double headSeconds) {
+  // Fills the shared context, gives every thread its copy and its parts, and sets up the
+  // constraint terms of the threads and of the shares of a scan.
+  int wireThreads() {
+    KernelSetup &set = w_.set;
+    int err;
+    base_.sh = &sh_;
+    if ((err = set.fill(a_, variableTransform_, base_)) != 0) return err;
+    // the threads claim the entries of the frame's grid; the grids of other parts are only read
+    base_.claims = &sh_.claims;
+    for (int t = 0; t < nth_; t++) {
+      ThreadWork &tw = w_.thread[t];
+      tw.cx = base_;
+      tw.cx.rc = &tw.rc;
+      if (run_.threadParts != nullptr) {
+        // the other parts draw from the node's stream
+        tw.parts = &run_.threadParts[t];
+        for (int j = 0; j < tw.parts->n; j++)
+          if (j != tw.parts->simulated) tw.parts->cx[j].rc = &tw.rc;
+      }
+    }
+    const int mainStart = set.mainStart, mainLength = set.mainLength;
+    nodeBegin_ = !variableTransform_ && run_.scanParallelCount > mainStart ? run_.scanParallelCount : mainStart;
+    scanEnd_ = nodeBegin_ < mainLength ? nodeBegin_ : mainLength;
+    anyTerm_ = anyConstraintTerm(a_);
+    if (anyTerm_) {
+      // each thread's terms read through its own context and event; the shares of a scan read
+      // the event of the node, which the calling thread (0) gathers
+      w_.terms.reset(new (std::nothrow) ConstraintTerms[nth_]);
+      if (!w_.terms) return -kErrMemoryAllocationMalloc;
+      for (int t = 0; t < nth_; t++)
+        if ((err = initConstraintTerms(w_.terms[t], a_, w_.thread[t].cx, w_.thread[t].ev)) != 0) return err;
+      if (mainStart < scanEnd_ && nth_ > 1) {
+        w_.scanTerms.reset(new (std::nothrow) ConstraintTerms[nth_]);
+        if (!w_.scanTerms) return -kErrMemoryAllocationMalloc;
+        for (int t = 1; t < nth_; t++)
+          if ((err = initConstraintTerms(w_.scanTerms[t], a_, w_.thread[t].cx, w_.thread[0].ev)) != 0) return err;
+        sh_.scanTerms = w_.scanTerms.get();
+      }
+    }
+    return aborted(pm_);
+  }
+
+  // The main path: claims set up, the scan-parallel phase, the node-parallel phase with the
+  // run's terms and transform, and the report of the pass.
+  int mainPath() {
+    KernelSetup &set = w_.set;
+    int err;
+    const clock_t mainClock = clock();
+    pp_ = set.mainPass(a_);
+    setUpClaims(base_.grid, base_.inequality, w_.claim.get(), w_.vectorClaim.get(), w_.pathPosition.get(),
+                set.vectorMain, set.mainPath, set.mainLength, set.mainStart, nth_);
+    {
+      SharedScanTransform shared;
+      if ((err = anyTerm_ ? scanPhase(w_.terms[0], shared) : scanPhase(noTerms_, shared)) != 0) return err;
+    }
+    if (nodeBegin_ < set.mainLength) {
+      if (run_.threadParts != nullptr) {
+        // each thread gathers and scores the other parts in its own slots
+        auto noTermsOf = [&](int) -> NoTerms & { return noTerms_; };
+        if (variableTransform_) nodePhaseOn(noTermsOf, PartDrawnProto{});
+        else nodePhaseOn(noTermsOf, PartFixedProto{});
+      } else if (variableTransform_) {
+        nodePhaseWith(drawnTransform_);
+      } else {
+        nodePhaseWith(fixedTransform_);
+      }
+      if ((err = stopCode_.load()) != 0) return err;
+      if (int e = aborted(pm_)) return e;
+    }
+    if (a_.report != nullptr)
+      writePassStats(a_.report, set.stats, set.ti.get(), set.nti, set.nodeCount, flagged_,
+                     (double)(clock() - mainClock) / CLOCKS_PER_SEC, -1, 0);
+    return 0;
+  }
+
+  // The scan-parallel phase: the calling thread walks the positions on context 0, a team of
+  // threads kept for the whole phase shares the scan of each node.
+  template <class Terms, class Tr>
+  int scanPhase(Terms &terms, Tr &tr) {
+    const KernelSetup &set = w_.set;
+    const int scanBegin = set.mainStart;
+    if (scanBegin >= scanEnd_) return 0;
+    ThreadWork &tw = w_.thread[0];
+    const PathEntries entries{set.vectorMain};
+    return runScanTeam(sh_, set.nvar, [&]() -> int {
+      return runWalkAlone(&flagged_, [&](int t, const WalkShared &ws) {
+        auto pass = [&](int i) {
+          int e;
+          progressStep(pm_, cb_, walkPercent(pm_, WalkProgress{}, i - set.mainStart, set.step), &e);
+          if (e == 0) e = aborted(pm_);
+          if (e != 0) setStop(ws.stop, e);
+          return ws.stop.load(std::memory_order_relaxed) == 0;
+        };
+        Node nd;
+        auto at = [&](int i) { return WalkEntry{&sh_.claims, &tw.cx.grid, set.mainPath[i], 0}; };
+        auto simulate = [&](int i, const WalkEntry &e, int *fl, bool) {
+          nd = Node();
+          decodeNode(tw.cx.grid, set.vectorMain, i, e.entry, nd);
+          const int r = simulateNode<Tr, PlainRead, DirectStats>(tw.cx, pp_, nd, tw.ev, tw.bounds, terms, w_.set.stats,
+                                                                 set.maps, fl, tr);
+          return WalkNode{r, &nd};
+        };
+        walkPath(t, scanBegin, scanEnd_, a_.seedReal, tw.cx.rc, ws, entries, nullptr, pass, at, simulate);
+      });
+    });
+  }
+
+  // The node-parallel phase with the terms termsOf(t) of thread t and the transform proto:
+  // the synchronisation points need every thread from the start; otherwise a head on one
+  // thread measures what the rest is worth.
+  template <class TermsOf, class Proto>
+  void nodePhaseOn(TermsOf termsOf, const Proto &proto) {
+    const int mainLength = w_.set.mainLength;
+    if (run_.globalPdfSyncFlag) {
+      nodePhase(termsOf, proto, nodeBegin_, nth_, 0.0);
+      return;
+    }
+    const double start = omp_get_wtime();
+    const int at = nodePhase(termsOf, proto, nodeBegin_, 1, nth_ > 1 ? kHeadSeconds : 0.0);
+    if (at >= mainLength || stopCode_.load() != 0) return;
+    secondsPerPosition_ = (omp_get_wtime() - start) / (at - nodeBegin_);
+    nodePhase(termsOf, proto, at, teamForSeconds(secondsPerPosition_ * (mainLength - at), nth_), 0.0);
+  }
+
+  // The node-parallel phase with the run's constraint terms, or none.
+  template <class Proto>
+  void nodePhaseWith(const Proto &proto) {
+    if (!anyTerm_) {
+      nodePhaseOn([&](int) -> NoTerms & { return noTerms_; }, proto);
+      return;
+    }
+    nodePhaseOn([&](int t) -> ConstraintTerms & { return w_.terms[t]; }, proto);
+    // the counts pasted after the last synchronisation point
+    for (int t = 0; t < nth_; t++) {
+      w_.terms[t].mergePending();
+      w_.terms[t].setThreaded(false);
+    }
+  }
+
+  // Every thread of a team of nodeTeam walks positions [from, mainLength) and claims what no
+  // thread holds, putting off (on the board) a node that would wait; each thread works with its
+  // own copy of the transform proto. Thread 0 counts the progress: it passes every position. A
+  // head (one thread, headSeconds above 0) leaves at the first position it reaches after that
+  // time and returns it.
+  template <class TermsOf, class Proto>
+  int nodePhase(TermsOf termsOf, const Proto &proto, int from, int nodeTeam, double headSeconds) {
+    const KernelSetup &set = w_.set;
+    const int mainLength = set.mainLength;
     int end = mainLength;
     const double start = omp_get_wtime();
-    runWalkRegion(nodeTeam, from, mainLength, tally, gridPart, stopCode, &flagged, [&](int t, const WalkShared &ws) {
-      ThreadWork &tw = w.thread[t];
-      OmpCoreContext &cx = tw.cx;
-      cx.warnInRegion = true;
-      const SimGridView &g = cx.grid;
-      auto &terms = termsOf(t);
-      terms.setThreaded(true);
-      auto tr = threadTransform(proto, tw);
-      using Tr = std::decay_t<decltype(tr)>;
-      int sync = 0;
-      Node nd;
-      auto pass = [&](int i) {
-        if (headSeconds > 0.0 && (i - from) % 8 == 7 && omp_get_wtime() - start > headSeconds) {
-          end = i;
-          return false;
-        }
-        if (t == 0) progressInRegion(pm, cb, walkPercent(pm, progress, i - mainStart, step), stopCode);
-        if (!globalPdfSyncFlag) {
-          if (stopCode.load(std::memory_order_relaxed) != 0) return false;
-        } else if (i >= globalPdfSyncNodePath[sync]) {
-          // every thread passes every point: merge the global pdf counts between the two
-          // barriers, when every earlier position is done and no later one claimed; stop together
-#pragma omp barrier
-          const bool stop = stopCode.load(std::memory_order_relaxed) != 0;
-#pragma omp critical(UpdatePdf)
-          terms.mergePending();
-#pragma omp barrier
-          if (stop) return false;
-          sync++;
-        }
-        if (t == 0 && progress.counter != nullptr) ++*progress.counter;
-        return true;
-      };
-      auto at = [&](int i) { return WalkEntry{&sh.claims, &g, mainPath[i], 0}; };
-      auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
-        nd = Node();
-        decodeNode(g, vectorMain, i, e.entry, nd);
-        if (!mayPutOff) {
-          const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s,
-                                                                 maps, fl, tr, threadParts(tr, tw));
-          return WalkNode{r, &nd};
-        }
-        const int *heldBy = nullptr;
-        cx.heldBy = &heldBy;
-        const int r = simulateNode<Tr, AheadRead, DirectStats>(cx, pp, nd, tw.ev, tw.bounds, terms, tw.stats.s, maps,
-                                                               fl, tr, threadParts(tr, tw));
-        cx.heldBy = nullptr;
-        return WalkNode{r, &nd, heldBy};
-      };
-      walkAheadPath(t, from, mainLength, a.seedReal, vectorMain, cx.rc, ws, board.pos != nullptr ? &board : nullptr,
-                    pass, at, simulate);
-    });
+    const PathEntries entries{set.vectorMain};
+    const PutOffBoard *board = board_.pos != nullptr ? &board_ : nullptr;
+    runWalkRegion(nodeTeam, from, mainLength, tally_, gridPart, stopCode_, &flagged_, run_.claimedHook,
+                  [&](int t, const WalkShared &ws) {
+                    ThreadWork &tw = w_.thread[t];
+                    tw.cx.warnInRegion = true;
+                    auto &terms = termsOf(t);
+                    terms.setThreaded(true);
+                    auto tr = threadTransform(proto, tw);
+                    int sync = 0;
+                    auto pass = [&](int i) {
+                      if (headSeconds > 0.0 && (i - from) % 8 == 7 && omp_get_wtime() - start > headSeconds) {
+                        end = i;
+                        return false;
+                      }
+                      return passNode(t, i, terms, &sync);
+                    };
+                    Node nd;
+                    auto at = [&](int i) { return WalkEntry{&sh_.claims, &tw.cx.grid, set.mainPath[i], 0}; };
+                    auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
+                      return nodeOf(tw, i, e, fl, mayPutOff, terms, tr, nd);
+                    };
+                    walkPath(t, from, mainLength, a_.seedReal, tw.cx.rc, ws, entries, board, pass, at, simulate);
+                  });
     return end;
-  };
-
-  // one post-processing path: the flagged entries redone by T threads
-  auto postPath = [&](const PassParams &ppp, int T, int P0, const int *saved, int *pathFlagged, const auto &proto) {
-    runWalkRegion(T, pathStart, pathLength, tally, gridPart, stopCode, pathFlagged, [&](int t, const WalkShared &ws) {
-      ThreadWork &tw = w.thread[t];
-      OmpCoreContext &cx = tw.cx;
-      cx.warnInRegion = true;
-      NoTerms noTerms;
-      OutputMaps noMaps;
-      auto tr = threadTransform(proto, tw);
-      using Tr = std::decay_t<decltype(tr)>;
-      Node nd;
-      auto at = [&](int k) { return WalkEntry{&sh.claims, &cx.grid, path[k], 0}; };
-      auto redone = [&](const WalkEntry &e) { return cx.grid.codec.resimulated(saved[e.entry], cx.inequality); };
-      auto simulate = [&](int k, const WalkEntry &e, int *fl) {
-        nd = Node();
-        decodeNode(cx.grid, false, k, e.entry, nd);
-        const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, ppp, nd, tw.ev, tw.bounds, noTerms, tw.stats.s,
-                                                               noMaps, fl, tr);
-        return WalkNode{r, &nd};
-      };
-      walkRedoPath(t, pathStart, pathLength, P0, cx.rc, ws, at, redone, simulate);
-    });
-  };
-
-  double secondsPerPosition = -1.0;  // measured by the head of the main path
-  FixedTransform fixedTransform;
-  VariableTransform drawnTransform(nullptr);  // each thread draws over its own source
-  NoTerms noTerms;
-  {
-    SharedScanTransform shared;
-    if ((err = anyTerm ? scanPhase(w.terms[0], shared) : scanPhase(noTerms, shared)) != 0) return err;
   }
-  if (nodeBegin < mainLength) {
-    // the synchronisation points need every thread from the start; otherwise a head on one
-    // thread measures what the rest is worth
-    auto nodePhaseOn = [&](auto termsOf, const auto &proto) {
-      if (globalPdfSyncFlag) {
-        nodePhase(termsOf, proto, nodeBegin, nth, 0.0);
-        return;
-      }
-      const double start = omp_get_wtime();
-      const int at = nodePhase(termsOf, proto, nodeBegin, 1, nth > 1 ? kHeadSeconds : 0.0);
-      if (at >= mainLength || stopCode.load() != 0) return;
-      secondsPerPosition = (omp_get_wtime() - start) / (at - nodeBegin);
-      nodePhase(termsOf, proto, at, teamForSeconds(secondsPerPosition * (mainLength - at), nth), 0.0);
-    };
-    auto nodePhaseWith = [&](const auto &proto) {
-      if (anyTerm) {
-        nodePhaseOn([&](int t) -> ConstraintTerms & { return w.terms[t]; }, proto);
-        // the counts pasted after the last synchronisation point
-        for (int t = 0; t < nth; t++) {
-          w.terms[t].mergePending();
-          w.terms[t].setThreaded(false);
-        }
-      } else {
-        nodePhaseOn([&](int) -> NoTerms & { return noTerms; }, proto);
-      }
-    };
-    if (run.threadParts != nullptr) {
-      // each thread gathers and scores the other parts in its own slots
-      auto noTermsOf = [&](int) -> NoTerms & { return noTerms; };
-      if (variableTransform) nodePhaseOn(noTermsOf, PartDrawnProto{});
-      else nodePhaseOn(noTermsOf, PartFixedProto{});
-    } else if (variableTransform) {
-      nodePhaseWith(drawnTransform);
-    } else {
-      nodePhaseWith(fixedTransform);
+
+  // Thread t at position i of the node-parallel phase: progress (thread 0), the stop test, and
+  // the synchronisation points every thread passes; false leaves the walk.
+  template <class Terms>
+  bool passNode(int t, int i, Terms &terms, int *sync) {
+    const WalkProgress &progress = progress_;
+    if (t == 0) progressInRegion(pm_, cb_, walkPercent(pm_, progress, i - w_.set.mainStart, w_.set.step), stopCode_);
+    if (!run_.globalPdfSyncFlag) {
+      if (stopCode_.load(std::memory_order_relaxed) != 0) return false;
+    } else if (i >= run_.globalPdfSyncNodePath[*sync]) {
+      // every thread passes every point: merge the global pdf counts between the two
+      // barriers, when every earlier position is done and no later one claimed; stop together
+#pragma omp barrier
+      const bool stop = stopCode_.load(std::memory_order_relaxed) != 0;
+#pragma omp critical(UpdatePdf)
+      terms.mergePending();
+#pragma omp barrier
+      if (stop) return false;
+      ++*sync;
     }
-    if ((err = stopCode.load()) != 0) return err;
-    if (int e = aborted(pm)) return e;
+    if (t == 0 && progress.counter != nullptr) ++*progress.counter;
+    return true;
   }
 
-  if (a.report != nullptr)
-    writePassStats(a.report, set.stats, set.ti.get(), nti, nodeCount, flagged,
-                   (double)(clock() - mainClock) / CLOCKS_PER_SEC, -1, 0);
-  if (!post) return 0;
+  // Thread tw's node at position i of the node-parallel phase, simulated into nd, or put off
+  // (mayPutOff) when an earlier neighbour is not done yet.
+  template <class Terms, class Tr>
+  WalkNode nodeOf(ThreadWork &tw, int i, const WalkEntry &e, int *fl, bool mayPutOff, Terms &terms, Tr &tr, Node &nd) {
+    OmpCoreContext &cx = tw.cx;
+    nd = Node();
+    decodeNode(cx.grid, w_.set.vectorMain, i, e.entry, nd);
+    if (!mayPutOff) {
+      const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, pp_, nd, tw.ev, tw.bounds, terms, tw.stats.s,
+                                                             w_.set.maps, fl, tr, threadParts(tr, tw));
+      return WalkNode{r, &nd};
+    }
+    const int *heldBy = nullptr;
+    cx.heldBy = &heldBy;
+    const int r = simulateNode<Tr, AheadRead, DirectStats>(cx, pp_, nd, tw.ev, tw.bounds, terms, tw.stats.s,
+                                                           w_.set.maps, fl, tr, threadParts(tr, tw));
+    cx.heldBy = nullptr;
+    return WalkNode{r, &nd, heldBy};
+  }
 
-  // post-processing paths: one-by-one, informed neighbours only, distance terms only; a
-  // training image that is the simulation grid is scanned by one thread, which alone writes it
-  const int postThreads = a.simGridAsTiAnyFlag ? 1 : nth;
-  const PassParams ppp = set.postPass(a, pp);
-  sh.claims.post = true;
-  // the claims of the entries a path re-simulates; the others are done
-  int redoCount = 0;
-  auto onEntry = [&](int k, int e, bool redo) {
-    w.pathPosition[e] = k;
-    w.claim[e] = redo ? kToRedo : kDone;
-    redoCount += redo;
-  };
-  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
-    memcpy(w.postValue.get(), simImage->var + valueShift, sizeof(real) * (size_t)nstatus);
-    int flaggedCount = 0;
-    const int T = secondsPerPosition >= 0.0 ? teamForSeconds(secondsPerPosition * redoCount, postThreads)
-                                            : teamFor(redoCount, postThreads, kPositionsPerThread);
-    redoCount = 0;
-    if (variableTransform) postPath(ppp, T, P0, saved, &flaggedCount, drawnTransform);
-    else postPath(ppp, T, P0, saved, &flaggedCount, fixedTransform);
-    int e;
-    if ((e = stopCode.load()) != 0) return e;
-    if (int e = aborted(pm)) return e;
-    *pathFlagged = flaggedCount;
-    return 0;
-  };
-  return runPostPaths(a, set, base, &w.thread[0].rc, w.postStatus.get(), flagged, onEntry, runPath);
+  // The post-processing paths: one-by-one, informed neighbours only, distance terms only; a
+  // training image that is the simulation grid is scanned by one thread, which alone writes it.
+  int postPaths() {
+    KernelSetup &set = w_.set;
+    const int postThreads = a_.simGridAsTiAnyFlag ? 1 : nth_;
+    const PassParams ppp = set.postPass(a_, pp_);
+    // a path entry indexes the statuses; its value sits past the skipped variables
+    const size_t valueShift = (size_t)ls_.nskipPath * set.nxyz;
+    sh_.claims.post = true;
+    // the claims of the entries a path re-simulates; the others are done
+    int redoCount = 0;
+    auto onEntry = [&](int k, int e, bool redo) {
+      w_.pathPosition[e] = k;
+      w_.claim[e] = redo ? kToRedo : kDone;
+      redoCount += redo;
+    };
+    auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
+      memcpy(w_.postValue.get(), a_.simImage->var + valueShift, sizeof(real) * (size_t)set.nstatus);
+      int flaggedCount = 0;
+      const int T = secondsPerPosition_ >= 0.0 ? teamForSeconds(secondsPerPosition_ * redoCount, postThreads)
+                                               : teamFor(redoCount, postThreads, kPositionsPerThread);
+      redoCount = 0;
+      if (variableTransform_) postPath(ppp, T, P0, saved, &flaggedCount, drawnTransform_);
+      else postPath(ppp, T, P0, saved, &flaggedCount, fixedTransform_);
+      if (int e = stopCode_.load()) return e;
+      if (int e = aborted(pm_)) return e;
+      *pathFlagged = flaggedCount;
+      return 0;
+    };
+    return runPostPaths(a_, set, base_, &w_.thread[0].rc, w_.postStatus.get(), flagged_, onEntry, runPath);
+  }
+
+  // One post-processing path: the flagged entries redone by T threads.
+  template <class Proto>
+  void postPath(const PassParams &ppp, int T, int P0, const int *saved, int *pathFlagged, const Proto &proto) {
+    runWalkRegion(T, a_.pathStart, a_.pathLength, tally_, gridPart, stopCode_, pathFlagged, nullptr,
+                  [&](int t, const WalkShared &ws) {
+                    ThreadWork &tw = w_.thread[t];
+                    OmpCoreContext &cx = tw.cx;
+                    cx.warnInRegion = true;
+                    NoTerms noTerms;
+                    OutputMaps noMaps;
+                    auto tr = threadTransform(proto, tw);
+                    using Tr = decltype(tr);
+                    auto pass = [&](int) { return ws.stop.load(std::memory_order_relaxed) == 0; };
+                    Node nd;
+                    auto at = [&](int k) { return WalkEntry{&sh_.claims, &cx.grid, a_.path[k], 0}; };
+                    auto redone = [&](const WalkEntry &e) {
+                      return cx.grid.codec.resimulated(saved[e.entry], cx.inequality);
+                    };
+                    auto simulate = [&](int k, const WalkEntry &e, int *fl, bool) {
+                      nd = Node();
+                      decodeNode(cx.grid, false, k, e.entry, nd);
+                      const int r = simulateNode<Tr, ClaimRead, DirectStats>(cx, ppp, nd, tw.ev, tw.bounds, noTerms,
+                                                                             tw.stats.s, noMaps, fl, tr);
+                      return WalkNode{r, &nd};
+                    };
+                    walkPath(t, a_.pathStart, a_.pathLength, P0, cx.rc, ws, redoEntries<true>(redone), nullptr, pass,
+                             at, simulate);
+                  });
+  }
+
+  static int gridPart(int) { return 0; }
+
+  const KernelArgs &a_;
+  const LevelSettings &ls_;
+  const bool variableTransform_;
+  const WalkProgress &progress_;
+  const OmpRun &run_;
+  const int nth_;
+  ZARN_PROGRESSMONITOR *const pm_;
+  const ProgressCallback cb_;
+  KernelWork w_;
+  ThreadTally<FrameStats> tally_;
+  PutOffBoard board_;
+  OmpShared sh_;
+  OmpCoreContext base_;
+  PassParams pp_;
+  int nodeBegin_ = 0, scanEnd_ = 0;
+  bool anyTerm_ = false;
+  int flagged_ = 0;
+  std::atomic<int> stopCode_{0};
+  double secondsPerPosition_ = -1.0;  // measured by the head of the main path
+  FixedTransform fixedTransform_;
+  VariableTransform drawnTransform_{nullptr};  // each thread draws over its own source
+  NoTerms noTerms_;
+};
+
+}  // namespace
+
+int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
+                 const OmpRun &run) {
+  OmpKernel kernel(a, ls, variableTransform, progress, run);
+  return kernel.run();
 }
 
 }  // namespace zarn::detail::sim

@@ -10,6 +10,7 @@
 #include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "neighbourhood/paths.h"
+#include "nodecore/claimed_walk.hpp"
 #include "nodecore/constraint_terms.hpp"
 #include "nodecore/event_parts.hpp"
 #include "nodecore/node_core.hpp"
@@ -96,21 +97,31 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   transformSource.rotationUsage = ls.rotationUsage;
   VariableTransform drawnTransform(&transformSource);
 
-  // the main path, with the constraint terms the run uses, on the parts of its data event
+  // the main path, with the constraint terms the run uses, on the parts of its data event: the
+  // one walk of the node core on this thread alone
   auto mainPass = [&](auto &mainTerms, auto &tr, auto &eventParts) {
     using Tr = std::decay_t<decltype(tr)>;
-    for (int p = mainStartPos; p < mainLength; p++) {
-      int e;
-      if ((e = reportProgress(pm, cb, progress, p - mainStartPos, stepInv)) != 0) return e;
-      ZARNDoubleRand(seedSum(a.seedReal, p), &w.rc);
+    return runWalkAlone(&flagged, [&](int t, const WalkShared &ws) {
+      auto pass = [&](int p) {
+        if (ws.stop.load(std::memory_order_relaxed) != 0) return false;
+        if (int e = reportProgress(pm, cb, progress, p - mainStartPos, stepInv)) {
+          setStop(ws.stop, e);
+          return false;
+        }
+        if (progress.counter != nullptr) ++*progress.counter;
+        return true;
+      };
       Node nd;
-      decodeNode(cx.grid, vectorMain, p, mainPath[p], nd);
-      if ((e = simulateNode<Tr, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, set.stats, maps, &flagged,
-                                                   tr, eventParts)) != 0)
-        return e;
-      if (progress.counter != nullptr) ++*progress.counter;
-    }
-    return 0;
+      auto at = [&](int p) { return WalkEntry{nullptr, &cx.grid, mainPath[p], 0}; };
+      auto simulate = [&](int p, const WalkEntry &e, int *fl, bool) {
+        nd = Node();
+        decodeNode(cx.grid, vectorMain, p, e.entry, nd);
+        const int r = simulateNode<Tr, P::Read, P::Stats>(cx, pp, nd, w.ev, w.bounds, mainTerms, set.stats, maps, fl,
+                                                          tr, eventParts);
+        return WalkNode{r, &nd};
+      };
+      walkPath(t, mainStartPos, mainLength, a.seedReal, &w.rc, ws, OwnEntries{}, nullptr, pass, at, simulate);
+    });
   };
   OnePart onePart;
   auto runMain = [&](auto &mainTerms) {
@@ -140,30 +151,28 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
 
   // post-processing paths: one-by-one, informed neighbours only, distance terms only
   const PassParams ppp = set.postPass(a, pp);
-  // a path entry indexes the statuses; its value sits past the skipped variables
-  const size_t valueShift = (size_t)ls.nskipPath * set.nxyz;
   OutputMaps noMaps;
-  // one node of a post-processing path, re-simulated with the run's transform
-  auto postNode = [&](Node &nd, int *pathFlagged) {
-    return variableTransform
-               ? simulateNode<VariableTransform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, set.stats,
-                                                                    noMaps, pathFlagged, drawnTransform)
-               : simulateNode<FixedTransform, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, set.stats, noMaps,
-                                                                 pathFlagged, fixedTransform);
-  };
-  const int *path = a.path;
-  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
-    for (int k = a.pathStart; k < a.pathLength; k++) {
-      const int e = path[k];
-      if (!codec.resimulated(saved[e], cx.inequality)) continue;
-      ZARNDoubleRand(seedSum(P0, k), &w.rc);
-      a.simImage->var[valueShift + e] = ZARN_MISSING_VALUE;
+  // one post-processing path, re-simulated with the run's transform: the one walk again
+  auto postPath = [&](auto &tr, int P0, const int *saved, int *pathFlagged) {
+    using Tr = std::decay_t<decltype(tr)>;
+    return runWalkAlone(pathFlagged, [&](int t, const WalkShared &ws) {
+      auto pass = [&](int) { return ws.stop.load(std::memory_order_relaxed) == 0; };
       Node nd;
-      decodeNode(cx.grid, false, k, e, nd);
-      int r;
-      if ((r = postNode(nd, pathFlagged)) != 0) return r;
-    }
-    return 0;
+      auto at = [&](int k) { return WalkEntry{nullptr, &cx.grid, a.path[k], 0}; };
+      auto redone = [&](const WalkEntry &e) { return codec.resimulated(saved[e.entry], cx.inequality); };
+      auto simulate = [&](int k, const WalkEntry &e, int *fl, bool) {
+        nd = Node();
+        decodeNode(cx.grid, false, k, e.entry, nd);
+        const int r =
+            simulateNode<Tr, P::Read, P::Stats>(cx, ppp, nd, w.ev, w.bounds, noTerms, set.stats, noMaps, fl, tr);
+        return WalkNode{r, &nd};
+      };
+      walkPath(t, a.pathStart, a.pathLength, P0, &w.rc, ws, redoEntries<false>(redone), nullptr, pass, at, simulate);
+    });
+  };
+  auto runPath = [&](int P0, const int *saved, int *pathFlagged) {
+    return variableTransform ? postPath(drawnTransform, P0, saved, pathFlagged)
+                             : postPath(fixedTransform, P0, saved, pathFlagged);
   };
   return runPostPaths(a, set, cx, &w.rc, w.statusCopy.get(), flagged, [](int, int, bool) {}, runPath);
 }

@@ -201,6 +201,7 @@ struct LevelsWorker : ThreadWorkBase {
   PartsDrawnTransform drawnTransform{&source, &parts};
   const int *const *tiMaps = nullptr;  // the composed training-image maps of the levels
   NoTerms noTerms;
+  const int *heldBy = nullptr;  // the claim word a node put off met, read through every level
 
   // Allocates the work space for the levels lw (their events sized by their set-ups), with
   // statistics of its own when own; 0, an allocation code or -1000.
@@ -243,6 +244,7 @@ struct LevelsWorker : ThreadWorkBase {
       // the threaded walk reads every level through its claims
       cx[l].claims = claims != nullptr ? claims + l : nullptr;
       cx[l].warnInRegion = inRegion;
+      cx[l].heldBy = claims != nullptr ? &heldBy : nullptr;
       if (!ownStats) stats[l].s = lw[l].set.stats;
     }
     int *at = intWork.get();
@@ -298,9 +300,9 @@ struct LevelClaims {
   WorkArray<real> postValue;
 };
 
-}  // namespace
-
-int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args) {
+// Checks, in one pass before anything is allocated, the arguments of an all-levels simulator and
+// what would make the walk run off a path, write past an event or draw for ever: 0 or a code.
+int checkAllLevelArgs(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args) {
   if (args.simInput == nullptr) return -kErrSimInputNull;
   if (int e = threaded ? threadCountCode(nth) : 0) return e;
   if (int e = drawnRangeCode(variableTransform, args.simInput->homothetyUsage, args.simInput->rotationUsage)) return e;
@@ -337,347 +339,423 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
                args.postProcessingNneighboringNode == nullptr || args.postProcessingNeighboringNodeDensity == nullptr))
     return -kErrMemoryNotAllocated;
 
-  // One pass over what would make the walk run off a path, write past an event or draw for
-  // ever, before anything is allocated.
-  {
-    int err;
-    std::unique_ptr<int[]> count(new (std::nothrow) int[(size_t)nlevel * 2]);
-    if (!count) return -kErrMemoryAllocationMalloc;
-    if (int e = aborted(args.progressMonitor)) return e;
-    int *nentry = count.get() + nlevel;
-    for (int l = 0; l < nlevel; l++) {
-      const ZARN_IMAGE *img = args.simImage[l];
-      if (img == nullptr || img->grid == nullptr || img->var == nullptr || args.trainImage[l] == nullptr)
-        return -kErrMemoryNotAllocated;
-      nentry[l] = img->nvar * img->grid->nxyz;
-    }
-    // the one-by-one family serves the main path, or else only the post-processing paths
-    if ((!vectorMain || post) && !sequenceMatches(nlevel, args.nlevelSequence, args.levelSequence, args.pathLength,
-                                                  args.path, args.pathStart, nentry, count.get()))
-      return -kErrPyramidInvalidLevelSequenceSimulation;
-    if (vectorMain) {
-      for (int l = 0; l < nlevel; l++) nentry[l] = args.simImage[l]->grid->nxyz;
-      if (!sequenceMatches(nlevel, args.nlevelSequenceVector, args.levelSequenceVector, args.vectorPathLength,
-                           args.vectorPath, args.vectorPathStart, nentry, count.get()))
-        return -kErrPyramidInvalidLevelSequenceSimulation;
-    }
-    err = 0;
-    for (int l = 0; l < nlevel && err == 0; l++) {
-      const ZARN_IMAGE *img = args.simImage[l];
-      const int nvar = img->nvar;
-      if (args.nneighboringNode[l] == nullptr || (post && args.postProcessingNneighboringNode[l] == nullptr) ||
-          args.tiMissingCount[l] == nullptr)
-        return -kErrMemoryNotAllocated;
-      for (int v = 0; v < nvar; v++) {
-        if (args.nneighboringNode[l][v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
-        if (post && args.postProcessingNneighboringNode[l][v] < 1) return -kErrPostProcessingInvalidMaximalNumberSmall;
-      }
-      // a level with values to simulate draws from its training images
-      const bool oneByOne = args.pathLength[l] > args.pathStart[l] && (!vectorMain || post);
-      const bool byNode = vectorMain && args.vectorPathLength[l] > args.vectorPathStart[l];
-      for (int t = 0; t < nti; t++) {
-        const ZARN_IMAGE &T = args.trainImage[l][t];
-        if (T.grid == nullptr || T.var == nullptr || T.nvar != nvar || args.tiMissingCount[l][t] == nullptr)
-          return -kErrMemoryNotAllocated;
-        for (int v = 0; v < nvar && (oneByOne || byNode); v++)
-          if (args.tiMissingCount[l][t][v] >= T.grid->nxyz) return -kErrPyramidInvalidTrainingImageNoInformed;
-        if (byNode && (args.tiNodeMissingCount[l] == nullptr || args.tiNodeMissingCount[l][t] >= T.grid->nxyz))
-          return args.tiNodeMissingCount[l] == nullptr ? -kErrMemoryNotAllocated
-                                                       : -kErrPyramidInvalidTrainingImageNoNode;
-      }
-    }
-  }
-
-  // the levels as parts of the node core
-  std::unique_ptr<LevelWork[]> lw(new (std::nothrow) LevelWork[nlevel]);
-  std::unique_ptr<PassParams[]> pp(new (std::nothrow) PassParams[nlevel]);
-  if (!lw || !pp) return -kErrMemoryAllocationMalloc;
-  if (int e = aborted(args.progressMonitor)) return e;
-  // the scan limits of a level hold one row per training image: none is an empty array
-  if (nti < 1) return -kErrTryAllocateMemory2DSize;
   int err;
-
-  int maxNvar = 1;
-  for (int l = 0; l < nlevel; l++) {
-    LevelWork &w = lw[l];
-    KernelArgs &a = w.a;
-    ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_SHARED);
-    ZARN_COPY_ARGS_AT(a, args, l, ZARN_LEVEL_ALL_OWN);
-    // the output maps and the inequality data are level 0's
-    if (l == 0) {
-      ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_MAPS);
-      ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_INEQUALITY);
-    }
-    // a drawn transform maps every lag itself
-    if (variableTransform) a.neighborOffsetTI = nullptr;
-
-    LevelSettings &ls = w.ls;
-    ls = settingsOf(*args.simInput);
-    ZARN_COPY_ARGS_AT(ls, args, l, ZARN_LEVEL_ALL_SETTINGS);
-    ls.blockData = nullptr;
-    // Every level's event is gathered in every post-processing path, whatever the level's own
-    // budget: each level sizes its event and keeps a snapshot whenever any level post-processes.
-    ls.npostProcessingPathMax = npostMax;
-    w.budget = args.npostProcessingPathMax[l];
-    ls.flagRule = l == 0 ? FlagCodec::kAllLevels : FlagCodec::kCoarseLevel;
-    if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
-    if (a.simImage->nvar > maxNvar) maxNvar = a.simImage->nvar;
-  }
-
-  for (int l = 0; l < nlevel; l++) {
-    LevelWork &w = lw[l];
-    KernelSetup &set = w.set;
-    set.begin(w.a, w.ls);
-    if ((err = set.alloc(w.a)) != 0) return err;
-    if (post && (err = w.saved.allocCount(set.nstatus)) != 0) return err;
-    if (int e = aborted(args.progressMonitor)) return e;
-    if ((err = set.fill(w.a, variableTransform, w.proto)) != 0) return err;
-  }
-
-  // the work space of every thread: one for the serial walk
-  const int nworker = threaded ? nth : 1;
-  std::unique_ptr<LevelsWorker[]> worker(new (std::nothrow) LevelsWorker[nworker]);
-  if (!worker) return -kErrMemoryAllocationMalloc;
+  std::unique_ptr<int[]> count(new (std::nothrow) int[(size_t)nlevel * 2]);
+  if (!count) return -kErrMemoryAllocationMalloc;
   if (int e = aborted(args.progressMonitor)) return e;
-  for (int t = 0; t < nworker; t++)
-    if ((err = worker[t].alloc(lw.get(), nlevel, maxNvar, threaded && args.report != nullptr, args.progressMonitor)) !=
-        0)
-      return err;
+  int *nentry = count.get() + nlevel;
+  for (int l = 0; l < nlevel; l++) {
+    const ZARN_IMAGE *img = args.simImage[l];
+    if (img == nullptr || img->grid == nullptr || img->var == nullptr || args.trainImage[l] == nullptr)
+      return -kErrMemoryNotAllocated;
+    nentry[l] = img->nvar * img->grid->nxyz;
+  }
+  // the one-by-one family serves the main path, or else only the post-processing paths
+  if ((!vectorMain || post) && !sequenceMatches(nlevel, args.nlevelSequence, args.levelSequence, args.pathLength,
+                                                args.path, args.pathStart, nentry, count.get()))
+    return -kErrPyramidInvalidLevelSequenceSimulation;
+  if (vectorMain) {
+    for (int l = 0; l < nlevel; l++) nentry[l] = args.simImage[l]->grid->nxyz;
+    if (!sequenceMatches(nlevel, args.nlevelSequenceVector, args.levelSequenceVector, args.vectorPathLength,
+                         args.vectorPath, args.vectorPathStart, nentry, count.get()))
+      return -kErrPyramidInvalidLevelSequenceSimulation;
+  }
+  err = 0;
+  for (int l = 0; l < nlevel && err == 0; l++) {
+    const ZARN_IMAGE *img = args.simImage[l];
+    const int nvar = img->nvar;
+    if (args.nneighboringNode[l] == nullptr || (post && args.postProcessingNneighboringNode[l] == nullptr) ||
+        args.tiMissingCount[l] == nullptr)
+      return -kErrMemoryNotAllocated;
+    for (int v = 0; v < nvar; v++) {
+      if (args.nneighboringNode[l][v] < 1) return -kErrInvalidMaximalNumberNeighboringNodesSmall;
+      if (post && args.postProcessingNneighboringNode[l][v] < 1) return -kErrPostProcessingInvalidMaximalNumberSmall;
+    }
+    // a level with values to simulate draws from its training images
+    const bool oneByOne = args.pathLength[l] > args.pathStart[l] && (!vectorMain || post);
+    const bool byNode = vectorMain && args.vectorPathLength[l] > args.vectorPathStart[l];
+    for (int t = 0; t < nti; t++) {
+      const ZARN_IMAGE &T = args.trainImage[l][t];
+      if (T.grid == nullptr || T.var == nullptr || T.nvar != nvar || args.tiMissingCount[l][t] == nullptr)
+        return -kErrMemoryNotAllocated;
+      for (int v = 0; v < nvar && (oneByOne || byNode); v++)
+        if (args.tiMissingCount[l][t][v] >= T.grid->nxyz) return -kErrPyramidInvalidTrainingImageNoInformed;
+      if (byNode && (args.tiNodeMissingCount[l] == nullptr || args.tiNodeMissingCount[l][t] >= T.grid->nxyz))
+        return args.tiNodeMissingCount[l] == nullptr ? -kErrMemoryNotAllocated
+                                                     : -kErrPyramidInvalidTrainingImageNoNode;
+    }
+  }
+  return 0;
+}
 
-  // the threaded walk: per level its claims, positions and values at the start of a
-  // post-processing path; per thread its level cursors, each row on cache lines of its own;
-  // with a args.report, the training image and error of the node at each position
-  std::unique_ptr<LevelClaims[]> claims;
-  std::unique_ptr<GridClaims[]> shared;
-  WorkArray<int> cursorRows;
-  PositionRecord rec;
-  const int cursorStride = threaded ? ((nlevel + 15) / 16 + 1) * 16 : nlevel;
-  const int nseqMain = vectorMain ? args.nlevelSequenceVector : args.nlevelSequence;
-  const int npositions = nseqMain > args.nlevelSequence ? nseqMain : args.nlevelSequence;
-  if (threaded) {
-    claims.reset(new (std::nothrow) LevelClaims[nlevel]);
-    shared.reset(new (std::nothrow) GridClaims[nlevel]);
-    if (!claims || !shared) return -kErrMemoryAllocationMalloc;
+
+// The statistics of the threads of a region, merged into those of the levels.
+struct LevelStats {
+  LevelsWorker *worker;
+  LevelWork *lw;
+  PassStats &threadStats(int t, int l) const { return worker[t].stats[l].s; }
+  PassStats &stats(int l) const { return lw[l].set.stats; }
+  const TiView *ti(int l) const { return lw[l].set.ti.get(); }
+};
+
+// One call of an all-levels simulator, in the steps it runs: the levels set up as parts of the
+// node core, the work space of the walkers, the claims of the threaded walk, the maps between
+// the levels, the main level sequence and the post-processing paths. Serial or threaded, every
+// sequence is the one walk of the node core.
+class AllLevelsRun {
+ public:
+  AllLevelsRun(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args, PositionHook claimedHook)
+      : variableTransform_(variableTransform), threaded_(threaded), nth_(nth), args_(args), claimedHook_(claimedHook),
+        pm_(args.progressMonitor), nlevel_(args.simInput->pyramidGeneralParameters->npyramidLevel + 1),
+        nti_(args.simInput->ntrainImage),
+        vectorMain_(args.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR),
+        nworker_(threaded ? nth : 1), tally_(threadTally(LevelStats{nullptr, nullptr}, rec_, nlevel_, nti_)) {
+    for (int l = 0; l < nlevel_; l++)
+      if (args.npostProcessingPathMax[l] > npostMax_) npostMax_ = args.npostProcessingPathMax[l];
+    nseq_ = vectorMain_ ? args.nlevelSequenceVector : args.nlevelSequence;
+    seq_ = vectorMain_ ? args.levelSequenceVector : args.levelSequence;
+  }
+
+  int run() {
+    int err;
+    if ((err = setUpLevels()) != 0 || (err = allocWorkers()) != 0 || (err = allocClaims()) != 0 ||
+        (err = wireWorkers()) != 0 || (err = mainPath()) != 0)
+      return err;
+    return npostMax_ > 0 ? postPaths() : 0;
+  }
+
+ private:
+  // The levels as parts of the node core: their arguments, settings and set-ups.
+  int setUpLevels() {
+    const AllLevelArgs &args = args_;
+    const int nlevel = nlevel_;
+    const bool variableTransform = variableTransform_, post = npostMax_ > 0;
+    const int npostMax = npostMax_;
+    lw_.reset(new (std::nothrow) LevelWork[nlevel]);
+    pp_.reset(new (std::nothrow) PassParams[nlevel]);
+    if (!lw_ || !pp_) return -kErrMemoryAllocationMalloc;
+    if (int e = aborted(pm_)) return e;
+    // the scan limits of a level hold one row per training image: none is an empty array
+    if (nti_ < 1) return -kErrTryAllocateMemory2DSize;
+    int err;
+    LevelWork *lw = lw_.get();
     for (int l = 0; l < nlevel; l++) {
-      const KernelSetup &set = lw[l].set;
-      LevelClaims &c = claims[l];
+      LevelWork &w = lw[l];
+      KernelArgs &a = w.a;
+      ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_SHARED);
+      ZARN_COPY_ARGS_AT(a, args, l, ZARN_LEVEL_ALL_OWN);
+      // the output maps and the inequality data are level 0's
+      if (l == 0) {
+        ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_MAPS);
+        ZARN_COPY_ARGS(a, args, ZARN_LEVEL_ALL_INEQUALITY);
+      }
+      // a drawn transform maps every lag itself
+      if (variableTransform) a.neighborOffsetTI = nullptr;
+
+      LevelSettings &ls = w.ls;
+      ls = settingsOf(*args.simInput);
+      ZARN_COPY_ARGS_AT(ls, args, l, ZARN_LEVEL_ALL_SETTINGS);
+      ls.blockData = nullptr;
+      // Every level's event is gathered in every post-processing path, whatever the level's own
+      // budget: each level sizes its event and keeps a snapshot whenever any level post-processes.
+      ls.npostProcessingPathMax = npostMax;
+      w.budget = args.npostProcessingPathMax[l];
+      ls.flagRule = l == 0 ? FlagCodec::kAllLevels : FlagCodec::kCoarseLevel;
+      if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
+      if (a.simImage->nvar > maxNvar_) maxNvar_ = a.simImage->nvar;
+    }
+
+    for (int l = 0; l < nlevel; l++) {
+      LevelWork &w = lw[l];
+      KernelSetup &set = w.set;
+      set.begin(w.a, w.ls);
+      if ((err = set.alloc(w.a)) != 0) return err;
+      if (post && (err = w.saved.allocCount(set.nstatus)) != 0) return err;
+      if (int e = aborted(pm_)) return e;
+      if ((err = set.fill(w.a, variableTransform, w.proto)) != 0) return err;
+    }
+    return 0;
+  }
+
+  // The work space of every thread (one for the serial walk), the entry of every sequence
+  // position and the frame's cursors and node totals of the levels.
+  int allocWorkers() {
+    worker_.reset(new (std::nothrow) LevelsWorker[nworker_]);
+    if (!worker_) return -kErrMemoryAllocationMalloc;
+    if (int e = aborted(pm_)) return e;
+    int err;
+    for (int t = 0; t < nworker_; t++)
+      if ((err = worker_[t].alloc(lw_.get(), nlevel_, maxNvar_, threaded_ && args_.report != nullptr, pm_)) != 0)
+        return err;
+    tally_.access = LevelStats{worker_.get(), lw_.get()};
+    const int npositions = nseq_ > args_.nlevelSequence ? nseq_ : args_.nlevelSequence;
+    if ((err = seqEntry_.allocCount(npositions > 0 ? npositions : 1)) != 0 ||
+        (err = levelInts_.allocCount((int64_t)nlevel_ * 2)) != 0)
+      return err;
+    cursor_ = levelInts_.get();
+    nodeTotal_ = levelInts_.get() + nlevel_;
+    return aborted(pm_);
+  }
+
+  // The threaded walk: per level its claims, positions and values at the start of a
+  // post-processing path, the board of the nodes put off on the main path and, with a report,
+  // the training image and error of the node at each position.
+  int allocClaims() {
+    if (!threaded_) return 0;
+    const bool post = npostMax_ > 0;
+    int err;
+    claims_.reset(new (std::nothrow) LevelClaims[nlevel_]);
+    shared_.reset(new (std::nothrow) GridClaims[nlevel_]);
+    if (!claims_ || !shared_) return -kErrMemoryAllocationMalloc;
+    for (int l = 0; l < nlevel_; l++) {
+      const KernelSetup &set = lw_[l].set;
+      LevelClaims &c = claims_[l];
       if ((err = c.claim.allocCount(set.nstatus)) != 0 || (err = c.position.allocCount(set.nstatus)) != 0 ||
-          (vectorMain && (err = c.nodeClaim.allocCount(set.nxyz)) != 0) ||
+          (vectorMain_ && (err = c.nodeClaim.allocCount(set.nxyz)) != 0) ||
           (post && (err = c.postValue.allocCount(set.nstatus)) != 0))
         return err;
-      GridClaims &s = shared[l];
+      GridClaims &s = shared_[l];
       s.claim = c.claim.get();
       s.vectorClaim = c.nodeClaim.get();
       s.pathPosition = c.position.get();
       s.postValue = c.postValue.get();
     }
-    if (int e = aborted(args.progressMonitor)) return e;
-    rec.on = args.report != nullptr;
-    if (rec.on && npositions > 0 && (err = rec.alloc(npositions)) != 0) return err;
-  }
-  if ((err = cursorRows.allocCount((int64_t)nworker * cursorStride + nlevel)) != 0) return err;
-  if (int e = aborted(args.progressMonitor)) return e;
-  // the frame's own cursors and the levels' node totals
-  int *cursor = cursorRows.get();
-  int *nodeTotal = cursorRows.get() + (int64_t)nworker * cursorStride;
-  auto cursorRow = [&](int t) { return cursorRows.get() + (int64_t)t * cursorStride; };
-
-  WorkArray<int> mapBlock;
-  WorkArray<const int *> mapTable;
-  WorkArray<int> order;
-  if ((err = composeLevelMaps(nlevel, nti, args.trainImage, args.tiFineToCoarse, args.tiCoarseToFine, mapBlock,
-                              mapTable)) != 0 ||
-      (err = order.allocCount(nlevel)) != 0)
-    return err;
-  if (int e = aborted(args.progressMonitor)) return e;
-  LevelMaps lm;
-  lm.nlevel = nlevel;
-  lm.composed = mapTable.get();
-  lm.shift[0] = args.tiShiftX;
-  lm.shift[1] = args.tiShiftY;
-  lm.shift[2] = args.tiShiftZ;
-  lm.factor[0] = pgp->kx;
-  lm.factor[1] = pgp->ky;
-  lm.factor[2] = pgp->kz;
-  // parts are gathered and scored from the coarsest level down
-  for (int q = 0; q < nlevel; q++) order[q] = nlevel - 1 - q;
-  GridMaps gridMaps;
-  gridMaps.toCoarser = args.simFineToCoarse;
-  gridMaps.toFiner = args.simCoarseToFine;
-  for (int t = 0; t < nworker; t++)
-    worker[t].wire(lw.get(), nlevel, &lm, &gridMaps, pp.get(), order.get(), args.simInput, shared.get(), threaded);
-  ZARN_RANDCONTEXT *const rc = &worker[0].rc;
-
-  // set-up of the main path
-  const clock_t mainClock = clock();
-  const int *seq = vectorMain ? args.levelSequenceVector : args.levelSequence;
-  const int nseq = nseqMain;
-  for (int l = 0; l < nlevel; l++) {
-    LevelWork &w = lw[l];
-    pp[l] = w.set.mainPass(w.a);
-    cursor[l] = w.set.mainStart;
-    nodeTotal[l] = w.set.nodeCount;
-    const CoreContext &c = w.proto;
-    if (!threaded) {
-      int *status = args.nodeStatus[l];
-      for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
-      continue;
+    if (int e = aborted(pm_)) return e;
+    if (nth_ > 1) {
+      const int64_t nslot = (int64_t)nth_ * kMostPutOff;
+      if ((err = putOffPos_.allocCount(nslot)) != 0 || (err = putOffHeld_.allocCount(nslot)) != 0) return err;
+      for (int64_t k = 0; k < nslot; k++) {
+        putOffPos_[k] = -1;
+        putOffHeld_[k] = nullptr;
+      }
+      board_ = PutOffBoard{putOffPos_.get(), putOffHeld_.get(), nth_};
     }
-    GridClaims &s = shared[l];
-    setUpClaims(c.grid, c.inequality, s.claim, s.vectorClaim, s.pathPosition, vectorMain, w.set.mainPath,
-                w.set.mainLength, w.set.mainStart, nth);
-    // an entry before the first position to simulate is read as it is, never waited for
-    if (!vectorMain)
-      for (int k = 0; k < w.set.mainStart; k++) s.pathPosition[w.set.mainPath[k]] = -1;
+    rec_.on = args_.report != nullptr;
+    const int npositions = nseq_ > args_.nlevelSequence ? nseq_ : args_.nlevelSequence;
+    if (rec_.on && npositions > 0 && (err = rec_.alloc(npositions)) != 0) return err;
+    return aborted(pm_);
   }
-  if (threaded) {
-    // the position of every entry (every simulated variable of a node) in the sequence
-    for (int pos = 0; pos < nseq; pos++) {
-      const int l = seq[pos];
-      const int e = lw[l].set.mainPath[cursor[l]++];
-      const SimGridView &g = lw[l].proto.grid;
-      if (!vectorMain) {
-        shared[l].pathPosition[e] = pos;
+
+  // The training-image maps composed between the levels, the grid maps, the gathering order
+  // and every worker's contexts and parts.
+  int wireWorkers() {
+    const AllLevelArgs &args = args_;
+    const int nlevel = nlevel_;
+    int err;
+    if ((err = composeLevelMaps(nlevel, nti_, args.trainImage, args.tiFineToCoarse, args.tiCoarseToFine, mapBlock_,
+                                mapTable_)) != 0 ||
+        (err = order_.allocCount(nlevel)) != 0)
+      return err;
+    if (int e = aborted(pm_)) return e;
+    const ZARN_PYRAMIDGENERALPARAMETERS *pgp = args.simInput->pyramidGeneralParameters;
+    lm_.nlevel = nlevel;
+    lm_.composed = mapTable_.get();
+    lm_.shift[0] = args.tiShiftX;
+    lm_.shift[1] = args.tiShiftY;
+    lm_.shift[2] = args.tiShiftZ;
+    lm_.factor[0] = pgp->kx;
+    lm_.factor[1] = pgp->ky;
+    lm_.factor[2] = pgp->kz;
+    // parts are gathered and scored from the coarsest level down
+    for (int q = 0; q < nlevel; q++) order_[q] = nlevel - 1 - q;
+    gridMaps_.toCoarser = args.simFineToCoarse;
+    gridMaps_.toFiner = args.simCoarseToFine;
+    for (int t = 0; t < nworker_; t++)
+      worker_[t].wire(lw_.get(), nlevel, &lm_, &gridMaps_, pp_.get(), order_.get(), args.simInput, shared_.get(),
+                      threaded_);
+    return 0;
+  }
+
+  // Sets up the main path: the pass of every level, its statuses (serial) or claims (threaded),
+  // the entry of every sequence position and, threaded, the position of every entry.
+  void setUpMain() {
+    for (int l = 0; l < nlevel_; l++) {
+      LevelWork &w = lw_[l];
+      pp_[l] = w.set.mainPass(w.a);
+      cursor_[l] = w.set.mainStart;
+      nodeTotal_[l] = w.set.nodeCount;
+      const CoreContext &c = w.proto;
+      if (!threaded_) {
+        int *status = args_.nodeStatus[l];
+        for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
+        continue;
+      }
+      GridClaims &s = shared_[l];
+      setUpClaims(c.grid, c.inequality, s.claim, s.vectorClaim, s.pathPosition, vectorMain_, w.set.mainPath,
+                  w.set.mainLength, w.set.mainStart, nth_);
+      // an entry before the first position to simulate is read as it is, never waited for
+      if (!vectorMain_)
+        for (int k = 0; k < w.set.mainStart; k++) s.pathPosition[w.set.mainPath[k]] = -1;
+    }
+    for (int pos = 0; pos < nseq_; pos++) {
+      const int l = seq_[pos];
+      const int e = lw_[l].set.mainPath[cursor_[l]++];
+      seqEntry_[pos] = e;
+      if (!threaded_) continue;
+      // the position of every entry (every simulated variable of a node) in the sequence
+      const SimGridView &g = lw_[l].proto.grid;
+      if (!vectorMain_) {
+        shared_[l].pathPosition[e] = pos;
         continue;
       }
       for (int v = g.nskipPath; v < g.nvar; v++)
-        if (g.status[g.statusIndex(v, e)] != 0) shared[l].pathPosition[g.statusIndex(v, e)] = pos;
-    }
-    for (int l = 0; l < nlevel; l++) cursor[l] = lw[l].set.mainStart;
-  }
-  int flagged = 0;
-  const OutputMaps &levelZeroMaps = lw[0].set.maps;
-  const OutputMaps noMaps;
-
-  auto mapsOf = [&](int l) -> const OutputMaps & { return l == 0 ? levelZeroMaps : noMaps; };
-
-  // the statistics of the threads of a region, merged into those of the levels
-  struct LevelStats {
-    LevelsWorker *worker;
-    LevelWork *lw;
-    PassStats &threadStats(int t, int l) const { return worker[t].stats[l].s; }
-    PassStats &stats(int l) const { return lw[l].set.stats; }
-    const TiView *ti(int l) const { return lw[l].set.ti.get(); }
-  };
-  auto tally = threadTally(LevelStats{worker.get(), lw.get()}, rec, nlevel, nti);
-
-  // the walk of the level sequence
-  const int nreal = args.progressMonitor->nrealization > 0 ? args.progressMonitor->nrealization : 1;
-  auto percentAt = [&](int pos) {
-    return (int)(100.0 * (args.progressMonitor->currentRealization + (double)pos / (double)nseq) / nreal);
-  };
-  if (!threaded) {
-    LevelsWorker &w = worker[0];
-    for (int pos = 0; pos < nseq; pos++) {
-      int r;
-      if (progressStep(args.progressMonitor, args.progressCallback, percentAt(pos), &r)) {
-        if (r != 0) return r;
-        if (int e = aborted(args.progressMonitor)) return e;
-      }
-      const int l = seq[pos];
-      const int e = lw[l].set.mainPath[cursor[l]];
-      ZARNDoubleRand(seedSum(args.seedReal, pos), rc);
-      if ((err = w.simulate<PlainRead>(variableTransform, l, pos, e, vectorMain, mapsOf(l), &flagged)) != 0)
-        return err;
-      cursor[l]++;
+        if (g.status[g.statusIndex(v, e)] != 0) shared_[l].pathPosition[g.statusIndex(v, e)] = pos;
     }
   }
-  std::atomic<int> stopCode{0};
-  if (threaded && nseq > 0) {
-    // every thread walks the whole sequence and simulates the positions it claims; thread 0
-    // counts the progress
-    auto levelAt = [&](int pos) { return seq[pos]; };
-    runWalkRegion(nth, 0, nseq, tally, levelAt, stopCode, &flagged, [&](int t, const WalkShared &ws) {
-      LevelsWorker &w = worker[t];
-      int *cur = cursorRow(t);
-      for (int l = 0; l < nlevel; l++) cur[l] = lw[l].set.mainStart;
+
+  // The path entry of sequence position pos of seq, as worker w sees it.
+  WalkEntry entryAt(const LevelsWorker &w, const int *seq, int pos) const {
+    const int l = seq[pos];
+    return WalkEntry{threaded_ ? &shared_[l] : nullptr, &w.cx[l].grid, seqEntry_[pos], l};
+  }
+
+  // Worker w's node of entry e at position pos, its neighbours read through Read.
+  template <class Read>
+  WalkNode levelNode(LevelsWorker &w, int pos, const WalkEntry &e, int *fl, bool vector, const OutputMaps &maps) {
+    const int r = w.simulate<Read>(variableTransform_, e.part, pos, e.entry, vector, maps, fl);
+    return WalkNode{r, &w.nd[e.part]};
+  }
+
+  const OutputMaps &mapsOf(int l) const { return l == 0 ? lw_[0].set.maps : noMaps_; }
+
+  int percentAt(int pos) const {
+    const int nreal = pm_->nrealization > 0 ? pm_->nrealization : 1;
+    return (int)(100.0 * (pm_->currentRealization + (double)pos / (double)nseq_) / nreal);
+  }
+
+  // The main level sequence and its report.
+  int mainPath() {
+    const clock_t mainClock = clock();
+    setUpMain();
+    if (!threaded_) {
+      if (int e = walkMainAlone()) return e;
+    } else if (nseq_ > 0) {
+      walkMainThreaded();
+      if (int e = stopCode_.load()) return e;
+      if (int e = aborted(pm_)) return e;
+    }
+    if (args_.report != nullptr) writeLevels(true, flagged_, (double)(clock() - mainClock) / CLOCKS_PER_SEC);
+    return 0;
+  }
+
+  // The main sequence on this thread alone: the callback and the job looked at whenever the
+  // percentage grows.
+  int walkMainAlone() {
+    LevelsWorker &w = worker_[0];
+    return runWalkAlone(&flagged_, [&](int t, const WalkShared &ws) {
       auto pass = [&](int pos) {
-        if (t == 0) progressInRegion(args.progressMonitor, args.progressCallback, percentAt(pos), stopCode);
-        return stopCode.load(std::memory_order_relaxed) == 0;
-      };
-      auto at = [&](int pos) {
-        const int l = seq[pos];
-        return WalkEntry{&shared[l], &w.cx[l].grid, lw[l].set.mainPath[cur[l]++], l};
-      };
-      auto simulate = [&](int pos, const WalkEntry &e, int *fl) {
-        const int r = w.simulate<ClaimRead>(variableTransform, e.part, pos, e.entry, vectorMain, mapsOf(e.part), fl);
-        return WalkNode{r, &w.nd[e.part]};
-      };
-      walkClaimedPath(t, 0, nseq, args.seedReal, vectorMain, &w.rc, ws, pass, at, simulate);
-    });
-    if ((err = stopCode.load()) != 0) return err;
-    if (int e = aborted(args.progressMonitor)) return e;
-  }
-  auto writeLevels = [&](bool mainPath, int count, double cpu) {
-    for (int l = 0; l < nlevel; l++)
-      writeLevelPassStats(args.report, l, lw[l].set.stats, lw[l].set.ti.get(), nti, nodeTotal[l], count, cpu, mainPath);
-  };
-  if (args.report != nullptr) writeLevels(true, flagged, (double)(clock() - mainClock) / CLOCKS_PER_SEC);
-  if (!post) return 0;
-
-  // post-processing paths: one-by-one paths and sequence, informed neighbours only; a training
-  // image that is the simulation grid is scanned by one thread, which alone writes it
-  const int postThreads = args.simGridAsTiAnyFlag ? 1 : nth;
-  int64_t prev = 1;
-  for (int l = 0; l < nlevel; l++) {
-    LevelWork &w = lw[l];
-    pp[l] = w.set.postPass(w.a, pp[l]);
-    nodeTotal[l] = args.pathLength[l] - args.pathStart[l];
-    prev += (int64_t)args.simImage[l]->nvar * args.simImage[l]->grid->nxyz;
-    if (threaded) shared[l].post = true;
-  }
-  // every level's path from its first position to simulate, then the sequence, sorted first so
-  // that its order depends on the random stream alone
-  auto shuffle = [&](ZARN_RANDCONTEXT *r) {
-    int e;
-    for (int l = 0; l < nlevel; l++) {
-      const int n = args.pathLength[l] - args.pathStart[l];
-      if ((e = ZARNPathRandom(n, args.path[l] + args.pathStart[l], r)) != 0) return e;
-      if (int e = aborted(args.progressMonitor)) return e;
-    }
-    if (args.nlevelSequence > 0) qsort(args.levelSequence, (size_t)args.nlevelSequence, sizeof(int), ZARNCmpInt);
-    if ((e = ZARNPathRandom(args.nlevelSequence, args.levelSequence, r)) != 0) return e;
-    return aborted(args.progressMonitor);
-  };
-  int npath = 0;
-  auto begin = [&](int p) {
-    npath = p;
-    for (int l = 0; l < nlevel; l++) {
-      cursor[l] = args.pathStart[l];
-      int *status = args.nodeStatus[l];
-      memcpy(lw[l].saved.get(), status, sizeof(int) * (size_t)lw[l].set.nstatus);
-      const CoreContext &c = lw[l].proto;
-      for (int k = args.pathStart[l]; k < args.pathLength[l]; k++) {
-        const int e = args.path[l][k];
-        status[e] = c.grid.codec.normalised(status[e], c.inequality);
-      }
-      lw[l].set.restartStats(lw[l].a);
-    }
-  };
-  // an entry is redone when it was flagged as the path began and its level has paths left
-  auto redone = [&](int l, int e) {
-    return npath < lw[l].budget && lw[l].proto.grid.codec.resimulated(lw[l].saved[e], lw[l].proto.inequality);
-  };
-  auto run = [&](int, int P0, int *pathFlagged) {
-    if (!threaded) {
-      LevelsWorker &w = worker[0];
-      for (int pos = 0; pos < args.nlevelSequence; pos++) {
-        const int l = args.levelSequence[pos];
-        const int e = args.path[l][cursor[l]++];
-        if (!redone(l, e)) continue;
-        ZARNDoubleRand(seedSum(P0, pos), rc);
-        args.simImage[l]->var[e] = ZARN_MISSING_VALUE;
+        if (ws.stop.load(std::memory_order_relaxed) != 0) return false;
         int r;
-        if ((r = w.simulate<PlainRead>(variableTransform, l, pos, e, false, noMaps, pathFlagged)) != 0) return r;
-      }
-      return 0;
+        if (progressStep(pm_, args_.progressCallback, percentAt(pos), &r)) {
+          if (r == 0) r = aborted(pm_);
+          if (r != 0) {
+            setStop(ws.stop, r);
+            return false;
+          }
+        }
+        return true;
+      };
+      auto at = [&](int pos) { return entryAt(w, seq_, pos); };
+      auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool) {
+        return levelNode<PlainRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
+      };
+      walkPath(t, 0, nseq_, args_.seedReal, &w.rc, ws, OwnEntries{}, nullptr, pass, at, simulate);
+    });
+  }
+
+  // The main sequence walked by every thread, each simulating the positions it claims and
+  // putting off (on the board) a node whose earlier neighbour is not done; thread 0 counts the
+  // progress.
+  void walkMainThreaded() {
+    const PathEntries entries{vectorMain_};
+    const PutOffBoard *board = board_.pos != nullptr ? &board_ : nullptr;
+    auto levelAt = [&](int pos) { return seq_[pos]; };
+    runWalkRegion(nth_, 0, nseq_, tally_, levelAt, stopCode_, &flagged_, claimedHook_,
+                  [&](int t, const WalkShared &ws) {
+                    LevelsWorker &w = worker_[t];
+                    auto pass = [&](int pos) {
+                      if (t == 0) progressInRegion(pm_, args_.progressCallback, percentAt(pos), stopCode_);
+                      return stopCode_.load(std::memory_order_relaxed) == 0;
+                    };
+                    auto at = [&](int pos) { return entryAt(w, seq_, pos); };
+                    auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool mayPutOff) {
+                      if (!mayPutOff) return levelNode<ClaimRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
+                      w.heldBy = nullptr;
+                      WalkNode r = levelNode<AheadRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
+                      r.heldBy = w.heldBy;
+                      return r;
+                    };
+                    walkPath(t, 0, nseq_, args_.seedReal, &w.rc, ws, entries, board, pass, at, simulate);
+                  });
+  }
+
+  void writeLevels(bool mainPath, int count, double cpu) {
+    for (int l = 0; l < nlevel_; l++)
+      writeLevelPassStats(args_.report, l, lw_[l].set.stats, lw_[l].set.ti.get(), nti_, nodeTotal_[l], count, cpu,
+                          mainPath);
+  }
+
+  // An entry is redone when it was flagged as the path began and its level has paths left.
+  bool redone(int l, int e) const {
+    return npath_ < lw_[l].budget && lw_[l].proto.grid.codec.resimulated(lw_[l].saved[e], lw_[l].proto.inequality);
+  }
+
+  // The post-processing paths: one-by-one paths and sequence, informed neighbours only.
+  int postPaths() {
+    const AllLevelArgs &args = args_;
+    int64_t prev = 1;
+    for (int l = 0; l < nlevel_; l++) {
+      LevelWork &w = lw_[l];
+      pp_[l] = w.set.postPass(w.a, pp_[l]);
+      nodeTotal_[l] = args.pathLength[l] - args.pathStart[l];
+      prev += (int64_t)args.simImage[l]->nvar * args.simImage[l]->grid->nxyz;
+      if (threaded_) shared_[l].post = true;
     }
-    if (args.nlevelSequence == 0) return 0;
-    // the values as the path begins, for the neighbours at later positions; the claims of
-    // the entries the path redoes, and every entry's position in the sequence
-    for (int l = 0; l < nlevel; l++) {
-      GridClaims &s = shared[l];
-      memcpy(claims[l].postValue.get(), args.simImage[l]->var, sizeof(real) * (size_t)lw[l].set.nstatus);
+    // every level's path from its first position to simulate, then the sequence, sorted first so
+    // that its order depends on the random stream alone
+    auto shuffle = [&](ZARN_RANDCONTEXT *r) {
+      int e;
+      for (int l = 0; l < nlevel_; l++) {
+        const int n = args.pathLength[l] - args.pathStart[l];
+        if ((e = ZARNPathRandom(n, args.path[l] + args.pathStart[l], r)) != 0) return e;
+        if (int e = aborted(pm_)) return e;
+      }
+      if (args.nlevelSequence > 0) qsort(args.levelSequence, (size_t)args.nlevelSequence, sizeof(int), ZARNCmpInt);
+      if ((e = ZARNPathRandom(args.nlevelSequence, args.levelSequence, r)) != 0) return e;
+      return aborted(pm_);
+    };
+    auto begin = [&](int p) {
+      npath_ = p;
+      for (int l = 0; l < nlevel_; l++) {
+        int *status = args.nodeStatus[l];
+        memcpy(lw_[l].saved.get(), status, sizeof(int) * (size_t)lw_[l].set.nstatus);
+        const CoreContext &c = lw_[l].proto;
+        for (int k = args.pathStart[l]; k < args.pathLength[l]; k++) {
+          const int e = args.path[l][k];
+          status[e] = c.grid.codec.normalised(status[e], c.inequality);
+        }
+        lw_[l].set.restartStats(lw_[l].a);
+      }
+    };
+    auto run = [&](int, int P0, int *pathFlagged) { return postPath(P0, pathFlagged); };
+    auto writePath = [&](int p, int pathFlagged, double cpu) {
+      fprintf(args.report, "Post-processing path %3d of %3d:\n", p + 1, npostMax_);
+      writeLevels(false, pathFlagged, cpu);
+    };
+    return runPostPaths(npostMax_, prev, flagged_, args.seedReal, &worker_[0].rc, args.report, shuffle, begin, run,
+                        writePath);
+  }
+
+  // Sets up one post-processing path: the entry of every sequence position and, threaded, the
+  // values as the path begins (for the neighbours at later positions), the claims of the entries
+  // the path redoes and every entry's position in the sequence.
+  void setUpPostPath() {
+    const AllLevelArgs &args = args_;
+    for (int l = 0; l < nlevel_; l++) {
+      cursor_[l] = args.pathStart[l];
+      if (!threaded_) continue;
+      GridClaims &s = shared_[l];
+      memcpy(claims_[l].postValue.get(), args.simImage[l]->var, sizeof(real) * (size_t)lw_[l].set.nstatus);
       for (int k = 0; k < args.pathStart[l]; k++) {
         const int e = args.path[l][k];
         s.pathPosition[e] = -1;
@@ -686,36 +764,88 @@ int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelA
     }
     for (int pos = 0; pos < args.nlevelSequence; pos++) {
       const int l = args.levelSequence[pos];
-      const int e = args.path[l][cursor[l]++];
-      shared[l].pathPosition[e] = pos;
-      shared[l].claim[e] = redone(l, e) ? kToRedo : kDone;
+      const int e = args.path[l][cursor_[l]++];
+      seqEntry_[pos] = e;
+      if (!threaded_) continue;
+      shared_[l].pathPosition[e] = pos;
+      shared_[l].claim[e] = redone(l, e) ? kToRedo : kDone;
     }
-    auto levelAt = [&](int pos) { return args.levelSequence[pos]; };
-    runWalkRegion(postThreads, 0, args.nlevelSequence, tally, levelAt, stopCode, pathFlagged,
-                  [&](int t, const WalkShared &ws) {
-                    LevelsWorker &w = worker[t];
-                    int *cur = cursorRow(t);
-                    for (int l = 0; l < nlevel; l++) cur[l] = args.pathStart[l];
-                    auto at = [&](int pos) {
-                      const int l = args.levelSequence[pos];
-                      return WalkEntry{&shared[l], &w.cx[l].grid, args.path[l][cur[l]++], l};
-                    };
-                    auto isRedone = [&](const WalkEntry &e) { return redone(e.part, e.entry); };
-                    auto simulate = [&](int pos, const WalkEntry &e, int *fl) {
-                      const int r = w.simulate<ClaimRead>(variableTransform, e.part, pos, e.entry, false, noMaps, fl);
-                      return WalkNode{r, &w.nd[e.part]};
-                    };
-                    walkRedoPath(t, 0, args.nlevelSequence, P0, &w.rc, ws, at, isRedone, simulate);
-                  });
-    int e;
-    if ((e = stopCode.load()) != 0) return e;
-    return aborted(args.progressMonitor);
-  };
-  auto writePath = [&](int p, int pathFlagged, double cpu) {
-    fprintf(args.report, "Post-processing path %3d of %3d:\n", p + 1, npostMax);
-    writeLevels(false, pathFlagged, cpu);
-  };
-  return runPostPaths(npostMax, prev, flagged, args.seedReal, rc, args.report, shuffle, begin, run, writePath);
+  }
+
+  // One post-processing path seeded with P0: the entries flagged as it began redone along the
+  // sequence, on this thread alone or by the threads of a region (one thread when a training
+  // image is the simulation grid: it alone writes it).
+  int postPath(int P0, int *pathFlagged) {
+    const int nseq = args_.nlevelSequence;
+    if (threaded_ && nseq == 0) return 0;
+    setUpPostPath();
+    const int *seq = args_.levelSequence;
+    auto isRedone = [&](const WalkEntry &e) { return redone(e.part, e.entry); };
+    auto walkOn = [&](int t, const WalkShared &ws, const auto &entries, auto read) {
+      using Read = decltype(read);
+      LevelsWorker &w = worker_[t];
+      auto pass = [&](int) { return ws.stop.load(std::memory_order_relaxed) == 0; };
+      auto at = [&](int pos) { return entryAt(w, seq, pos); };
+      auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool) {
+        return levelNode<Read>(w, pos, e, fl, false, noMaps_);
+      };
+      walkPath(t, 0, nseq, P0, &w.rc, ws, entries, nullptr, pass, at, simulate);
+    };
+    if (!threaded_)
+      return runWalkAlone(pathFlagged, [&](int t, const WalkShared &ws) {
+        walkOn(t, ws, redoEntries<false>(isRedone), PlainRead{});
+      });
+    const int postThreads = args_.simGridAsTiAnyFlag ? 1 : nth_;
+    auto levelAt = [&](int pos) { return seq[pos]; };
+    runWalkRegion(postThreads, 0, nseq, tally_, levelAt, stopCode_, pathFlagged, nullptr,
+                  [&](int t, const WalkShared &ws) { walkOn(t, ws, redoEntries<true>(isRedone), ClaimRead{}); });
+    if (int e = stopCode_.load()) return e;
+    return aborted(pm_);
+  }
+
+  const bool variableTransform_, threaded_;
+  const int nth_;
+  const AllLevelArgs &args_;
+  const PositionHook claimedHook_;
+  ZARN_PROGRESSMONITOR *const pm_;
+  const int nlevel_, nti_;
+  const bool vectorMain_;
+  const int nworker_;
+  int npostMax_ = 0;
+  int nseq_ = 0;
+  const int *seq_ = nullptr;
+  int maxNvar_ = 1;
+  int npath_ = 0;  // the post-processing path under way
+  std::unique_ptr<LevelWork[]> lw_;
+  std::unique_ptr<PassParams[]> pp_;
+  std::unique_ptr<LevelsWorker[]> worker_;
+  std::unique_ptr<LevelClaims[]> claims_;
+  std::unique_ptr<GridClaims[]> shared_;
+  WorkArray<int> seqEntry_;  // the path entry of every position of the sequence under way
+  WorkArray<int> levelInts_;
+  int *cursor_ = nullptr;     // per level, the next path position the sequence takes
+  int *nodeTotal_ = nullptr;  // per level, the nodes of the pass
+  WorkArray<int> putOffPos_;
+  WorkArray<const int *> putOffHeld_;
+  PutOffBoard board_;
+  PositionRecord rec_;
+  WorkArray<int> mapBlock_;
+  WorkArray<const int *> mapTable_;
+  WorkArray<int> order_;
+  LevelMaps lm_;
+  GridMaps gridMaps_;
+  int flagged_ = 0;
+  std::atomic<int> stopCode_{0};
+  const OutputMaps noMaps_;
+  ThreadTally<LevelStats> tally_;
+};
+
+}  // namespace
+
+int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args, PositionHook claimedHook) {
+  if (int e = checkAllLevelArgs(variableTransform, threaded, nth, args)) return e;
+  AllLevelsRun run(variableTransform, threaded, nth, args, claimedHook);
+  return run.run();
 }
 
 }  // namespace zarn::detail::pyramid

@@ -215,8 +215,10 @@ struct AllLevelArgs {
 // Simulates one realization of every level at once: the plain simulator, or with
 // variableTransform its twin that draws homothety and rotation per candidate; serially, or when
 // threaded with nth threads (1 to 1024, else -99) that give the serial result. The exported
-// simulators pass their list to it as it stands.
-int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args);
+// simulators pass their list to it as it stands. claimedHook, when given, is called by a thread
+// of the threaded walk with each position of the main sequence it claims.
+int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args,
+                 void (*claimedHook)(int t, int pos) = nullptr);
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).
 struct LevelLagBox {

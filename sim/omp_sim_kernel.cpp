@@ -32,13 +32,15 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, const KernelArgs &a
   return runOmpKernel(a, ls, variableTransform, WalkProgress{}, run);
 }
 
-int zarn::detail::sim::ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
+int zarn::detail::sim::ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS),
+                                            PositionHook claimedHook) {
   const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
   OmpRun run;
   run.nth = nth;
   run.scanParallelCount = scanParallelCount;
   run.globalPdfSyncFlag = globalPdfSyncFlag != 0;
   run.globalPdfSyncNodePath = globalPdfSyncNodePath;
+  run.claimedHook = claimedHook;
   return ompSimOneReal(variableTransform, a, run);
 }
 

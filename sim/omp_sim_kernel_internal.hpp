@@ -15,8 +15,9 @@ namespace zarn::detail::sim {
 // (node-parallel only).
 int ompSimOneReal(bool variableTransform, const KernelArgs &a, const OmpRun &run);
 
-// The same from the parameter list of the exported OpenMP kernels, packed by name.
-int ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS));
+// The same from the parameter list of the exported OpenMP kernels, packed by name; claimedHook,
+// when given, is called by a thread with each path position it claims.
+int ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), PositionHook claimedHook = nullptr);
 
 }  // namespace zarn::detail::sim
 

@@ -1,4 +1,6 @@
-// The walks of the threads of a node-parallel region: each open entry of a main path claimed
+// The one walk of the node core. On one thread alone: every position in path order, each
+// reseeded by its position, the redo of the flagged entries with their values missing, and a
+// code that ends the walk at the next position. In a node-parallel region: each open entry of a main path claimed
 // and simulated once whatever the team, seeded by its position and released, the nodes put
 // off while a thread is held taken up with the serial result; the redo of the
 // entries a post-processing path flagged; the stop code; and the statistics of the threads,
@@ -109,10 +111,10 @@ TEST(ClaimedWalk, EveryOpenEntryOnceForEveryTeam) {
     std::vector<Node> nodes((size_t)w.n);
     std::vector<ZARN_RANDCONTEXT> rc((size_t)team);
     int flagged = 4;
-    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, [&](int t, const WalkShared &sh) {
+    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, nullptr, [&](int t, const WalkShared &sh) {
       ZARNInitRandContext(&rc[(size_t)t]);
       auto at = [&](int i) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)i], 0}; };
-      auto simulate = [&](int i, const WalkEntry &e, int *fl) {
+      auto simulate = [&](int i, const WalkEntry &e, int *fl, bool) {
         times[e.entry]++;
         if (__atomic_load_n(&w.claim[(size_t)e.entry], __ATOMIC_RELAXED) != t) wrongHolder++;
         if (ZARNDoubleRand(0, &rc[(size_t)t]) != drawAfter(seed + i)) wrongDraw++;
@@ -124,7 +126,7 @@ TEST(ClaimedWalk, EveryOpenEntryOnceForEveryTeam) {
         *fl = 2;
         return WalkNode{0, &nd};
       };
-      walkClaimedPath(t, 5, w.n, seed, false, &rc[(size_t)t], sh, [](int) { return true; }, at, simulate);
+      walkPath(t, 5, w.n, seed, &rc[(size_t)t], sh, PathEntries{false}, nullptr, [](int) { return true; }, at, simulate);
     });
     EXPECT_EQ(stop.load(), 0);
     EXPECT_EQ(wrongHolder.load(), 0);
@@ -156,18 +158,18 @@ TEST(ClaimedWalk, VectorNodesAndTheStopCode) {
   std::atomic<int> stop{0};
   int flagged = 0, bad = 0, simulated = 0;
   Node nd;
-  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, [&](int t, const WalkShared &sh) {
+  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, nullptr, [&](int t, const WalkShared &sh) {
     ZARN_RANDCONTEXT rc;
     ZARNInitRandContext(&rc);
     auto at = [&](int i) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)i], 0}; };
-    auto simulate = [&](int i, const WalkEntry &e, int *) {
+    auto simulate = [&](int i, const WalkEntry &e, int *, bool) {
       simulated++;
       const int node = e.entry;
       if (w.vectorClaim[(size_t)node] != t || w.claim[(size_t)node] != t) bad++;
       if (w.claim[(size_t)w.n + node] != (node % 3 == 0 ? kDone : t)) bad++;
       return WalkNode{i == 4 ? -5 : i == 9 ? -9 : 0, &nd};
     };
-    walkClaimedPath(t, 0, w.n, 1, true, &rc, sh, [](int) { return true; }, at, simulate);
+    walkPath(t, 0, w.n, 1, &rc, sh, PathEntries{true}, nullptr, [](int) { return true; }, at, simulate);
   });
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(simulated, w.n);
@@ -205,7 +207,7 @@ TEST(ClaimedWalk, WorksAheadOfAHeldThread) {
     std::vector<Node> nodes((size_t)run.team);
     std::vector<ZARN_RANDCONTEXT> rc((size_t)run.team);
     int flagged = 0;
-    runWalkRegion(run.team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, [&](int t, const WalkShared &sh) {
+    runWalkRegion(run.team, 0, w.n, tally, [](int) { return 0; }, stop, &flagged, nullptr, [&](int t, const WalkShared &sh) {
       ZARNInitRandContext(&rc[(size_t)t]);
       auto at = [&](int i) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)i], 0}; };
       auto simulate = [&](int i, const WalkEntry &e, int *, bool mayPutOff) {
@@ -235,8 +237,8 @@ TEST(ClaimedWalk, WorksAheadOfAHeldThread) {
         if (run.vector) storeValue(&w.val[(size_t)w.n + e.entry], x);
         return WalkNode{0, &nodes[(size_t)t]};
       };
-      walkAheadPath(t, 0, w.n, seed, run.vector, &rc[(size_t)t], sh, &board, [](int) { return true; }, at,
-                    simulate);
+      walkPath(t, 0, w.n, seed, &rc[(size_t)t], sh, PathEntries{run.vector}, &board, [](int) { return true; }, at,
+               simulate);
     });
     EXPECT_GE(doneAfterHeld.load(), kAfter);
     EXPECT_GT(putOff.load(), 0);
@@ -274,11 +276,11 @@ TEST(RedoWalk, FlaggedEntriesRedoneOnceForEveryTeam) {
     std::vector<ZARN_RANDCONTEXT> rc((size_t)team);
     std::vector<Node> nodes((size_t)team);
     int pathFlagged = 0;
-    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, [&](int t, const WalkShared &sh) {
+    runWalkRegion(team, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, nullptr, [&](int t, const WalkShared &sh) {
       ZARNInitRandContext(&rc[(size_t)t]);
       auto at = [&](int k) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)k], 0}; };
       auto redone = [&](const WalkEntry &e) { return flaggedAtStart[(size_t)e.entry] != 0; };
-      auto simulate = [&](int k, const WalkEntry &e, int *fl) {
+      auto simulate = [&](int k, const WalkEntry &e, int *fl, bool) {
         times[e.entry]++;
         // the entry's own value is missing while its data event is built
         if (loadValue(&w.val[(size_t)e.entry]) != ZARN_MISSING_VALUE) bad++;
@@ -287,7 +289,8 @@ TEST(RedoWalk, FlaggedEntriesRedoneOnceForEveryTeam) {
         *fl = 1;
         return WalkNode{0, &nodes[(size_t)t]};
       };
-      walkRedoPath(t, 3, w.n, P0, &rc[(size_t)t], sh, at, redone, simulate);
+      auto pass = [&](int) { return sh.stop.load() == 0; };
+      walkPath(t, 3, w.n, P0, &rc[(size_t)t], sh, redoEntries<true>(redone), nullptr, pass, at, simulate);
     });
     EXPECT_EQ(bad.load(), 0);
     int redo = 0;
@@ -313,19 +316,74 @@ TEST(RedoWalk, StopsAtTheNextEntryAfterACode) {
   std::atomic<int> stop{0};
   int pathFlagged = 0, simulated = 0;
   Node nd;
-  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, [&](int t, const WalkShared &sh) {
+  runWalkRegion(1, 0, w.n, tally, [](int) { return 0; }, stop, &pathFlagged, nullptr, [&](int t, const WalkShared &sh) {
     ZARN_RANDCONTEXT rc;
     ZARNInitRandContext(&rc);
     auto at = [&](int k) { return WalkEntry{&w.claims, &w.g, w.path[(size_t)k], 0}; };
-    auto simulate = [&](int k, const WalkEntry &, int *) {
+    auto simulate = [&](int k, const WalkEntry &, int *, bool) {
       simulated++;
       return WalkNode{k == 6 ? 71 : 0, &nd};
     };
-    walkRedoPath(t, 0, w.n, 5, &rc, sh, at, [](const WalkEntry &) { return true; }, simulate);
+    auto pass = [&](int) { return sh.stop.load() == 0; };
+    auto redone = [](const WalkEntry &) { return true; };
+    walkPath(t, 0, w.n, 5, &rc, sh, redoEntries<true>(redone), nullptr, pass, at, simulate);
   });
   EXPECT_EQ(stop.load(), 71);
   EXPECT_EQ(simulated, 7);
   for (int k = 0; k < w.n; k++) EXPECT_EQ(w.claim[(size_t)w.path[(size_t)k]], k <= 6 ? kToSimulate : kToRedo);
+}
+
+// The walk on one thread alone, as the serial kernels run it: no claim is taken, every position
+// of [from, end) comes in path order reseeded by its position (a post-processing path: every
+// entry flagged, its value missing while it is simulated), the flags are added, and a code ends
+// the walk at the next position.
+TEST(AloneWalk, PathOrderSeedsAndTheStopCode) {
+  struct Row {
+    const char *name;
+    bool redo;
+    int codeAt;  // the position whose node gives code 13, -1 for none
+  };
+  const int seed = 4100, from = 4;
+  for (const Row row : {Row{"main path", false, -1}, Row{"main path, code", false, 20},
+                        Row{"redo", true, -1}, Row{"redo, code", true, 34}}) {
+    SCOPED_TRACE(row.name);
+    WalkGrid w(1, 60);
+    std::vector<int> order;
+    int flagged = 5, bad = 0;
+    ZARN_RANDCONTEXT rc;
+    ZARNInitRandContext(&rc);
+    Node nd;
+    const int code = runWalkAlone(&flagged, [&](int t, const WalkShared &sh) {
+      auto pass = [&](int) { return sh.stop.load() == 0; };
+      auto at = [&](int i) { return WalkEntry{nullptr, &w.g, w.path[(size_t)i], 0}; };
+      auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
+        order.push_back(i);
+        if (mayPutOff || ZARNDoubleRand(0, &rc) != drawAfter(seed + i)) bad++;
+        if (row.redo && w.val[(size_t)e.entry] != ZARN_MISSING_VALUE) bad++;
+        *fl = e.entry % 2;
+        return WalkNode{i == row.codeAt ? 13 : 0, &nd};
+      };
+      auto flaggedEntry = [](const WalkEntry &e) { return e.entry % 3 != 0; };
+      if (row.redo)
+        walkPath(t, from, w.n, seed, &rc, sh, redoEntries<false>(flaggedEntry), nullptr, pass, at, simulate);
+      else
+        walkPath(t, from, w.n, seed, &rc, sh, OwnEntries{}, nullptr, pass, at, simulate);
+    });
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(code, row.codeAt >= 0 ? 13 : 0);
+    std::vector<int> expect;
+    int flags = 5;
+    const int last = row.codeAt >= 0 ? row.codeAt : w.n - 1;
+    for (int i = from; i <= last; i++) {
+      const int e = w.path[(size_t)i];
+      if (row.redo && e % 3 == 0) continue;
+      expect.push_back(i);
+      flags += e % 2;
+    }
+    EXPECT_EQ(order, expect);
+    EXPECT_EQ(flagged, flags);
+    for (int k = 0; k < w.n; k++) EXPECT_EQ(w.claim[(size_t)k], kToSimulate);
+  }
 }
 
 // The counts of the threads go to their parts; the error sums are added position by position in

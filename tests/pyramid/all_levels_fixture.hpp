@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "pyramid/level_sim_all_internal.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "tests/pyramid/level_fixture.hpp"
@@ -68,6 +69,8 @@ struct AllLevels {
   bool dropUnread = false;   // the image offsets and shifts a drawn transform never reads are NULL
   int (*callback)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
   int nth = 0;                  // 0: the serial simulator, else the threaded one given nth threads
+  // with nth threads, called by a thread with each position of the main sequence it claims
+  void (*claimedHook)(int t, int pos) = nullptr;
   BOOLEAN simGridAsTi = FALSE;  // the flag that a training image is the simulation grid
   // called right before and right after the simulator, with nothing allocated in between
   void (*beforeCall)() = nullptr;
@@ -199,7 +202,12 @@ struct AllLevels {
     auto *ompSim = drawn ? ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform : ZARNOMPSimPyramidAllLevelOneByOne;
     auto *serialSim = drawn ? ZARNSimPyramidAllLevelOneByOneWithVariableTransform : ZARNSimPyramidAllLevelOneByOne;
     // the serial form, or the threaded one with the thread count appended
-    auto sim_ = [&](auto... args) { return nth != 0 ? ompSim(args..., nth) : serialSim(args...); };
+    auto sim_ = [&](auto... args) {
+      if (nth != 0 && claimedHook != nullptr)
+        return zarn::detail::pyramid::simAllLevels(drawn, true, nth,
+                                                   zarn::detail::pyramid::AllLevelArgs::of(args...), claimedHook);
+      return nth != 0 ? ompSim(args..., nth) : serialSim(args...);
+    };
     if (beforeCall != nullptr) beforeCall();
     const int code = sim_(
         &f0.in, ti.data(), sim.data(), f0.errorImage, f0.tiNodeImage, f0.tiIndexImage, pdf.data(), nullptr, nullptr,

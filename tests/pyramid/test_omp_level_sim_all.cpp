@@ -4,16 +4,18 @@
 // post-processing and with budgets that differ between the levels; windows that no drawn
 // mapping leaves open end in the fallback at the draw the scan's length calls for; a bad level
 // sequence, thread count or training-image count is refused; a stop of the job ends the run
-// with its code.
+// with its code; a thread held at every position it claims leaves the serial run.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/error_codes.hpp"
@@ -121,6 +123,39 @@ TEST(OmpAllLevels, TwoLevelsEqualTheSerialRunForEveryThreadCount) {
       t.f0.status = t.status0;
       t.f1.status = t.status1;
     });
+  }
+}
+
+// Thread 1 held at each position it claims, as a crowded machine would hold it: the other
+// threads put off the nodes that need its node on either level and work ahead, and the run is
+// still the serial one.
+TEST(OmpAllLevels, HeldThreadKeepsTheSerialRun) {
+  struct Case {
+    const char *name;
+    bool vector, drawn;
+  };
+  for (const Case &c : {Case{"one-by-one", false, false}, Case{"vector path", true, false},
+                        Case{"drawn rotation", false, true}}) {
+    SCOPED_TRACE(c.name);
+    TwoLevels t;
+    t.setForm(c.vector, c.drawn);
+    t.al.postMax = {0, 0};
+    auto restore = [&] {
+      t.f0.status = t.status0;
+      t.f1.status = t.status1;
+    };
+    restore();
+    const Outcome serial = runAll(t.al, 0, 43, c.drawn, t.maps);
+    ASSERT_EQ(serial.code, 0);
+    t.al.claimedHook = [](int th, int) {
+      if (th == 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (int nth : {3, 8}) {
+      SCOPED_TRACE(testing::Message() << nth << " threads");
+      restore();
+      expectSame(serial, runAll(t.al, nth, 43, c.drawn, t.maps));
+    }
+    t.al.claimedHook = nullptr;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/omp_sim_kernel_internal.hpp"
 #include "sim_kernel_fixture.hpp"
 
 namespace omptest {
@@ -122,8 +123,9 @@ inline Outcome runSerial(Case &c, int seed) {
 
 // The OpenMP kernel of the fixture's kind (plain, or drawing its transforms per candidate, which
 // maps the lags itself and takes no training-image offsets) with the arguments the fixture's
-// run() gives the serial one.
-inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE *report) {
+// run() gives the serial one; with a hook, the kernel calls it with each position a thread claims.
+inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE *report,
+                        zarn::detail::sim::PositionHook hook = nullptr) {
   KernelFixture &f = c.f;
   f.path = f.pathOrder;
   for (int k = 0; k < f.sim.img.nxyzv; k++)
@@ -137,8 +139,10 @@ inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE 
     h[k] = f.drawnTransform && f.in.homothetyUsage == 2 ? f.hRange[k] : &f.hValue[k];
     a[k] = f.drawnTransform && f.in.rotationUsage == 2 ? f.angleRange[k] : &f.angleValue[k];
   }
-  auto *kernel = f.drawnTransform ? ZARNOMPSimOneRealWithVariableTransform : ZARNOMPSimOneReal;
-  return kernel(
+  auto *exported = f.drawnTransform ? ZARNOMPSimOneRealWithVariableTransform : ZARNOMPSimOneReal;
+  auto withHook = [&](auto... arg) { return zarn::detail::sim::ompSimOneRealOfList(f.drawnTransform, arg..., hook); };
+  auto call = [&](auto kernel) {
+    return kernel(
       f.nullInput ? nullptr : &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, nullptr,
       nullptr, nullptr, h[0], h[1], h[2], c.azimuthImage, nullptr, nullptr, a[0], a[1], a[2],
       f.in.softProbability != nullptr, c.sync, c.sync ? c.syncPath.data() : nullptr, nullptr, nullptr, nullptr,
@@ -150,11 +154,14 @@ inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE 
       f.drawnTransform ? nullptr : f.offsetTiPtr.data(), f.start.data(), f.nbIndex.data(), f.unifFlagStorage,
       f.dataMean.data(), f.tiMean.data(), nullptr, f.missingPtr.data(), f.nodeMissingCount.data(),
       f.nodeMissingPtr.data(), FALSE, nullptr, seed, report, &f.pm, f.callback, scanParallelCount, nth);
+  };
+  return hook != nullptr ? call(withHook) : call(exported);
 }
 
-inline Outcome runOmp(Case &c, int seed, int nth, int scanParallelCount = 0) {
+inline Outcome runOmp(Case &c, int seed, int nth, int scanParallelCount = 0,
+                      zarn::detail::sim::PositionHook hook = nullptr) {
   FILE *rep = tmpfile();
-  const int code = runOmpKernel(c, seed, nth, scanParallelCount, rep);
+  const int code = runOmpKernel(c, seed, nth, scanParallelCount, rep, hook);
   return collect(c, code, rep);
 }
 

@@ -135,22 +135,16 @@ TEST(OmpSimKernel, NodeParallelEqualsSerial) {
 // the other threads put off the nodes that need its node and work ahead, and every case still
 // gives the serial realization, statuses, maps and report.
 TEST(OmpSimKernel, HeldThreadKeepsTheSerialRealization) {
-  struct Hook {
-    Hook() {
-      zarn::detail::sim::claimedPositionHook = [](int t, int) {
-        if (omp_get_num_threads() == 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
-        else if (t == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      };
-    }
-    ~Hook() { zarn::detail::sim::claimedPositionHook = nullptr; }
+  const zarn::detail::sim::PositionHook hold = [](int t, int) {
+    if (omp_get_num_threads() == 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    else if (t == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   };
   for (const CaseBuild &s : kCases) {
     Case c;
     s.build(c);
     const Outcome serial = runSerial(c, 43);
-    Hook hold;
     for (int nth : {3, 8})
-      expectSame(serial, runOmp(c, 43, nth), std::string(s.name) + ", threads " + std::to_string(nth), true);
+      expectSame(serial, runOmp(c, 43, nth, 0, hold), std::string(s.name) + ", threads " + std::to_string(nth), true);
   }
 }
 
