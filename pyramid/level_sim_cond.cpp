@@ -275,43 +275,21 @@ int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArg
   return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
 }
 
-namespace {
-
-// The conditioning level of either exported list, which share the names of its parts, with the
-// node maps and the neighbourhood entry count of the direction.
-CondLevel condLevelOf(CondLevel c, int *nodeMap, int **tiNodeMap, ZARN_SEARCHNEIGHBORHOOD *sn, int nentry) {
-  c.nodeMap = nodeMap;
-  c.tiNodeMap = tiNodeMap;
-  c.searchNeighborhood = sn;
-  c.neighborOffsetTotalSize = nentry;
-  return c;
-}
-
-}  // namespace
-#define ZARN_COND_LEVEL_OF(nodeMap, tiNodeMap, nentry)                                              \
-  condLevelOf(CondLevel::of(ZARN_ARGS(ZARN_LEVEL_REDUCTION), ZARN_ARGS(ZARN_LEVEL_TI_SHIFTS),       \
-                            ZARN_ARGS(ZARN_LEVEL_COND_DISTANCE), ZARN_ARGS(ZARN_LEVEL_COND_STATUS), \
-                            ZARN_ARGS(ZARN_LEVEL_COND_MEASURES)),                                   \
-              nodeMap, tiNodeMap, condSearchNeighborhood, nentry)
-
-// The exported lists, by position into the records of the names below.
+// The exported lists into the records of the names below, entry by entry as their pairing
+// tables name them.
 CondToCoarseArgs condToCoarseOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
   CondToCoarseArgs r{};
-  r.level = SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_HEAD), ZARN_ARGS(ZARN_LEVEL_TAIL));
-  r.cond = ZARN_COND_LEVEL_OF(fineToCoarseNodeMap, tiFineToCoarseNodeMap, condNsearchNeighborhood);
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_HEAD_PAIRS);
+  ZARN_FILL_PAIRS(r.cond, ZARN_LEVEL_COND_COARSE_PAIRS);
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_TAIL_PAIRS);
   return r;
 }
 
 CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
   CondToFineArgs r{};
-  r.level = SingleLevelArgs::of(simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
-                                ZARN_ARGS(ZARN_LEVEL_SETTINGS), nullptr, nskipPath, nskipCheck, nodeStatus, FALSE,
-                                nullptr, nullptr, ZARN_ARGS(ZARN_LEVEL_PATHS), ZARN_ARGS(ZARN_LEVEL_TAIL));
-  r.cond = ZARN_COND_LEVEL_OF(coarseToFineNodeMap, tiCoarseToFineNodeMap, condSearchNeighborhoodOffsetSize);
-  r.cond.maxPropInequalityNode = condMaxPropInequalityNode;
-  r.cond.inequalityDataFlag = condInequalityDataFlag;
-  r.cond.ineqMin = condInequalityMin;
-  r.cond.ineqMax = condInequalityMax;
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_COND_FINE_LEVEL_PAIRS);
+  ZARN_FILL_PAIRS(r.cond, ZARN_LEVEL_COND_FINE_PAIRS);
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_TAIL_PAIRS);
   return r;
 }
 

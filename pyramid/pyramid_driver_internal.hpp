@@ -57,12 +57,12 @@ int levelTeamSize(int nth, int64_t entries);
   X(real *, conditioningWeightFactor)              \
   X(int *, nodeStatus)                             \
   X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
-  X(int, neighborOffsetTotalSize)                  \
   ZARN_ARGS_OFFSETS(X)                             \
   ZARN_ARGS_MISSING(X)
 // What a two-level call reads of the reduction from level s to level s + 1.
 struct ReductionView {
-  ZARN_ARG_FIELDS(ZARN_COND_REDUCTION)
+  ZARN_ARG_FIELDS(ZARN_LEVEL_REDUCTION)
+  ZARN_ARG_FIELDS(ZARN_LEVEL_TI_SHIFTS)
   int *simFineToCoarse, *simCoarseToFine, **tiFineToCoarse, **tiCoarseToFine;
 };
 // The thresholds, neighbour counts and densities of one simulation step at one level, with

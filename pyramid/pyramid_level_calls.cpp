@@ -145,7 +145,8 @@ void levelMaps(SingleLevelArgs &p, ZARN_IMAGE *const maps[3]) {
 // with its skip counts.
 void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepView &sc, const ReductionView &r,
                int nskip) {
-  ZARN_COPY_ARGS(q, r, ZARN_COND_REDUCTION);
+  ZARN_COPY_ARGS(q, r, ZARN_LEVEL_REDUCTION);
+  ZARN_COPY_ARGS(q, r, ZARN_LEVEL_TI_SHIFTS);
   ZARN_COPY_ARGS_AT(q, run.lev, c, ZARN_LEVEL_COND_VIEW);
   q.distanceThreshold = sc.distanceThreshold;
   q.nneighboringNode = sc.nneighboringNode;
