@@ -52,16 +52,16 @@ auto argView(const T &x) {
 // The members of record Name of a table: one field per entry; Name::of(...), the record whose
 // fields are the parameters of the same names; and pass(f, extra...), which calls f with the
 // fields in the order of the table, then the extra arguments.
-#define ZARN_ARG_RECORD(Name, TABLE)                    \
-  TABLE(ZARN_ARG_FIELD_)                                \
-  static Name of(ZARN_PARAMS(TABLE)) {                  \
-    Name r_{};                                          \
-    TABLE(ZARN_ARG_SET_)                                \
-    return r_;                                          \
-  }                                                     \
-  template <class F, class... Extra>                    \
-  auto pass(F f, Extra... extra) const {                \
-    return f(ZARN_ARGS(TABLE), extra...);               \
+#define ZARN_ARG_RECORD(Name, TABLE)      \
+  TABLE(ZARN_ARG_FIELD_)                  \
+  static Name of(ZARN_PARAMS(TABLE)) {    \
+    Name r_{};                            \
+    TABLE(ZARN_ARG_SET_)                  \
+    return r_;                            \
+  }                                       \
+  template <class F, class... Extra>      \
+  auto pass(F f, Extra... extra) const {  \
+    return f(ZARN_ARGS(TABLE), extra...); \
   }
 
 // Sets the fields of record `to` named in TABLE from the arrays of the same names that `from`
@@ -121,5 +121,19 @@ auto argView(const T &x) {
     PAIRS(ZARN_PAIR_COPY_, ZARN_ARG_SKIP_, ZARN_PAIR_COPY_SAME_) \
   } while (0)
 #define ZARN_ARG_SKIP_(entry)
+
+// The same from entry `at` of the per-entry arrays of `from`, owned or not (a NULL array gives
+// an empty field).
+#define ZARN_COPY_PAIRS_AT(to, from, at, PAIRS)                        \
+  do {                                                                 \
+    auto &to_ = (to);                                                  \
+    const auto &from_ = (from);                                        \
+    const auto at_ = (at);                                             \
+    PAIRS(ZARN_PAIR_COPY_AT_, ZARN_ARG_SKIP_, ZARN_PAIR_COPY_SAME_AT_) \
+  } while (0)
+#define ZARN_PAIR_COPY_AT_(field, entry)                                                                  \
+  to_.field = ::zarn::detail::argView(from_.entry) != nullptr ? ::zarn::detail::argView(from_.entry)[at_] \
+                                                              : decltype(to_.field){};
+#define ZARN_PAIR_COPY_SAME_AT_(type, name) ZARN_PAIR_COPY_AT_(name, name)
 
 #endif

@@ -181,6 +181,7 @@
   ZARN_ARGS_STATUS(X)                \
   ZARN_ARGS_PATHS(X)                 \
   ZARN_ARGS_NEIGHBOURHOOD(X)         \
+  ZARN_ARGS_OFFSETS(X)               \
   ZARN_ARGS_MEANS(X)                 \
   ZARN_ARGS_MISSING(X)               \
   ZARN_LEVEL_ARGS_TAIL(X)
