@@ -300,7 +300,9 @@ struct LevelClaims {
 
 }  // namespace
 
-int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args) {
+int simAllLevels(SimForm form, const AllLevelArgs &args) {
+  const bool variableTransform = form.transforms, threaded = form.parallel;
+  const int nth = form.nth;
   if (args.simInput == nullptr) return -kErrSimInputNull;
   if (int e = threaded ? threadCountCode(nth) : 0) return e;
   if (int e = drawnRangeCode(variableTransform, args.simInput->homothetyUsage, args.simInput->rotationUsage)) return e;
@@ -725,12 +727,12 @@ using zarn::detail::pyramid::AllLevelArgs;
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(false, false, 0, AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(false), AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(true, false, 0, AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(true), AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }

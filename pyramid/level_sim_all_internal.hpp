@@ -296,11 +296,10 @@ struct AllLevelArgs {
   }
 };
 
-// Simulates one realization of every level at once: the plain simulator, or with
-// variableTransform its twin that draws homothety and rotation per candidate; serially, or when
-// threaded with nth threads (1 to 1024, else -99) that give the serial result. The exported
-// simulators pass their list to it as it stands.
-int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args);
+// Simulates one realization of every level at once in the given form: the plain simulator or
+// its twin that draws homothety and rotation per candidate, serially or with the form's threads
+// (1 to 1024, else -99) that give the serial result.
+int simAllLevels(SimForm form, const AllLevelArgs &args);
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).
 struct LevelLagBox {

@@ -3,8 +3,9 @@
 #ifndef ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 
-#include "core/error_codes.hpp"
 #include "core/arg_table.hpp"
+#include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
@@ -415,12 +416,11 @@ typedef CondLevelArgs CondToFineArgs;
 CondToCoarseArgs condToCoarseOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE));
 CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE));
 
-// Simulates one level by itself: the plain simulator, or with variableTransform its twin
-// that draws homothety and rotation per candidate; serially, or with nth >= 1 by the OpenMP
-// frame with nth threads (the twin needs homothety or rotation given as a range). The exported
-// single-level simulators pass their list to them as it stands.
-int simSingleLevel(bool variableTransform, const SingleLevelArgs &p);
-int ompSimSingleLevel(bool variableTransform, const SingleLevelArgs &p, int nth);
+// Simulates one level by itself in the given form: the plain simulator or its twin that draws
+// homothety and rotation per candidate (which needs homothety or rotation given as a range),
+// serially or by the OpenMP frame with the form's threads (ompSimSingleLevel, the OpenMP form).
+int simSingleLevel(SimForm form, const SingleLevelArgs &p);
+int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p);
 
 // The refusal of a twin that draws homothety and rotation per candidate (variableTransform)
 // when neither is given as a range: -1701, the same in every level simulator; else 0.
@@ -443,12 +443,13 @@ int singleLevelSetup(bool variableTransform, int nth, sim::KernelArgs &a, sim::L
                      const SingleLevelArgs &p);
 
 // Simulates a level conditioned to the coarser level (step B), or to the finer level (step A),
-// with its conditioning level as the other part of the data event: by the serial frame, or
-// with omp by the OpenMP frame with nth threads (the thread count checked after the skip counts
-// of both levels). variableTransform: the twin drawing homothety and rotation per candidate.
-// Both frames share every check and the set-up of the conditioning level.
-int simCondToCoarse(bool variableTransform, bool omp, int nth, const CondToCoarseArgs &p);
-int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArgs &p);
+// with its conditioning level as the other part of the data event, in the given form: by the
+// serial frame or by the OpenMP frame with the form's threads (the thread count checked after
+// the skip counts of both levels), the plain simulator or the twin drawing homothety and
+// rotation per candidate. Both frames share every check and the set-up of the conditioning
+// level.
+int simCondToCoarse(SimForm form, const CondToCoarseArgs &p);
+int simCondToFine(SimForm form, const CondToFineArgs &p);
 
 }  // namespace zarn::detail::pyramid
 

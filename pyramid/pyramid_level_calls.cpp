@@ -1,6 +1,6 @@
 // The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators
-// by record, the team of each call, the record of the level tables and the per-reduction views
-// gathered once per run, and the record of each call filled by group from them.
+// by record, the form and team of each call, the per-reduction views gathered once per run,
+// and the record of each call filled by group from the run's level tables.
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
@@ -18,23 +18,29 @@ namespace zarn::detail::pyrdrv {
 
 namespace {
 
-// The level simulators by record: serial (Omp false, the thread count not read) or OpenMP, the
-// plain simulator or (Twin) its twin drawing homothety and rotation per candidate.
+// The form of a level call: serial (Omp false, the team not read) or OpenMP on the call's
+// team, the plain simulator or (Twin) its twin drawing homothety and rotation per candidate.
 template <bool Omp, bool Twin>
-int singleLevel(const SingleLevelArgs &p, int nth) {
-  return Omp ? pyramid::ompSimSingleLevel(Twin, p, nth) : pyramid::simSingleLevel(Twin, p);
+SimForm callForm(int team) {
+  return Omp ? SimForm::omp(Twin, team) : SimForm::serial(Twin);
+}
+
+// The level simulators by record, in the form of the call.
+template <bool Omp, bool Twin>
+int singleLevel(const SingleLevelArgs &p, int team) {
+  return pyramid::simSingleLevel(callForm<Omp, Twin>(team), p);
 }
 template <bool Omp, bool Twin>
-int condToFine(const CondToFineArgs &p, int nth) {
-  return pyramid::simCondToFine(Twin, Omp, Omp ? nth : 1, p);
+int condToFine(const CondToFineArgs &p, int team) {
+  return pyramid::simCondToFine(callForm<Omp, Twin>(team), p);
 }
 template <bool Omp, bool Twin>
-int condToCoarse(const CondToCoarseArgs &p, int nth) {
-  return pyramid::simCondToCoarse(Twin, Omp, Omp ? nth : 1, p);
+int condToCoarse(const CondToCoarseArgs &p, int team) {
+  return pyramid::simCondToCoarse(callForm<Omp, Twin>(team), p);
 }
 template <bool Omp, bool Twin>
-int allLevels(const AllLevelArgs &p, int nth) {
-  return guarded(-kErrMemoryAllocationMalloc, [&] { return pyramid::simAllLevels(Twin, Omp, Omp ? nth : 0, p); });
+int allLevels(const AllLevelArgs &p, int team) {
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return pyramid::simAllLevels(callForm<Omp, Twin>(team), p); });
 }
 
 template <bool Omp>
