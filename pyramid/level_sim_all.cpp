@@ -727,12 +727,14 @@ using zarn::detail::pyramid::AllLevelArgs;
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(false), AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(false),
+                                               AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(true), AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(true),
+                                               AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }

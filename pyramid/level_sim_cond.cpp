@@ -121,11 +121,11 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 }
 
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
-// other part of its data events: by the serial frame, or in the OpenMP form by the OpenMP frame with nth
-// (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
+// other part of its data events: by the serial frame, or in the OpenMP form by the OpenMP frame with
+// its nth (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
 // the same conditioning level, images and settings.
-int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls,
-                   const CondLevel &c, const WalkProgress &progress) {
+int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, const CondLevel &c,
+                   const WalkProgress &progress) {
   int err;
   if ((err = drawnRangeCode(form.transforms, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
   if ((err = checkCoreArgs(a, ls, form.transforms)) != 0) return err;

@@ -89,9 +89,11 @@ using zarn::detail::pyramid::SingleLevelArgs;
 
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
-  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(false), SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(false),
+                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }
 
 extern "C" int ZARNSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
-  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(true), SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(true),
+                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

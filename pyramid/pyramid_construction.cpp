@@ -444,8 +444,8 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
                             : (a_.tiCategoryIndex && a_.tiCategoryIndex[iv] ? a_.tiCategoryIndex[iv][ti] : nullptr);
         CategorySource c;
         if ((err = categorySourceOf(pp[iv], iv, a_.categoryValue, a_.categoryRank, ci, c))) return err;
-        source = pyramidSource(ex_, &pp[iv], a_.ncategory[iv], c.value, c.index, c.rank, fine->var + (e0 + iv) * nf,
-                               nf, j, src.get());
+        source = pyramidSource(ex_, &pp[iv], a_.ncategory[iv], c.value, c.index, c.rank, fine->var + (e0 + iv) * nf, nf,
+                               j, src.get());
       } else {
         source = fine->var + (eF_ + uf + j) * nf;
       }

@@ -256,7 +256,7 @@ int allocateContext(PyramidRun &run) {
       (err = checked(run.lev.conditioningWeightFactor.alloc(L), pm)) ||
       (err = checked(run.lev.maxPropInequalityNode.alloc(L), pm)))
     return err;
-  WorkArray<int> *counts[10] = {&run.lev.pathLength,         &run.lev.npathInformed,    &run.lev.npathStepA,
+  WorkArray<int> *counts[10] = {&run.lev.pathLength,          &run.lev.npathInformed,    &run.lev.npathStepA,
                                 &run.lev.pathStepBStart,      &run.lev.npathStepB,       &run.lev.vectorPathLength,
                                 &run.lev.nvectorPathInformed, &run.lev.nvectorPathStepA, &run.lev.vectorPathStepBStart,
                                 &run.lev.nvectorPathStepB};
@@ -287,7 +287,9 @@ int allocateContext(PyramidRun &run) {
         return err;
       break;
     case PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE:
-      if ((err = checked(run.allLevels.simulated.alloc(L), pm)) || (err = checked(run.allLevels.postProcessing.alloc(L), pm))) return err;
+      if ((err = checked(run.allLevels.simulated.alloc(L), pm)) ||
+          (err = checked(run.allLevels.postProcessing.alloc(L), pm)))
+        return err;
       break;
     default:
       return -kErrPyramidGeneralParametersInvalidSimulation;
@@ -417,8 +419,8 @@ int setUpPyramid(PyramidRun &run) {
       run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
       run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
       run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
-      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence, &run.vectorLevelSequence,
-      pm, cb);
+      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
+      &run.vectorLevelSequence, pm, cb);
   if ((err = checked(err, pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
 
@@ -427,14 +429,16 @@ int setUpPyramid(PyramidRun &run) {
       run.lev.tiValueRangeMax.get(), run.lev.tiValueMin.get(), run.lev.tiValueMax.get(),
       run.lev.npostProcessingPathMax.get(), run.lev.relativeDistanceFlag.get(), run.lev.distanceType.get(),
       run.lev.powerLpDistance.get(), run.lev.powerLpDistanceInv.get(), run.lev.maxScanFraction.get(),
-      run.lev.postProcessingMaxScanFraction.get(), run.stepA.conditioning.threshold.get(), run.stepB.conditioning.threshold.get(),
-      run.stepA.simulated.threshold.get(), run.stepB.simulated.threshold.get(), run.allLevels.simulated.threshold.get(),
-      run.stepA.postProcessing.threshold.get(), run.stepB.postProcessing.threshold.get(), run.allLevels.postProcessing.threshold.get(),
-      run.stepA.conditioning.count.get(), run.stepB.conditioning.count.get(), run.stepA.simulated.count.get(), run.stepB.simulated.count.get(),
-      run.allLevels.simulated.count.get(), run.stepA.postProcessing.count.get(), run.stepB.postProcessing.count.get(), run.allLevels.postProcessing.count.get(),
-      run.stepA.conditioning.density.get(), run.stepB.conditioning.density.get(), run.stepA.simulated.density.get(), run.stepB.simulated.density.get(),
-      run.allLevels.simulated.density.get(), run.stepA.postProcessing.density.get(), run.stepB.postProcessing.density.get(), run.allLevels.postProcessing.density.get(),
-      pm, cb);
+      run.lev.postProcessingMaxScanFraction.get(), run.stepA.conditioning.threshold.get(),
+      run.stepB.conditioning.threshold.get(), run.stepA.simulated.threshold.get(), run.stepB.simulated.threshold.get(),
+      run.allLevels.simulated.threshold.get(), run.stepA.postProcessing.threshold.get(),
+      run.stepB.postProcessing.threshold.get(), run.allLevels.postProcessing.threshold.get(),
+      run.stepA.conditioning.count.get(), run.stepB.conditioning.count.get(), run.stepA.simulated.count.get(),
+      run.stepB.simulated.count.get(), run.allLevels.simulated.count.get(), run.stepA.postProcessing.count.get(),
+      run.stepB.postProcessing.count.get(), run.allLevels.postProcessing.count.get(),
+      run.stepA.conditioning.density.get(), run.stepB.conditioning.density.get(), run.stepA.simulated.density.get(),
+      run.stepB.simulated.density.get(), run.allLevels.simulated.density.get(), run.stepA.postProcessing.density.get(),
+      run.stepB.postProcessing.density.get(), run.allLevels.postProcessing.density.get(), pm, cb);
   return checked(err, pm);
 }
 
@@ -471,7 +475,8 @@ int prepareOutputs(PyramidRun &run) {
                              &maps[1], &maps[2], &maps[3], pm, run.cb);
   for (int k = 0; k < kMapCount; k++) run.map[k].img = maps[k];
   if ((err = checked(err, pm))) return err;
-  if ((err = checked(allocFilled(run.lev.noutputVar, n, 0), pm)) || (err = checked(run.lev.outputVarIndex.alloc(n), pm)) ||
+  if ((err = checked(allocFilled(run.lev.noutputVar, n, 0), pm)) ||
+      (err = checked(run.lev.outputVarIndex.alloc(n), pm)) ||
       (err = checked(allocFilled(run.lev.outputImage, n, (ZARN_IMAGE *)nullptr), pm)))
     return err;
   err = ZARNSimPrepareOutputForPyramid(in, run.out, run.lev.noutputVar.get(), run.lev.outputVarIndex.get(),

@@ -15,13 +15,13 @@
 
 namespace zarn::detail::pyrdrv {
 
-using simdrv::PointerTable;
-using simdrv::ProgressCallback;
 using simdrv::kMapCount;
 using simdrv::kMapError;
 using simdrv::kMapPathIndex;
 using simdrv::kMapTiGridNodeIndex;
 using simdrv::kMapTiIndex;
+using simdrv::PointerTable;
+using simdrv::ProgressCallback;
 
 // The level simulators the realizations call, by their argument records with the thread count
 // last: a single level, a level conditioned to the next finer one (step A of the hierarchical

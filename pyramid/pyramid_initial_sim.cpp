@@ -82,8 +82,8 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
         const int *ci = a.simCategoryIndex != nullptr ? a.simCategoryIndex[iv] : nullptr;
         CategorySource c;
         if ((err = categorySourceOf(pp[iv], iv, a.categoryValue, a.categoryRank, ci, c))) return err;
-        source = pyramidSource(ex, &pp[iv], a.ncategory[iv], c.value, c.index, c.rank, fine->var + (e0 + iv) * nf,
-                               nf, j, src.get());
+        source = pyramidSource(ex, &pp[iv], a.ncategory[iv], c.value, c.index, c.rank, fine->var + (e0 + iv) * nf, nf,
+                               j, src.get());
       } else {
         source = fine->var + (eF + uf + j) * nf;
       }

@@ -96,17 +96,11 @@ int buildLevelViews(PyramidRun &run) {
 
 namespace {
 
-// The settings of step p at level l.
+// The settings of step p at level l, with those of its post-processing pp when given.
 StepView stepOf(const StepParameters &p, const StepParameters *pp, int l) {
   StepView s{};
-  s.distanceThreshold = p.threshold[l];
-  s.nneighboringNode = p.count[l];
-  s.neighboringNodeDensity = p.density[l];
-  if (pp != nullptr) {
-    s.postProcessingDistanceThreshold = pp->threshold[l];
-    s.postProcessingNneighboringNode = pp->count[l];
-    s.postProcessingNeighboringNodeDensity = pp->density[l];
-  }
+  ZARN_COPY_PAIRS_AT(s, p, l, ZARN_STEP_PAIRS);
+  if (pp != nullptr) ZARN_COPY_PAIRS_AT(s, *pp, l, ZARN_POST_STEP_PAIRS);
   return s;
 }
 
@@ -133,8 +127,9 @@ void levelArgs(SingleLevelArgs &p, PyramidRun &run, int l, const StepView &s, in
 }
 
 // The path of level l from its step-B start to its end.
-void stepBPath(SingleLevelArgs &p, const PyramidRun &run, int l) { ZARN_COPY_PAIRS_AT(p, run.lev, l, ZARN_STEP_B_PATH_PAIRS); }
-
+void stepBPath(SingleLevelArgs &p, const PyramidRun &run, int l) {
+  ZARN_COPY_PAIRS_AT(p, run.lev, l, ZARN_STEP_B_PATH_PAIRS);
+}
 
 // The conditioning level c of the level tables, its step settings sc, across the reduction r,
 // with its skip counts.
@@ -151,8 +146,7 @@ void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepVi
 
 }  // namespace
 
-int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality,
-                    int seed) {
+int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality, int seed) {
   const LevelSingleFn f = run.sims.single[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   const bool expansion = run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;

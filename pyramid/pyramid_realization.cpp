@@ -119,8 +119,8 @@ int addConnectingPaths(PyramidRun &run) {
       run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
       run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
       run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
-      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence, &run.vectorLevelSequence,
-      pm, run.cb);
+      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
+      &run.vectorLevelSequence, pm, run.cb);
   if ((err = checked(err, pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
   // the construction may have moved level arrays
@@ -156,7 +156,8 @@ void nameLevelVariables(PyramidRun &run, int r) {
     ZARN_IMAGE *img = run.lev.simImage[l];
     for (int v = 0; v < img->nvar; v++)
       snprintf(img->varName[v], ZARN_VARNAME_LENGTH, "%s%s%0*d",
-               run.lev.varNameSaved[l] + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_X_SUFFIX_FOR_REALIZATION, kRealDigits, r);
+               run.lev.varNameSaved[l] + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_X_SUFFIX_FOR_REALIZATION, kRealDigits,
+               r);
   }
 }
 
@@ -337,10 +338,10 @@ int writeLevelFiles(PyramidRun &run, int r) {
 // The maps of realization r completed and written where they have a file name.
 int writeMaps(PyramidRun &run, int r) {
   const ZARN_SIMINPUT *in = run.in;
-  const char *fileName[kMapCount] = {in->outputPathIndexFileName, in->outputErrorFileName, in->outputTiGridNodeIndexFileName,
-                             in->outputTiIndexFileName};
+  const char *fileName[kMapCount] = {in->outputPathIndexFileName, in->outputErrorFileName,
+                                     in->outputTiGridNodeIndexFileName, in->outputTiIndexFileName};
   const BOOLEAN flag[kMapCount] = {in->outputPathIndexFlag, in->outputErrorFlag, in->outputTiGridNodeIndexFlag,
-                           in->outputTiIndexFlag};
+                                   in->outputTiIndexFlag};
   const int *path = run.vector ? run.lev.vectorPath[0] : run.lev.path[0];
   const int informed = run.vector ? run.lev.nvectorPathInformed[0] : run.lev.npathInformed[0];
   int err;
@@ -374,9 +375,9 @@ void copyToOutput(PyramidRun &run, int r) {
                    run.varOffset(l) + run.lev.outputVarIndex[i][k]);
   }
   ZARN_IMAGE *dst[kMapCount] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
-                        out->outputTiIndexImage};
+                                out->outputTiIndexImage};
   const int count[kMapCount] = {out->nvarPathIndexPerReal, out->nvarErrorPerReal, out->nvarTiGridNodeIndexPerReal,
-                        out->nvarTiIndexPerReal};
+                                out->nvarTiIndexPerReal};
   for (int kind = 0; kind < kMapCount; kind++) {
     if (dst[kind] == nullptr || run.map[kind].img == nullptr) continue;
     for (int v = 0; v < count[kind]; v++) copyVariable(dst[kind], r * count[kind] + v, run.map[kind].img, v);

@@ -213,7 +213,8 @@ void Report::steps() {
       fprintf(f_, "%sLev  Var (OV):  DT RM | SN | Th         NN  ND       | PP: Th         NN  ND\n", P);
       for (int l = 0; l <= n; l++) {
         fprintf(f_, "%s%3d", P, l);
-        for (int k = 0; k < nvImage(l); k++) fullLine(r_.allLevels.simulated, &r_.allLevels.postProcessing, l, k, r_.lev.originalVarIndex[l][k], nullptr);
+        for (int k = 0; k < nvImage(l); k++)
+          fullLine(r_.allLevels.simulated, &r_.allLevels.postProcessing, l, k, r_.lev.originalVarIndex[l][k], nullptr);
       }
       break;
   }

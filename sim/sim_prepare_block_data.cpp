@@ -207,8 +207,7 @@ int64_t blockMoments(const real *tval, int tnx, int tnxy, const BlockShape &s, i
 // interval: the form decides what a vanishing weight sum means. 0, kSpreadFellBack when the
 // interval is split evenly for want of blocks near the target, or a negative code.
 template <class Form>
-int blockSpread(const Form &form, const BlockRun &r, int v, int t, int b, BlockSpreadWork &work,
-                ZARN_RANDCONTEXT *rc) {
+int blockSpread(const Form &form, const BlockRun &r, int v, int t, int b, BlockSpreadWork &work, ZARN_RANDCONTEXT *rc) {
   int err;  // the OpenMP form runs this on several threads at once
   const ZARN_BLOCKDATA &bd = r.in->blockData[v];
   const ZARN_IMAGE &T = r.trainImage[t];
@@ -304,8 +303,8 @@ int prepareVariable(const Form &form, const BlockRun &r, int v) {
   if ((err = allocVariableArrays(r, v, nblock, npair))) return err;
   if ((err = blocksOfNodes(r, v, bd))) return err;
   const int64_t nxyz = r.simImage->grid->nxyz;
-  sumConditioningData(r.simImage->var + (int64_t)v * nxyz, r.nodeStatus + (int64_t)v * nxyz, nxyz,
-                      r.blockNodeStart[v], r.blockNodeList[v], r.blockSum[v], r.blockCount[v]);
+  sumConditioningData(r.simImage->var + (int64_t)v * nxyz, r.nodeStatus + (int64_t)v * nxyz, nxyz, r.blockNodeStart[v],
+                      r.blockNodeList[v], r.blockSum[v], r.blockCount[v]);
   bool relative;
   if ((err = targetsInWorkingUnits(r, v, bd, &relative))) return err;
   if (relative) return 0;
@@ -339,9 +338,9 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
       blockNodeList == nullptr || blockSD == nullptr || simInput->blockData == nullptr ||
       simInput->relativeDistanceFlag == nullptr || simInput->distanceType == nullptr)
     return -kErrMemoryNotAllocated;
-  const BlockRun r{simInput, trainImage, simImage, nodeStatus, tiValueRange, nTiValue, tiValue, tiSD,
-                   blockTarget, blockTolLow, blockTolHigh, blockSum, blockCount, blockNodeStart, blockNodeList,
-                   blockSD, nsampleMax, monitor};
+  const BlockRun r{simInput,   trainImage,     simImage,      nodeStatus,  tiValueRange, nTiValue,
+                   tiValue,    tiSD,           blockTarget,   blockTolLow, blockTolHigh, blockSum,
+                   blockCount, blockNodeStart, blockNodeList, blockSD,     nsampleMax,   monitor};
   for (int v = 0; v < simImage->nvar; v++) {
     if (simInput->blockData[v].blockDataUsage == 0) continue;
     int err;

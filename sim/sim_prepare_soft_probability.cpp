@@ -171,8 +171,7 @@ namespace {
 // The optimal lower and upper widths of class k at every node of the local proportions q, for
 // interval width w and training-image proportion p: interpolated in a table of 1001 targets.
 template <class Split>
-void intervalMap(const Split &split, real p, real w, const real *q, int64_t nxyz, real *tab, real *lower,
-                 real *upper) {
+void intervalMap(const Split &split, real p, real w, const real *q, int64_t nxyz, real *tab, real *lower, real *upper) {
   const real s = spreadOf(p);
   split(1001, [&](int64_t lo, int64_t hi, int) {
     for (int64_t j = lo; j < hi; j++) tab[j] = zarn::detail::sim::optimalLowerWidth(0.001 * j, p, s, w);
