@@ -52,16 +52,16 @@ auto argView(const T &x) {
 // The members of record Name of a table: one field per entry; Name::of(...), the record whose
 // fields are the parameters of the same names; and pass(f, extra...), which calls f with the
 // fields in the order of the table, then the extra arguments.
-#define ZARN_ARG_RECORD(Name, TABLE)      \
-  TABLE(ZARN_ARG_FIELD_)                  \
-  static Name of(ZARN_PARAMS(TABLE)) {    \
-    Name r_{};                            \
-    TABLE(ZARN_ARG_SET_)                  \
-    return r_;                            \
-  }                                       \
-  template <class F, class... Extra>      \
-  auto pass(F f, Extra... extra) const {  \
-    return f(ZARN_ARGS(TABLE), extra...); \
+#define ZARN_ARG_RECORD(Name, TABLE)                    \
+  TABLE(ZARN_ARG_FIELD_)                                \
+  static Name of(ZARN_PARAMS(TABLE)) {                  \
+    Name r_{};                                          \
+    TABLE(ZARN_ARG_SET_)                                \
+    return r_;                                          \
+  }                                                     \
+  template <class F, class... Extra>                    \
+  auto pass(F f, Extra... extra) const {                \
+    return f(ZARN_ARGS(TABLE), extra...);               \
   }
 
 // Sets the fields of record `to` named in TABLE from the arrays of the same names that `from`

@@ -14,8 +14,8 @@ A record whose fields have other names than a list is filled from the list by pa
 entries X(type, name) given as TABLE2(S) for fields of the entries' names). Every function
 defined over a list and filling records with ZARN_FILL_PAIRS(record, TABLE) must name, over its
 fills in order, every entry of the list once and in the order of the list, and no field twice.
-A record of a table filled by position (Name::of of ZARN_ARG_RECORD(Name, TABLE)) must be given
-the names of that same table.
+A record of a table filled by position (Name::of of ZARN_ARG_RECORD(Name, TABLE)), and a
+function filling records from a list, must be given the names of that same list.
 """
 import os
 import re
@@ -114,7 +114,7 @@ def check_pairings(files, tables, aliases, expand):
                 out.extend((n, n) for n in expand(m.group(5)))
         return out
 
-    failures, checked = [], 0
+    failures, checked, takers = [], 0, {}
     for path, text in files:
         for m in re.finditer(r"\b([\w:]+)\s*\(\s*(?:ZARN_PARAMS\(\s*(\w+)\s*\)|(ZARN_\w+_PARAMS))\s*\)\s*\{", text):
             table = m.group(2) or aliases.get(m.group(3))
@@ -157,16 +157,25 @@ def check_pairings(files, tables, aliases, expand):
                                 "%s against %s" % (path, name, len(taken), table, len(names), where + 1,
                                                    taken[where] if where < len(taken) else "(none)",
                                                    names[where] if where < len(names) else "(none)"))
-        for m in re.finditer(r"\b(\w+)::of\(", text):
-            if m.group(1) not in records:
-                continue
-            checked += 1
+            takers[name] = table
+    # a record of a table, or a function filling one from a list, is given the names of its list
+    for name, table in records.items():
+        takers["%s::of" % name] = table
+    for path, text in files:
+        for m in re.finditer(r"\b((?:\w+::)?\w+)\(", text):
+            name = m.group(1)
+            if name not in takers:
+                name = name.split("::")[-1]
+                if name not in takers or name == "of":
+                    continue
             given = " ".join(args_at(text, m.end() - 1).split())
+            if re.fullmatch(r"ZARN_PARAMS\(\w+\)|ZARN_\w+_PARAMS", given):
+                continue  # its definition or declaration
+            checked += 1
             g = re.fullmatch(r"ZARN_ARGS\((\w+)\)", given)
             table = g.group(1) if g else arg_aliases.get(given)
-            if table != records[m.group(1)]:
-                failures.append("%s: %s::of takes the names of %s, not %s" % (path, m.group(1), records[m.group(1)],
-                                                                               given))
+            if table != takers[name]:
+                failures.append("%s: %s takes the names of %s, not %s" % (path, name, takers[name], given))
     return failures, checked
 
 

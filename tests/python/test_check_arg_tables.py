@@ -55,6 +55,7 @@ struct Inner { real *v; int n, m; };
 Inner innerOf(ZARN_PARAMS(ZARN_T)) { Inner r{}; ZARN_FILL_PAIRS(r, ZARN_T_PAIRS); return r; }
 struct Same { ZARN_ARG_RECORD(Same, ZARN_T) };
 Same sameOf(ZARN_PARAMS(ZARN_T)) { return Same::of(ZARN_ARGS(ZARN_T)); }
+Inner use(ZARN_PARAMS(ZARN_T)) { return innerOf(ZARN_ARGS(ZARN_T)); }
 """
 
 # (case, pairing source, refused)
@@ -70,6 +71,8 @@ PAIR_CASES = [
     ("unknown pairing table", PAIRS.replace("(r, ZARN_T_PAIRS)", "(r, ZARN_U_PAIRS)"), True),
     ("by position from another table", PAIRS.replace("Same::of(ZARN_ARGS(ZARN_T))",
                                                       "Same::of(ZARN_ARGS(ZARN_T_TAIL))"), True),
+    ("a fill given another list", PAIRS.replace("innerOf(ZARN_ARGS(ZARN_T))", "innerOf(ZARN_ARGS(ZARN_T_TAIL))"),
+     True),
 ]
 
 
