@@ -77,14 +77,14 @@
   X(real **, inequalityMin)             \
   X(real **, inequalityMax)             \
   ZARN_LEVEL_PATHS(X)
-#define ZARN_LEVEL_TAIL(X)                   \
-  X(BOOLEAN, unusedFlag)                     \
-  X(ZARN_RANDCONTEXT *, randContext)         \
-  X(int, seed)                               \
-  X(int *, nnodeDone)                        \
-  X(int, nnodeTotal)                         \
-  X(FILE *, report)                          \
-  X(ZARN_PROGRESSMONITOR *, progressMonitor) \
+#define ZARN_LEVEL_TAIL(X)                            \
+  X(BOOLEAN, unusedFlag)                              \
+  X(ZARN_RANDCONTEXT *, randContext)                  \
+  X(int, seed)                                        \
+  X(int *, nnodeDone)                                 \
+  X(int, nnodeTotal)                                  \
+  X(FILE *, report)                                   \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)          \
   X(zarn::detail::ProgressCallback, progressCallback)
 // The single-level simulators (the OpenMP ones take the thread count after them).
 #define ZARN_LEVEL_SINGLE(X) ZARN_LEVEL_HEAD(X) ZARN_LEVEL_TAIL(X)
