@@ -64,7 +64,19 @@ int levelTeamSize(int nth, int64_t entries);
   X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
   ZARN_ARGS_OFFSETS(X)                             \
   ZARN_ARGS_MISSING(X)
-// What a two-level call reads of the reduction from level s to level s + 1.
+// What a two-level call reads of the reduction from level s to level s + 1, and the entry of
+// the run's reduction tables each field takes (with the factors of the pyramid parameters).
+#define ZARN_REDUCTION_VIEW_PAIRS(P, N, S) \
+  P(shiftX, simShift[0])                   \
+  P(shiftY, simShift[1])                   \
+  P(shiftZ, simShift[2])                   \
+  P(tiShiftX, tiShift[0])                  \
+  P(tiShiftY, tiShift[1])                  \
+  P(tiShiftZ, tiShift[2])                  \
+  P(simFineToCoarse, simFineToCoarse)      \
+  P(simCoarseToFine, simCoarseToFine)      \
+  P(tiFineToCoarse, tiFineToCoarse)        \
+  P(tiCoarseToFine, tiCoarseToFine)
 struct ReductionView {
   ZARN_ARG_FIELDS(ZARN_LEVEL_REDUCTION)
   ZARN_ARG_FIELDS(ZARN_LEVEL_TI_SHIFTS)

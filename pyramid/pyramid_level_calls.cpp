@@ -80,16 +80,7 @@ int buildLevelViews(PyramidRun &run) {
     r.kx = gp->kx[s];
     r.ky = gp->ky[s];
     r.kz = gp->kz[s];
-    r.shiftX = run.red.simShift[0][s];
-    r.shiftY = run.red.simShift[1][s];
-    r.shiftZ = run.red.simShift[2][s];
-    r.tiShiftX = run.red.tiShift[0][s];
-    r.tiShiftY = run.red.tiShift[1][s];
-    r.tiShiftZ = run.red.tiShift[2][s];
-    r.simFineToCoarse = run.red.simFineToCoarse[s];
-    r.simCoarseToFine = run.red.simCoarseToFine[s];
-    r.tiFineToCoarse = run.red.tiFineToCoarse[s];
-    r.tiCoarseToFine = run.red.tiCoarseToFine[s];
+    ZARN_COPY_PAIRS_AT(r, run.red, s, ZARN_REDUCTION_VIEW_PAIRS);
   }
   return 0;
 }
