@@ -2,7 +2,9 @@
 // X(type, name), applied to every entry in order. From one table come the parameter list of
 // the exported functions, the names that pass those parameters on, and the record that carries
 // them inside: its fields, its filling by name, and the call of a function that takes the list.
-// Records are filled and copied by name only, so two entries of one type cannot trade places.
+// Records are filled and copied by name only, so two entries of one type cannot trade places:
+// a record whose fields have other names than the list it takes is filled through a pairing
+// table, which names for each entry of the list the field that takes it.
 #ifndef ZARN_ARG_TABLE_HPP
 #define ZARN_ARG_TABLE_HPP
 
@@ -91,5 +93,47 @@ auto argView(const T &x) {
     const auto at_ = (at);                     \
     TABLE(ZARN_ARG_COPY_AT_)                   \
   } while (0)
+
+// A pairing table: a macro taking the macros P(field, entry), N(entry) and S(type, name), with
+// one item per entry of a list, in the order of the list: P when field `field` of the record
+// takes entry `entry`, N when the record takes nothing of it, and a table of entries S(type, name)
+// when the fields have the names of the entries (tools/check_arg_tables.py holds every function
+// filling a record this way to the order and names of the list it takes).
+#define ZARN_PAIR_SET_(field, entry) to_.field = entry;
+#define ZARN_PAIR_NONE_(entry) (void)entry;
+#define ZARN_PAIR_SAME_(type, name) to_.name = name;
+#define ZARN_PAIR_COPY_(field, entry) to_.field = ::zarn::detail::argView(from_.entry);
+#define ZARN_PAIR_COPY_SAME_(type, name) to_.name = ::zarn::detail::argView(from_.name);
+
+// Sets the fields of record `to` that pairing table PAIRS names from the parameters of the list.
+#define ZARN_FILL_PAIRS(to, PAIRS)                          \
+  do {                                                      \
+    auto &to_ = (to);                                       \
+    PAIRS(ZARN_PAIR_SET_, ZARN_PAIR_NONE_, ZARN_PAIR_SAME_) \
+  } while (0)
+
+// Sets the fields of record `to` that pairing table PAIRS names from the fields of `from` it
+// pairs them with, an owned work array or table as the array it holds (N items are skipped).
+#define ZARN_COPY_PAIRS(to, from, PAIRS)                         \
+  do {                                                           \
+    auto &to_ = (to);                                            \
+    const auto &from_ = (from);                                  \
+    PAIRS(ZARN_PAIR_COPY_, ZARN_ARG_SKIP_, ZARN_PAIR_COPY_SAME_) \
+  } while (0)
+#define ZARN_ARG_SKIP_(entry)
+
+// The same from entry `at` of the per-entry arrays of `from`, owned or not (a NULL array gives
+// an empty field).
+#define ZARN_COPY_PAIRS_AT(to, from, at, PAIRS)                        \
+  do {                                                                 \
+    auto &to_ = (to);                                                  \
+    const auto &from_ = (from);                                        \
+    const auto at_ = (at);                                             \
+    PAIRS(ZARN_PAIR_COPY_AT_, ZARN_ARG_SKIP_, ZARN_PAIR_COPY_SAME_AT_) \
+  } while (0)
+#define ZARN_PAIR_COPY_AT_(field, entry)                                                                  \
+  to_.field = ::zarn::detail::argView(from_.entry) != nullptr ? ::zarn::detail::argView(from_.entry)[at_] \
+                                                              : decltype(to_.field){};
+#define ZARN_PAIR_COPY_SAME_AT_(type, name) ZARN_PAIR_COPY_AT_(name, name)
 
 #endif

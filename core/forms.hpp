@@ -1,6 +1,6 @@
 // The choice between a serial tool and its OpenMP twin by the thread count of a run: nth 0 is
 // the serial form, nth >= 1 the OpenMP twin on nth threads. Both forms are called with the same
-// arguments, the thread count last.
+// arguments, the thread count last. A simulator takes its form as a SimForm.
 #ifndef ZARN_FORMS_HPP
 #define ZARN_FORMS_HPP
 
@@ -38,6 +38,21 @@ auto formOf(int nth) {
     return nth > 0 ? P : SerialForm<S>::call;
   }
 }
+
+// The form of a simulator call: serially or by the OpenMP frame on nth threads, and the plain
+// simulator or its twin that draws homothety and rotation per candidate (transforms).
+struct SimForm {
+  bool parallel = false;
+  bool transforms = false;
+  int nth = 1;  // the thread count of the OpenMP form, checked by the simulator; 1 when serial
+
+  static SimForm serial(bool transforms) { return SimForm{false, transforms, 1}; }
+  static SimForm omp(bool transforms, int nth) { return SimForm{true, transforms, nth}; }
+  // The form of a run by its thread count, as formOf chooses: nth 0 serial, else OpenMP.
+  static SimForm ofRun(bool transforms, int nth) { return nth > 0 ? omp(transforms, nth) : serial(transforms); }
+  // The threads the call runs on.
+  int threads() const { return parallel ? nth : 1; }
+};
 
 }  // namespace zarn::detail
 

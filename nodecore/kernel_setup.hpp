@@ -18,8 +18,8 @@
 
 // Groups of kernel arguments every simulator below the exported functions shares by name: the
 // images of the grid or level, the transform sources, the statuses with the inequality data,
-// the paths, the neighbourhoods, the training-image measures (means, then missing counts), the
-// random context and seed, and report and progress.
+// the paths, the neighbourhoods and their offsets, the training-image measures (means, then
+// missing counts), the random context and seed, and report and progress.
 #define ZARN_ARGS_IMAGES(X)             \
   X(ZARN_SIMINPUT *, simInput)          \
   X(ZARN_IMAGE *, trainImage)           \
@@ -55,8 +55,7 @@
 #define ZARN_ARGS_NEIGHBOURHOOD(X)                 \
   X(int, nsearchNeighborhood)                      \
   X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
-  X(int, neighborOffsetTotalSize)                  \
-  ZARN_ARGS_OFFSETS(X)
+  X(int, neighborOffsetTotalSize)
 #define ZARN_ARGS_OFFSETS(X)  \
   X(int *, neighborOffset)    \
   X(int **, neighborOffsetTI) \
@@ -79,15 +78,9 @@
   X(ZARN_PROGRESSMONITOR *, progressMonitor) \
   X(zarn::detail::ProgressCallback, progressCallback)
 
-// The arguments of the single-grid kernels, in the order of their parameter lists: the images,
-// transforms and probability flag; then, after the two of the global pdf synchronisation that
-// the OpenMP kernels take there, the constraint arrays, statuses, paths, neighbourhoods,
-// training-image measures, random context, report and progress.
-#define ZARN_KERNEL_ARGS_HEAD(X) \
-  ZARN_ARGS_IMAGES(X)            \
-  ZARN_ARGS_TRANSFORMS(X)        \
-  X(BOOLEAN, probabilityConstraintUsed)
-#define ZARN_KERNEL_ARGS_BODY(X)        \
+// The constraint terms of the single-grid kernels: the probability constraints, the
+// connectivity check and the block data, each with the flag of its use.
+#define ZARN_ARGS_SOFT_PROBABILITY(X)   \
   X(int ***, softProbTiClassMap)        \
   X(real ***, softProbTiPdf)            \
   X(int **, softProbSimClassMap)        \
@@ -96,29 +89,45 @@
   X(real ***, softProbOptLowerWidth)    \
   X(real ***, softProbOptUpperWidth)    \
   X(real ***, softProbOptLowerWidthMap) \
-  X(real ***, softProbOptUpperWidthMap) \
-  X(BOOLEAN, connectivityCheckUsed)     \
-  X(int ***, tiRefLabel)                \
-  X(int ***, tiRefClassLabelStart)      \
-  X(int *, connectSimLabelMax)          \
-  X(int **, connectSimLabelMap)         \
-  X(int **, connectSimClassIdMap)       \
-  X(BOOLEAN, blockDataUsed)             \
-  X(real **, blockTarget)               \
-  X(real ***, blockTolLow)              \
-  X(real ***, blockTolHigh)             \
-  X(real **, blockSum)                  \
-  X(int **, blockCount)                 \
-  X(int **, blockNodeStart)             \
-  X(int **, blockNodeList)              \
-  X(real ***, blockSD)                  \
-  ZARN_ARGS_STATUS(X)                   \
-  ZARN_ARGS_PATHS(X)                    \
-  ZARN_ARGS_NEIGHBOURHOOD(X)            \
-  ZARN_ARGS_MEANS(X)                    \
-  X(real **, tiSD)                      \
-  ZARN_ARGS_MISSING(X)                  \
-  ZARN_ARGS_RANDOM(X)                   \
+  X(real ***, softProbOptUpperWidthMap)
+#define ZARN_ARGS_CONNECTIVITY(X)   \
+  X(BOOLEAN, connectivityCheckUsed) \
+  X(int ***, tiRefLabel)            \
+  X(int ***, tiRefClassLabelStart)  \
+  X(int *, connectSimLabelMax)      \
+  X(int **, connectSimLabelMap)     \
+  X(int **, connectSimClassIdMap)
+#define ZARN_ARGS_BLOCK_DATA(X) \
+  X(BOOLEAN, blockDataUsed)     \
+  X(real **, blockTarget)       \
+  X(real ***, blockTolLow)      \
+  X(real ***, blockTolHigh)     \
+  X(real **, blockSum)          \
+  X(int **, blockCount)         \
+  X(int **, blockNodeStart)     \
+  X(int **, blockNodeList)      \
+  X(real ***, blockSD)
+
+// The arguments of the single-grid kernels, in the order of their parameter lists: the images,
+// transforms and probability flag; then, after the two of the global pdf synchronisation that
+// the OpenMP kernels take there, the constraint terms, statuses, paths, neighbourhoods,
+// training-image measures, random context, report and progress.
+#define ZARN_KERNEL_ARGS_HEAD(X) \
+  ZARN_ARGS_IMAGES(X)            \
+  ZARN_ARGS_TRANSFORMS(X)        \
+  X(BOOLEAN, probabilityConstraintUsed)
+#define ZARN_KERNEL_ARGS_BODY(X) \
+  ZARN_ARGS_SOFT_PROBABILITY(X)  \
+  ZARN_ARGS_CONNECTIVITY(X)      \
+  ZARN_ARGS_BLOCK_DATA(X)        \
+  ZARN_ARGS_STATUS(X)            \
+  ZARN_ARGS_PATHS(X)             \
+  ZARN_ARGS_NEIGHBOURHOOD(X)     \
+  ZARN_ARGS_OFFSETS(X)           \
+  ZARN_ARGS_MEANS(X)             \
+  X(real **, tiSD)               \
+  ZARN_ARGS_MISSING(X)           \
+  ZARN_ARGS_RANDOM(X)            \
   ZARN_ARGS_REPORT(X)
 // The arguments of the serial kernels.
 #define ZARN_KERNEL_ARGS(X) ZARN_KERNEL_ARGS_HEAD(X) ZARN_KERNEL_ARGS_BODY(X)

@@ -842,9 +842,9 @@ class AllLevelsRun {
 
 }  // namespace
 
-int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args, PositionHook claimedHook) {
-  if (int e = checkAllLevelArgs(variableTransform, threaded, nth, args)) return e;
-  AllLevelsRun run(variableTransform, threaded, nth, args, claimedHook);
+int simAllLevels(SimForm form, const AllLevelArgs &args, PositionHook claimedHook) {
+  if (int e = checkAllLevelArgs(form.transforms, form.parallel, form.nth, args)) return e;
+  AllLevelsRun run(form.transforms, form.parallel, form.nth, args, claimedHook);
   return run.run();
 }
 
@@ -855,12 +855,14 @@ using zarn::detail::pyramid::AllLevelArgs;
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(false, false, 0, AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(false),
+                                               AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(true, false, 0, AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(true),
+                                               AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }

@@ -94,8 +94,8 @@
 #define ZARN_LEVEL_ALL_PARAMS ZARN_PARAMS(ZARN_LEVEL_ALL)
 #define ZARN_LEVEL_ALL_ARGS ZARN_ARGS(ZARN_LEVEL_ALL)
 
-// The same list below the exported simulators, by the names the node core reads (per level
-// where the exported list has one entry per level), in the order of the exported list.
+// The fields of the record below the exported simulators, by the names the node core reads
+// (per level where the exported list has one entry per level).
 #define ZARN_LEVEL_ALL_INNER(X)                      \
   X(ZARN_SIMINPUT *, simInput)                       \
   X(ZARN_IMAGE **, trainImage)                       \
@@ -171,6 +171,84 @@
   ZARN_ARGS_RANDOM(X)                                \
   ZARN_ARGS_REPORT(X)
 
+// The field of the record each entry of the exported list fills, in the order of the list.
+#define ZARN_LEVEL_ALL_PAIRS(P, N, S)                                                       \
+  P(simInput, simInput)                                                                     \
+  P(trainImage, trainImagePyramidLevel)                                                     \
+  P(simImage, simImagePyramidLevel)                                                         \
+  P(errorImage, errorImage)                                                                 \
+  P(tiGridNodeIndexImage, tiGridNodeIndexImage)                                             \
+  P(tiIndexImage, tiIndexImage)                                                             \
+  P(pdfTrainImage, pdfTrainImagePyramidLevel)                                               \
+  P(hxImage, homothetyXRatioImagePyramidLevel)                                              \
+  P(hyImage, homothetyYRatioImagePyramidLevel)                                              \
+  P(hzImage, homothetyZRatioImagePyramidLevel)                                              \
+  P(hxValue, homothetyXRatioValue)                                                          \
+  P(hyValue, homothetyYRatioValue)                                                          \
+  P(hzValue, homothetyZRatioValue)                                                          \
+  P(azimuthImage, rotationAzimuthImagePyramidLevel)                                         \
+  P(dipImage, rotationDipImagePyramidLevel)                                                 \
+  P(plungeImage, rotationPlungeImagePyramidLevel)                                           \
+  P(azimuthValue, rotationAzimuthValue)                                                     \
+  P(dipValue, rotationDipValue)                                                             \
+  P(plungeValue, rotationPlungeValue)                                                       \
+  P(npostProcessingPathMax, npostProcessingPathMaxPyramidLevel)                             \
+  P(distanceType, distanceTypePyramidLevel)                                                 \
+  P(relativeDistanceFlag, relativeDistanceFlagPyramidLevel)                                 \
+  P(powerLpDistance, powerLpDistancePyramidLevel)                                           \
+  P(powerLpDistanceInv, powerLpDistanceInvPyramidLevel)                                     \
+  P(maxScanFraction, maxScanFractionPyramidLevel)                                           \
+  P(postProcessingMaxScanFraction, postProcessingMaxScanFractionPyramidLevel)               \
+  P(distanceThreshold, distanceThresholdPyramidLevel)                                       \
+  P(postProcessingDistanceThreshold, postProcessingDistanceThresholdPyramidLevel)           \
+  P(nneighboringNode, nneighboringNodePyramidLevel)                                         \
+  P(postProcessingNneighboringNode, postProcessingNneighboringNodePyramidLevel)             \
+  P(neighboringNodeDensity, neighboringNodeDensityPyramidLevel)                             \
+  P(postProcessingNeighboringNodeDensity, postProcessingNeighboringNodeDensityPyramidLevel) \
+  P(conditioningWeightFactor, conditioningWeightFactorPyramidLevel)                         \
+  P(maxPropInequalityNode, maxPropInequalityNodePyramidLevel)                               \
+  P(nodeStatus, nodeStatusPyramidLevel)                                                     \
+  P(inequalityDataFlag, inequalityDataFlag)                                                 \
+  P(ineqMin, inequalityMin)                                                                 \
+  P(ineqMax, inequalityMax)                                                                 \
+  P(pathLength, npathEntryPyramidLevel)                                                     \
+  P(path, pathPyramidLevel)                                                                 \
+  P(pathStart, pathStartPyramidLevel)                                                       \
+  P(vectorPathLength, npathEntryVectorPyramidLevel)                                         \
+  P(vectorPath, pathVectorPyramidLevel)                                                     \
+  P(vectorPathStart, pathStartVectorPyramidLevel)                                           \
+  P(nlevelSequence, nlevelSequence)                                                         \
+  P(nlevelSequenceVector, nlevelSequenceVector)                                             \
+  P(levelSequence, levelSequence)                                                           \
+  P(levelSequenceVector, levelSequenceVector)                                               \
+  P(nsearchNeighborhood, nsearchNeighborhood)                                               \
+  P(searchNeighborhood, searchNeighborhoodPyramidLevel)                                     \
+  P(neighborOffsetTotalSize, nsearchNeighborhoodEntryPyramidLevel)                          \
+  P(neighborOffset, searchNeighborhoodOffsetPyramidLevel)                                   \
+  P(neighborOffsetTI, searchNeighborhoodOffsetTiPyramidLevel)                               \
+  P(neighborStart, searchNeighborhoodStartPyramidLevel)                                     \
+  P(neighborhoodIndex, searchNeighborhoodIndexPyramidLevel)                                 \
+  P(searchNeighborhoodWeightUnifFlag, searchNeighborhoodWeightUnifFlagPyramidLevel)         \
+  P(dataMean, dataMeanPyramidLevel)                                                         \
+  P(tiMean, trainImageMeanPyramidLevel)                                                     \
+  P(tiMissingCount, trainImageNmissingPyramidLevel)                                         \
+  P(tiNodeMissingCount, trainImageNnodeMissingPyramidLevel)                                 \
+  P(tiNodeMissingFlag, trainImageMissingFlagPyramidLevel)                                   \
+  P(simShiftX, simImageShiftXPyramidLevel)                                                  \
+  P(simShiftY, simImageShiftYPyramidLevel)                                                  \
+  P(simShiftZ, simImageShiftZPyramidLevel)                                                  \
+  P(simFineToCoarse, simImageToCoarserIndexPyramidLevel)                                    \
+  P(simCoarseToFine, simImageToFinerIndexPyramidLevel)                                      \
+  P(tiShiftX, trainImageShiftXPyramidLevel)                                                 \
+  P(tiShiftY, trainImageShiftYPyramidLevel)                                                 \
+  P(tiShiftZ, trainImageShiftZPyramidLevel)                                                 \
+  P(tiFineToCoarse, trainImageToCoarserIndexPyramidLevel)                                   \
+  P(tiCoarseToFine, trainImageToFinerIndexPyramidLevel)                                     \
+  P(simGridAsTiAnyFlag, simGridAsTiUsedFlag)                                                \
+  P(randContext, randContext)                                                               \
+  P(seedReal, seed)                                                                         \
+  ZARN_ARGS_REPORT(S)
+
 // The entries of the list given per level that a level's kernel arguments take (those a level
 // simulator takes of its level, the transform images, the path lengths and starts), and those
 // of its settings.
@@ -209,16 +287,20 @@ namespace zarn::detail::pyramid {
 
 // The arguments of an all-levels simulator, by name.
 struct AllLevelArgs {
-  ZARN_ARG_RECORD(AllLevelArgs, ZARN_LEVEL_ALL_INNER)
+  ZARN_ARG_FIELDS(ZARN_LEVEL_ALL_INNER)
+  // The record of the exported list.
+  static AllLevelArgs of(ZARN_LEVEL_ALL_PARAMS) {
+    AllLevelArgs r{};
+    ZARN_FILL_PAIRS(r, ZARN_LEVEL_ALL_PAIRS);
+    return r;
+  }
 };
 
-// Simulates one realization of every level at once: the plain simulator, or with
-// variableTransform its twin that draws homothety and rotation per candidate; serially, or when
-// threaded with nth threads (1 to 1024, else -99) that give the serial result. The exported
-// simulators pass their list to it as it stands. claimedHook, when given, is called by a thread
-// of the threaded walk with each position of the main sequence it claims.
-int simAllLevels(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args,
-                 void (*claimedHook)(int t, int pos) = nullptr);
+// Simulates one realization of every level at once in the given form: the plain simulator or
+// its twin that draws homothety and rotation per candidate, serially or with the form's threads
+// (1 to 1024, else -99) that give the serial result. claimedHook, when given, is called by a
+// thread of the threaded walk with each position of the main sequence it claims.
+int simAllLevels(SimForm form, const AllLevelArgs &args, void (*claimedHook)(int t, int pos) = nullptr);
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).
 struct LevelLagBox {

@@ -121,22 +121,22 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 }
 
 // Simulates the level of arguments a and settings ls with the conditioning level c as the
-// other part of its data events: by the serial frame, or with omp by the OpenMP frame with nth
-// (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
+// other part of its data events: by the serial frame, or in the OpenMP form by the OpenMP frame with
+// its nth (checked) threads, each thread with its own parts (contexts, nodes, slots and scratch) over
 // the same conditioning level, images and settings.
-int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &a, const LevelSettings &ls,
-                   const CondLevel &c, const WalkProgress &progress) {
+int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, const CondLevel &c,
+                   const WalkProgress &progress) {
   int err;
-  if ((err = drawnRangeCode(variableTransform, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
-  if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
+  if ((err = drawnRangeCode(form.transforms, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
+  if ((err = checkCoreArgs(a, ls, form.transforms)) != 0) return err;
   if ((err = checkLevel(a, ls)) != 0) return err;
   if ((err = proportionCode(ls.maxPropInequalityNode, ls.nskipCheck, a.simImage->nvar)) != 0) return err;
   const int transformMode = (ls.homothetyUsage != 0) + 2 * (ls.rotationUsage != 0);
-  if ((err = checkCondLevel(c, ls.ntrainImage, variableTransform, transformMode)) != 0) return err;
+  if ((err = checkCondLevel(c, ls.ntrainImage, form.transforms, transformMode)) != 0) return err;
 
   const int nti = ls.ntrainImage, nvar = c.simImage->nvar;
   const ZARN_GRID *g = c.simImage->grid;
-  const int nsets = omp ? nth : 1;
+  const int nsets = form.threads();
   // levelKernelArgs has refused a count below 1 already; said here too, so that the compiler
   // knows the count of the arrays below positive
   if (nsets < 1) return -kErrInvalidNumberThreadsLessEqual;
@@ -223,16 +223,16 @@ int simConditioned(bool variableTransform, bool omp, int nth, const KernelArgs &
     p.cand = sets[s].cand;
     p.fit = sets[s].fit;
   }
-  if (!omp) return runSerialKernel(a, ls, variableTransform, progress, &parts[0]);
+  if (!form.parallel) return runSerialKernel(a, ls, form.transforms, progress, &parts[0]);
   OmpRun run;
-  run.nth = nth;
+  run.nth = form.nth;
   run.threadParts = parts.get();
-  return runOmpKernel(a, ls, variableTransform, progress, run);
+  return runOmpKernel(a, ls, form.transforms, progress, run);
 }
 
 }  // namespace
 
-int simCondToCoarse(bool variableTransform, bool omp, int nth, const CondToCoarseArgs &p) {
+int simCondToCoarse(SimForm form, const CondToCoarseArgs &p) {
   const SingleLevelArgs &level = p.level;
   int err;
   if ((err = refusalCode(level.simInput, level.simImage, level.nskipPath, level.nskipCheck, p.cond.simImage,
@@ -240,16 +240,16 @@ int simCondToCoarse(bool variableTransform, bool omp, int nth, const CondToCoars
     return err;
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, level, omp ? nth : 1)) != 0) return err;
+  if ((err = levelKernelArgs(a, ls, level, form.threads())) != 0) return err;
   CondLevel c = p.cond;
   c.finer = false;
   // the coarser level has no inequality data
   c.maxPropInequalityNode = nullptr;
   c.inequalityDataFlag = FALSE;
-  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
+  return simConditioned(form, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
 }
 
-int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArgs &p) {
+int simCondToFine(SimForm form, const CondToFineArgs &p) {
   int err;
   if ((err = refusalCode(p.level.simInput, p.level.simImage, p.level.nskipPath, p.level.nskipCheck, p.cond.simImage,
                          p.cond.nskipPath, p.cond.nskipCheck)) != 0)
@@ -266,74 +266,53 @@ int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArg
   level.ineqMin = level.ineqMax = nullptr;
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, level, omp ? nth : 1)) != 0) return err;
+  if ((err = levelKernelArgs(a, ls, level, form.threads())) != 0) return err;
   ls.flagRule = FlagCodec::kStepA;
   CondLevel c = p.cond;
   c.finer = true;
   // without a proportion array every checked variable of the conditioning level is refused
   if (c.maxPropInequalityNode == nullptr) return -kErrMemoryNotAllocated;
-  return simConditioned(variableTransform, omp, nth, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
+  return simConditioned(form, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
 }
 
-namespace {
-
-// The conditioning level of either exported list, which share the names of its parts, with the
-// node maps and the neighbourhood entry count of the direction.
-CondLevel condLevelOf(CondLevel c, int *nodeMap, int **tiNodeMap, ZARN_SEARCHNEIGHBORHOOD *sn, int nentry) {
-  c.nodeMap = nodeMap;
-  c.tiNodeMap = tiNodeMap;
-  c.searchNeighborhood = sn;
-  c.neighborOffsetTotalSize = nentry;
-  return c;
-}
-
-}  // namespace
-#define ZARN_COND_LEVEL_OF(nodeMap, tiNodeMap, nentry)                                              \
-  condLevelOf(CondLevel::of(ZARN_ARGS(ZARN_LEVEL_REDUCTION), ZARN_ARGS(ZARN_LEVEL_TI_SHIFTS),       \
-                            ZARN_ARGS(ZARN_LEVEL_COND_DISTANCE), ZARN_ARGS(ZARN_LEVEL_COND_STATUS), \
-                            ZARN_ARGS(ZARN_LEVEL_COND_MEASURES)),                                   \
-              nodeMap, tiNodeMap, condSearchNeighborhood, nentry)
-
-// The exported lists, by position into the records of the names below.
+// The exported lists into the records of the names below, entry by entry as their pairing
+// tables name them.
 CondToCoarseArgs condToCoarseOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
   CondToCoarseArgs r{};
-  r.level = SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_HEAD), ZARN_ARGS(ZARN_LEVEL_TAIL));
-  r.cond = ZARN_COND_LEVEL_OF(fineToCoarseNodeMap, tiFineToCoarseNodeMap, condNsearchNeighborhood);
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_HEAD_PAIRS);
+  ZARN_FILL_PAIRS(r.cond, ZARN_LEVEL_COND_COARSE_PAIRS);
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_TAIL_PAIRS);
   return r;
 }
 
 CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
   CondToFineArgs r{};
-  r.level = SingleLevelArgs::of(simInput, trainImage, simImage, nullptr, nullptr, nullptr, pdfTrainImage,
-                                ZARN_ARGS(ZARN_LEVEL_SETTINGS), nullptr, nskipPath, nskipCheck, nodeStatus, FALSE,
-                                nullptr, nullptr, ZARN_ARGS(ZARN_LEVEL_PATHS), ZARN_ARGS(ZARN_LEVEL_TAIL));
-  r.cond = ZARN_COND_LEVEL_OF(coarseToFineNodeMap, tiCoarseToFineNodeMap, condSearchNeighborhoodOffsetSize);
-  r.cond.maxPropInequalityNode = condMaxPropInequalityNode;
-  r.cond.inequalityDataFlag = condInequalityDataFlag;
-  r.cond.ineqMin = condInequalityMin;
-  r.cond.ineqMax = condInequalityMax;
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_COND_FINE_LEVEL_PAIRS);
+  ZARN_FILL_PAIRS(r.cond, ZARN_LEVEL_COND_FINE_PAIRS);
+  ZARN_FILL_PAIRS(r.level, ZARN_LEVEL_TAIL_PAIRS);
   return r;
 }
 
 }  // namespace zarn::detail::pyramid
 
+using zarn::detail::SimForm;
 using zarn::detail::pyramid::condToCoarseOf;
 using zarn::detail::pyramid::condToFineOf;
 using zarn::detail::pyramid::simCondToCoarse;
 using zarn::detail::pyramid::simCondToFine;
 
 extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
-  return simCondToCoarse(false, false, 1, condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return simCondToCoarse(SimForm::serial(false), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
-  return simCondToCoarse(true, false, 1, condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return simCondToCoarse(SimForm::serial(true), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
-  return simCondToFine(false, false, 1, condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return simCondToFine(SimForm::serial(false), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
-  return simCondToFine(true, false, 1, condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return simCondToFine(SimForm::serial(true), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

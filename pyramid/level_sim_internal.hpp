@@ -3,8 +3,9 @@
 #ifndef ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 #define ZARN_PYRAMID_LEVEL_SIM_INTERNAL_HPP
 
-#include "core/error_codes.hpp"
 #include "core/arg_table.hpp"
+#include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_level_sim.h"
 
@@ -181,6 +182,7 @@
   ZARN_ARGS_STATUS(X)                \
   ZARN_ARGS_PATHS(X)                 \
   ZARN_ARGS_NEIGHBOURHOOD(X)         \
+  ZARN_ARGS_OFFSETS(X)               \
   ZARN_ARGS_MEANS(X)                 \
   ZARN_ARGS_MISSING(X)               \
   ZARN_LEVEL_ARGS_TAIL(X)
@@ -220,22 +222,14 @@
   X(real *, conditioningWeightFactor)        \
   X(double *, maxPropInequalityNode)
 
-// The conditioning level of a conditioned simulator: the reduction factors and the shifts of
-// the training images between the two levels, the conditioning level's images, distance and
-// step settings, skip counts, statuses and inequality data, neighbourhoods and missing counts.
-// Of the shifts of the level grids and of the step's post-processing forms nothing is read.
-#define ZARN_COND_REDUCTION(X) \
-  X(int, kx)                   \
-  X(int, ky)                   \
-  X(int, kz)                   \
-  X(int, shiftX)               \
-  X(int, shiftY)               \
-  X(int, shiftZ)               \
-  X(int *, tiShiftX)           \
-  X(int *, tiShiftY)           \
-  X(int *, tiShiftZ)
+// The fields of the conditioning level of a conditioned simulator: the reduction factors and
+// the shifts of the training images between the two levels, the conditioning level's images,
+// distance and step settings, skip counts, statuses, and neighbourhood offsets and missing
+// counts. Of the shifts of the level grids and of the step's post-processing forms nothing is
+// read.
 #define ZARN_COND_LEVEL_ARGS(X)       \
-  ZARN_COND_REDUCTION(X)              \
+  ZARN_LEVEL_REDUCTION(X)             \
+  ZARN_LEVEL_TI_SHIFTS(X)             \
   X(ZARN_IMAGE *, trainImage)         \
   X(ZARN_IMAGE *, simImage)           \
   ZARN_LEVEL_DISTANCE(X)              \
@@ -249,23 +243,160 @@
   ZARN_ARGS_OFFSETS(X)                \
   ZARN_ARGS_MISSING(X)
 
+// The fields of the records that the entries of the exported lists fill (pairing tables, see
+// core/arg_table.hpp), piece by piece in the order of the pieces above.
+#define ZARN_LEVEL_SETTINGS_PAIRS(P, N, S)                        \
+  P(hxImage, homothetyXRatioImage)                                \
+  P(hyImage, homothetyYRatioImage)                                \
+  P(hzImage, homothetyZRatioImage)                                \
+  P(hxValue, homothetyXRatioValue)                                \
+  P(hyValue, homothetyYRatioValue)                                \
+  P(hzValue, homothetyZRatioValue)                                \
+  P(azimuthImage, rotationAzimuthImage)                           \
+  P(dipImage, rotationDipImage)                                   \
+  P(plungeImage, rotationPlungeImage)                             \
+  P(azimuthValue, rotationAzimuthValue)                           \
+  P(dipValue, rotationDipValue)                                   \
+  P(plungeValue, rotationPlungeValue)                             \
+  P(npostProcessingPathMax, npostProcessingPathMax)               \
+  ZARN_LEVEL_DISTANCE(S)                                          \
+  P(maxScanFraction, maxScanFraction)                             \
+  P(postProcessingMaxScanFraction, postProcessingMaxScanFraction) \
+  ZARN_LEVEL_STEP(S)                                              \
+  P(conditioningWeightFactor, conditioningWeightFactor)
+#define ZARN_LEVEL_PATHS_PAIRS(P, N, S)                                 \
+  P(pathLength, npathEntry)                                             \
+  P(path, path)                                                         \
+  P(pathStart, pathStart)                                               \
+  P(vectorPathLength, npathEntryVector)                                 \
+  P(vectorPath, pathVector)                                             \
+  P(vectorPathStart, pathStartVector)                                   \
+  P(nsearchNeighborhood, nsearchNeighborhood)                           \
+  P(searchNeighborhood, searchNeighborhood)                             \
+  P(neighborOffsetTotalSize, searchNeighborhoodOffsetSize)              \
+  P(neighborOffset, searchNeighborhoodOffset)                           \
+  P(neighborOffsetTI, searchNeighborhoodOffsetTI)                       \
+  P(neighborStart, searchNeighborhoodStart)                             \
+  P(neighborhoodIndex, searchNeighborhoodIndex)                         \
+  P(searchNeighborhoodWeightUnifFlag, searchNeighborhoodWeightUnifFlag) \
+  P(dataMean, dataMean)                                                 \
+  P(tiMean, trainImageMean)                                             \
+  P(tiMissingCount, trainImageNmissing)                                 \
+  P(tiNodeMissingCount, trainImageNnodeMissing)                         \
+  P(tiNodeMissingFlag, trainImageMissingFlag)
+#define ZARN_LEVEL_HEAD_PAIRS(P, N, S)            \
+  P(simInput, simInput)                           \
+  P(trainImage, trainImage)                       \
+  P(simImage, simImage)                           \
+  P(errorImage, errorImage)                       \
+  P(tiGridNodeIndexImage, tiGridNodeIndexImage)   \
+  P(tiIndexImage, tiIndexImage)                   \
+  P(pdfTrainImage, pdfTrainImage)                 \
+  ZARN_LEVEL_SETTINGS_PAIRS(P, N, S)              \
+  P(maxPropInequalityNode, maxPropInequalityNode) \
+  P(nskipPath, nskipPath)                         \
+  P(nskipCheck, nskipCheck)                       \
+  P(nodeStatus, nodeStatus)                       \
+  P(inequalityDataFlag, inequalityDataFlag)       \
+  P(ineqMin, inequalityMin)                       \
+  P(ineqMax, inequalityMax)                       \
+  ZARN_LEVEL_PATHS_PAIRS(P, N, S)
+// the flag of the list, unused by its callers, is the one read for a training image that is
+// the simulation grid
+#define ZARN_LEVEL_TAIL_PAIRS(P, N, S) \
+  P(simGridAsTiAnyFlag, unusedFlag)    \
+  P(randContext, randContext)          \
+  P(seedReal, seed)                    \
+  P(nnodeDone, nnodeDone)              \
+  P(nnodeTotal, nnodeTotal)            \
+  ZARN_ARGS_REPORT(S)
+#define ZARN_LEVEL_COND_DISTANCE_PAIRS(P, N, S)         \
+  P(trainImage, condTrainImage)                         \
+  P(simImage, condImage)                                \
+  P(distanceType, condDistanceType)                     \
+  P(relativeDistanceFlag, condRelativeDistanceFlag)     \
+  P(powerLpDistance, condPowerLpDistance)               \
+  P(powerLpDistanceInv, condPowerLpDistanceInv)         \
+  P(distanceThreshold, condDistanceThreshold)           \
+  P(nneighboringNode, condNneighboringNode)             \
+  P(neighboringNodeDensity, condNeighboringNodeDensity) \
+  P(conditioningWeightFactor, condConditioningWeightFactor)
+#define ZARN_LEVEL_COND_STATUS_PAIRS(P, N, S) \
+  P(nskipPath, condNskipPath)                 \
+  P(nskipCheck, condNskipCheck)               \
+  P(nodeStatus, condNodeStatus)
+#define ZARN_LEVEL_COND_MEASURES_PAIRS(P, N, S)                             \
+  P(neighborOffset, condSearchNeighborhoodOffset)                           \
+  P(neighborOffsetTI, condSearchNeighborhoodOffsetTI)                       \
+  P(neighborStart, condSearchNeighborhoodStart)                             \
+  P(neighborhoodIndex, condSearchNeighborhoodIndex)                         \
+  P(searchNeighborhoodWeightUnifFlag, condSearchNeighborhoodWeightUnifFlag) \
+  P(tiMissingCount, condTrainImageNmissing)                                 \
+  P(tiNodeMissingCount, condTrainImageNnodeMissing)                         \
+  P(tiNodeMissingFlag, condTrainImageMissingFlag)
+// The conditioning level of the simulators conditioned to the coarser level (its entry count
+// of the neighbourhood is not read).
+#define ZARN_LEVEL_COND_COARSE_PAIRS(P, N, S)   \
+  ZARN_LEVEL_REDUCTION(S)                       \
+  P(nodeMap, fineToCoarseNodeMap)               \
+  ZARN_LEVEL_TI_SHIFTS(S)                       \
+  P(tiNodeMap, tiFineToCoarseNodeMap)           \
+  ZARN_LEVEL_COND_DISTANCE_PAIRS(P, N, S)       \
+  ZARN_LEVEL_COND_STATUS_PAIRS(P, N, S)         \
+  P(searchNeighborhood, condSearchNeighborhood) \
+  N(condNsearchNeighborhood)                    \
+  ZARN_LEVEL_COND_MEASURES_PAIRS(P, N, S)
+// The simulated level of the simulators conditioned to the finer level (no output maps, no
+// inequality data), then its conditioning level (its entry count of the neighbourhood is not
+// read).
+#define ZARN_LEVEL_COND_FINE_LEVEL_PAIRS(P, N, S) \
+  P(simInput, simInput)                           \
+  P(trainImage, trainImage)                       \
+  P(simImage, simImage)                           \
+  P(pdfTrainImage, pdfTrainImage)                 \
+  ZARN_LEVEL_SETTINGS_PAIRS(P, N, S)              \
+  P(nskipPath, nskipPath)                         \
+  P(nskipCheck, nskipCheck)                       \
+  P(nodeStatus, nodeStatus)                       \
+  ZARN_LEVEL_PATHS_PAIRS(P, N, S)
+#define ZARN_LEVEL_COND_FINE_PAIRS(P, N, S)           \
+  ZARN_LEVEL_REDUCTION(S)                             \
+  P(nodeMap, coarseToFineNodeMap)                     \
+  ZARN_LEVEL_TI_SHIFTS(S)                             \
+  P(tiNodeMap, tiCoarseToFineNodeMap)                 \
+  ZARN_LEVEL_COND_DISTANCE_PAIRS(P, N, S)             \
+  P(maxPropInequalityNode, condMaxPropInequalityNode) \
+  ZARN_LEVEL_COND_STATUS_PAIRS(P, N, S)               \
+  P(inequalityDataFlag, condInequalityDataFlag)       \
+  P(ineqMin, condInequalityMin)                       \
+  P(ineqMax, condInequalityMax)                       \
+  P(searchNeighborhood, condSearchNeighborhood)       \
+  N(condSearchNeighborhoodOffsetSize)                 \
+  ZARN_LEVEL_COND_MEASURES_PAIRS(P, N, S)
+
 namespace zarn::detail::pyramid {
 
 // The arguments of a single-level simulator by name.
 struct SingleLevelArgs {
-  ZARN_ARG_RECORD(SingleLevelArgs, ZARN_LEVEL_ARGS)
+  ZARN_ARG_FIELDS(ZARN_LEVEL_ARGS)
+  // The record of the exported list.
+  static SingleLevelArgs of(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
+    SingleLevelArgs r{};
+    ZARN_FILL_PAIRS(r, ZARN_LEVEL_HEAD_PAIRS);
+    ZARN_FILL_PAIRS(r, ZARN_LEVEL_TAIL_PAIRS);
+    return r;
+  }
 };
 
 // The conditioning level of a conditioned simulator, with what differs between the directions:
 // the node maps into it (the grid's and, per training image, the training images'), its
 // neighbourhood, and, conditioned to the finer level, its inequality data and proportions.
 struct CondLevel {
-  ZARN_ARG_RECORD(CondLevel, ZARN_COND_LEVEL_ARGS)
+  ZARN_ARG_FIELDS(ZARN_COND_LEVEL_ARGS)
   bool finer;  // the conditioning level is the finer one
   int *nodeMap;
   int **tiNodeMap;
   ZARN_SEARCHNEIGHBORHOOD *searchNeighborhood;
-  int neighborOffsetTotalSize;
   double *maxPropInequalityNode;  // NULL: no inequality nodes, no proportion rule
   BOOLEAN inequalityDataFlag;
   real **ineqMin, **ineqMax;
@@ -285,12 +416,11 @@ typedef CondLevelArgs CondToFineArgs;
 CondToCoarseArgs condToCoarseOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE));
 CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE));
 
-// Simulates one level by itself: the plain simulator, or with variableTransform its twin
-// that draws homothety and rotation per candidate; serially, or with nth >= 1 by the OpenMP
-// frame with nth threads (the twin needs homothety or rotation given as a range). The exported
-// single-level simulators pass their list to them as it stands.
-int simSingleLevel(bool variableTransform, const SingleLevelArgs &p);
-int ompSimSingleLevel(bool variableTransform, const SingleLevelArgs &p, int nth);
+// Simulates one level by itself in the given form: the plain simulator or its twin that draws
+// homothety and rotation per candidate (which needs homothety or rotation given as a range),
+// serially or by the OpenMP frame with the form's threads (ompSimSingleLevel, the OpenMP form).
+int simSingleLevel(SimForm form, const SingleLevelArgs &p);
+int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p);
 
 // The refusal of a twin that draws homothety and rotation per candidate (variableTransform)
 // when neither is given as a range: -1701, the same in every level simulator; else 0.
@@ -313,12 +443,13 @@ int singleLevelSetup(bool variableTransform, int nth, sim::KernelArgs &a, sim::L
                      const SingleLevelArgs &p);
 
 // Simulates a level conditioned to the coarser level (step B), or to the finer level (step A),
-// with its conditioning level as the other part of the data event: by the serial frame, or
-// with omp by the OpenMP frame with nth threads (the thread count checked after the skip counts
-// of both levels). variableTransform: the twin drawing homothety and rotation per candidate.
-// Both frames share every check and the set-up of the conditioning level.
-int simCondToCoarse(bool variableTransform, bool omp, int nth, const CondToCoarseArgs &p);
-int simCondToFine(bool variableTransform, bool omp, int nth, const CondToFineArgs &p);
+// with its conditioning level as the other part of the data event, in the given form: by the
+// serial frame or by the OpenMP frame with the form's threads (the thread count checked after
+// the skip counts of both levels), the plain simulator or the twin drawing homothety and
+// rotation per candidate. Both frames share every check and the set-up of the conditioning
+// level.
+int simCondToCoarse(SimForm form, const CondToCoarseArgs &p);
+int simCondToFine(SimForm form, const CondToFineArgs &p);
 
 }  // namespace zarn::detail::pyramid
 

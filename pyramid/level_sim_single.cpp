@@ -48,6 +48,7 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, 
   ZARN_COPY_ARGS(a, p, ZARN_ARGS_STATUS);
   ZARN_COPY_ARGS(a, p, ZARN_ARGS_PATHS);
   ZARN_COPY_ARGS(a, p, ZARN_ARGS_NEIGHBOURHOOD);
+  ZARN_COPY_ARGS(a, p, ZARN_ARGS_OFFSETS);
   ZARN_COPY_ARGS(a, p, ZARN_ARGS_MEANS);
   ZARN_COPY_ARGS(a, p, ZARN_ARGS_MISSING);
   ZARN_COPY_ARGS(a, p, ZARN_ARGS_RANDOM);
@@ -72,23 +73,27 @@ int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettin
   return checkLevel(a, ls);
 }
 
-int simSingleLevel(bool variableTransform, const SingleLevelArgs &p) {
+int simSingleLevel(SimForm form, const SingleLevelArgs &p) {
+  if (form.parallel) return ompSimSingleLevel(form, p);
   KernelArgs a;
   LevelSettings ls;
   int err;
-  if ((err = singleLevelSetup(variableTransform, 1, a, ls, p)) != 0) return err;
-  return runSerialKernel(a, ls, variableTransform, WalkProgress{p.nnodeDone, p.nnodeTotal});
+  if ((err = singleLevelSetup(form.transforms, 1, a, ls, p)) != 0) return err;
+  return runSerialKernel(a, ls, form.transforms, WalkProgress{p.nnodeDone, p.nnodeTotal});
 }
 
 }  // namespace zarn::detail::pyramid
 
+using zarn::detail::SimForm;
 using zarn::detail::pyramid::SingleLevelArgs;
 
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
-  return zarn::detail::pyramid::simSingleLevel(false, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(false),
+                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }
 
 extern "C" int ZARNSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
-  return zarn::detail::pyramid::simSingleLevel(true, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(true),
+                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

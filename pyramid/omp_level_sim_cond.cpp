@@ -3,24 +3,25 @@
 // core with its own two-part data event (simulated and conditioning level) per thread.
 #include "pyramid/level_sim_internal.hpp"
 
+using zarn::detail::SimForm;
 using zarn::detail::pyramid::condToCoarseOf;
 using zarn::detail::pyramid::condToFineOf;
 using zarn::detail::pyramid::simCondToCoarse;
 using zarn::detail::pyramid::simCondToFine;
 
 extern "C" int ZARNOMPSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE), int nth) {
-  return simCondToCoarse(false, true, nth, condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return simCondToCoarse(SimForm::omp(false, nth), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE),
                                                                        int nth) {
-  return simCondToCoarse(true, true, nth, condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return simCondToCoarse(SimForm::omp(true, nth), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNOMPSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE), int nth) {
-  return simCondToFine(false, true, nth, condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return simCondToFine(SimForm::omp(false, nth), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
 extern "C" int ZARNOMPSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE), int nth) {
-  return simCondToFine(true, true, nth, condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return simCondToFine(SimForm::omp(true, nth), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

@@ -12,24 +12,27 @@ using namespace zarn::detail::sim;
 
 namespace zarn::detail::pyramid {
 
-int ompSimSingleLevel(bool variableTransform, const SingleLevelArgs &p, int nth) {
+int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p) {
   KernelArgs a;
   LevelSettings ls;
   int err;
-  if ((err = singleLevelSetup(variableTransform, nth, a, ls, p)) != 0) return err;
+  if ((err = singleLevelSetup(form.transforms, form.nth, a, ls, p)) != 0) return err;
   OmpRun run;
-  run.nth = nth;
-  return runOmpKernel(a, ls, variableTransform, WalkProgress{p.nnodeDone, p.nnodeTotal}, run);
+  run.nth = form.nth;
+  return runOmpKernel(a, ls, form.transforms, WalkProgress{p.nnodeDone, p.nnodeTotal}, run);
 }
 
 }  // namespace zarn::detail::pyramid
 
+using zarn::detail::SimForm;
 using zarn::detail::pyramid::SingleLevelArgs;
 
 extern "C" int ZARNOMPSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE), int nth) {
-  return zarn::detail::pyramid::ompSimSingleLevel(false, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)), nth);
+  return zarn::detail::pyramid::simSingleLevel(SimForm::omp(false, nth),
+                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }
 
 extern "C" int ZARNOMPSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE), int nth) {
-  return zarn::detail::pyramid::ompSimSingleLevel(true, SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)), nth);
+  return zarn::detail::pyramid::simSingleLevel(SimForm::omp(true, nth),
+                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

@@ -440,23 +440,12 @@ int Builder<Exec>::reduceLevelVariables(ZARN_IMAGE *fine, ZARN_IMAGE *coarse, in
     for (int j = 0; j < np; j++, u++) {
       const real *source;
       if (l_ == 1) {
-        const int type = enumValue(pp[iv].pyramidType);
-        const real *cv = nullptr;
-        const int *ci = nullptr, *rk = nullptr;
-        if (type == PYRAMID_CATEGORICAL_AUTO) {
-          if (a_.categoryValue == NULL || a_.categoryValue[iv] == NULL) return -kErrMemoryNotAllocated;
-          cv = a_.categoryValue[iv];
-        } else if (type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) {
-          if (a_.categoryRank == NULL || a_.categoryRank[iv] == NULL) return -kErrMemoryNotAllocated;
-          ci = sim ? (a_.simCategoryIndex ? a_.simCategoryIndex[iv] : nullptr)
-                   : (a_.tiCategoryIndex && a_.tiCategoryIndex[iv] ? a_.tiCategoryIndex[iv][ti] : nullptr);
-          if (ci == nullptr) return -kErrMemoryNotAllocated;
-          rk = a_.categoryRank[iv];
-        } else if (type == PYRAMID_CATEGORICAL_CUSTOM && pp[iv].classOfValues == NULL) {
-          return -kErrMemoryNotAllocated;
-        }
-        source = pyramidSource(ex_, &pp[iv], a_.ncategory[iv], cv, ci, rk,
-                               fine->var + (e0 + iv) * nf, nf, j, src.get());
+        const int *ci = sim ? (a_.simCategoryIndex ? a_.simCategoryIndex[iv] : nullptr)
+                            : (a_.tiCategoryIndex && a_.tiCategoryIndex[iv] ? a_.tiCategoryIndex[iv][ti] : nullptr);
+        CategorySource c;
+        if ((err = categorySourceOf(pp[iv], iv, a_.categoryValue, a_.categoryRank, ci, c))) return err;
+        source = pyramidSource(ex_, &pp[iv], a_.ncategory[iv], c.value, c.index, c.rank, fine->var + (e0 + iv) * nf, nf,
+                               j, src.get());
       } else {
         source = fine->var + (eF_ + uf + j) * nf;
       }

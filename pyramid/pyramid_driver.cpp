@@ -176,15 +176,15 @@ void releaseCategoryIndexes(PyramidRun &run) {
 }  // namespace
 
 PyramidRun::~PyramidRun() {
-  const bool levels = levNvar.get() != nullptr;
+  const bool levels = lev.nvar.get() != nullptr;
   for (int l = 0; levels && l <= n; l++) {
     if (l >= 1) {
       if (lev.simImage.get() != nullptr) deleteImage(lev.simImage[l]);
       if (lev.pdfTrainImage.get() != nullptr) deleteImage(lev.pdfTrainImage[l]);
-      if (levMaskImage.get() != nullptr) deleteImage(levMaskImage[l]);
+      if (lev.maskImage.get() != nullptr) deleteImage(lev.maskImage[l]);
       for (int a = 0; a < 3; a++) {
-        if (levHomothety(a).get() != nullptr) deleteImage(levHomothety(a)[l]);
-        if (levRotation(a).get() != nullptr) deleteImage(levRotation(a)[l]);
+        if (lev.homothety(a).get() != nullptr) deleteImage(lev.homothety(a)[l]);
+        if (lev.rotation(a).get() != nullptr) deleteImage(lev.rotation(a)[l]);
       }
       if (lev.trainImage.get() != nullptr && lev.trainImage[l] != nullptr) {
         for (int t = 0; t < nti; t++)
@@ -204,11 +204,11 @@ PyramidRun::~PyramidRun() {
       ZARNFree(lev.searchNeighborhood[l]);
     }
   }
-  for (int l = 0; levOutputImage.get() != nullptr && l < n; l++) deleteImage(levOutputImage[l]);
+  for (int l = 0; lev.outputImage.get() != nullptr && l < n; l++) deleteImage(lev.outputImage[l]);
   // the node maps and category indexes of a simulation-grid slot are the grid's
-  for (int s = 0; levTiFineToCoarse.get() != nullptr && s < n; s++)
+  for (int s = 0; red.tiFineToCoarse.get() != nullptr && s < n; s++)
     for (int t = 0; t < nti; t++)
-      if (simGridTi(t)) levTiFineToCoarse[s][t] = levTiCoarseToFine[s][t] = nullptr;
+      if (simGridTi(t)) red.tiFineToCoarse[s][t] = red.tiCoarseToFine[s][t] = nullptr;
   for (int iv = 0; tiCategoryIndex.get() != nullptr && iv < nvar; iv++)
     for (int t = 0; t < nti; t++)
       if (simGridTi(t)) tiCategoryIndex[iv][t] = nullptr;
@@ -225,28 +225,28 @@ int allocateContext(PyramidRun &run) {
   int err;
   // the mode-independent arrays
   if ((err = checked(allocFilled(run.npyramidVar, nvar, 0), pm))) return err;
-  if ((err = checked(allocFilled(run.levNvar, L, 0), pm)) || (err = checked(allocFilled(run.levNdata, L, 0), pm)) ||
+  if ((err = checked(allocFilled(run.lev.nvar, L, 0), pm)) || (err = checked(allocFilled(run.lev.ndata, L, 0), pm)) ||
       (err = checked(allocFilled(run.lev.neighborOffsetTotalSize, L, 0), pm)) ||
-      (err = checked(run.levOriginalVarIndex.alloc(L), pm)) || (err = checked(run.lev.nodeStatus.alloc(L), pm)) ||
-      (err = checked(run.levDataValue.alloc(L), pm)))
+      (err = checked(run.lev.originalVarIndex.alloc(L), pm)) || (err = checked(run.lev.nodeStatus.alloc(L), pm)) ||
+      (err = checked(run.lev.dataValue.alloc(L), pm)))
     return err;
   ZARN_IMAGE *const noImage = nullptr;
   if ((err = checked(allocFilled(run.lev.simImage, L, noImage), pm)) ||
       (err = checked(allocFilled(run.lev.trainImage, L, noImage), pm)) ||
       (err = checked(allocFilled(run.lev.pdfTrainImage, L, noImage), pm)) ||
-      (err = checked(allocFilled(run.levMaskImage, L, noImage), pm)))
+      (err = checked(allocFilled(run.lev.maskImage, L, noImage), pm)))
     return err;
   for (int a = 0; a < 3; a++)
-    if ((err = checked(allocFilled(run.levHomothety(a), L, noImage), pm)) ||
-        (err = checked(allocFilled(run.levRotation(a), L, noImage), pm)))
+    if ((err = checked(allocFilled(run.lev.homothety(a), L, noImage), pm)) ||
+        (err = checked(allocFilled(run.lev.rotation(a), L, noImage), pm)))
       return err;
   int **const noTable = nullptr;
   if ((err = checked(allocFilled(run.lev.tiMissingCount, L, noTable), pm)) ||
       (err = checked(run.lev.tiNodeMissingCount.alloc(L), pm)) ||
       (err = checked(allocFilled(run.lev.tiNodeMissingFlag, L, (BOOLEAN **)nullptr), pm)) ||
       (err = checked(allocFilled(run.lev.tiMean, L, (real **)nullptr), pm)) ||
-      (err = checked(run.levTiValueRangeMax.alloc(L), pm)) || (err = checked(run.levTiValueMin.alloc(L), pm)) ||
-      (err = checked(run.levTiValueMax.alloc(L), pm)) || (err = checked(run.lev.dataMean.alloc(L), pm)))
+      (err = checked(run.lev.tiValueRangeMax.alloc(L), pm)) || (err = checked(run.lev.tiValueMin.alloc(L), pm)) ||
+      (err = checked(run.lev.tiValueMax.alloc(L), pm)) || (err = checked(run.lev.dataMean.alloc(L), pm)))
     return err;
   if ((err = checked(allocFilled(run.lev.searchNeighborhood, L, (ZARN_SEARCHNEIGHBORHOOD *)nullptr), pm)) ||
       (err = checked(run.lev.neighborStart.alloc(L), pm)) || (err = checked(run.lev.neighborOffset.alloc(L), pm)) ||
@@ -256,38 +256,40 @@ int allocateContext(PyramidRun &run) {
       (err = checked(run.lev.conditioningWeightFactor.alloc(L), pm)) ||
       (err = checked(run.lev.maxPropInequalityNode.alloc(L), pm)))
     return err;
-  WorkArray<int> *counts[10] = {&run.lev.pathLength,         &run.levNpathInformed,    &run.levNpathStepA,
-                                &run.levPathStepBStart,      &run.levNpathStepB,       &run.lev.vectorPathLength,
-                                &run.levNvectorPathInformed, &run.levNvectorPathStepA, &run.levVectorPathStepBStart,
-                                &run.levNvectorPathStepB};
+  WorkArray<int> *counts[10] = {&run.lev.pathLength,          &run.lev.npathInformed,    &run.lev.npathStepA,
+                                &run.lev.pathStepBStart,      &run.lev.npathStepB,       &run.lev.vectorPathLength,
+                                &run.lev.nvectorPathInformed, &run.lev.nvectorPathStepA, &run.lev.vectorPathStepBStart,
+                                &run.lev.nvectorPathStepB};
   for (WorkArray<int> *c : counts)
     if ((err = checked(allocFilled(*c, L, 0), pm))) return err;
   if ((err = checked(run.lev.path.alloc(L), pm)) || (err = checked(run.lev.vectorPath.alloc(L), pm))) return err;
   // the per-step arrays
   for (int a = 0; a < 3; a++) {
-    if ((err = checked(run.levWeight[a].alloc(n), pm)) || (err = checked(run.levTiShift[a].alloc(n, nti), pm)) ||
-        (err = checked(allocFilled(run.levSimShift[a], n, 0), pm)))
+    if ((err = checked(run.red.weight[a].alloc(n), pm)) || (err = checked(run.red.tiShift[a].alloc(n, nti), pm)) ||
+        (err = checked(allocFilled(run.red.simShift[a], n, 0), pm)))
       return err;
     for (int s = 0; s < n; s++)
-      for (int t = 0; t < nti; t++) run.levTiShift[a][s][t] = 0;
+      for (int t = 0; t < nti; t++) run.red.tiShift[a][s][t] = 0;
   }
-  if ((err = checked(run.levTiFineToCoarse.alloc(n, nti), pm)) ||
-      (err = checked(run.levTiCoarseToFine.alloc(n, nti), pm)) ||
-      (err = checked(run.levSimFineToCoarse.alloc(n), pm)) || (err = checked(run.levSimCoarseToFine.alloc(n), pm)))
+  if ((err = checked(run.red.tiFineToCoarse.alloc(n, nti), pm)) ||
+      (err = checked(run.red.tiCoarseToFine.alloc(n, nti), pm)) ||
+      (err = checked(run.red.simFineToCoarse.alloc(n), pm)) || (err = checked(run.red.simCoarseToFine.alloc(n), pm)))
     return err;
   // the parameter arrays of the mode, then those of every mode
   switch (run.mode) {
     case PYRAMID_SIM_HIERARCHICAL:
-      if ((err = checked(run.stepBC.alloc(L), pm))) return err;
+      if ((err = checked(run.stepB.conditioning.alloc(L), pm))) return err;
       [[fallthrough]];
     case PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION:
-      if ((err = checked(run.stepAC.alloc(L), pm)) || (err = checked(run.stepAS.alloc(L), pm)) ||
-          (err = checked(run.ppStepAS.alloc(L), pm)) || (err = checked(run.stepBS.alloc(L), pm)) ||
-          (err = checked(run.ppStepBS.alloc(L), pm)))
+      if ((err = checked(run.stepA.conditioning.alloc(L), pm)) || (err = checked(run.stepA.simulated.alloc(L), pm)) ||
+          (err = checked(run.stepA.postProcessing.alloc(L), pm)) || (err = checked(run.stepB.simulated.alloc(L), pm)) ||
+          (err = checked(run.stepB.postProcessing.alloc(L), pm)))
         return err;
       break;
     case PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE:
-      if ((err = checked(run.allLevel.alloc(L), pm)) || (err = checked(run.ppAllLevel.alloc(L), pm))) return err;
+      if ((err = checked(run.allLevels.simulated.alloc(L), pm)) ||
+          (err = checked(run.allLevels.postProcessing.alloc(L), pm)))
+        return err;
       break;
     default:
       return -kErrPyramidGeneralParametersInvalidSimulation;
@@ -309,10 +311,10 @@ int prepareLevelZero(PyramidRun &run) {
   run.lev.simImage[0] = run.sim;
   run.lev.trainImage[0] = in->trainImage;
   for (int a = 0; a < 3; a++) {
-    run.levHomothety(a)[0] = run.hImage[a];
-    run.levRotation(a)[0] = run.aImage[a];
+    run.lev.homothety(a)[0] = run.hImage[a];
+    run.lev.rotation(a)[0] = run.aImage[a];
   }
-  run.levMaskImage[0] = in->maskImage;
+  run.lev.maskImage[0] = in->maskImage;
   run.lev.pdfTrainImage[0] = in->pdfTrainImage;
   run.varTransform = in->homothetyUsage == 2 || in->rotationUsage == 2;
 
@@ -327,8 +329,8 @@ int prepareLevelZero(PyramidRun &run) {
 
   // the level-0 arrays join their levels: the pyramid construction and the level
   // neighbourhoods may widen them in place
-  run.levNvar[0] = run.nvar;
-  run.levNdata[0] = run.ndata;
+  run.lev.nvar[0] = run.nvar;
+  run.lev.ndata[0] = run.ndata;
   run.lev.nodeStatus[0] = run.nodeStatus.release();
   run.lev.tiMissingCount[0] = run.tiMissingCount.release();
   run.lev.tiNodeMissingCount[0] = run.tiNodeMissingCount.release();
@@ -355,23 +357,23 @@ int setUpPyramid(PyramidRun &run) {
   const ProgressCallback cb = run.cb;
   const int n = run.n;
   int err;
-  err = ZARNSimComputePyramidNvar(in, run.nTiValue.get(), run.npyramidVar.get(), run.levNvar.get(),
-                                  run.levOriginalVarIndex.get());
+  err = ZARNSimComputePyramidNvar(in, run.nTiValue.get(), run.npyramidVar.get(), run.lev.nvar.get(),
+                                  run.lev.originalVarIndex.get());
   if ((err = checked(err, pm))) return err;
   if ((err = checkPyramidDataNames(run))) return err;
 
   err = formOf<ZARNSimComputePyramid, ZARNOMPSimComputePyramid>(run.nth)(
       in, run.nTiValue.get(), run.tiValue.get(), run.tiCategoryIndex.get(), run.simCategoryIndex.get(),
-      run.categoryNewIndex.get(), run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
-      run.levWeight[0].get(), run.levWeight[1].get(), run.levWeight[2].get(), run.lev.trainImage.get(),
-      run.levTiShift[0].get(), run.levTiShift[1].get(), run.levTiShift[2].get(), run.levTiFineToCoarse.get(),
-      run.levTiCoarseToFine.get(), run.lev.tiMissingCount.get(), run.lev.tiNodeMissingCount.get(),
-      run.lev.tiNodeMissingFlag.get(), run.lev.tiMean.get(), run.levTiValueRangeMax.get(), run.levTiValueMin.get(),
-      run.levTiValueMax.get(), run.lev.simImage.get(), run.levSimShift[0].get(), run.levSimShift[1].get(),
-      run.levSimShift[2].get(), run.levSimFineToCoarse.get(), run.levSimCoarseToFine.get(), run.lev.dataMean.get(),
-      run.lev.nodeStatus.get(), run.levNdata.get(), run.levMaskImage.get(), run.lev.pdfTrainImage.get(),
-      run.levHomothety(0).get(), run.levHomothety(1).get(), run.levHomothety(2).get(), run.levRotation(0).get(),
-      run.levRotation(1).get(), run.levRotation(2).get(), TRUE, pm, cb, run.nth);
+      run.categoryNewIndex.get(), run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
+      run.red.weight[0].get(), run.red.weight[1].get(), run.red.weight[2].get(), run.lev.trainImage.get(),
+      run.red.tiShift[0].get(), run.red.tiShift[1].get(), run.red.tiShift[2].get(), run.red.tiFineToCoarse.get(),
+      run.red.tiCoarseToFine.get(), run.lev.tiMissingCount.get(), run.lev.tiNodeMissingCount.get(),
+      run.lev.tiNodeMissingFlag.get(), run.lev.tiMean.get(), run.lev.tiValueRangeMax.get(), run.lev.tiValueMin.get(),
+      run.lev.tiValueMax.get(), run.lev.simImage.get(), run.red.simShift[0].get(), run.red.simShift[1].get(),
+      run.red.simShift[2].get(), run.red.simFineToCoarse.get(), run.red.simCoarseToFine.get(), run.lev.dataMean.get(),
+      run.lev.nodeStatus.get(), run.lev.ndata.get(), run.lev.maskImage.get(), run.lev.pdfTrainImage.get(),
+      run.lev.homothety(0).get(), run.lev.homothety(1).get(), run.lev.homothety(2).get(), run.lev.rotation(0).get(),
+      run.lev.rotation(1).get(), run.lev.rotation(2).get(), TRUE, pm, cb, run.nth);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 
@@ -379,11 +381,11 @@ int setUpPyramid(PyramidRun &run) {
   const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.nth);
   const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.nth);
   for (int l = 0; l <= n; l++) {
-    err = homothetyImage(in->homothetyUsage, run.levMaskImage[l], run.levHomothety(0)[l], run.levHomothety(1)[l],
-                         run.levHomothety(2)[l], pm, cb, run.nth);
+    err = homothetyImage(in->homothetyUsage, run.lev.maskImage[l], run.lev.homothety(0)[l], run.lev.homothety(1)[l],
+                         run.lev.homothety(2)[l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
-    err = rotationImage(in->rotationUsage, run.levMaskImage[l], run.levRotation(0)[l], run.levRotation(1)[l],
-                        run.levRotation(2)[l], pm, cb, run.nth);
+    err = rotationImage(in->rotationUsage, run.lev.maskImage[l], run.lev.rotation(0)[l], run.lev.rotation(1)[l],
+                        run.lev.rotation(2)[l], pm, cb, run.nth);
     if ((err = checked(err, pm))) return err;
   }
   err = ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2], pm, cb);
@@ -392,8 +394,8 @@ int setUpPyramid(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
 
   err = ZARNSimPrepareSearchNeighborhoodPyramid(
-      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nodeStatus.get(), run.levNvar.get(),
-      run.levOriginalVarIndex.get(), run.nsn, run.lev.searchNeighborhood.get(), run.lev.neighborOffsetTotalSize.get(),
+      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
+      run.lev.originalVarIndex.get(), run.nsn, run.lev.searchNeighborhood.get(), run.lev.neighborOffsetTotalSize.get(),
       run.lev.neighborStart.get(), run.lev.neighborOffset.get(), run.lev.neighborOffsetTI.get(),
       run.lev.neighborhoodIndex.get(), run.lev.searchNeighborhoodWeightUnifFlag.get(),
       run.lev.conditioningWeightFactor.get(), run.lev.maxPropInequalityNode.get(), run.rc.get(), pm, cb);
@@ -402,7 +404,7 @@ int setUpPyramid(PyramidRun &run) {
   // the paths of every level
   for (int l = 0; l <= n; l++) {
     const int nxyz = run.lev.simImage[l]->grid->nxyz;
-    run.lev.pathLength[l] = nxyz * run.levNvar[l];
+    run.lev.pathLength[l] = nxyz * run.lev.nvar[l];
     run.lev.path[l] = (int *)ZARNMalloc((size_t)run.lev.pathLength[l], sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
     if (run.vector) {
@@ -413,28 +415,30 @@ int setUpPyramid(PyramidRun &run) {
   }
   run.totalOneByOne = run.totalVector = 0;
   err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.lev.simImage.get(), run.levMaskImage.get(), run.lev.nodeStatus.get(), run.levNvar.get(),
-      run.lev.pathLength.get(), run.lev.path.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
-      run.levPathStepBStart.get(), run.levNpathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
-      run.levNvectorPathInformed.get(), run.levNvectorPathStepA.get(), run.levVectorPathStepBStart.get(),
-      run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence, &run.vectorLevelSequence,
-      pm, cb);
+      in, run.lev.simImage.get(), run.lev.maskImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
+      run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
+      run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
+      run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
+      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
+      &run.vectorLevelSequence, pm, cb);
   if ((err = checked(err, pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
 
   err = ZARNSimPrepareSimulationParametersPyramid(
-      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
-      run.levTiValueRangeMax.get(), run.levTiValueMin.get(), run.levTiValueMax.get(),
+      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
+      run.lev.tiValueRangeMax.get(), run.lev.tiValueMin.get(), run.lev.tiValueMax.get(),
       run.lev.npostProcessingPathMax.get(), run.lev.relativeDistanceFlag.get(), run.lev.distanceType.get(),
       run.lev.powerLpDistance.get(), run.lev.powerLpDistanceInv.get(), run.lev.maxScanFraction.get(),
-      run.lev.postProcessingMaxScanFraction.get(), run.stepAC.threshold.get(), run.stepBC.threshold.get(),
-      run.stepAS.threshold.get(), run.stepBS.threshold.get(), run.allLevel.threshold.get(),
-      run.ppStepAS.threshold.get(), run.ppStepBS.threshold.get(), run.ppAllLevel.threshold.get(),
-      run.stepAC.count.get(), run.stepBC.count.get(), run.stepAS.count.get(), run.stepBS.count.get(),
-      run.allLevel.count.get(), run.ppStepAS.count.get(), run.ppStepBS.count.get(), run.ppAllLevel.count.get(),
-      run.stepAC.density.get(), run.stepBC.density.get(), run.stepAS.density.get(), run.stepBS.density.get(),
-      run.allLevel.density.get(), run.ppStepAS.density.get(), run.ppStepBS.density.get(), run.ppAllLevel.density.get(),
-      pm, cb);
+      run.lev.postProcessingMaxScanFraction.get(), run.stepA.conditioning.threshold.get(),
+      run.stepB.conditioning.threshold.get(), run.stepA.simulated.threshold.get(), run.stepB.simulated.threshold.get(),
+      run.allLevels.simulated.threshold.get(), run.stepA.postProcessing.threshold.get(),
+      run.stepB.postProcessing.threshold.get(), run.allLevels.postProcessing.threshold.get(),
+      run.stepA.conditioning.count.get(), run.stepB.conditioning.count.get(), run.stepA.simulated.count.get(),
+      run.stepB.simulated.count.get(), run.allLevels.simulated.count.get(), run.stepA.postProcessing.count.get(),
+      run.stepB.postProcessing.count.get(), run.allLevels.postProcessing.count.get(),
+      run.stepA.conditioning.density.get(), run.stepB.conditioning.density.get(), run.stepA.simulated.density.get(),
+      run.stepB.simulated.density.get(), run.allLevels.simulated.density.get(), run.stepA.postProcessing.density.get(),
+      run.stepB.postProcessing.density.get(), run.allLevels.postProcessing.density.get(), pm, cb);
   return checked(err, pm);
 }
 
@@ -445,37 +449,38 @@ int prepareOutputs(PyramidRun &run) {
   int err;
   run.level0VarOffset = run.varOffset(0);
   // the names every realization renames the level variables from
-  if ((err = checked(run.levVarNameSaved.alloc(run.L()), pm))) return err;
+  if ((err = checked(run.lev.varNameSaved.alloc(run.L()), pm))) return err;
   for (int l = 0; l <= n; l++) {
     const ZARN_IMAGE *img = run.lev.simImage[l];
-    run.levVarNameSaved[l] = (char *)ZARNMalloc((size_t)img->nvar, ZARN_VARNAME_LENGTH, &err);
+    run.lev.varNameSaved[l] = (char *)ZARNMalloc((size_t)img->nvar, ZARN_VARNAME_LENGTH, &err);
     if ((err = checked(err, pm))) return err;
-    memcpy(run.levVarNameSaved[l], img->varName[0], (size_t)img->nvar * ZARN_VARNAME_LENGTH);
+    memcpy(run.lev.varNameSaved[l], img->varName[0], (size_t)img->nvar * ZARN_VARNAME_LENGTH);
   }
   // the hard data of every level (only level 0's when connecting paths add data)
   for (int l = 0; l <= n; l++) {
-    if (run.levNdata[l] < 1 || (run.connectingPath && l > 0)) continue;
-    run.levDataValue[l] = (real *)ZARNMalloc((size_t)run.levNdata[l], sizeof(real), &err);
+    if (run.lev.ndata[l] < 1 || (run.connectingPath && l > 0)) continue;
+    run.lev.dataValue[l] = (real *)ZARNMalloc((size_t)run.lev.ndata[l], sizeof(real), &err);
     if ((err = checked(err, pm))) return err;
     const ZARN_IMAGE *img = run.lev.simImage[l];
-    const int64_t nxyz = img->grid->nxyz, count = nxyz * run.levNvar[l];
+    const int64_t nxyz = img->grid->nxyz, count = nxyz * run.lev.nvar[l];
     const real *v = img->var + run.varOffset(l) * nxyz;
     const int *status = run.lev.nodeStatus[l];
     int k = 0;
-    for (int64_t t = 0; t < count && k < run.levNdata[l]; t++)
-      if (status[t] == 0) run.levDataValue[l][k++] = v[t];
+    for (int64_t t = 0; t < count && k < run.lev.ndata[l]; t++)
+      if (status[t] == 0) run.lev.dataValue[l][k++] = v[t];
   }
 
-  ZARN_IMAGE *maps[4] = {nullptr, nullptr, nullptr, nullptr};
+  ZARN_IMAGE *maps[kMapCount] = {nullptr, nullptr, nullptr, nullptr};
   err = ZARNSimPrepareOutput(in, run.out, &run.nOutVar, &run.outVarIndex, &run.nFileImage, &run.fileImage, &maps[0],
                              &maps[1], &maps[2], &maps[3], pm, run.cb);
-  for (int k = 0; k < 4; k++) run.map[k].img = maps[k];
+  for (int k = 0; k < kMapCount; k++) run.map[k].img = maps[k];
   if ((err = checked(err, pm))) return err;
-  if ((err = checked(allocFilled(run.levNoutputVar, n, 0), pm)) || (err = checked(run.levOutputVarIndex.alloc(n), pm)) ||
-      (err = checked(allocFilled(run.levOutputImage, n, (ZARN_IMAGE *)nullptr), pm)))
+  if ((err = checked(allocFilled(run.lev.noutputVar, n, 0), pm)) ||
+      (err = checked(run.lev.outputVarIndex.alloc(n), pm)) ||
+      (err = checked(allocFilled(run.lev.outputImage, n, (ZARN_IMAGE *)nullptr), pm)))
     return err;
-  err = ZARNSimPrepareOutputForPyramid(in, run.out, run.levNoutputVar.get(), run.levOutputVarIndex.get(),
-                                       run.levOutputImage.get(), run.levNvar.get(), run.levOriginalVarIndex.get(),
+  err = ZARNSimPrepareOutputForPyramid(in, run.out, run.lev.noutputVar.get(), run.lev.outputVarIndex.get(),
+                                       run.lev.outputImage.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
                                        run.lev.simImage.get(), pm, run.cb);
   if ((err = checked(err, pm))) return err;
 

@@ -15,6 +15,11 @@
 
 namespace zarn::detail::pyrdrv {
 
+using simdrv::kMapCount;
+using simdrv::kMapError;
+using simdrv::kMapPathIndex;
+using simdrv::kMapTiGridNodeIndex;
+using simdrv::kMapTiIndex;
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
 
@@ -57,12 +62,24 @@ int levelTeamSize(int nth, int64_t entries);
   X(real *, conditioningWeightFactor)              \
   X(int *, nodeStatus)                             \
   X(ZARN_SEARCHNEIGHBORHOOD *, searchNeighborhood) \
-  X(int, neighborOffsetTotalSize)                  \
   ZARN_ARGS_OFFSETS(X)                             \
   ZARN_ARGS_MISSING(X)
-// What a two-level call reads of the reduction from level s to level s + 1.
+// What a two-level call reads of the reduction from level s to level s + 1, and the entry of
+// the run's reduction tables each field takes (with the factors of the pyramid parameters).
+#define ZARN_REDUCTION_VIEW_PAIRS(P, N, S) \
+  P(shiftX, simShift[0])                   \
+  P(shiftY, simShift[1])                   \
+  P(shiftZ, simShift[2])                   \
+  P(tiShiftX, tiShift[0])                  \
+  P(tiShiftY, tiShift[1])                  \
+  P(tiShiftZ, tiShift[2])                  \
+  P(simFineToCoarse, simFineToCoarse)      \
+  P(simCoarseToFine, simCoarseToFine)      \
+  P(tiFineToCoarse, tiFineToCoarse)        \
+  P(tiCoarseToFine, tiCoarseToFine)
 struct ReductionView {
-  ZARN_ARG_FIELDS(ZARN_COND_REDUCTION)
+  ZARN_ARG_FIELDS(ZARN_LEVEL_REDUCTION)
+  ZARN_ARG_FIELDS(ZARN_LEVEL_TI_SHIFTS)
   int *simFineToCoarse, *simCoarseToFine, **tiFineToCoarse, **tiCoarseToFine;
 };
 // The thresholds, neighbour counts and densities of one simulation step at one level, with
@@ -71,7 +88,17 @@ struct StepView {
   ZARN_ARG_FIELDS(ZARN_LEVEL_STEP)
 };
 
-// The threshold, neighbour-count and density arrays of one simulation step, one entry per level.
+// The threshold, neighbour-count and density arrays of one simulation step, one entry per level,
+// and the arguments of a level simulator they give, as a step or as its post-processing form
+// (pairing tables, see core/arg_table.hpp).
+#define ZARN_STEP_PAIRS(P, N, S)  \
+  P(distanceThreshold, threshold) \
+  P(nneighboringNode, count)      \
+  P(neighboringNodeDensity, density)
+#define ZARN_POST_STEP_PAIRS(P, N, S)           \
+  P(postProcessingDistanceThreshold, threshold) \
+  P(postProcessingNneighboringNode, count)      \
+  P(postProcessingNeighboringNodeDensity, density)
 struct StepParameters {
   PointerTable<real> threshold;
   PointerTable<int> count;
@@ -84,6 +111,31 @@ struct StepParameters {
   bool exists() const { return threshold.get() != nullptr; }
 };
 
+// The arguments of the level simulators that the run's tables give: the path of each level from
+// its step-B start, the level sequences of the all-levels mode, and the shifts and node maps of
+// the reductions.
+#define ZARN_STEP_B_PATH_PAIRS(P, N, S) \
+  P(pathLength, pathLength)             \
+  P(pathStart, pathStepBStart)          \
+  P(vectorPathLength, vectorPathLength) \
+  P(vectorPathStart, vectorPathStepBStart)
+#define ZARN_LEVEL_SEQUENCE_PAIRS(P, N, S) \
+  P(nlevelSequence, totalOneByOne)         \
+  P(nlevelSequenceVector, totalVector)     \
+  P(levelSequence, levelSequence)          \
+  P(levelSequenceVector, vectorLevelSequence)
+#define ZARN_REDUCTION_PAIRS(P, N, S) \
+  P(simShiftX, simShift[0])           \
+  P(simShiftY, simShift[1])           \
+  P(simShiftZ, simShift[2])           \
+  P(simFineToCoarse, simFineToCoarse) \
+  P(simCoarseToFine, simCoarseToFine) \
+  P(tiShiftX, tiShift[0])             \
+  P(tiShiftY, tiShift[1])             \
+  P(tiShiftZ, tiShift[2])             \
+  P(tiFineToCoarse, tiFineToCoarse)   \
+  P(tiCoarseToFine, tiCoarseToFine)
+
 // Everything one call of the pyramid driver owns. The level-0 entries of the image arrays are
 // the work input's records; every other entry belongs to the context.
 struct PyramidRun : simdrv::RunBase {
@@ -93,15 +145,8 @@ struct PyramidRun : simdrv::RunBase {
 
   WorkArray<int> npyramidVar;
 
-  // per level (n + 1 entries)
-  WorkArray<int> levNvar, levNdata;
-  PointerTable<int> levOriginalVarIndex;
-  PointerTable<real> levDataValue;
-  WorkArray<ZARN_IMAGE *> levMaskImage;
-  PointerTable<real> levTiValueRangeMax, levTiValueMin, levTiValueMax;
-  WorkArray<int> levNpathInformed, levNpathStepA, levPathStepBStart, levNpathStepB;
-  WorkArray<int> levNvectorPathInformed, levNvectorPathStepA, levVectorPathStepBStart, levNvectorPathStepB;
-  // the arrays of every level the level simulators take, by the names of their records
+  // per level (n + 1 entries): the arrays the level simulators take, by the names of their
+  // records, then the level's variables, data, training-image ranges, path parts and outputs
   struct LevelTables {
     WorkArray<ZARN_IMAGE *> simImage, trainImage, pdfTrainImage;
     WorkArray<ZARN_IMAGE *> hxImage, hyImage, hzImage, azimuthImage, dipImage, plungeImage;
@@ -124,23 +169,42 @@ struct PyramidRun : simdrv::RunBase {
     PointerTable<int> distanceType;
     PointerTable<double> powerLpDistance, powerLpDistanceInv, maxScanFraction, postProcessingMaxScanFraction;
     WorkArray<int> npostProcessingPathMax;
+
+    WorkArray<int> nvar, ndata;
+    PointerTable<int> originalVarIndex;
+    PointerTable<real> dataValue;
+    WorkArray<ZARN_IMAGE *> maskImage;
+    PointerTable<real> tiValueRangeMax, tiValueMin, tiValueMax;
+    // the parts of the one-by-one and the variable-vector paths: informed, step A, step B
+    WorkArray<int> npathInformed, npathStepA, pathStepBStart, npathStepB;
+    WorkArray<int> nvectorPathInformed, nvectorPathStepA, vectorPathStepBStart, nvectorPathStepB;
+    PointerTable<char> varNameSaved;
+    // the outputs of levels 1 to n (n entries)
+    WorkArray<int> noutputVar;
+    PointerTable<int> outputVarIndex;
+    WorkArray<ZARN_IMAGE *> outputImage;
+
+    // The homothety ratio images of the levels along axis a (x, y, z), and their rotation
+    // angle images (azimuth, dip, plunge).
+    WorkArray<ZARN_IMAGE *> &homothety(int a) { return a == 0 ? hxImage : a == 1 ? hyImage : hzImage; }
+    WorkArray<ZARN_IMAGE *> &rotation(int a) { return a == 0 ? azimuthImage : a == 1 ? dipImage : plungeImage; }
   } lev;
-  // The homothety ratio images of the levels along axis a (x, y, z), and their rotation angle
-  // images (azimuth, dip, plunge).
-  WorkArray<ZARN_IMAGE *> &levHomothety(int a) { return a == 0 ? lev.hxImage : a == 1 ? lev.hyImage : lev.hzImage; }
-  WorkArray<ZARN_IMAGE *> &levRotation(int a) {
-    return a == 0 ? lev.azimuthImage : a == 1 ? lev.dipImage : lev.plungeImage;
-  }
 
-  // per reduction step (n entries)
-  PointerTable<real> levWeight[3];
-  WorkArray2D<int> levTiShift[3];
-  WorkArray<int> levSimShift[3];
-  simdrv::PointerGrid<int> levTiFineToCoarse, levTiCoarseToFine;  // a simulation-grid slot shares the grid's
-  PointerTable<int> levSimFineToCoarse, levSimCoarseToFine;
+  // per reduction step (n entries): weights, shifts per axis, and node maps
+  struct ReductionTables {
+    PointerTable<real> weight[3];
+    WorkArray2D<int> tiShift[3];
+    WorkArray<int> simShift[3];
+    simdrv::PointerGrid<int> tiFineToCoarse, tiCoarseToFine;  // a simulation-grid slot shares the grid's
+    PointerTable<int> simFineToCoarse, simCoarseToFine;
+  } red;
 
-  // per-level simulation parameters
-  StepParameters stepAC, stepBC, stepAS, stepBS, ppStepAS, ppStepBS, allLevel, ppAllLevel;
+  // per-level simulation parameters of each step: of the conditioning level, of the simulated
+  // level and of its post-processing (step A of the hierarchical modes, step B, and the
+  // all-levels mode, which has no conditioning level)
+  struct StepSet {
+    StepParameters conditioning, simulated, postProcessing;
+  } stepA, stepB, allLevels;
 
   // category order of the variables of categorical-to-continuous pyramids
   PointerTable<int> categoryNewIndex, simCategoryIndex;
@@ -150,16 +214,12 @@ struct PyramidRun : simdrv::RunBase {
   int nsimulationStep = 0;
   int *levelSequence = nullptr, *vectorLevelSequence = nullptr;
   int level0VarOffset = 0;
-  PointerTable<char> levVarNameSaved;
 
   // outputs
   int nOutVar = 0, nFileImage = 0;
   int *outVarIndex = nullptr;
   ZARN_IMAGE *fileImage = nullptr;
-  simdrv::ImageHolder map[4];
-  WorkArray<int> levNoutputVar;
-  PointerTable<int> levOutputVarIndex;
-  WorkArray<ZARN_IMAGE *> levOutputImage;
+  simdrv::ImageHolder map[kMapCount];
   char outputFormatString[256] = {0};
 
   // realizations
@@ -175,7 +235,7 @@ struct PyramidRun : simdrv::RunBase {
   bool simGridTi(int t) const { return in->simGridAsTiFlag[t] != 0; }
   // The offset of the level's own variables in its image: the expansion variables come first.
   int varOffset(int l) const {
-    return (mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION && l < n) ? levNvar[l + 1] : 0;
+    return (mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION && l < n) ? lev.nvar[l + 1] : 0;
   }
 };
 
@@ -192,12 +252,11 @@ int writePyramidReport(PyramidRun &run);
 int prepareOutputs(PyramidRun &run);
 // The per-reduction views of the level simulator calls.
 int buildLevelViews(PyramidRun &run);
-// The level simulator calls, each marshalled from the views: the level's maps (NULL when not
-// wanted), skip counts, inequality data and seed. A NULL simulator gives -3623.
-int callSingleLevel(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int nskipPath, BOOLEAN inequality,
-                    int seed);
+// The level simulator calls, each marshalled from the views: whether the call writes the
+// output maps of the run, skip counts, inequality data and seed. A NULL simulator gives -3623.
+int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality, int seed);
 int callCondToFine(PyramidRun &run, int l, int seed);
-int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed);
+int callCondToCoarse(PyramidRun &run, int l, bool maps, int seed);
 int callAllLevel(PyramidRun &run, int seed);
 // Sorts the part of the level-l paths of the given length from first (the vector path: from
 // vectorFirst), then reorders the path of the simulation type by the path type.

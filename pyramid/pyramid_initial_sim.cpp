@@ -79,23 +79,11 @@ int initialStep(const InitialArgs &a, const Exec &ex, int l, int n, bool expMode
     for (int j = 0; j < np; j++, u++) {
       const real *source;
       if (l == 0) {
-        const int type = enumValue(pp[iv].pyramidType);
-        const real *cv = nullptr;
-        const int *ci = nullptr, *rk = nullptr;
-        if (type == PYRAMID_CATEGORICAL_AUTO) {
-          if (a.categoryValue == NULL || a.categoryValue[iv] == NULL) return -kErrMemoryNotAllocated;
-          cv = a.categoryValue[iv];
-        } else if (type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) {
-          if (a.categoryRank == NULL || a.categoryRank[iv] == NULL || a.simCategoryIndex == NULL ||
-              a.simCategoryIndex[iv] == NULL)
-            return -kErrMemoryNotAllocated;
-          ci = a.simCategoryIndex[iv];
-          rk = a.categoryRank[iv];
-        } else if (type == PYRAMID_CATEGORICAL_CUSTOM && pp[iv].classOfValues == NULL) {
-          return -kErrMemoryNotAllocated;
-        }
-        source = pyramidSource(ex, &pp[iv], a.ncategory[iv], cv, ci, rk, fine->var + (e0 + iv) * nf,
-                               nf, j, src.get());
+        const int *ci = a.simCategoryIndex != nullptr ? a.simCategoryIndex[iv] : nullptr;
+        CategorySource c;
+        if ((err = categorySourceOf(pp[iv], iv, a.categoryValue, a.categoryRank, ci, c))) return err;
+        source = pyramidSource(ex, &pp[iv], a.ncategory[iv], c.value, c.index, c.rank, fine->var + (e0 + iv) * nf, nf,
+                               j, src.get());
       } else {
         source = fine->var + (eF + uf + j) * nf;
       }

@@ -112,6 +112,37 @@ inline bool inClass(const ZARN_CLASSOFVALUES *c, int j, real v) {
   return false;
 }
 
+// The category arrays the step-0 source of a categorical pyramid reads.
+struct CategorySource {
+  const real *value = nullptr;  // automatic pyramid: the categories
+  const int *index = nullptr;   // categorical to continuous: the category index of each node
+  const int *rank = nullptr;    // and the rank of each category
+};
+
+// The category arrays of original variable iv that its pyramid type reads, with the category
+// index of the grid being reduced (NULL when missing); -kErrMemoryNotAllocated when one is
+// missing, else 0.
+inline int categorySourceOf(const ZARN_PYRAMIDPARAMETERS &pp, int iv, real *const *categoryValue,
+                            int *const *categoryRank, const int *categoryIndex, CategorySource &c) {
+  c = CategorySource{};
+  switch (enumValue(pp.pyramidType)) {
+    case PYRAMID_CATEGORICAL_AUTO:
+      if (categoryValue == nullptr || categoryValue[iv] == nullptr) return -codes::kErrMemoryNotAllocated;
+      c.value = categoryValue[iv];
+      return 0;
+    case PYRAMID_CATEGORICAL_TO_CONTINUOUS:
+      if (categoryRank == nullptr || categoryRank[iv] == nullptr || categoryIndex == nullptr)
+        return -codes::kErrMemoryNotAllocated;
+      c.index = categoryIndex;
+      c.rank = categoryRank[iv];
+      return 0;
+    case PYRAMID_CATEGORICAL_CUSTOM:
+      return pp.classOfValues == nullptr ? -codes::kErrMemoryNotAllocated : 0;
+    default:
+      return 0;
+  }
+}
+
 // The step-0 source of pyramid variable j of an original variable, written into buf over the
 // fine nodes: the category indicator, the class indicator or the scaled category rank. For a
 // continuous variable src itself is the source and nothing is written.

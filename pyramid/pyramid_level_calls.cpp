@@ -1,6 +1,6 @@
 // The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators
-// by record, the team of each call, the record of the level tables and the per-reduction views
-// gathered once per run, and the record of each call filled by group from them.
+// by record, the form and team of each call, the per-reduction views gathered once per run,
+// and the record of each call filled by group from the run's level tables.
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
@@ -18,23 +18,29 @@ namespace zarn::detail::pyrdrv {
 
 namespace {
 
-// The level simulators by record: serial (Omp false, the thread count not read) or OpenMP, the
-// plain simulator or (Twin) its twin drawing homothety and rotation per candidate.
+// The form of a level call: serial (Omp false, the team not read) or OpenMP on the call's
+// team, the plain simulator or (Twin) its twin drawing homothety and rotation per candidate.
 template <bool Omp, bool Twin>
-int singleLevel(const SingleLevelArgs &p, int nth) {
-  return Omp ? pyramid::ompSimSingleLevel(Twin, p, nth) : pyramid::simSingleLevel(Twin, p);
+SimForm callForm(int team) {
+  return Omp ? SimForm::omp(Twin, team) : SimForm::serial(Twin);
+}
+
+// The level simulators by record, in the form of the call.
+template <bool Omp, bool Twin>
+int singleLevel(const SingleLevelArgs &p, int team) {
+  return pyramid::simSingleLevel(callForm<Omp, Twin>(team), p);
 }
 template <bool Omp, bool Twin>
-int condToFine(const CondToFineArgs &p, int nth) {
-  return pyramid::simCondToFine(Twin, Omp, Omp ? nth : 1, p);
+int condToFine(const CondToFineArgs &p, int team) {
+  return pyramid::simCondToFine(callForm<Omp, Twin>(team), p);
 }
 template <bool Omp, bool Twin>
-int condToCoarse(const CondToCoarseArgs &p, int nth) {
-  return pyramid::simCondToCoarse(Twin, Omp, Omp ? nth : 1, p);
+int condToCoarse(const CondToCoarseArgs &p, int team) {
+  return pyramid::simCondToCoarse(callForm<Omp, Twin>(team), p);
 }
 template <bool Omp, bool Twin>
-int allLevels(const AllLevelArgs &p, int nth) {
-  return guarded(-kErrMemoryAllocationMalloc, [&] { return pyramid::simAllLevels(Twin, Omp, Omp ? nth : 0, p); });
+int allLevels(const AllLevelArgs &p, int team) {
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return pyramid::simAllLevels(callForm<Omp, Twin>(team), p); });
 }
 
 template <bool Omp>
@@ -74,33 +80,18 @@ int buildLevelViews(PyramidRun &run) {
     r.kx = gp->kx[s];
     r.ky = gp->ky[s];
     r.kz = gp->kz[s];
-    r.shiftX = run.levSimShift[0][s];
-    r.shiftY = run.levSimShift[1][s];
-    r.shiftZ = run.levSimShift[2][s];
-    r.tiShiftX = run.levTiShift[0][s];
-    r.tiShiftY = run.levTiShift[1][s];
-    r.tiShiftZ = run.levTiShift[2][s];
-    r.simFineToCoarse = run.levSimFineToCoarse[s];
-    r.simCoarseToFine = run.levSimCoarseToFine[s];
-    r.tiFineToCoarse = run.levTiFineToCoarse[s];
-    r.tiCoarseToFine = run.levTiCoarseToFine[s];
+    ZARN_COPY_PAIRS_AT(r, run.red, s, ZARN_REDUCTION_VIEW_PAIRS);
   }
   return 0;
 }
 
 namespace {
 
-// The settings of step p at level l.
+// The settings of step p at level l, with those of its post-processing pp when given.
 StepView stepOf(const StepParameters &p, const StepParameters *pp, int l) {
   StepView s{};
-  s.distanceThreshold = p.threshold[l];
-  s.nneighboringNode = p.count[l];
-  s.neighboringNodeDensity = p.density[l];
-  if (pp != nullptr) {
-    s.postProcessingDistanceThreshold = pp->threshold[l];
-    s.postProcessingNneighboringNode = pp->count[l];
-    s.postProcessingNeighboringNodeDensity = pp->density[l];
-  }
+  ZARN_COPY_PAIRS_AT(s, p, l, ZARN_STEP_PAIRS);
+  if (pp != nullptr) ZARN_COPY_PAIRS_AT(s, *pp, l, ZARN_POST_STEP_PAIRS);
   return s;
 }
 
@@ -108,8 +99,8 @@ inline int transformTwin(const PyramidRun &run) { return run.varTransform ? 1 : 
 
 // The team of a call that simulates the path of level l from its step-B start to its end.
 int stepBTeam(const PyramidRun &run, int l) {
-  const int64_t entries = run.vector ? run.lev.vectorPathLength[l] - run.levVectorPathStepBStart[l]
-                                     : run.lev.pathLength[l] - run.levPathStepBStart[l];
+  const int64_t entries = run.vector ? run.lev.vectorPathLength[l] - run.lev.vectorPathStepBStart[l]
+                                     : run.lev.pathLength[l] - run.lev.pathStepBStart[l];
   return levelTeamSize(run.nth, entries);
 }
 
@@ -128,24 +119,15 @@ void levelArgs(SingleLevelArgs &p, PyramidRun &run, int l, const StepView &s, in
 
 // The path of level l from its step-B start to its end.
 void stepBPath(SingleLevelArgs &p, const PyramidRun &run, int l) {
-  p.pathLength = run.lev.pathLength[l];
-  p.pathStart = run.levPathStepBStart[l];
-  p.vectorPathLength = run.lev.vectorPathLength[l];
-  p.vectorPathStart = run.levVectorPathStepBStart[l];
-}
-
-// The output maps of a call.
-void levelMaps(SingleLevelArgs &p, ZARN_IMAGE *const maps[3]) {
-  p.errorImage = maps[0];
-  p.tiGridNodeIndexImage = maps[1];
-  p.tiIndexImage = maps[2];
+  ZARN_COPY_PAIRS_AT(p, run.lev, l, ZARN_STEP_B_PATH_PAIRS);
 }
 
 // The conditioning level c of the level tables, its step settings sc, across the reduction r,
 // with its skip counts.
 void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepView &sc, const ReductionView &r,
                int nskip) {
-  ZARN_COPY_ARGS(q, r, ZARN_COND_REDUCTION);
+  ZARN_COPY_ARGS(q, r, ZARN_LEVEL_REDUCTION);
+  ZARN_COPY_ARGS(q, r, ZARN_LEVEL_TI_SHIFTS);
   ZARN_COPY_ARGS_AT(q, run.lev, c, ZARN_LEVEL_COND_VIEW);
   q.distanceThreshold = sc.distanceThreshold;
   q.nneighboringNode = sc.nneighboringNode;
@@ -155,14 +137,13 @@ void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepVi
 
 }  // namespace
 
-int callSingleLevel(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int nskipPath, BOOLEAN inequality,
-                    int seed) {
+int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality, int seed) {
   const LevelSingleFn f = run.sims.single[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   const bool expansion = run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
   SingleLevelArgs p{};
-  levelArgs(p, run, l, stepOf(run.stepBS, &run.ppStepBS, l), seed);
-  levelMaps(p, maps);
+  levelArgs(p, run, l, stepOf(run.stepB.simulated, &run.stepB.postProcessing, l), seed);
+  if (maps) simdrv::setOutputMaps(p, run.map);
   p.nskipPath = nskipPath;
   p.nskipCheck = 0;
   p.inequalityDataFlag = inequality;
@@ -177,38 +158,38 @@ int callCondToFine(PyramidRun &run, int l, int seed) {
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   CondToFineArgs p{};
   SingleLevelArgs &q = p.level;
-  levelArgs(q, run, l, stepOf(run.stepAS, &run.ppStepAS, l), seed);
+  levelArgs(q, run, l, stepOf(run.stepA.simulated, &run.stepA.postProcessing, l), seed);
   q.nskipPath = q.nskipCheck = run.varOffset(l);
   // step A simulates the part of the path after the informed nodes
-  q.pathLength = run.levNpathInformed[l] + run.levNpathStepA[l];
-  q.pathStart = run.levNpathInformed[l];
-  q.vectorPathLength = run.levNvectorPathInformed[l] + run.levNvectorPathStepA[l];
-  q.vectorPathStart = run.levNvectorPathInformed[l];
+  q.pathLength = run.lev.npathInformed[l] + run.lev.npathStepA[l];
+  q.pathStart = run.lev.npathInformed[l];
+  q.vectorPathLength = run.lev.nvectorPathInformed[l] + run.lev.nvectorPathStepA[l];
+  q.vectorPathStart = run.lev.nvectorPathInformed[l];
   const ReductionView &r = run.stepView[l - 1];
-  condLevel(p.cond, run, l - 1, stepOf(run.stepAC, nullptr, l - 1), r, run.varOffset(l - 1));
+  condLevel(p.cond, run, l - 1, stepOf(run.stepA.conditioning, nullptr, l - 1), r, run.varOffset(l - 1));
   p.cond.nodeMap = r.simCoarseToFine;
   p.cond.tiNodeMap = r.tiCoarseToFine;
   p.cond.maxPropInequalityNode = run.lev.maxPropInequalityNode[l - 1];
   p.cond.inequalityDataFlag = (l == 1 && run.inequality) ? TRUE : FALSE;
   p.cond.ineqMin = run.ineqMin.get();
   p.cond.ineqMax = run.ineqMax.get();
-  return f(p, levelTeamSize(run.nth, run.vector ? run.levNvectorPathStepA[l] : run.levNpathStepA[l]));
+  return f(p, levelTeamSize(run.nth, run.vector ? run.lev.nvectorPathStepA[l] : run.lev.npathStepA[l]));
 }
 
-int callCondToCoarse(PyramidRun &run, int l, ZARN_IMAGE *const maps[3], int seed) {
+int callCondToCoarse(PyramidRun &run, int l, bool maps, int seed) {
   const LevelCondToCoarseFn f = run.sims.condToCoarse[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
   CondToCoarseArgs p{};
   SingleLevelArgs &q = p.level;
-  levelArgs(q, run, l, stepOf(run.stepBS, &run.ppStepBS, l), seed);
-  levelMaps(q, maps);
+  levelArgs(q, run, l, stepOf(run.stepB.simulated, &run.stepB.postProcessing, l), seed);
+  if (maps) simdrv::setOutputMaps(q, run.map);
   q.nskipPath = q.nskipCheck = 0;
   q.inequalityDataFlag = (l == 0 && run.inequality) ? TRUE : FALSE;
   q.ineqMin = run.ineqMin.get();
   q.ineqMax = run.ineqMax.get();
   stepBPath(q, run, l);
   const ReductionView &r = run.stepView[l];
-  condLevel(p.cond, run, l + 1, stepOf(run.stepBC, nullptr, l + 1), r, 0);
+  condLevel(p.cond, run, l + 1, stepOf(run.stepB.conditioning, nullptr, l + 1), r, 0);
   p.cond.nodeMap = r.simFineToCoarse;
   p.cond.tiNodeMap = r.tiFineToCoarse;
   return f(p, stepBTeam(run, l));
@@ -220,38 +201,17 @@ int callAllLevel(PyramidRun &run, int seed) {
   AllLevelArgs p{};
   p.simInput = run.in;
   ZARN_COPY_VIEWS(p, run.lev, ZARN_LEVEL_VIEW);
-  p.errorImage = run.map[1].img;
-  p.tiGridNodeIndexImage = run.map[2].img;
-  p.tiIndexImage = run.map[3].img;
+  simdrv::setOutputMaps(p, run.map);
   simdrv::setTransformValues(p, run);
-  p.distanceThreshold = run.allLevel.threshold.get();
-  p.postProcessingDistanceThreshold = run.ppAllLevel.threshold.get();
-  p.nneighboringNode = run.allLevel.count.get();
-  p.postProcessingNneighboringNode = run.ppAllLevel.count.get();
-  p.neighboringNodeDensity = run.allLevel.density.get();
-  p.postProcessingNeighboringNodeDensity = run.ppAllLevel.density.get();
+  ZARN_COPY_PAIRS(p, run.allLevels.simulated, ZARN_STEP_PAIRS);
+  ZARN_COPY_PAIRS(p, run.allLevels.postProcessing, ZARN_POST_STEP_PAIRS);
   p.inequalityDataFlag = run.inequality ? TRUE : FALSE;
   p.ineqMin = run.ineqMin.get();
   p.ineqMax = run.ineqMax.get();
-  p.pathLength = run.lev.pathLength.get();
-  p.pathStart = run.levPathStepBStart.get();
-  p.vectorPathLength = run.lev.vectorPathLength.get();
-  p.vectorPathStart = run.levVectorPathStepBStart.get();
-  p.nlevelSequence = run.totalOneByOne;
-  p.nlevelSequenceVector = run.totalVector;
-  p.levelSequence = run.levelSequence;
-  p.levelSequenceVector = run.vectorLevelSequence;
+  ZARN_COPY_PAIRS(p, run.lev, ZARN_STEP_B_PATH_PAIRS);
+  ZARN_COPY_PAIRS(p, run, ZARN_LEVEL_SEQUENCE_PAIRS);
   p.nsearchNeighborhood = run.nsn;
-  p.simShiftX = run.levSimShift[0].get();
-  p.simShiftY = run.levSimShift[1].get();
-  p.simShiftZ = run.levSimShift[2].get();
-  p.simFineToCoarse = run.levSimFineToCoarse.get();
-  p.simCoarseToFine = run.levSimCoarseToFine.get();
-  p.tiShiftX = run.levTiShift[0].get();
-  p.tiShiftY = run.levTiShift[1].get();
-  p.tiShiftZ = run.levTiShift[2].get();
-  p.tiFineToCoarse = run.levTiFineToCoarse.get();
-  p.tiCoarseToFine = run.levTiCoarseToFine.get();
+  ZARN_COPY_PAIRS(p, run.red, ZARN_REDUCTION_PAIRS);
   simdrv::setRunTail(p, run, seed);
   return f(p, levelTeamSize(run.nth, run.nsimulationStep));
 }

@@ -39,7 +39,7 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   if (vector && vpath == nullptr) return 0;
   const int err =
       simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
-                            run.lev.nodeStatus[l], run.lev.simImage[l]->grid, run.levNvar[l], run.rc.get(), run.nth);
+                            run.lev.nodeStatus[l], run.lev.simImage[l]->grid, run.lev.nvar[l], run.rc.get(), run.nth);
   return checked(err, run.pm);
 }
 
@@ -50,7 +50,6 @@ int backTransformLevelZero(PyramidRun &run) {
 namespace {
 
 const int kRealDigits = ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER;
-enum { kMapPathIndex = 0, kMapError, kMapTiGridNodeIndex, kMapTiIndex };
 
 // Puts the hard data back into the own variables of the level images (level 0 alone when
 // connecting paths rebuild the coarser levels); the rest becomes missing.
@@ -58,13 +57,13 @@ void restoreHardData(PyramidRun &run) {
   const int last = run.connectingPath ? 0 : run.n;
   for (int l = 0; l <= last; l++) {
     ZARN_IMAGE *img = run.lev.simImage[l];
-    const int64_t nxyz = img->grid->nxyz, count = nxyz * run.levNvar[l];
+    const int64_t nxyz = img->grid->nxyz, count = nxyz * run.lev.nvar[l];
     real *v = img->var + run.varOffset(l) * nxyz;
     const int *status = run.lev.nodeStatus[l];
-    const real *data = run.levDataValue[l];
+    const real *data = run.lev.dataValue[l];
     int64_t k = 0;
     for (int64_t t = 0; t < count; t++)
-      v[t] = (status[t] == 0 && data != nullptr && k < run.levNdata[l]) ? data[k++] : ZARN_MISSING_VALUE;
+      v[t] = (status[t] == 0 && data != nullptr && k < run.lev.ndata[l]) ? data[k++] : ZARN_MISSING_VALUE;
   }
 }
 
@@ -90,17 +89,17 @@ int addConnectingPaths(PyramidRun &run) {
     }
   err = formOf<ZARNSimComputePyramidInitialSim, ZARNOMPSimComputePyramidInitialSim>(run.nth)(
       in, run.nTiValue.get(), run.tiValue.get(), run.simCategoryIndex.get(), run.categoryNewIndex.get(),
-      run.npyramidVar.get(), run.levNvar.get(), run.levOriginalVarIndex.get(), run.levWeight[0].get(),
-      run.levWeight[1].get(), run.levWeight[2].get(), run.lev.simImage.get(), run.levSimShift[0].get(),
-      run.levSimShift[1].get(), run.levSimShift[2].get(), run.lev.dataMean.get(), run.lev.nodeStatus.get(),
-      run.levNdata.get(), run.levMaskImage.get(), pm, run.cb, run.nth);
+      run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(), run.red.weight[0].get(),
+      run.red.weight[1].get(), run.red.weight[2].get(), run.lev.simImage.get(), run.red.simShift[0].get(),
+      run.red.simShift[1].get(), run.red.simShift[2].get(), run.lev.dataMean.get(), run.lev.nodeStatus.get(),
+      run.lev.ndata.get(), run.lev.maskImage.get(), pm, run.cb, run.nth);
   if ((err = checked(err, pm))) return err;
   // uniform weights where the power is 0 and the conditioning weight cannot act
   const ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = in->searchNeighborhoodParameters;
   for (int l = 1; l <= run.n; l++) {
     const int e = run.varOffset(l);
     const int64_t nxyz = run.lev.simImage[l]->grid->nxyz;
-    for (int v = 0; v < run.levNvar[l]; v++) {
+    for (int v = 0; v < run.lev.nvar[l]; v++) {
       const int pos = e + v;
       bool nearData = false;
       const int *st = run.lev.nodeStatus[l] + v * nxyz;
@@ -116,12 +115,12 @@ int addConnectingPaths(PyramidRun &run) {
   ZARNFree(run.vectorLevelSequence);
   run.levelSequence = run.vectorLevelSequence = nullptr;
   err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.lev.simImage.get(), run.levMaskImage.get(), run.lev.nodeStatus.get(), run.levNvar.get(),
-      run.lev.pathLength.get(), run.lev.path.get(), run.levNpathInformed.get(), run.levNpathStepA.get(),
-      run.levPathStepBStart.get(), run.levNpathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
-      run.levNvectorPathInformed.get(), run.levNvectorPathStepA.get(), run.levVectorPathStepBStart.get(),
-      run.levNvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence, &run.vectorLevelSequence,
-      pm, run.cb);
+      in, run.lev.simImage.get(), run.lev.maskImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
+      run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
+      run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
+      run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
+      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
+      &run.vectorLevelSequence, pm, run.cb);
   if ((err = checked(err, pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
   // the construction may have moved level arrays
@@ -141,7 +140,7 @@ void remeasureSimGridSlots(PyramidRun &run) {
       int count = 0;
       for (int64_t i = 0; i < nxyz; i++) {
         bool missing = false;
-        for (int u = 0; u < run.levNvar[l] && !missing; u++) missing = v[u * nxyz + i] == ZARN_MISSING_VALUE;
+        for (int u = 0; u < run.lev.nvar[l] && !missing; u++) missing = v[u * nxyz + i] == ZARN_MISSING_VALUE;
         if (!missing) continue;
         flag[i] = TRUE;
         count++;
@@ -157,7 +156,8 @@ void nameLevelVariables(PyramidRun &run, int r) {
     ZARN_IMAGE *img = run.lev.simImage[l];
     for (int v = 0; v < img->nvar; v++)
       snprintf(img->varName[v], ZARN_VARNAME_LENGTH, "%s%s%0*d",
-               run.levVarNameSaved[l] + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_X_SUFFIX_FOR_REALIZATION, kRealDigits, r);
+               run.lev.varNameSaved[l] + (size_t)v * ZARN_VARNAME_LENGTH, ZARN_X_SUFFIX_FOR_REALIZATION, kRealDigits,
+               r);
   }
 }
 
@@ -170,9 +170,9 @@ void fillPathIndexMap(PyramidRun &run, int r) {
   if (simType != SIM_ONE_BY_ONE && simType != SIM_VARIABLE_VECTOR) return;
   simdrv::nameMapVariables(map, kMapPathIndex, run.vector, r);
   const int *path = run.vector ? run.lev.vectorPath[0] : run.lev.path[0];
-  const int informed = run.vector ? run.levNvectorPathInformed[0] : run.levNpathInformed[0];
-  const int stepA = run.vector ? run.levNvectorPathStepA[0] : run.levNpathStepA[0];
-  const int firstB = run.vector ? run.levVectorPathStepBStart[0] : run.levPathStepBStart[0];
+  const int informed = run.vector ? run.lev.nvectorPathInformed[0] : run.lev.npathInformed[0];
+  const int stepA = run.vector ? run.lev.nvectorPathStepA[0] : run.lev.npathStepA[0];
+  const int firstB = run.vector ? run.lev.vectorPathStepBStart[0] : run.lev.pathStepBStart[0];
   const int length = run.vector ? run.lev.vectorPathLength[0] : run.lev.pathLength[0];
   for (int a = 0; a < informed; a++) map->var[path[a]] = ZARN_MISSING_VALUE;
   for (int a = informed; a < informed + stepA; a++) map->var[path[a]] = a - informed;
@@ -199,10 +199,10 @@ int expandLevel(PyramidRun &run, int l) {
   WorkArray<real> value, weight;
   if ((err = checked(value.allocCount(nE), run.pm)) || (err = checked(weight.allocCount(nE), run.pm))) return err;
   const int e = run.varOffset(l);
-  const int sh[3] = {run.levSimShift[0][s], run.levSimShift[1][s], run.levSimShift[2][s]};
-  for (int j = 0; j < run.levNvar[l]; j++) {
+  const int sh[3] = {run.red.simShift[0][s], run.red.simShift[1][s], run.red.simShift[2][s]};
+  for (int j = 0; j < run.lev.nvar[l]; j++) {
     err = ZARNPyramidExpand(coarse->var + (int64_t)(e + j) * gc->nxyz, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2],
-                            run.levWeight[0][s], run.levWeight[1][s], run.levWeight[2][s], ne[0], ne[1], ne[2],
+                            run.red.weight[0][s], run.red.weight[1][s], run.red.weight[2][s], ne[0], ne[1], ne[2],
                             value.get(), weight.get(), 0.6);
     if ((err = checked(err, run.pm))) return err;
     real *dst = fine->var + (int64_t)j * gf->nxyz;
@@ -230,16 +230,14 @@ int expandLevel(PyramidRun &run, int l) {
 int simulateHierarchical(PyramidRun &run, int r) {
   const int n = run.n;
   const bool expansion = run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION;
-  ZARN_IMAGE *const noMaps[3] = {nullptr, nullptr, nullptr};
-  ZARN_IMAGE *const maps[3] = {run.map[kMapError].img, run.map[kMapTiGridNodeIndex].img, run.map[kMapTiIndex].img};
   int err;
   int stepSeed = run.realizationSeed;
   run.nsimulationStepDone = 0;
   for (int l = 1; l <= n; l++) {
-    if (run.levNpathStepA[l] == 0) continue;
+    if (run.lev.npathStepA[l] == 0) continue;
     if (run.report != nullptr) fprintf(run.report, "- spreading conditioning data at pyramid level %d of %d\n", l, n);
-    if ((err = orderPart(run, l, run.levNpathInformed[l], run.levNpathStepA[l], run.levNvectorPathInformed[l],
-                         run.levNvectorPathStepA[l])))
+    if ((err = orderPart(run, l, run.lev.npathInformed[l], run.lev.npathStepA[l], run.lev.nvectorPathInformed[l],
+                         run.lev.nvectorPathStepA[l])))
       return err;
     if ((err = afterCall(callCondToFine(run, l, stepSeed), run))) return err;
     stepSeed = wrappedSum(stepSeed, 1);
@@ -248,17 +246,18 @@ int simulateHierarchical(PyramidRun &run, int r) {
   for (int l = n; l >= 0; l--) {
     stepSeed = wrappedSum(a, n - l);
     if (run.report != nullptr) fprintf(run.report, "- simulating pyramid level %d of %d\n", l, n);
-    if ((err = orderPart(run, l, run.levPathStepBStart[l], run.levNpathStepB[l], run.levVectorPathStepBStart[l],
-                         run.levNvectorPathStepB[l])))
+    if ((err = orderPart(run, l, run.lev.pathStepBStart[l], run.lev.npathStepB[l], run.lev.vectorPathStepBStart[l],
+                         run.lev.nvectorPathStepB[l])))
       return err;
     if (l == 0) fillPathIndexMap(run, r);
-    ZARN_IMAGE *const *m = l == 0 ? maps : noMaps;
+    // the output maps are those of level 0
+    const bool maps = l == 0;
     if (expansion)
-      err = callSingleLevel(run, l, m, run.varOffset(l), (l == 0 && run.inequality) ? TRUE : FALSE, stepSeed);
+      err = callSingleLevel(run, l, maps, run.varOffset(l), (l == 0 && run.inequality) ? TRUE : FALSE, stepSeed);
     else if (l == n)
-      err = callSingleLevel(run, l, noMaps, 0, FALSE, stepSeed);
+      err = callSingleLevel(run, l, false, 0, FALSE, stepSeed);
     else
-      err = callCondToCoarse(run, l, m, stepSeed);
+      err = callCondToCoarse(run, l, maps, stepSeed);
     if ((err = afterCall(err, run))) return err;
     if (expansion && l >= 1 && (err = expandLevel(run, l))) return err;
   }
@@ -270,8 +269,8 @@ int simulateHierarchical(PyramidRun &run, int r) {
 int simulateAllLevels(PyramidRun &run, int r) {
   int err;
   for (int l = 0; l <= run.n; l++)
-    if ((err = orderPart(run, l, run.levPathStepBStart[l], run.levNpathStepB[l], run.levVectorPathStepBStart[l],
-                         run.levNvectorPathStepB[l])))
+    if ((err = orderPart(run, l, run.lev.pathStepBStart[l], run.lev.npathStepB[l], run.lev.vectorPathStepBStart[l],
+                         run.lev.nvectorPathStepB[l])))
       return err;
   if (run.levelSequence != nullptr && run.totalOneByOne > 0) {
     std::sort(run.levelSequence, run.levelSequence + run.totalOneByOne);
@@ -326,11 +325,11 @@ int writeLevelFiles(PyramidRun &run, int r) {
   if (enumValue(run.in->outputSimJob) == OUTPUT_SIM_NO_FILE) return 0;
   int err;
   for (int l = 1; l <= run.n; l++) {
-    const int nk = run.levNoutputVar[l - 1];
-    ZARN_IMAGE *img = run.levOutputImage[l - 1];
+    const int nk = run.lev.noutputVar[l - 1];
+    ZARN_IMAGE *img = run.lev.outputImage[l - 1];
     if (nk <= 0 || img == nullptr) continue;
     for (int k = 0; k < nk; k++)
-      copyVariable(img, k, run.lev.simImage[l], run.varOffset(l) + run.levOutputVarIndex[l - 1][k]);
+      copyVariable(img, k, run.lev.simImage[l], run.varOffset(l) + run.lev.outputVarIndex[l - 1][k]);
     if ((err = checked(writeImageFile(img, "%.10g", levelFileName(run.in->simName, l, r).c_str()), run.pm))) return err;
   }
   return 0;
@@ -339,14 +338,14 @@ int writeLevelFiles(PyramidRun &run, int r) {
 // The maps of realization r completed and written where they have a file name.
 int writeMaps(PyramidRun &run, int r) {
   const ZARN_SIMINPUT *in = run.in;
-  const char *fileName[4] = {in->outputPathIndexFileName, in->outputErrorFileName, in->outputTiGridNodeIndexFileName,
-                             in->outputTiIndexFileName};
-  const BOOLEAN flag[4] = {in->outputPathIndexFlag, in->outputErrorFlag, in->outputTiGridNodeIndexFlag,
-                           in->outputTiIndexFlag};
+  const char *fileName[kMapCount] = {in->outputPathIndexFileName, in->outputErrorFileName,
+                                     in->outputTiGridNodeIndexFileName, in->outputTiIndexFileName};
+  const BOOLEAN flag[kMapCount] = {in->outputPathIndexFlag, in->outputErrorFlag, in->outputTiGridNodeIndexFlag,
+                                   in->outputTiIndexFlag};
   const int *path = run.vector ? run.lev.vectorPath[0] : run.lev.path[0];
-  const int informed = run.vector ? run.levNvectorPathInformed[0] : run.levNpathInformed[0];
+  const int informed = run.vector ? run.lev.nvectorPathInformed[0] : run.lev.npathInformed[0];
   int err;
-  for (int kind = 0; kind < 4; kind++) {
+  for (int kind = 0; kind < kMapCount; kind++) {
     ZARN_IMAGE *map = run.map[kind].img;
     if (map == nullptr || !flag[kind]) continue;
     if (kind != kMapPathIndex) {
@@ -371,15 +370,15 @@ void copyToOutput(PyramidRun &run, int r) {
     const int per = out->nvarSimPerRealPyramidLevel != nullptr ? out->nvarSimPerRealPyramidLevel[i] : 0;
     if (per <= 0 || out->outputSimImagePyramidLevel[i] == nullptr) continue;
     const int l = i + 1;
-    for (int k = 0; k < run.levNoutputVar[i] && k < per; k++)
+    for (int k = 0; k < run.lev.noutputVar[i] && k < per; k++)
       copyVariable(out->outputSimImagePyramidLevel[i], r * per + k, run.lev.simImage[l],
-                   run.varOffset(l) + run.levOutputVarIndex[i][k]);
+                   run.varOffset(l) + run.lev.outputVarIndex[i][k]);
   }
-  ZARN_IMAGE *dst[4] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
-                        out->outputTiIndexImage};
-  const int count[4] = {out->nvarPathIndexPerReal, out->nvarErrorPerReal, out->nvarTiGridNodeIndexPerReal,
-                        out->nvarTiIndexPerReal};
-  for (int kind = 0; kind < 4; kind++) {
+  ZARN_IMAGE *dst[kMapCount] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
+                                out->outputTiIndexImage};
+  const int count[kMapCount] = {out->nvarPathIndexPerReal, out->nvarErrorPerReal, out->nvarTiGridNodeIndexPerReal,
+                                out->nvarTiIndexPerReal};
+  for (int kind = 0; kind < kMapCount; kind++) {
     if (dst[kind] == nullptr || run.map[kind].img == nullptr) continue;
     for (int v = 0; v < count[kind]; v++) copyVariable(dst[kind], r * count[kind] + v, run.map[kind].img, v);
   }

@@ -102,11 +102,11 @@ void Report::geometry() {
     const ZARN_GRID *g = r_.lev.simImage[l]->grid;
     if (l < n)
       fprintf(f_, "SG   : %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | -\n", l, g->nx, g->ny,
-              g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.levSimShift[0][l], r_.levSimShift[1][l],
-              r_.levSimShift[2][l], r_.levNvar[l], r_.lev.npostProcessingPathMax[l]);
+              g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.red.simShift[0][l], r_.red.simShift[1][l],
+              r_.red.simShift[2][l], r_.lev.nvar[l], r_.lev.npostProcessingPathMax[l]);
     else
       fprintf(f_, "SG   : %3d | %6d x %6d x %6d | -            | -         | %2d | %3d | -\n", l, g->nx, g->ny, g->nz,
-              r_.levNvar[l], r_.lev.npostProcessingPathMax[l]);
+              r_.lev.nvar[l], r_.lev.npostProcessingPathMax[l]);
   }
   for (int t = 0; t < r_.nti; t++)
     for (int l = 0; l <= n; l++) {
@@ -115,11 +115,11 @@ void Report::geometry() {
       const double msf = r_.lev.maxScanFraction[l][t];
       if (l < n) {
         fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | ", t, l, g->nx,
-                g->ny, g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.levTiShift[0][l][t], r_.levTiShift[1][l][t],
-                r_.levTiShift[2][l][t], r_.levNvar[l], npp);
+                g->ny, g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.red.tiShift[0][l][t], r_.red.tiShift[1][l][t],
+                r_.red.tiShift[2][l][t], r_.lev.nvar[l], npp);
       } else {
         fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | -            | -         | %2d | %3d | ", t, l, g->nx, g->ny,
-                g->nz, r_.levNvar[l], npp);
+                g->nz, r_.lev.nvar[l], npp);
       }
       if (npp > 0)
         fprintf(f_, "%4.2E (%4.2E)\n", msf, r_.lev.postProcessingMaxScanFraction[l][t]);
@@ -153,12 +153,12 @@ void Report::fullLine(const StepParameters &st, const StepParameters *pp, int l,
 // short form for every position when none is set and for the expansion positions of mode 2.
 void Report::stepBlock(const char *name, const StepParameters &st, const StepParameters *pp, int l, bool none) {
   const int n = r_.n, nv = nvImage(l);
-  const int e = expansion() && l < n ? r_.levNvar[l + 1] : 0;
+  const int e = expansion() && l < n ? r_.lev.nvar[l + 1] : 0;
   fprintf(f_, "%s%3d %4s", P, l, name);
   for (int k = 0; k < nv; k++) {
     if (k > 0) fprintf(f_, "%s        ", P);
     const bool expanded = k < e;
-    const int ov = expanded ? r_.levOriginalVarIndex[l + 1][k] : r_.levOriginalVarIndex[l][k - e];
+    const int ov = expanded ? r_.lev.originalVarIndex[l + 1][k] : r_.lev.originalVarIndex[l][k - e];
     const char *ev = expansion() ? (expanded ? "Y" : "N") : nullptr;
     // the expansion positions take part in step B only
     if (none || (expanded && name[0] == 'A'))
@@ -181,15 +181,15 @@ void Report::steps() {
       fprintf(f_, "%sLev Step  Var (OV):  DT RM | SN | Th         NN        ND        | PP: Th         NN        ND\n",
               P);
       for (int l = 0; l <= n; l++) {
-        stepBlock("AS", r_.stepAS, &r_.ppStepAS, l, l == 0);
+        stepBlock("AS", r_.stepA.simulated, &r_.stepA.postProcessing, l, l == 0);
         fputs("\n", f_);
-        stepBlock("AC", r_.stepAC, nullptr, l, l == n);
+        stepBlock("AC", r_.stepA.conditioning, nullptr, l, l == n);
       }
       fputs("\n", f_);
       for (int l = n; l >= 0; l--) {
-        stepBlock("BS", r_.stepBS, &r_.ppStepBS, l, false);
+        stepBlock("BS", r_.stepB.simulated, &r_.stepB.postProcessing, l, false);
         fputs("\n", f_);
-        stepBlock("BC", r_.stepBC, nullptr, l, l == 0);
+        stepBlock("BC", r_.stepB.conditioning, nullptr, l, l == 0);
       }
       break;
     case PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION:
@@ -200,12 +200,12 @@ void Report::steps() {
       fputs("\n", f_);
       fprintf(f_, "%sLev Step  Var (OV) EV:  DT RM | SN | Th         NN  ND       | PP: Th         NN  ND\n", P);
       for (int l = 0; l <= n; l++) {
-        stepBlock("AS", r_.stepAS, &r_.ppStepAS, l, l == 0);
+        stepBlock("AS", r_.stepA.simulated, &r_.stepA.postProcessing, l, l == 0);
         fputs("\n", f_);
-        stepBlock("AC", r_.stepAC, nullptr, l, l == n);
+        stepBlock("AC", r_.stepA.conditioning, nullptr, l, l == n);
       }
       fputs("\n", f_);
-      for (int l = n; l >= 0; l--) stepBlock("BS", r_.stepBS, &r_.ppStepBS, l, false);
+      for (int l = n; l >= 0; l--) stepBlock("BS", r_.stepB.simulated, &r_.stepB.postProcessing, l, false);
       break;
     default:  // PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE
       fputs("Pyramid simulation mode: PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE\n", f_);
@@ -213,7 +213,8 @@ void Report::steps() {
       fprintf(f_, "%sLev  Var (OV):  DT RM | SN | Th         NN  ND       | PP: Th         NN  ND\n", P);
       for (int l = 0; l <= n; l++) {
         fprintf(f_, "%s%3d", P, l);
-        for (int k = 0; k < nvImage(l); k++) fullLine(r_.allLevel, &r_.ppAllLevel, l, k, r_.levOriginalVarIndex[l][k], nullptr);
+        for (int k = 0; k < nvImage(l); k++)
+          fullLine(r_.allLevels.simulated, &r_.allLevels.postProcessing, l, k, r_.lev.originalVarIndex[l][k], nullptr);
       }
       break;
   }
@@ -224,8 +225,8 @@ void Report::hardData() {
   for (int l = 0; l <= r_.n; l++) {
     const int64_t nxyz = r_.lev.simImage[l]->grid->nxyz;
     const int offset = r_.varOffset(l);
-    for (int k = 0; k < r_.levNvar[l]; k++)
-      fprintf(f_, "%3d %3d (%2d): %7d\n", l, offset + k, r_.levOriginalVarIndex[l][k],
+    for (int k = 0; k < r_.lev.nvar[l]; k++)
+      fprintf(f_, "%3d %3d (%2d): %7d\n", l, offset + k, r_.lev.originalVarIndex[l][k],
               countEqual(r_.lev.nodeStatus[l] + k * nxyz, nxyz, 0));
   }
 }
@@ -234,8 +235,8 @@ void Report::masks() {
   fputs("\nLev:       Not simulated nodes (use of mask)\n", f_);
   for (int l = 0; l <= r_.n; l++) {
     int count = 0;
-    if (r_.in->maskImageFlag && r_.levMaskImage[l] != nullptr) {
-      const ZARN_IMAGE *m = r_.levMaskImage[l];
+    if (r_.in->maskImageFlag && r_.lev.maskImage[l] != nullptr) {
+      const ZARN_IMAGE *m = r_.lev.maskImage[l];
       for (int64_t i = 0; i < m->grid->nxyz; i++) count += m->var[i] == 0.0;
     }
     fprintf(f_, "%3d: %7d\n", l, count);
@@ -247,16 +248,16 @@ void Report::paths() {
   fprintf(f_, "Simulation path type: %s\n", vector ? "SIM_VARIABLE_VECTOR" : "SIM_ONE_BY_ONE");
   const WorkArray<int> &length = vector ? r_.lev.vectorPathLength : r_.lev.pathLength;
   if (r_.mode == PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE) {
-    const WorkArray<int> &start = vector ? r_.levVectorPathStepBStart : r_.levPathStepBStart;
-    const WorkArray<int> &stepB = vector ? r_.levNvectorPathStepB : r_.levNpathStepB;
+    const WorkArray<int> &start = vector ? r_.lev.vectorPathStepBStart : r_.lev.pathStepBStart;
+    const WorkArray<int> &stepB = vector ? r_.lev.nvectorPathStepB : r_.lev.npathStepB;
     fprintf(f_, "%sSimulation Path:  total length | not simulated | simulated\n", P);
     for (int l = 0; l <= r_.n; l++)
       fprintf(f_, "%sLevel %2d       :  %12d | %13d | %9d\n", P, l, length[l], start[l], stepB[l]);
     return;
   }
-  const WorkArray<int> &informed = vector ? r_.levNvectorPathInformed : r_.levNpathInformed;
-  const WorkArray<int> &stepA = vector ? r_.levNvectorPathStepA : r_.levNpathStepA;
-  const WorkArray<int> &stepB = vector ? r_.levNvectorPathStepB : r_.levNpathStepB;
+  const WorkArray<int> &informed = vector ? r_.lev.nvectorPathInformed : r_.lev.npathInformed;
+  const WorkArray<int> &stepA = vector ? r_.lev.nvectorPathStepA : r_.lev.npathStepA;
+  const WorkArray<int> &stepB = vector ? r_.lev.nvectorPathStepB : r_.lev.npathStepB;
   fprintf(f_, "%sStep A - from fine to coarse\n", P);
   fprintf(f_, "%sStep B - from coarse to fine\n", P);
   fprintf(f_, "%sSimulation Path:  total length | not simulated | simulated (step A / B)\n", P);

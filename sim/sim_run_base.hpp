@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/forms.hpp"
 #include "core/image.h"
@@ -120,6 +121,18 @@ struct ConnectivityWork {
   WorkArray<int> dataLabelMax, simLabelMax, freeNodeCount;
   PointerTable<int> freeNodeList, simLabelMap, simClassIdMap;
 };
+// The kernel argument each work array of the connectivity check gives, with the flag of its use
+// (a pairing table, see core/arg_table.hpp).
+#define ZARN_CONNECTIVITY_WORK_PAIRS(P, N, S)   \
+  P(connectivityCheckUsed, check)               \
+  P(tiRefLabel, tiRefLabel)                     \
+  P(tiRefClassLabelStart, tiRefClassLabelStart) \
+  P(connectSimLabelMax, simLabelMax)            \
+  P(connectSimLabelMap, simLabelMap)            \
+  P(connectSimClassIdMap, simClassIdMap)
+
+// Indices of the four output maps of a run, in the order their files are written.
+enum MapKind { kMapPathIndex = 0, kMapError, kMapTiGridNodeIndex, kMapTiIndex, kMapCount };
 
 // An image record of its own (ZARNMalloc), released with its members.
 struct ImageHolder {
@@ -202,15 +215,42 @@ struct RunBase {
   }
 };
 
+// The kernel argument each transform source of a run gives: the images of level 0, and the
+// values every level shares.
+#define ZARN_RUN_TRANSFORM_IMAGE_PAIRS(P, N, S) \
+  P(hxImage, hImage[0])                         \
+  P(hyImage, hImage[1])                         \
+  P(hzImage, hImage[2])                         \
+  P(azimuthImage, aImage[0])                    \
+  P(dipImage, aImage[1])                        \
+  P(plungeImage, aImage[2])
+#define ZARN_RUN_TRANSFORM_VALUE_PAIRS(P, N, S) \
+  P(hxValue, hValue[0])                         \
+  P(hyValue, hValue[1])                         \
+  P(hzValue, hValue[2])                         \
+  P(azimuthValue, aValue[0])                    \
+  P(dipValue, aValue[1])                        \
+  P(plungeValue, aValue[2])
+// The kernel argument each neighbourhood array of level 0 gives.
+#define ZARN_RUN_NEIGHBOURHOOD_PAIRS(P, N, S) \
+  P(nsearchNeighborhood, nsn)                 \
+  P(searchNeighborhood, sn)                   \
+  P(neighborOffsetTotalSize, nentry)          \
+  ZARN_ARGS_OFFSETS(S)
+
 // The transform values of the run into the arguments a of a kernel or level simulator.
 template <class Args>
 void setTransformValues(Args &a, const RunBase &run) {
-  a.hxValue = run.hValue[0];
-  a.hyValue = run.hValue[1];
-  a.hzValue = run.hValue[2];
-  a.azimuthValue = run.aValue[0];
-  a.dipValue = run.aValue[1];
-  a.plungeValue = run.aValue[2];
+  ZARN_COPY_PAIRS(a, run, ZARN_RUN_TRANSFORM_VALUE_PAIRS);
+}
+
+// The output maps of the run (NULL where not wanted) into the arguments a of a kernel or
+// level simulator.
+template <class Args>
+void setOutputMaps(Args &a, const ImageHolder *map) {
+  a.errorImage = map[kMapError].img;
+  a.tiGridNodeIndexImage = map[kMapTiGridNodeIndex].img;
+  a.tiIndexImage = map[kMapTiIndex].img;
 }
 
 // The random context, report and progress of the run into the arguments a of a kernel or level

@@ -30,6 +30,20 @@ struct ProbabilityWork {
   }
 };
 
+// The kernel argument each work array of the probability constraints gives, with the flag of
+// their use (a pairing table, see core/arg_table.hpp).
+#define ZARN_PROBABILITY_WORK_PAIRS(P, N, S) \
+  P(probabilityConstraintUsed, used)         \
+  P(softProbTiClassMap, tiClassMap)          \
+  P(softProbTiPdf, tiPdf)                    \
+  P(softProbSimClassMap, simClassMap)        \
+  P(softProbSimClassCount, simClassCount)    \
+  P(softProbSimCount, simCount)              \
+  P(softProbOptLowerWidth, lowerWidth)       \
+  P(softProbOptUpperWidth, upperWidth)       \
+  P(softProbOptLowerWidthMap, lowerWidthMap) \
+  P(softProbOptUpperWidthMap, upperWidthMap)
+
 // The work arrays of the block data, with the copies of the sums and counts every realization
 // starts from.
 struct BlockWork {
@@ -38,9 +52,17 @@ struct BlockWork {
   PointerTable<int> count, nodeStart, nodeList, savedCount;
   PointerGrid<real> tolLow, tolHigh, sd;
 };
-
-// Indices of the four maps, in the order their files are written.
-enum MapKind { kMapPathIndex = 0, kMapError, kMapTiGridNodeIndex, kMapTiIndex, kMapCount };
+// The kernel argument each work array of the block data gives, with the flag of their use.
+#define ZARN_BLOCK_WORK_PAIRS(P, N, S) \
+  P(blockDataUsed, used)               \
+  P(blockTarget, target)               \
+  P(blockTolLow, tolLow)               \
+  P(blockTolHigh, tolHigh)             \
+  P(blockSum, sum)                     \
+  P(blockCount, count)                 \
+  P(blockNodeStart, nodeStart)         \
+  P(blockNodeList, nodeList)           \
+  P(blockSD, sd)
 
 // Everything one call of the per-realization driver owns beyond the simulation-grid structures.
 struct StandardRun : RunBase {

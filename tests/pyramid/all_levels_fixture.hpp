@@ -204,7 +204,7 @@ struct AllLevels {
     // the serial form, or the threaded one with the thread count appended
     auto sim_ = [&](auto... args) {
       if (nth != 0 && claimedHook != nullptr)
-        return zarn::detail::pyramid::simAllLevels(drawn, true, nth,
+        return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::omp(drawn, nth),
                                                    zarn::detail::pyramid::AllLevelArgs::of(args...), claimedHook);
       return nth != 0 ? ompSim(args..., nth) : serialSim(args...);
     };

@@ -46,3 +46,43 @@ def test_definition_refused_or_kept(tmp_path, case, source, table, refused):
     assert r.returncode == (1 if refused else 0), r.stdout + r.stderr
     if refused:
         assert "core/t.cpp: ZARN" in r.stdout
+
+
+# A record of other field names than the list, filled through a pairing table, and a record
+# filled by position.
+PAIRS = """#define ZARN_T_PAIRS(P, N, S) P(v, value) P(n, count) P(m, size)
+struct Inner { real *v; int n, m; };
+Inner innerOf(ZARN_PARAMS(ZARN_T)) { Inner r{}; ZARN_FILL_PAIRS(r, ZARN_T_PAIRS); return r; }
+struct Same { ZARN_ARG_RECORD(Same, ZARN_T) };
+Same sameOf(ZARN_PARAMS(ZARN_T)) { return Same::of(ZARN_ARGS(ZARN_T)); }
+Inner use(ZARN_PARAMS(ZARN_T)) { return innerOf(ZARN_ARGS(ZARN_T)); }
+"""
+
+# (case, pairing source, refused)
+PAIR_CASES = [
+    ("paired by name", PAIRS, False),
+    ("same names by table", PAIRS.replace("P(n, count) P(m, size)", "ZARN_T_TAIL(S)")
+     .replace("int n, m;", "int count, size;"), False),
+    ("two rows of one type swapped", PAIRS.replace("P(n, count) P(m, size)", "P(m, size) P(n, count)"), True),
+    ("entries of one type swapped", PAIRS.replace("P(n, count) P(m, size)", "P(n, size) P(m, count)"), True),
+    ("an entry not taken", PAIRS.replace(" P(m, size)", ""), True),
+    ("an entry left", PAIRS.replace("P(m, size)", "N(size)"), False),
+    ("a field filled twice", PAIRS.replace("P(m, size)", "P(n, size)"), True),
+    ("unknown pairing table", PAIRS.replace("(r, ZARN_T_PAIRS)", "(r, ZARN_U_PAIRS)"), True),
+    ("by position from another table", PAIRS.replace("Same::of(ZARN_ARGS(ZARN_T))",
+                                                      "Same::of(ZARN_ARGS(ZARN_T_TAIL))"), True),
+    ("a fill given another list", PAIRS.replace("innerOf(ZARN_ARGS(ZARN_T))", "innerOf(ZARN_ARGS(ZARN_T_TAIL))"),
+     True),
+]
+
+
+@pytest.mark.parametrize("case,pairs,refused", PAIR_CASES, ids=[c[0] for c in PAIR_CASES])
+def test_record_fill_refused_or_kept(tmp_path, case, pairs, refused):
+    write(tmp_path, "core/t.hpp", TABLE)
+    write(tmp_path, "core/t.h", HEADER)
+    write(tmp_path, "core/t.cpp", 'extern "C" ' + SERIAL)
+    write(tmp_path, "core/r.cpp", pairs)
+    r = subprocess.run([sys.executable, TOOL, str(tmp_path)], capture_output=True, text=True)
+    assert r.returncode == (1 if refused else 0), r.stdout + r.stderr
+    if refused:
+        assert "core/r.cpp: " in r.stdout
