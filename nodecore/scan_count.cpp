@@ -73,7 +73,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) inline void countPlanes(
 
 template <int L>
 __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const uint64_t *const *bm,
-                                                                         const uint64_t *inside,
                                                                          const CountWindow &w, const CountOrder &o,
                                                                          int64_t inv, const int *off, int n,
                                                                          int from, int M, FirstCounts &fc) {
@@ -88,9 +87,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const
     countPlanes<L>(bm, off, n, w.origin + f0, p);
     // the window's positions of fewer than L mismatches
     alignas(64) uint64_t within[8];
-    _mm512_store_si512((void *)within,
-                       _mm512_ternarylogic_epi64(p[L - 1], _mm512_loadu_si512((const void *)(inside + f0 / 64)),
-                                                 p[L - 1], 0x0c));
+    _mm512_store_si512((void *)within, _mm512_ternarylogic_epi64(p[L - 1], p[L - 1], p[L - 1], 0x0f));
     bool any = false;
     for (int q = 0; q < 8; q++) any = any || within[q] != 0;
     if (any) {
@@ -107,6 +104,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const
               cy %= ny;
             }
           }
+          // the nodes between the window's rows are not positions
+          if (cx >= w.Wx || cy >= w.Wy || cz >= w.Wz) continue;
           const int c = cx + w.Wx * (cy + w.Wy * cz);
           const int64_t d = c >= o.c0 ? c - o.c0 : c - o.c0 + o.N;
           // d inv mod N: the quotient from the product in double, then made exact
@@ -162,41 +161,33 @@ bool firstCounts(const uint8_t *code, const CountWindow &w, const CountOrder &o,
   int slotMap[256];
   for (int c = 0; c < 256; c++) slotMap[c] = -1;
   int maps = 1;
-  for (int j = 0; j < n; j++)
+  bool absent = false;
+  for (int j = 0; j < n; j++) {
+    absent = absent || slotCode[j] == kMaxCodes;
     if (slotCode[j] != kMaxCodes && slotMap[slotCode[j]] < 0) slotMap[slotCode[j]] = maps++;
+  }
   const int64_t words = ((int64_t)w.nxyz + 63) / 64 + kBitmapPadding;
-  uint64_t *bits = bitmapWords(words * maps + ((int64_t)w.nxyz + 511) / 512 * 8);
+  uint64_t *bits = bitmapWords(words * maps);
   if (bits == nullptr) return false;
-  for (int64_t q = 0; q < words; q++) bits[q] = 0;
+  if (absent)
+    for (int64_t q = 0; q < words; q++) bits[q] = 0;
   for (int c = 0; c < 256; c++)
     if (slotMap[c] > 0) codeBitmap(code, w.nxyz, (uint8_t)c, bits + words * slotMap[c]);
   const uint64_t *bm[256];
   for (int j = 0; j < n; j++) bm[j] = bits + words * (slotCode[j] == kMaxCodes ? 0 : slotMap[slotCode[j]]);
-  // the window's positions among the nodes from its first one on
-  const int64_t span = (int64_t)(w.Wx - 1) + (int64_t)(w.Wy - 1) * w.nx + (int64_t)(w.Wz - 1) * w.nxy + 1;
-  uint64_t *inside = bits + words * maps;
-  for (int64_t q = 0; q < (span + 511) / 512 * 8; q++) inside[q] = 0;
-  for (int cz = 0; cz < w.Wz; cz++)
-    for (int cy = 0; cy < w.Wy; cy++) {
-      const int64_t a = (int64_t)cy * w.nx + (int64_t)cz * w.nxy, b = a + w.Wx;
-      for (int64_t q = a / 64; q <= (b - 1) / 64; q++) {
-        const int64_t lo = q * 64 > a ? q * 64 : a, hi = q * 64 + 64 < b ? q * 64 + 64 : b;
-        inside[q] |= (hi - lo == 64 ? ~0ull : (1ull << (hi - lo)) - 1) << (lo - q * 64);
-      }
-    }
   for (int v = 0; v < kMaxCountPlanes; v++) {
     fc.first[v] = INT_MAX;
     fc.at[v] = 0;
   }
   switch (lim + 1) {
-    case 1: firstCountsIn<1>(bm, inside, w, o, inv, off, n, from, M, fc); break;
-    case 2: firstCountsIn<2>(bm, inside, w, o, inv, off, n, from, M, fc); break;
-    case 3: firstCountsIn<3>(bm, inside, w, o, inv, off, n, from, M, fc); break;
-    case 4: firstCountsIn<4>(bm, inside, w, o, inv, off, n, from, M, fc); break;
-    case 5: firstCountsIn<5>(bm, inside, w, o, inv, off, n, from, M, fc); break;
-    case 6: firstCountsIn<6>(bm, inside, w, o, inv, off, n, from, M, fc); break;
-    case 7: firstCountsIn<7>(bm, inside, w, o, inv, off, n, from, M, fc); break;
-    default: firstCountsIn<8>(bm, inside, w, o, inv, off, n, from, M, fc); break;
+    case 1: firstCountsIn<1>(bm, w, o, inv, off, n, from, M, fc); break;
+    case 2: firstCountsIn<2>(bm, w, o, inv, off, n, from, M, fc); break;
+    case 3: firstCountsIn<3>(bm, w, o, inv, off, n, from, M, fc); break;
+    case 4: firstCountsIn<4>(bm, w, o, inv, off, n, from, M, fc); break;
+    case 5: firstCountsIn<5>(bm, w, o, inv, off, n, from, M, fc); break;
+    case 6: firstCountsIn<6>(bm, w, o, inv, off, n, from, M, fc); break;
+    case 7: firstCountsIn<7>(bm, w, o, inv, off, n, from, M, fc); break;
+    default: firstCountsIn<8>(bm, w, o, inv, off, n, from, M, fc); break;
   }
   return true;
 #else
