@@ -35,17 +35,20 @@ int64_t inverseModulo(int64_t p, int64_t N) {
 
 #ifdef ZARN_SCAN_COUNT_X86
 
-// The bitmap of the nodes of code c: bit m of words bm set when code[m] is c.
-__attribute__((target("avx512f,avx512bw"))) void codeBitmap(const uint8_t *code, int nxyz, uint8_t c, uint64_t *bm) {
+// The words q0..q1-1 of the bitmap of the nodes of code c among the nxyz nodes: bit m of
+// words bm set when code[m] is c (never for m past the image).
+__attribute__((target("avx512f,avx512bw"))) void codeBitmap(const uint8_t *code, int nxyz, uint8_t c, int64_t q0,
+                                                             int64_t q1, uint64_t *bm) {
   const __m512i b = _mm512_set1_epi8((char)c);
-  int64_t i = 0;
-  for (; i + 64 <= nxyz; i += 64) bm[i / 64] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512((const void *)(code + i)), b);
-  if (i < nxyz) {
-    const __mmask64 live = ((__mmask64)1 << (nxyz - i)) - 1;
-    bm[i / 64] = _mm512_mask_cmpeq_epi8_mask(live, _mm512_maskz_loadu_epi8(live, code + i), b);
-    i += 64;
+  for (int64_t q = q0; q < q1; q++) {
+    const int64_t i = 64 * q;
+    if (i + 64 <= nxyz) {
+      bm[q] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512((const void *)(code + i)), b);
+    } else {
+      const __mmask64 live = i < nxyz ? ((__mmask64)1 << (nxyz - i)) - 1 : 0;
+      bm[q] = _mm512_mask_cmpeq_epi8_mask(live, _mm512_maskz_loadu_epi8(live, code + i), b);
+    }
   }
-  for (int64_t q = i / 64; q < i / 64 + kBitmapPadding; q++) bm[q] = 0;
 }
 
 // The counts of the positions from the window's node origin + f0 on, L planes: plane l - 1 sets
@@ -166,13 +169,23 @@ bool firstCounts(const uint8_t *code, const CountWindow &w, const CountOrder &o,
     absent = absent || slotCode[j] == kMaxCodes;
     if (slotCode[j] != kMaxCodes && slotMap[slotCode[j]] < 0) slotMap[slotCode[j]] = maps++;
   }
+  // the words the slots read: from the first node a slot reaches to 512 bits and a word past
+  // the last block's
+  int minOff = off[0], maxOff = off[0];
+  for (int j = 1; j < n; j++) {
+    minOff = off[j] < minOff ? off[j] : minOff;
+    maxOff = off[j] > maxOff ? off[j] : maxOff;
+  }
+  const int64_t span = (int64_t)(w.Wx - 1) + (int64_t)(w.Wy - 1) * w.nx + (int64_t)(w.Wz - 1) * w.nxy + 1;
+  const int64_t q0 = ((int64_t)w.origin + minOff) / 64;
+  const int64_t q1 = ((int64_t)w.origin + (span - 1) / 512 * 512 + maxOff) / 64 + 9;
   const int64_t words = ((int64_t)w.nxyz + 63) / 64 + kBitmapPadding;
   uint64_t *bits = bitmapWords(words * maps);
   if (bits == nullptr) return false;
   if (absent)
-    for (int64_t q = 0; q < words; q++) bits[q] = 0;
+    for (int64_t q = q0; q < q1; q++) bits[q] = 0;
   for (int c = 0; c < 256; c++)
-    if (slotMap[c] > 0) codeBitmap(code, w.nxyz, (uint8_t)c, bits + words * slotMap[c]);
+    if (slotMap[c] > 0) codeBitmap(code, w.nxyz, (uint8_t)c, q0, q1, bits + words * slotMap[c]);
   const uint64_t *bm[256];
   for (int j = 0; j < n; j++) bm[j] = bits + words * (slotCode[j] == kMaxCodes ? 0 : slotMap[slotCode[j]]);
   for (int v = 0; v < kMaxCountPlanes; v++) {
