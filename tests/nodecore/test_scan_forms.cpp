@@ -89,13 +89,21 @@ void longScansBounded(Case &c) {
   c.f.finish(8);
 }
 
+// Long scans with lags scaled by 0.4: slots sharing a lag, counted in blocks of values.
+void longScansShrunk(Case &c) {
+  longScans(c);
+  c.f.in.homothetyUsage = 1;
+  for (real &h : c.f.hValue) h = 0.4;
+}
+
 const CaseBuild kCases[] = {{"stripes", stripes},
                             {"homothety 0.4", shrunk},
                             {"homothety 1.7, rotation", stretchedAndTurned},
                             {"3-D", threeD},
                             {"long scans", longScans},
                             {"long scans, weighted hard data", longScansWeightedData},
-                            {"long scans, bounds", longScansBounded}};
+                            {"long scans, bounds", longScansBounded},
+                            {"long scans, homothety 0.4", longScansShrunk}};
 
 // A 64-bit FNV-1a hash of the bytes added.
 struct Digest {
