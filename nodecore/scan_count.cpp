@@ -51,22 +51,22 @@ __attribute__((target("avx512f,avx512bw"))) void codeBitmap(const uint8_t *code,
   }
 }
 
-// The counts of the positions from the window's node origin + f0 on, L planes: plane l - 1 sets
-// the positions of at least l mismatches. The slots' bitmaps of matches bm[j] are read at the
-// bit of each position's node shifted by the slot's offset.
+// The counts of the 512 positions from block `block` on, L planes: plane l - 1 sets the positions
+// of at least l mismatches. Slot j reads the bitmap of its matches from word at[j] of the first
+// block on, each word's bits shifted down by shift[j] and topped up from the next word.
 template <int L>
-__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) inline void countPlanes(const uint64_t *const *bm,
-                                                                              const int *off, int n, int64_t at,
-                                                                              __m512i *plane) {
+__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) inline void countPlanes(const uint64_t *const *at,
+                                                                              const __m512i *shift, int n,
+                                                                              int64_t block, __m512i *plane) {
   const __m512i ones = _mm512_set1_epi64(-1);
   __m512i a[L];
   for (int l = 0; l < L; l++) a[l] = _mm512_setzero_si512();
   for (int j = 0; j < n; j++) {
-    const int64_t b = at + off[j];
-    const uint64_t *w = bm[j] + (b >> 6);
-    const __m512i lo = _mm512_loadu_si512((const void *)w), hi = _mm512_loadu_si512((const void *)(w + 1));
-    // the 512 bits from bit b: each word's low bits from the next word
-    const __m512i match = _mm512_shrdv_epi64(lo, hi, _mm512_set1_epi64(b & 63));
+    const uint64_t *w = at[j] + 8 * block;
+    // the next words: the same words one on, the last from one load of the word past them
+    const __m512i lo = _mm512_loadu_si512((const void *)w);
+    const __m512i hi = _mm512_mask_alignr_epi64(lo, 0xff, _mm512_set1_epi64((long long)w[8]), lo, 1);
+    const __m512i match = _mm512_shrdv_epi64(lo, hi, _mm512_load_si512((const void *)(shift + j)));
     // a count of at least l after this slot: at least l before, or at least l - 1 and a mismatch
     for (int l = L - 1; l > 0; l--) a[l] = _mm512_ternarylogic_epi64(a[l], a[l - 1], match, 0xf4);
     a[0] = _mm512_ternarylogic_epi64(a[0], ones, match, 0xf4);
@@ -85,9 +85,18 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const
   // the column, row and section of the block's first node
   int cx0 = 0, cy0 = 0, cz0 = 0;
   const double invN = 1.0 / (double)o.N;
+  // the blocks start on multiples of 512 nodes from the window's first node, so every slot
+  // reads its bits at the same shift in every block
+  const uint64_t *at[kMaxCodes + 1];
+  __m512i shift[kMaxCodes + 1];
+  for (int j = 0; j < n; j++) {
+    const int64_t b = (int64_t)w.origin + off[j];
+    at[j] = bm[j] + (b >> 6);
+    shift[j] = _mm512_set1_epi64(b & 63);
+  }
   for (int64_t f0 = 0; f0 < span; f0 += 512) {
     __m512i p[L];
-    countPlanes<L>(bm, off, n, w.origin + f0, p);
+    countPlanes<L>(at, shift, n, f0 / 512, p);
     // the window's positions of fewer than L mismatches
     alignas(64) uint64_t within[8];
     _mm512_store_si512((void *)within, _mm512_ternarylogic_epi64(p[L - 1], p[L - 1], p[L - 1], 0x0f));

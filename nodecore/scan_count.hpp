@@ -27,7 +27,6 @@ constexpr int kMaxCountPlanes = 8;
 // of an image of nxyz nodes.
 struct CountWindow {
   int Wx = 1, Wy = 1, Wz = 1, origin = 0, nx = 0, nxy = 0, nxyz = 0;
-  int size() const { return Wx * Wy * Wz; }
   int node(int c) const {
     const int wxy = Wx * Wy;
     return origin + c % wxy % Wx + c % wxy / Wx * nx + c / wxy * nxy;
