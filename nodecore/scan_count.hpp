@@ -67,7 +67,7 @@ inline uint8_t codeOf(const CategoryCodes &c, real y) {
 // `from` on, the candidates left are decided from the counts of the whole window. The scan's
 // window cursor is read when this is made, before the scan moves it.
 struct WindowCount {
-  static constexpr int kScannedFirst = 1024;
+  static constexpr int kScannedFirst = 768;
   int from = INT_MAX;  // the candidate index from which the rest may be counted
   const CategoryCodes *codes = nullptr;
   const real *val = nullptr;  // event values
