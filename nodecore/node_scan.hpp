@@ -21,6 +21,7 @@
 #include "nodecore/data_event.hpp"
 #include "nodecore/event_gather.hpp"
 #include "nodecore/node_policies.hpp"
+#include "nodecore/scan_count.hpp"
 #include "nodecore/scan_lanes.hpp"
 
 namespace zarn::detail::sim {
@@ -147,10 +148,11 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
 // tightened to the counts that could still improve on the best (a candidate that cannot
 // changes nothing either way). Blocks of candidates are counted in vector lanes when the
 // form f has them. Returns the number of candidates counted.
-template <class V, class Transform>
+template <class V, class Transform, class Rest = NoRest>
 int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr, int M,
-                     real &best, int &bestNode, LaneForm f = scanLaneForm()) {
-  if (f != LaneForm::kScalar && n > 0) return scanMismatchLanes(f, tiv, val, off, n, tab, tr, M, best, bestNode);
+                     real &best, int &bestNode, LaneForm f = scanLaneForm(), const Rest &rest = Rest()) {
+  if (f != LaneForm::kScalar && n > 0)
+    return scanMismatchLanes(f, tiv, val, off, n, tab, tr, M, best, bestNode, rest);
   int lim = n;
   int k = 0;
   for (; k < M; k++, tr.advance()) {
@@ -249,16 +251,29 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     // alike when every value they hold converts exactly, and halve the bytes the scan reads.
     const int n = ev.varStart[1];
     const float *tivF = T.valFloat != nullptr ? T.valFloat[0] : nullptr;
-    RowPlan plan;
-    if (T.codes != nullptr && T.codes[0].code != nullptr && n > 0 &&
-        planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
-      // the rows follow the window cursor of a transform that maps the lags once per node
-      if constexpr (Transform::kEveryPositionInWindow)
-        k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode);
-    } else if (tivF != nullptr && ev.valueFloatExact[0])
-      k = scanMismatchOnly(tivF, ev.valueFloat, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
-    else
-      k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode);
+    const bool coded = T.codes != nullptr && T.codes[0].code != nullptr && n > 0;
+    auto scan = [&](const auto &rest) {
+      RowPlan plan;
+      if (coded && planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
+        // the rows follow the window cursor of a transform that maps the lags once per node
+        if constexpr (Transform::kEveryPositionInWindow)
+          k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode, rest);
+      } else if (tivF != nullptr && ev.valueFloatExact[0])
+        k = scanMismatchOnly(tivF, ev.valueFloat, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode,
+                             scanLaneForm(), rest);
+      else
+        k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode,
+                             scanLaneForm(), rest);
+    };
+    // a long scan of the serial walk counts the rest of its window (a shared scan's chunks are short)
+    if constexpr (Transform::kEveryPositionInWindow && !Transform::kSharedScan) {
+      if (coded && scanLaneForm() != LaneForm::kScalar)
+        scan(WindowCount(T.codes[0], T.nxyz, ev.value, ev.offset, n, ev.mismatchTable, tr, M));
+      else
+        scan(NoRest());
+    } else {
+      scan(NoRest());
+    }
     nd.scanCount = k;
     return;
   }

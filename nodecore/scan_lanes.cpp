@@ -438,30 +438,35 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
       // a lag met twice (a homothety below one rounds lags alike) is two slots, one byte
       return false;
     }
+    // the first value not below y, found by halving without a branch (the slots' values fall
+    // either side at random); a value the image does not have never matches
     const real y = val[k];
-    int lo = 0, hi = c.count;
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (c.value[mid] < y) lo = mid + 1; else hi = mid;
+    int lo = 0;
+    for (int len = c.count; len > 0;) {
+      const int half = len / 2;
+      const bool below = c.value[lo + half] < y;
+      lo = below ? lo + half + 1 : lo;
+      len = below ? len - half - 1 : half;
     }
-    // a value the image does not have never matches
     const uint64_t code = lo < c.count && c.value[lo] == y ? (uint64_t)lo : (uint64_t)kMaxCodes;
     pattern[s] |= code << (8 * b);
     bits[s] |= 1u << b;
     used[s]++;
     likely[s] += c.miss[code];
   }
-  // the order of the segments: likelier to mismatch first, then more slots, then as met
-  int order[kMaxRowSlots];
+  // the order of the segments: likelier to mismatch first, then more slots, then as met; one
+  // key holds the three (the bits of a sum of shares, never negative, rise with the sum)
+  uint64_t key[kMaxRowSlots];
   for (int s = 0; s < count; s++) {
+    uint32_t b;
+    memcpy(&b, &likely[s], sizeof b);
+    const uint64_t k = (uint64_t)b << 32 | (uint64_t)used[s] << 8 | (uint64_t)(kMaxRowSlots - 1 - s);
     int q = s;
-    for (; q > 0; q--) {
-      const int o = order[q - 1];
-      if (likely[o] > likely[s] || (likely[o] == likely[s] && used[o] >= used[s])) break;
-      order[q] = o;
-    }
-    order[q] = s;
+    for (; q > 0 && key[q - 1] < k; q--) key[q] = key[q - 1];
+    key[q] = k;
   }
+  int order[kMaxRowSlots];
+  for (int q = 0; q < count; q++) order[q] = kMaxRowSlots - 1 - (int)(key[q] & 0xffu);
   plan.count = count;
   for (int q = 0; q < count; q++) {
     const int s = order[q];

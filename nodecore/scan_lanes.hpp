@@ -12,6 +12,7 @@
 #ifndef ZARN_NODECORE_SCAN_LANES_HPP
 #define ZARN_NODECORE_SCAN_LANES_HPP
 
+#include <limits.h>
 #include <stdint.h>
 
 #include "core/zarn_constants.h"
@@ -39,18 +40,35 @@ unsigned countMismatchLanes(LaneForm f, const float *tiv, const int *node, int c
 unsigned countMismatchLanes(LaneForm f, const real *tiv, const int *node, int count, const real *val,
                             const int *off, int n, int lim, int *mm);
 
+// A scan walked in lanes to its end.
+struct NoRest {
+  int from = INT_MAX;
+  template <class Transform>
+  int operator()(Transform &, int, int, int, real &, int &) const {
+    return -1;
+  }
+};
+
 // The walk of a scan over blocks of `width` candidates in scan order: countBlock(count, lim,
 // node, mm) gives the nodes of the block's candidates and counts their mismatches as
 // countMismatchLanes does, then the block's candidates are decided one by one with the serial
-// loop's rules. tab holds the error of each mismatch count of the n >= 1 slots. Returns the
+// loop's rules. tab holds the error of each mismatch count of the n >= 1 slots. From the
+// candidate index rest.from on, rest(tr, k, M, lim, best, bestNode) may decide the rest of the
+// scan from candidate k (then giving the count to return; -1 when it cannot). Returns the
 // number of candidates counted, as the serial loop does.
-template <class CountBlock, class Transform>
+template <class CountBlock, class Transform, class Rest = NoRest>
 int walkLaneBlocks(int width, CountBlock countBlock, int n, const real *tab, Transform &tr, int M, real &best,
-                   int &bestNode) {
+                   int &bestNode, const Rest &rest = Rest()) {
   alignas(64) int node[kMaxLanes];
   alignas(64) int mm[kMaxLanes];
   int lim = n;
+  bool counting = rest.from < M;
   for (int k = 0; k < M;) {
+    if (counting && k >= rest.from) {
+      const int r = rest(tr, k, M, lim, best, bestNode);
+      if (r >= 0) return r;
+      counting = false;
+    }
     if (tr.halt(k)) return k;
     const int count = M - k < width ? M - k : width;
     // only the candidates within the limit at the block's start can be kept
@@ -73,9 +91,9 @@ int walkLaneBlocks(int width, CountBlock countBlock, int n, const real *tab, Tra
 }
 
 // The scan of one tabulated categorical variable (n >= 1 slots) in blocks of form f.
-template <class V, class Transform>
+template <class V, class Transform, class Rest = NoRest>
 int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr,
-                      int M, real &best, int &bestNode) {
+                      int M, real &best, int &bestNode, const Rest &rest = Rest()) {
   auto count = [&](int c, int lim, int *node, int *mm) {
     // the cursor in a local copy stays in registers while the nodes are stored; it ends past
     // the last block read
@@ -84,7 +102,7 @@ int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, in
     tr = cursor;
     return countMismatchLanes(f, tiv, node, c, val, off, n, lim, mm);
   };
-  return walkLaneBlocks(laneWidth(f), count, n, tab, tr, M, best, bestNode);
+  return walkLaneBlocks(laneWidth(f), count, n, tab, tr, M, best, bestNode, rest);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -181,13 +199,13 @@ unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const Row
 
 // The scan of one tabulated categorical variable (n >= 1 slots) on rows of byte codes, its
 // candidates placed by the window cursor of tr (a FixedTransform), which is left as it was.
-template <class Transform>
+template <class Transform, class Rest = NoRest>
 int scanMismatchRows(const uint8_t *code, const RowPlan &plan, int n, const real *tab, Transform &tr, int M,
-                     real &best, int &bestNode) {
+                     real &best, int &bestNode, const Rest &rest = Rest()) {
   LaneCursors c;
   startLaneCursors(tr, c);
   auto count = [&](int k, int lim, int *node, int *mm) { return countRowLanes(code, c, k, plan, lim, node, mm); };
-  return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode);
+  return walkLaneBlocks(kMaxLanes, count, n, tab, tr, M, best, bestNode, rest);
 }
 
 // ---------------------------------------------------------------------------------------

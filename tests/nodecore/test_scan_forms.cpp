@@ -1,8 +1,10 @@
 // The kernels, the pyramid level simulators and the pyramid driver leave the same realization,
 // maps and report whichever form of the scan runs (rows of byte codes, blocks of values in
-// AVX-512 or AVX2 lanes, the serial loop): the suite reruns itself with ZARN_SCAN_LANES=scalar
-// and =avx2 and compares the digests of a table of serial and OpenMP runs with its own.
+// AVX-512 or AVX2 lanes, long scans counted over the whole window, the serial loop): the suite
+// reruns itself with ZARN_SCAN_LANES=scalar and =avx2 and compares the digests of a table of
+// serial and OpenMP runs with its own.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -57,8 +59,51 @@ void threeD(Case &c) {
   c.maps();
 }
 
-const CaseBuild kCases[] = {
-    {"stripes", stripes}, {"homothety 0.4", shrunk}, {"homothety 1.7, rotation", stretchedAndTurned}, {"3-D", threeD}};
+// A 60 x 50 grid of 30 neighbours from a smooth 80 x 80 image of two categories, a threshold
+// only an exact match meets: most scans run long, their best a few mismatches.
+void longScans(Case &c) {
+  c.f.setGrid({60, 50, 1}, 1, 30, 0.001, 0.5);
+  std::vector<real> v(80 * 80);
+  for (int i = 0; i < 80 * 80; i++) v[i] = sin((i % 80) / 5.0) + cos((i / 80) / 7.0 + (i % 80) / 13.0) > 0.3 ? 1.0 : 0.0;
+  c.f.addTrainingImage({80, 80, 1}, v);
+  c.f.finish(8);
+  c.maps();
+}
+
+// Long scans around hard data of twice the weight of the simulated neighbours.
+void longScansWeightedData(Case &c) {
+  c.f.setGrid({60, 50, 1}, 1, 30, 0.001, 0.5);
+  for (int i = 0; i < 60 * 50; i += 37) c.f.sim.img.var[i] = (real)((i / 37) % 2);
+  c.f.cwf.assign(1, 2.0);
+  std::vector<real> v(80 * 80);
+  for (int i = 0; i < 80 * 80; i++) v[i] = sin((i % 80) / 5.0) + cos((i / 80) / 7.0 + (i % 80) / 13.0) > 0.3 ? 1.0 : 0.0;
+  c.f.addTrainingImage({80, 80, 1}, v);
+  c.f.finish(8);
+  c.maps();
+}
+
+// Long scans with bounds on every third node.
+void longScansBounded(Case &c) {
+  longScans(c);
+  boundsEveryThird(c);
+  c.f.finish(8);
+}
+
+// Long scans with lags scaled by 0.4: slots sharing a lag, counted in blocks of values.
+void longScansShrunk(Case &c) {
+  longScans(c);
+  c.f.in.homothetyUsage = 1;
+  for (real &h : c.f.hValue) h = 0.4;
+}
+
+const CaseBuild kCases[] = {{"stripes", stripes},
+                            {"homothety 0.4", shrunk},
+                            {"homothety 1.7, rotation", stretchedAndTurned},
+                            {"3-D", threeD},
+                            {"long scans", longScans},
+                            {"long scans, weighted hard data", longScansWeightedData},
+                            {"long scans, bounds", longScansBounded},
+                            {"long scans, homothety 0.4", longScansShrunk}};
 
 // A 64-bit FNV-1a hash of the bytes added.
 struct Digest {

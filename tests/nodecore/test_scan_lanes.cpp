@@ -4,12 +4,14 @@
 // values the image lacks, rows wider than one load, scans that end inside a block, 3-D
 // windows, single- and double-precision values, and shared scans halted inside a block; and
 // the errors of several mismatch and L-1 terms over several parts in lanes against the serial
-// error, over the same kinds of scans and over unordered sums.
+// error, over the same kinds of scans and over unordered sums; and long scans whose rest is
+// decided from the counts of the whole window against the serial loop.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -335,6 +337,166 @@ TEST(ScanLanes, SharedScansHaltedInsideABlock) {
   sc.plantExact(600);
   for (int haltAfter : {0, 5, 21, 100, 700})
     for (int lowerAt : {INT_MAX, 3, 40}) expectSameAsSerial(sc, 0, 1, sc.tr.N, haltAfter, lowerAt, 0.5);
+}
+
+// ---------------------------------------------------------------------------------------
+// Long scans decided from the counts of the whole window.
+
+// A window to count: its image and event, and the switch to counting.
+struct CountCase {
+  const char *name;
+  int nx, ny, nz, n, ncat;
+  real thr;
+  unsigned seed;
+  int rx;
+};
+
+const CountCase kCountCases[] = {
+    {"2-D, two categories", 60, 50, 1, 20, 2, 0.01, 31, 3},
+    {"2-D, four categories, loose threshold", 45, 40, 1, 12, 4, 0.3, 32, 3},
+    {"2-D, eight slots of four categories", 70, 60, 1, 8, 4, 0.01, 38, 3},
+    {"rows wider than a block of 512", 700, 9, 1, 16, 3, 0.02, 33, 20},
+    {"rows narrower than a word", 23, 80, 1, 9, 2, 0.02, 34, 3},
+    {"3-D", 17, 15, 9, 26, 2, 0.02, 35, 3},
+    {"one slot", 40, 30, 1, 1, 3, 0.02, 36, 3},
+    {"33 slots", 50, 50, 1, 33, 2, 0.4, 37, 8},
+};
+
+// The window and order of case sc's scan from position c0 with the given stride.
+void countWindowOf(const ScanCase &sc, int c0, int stride, CountWindow &w, CountOrder &o) {
+  w.Wx = sc.tr.Wx;
+  w.Wy = sc.tr.Wy;
+  w.Wz = sc.tr.Wz;
+  w.origin = sc.tr.origin;
+  w.nx = sc.nx;
+  w.nxy = sc.nx * sc.ny;
+  w.nxyz = sc.nx * sc.ny * sc.nz;
+  o.N = sc.tr.N;
+  o.c0 = c0;
+  o.p = stride;
+}
+
+// Counts of every lag and order against the candidates counted one by one: the first candidate
+// of each count up to the limit, among the candidates from `from` to M; a stride not prime to
+// the window has no counts.
+TEST(WindowCounts, FirstOfEachCountAsCountedOneByOne) {
+  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  for (const CountCase &cc : kCountCases) {
+    SCOPED_TRACE(cc.name);
+    const ScanCase sc(cc.nx, cc.ny, cc.nz, cc.n, cc.ncat, cc.thr, cc.seed, cc.rx);
+    const Rows rows(sc);
+    const int N = sc.tr.N, n = cc.n;
+    std::vector<uint8_t> slotCode(n);
+    for (int j = 0; j < n; j++) slotCode[j] = codeOf(rows.codes, sc.val[j]);
+    // the counts of the positions, one by one
+    std::vector<int> count(N);
+    for (int c = 0; c < N; c++) {
+      FixedTransform at = sc.tr;
+      at.start(c, 1);
+      const int m = at.candidateNode();
+      for (int j = 0; j < n; j++) count[c] += sc.tiF[m + sc.off[j]] != sc.valF[j];
+    }
+    int stride = 1;
+    while (std::gcd(stride + 2, N) != 1) stride++;
+    for (int lim = 0; lim < kMaxCountPlanes; lim++)
+      for (int p : {1, stride + 2, N - 1})
+        for (int from : {0, 1, N / 3})
+          for (int M : {N, N / 2 + 1}) {
+            SCOPED_TRACE(testing::Message() << "lim " << lim << " stride " << p << " from " << from << " M " << M);
+            CountWindow w;
+            CountOrder o;
+            countWindowOf(sc, 7 % N, p, w, o);
+            FirstCounts fc;
+            ASSERT_TRUE(firstCounts(rows.codes.code, w, o, slotCode.data(), sc.off.data(), n, lim, from, M, fc));
+            for (int v = 0; v <= lim; v++) {
+              int first = INT_MAX, at = 0;
+              for (int k = from; k < M && first == INT_MAX; k++) {
+                const int c = (int)((o.c0 + (int64_t)k * p) % N);
+                if (count[c] == v) {
+                  first = k;
+                  at = c;
+                }
+              }
+              EXPECT_EQ(first, fc.first[v]) << "count " << v;
+              if (first != INT_MAX) {
+                EXPECT_EQ(at, fc.at[v]) << "count " << v;
+                EXPECT_EQ(w.node(at), sc.tr.origin + at % sc.tr.Wx + at / sc.tr.Wx % sc.tr.Wy * sc.nx +
+                                          at / (sc.tr.Wx * sc.tr.Wy) * sc.nx * sc.ny);
+              }
+            }
+          }
+    // an order that does not visit every position
+    int shared = 2;
+    while (shared < N && N % shared != 0) shared++;
+    if (shared < N) {
+      CountWindow w;
+      CountOrder o;
+      countWindowOf(sc, 0, shared, w, o);
+      FirstCounts fc;
+      EXPECT_FALSE(firstCounts(rows.codes.code, w, o, slotCode.data(), sc.off.data(), n, 3, 0, N, fc));
+    }
+  }
+}
+
+// Scans case sc from window position c0, its rest counted from candidate `from` on, in lanes
+// of form f or on rows of byte codes when rows is given.
+Outcome countWith(const ScanCase &sc, const Rows &rows, LaneForm f, bool onRows, int c0, int stride, int M, int from,
+                  int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0) {
+  Outcome o{0, ZARN_INFINITY, 0, {}};
+  NotingTransform tr = notingFrom(sc.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
+  const int n = (int)sc.off.size();
+  WindowCount wc(rows.codes, (int)sc.ti.size(), sc.val.data(), sc.off.data(), n, sc.tab.data(), tr, M);
+  wc.from = from;
+  o.count = onRows ? scanMismatchRows(rows.codes.code, rows.plan, n, sc.tab.data(), tr, M, o.best, o.node, wc)
+                   : scanMismatchOnly(sc.tiF.data(), sc.valF.data(), sc.off.data(), n, sc.tab.data(), tr, M, o.best,
+                                      o.node, f, wc);
+  o.bests = tr.bests;
+  return o;
+}
+
+// Long scans whose rest is counted keep the candidate of the serial loop, with the same error
+// bits, the same bests on the way and the same count: from the first candidate, inside and at
+// the edge of a block, with exact matches before and after the switch, over strides prime and
+// not prime to the window, whole and partial scans, and shared scans halted or lowered.
+TEST(WindowCounts, LongScansAsTheSerialLoop) {
+  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  for (const CountCase &cc : kCountCases) {
+    for (int plant : {-1, 5, 300}) {
+      ScanCase sc(cc.nx, cc.ny, cc.nz, cc.n, cc.ncat, cc.thr, cc.seed, cc.rx);
+      const int N = sc.tr.N, prime = N > 29 && N % 29 != 0 ? 29 : 1;
+      int shared = 2;
+      while (shared < N - 1 && N % shared != 0) shared++;
+      // candidate `plant` of the scan from 3 matches exactly
+      if (plant >= 0 && plant < N) sc.plantExact((int)((3 + (int64_t)plant * prime) % N));
+      const Rows rows(sc);
+      for (int stride : {prime, shared})
+      for (int from : {0, 16, 37, 200, N / 3})
+        for (int M : {N, N / 2 + 1})
+          for (bool onRows : {false, true}) {
+            if (onRows && !rows.planned) continue;
+            SCOPED_TRACE(testing::Message() << cc.name << " plant " << plant << " stride " << stride << " from "
+                                            << from << " M " << M << (onRows ? " rows" : " values"));
+            const Outcome s =
+                scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, 3, stride, M);
+            const Outcome l = countWith(sc, rows, LaneForm::kAvx512, onRows, 3, stride, M, from);
+            EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
+            EXPECT_EQ(s.node, l.node);
+            EXPECT_EQ(s.bests, l.bests);
+            EXPECT_EQ(s.count, l.count);
+          }
+      for (int haltAfter : {0, 50, 400})
+        for (int lowerAt : {INT_MAX, 3, 90}) {
+          SCOPED_TRACE(testing::Message() << cc.name << " plant " << plant << " halt " << haltAfter << " lower "
+                                          << lowerAt);
+          const Outcome s = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, 3, prime, N, haltAfter,
+                                     lowerAt, 0.5);
+          const Outcome l = countWith(sc, rows, LaneForm::kAvx512, false, 3, prime, N, 20, haltAfter, lowerAt, 0.5);
+          EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
+          EXPECT_EQ(s.node, l.node);
+          EXPECT_EQ(s.bests, l.bests);
+        }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------

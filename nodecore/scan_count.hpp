@@ -1,0 +1,162 @@
+// Long categorical scans by counting: once the scan of one tabulated categorical variable has
+// passed many candidates without an exact match, the mismatches of every position of its
+// window are counted at once, 512 positions side by side per slot on bitmaps of the image's
+// categories, and the rest of the scan is decided from the counts.
+//
+// The serial loop decides a candidate by its full mismatch count alone: dropped past the limit,
+// kept when its tabulated error improves on the best, the scan ending at an exact match. The
+// best and the limit only go down as the scan goes on, so of the candidates of one count only
+// the first in scan order can ever be kept: a later one meets a best no higher and a limit no
+// higher than the first met. Deciding the first candidate of each count within the limit, in
+// scan order, with the serial rules keeps the candidate the serial loop keeps, with the same
+// error bits, and ends the scan at the same candidate.
+#ifndef ZARN_NODECORE_SCAN_COUNT_HPP
+#define ZARN_NODECORE_SCAN_COUNT_HPP
+
+#include <limits.h>
+#include <stdint.h>
+
+#include "nodecore/scan_lanes.hpp"
+
+namespace zarn::detail::sim {
+
+// The counts are kept up to kMaxCountPlanes - 1 mismatches: a limit above that scans on.
+constexpr int kMaxCountPlanes = 8;
+
+// The window of a scan: position c = cx + Wx (cy + Wy cz) is node origin + cx + cy nx + cz nxy
+// of an image of nxyz nodes.
+struct CountWindow {
+  int Wx = 1, Wy = 1, Wz = 1, origin = 0, nx = 0, nxy = 0, nxyz = 0;
+  int node(int c) const {
+    const int wxy = Wx * Wy;
+    return origin + c % wxy % Wx + c % wxy / Wx * nx + c / wxy * nxy;
+  }
+};
+
+// The scan order of a window of N positions: candidate k at position (c0 + k p) mod N.
+struct CountOrder {
+  int N = 1, c0 = 0, p = 0;
+};
+
+// The first candidate of each count: for every count v <= lim, the smallest candidate index
+// first[v] in from..M-1 whose count is v (INT_MAX when none) and its window position at[v].
+struct FirstCounts {
+  int first[kMaxCountPlanes];
+  int at[kMaxCountPlanes];
+};
+
+// Counts the mismatches of every position of window w on the byte codes `code` of the image
+// (slot j reading its node's code at offset off[j] against slotCode[j], kMaxCodes matching
+// none) and gives the first candidate of each count up to lim < kMaxCountPlanes among
+// candidates from..M-1 of the order o; false when the counts cannot be had (the stride not
+// prime to the window, no memory). The row form must be available.
+bool firstCounts(const uint8_t *code, const CountWindow &w, const CountOrder &o, const uint8_t *slotCode,
+                 const int *off, int n, int lim, int from, int M, FirstCounts &fc);
+
+// The code of event value y on codes c: kMaxCodes for a value the image does not have.
+inline uint8_t codeOf(const CategoryCodes &c, real y) {
+  int lo = 0, hi = c.count;
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (c.value[mid] < y) lo = mid + 1; else hi = mid;
+  }
+  return lo < c.count && c.value[lo] == y ? (uint8_t)lo : (uint8_t)kMaxCodes;
+}
+
+// The rest of a categorical scan by counting, for walkLaneBlocks: from the candidate index
+// `from` on, the candidates left are decided from the counts of the whole window. The scan's
+// window cursor is read when this is made, before the scan moves it.
+struct WindowCount {
+  static constexpr int kScannedFirst = 768;
+  int from = INT_MAX;  // the candidate index from which the rest may be counted
+  const CategoryCodes *codes = nullptr;
+  const real *val = nullptr;  // event values
+  const int *off = nullptr;
+  int n = 0;
+  const real *tab = nullptr;
+  CountWindow w;
+  CountOrder o;
+
+  // Counting of a scan of at most M candidates of the n slots (values val, offsets off) on the
+  // codes c of an image of nxyz nodes, its window and order those of tr (a FixedTransform)
+  // before it moves; `from` stays INT_MAX when counting cannot pay.
+  template <class Transform>
+  WindowCount(const CategoryCodes &c, int nxyz, const real *val_, const int *off_, int n_, const real *tab_,
+              const Transform &tr, int M)
+      : codes(&c), val(val_), off(off_), n(n_), tab(tab_) {
+    w.Wx = tr.Wx;
+    w.Wy = tr.Wy;
+    w.Wz = tr.Wz;
+    w.origin = tr.origin;
+    w.nx = tr.nx;
+    w.nxy = tr.nxy;
+    w.nxyz = nxyz;
+    o.N = tr.N;
+    o.c0 = tr.cx + tr.Wx * (tr.cy + tr.Wy * tr.cz);
+    o.p = tr.px + tr.Wx * (tr.py + tr.Wy * tr.pz);
+    // as many candidates scanned in lanes as the counts would cost (a slot reading 512
+    // positions costs about half a candidate), then the rest counted when as many are left
+    const int64_t cost = blocks() / 2, start = cost > kScannedFirst ? cost : kScannedFirst;
+    if (n >= 1 && rowLanesAvailable() && (int64_t)M - start >= cost) from = (int)start;
+  }
+  // the slots' readings of 512 positions over the window
+  int64_t blocks() const {
+    const int64_t span = (int64_t)(w.Wx - 1) + (int64_t)(w.Wy - 1) * w.nx + (int64_t)(w.Wz - 1) * w.nxy + 1;
+    return (span + 511) / 512 * n;
+  }
+
+  // Decides candidates k.. of the M, lim the largest count that could still be kept, as the
+  // lane walk does; returns the number of candidates counted, or -1 when the rest is left to
+  // the lanes.
+  template <class Transform>
+  int operator()(Transform &tr, int k, int M, int lim, real &best, int &bestNode) const {
+    // the planes grow with the limit: a loose best, or too few candidates left, stays in lanes
+    if (lim >= kMaxCountPlanes || n > kMaxCodes + 1 || (int64_t)(M - k) * 16 < blocks() * (lim + 4)) return -1;
+    // a halt is asked where the lanes ask it, at every 16th candidate and at the candidates
+    // decided: it is final, and what it does to the best is seen before the next decision
+    int asked = k;
+    if (tr.halt(k)) return k;
+    auto haltBy = [&](int c) {
+      for (asked += kMaxLanes; asked <= c; asked += kMaxLanes)
+        if (tr.halt(asked)) return asked;
+      asked -= kMaxLanes;
+      return -1;
+    };
+    if (lim < 0) {
+      const int h = haltBy(M - 1);
+      return h >= 0 ? h : M;
+    }
+    uint8_t slotCode[kMaxCodes + 1];
+    for (int j = 0; j < n; j++) slotCode[j] = codeOf(*codes, val[j]);
+    FirstCounts fc;
+    if (!firstCounts(codes->code, w, o, slotCode, off, n, lim, k, M, fc)) return -1;
+    // the first candidates of the counts in scan order
+    int order[kMaxCountPlanes], m = 0;
+    for (int v = 0; v <= lim; v++) {
+      if (fc.first[v] == INT_MAX) continue;
+      int q = m++;
+      for (; q > 0 && fc.first[order[q - 1]] > fc.first[v]; q--) order[q] = order[q - 1];
+      order[q] = v;
+    }
+    for (int q = 0; q < m; q++) {
+      const int mm = order[q], c = fc.first[mm];
+      const int h = haltBy(c);
+      if (h >= 0) return h;
+      if (tr.halt(c)) return c;
+      if (mm > lim) continue;
+      const real e = tab[mm] > 0.0 ? tab[mm] : 0.0;
+      if (!(e < best)) continue;
+      best = e;
+      bestNode = w.node(fc.at[mm]);
+      tr.onBest(c);
+      if (e == 0.0) return c;
+      while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
+    }
+    const int h = haltBy(M - 1);
+    return h >= 0 ? h : M;
+  }
+};
+
+}  // namespace zarn::detail::sim
+
+#endif
