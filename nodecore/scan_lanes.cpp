@@ -539,6 +539,16 @@ unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, int *node, unsigned f
   return open;
 }
 
+unsigned firstSlotLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, int slots, real best) {
+#ifdef ZARN_SCAN_LANES_X86
+  if (f == LaneForm::kAvx512) return form512::firstSlotsIn(plan, node, count, slots, best);
+  if (f == LaneForm::kAvx2) return form256::firstSlotsIn(plan, node, count, slots, best);
+#endif
+  (void)f; (void)plan; (void)node; (void)slots; (void)best;
+  // the serial error drops them itself
+  return count >= 32 ? ~0u : (1u << count) - 1u;
+}
+
 unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
   return rowCountsAt(plan.term[plan.rowTerm].code, plan.rows, row, count, lim, mm);
