@@ -197,6 +197,7 @@ struct Lanes {
   static HM notPast(HM open, D r, D b) { return _mm512_mask_cmp_pd_mask(open, r, b, _CMP_NGT_UQ); }
   static HM unorderedIn(HM open, D r) { return _mm512_mask_cmp_pd_mask(open, r, r, _CMP_UNORD_Q); }
   static void store(real *p, D x) { _mm512_storeu_pd(p, x); }
+  static D load(const real *p) { return _mm512_loadu_pd(p); }
 };
 using L = Lanes;
 #include "nodecore/lane_forms.inc"
@@ -294,6 +295,7 @@ struct Lanes {
   static HM notPast(HM open, D r, D b) { return _mm256_and_pd(open, _mm256_cmp_pd(r, b, _CMP_NGT_UQ)); }
   static HM unorderedIn(HM open, D r) { return _mm256_and_pd(open, _mm256_cmp_pd(r, r, _CMP_UNORD_Q)); }
   static void store(real *p, D x) { _mm256_storeu_pd(p, x); }
+  static D load(const real *p) { return _mm256_loadu_pd(p); }
 };
 using L = Lanes;
 #include "nodecore/lane_forms.inc"
@@ -497,11 +499,14 @@ unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const Row
 }
 
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, int *node, unsigned filled, int count, real best,
-                    real *err, unsigned *unordered, const int *rowCounts) {
+                    real *err, unsigned *unordered, const int *rowCounts, const real *sums, int slots) {
 #ifdef ZARN_SCAN_LANES_X86
-  if (f == LaneForm::kAvx512) return form512::errorsIn(plan, node, filled, count, best, err, unordered, rowCounts);
-  if (f == LaneForm::kAvx2) return form256::errorsIn(plan, node, filled, count, best, err, unordered, nullptr);
+  if (f == LaneForm::kAvx512)
+    return form512::errorsIn(plan, node, filled, count, best, err, unordered, rowCounts, sums, slots);
+  if (f == LaneForm::kAvx2) return form256::errorsIn(plan, node, filled, count, best, err, unordered, nullptr, sums, slots);
 #endif
+  // the serial error reads every slot itself
+  (void)sums; (void)slots;
   counterpartRows(plan, node, count, ~filled);
   // one lane at a time: the serial error
   unsigned open = 0, nan = 0;
@@ -542,6 +547,17 @@ unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, int *node, unsigned f
   }
   *unordered = nan;
   return open;
+}
+
+unsigned firstSlotLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, int slots, real best,
+                        real *sums) {
+#ifdef ZARN_SCAN_LANES_X86
+  if (f == LaneForm::kAvx512) return form512::firstSlotsIn(plan, node, count, slots, best, sums);
+  if (f == LaneForm::kAvx2) return form256::firstSlotsIn(plan, node, count, slots, best, sums);
+#endif
+  (void)f; (void)plan; (void)node; (void)slots; (void)best; (void)sums;
+  // the serial error reads every slot itself
+  return count >= 32 ? ~0u : (1u << count) - 1u;
 }
 
 unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm) {

@@ -264,9 +264,12 @@ struct ErrorLanePlan {
 // it, for the candidates still open then. Returns the bit set of the candidates whose error does
 // not pass best, their errors in err; the candidates of that set met by an unordered sum go to
 // *unordered. f is a lane form the processor has. rowCounts holds the row term's exact mismatch
-// counts of the candidates when they are counted already, or is NULL.
+// counts of the candidates when they are counted already, or is NULL; sums holds the sums of the
+// first `slots` slots of term 0 (a mismatch or L-1 term) from 0 when they are read already, as
+// firstSlotLanes gives them, or is NULL.
 unsigned errorLanes(LaneForm f, const ErrorLanePlan &plan, int *node, unsigned filled, int count, real best,
-                    real *err, unsigned *unordered, const int *rowCounts = nullptr);
+                    real *err, unsigned *unordered, const int *rowCounts = nullptr, const real *sums = nullptr,
+                    int slots = 0);
 
 // The nodes of `count` candidates in the rows p >= 1 of the plan whose bits are set in rows,
 // from their nodes in row 0 through the counterpart maps.
@@ -307,37 +310,48 @@ struct LaneNodes {
 // whose count does not pass lim. The row form must be available.
 unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int lim, int *mm);
 
-// The scan of an event planned in lanes whose row term comes after other terms, on rows of
-// byte codes: every candidate whose row term alone passes best is dropped first. From an error
-// e >= 0 the row term's sum e - 1 + w + ... is never below the same sum from 0, -1 + w + ...,
-// and the error never below either, so a candidate whose sum from 0 passes best is dropped by
-// the serial error too. The others are gathered in scan order into blocks of 16 and decided as
-// walkErrorLanes decides them; the counterparts of the parts the row term does not read are
-// looked up for those alone, when their parts are scored. A candidate is asked whether the scan
-// halts before it is decided; a halt is final, so one found at a later candidate than the serial
-// loop finds it keeps the same decisions.
-template <class Transform, class Decide, class Serial>
-int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
-                      Serial serial) {
+// The first slots of the first term (a mismatch or L-1 term) read before the rest of the error.
+constexpr int kFilterSlots = 4;
+
+// The candidates of `count` (at most laneWidth(f)) at nodes node whose sum of the first `slots`
+// slots of term 0 (a mismatch or L-1 term) from 0, -1 + w |d| + ..., does not pass best, as the
+// bit set, their sums in sums; row p of node holds the nodes of term 0's part p. f is a lane form.
+unsigned firstSlotLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, int slots, real best,
+                        real *sums);
+
+// The scan of an event planned in lanes in blocks of form f whose candidates a bound of their
+// own drops first: filter(count, node, mm, sums) gives the bit set of the `count` candidates at
+// node (rows 0 and `part` filled) that the bound keeps, and when `counted`, the row term's exact
+// counts of those in mm, when `slots` > 0 the sums of term 0's first slots in sums. From an error
+// e >= 0 a term's sum from e - 1 is never below the same sum from 0, -1 + ..., slot after slot
+// (rounding keeps the order), and the error never below either, so a candidate whose sum from 0
+// passes best is dropped by the serial error too, and the best only falls while the scan goes on.
+// The kept candidates are gathered in scan order into blocks and decided as walkErrorLanes
+// decides them; the counterparts of the other parts are looked up for those alone, when their
+// parts are scored. A candidate is asked whether the scan halts before it is decided; a halt is
+// final, so one found at a later candidate than the serial loop finds it keeps the same
+// decisions.
+template <class Transform, class Filter, class Decide, class Serial>
+int walkKeptLanes(LaneForm f, const ErrorLanePlan &plan, int part, bool counted, int slots, Transform &tr, int M,
+                  const real &best, Filter filter, Decide decide, Serial serial) {
   alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
   alignas(64) int kept[kMaxLaneParts * kMaxLanes] = {};
-  alignas(64) int mm[kMaxLanes];
+  alignas(64) int mm[kMaxLanes] = {};
   alignas(64) int keptCount[kMaxLanes] = {};
   alignas(64) real err[kMaxLanes];
+  alignas(64) real sums[kMaxLanes] = {};
+  alignas(64) real keptSum[kMaxLanes] = {};
   int keptIndex[kMaxLanes];
-  const LaneTerm &q = plan.term[plan.rowTerm];
-  // lim: the largest count whose sum from 0 does not pass the best the limit was taken for
-  int lim = -1;
-  real limBest = -1.0;
+  const int width = laneWidth(f);
   int nkept = 0;
   // the rows read before the filter
-  const unsigned filterRows = 1u << q.part;
+  const unsigned filterRows = 1u << part;
   // decides the kept candidates in order, their counts as the filter found them; true when the
   // scan ends at candidate *end
   auto decideKept = [&](int *end) {
     unsigned unordered = 0;
-    const unsigned open =
-        errorLanes(LaneForm::kAvx512, plan, kept, 1u | filterRows, nkept, best, err, &unordered, keptCount);
+    const unsigned open = errorLanes(f, plan, kept, 1u | filterRows, nkept, best, err, &unordered,
+                                     counted ? keptCount : nullptr, slots > 0 ? keptSum : nullptr, slots);
     for (int i = 0; i < nkept; i++) {
       if (tr.halt(keptIndex[i])) {
         *end = keptIndex[i];
@@ -355,26 +369,20 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
     return false;
   };
   int end = M;
-  LaneNodes<Transform> nodes(tr, kMaxLanes);
+  LaneNodes<Transform> nodes(tr, width);
   for (int k = 0; k < M;) {
     // with every candidate before k decided, a halt here ends the scan where the serial loop does
     if (nkept == 0 && tr.halt(k)) return k;
-    const int count = M - k < kMaxLanes ? M - k : kMaxLanes;
+    const int count = M - k < width ? M - k : width;
     nodes.next(plan, count, node, filterRows);
-    if (best != limBest) {
-      limBest = best;
-      real r = 0.0 - 1.0;
-      lim = -1;
-      if (!(r > best))
-        for (lim = 0; lim < q.n && !(r + q.uw * 1.0 > best); lim++) r += q.uw * 1.0;
-    }
-    for (unsigned in = rowTermCounts(plan, node + q.part * kMaxLanes, count, lim, mm); in != 0; in &= in - 1) {
+    for (unsigned in = filter(count, node, mm, sums); in != 0; in &= in - 1) {
       const int i = __builtin_ctz(in);
       kept[nkept] = node[i];
-      kept[q.part * kMaxLanes + nkept] = node[q.part * kMaxLanes + i];
+      kept[part * kMaxLanes + nkept] = node[part * kMaxLanes + i];
       keptCount[nkept] = mm[i];
+      keptSum[nkept] = sums[i];
       keptIndex[nkept++] = k + i;
-      if (nkept == kMaxLanes && decideKept(&end)) return end;
+      if (nkept == width && decideKept(&end)) return end;
     }
     k += count;
   }
@@ -382,14 +390,47 @@ int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const rea
   return M;
 }
 
+// The scan of an event planned in lanes whose row term comes after other terms, on rows of
+// byte codes: every candidate whose row term alone passes best is dropped first, as
+// walkKeptLanes drops them, the others decided in blocks of 16.
+template <class Transform, class Decide, class Serial>
+int walkFilteredLanes(const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
+                      Serial serial) {
+  const LaneTerm &q = plan.term[plan.rowTerm];
+  // lim: the largest count whose sum from 0 does not pass the best the limit was taken for
+  int lim = -1;
+  real limBest = -1.0;
+  auto filter = [&](int count, const int *node, int *mm, real *) {
+    if (best != limBest) {
+      limBest = best;
+      real r = 0.0 - 1.0;
+      lim = -1;
+      if (!(r > best))
+        for (lim = 0; lim < q.n && !(r + q.uw * 1.0 > best); lim++) r += q.uw * 1.0;
+    }
+    return rowTermCounts(plan, node + q.part * kMaxLanes, count, lim, mm);
+  };
+  return walkKeptLanes(LaneForm::kAvx512, plan, q.part, true, 0, tr, M, best, filter, decide, serial);
+}
+
 // The scan of an event planned in lanes, in blocks of form f: decide(i, node, e) decides
 // candidate i (index in the scan) of node `node` with error e as the serial scan does after
 // the error and returns true when the scan ends there; serial(node, e) gives the serial error
 // of a candidate whose lane met an unordered sum (false when dropped). Returns the number of
-// candidates counted, as the serial loop does.
+// candidates counted, as the serial loop does. A first term of mismatches or L-1 differences
+// (not counted on rows) drops candidates by its first kFilterSlots slots first, as
+// walkKeptLanes drops them.
 template <class Transform, class Decide, class Serial>
 int walkErrorLanes(LaneForm f, const ErrorLanePlan &plan, Transform &tr, int M, const real &best, Decide decide,
                    Serial serial) {
+  if (plan.nterm > 0 && plan.term[0].type <= 1 && plan.rowTerm != 0) {
+    // most candidates pass best within the first slots: those are read for every candidate,
+    // the rest of the error in full blocks of the kept ones
+    auto filter = [&](int count, const int *node, int *, real *sums) {
+      return firstSlotLanes(f, plan, node, count, kFilterSlots, best, sums);
+    };
+    return walkKeptLanes(f, plan, plan.term[0].part, false, kFilterSlots, tr, M, best, filter, decide, serial);
+  }
   alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
   alignas(64) real err[kMaxLanes];
   const int width = laneWidth(f);

@@ -4,7 +4,8 @@
 // values the image lacks, rows wider than one load, scans that end inside a block, 3-D
 // windows, single- and double-precision values, and shared scans halted inside a block; and
 // the errors of several mismatch and L-1 terms over several parts in lanes against the serial
-// error, over the same kinds of scans and over unordered sums; and long scans whose rest is
+// error, over the same kinds of scans and over unordered sums, a leading term's first slots
+// dropping candidates before the rest of the error is read; and long scans whose rest is
 // decided from the counts of the whole window against the serial loop.
 #include <gtest/gtest.h>
 #include <math.h>
@@ -776,6 +777,33 @@ TEST(ErrorLanes, MismatchesCountedOnRows) {
       }
   EXPECT_GT(planned, 20);
   EXPECT_GT(after, 5);
+}
+
+// A leading mismatch or L-1 term drops the candidates of a block on its first slots before the
+// rest of the error is read in blocks of the kept ones: with fewer, as many and more slots than
+// the drop reads, on the row of a counterpart part, with NaN among the values it reads, on loose
+// and tight thresholds, in halted scans; a leading L-2 or L-infinity term is read whole.
+TEST(ErrorLanes, LeadingTermsAsTheSerialError) {
+  struct Lead {
+    int type, part;
+    bool onValues;  // the term reads the values with NaN in place of the categories
+  };
+  const Lead leads[] = {{0, 0, false}, {1, 0, true}, {1, 1, true}, {0, 2, false}, {2, 0, true}, {4, 1, true}};
+  for (const Lead &ld : leads)
+    for (int n0 : {1, kFilterSlots - 1, kFilterSlots, kFilterSlots + 5})
+      for (unsigned seed : {1u, 2u}) {
+        ErrorCase ec(4, 3, seed == 2, true, seed == 1 ? 20.0 : 1.0, 300 * seed + n0, n0 - 1);
+        LaneTerm &q = ec.plan.term[0];
+        ASSERT_EQ(n0, q.n);
+        q.type = ld.type;
+        q.part = ld.part;
+        if (ld.onValues) q.tiv = ec.ti.data() + (size_t)ec.nx * ec.ny;
+        SCOPED_TRACE(testing::Message() << "lead type " << ld.type << " part " << ld.part << " slots " << n0
+                                        << " seed " << seed);
+        for (int M : {1, 17, 100, ec.tr.N})
+          for (int c0 : {0, 13}) expectErrorsAsSerial(ec, c0, M == ec.tr.N ? 1 : 29, M);
+        for (int haltAfter : {5, 60}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, 3, 0.5);
+      }
 }
 
 TEST(ErrorLanes, SharedScansHaltedInsideABlock) {
