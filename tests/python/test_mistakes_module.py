@@ -40,17 +40,20 @@ refused(ValueError, "2 values from offset 2 pass the end of argument 1, which ho
         t.zarn_set_int_vector_from_array, v, 2, [1, 2])
 t.zarn_set_int_vector_from_array(v, 2, [9])  # the last value: fits
 assert ints(v, 3) == [5, 6, 9]
+t.delete_int_array(v)
 """),
     ("a negative offset", """
 v = real_array([1.0, 2.0])
 refused(ValueError, "offset -1 passes the start of argument 1, which holds 2 values",
         t.zarn_set_double_vector_from_array, v, -1, [3.0])
 assert reals(v, 2) == [1.0, 2.0]
+t.delete_real_array(v)
 """),
     ("an offset near the int limit", """
 v = real_array([1.0, 2.0])
 refused(ValueError, "1 value from offset 2147483647 passes the end of argument 1, which holds 2 values",
         t.zarn_set_real_vector_from_array, v, 2**31 - 1, [3.0])
+t.delete_real_array(v)
 """),
     ("reading more values than the image holds", """
 img = make_image(2, 2, 1, [1, 2, 3, 4])
@@ -66,14 +69,18 @@ v = int_array([1, 2])
 out = np.zeros(2, dtype=np.intc)
 refused(ValueError, "2 values from offset 1 pass the end of argument 1, which holds 2 values",
         t.zarn_get_array_from_int_vector, v, 1, out)
+w = real_array([1.0, 2.0])
 refused(ValueError, "3 values from offset 0 pass the end of argument 1, which holds 2 values",
-        t.zarn_get_array_from_double_vector, real_array([1.0, 2.0]), 0, np.zeros(3))
+        t.zarn_get_array_from_double_vector, w, 0, np.zeros(3))
+t.delete_int_array(v)
+t.delete_real_array(w)
 """),
     ("a constant over a stretch past the end", """
 v = real_array([0.0] * 4)
 refused(ValueError, "3 values from offset 2 pass the end of argument 1, which holds 4 values",
         t.zarn_set_real_vector_to_cst, v, 2, 1.5, 3)
 assert reals(v, 4) == [0.0] * 4
+t.delete_real_array(v)
 """),
     ("the coordinates of a point set given too many values", """
 ps = t.new_zarn_pointSet()
@@ -91,6 +98,7 @@ t.realp_array_setitem(rows, 0, t.zarn_image_var_get(img))
 refused(ValueError, "4 values from offset 0 pass the end of argument 1, which holds 3 values",
         t.zarn_set_real_vector_from_array, t.realp_array_getitem(rows, 0), 0, [0.0] * 4)
 free_image(img)
+t.delete_realp_array(rows)
 """),
     ("a typed array used after its release", """
 v = t.new_real_array(4)
@@ -112,6 +120,7 @@ refused(ValueError, "index 2 passes the end of argument 1, which holds 2 values"
 assert image_values(img) == [1, 2, 3, 4]  # a refused store leaves the record as it was
 free_image(img)
 t.delete_ZARN_IMAGE_array(a)
+t.delete_int_array(v)
 """),
     ("reading more flags than the field holds", """
 si = t.new_zarn_simInput()
@@ -144,6 +153,8 @@ for read, fill, new in readers:
     out = np.zeros(1, dtype=np.intc)
     getattr(t, read)(r, out)
     assert out[0] == 1, read
+    getattr(t, fill)(r, [])
+    getattr(t, "delete_" + new.__name__[len("new_"):])(r)
 """),
     ("a row beyond the table of variable names", """
 img = make_image(2, 1, 1, [1, 2])
@@ -170,7 +181,9 @@ assert image_values(element) == [1, 2, 3, 4]
 t.delete_zarn_image(element)
 t.ZARNFreeImage(img)
 t.free_ZARN_IMAGE(img)
-t.ZARNFreeImage(t.ZARN_IMAGE_array_getitem(a, 0))
+element = t.ZARN_IMAGE_array_getitem(a, 0)
+t.ZARNFreeImage(element)
+t.delete_zarn_image(element)
 t.delete_ZARN_IMAGE_array(a)
 """),
     ("an allocated image stored as a training image, then the input released", """
@@ -218,9 +231,11 @@ for kind, tag, init, free, fill in kinds:
     fill(r)
     a = getattr(t, "new_%s_array" % kind)(2)
     getattr(t, "%s_array_setitem" % kind)(a, 1, r)
+    element = getattr(t, "%s_array_getitem" % kind)(a, 1)
     if free:
         getattr(t, free)(r)                                    # finds an empty record
-        getattr(t, free)(getattr(t, "%s_array_getitem" % kind)(a, 1))  # the members, once
+        getattr(t, free)(element)                              # the members, once
+    getattr(t, "delete_" + tag)(element)
     getattr(t, "delete_" + tag)(r)
     getattr(t, "delete_%s_array" % kind)(a)
 """),
@@ -266,6 +281,7 @@ refused(TypeError, "in method 'ZARNImageToImage', argument 9 of type 'BOOLEAN'",
         t.ZARNImageToImage, src, dst, None, None, 1, 0, idx, idx, 0.0)
 assert image_values(dst) == [0, 0]
 free_image(src, dst)
+t.delete_int_array(idx)
 """),
     # A flag array has no terminating zero: its field reads back as the flags its block holds,
     # zero flags included, and never past them.
@@ -559,7 +575,7 @@ def test_mistake_is_refused_or_harmless(name, code):
 
 @pytest.mark.parametrize("name,code", EXITS, ids=[c[0] for c in EXITS])
 def test_exit_after_an_exception_prints_no_leak_notice(name, code):
-    p = run_isolated(PRELUDE + code)
+    p = run_isolated(PRELUDE + code, leaks_checked=False)  # left behind on purpose
     assert p.returncode == 1, "%s: exit %d\n%s%s" % (name, p.returncode, p.stdout, p.stderr)
     assert "RuntimeError: a user's mistake" in p.stderr
     assert not reports(p), p.stdout + p.stderr
