@@ -87,8 +87,8 @@ else:
 exec(compile(EPILOGUE, "epilogue", "exec"))
 """
 
-# (name, expression, expected): expected is a code, or None when the function has no result
-# (a Free) and surviving the call is what counts. Expressions may chain calls in a tuple; the
+# (name, expression, expected): expected is a code (or a tuple of the codes that may answer), or
+# None when the function has no result (a Free) and surviving the call is what counts. Expressions may chain calls in a tuple; the
 # last element is the result.
 CASES = [
     # None for each kind of record
@@ -159,8 +159,10 @@ CASES = [
     # grid and image counts set by hand so that they disagree
     ("nxy not nx*ny", "(t.zarn_grid_nxy_set(grid_of(img), 7), t.ZARNGetImageVarValueMean(img, m))[-1]", -612),
     ("nxyz not nxy*nz", "(t.zarn_grid_nxyz_set(grid_of(img), 600), t.ZARNOMPImageErode(img, out, 2, d, d, d, 1, 0, 2))[-1]", -613),
-    ("nxyzv not nxyz*nvar", "(t.zarn_image_nxyzv_set(img, 6000), t.ZARNGetImageVarValueMean(img, m))[-1]", -625),
-    ("nvar beyond the names", "(t.zarn_image_nvar_set(img, 5), t.ZARNCopyImage(out, img))[-1]", -625),
+    # the count of the field (the module's check of the record, nxyzv too large: -626; nvar too
+    # large: -622), or the function's own check of the image (-625)
+    ("nxyzv not nxyz*nvar", "(t.zarn_image_nxyzv_set(img, 6000), t.ZARNGetImageVarValueMean(img, m))[-1]", (-626, -625)),
+    ("nvar beyond the names", "(t.zarn_image_nvar_set(img, 5), t.ZARNCopyImage(out, img))[-1]", (-622, -625)),
     ("negative size", "(t.zarn_grid_nx_set(grid_of(img), -3), t.ZARNOMPImageDistanceEuclidean(img, out, 2))[-1]", -611),
     ("values removed", "(lambda v: (t.zarn_image_var_set(img, None), t.ZARNOMPImageIndicator(img, out, 0, 0, 1, m, m, 0, 0, idx, 2), t.zarn_image_var_set(img, v))[1])(t.zarn_image_var_get(img))", -625),
     ("grid removed", "(lambda g0: (t.zarn_image_grid_set(img, None), t.ZARNPrintImage(img, '', None), t.zarn_image_grid_set(img, g0))[1])(t.zarn_image_grid_get(img))", -20),
@@ -208,5 +210,7 @@ def test_bad_argument_gives_a_code(name, expression, expected):
     if kind == "exception":
         return
     assert kind == "result", p.stdout + p.stderr
-    if expected is not None:
+    if isinstance(expected, tuple):
+        assert int(value) in expected
+    elif expected is not None:
         assert int(value) == expected
