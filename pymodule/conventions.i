@@ -103,9 +103,8 @@ static int zarn_checks_records(const char *name) {
 }
 
 /* The code noted for the call about to be made, cleared for the next one. */
-static int zarn_take_record_code(const char *name) {
+static int zarn_take_record_code(void) {
   const int code = zarn_record_code;
-  (void)name;
   zarn_record_code = 0;
   return code;
 }
@@ -151,7 +150,7 @@ static int zarn_take_held_back(void) {
 }
 %}
 %exception %{
-  zarn_held_back = zarn_take_record_code("$symname");
+  zarn_held_back = zarn_take_record_code();
   if (!zarn_held_back) {
     $action
   }
@@ -761,7 +760,7 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
    input record whose console flag and output job tell whether the realizations go anywhere. */
 %define ZARN_RUN(NAME, MONITOR, PREPARE, INPUT)
 %exception NAME %{
-  int zarnRefused = zarn_take_record_code("$symname");
+  int zarnRefused = zarn_take_record_code();
   zarn_held_back = 0;
   if (!zarnRefused) {
     zarn_interrupt_guard zarnGuard;
