@@ -125,6 +125,24 @@ def tag_of(value):
     return m.group(1) if m else None
 
 
+# The typed array that reads an element of a pointer of each C type.
+ELEMENT_READERS = {"int *": "int_array", "double *": "double_array", "int **": "intp_array",
+                   "double **": "realp_array", "struct zarn_image **": "ZARN_IMAGEp_array",
+                   "enum ZARN_RESCALINGMODE *": "ZARN_RESCALINGMODE_array"}
+
+
+def read_element(value):
+    """Reads element 0 of a typed array the module gave, and element 0 of its first row."""
+    m = re.search(r"type '(.*?)'", repr(value))
+    reader = ELEMENT_READERS.get(m.group(1) if m else None)
+    if m and m.group(1) == "char **":
+        t.zarn_get_varname(value, 0)
+    if reader:
+        first = getattr(t, reader + "_getitem")(value, 0)
+        if reader in ("intp_array", "realp_array") and first is not None:
+            getattr(t, reader[:-len("p_array")] + "_array_getitem")(first, 0)
+
+
 def test_nothing_the_module_gives_is_refused():
     h, si = small_pyramid_input(1)
     pm = t.new_zarn_progressMonitor()
@@ -138,6 +156,7 @@ def test_nothing_the_module_gives_is_refused():
         for field, value in pointer_getters(record, tag):
             getattr(t, "%s_%s_set" % (tag, field))(record, value)   # given back as it came
             fed += 1
+            read_element(value)
             sub = tag_of(value)
             if sub and int(value) not in seen:
                 seen.add(int(value))
