@@ -88,11 +88,16 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    pass, are called all the same. The record of an accessor, a helper or a pointer cell is only
    checked as a block, so that a record whose counts are wrong can still be mended. */
 %{
-/* The code of the first record of the current call whose counts fail, 0 when none has. */
+/* The code of the first record of the current call whose counts fail, 0 when none has, and the
+   function it was noted for: a call refused after its records were checked leaves a code that
+   no other function takes, and the next call of that function starts by clearing it. */
 static int zarn_record_code = 0;
+static const char *zarn_record_owner = NULL;
 
-static void zarn_note_record_code(int code) {
-  if (zarn_record_code == 0) zarn_record_code = code;
+static void zarn_note_record_code(const char *name, int code) {
+  if (zarn_record_code != 0 && zarn_record_owner && strcmp(zarn_record_owner, name) == 0) return;
+  zarn_record_code = code;
+  zarn_record_owner = name;
 }
 
 /* 1 for a function whose records are checked: a library function, but not an Init function
@@ -102,21 +107,20 @@ static int zarn_checks_records(const char *name) {
   return strncmp(name, "ZARNInit", 8) != 0 && strncmp(name, "ZARNFree", 8) != 0;
 }
 
-/* The code noted for the call about to be made, cleared for the next one. */
-static int zarn_take_record_code(void) {
-  const int code = zarn_record_code;
+/* The code noted for the call of name about to be made, cleared for the next one. */
+static int zarn_take_record_code(const char *name) {
+  const int code = zarn_record_owner && strcmp(zarn_record_owner, name) == 0 ? zarn_record_code : 0;
   zarn_record_code = 0;
+  zarn_record_owner = NULL;
   return code;
 }
 %}
 
 %define ZARN_MODULE_RECORD(TAG, TYPE)
+%typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
 %typemap(check) TYPE *, struct TAG * %{
-  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) {
-    zarn_record_code = 0;
-    SWIG_fail;
-  }
-  if (zarn_checks_records("$symname")) zarn_note_record_code(zarn_record_code_##TAG($1));
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
+  if (zarn_checks_records("$symname")) zarn_note_record_code("$symname", zarn_record_code_##TAG($1));
 %}
 %typemap(check) TYPE *self = SWIGTYPE *self;
 %typemap(check) struct TAG *self = SWIGTYPE *self;
@@ -150,7 +154,7 @@ static int zarn_take_held_back(void) {
 }
 %}
 %exception %{
-  zarn_held_back = zarn_take_record_code();
+  zarn_held_back = zarn_take_record_code("$symname");
   if (!zarn_held_back) {
     $action
   }
@@ -760,7 +764,7 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
    input record whose console flag and output job tell whether the realizations go anywhere. */
 %define ZARN_RUN(NAME, MONITOR, PREPARE, INPUT)
 %exception NAME %{
-  int zarnRefused = zarn_take_record_code();
+  int zarnRefused = zarn_take_record_code("$symname");
   zarn_held_back = 0;
   if (!zarnRefused) {
     zarn_interrupt_guard zarnGuard;

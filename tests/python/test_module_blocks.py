@@ -65,6 +65,12 @@ CASES = [
     ("print of an input whose point count passes its arrays",
      "(lambda f: (t.zarn_image_nxyzv_set(t.zarn_simInput_simImage_get(si), 10**6), t.ZARNPrintSimInput(si, '', f),"
      " t.fclose(f))[1])(t.fopen(os.devnull, 'w'))", "code"),
+    # a call refused after its record's counts were checked leaves no code for the next call
+    ("record code of a refused call",
+     "(lambda img, a, e: (t.zarn_image_nxyzv_set(img, 10**6), t.delete_int_array(a),"
+     " refusal(t.ZARNValidateImage, img, 0, a), t.ZARNValidateGrid(t.zarn_image_grid_get(img), e),"
+     " t.zarn_grid_nx_get(t.zarn_image_grid_get(img)))[3:])"
+     "(t.zarn_simInput_simImage_get(si), t.new_int_array(1), t.new_int_array(1))", (0, 24)),
     # the drivers that take validated input are validated first
     ("driver given a probability-constraint usage of -7",
      "(t.zarn_softProbability_probabilityConstraintUsage_set(t.zarn_simInput_softProbability_get(si), -7),"
