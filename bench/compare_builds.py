@@ -30,7 +30,9 @@ def run_once(exe, libdir, case):
     if p.returncode != 0:
         sys.exit(f"{exe} {case} on {libdir} failed ({p.returncode}):\n{out}")
     lines = out.splitlines()
-    library = next((l.split(" ", 1)[1] for l in lines if l.startswith("library ")), "?")
+    library = next((l.split(" ", 1)[1] for l in lines if l.startswith("library ")), None)
+    if library is None:
+        sys.exit(f"{exe} {case} on {libdir} ran no case; it printed:\n{out}")
     digest = next((l.rsplit(" ", 1)[1] for l in lines if "digest" in l), "?")
     return usage.ru_utime + usage.ru_stime, library, digest
 
@@ -56,6 +58,8 @@ def main():
     for c in cases:
         if c not in CASES:
             sys.exit(f"unknown case {c}")
+    if not os.path.exists(exe):
+        sys.exit(f"no {exe}: build the target road_case in {args.build_a} (cmake -DZARN_BENCH=ON)")
     print(f"A: {libs[0]}\nB: {libs[1]}\n{args.pairs} pairs per case, load at start {load()}")
     print(f"{'case':<18} {'A s':>8} {'B s':>8} {'A/B':>6} {'min':>6} {'max':>6}  same")
     for c in cases:

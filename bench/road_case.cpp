@@ -5,7 +5,8 @@
 // with two, the default per-level factors. It links the public library alone, so that the same
 // binary runs on another build's library when the loader is pointed at it; it prints the file
 // of the library it ran on, the processor seconds of the call per realization and a digest of
-// the realizations' values.
+// the realizations' values. Without the shared data folder beside the checkout it runs on a
+// channel image of the Strebelle image's size that it draws, and says so.
 // Usage: road_case single|mode2-3|mode1-2 [realizations] (default 1).
 #include <dlfcn.h>
 #include <stdint.h>
@@ -59,7 +60,15 @@ int main(int argc, char **argv) {
     return 2;
   }
   ztest::OwnedImage ti;
-  if (const int read = bench::readImageFile("road_case: ", kTi, ti)) return read > 0 ? 0 : 1;
+  const int read = bench::readImageFile("road_case: ", kTi, ti);
+  if (read < 0) return 1;
+  if (read > 0) {
+    // a channel image of the Strebelle image's size stands in for it
+    const std::vector<real> v = ztest::channels(250, 250, 24, 6);
+    ztest::allocImage(&ti.img, {250, 250, 1}, 1);
+    for (int i = 0; i < 250 * 250; i++) ti.img.var[i] = v[i] == 1.0 ? 1.0 : 0.0;
+    printf("training image: channels 250x250 (generated)\n");
+  }
   ztest::DriverRun d(kGrid, kGrid, ti.img.grid->nx, ti.img.grid->ny, nreal);
   ZARN_SIMINPUT &in = d.in();
   bench::setDriverCase(in, ti.img, kSearch);

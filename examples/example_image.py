@@ -16,7 +16,8 @@ t.ZARNValidateGrid(g, errp)
 print("grid validation code:", t.int_array_getitem(errp, 0))
 t.delete_int_array(errp)
 t.ZARNPrintGrid(g, "  ", t.cvar.stdout)
-# the message lookup: the fixed text of the code a failing function returns, here -1
-print("message lookup, the text of code -1:", t.zarn_get_error_message(1), end="")
+# the message lookup: a function that fails returns a negative code, whose fixed text the module
+# gives; nothing failed here, so look up the code a failed allocation would return (-1)
+print("codes read as texts, for instance -1:", t.zarn_get_error_message(1).strip(), "(an example; this run has no error)")
 t.ZARNFreeImage(img)
 t.delete_zarn_image(img)

@@ -1,11 +1,16 @@
 #!/usr/bin/env python3
-"""One-field random probe of the three main input records through the validating entries.
+"""One-field random probe of the main input records through the entries that read them.
 
 Each case builds a valid input in a new interpreter (a simulation input, the same with a pyramid
-of two levels, or a cross-section input), changes one field of it or of one of its records at
-random (a count, an array set to None, an enumeration, a huge or not-a-number value), calls the
-validating entry (ZARNOMPSim or ZARNOMPXSim) and prints the code. A case whose interpreter dies,
-or writes a sanitizer report, is a finding. Run it under the sanitizer build of the module as
+of two levels, a cross-section input, or the text-form record of a simulation input read back
+from its exported file), damages it once at random and makes one call on it. The damage is a
+field of the input or of one of its records (a count, an array set to None, an enumeration, a
+huge or not-a-number value), an element of one of its arrays, an element of a row of one of its
+two-level tables, or a released block stored into a pointer field (which the module must refuse).
+The call is one of the entries that read the input: the validating run (ZARNOMPSim, ZARNOMPXSim),
+the drivers the module validates first, a printer, a writer of one of its records, the exporter,
+the converter of the text form, or the Free function and the release of the record. The code is
+printed. A case whose interpreter dies, or writes a sanitizer report, is a finding. Run it under the sanitizer build of the module as
 scripts/run_tests.sh runs the module's tables of mistakes:
 
   LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \\
@@ -58,8 +63,64 @@ RECORDS = [
     (t.zarn_simInput_connectivity_get(si), "connectivity"),
     (t.zarn_simInput_blockData_get(si), "blockData"),
 ]
-def run():
-    return t.ZARNOMPSim(si, out, pm, cb, 2)
+def devnull(call):
+    f = t.fopen(os.devnull, "w")
+    try:
+        return call(f)
+    finally:
+        t.fclose(f)
+def free():
+    t.ZARNFreeSimInput(si)
+    t.free_ZARN_SIMINPUT(si)
+    return 0
+CALLS = {
+    "run": lambda: t.ZARNOMPSim(si, out, pm, cb, 2),
+    "standard driver": lambda: t.ZARNOMPSimStandard(si, out, None, pm, cb, 2),
+    "pyramid driver": lambda: t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2),
+    "print": lambda: devnull(lambda f: t.ZARNPrintSimInput(si, "", f)),
+    "print of the training image": lambda: devnull(lambda f: t.ZARNPrintImage(t.zarn_simInput_trainImage_get(si), "", f)),
+    "write of the training image": lambda: devnull(lambda f: t.ZARNWriteImage(t.zarn_simInput_trainImage_get(si), "%.10g", 0, f)),
+    "write of the point set": lambda: devnull(lambda f: t.ZARNWritePointSet(t.zarn_simInput_dataPointSet_get(si), "%g", "%g", f)),
+    "print of the pyramid record": lambda: devnull(lambda f: t.ZARNPrintPyramidGeneralParameters(
+        t.zarn_simInput_pyramidGeneralParameters_get(si), "", f)),
+    "export": lambda: t.ZARNExportSimInput(si, "", "probe", "\\n", 1),
+    "free": free,
+}
+"""
+
+TEXT_FORM = PRELUDE + """
+h, si = small_pyramid_input(2)
+assert t.ZARNExportSimInput(si, "", "probe", "\\n", 1) == 0
+ascii = t.new_zarn_simInputASCII()
+assert t.ZARNInitSimInputASCII(ascii) == 0
+f = t.fopen("probe.in", "r")
+assert t.ZARNReadSimInputASCII(ascii, f) == 0
+t.fclose(f)
+RECORDS = [(ascii, "simInputASCII")] * 4
+for field, kind in (("pyramidGeneralParameters", "pyramidGeneralParametersASCII"), ("softProbability", "softProbabilityASCII"),
+                    ("connectivity", "connectivityASCII"), ("blockData", "blockDataASCII")):
+    getter = "zarn_simInputASCII_%s_get" % field
+    if hasattr(t, getter):
+        RECORDS.append((getattr(t, getter)(ascii), kind))
+def devnull(call):
+    f = t.fopen(os.devnull, "w")
+    try:
+        return call(f)
+    finally:
+        t.fclose(f)
+def converted():
+    target = t.malloc_ZARN_SIMINPUT()
+    t.ZARNInitSimInput(target)
+    return t.ZARNSimInputASCIIToSimInput(ascii, target)
+def free():
+    t.ZARNFreeSimInputASCII(ascii)
+    t.delete_zarn_simInputASCII(ascii)
+    return 0
+CALLS = {
+    "conversion": converted,
+    "print": lambda: devnull(lambda f: t.ZARNPrintSimInputASCII(ascii, "", f)),
+    "free": free,
+}
 """
 
 XSECTION = PRELUDE + """
@@ -78,21 +139,83 @@ RECORDS = [(xin, "XSimInput"), (xin, "XSimInput"), (xin, "XSimInput"),
 for s in subs:
     RECORDS += [(s, "XSubSimInput"), (s, "XSubSimInput"), (t.zarn_XSubSimInput_trainImage_get(s), "image"),
                 (t.zarn_XSubSimInput_pyramidGeneralParameters_get(s), "pyramidGeneralParameters")]
-def run():
-    return t.ZARNOMPXSim(xin, xout, pm, cb, 2)
+def devnull(call):
+    f = t.fopen(os.devnull, "w")
+    try:
+        return call(f)
+    finally:
+        t.fclose(f)
+def free():
+    t.ZARNFreeXSimInput(xin)
+    t.free_ZARN_XSIMINPUT(xin)
+    return 0
+CALLS = {
+    "run": lambda: t.ZARNOMPXSim(xin, xout, pm, cb, 2),
+    "core": lambda: t.ZARNOMPXSimCore(xin, xout, None, pm, cb, 2),
+    "print": lambda: devnull(lambda f: t.ZARNPrintXSimInput(xin, "", f)),
+    "print of a sub-input": lambda: devnull(lambda f: t.ZARNPrintXSubSimInput(subs[0], "", f)),
+    "export": lambda: t.ZARNExportXSimInput(xin, "", "probe", "\\n", 1),
+    "free": free,
+}
 """
 
-# Changes one field of one record, chosen by the seed, and prints the change and the code.
+# Damages one record, chosen by the seed, in one of four ways, then makes one of the input's
+# calls; prints the change and the code.
 MUTATE = """
 rng = random.Random(SEED)
 record, kind = rng.choice([r for r in RECORDS if r[0] is not None])
 prefix = "zarn_%s_" % kind
 fields = sorted(n[len(prefix):-4] for n in dir(t) if n.startswith(prefix) and n.endswith("_set")
                 and hasattr(t, prefix + n[len(prefix):-4] + "_get"))
-name = rng.choice(fields)
-ctype = getattr(t, prefix + name + "_get").__doc__.rpartition("->")[2].strip()
+def ctype_of(field):
+    return getattr(t, prefix + field + "_get").__doc__.rpartition("->")[2].strip()
 INTS = [0, 1, -1, 2, 3, 5, 7, 29, 100, 101, 255, 2**30, 2**31 - 1, -2**31]
 REALS = [float("nan"), float("inf"), float("-inf"), 1e308, -1e308, 0.0, -1.0, 1e-300, 0.5]
+ARRAYS = {"int *": "int", "double *": "double", "real *": "real"}
+ROWS = {"int **": ("intp", "int"), "real **": ("realp", "real"), "double **": ("realp", "real")}
+call = rng.choice(sorted(CALLS))
+how = rng.choice(["field", "field", "field", "element", "row", "released"])
+held = {"element": ARRAYS, "row": ROWS, "released": ARRAYS}.get(how)
+if held:
+    fields = [f for f in fields if ctype_of(f) in held and getattr(t, prefix + f + "_get")(record) is not None]
+    if not fields:
+        how, fields = "field", sorted(n[len(prefix):-4] for n in dir(t) if n.startswith(prefix) and n.endswith("_set")
+                                       and hasattr(t, prefix + n[len(prefix):-4] + "_get"))
+name = rng.choice(fields)
+ctype = ctype_of(name)
+def element_value(kind_of_array):
+    return rng.choice(INTS) if kind_of_array == "int" else rng.choice(REALS)
+def attempt(change, action):
+    try:
+        action()
+    except (TypeError, ValueError, OverflowError) as e:
+        print("change", kind, name, change, "refused:", type(e).__name__)
+        return False
+    print("change", kind, name, change)
+    return True
+if how == "element":
+    a, which, index = getattr(t, prefix + name + "_get")(record), ARRAYS[ctype], rng.choice([0, 0, 1, 2, 5])
+    value = element_value(which)
+    attempt("element %d = %r" % (index, value), lambda: getattr(t, which + "_array_setitem")(a, index, value))
+elif how == "row":
+    rows, (row_kind, which) = getattr(t, prefix + name + "_get")(record), ROWS[ctype]
+    index, value = rng.choice([0, 0, 1]), element_value(which)
+    def set_in_row():
+        row = getattr(t, row_kind + "_array_getitem")(rows, index)
+        if row is not None:
+            getattr(t, which + "_array_setitem")(row, 0, value)
+    attempt("row %d element 0 = %r" % (index, value), set_in_row)
+elif how == "released":
+    released = getattr(t, "new_%s_array" % ARRAYS[ctype])(1)
+    getattr(t, "delete_%s_array" % ARRAYS[ctype])(released)
+    if attempt("a released %s" % ctype, lambda: getattr(t, prefix + name + "_set")(record, released)):
+        raise SystemExit("a released block was stored into %s" % name)
+    raise SystemExit(0)
+else:
+    pass
+if how != "field":
+    print("result", call, CALLS[call]())
+    raise SystemExit(0)
 if (ctype.endswith("*") and ctype != "char *") or ctype.startswith("zarn_"):
     value = None
 elif ctype == "char *":
@@ -109,18 +232,18 @@ except (TypeError, ValueError, OverflowError) as e:
     print("change", kind, name, ctype, repr(value), "refused:", type(e).__name__)
     raise SystemExit(0)
 print("change", kind, name, ctype, repr(value))
-print("result", run())
+print("result", call, CALLS[call]())
 """
 
 INPUTS = [("simulation", SIMULATION.replace("LEVELS", "0")), ("pyramid", SIMULATION.replace("LEVELS", "2")),
-          ("cross-section", XSECTION)]
+          ("cross-section", XSECTION), ("text form", TEXT_FORM)]
 
 REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Sanitizer:DEADLYSIGNAL",
                 "Segmentation fault")
 
 
 def case_code(seed, folder):
-    """The code of the case of seed: the input of seed % 3, then the change."""
+    """The code of the case of seed: the input of seed % 4, then the change and the call."""
     name, prelude = INPUTS[seed % len(INPUTS)]
     return name, "import os\nos.chdir(%r)\nSEED = %d\n%s\n%s" % (folder, seed, prelude, MUTATE)
 

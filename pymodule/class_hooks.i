@@ -30,7 +30,10 @@ static PyObject *zarn_attach_pointer(PyObject *instance, PyObject *pointer) {
 %define ZARN_CLASS_HOOKS(TAG)
 %extend TAG {
   TAG() { return (struct TAG *)zarn_new_block(1, sizeof(struct TAG)); }
-  ~TAG() { ZARNFree($self); }
+  ~TAG() {
+    zarn_forget_block($self);
+    ZARNFree($self);
+  }
 }
 %inline %{
 static PyObject *TAG##_register(PyObject *cls) { return zarn_register_class(SWIGTYPE_p_##TAG, cls); }

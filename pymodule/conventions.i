@@ -13,9 +13,12 @@
 %}
 
 %{
+#include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "pymodule/py_helpers.h"
 
 /* A zero-filled block of n elements of size bytes from the library's allocator, which keeps its
    size for the checks of the helpers. An empty request gets one element, as calloc gives a block
@@ -29,6 +32,13 @@ static void *zarn_new_block(size_t n, size_t size) {
   if (p) memset(p, 0, n * size);
   return p;
 }
+
+/* Raises the ValueError of a pointer refused where it enters (refusal not NULL). */
+static int zarn_refuse_block(const char *method, const char *refusal) {
+  if (!refusal) return 0;
+  PyErr_Format(PyExc_ValueError, "in method '%s', %s", method, refusal);
+  return 1;
+}
 %}
 
 /* The typed arrays of row pointers (intp, realp) are made once, in helpers.i. */
@@ -36,11 +46,126 @@ static void *zarn_new_block(size_t n, size_t size) {
 
 /* The record of a field accessor, the array of a typed-array helper and a pointer cell: None is
    refused before the C code would follow it. */
-%typemap(check) SWIGTYPE *self, SWIGTYPE *ary, SWIGTYPE **ary, SWIGTYPE **cell %{
+%typemap(check) SWIGTYPE **cell %{
   if (!$1) {
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
   }
 %}
+
+/* The record of an accessor or a destructor, the array of a typed-array helper: besides None,
+   a pointer that lies in no block of the library's allocators (one released, one released
+   twice, one made elsewhere) is refused with ValueError before it is followed; an element of an
+   array or a record held inside another passes, but a destructor takes only the start of a
+   block. An address the allocator has given again to a new block passes: it cannot be told from
+   a live block. */
+%define ZARN_KNOWN_BLOCK_CHECK(PATTERN, WHAT)
+%typemap(check) PATTERN %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, strncmp("$symname", "delete_", 7) == 0, $argnum, WHAT))) SWIG_fail;
+%}
+%enddef
+ZARN_KNOWN_BLOCK_CHECK(SWIGTYPE *self, "a record")
+ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary, int **ary, double **ary,
+                              char **ary, int ***ary, double ***ary, char ***ary, ZARN_IMAGE **ary,
+                              enum SWIGTYPE *ary), "an array")
+
+/* A typed array given as an argument or stored into a pointer field: None passes (the library
+   refuses it with its code), a pointer into no block of the library's allocators is refused. */
+%typemap(check) int *, double *, int **, double **, char **, int ***, double ***, char ***, ZARN_IMAGE **, enum SWIGTYPE * %{
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "an array"))) SWIG_fail;
+%}
+/* The NumPy arrays of the helpers are not blocks of the library. */
+%typemap(check) int *arrayIn, int *arrayOut, double *arrayIn, double *arrayOut, real *arrayIn, real *arrayOut, int *flagsIn "";
+
+/* The records a function reads, one set of checks per record type of module_records.h. A record
+   argument or a record stored into a field must lie in a block of the library's allocators, as
+   a typed array must. The counts of a record a library function reads are checked before the
+   call (zarn_record_code_<tag>): the code of the first count its array does not hold becomes the
+   function's result, and the function is not called. The Init functions, which write the record
+   without reading it, and the Free functions, which the library stops at the arrays the counts
+   pass, are called all the same. The record of an accessor, a helper or a pointer cell is only
+   checked as a block, so that a record whose counts are wrong can still be mended. */
+%{
+/* The code of the first record of the current call whose counts fail, 0 when none has, and the
+   function it was noted for: a call refused after its records were checked leaves a code that
+   no other function takes, and the next call of that function starts by clearing it. */
+static int zarn_record_code = 0;
+static const char *zarn_record_owner = NULL;
+
+static void zarn_note_record_code(const char *name, int code) {
+  if (zarn_record_code != 0 && zarn_record_owner && strcmp(zarn_record_owner, name) == 0) return;
+  zarn_record_code = code;
+  zarn_record_owner = name;
+}
+
+/* 1 for a function whose records are checked: a library function, but not an Init function
+   (its record may hold anything yet) nor a Free function. */
+static int zarn_checks_records(const char *name) {
+  if (strncmp(name, "ZARN", 4) != 0 || name[4] == '_') return 0;
+  return strncmp(name, "ZARNInit", 8) != 0 && strncmp(name, "ZARNFree", 8) != 0;
+}
+
+/* The code noted for the call of name about to be made, cleared for the next one. */
+static int zarn_take_record_code(const char *name) {
+  const int code = zarn_record_owner && strcmp(zarn_record_owner, name) == 0 ? zarn_record_code : 0;
+  zarn_record_code = 0;
+  zarn_record_owner = NULL;
+  return code;
+}
+%}
+
+%define ZARN_MODULE_RECORD(TAG, TYPE)
+%typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
+%typemap(check) TYPE *, struct TAG * %{
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
+  if (zarn_checks_records("$symname")) zarn_note_record_code("$symname", zarn_record_code_##TAG($1));
+%}
+%typemap(check) TYPE *self = SWIGTYPE *self;
+%typemap(check) struct TAG *self = SWIGTYPE *self;
+%typemap(check) TYPE *ary = SWIGTYPE *ary;
+%typemap(check) TYPE *record %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
+%}
+%typemap(check) TYPE *value %{
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
+%}
+%typemap(check) TYPE *ptr %{
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 1, $argnum, "a record"))) SWIG_fail;
+%}
+%typemap(check) TYPE *movedRecord "";
+%enddef
+%include "pymodule/module_records.h"
+
+/* Every call: the code of a record whose counts fail stands for the call (see above). A call
+   held back leaves its code for its int result; the functions held back all give an int, and a
+   void one (GridCoordToId) gives None. */
+%{
+static int zarn_held_back = 0;
+
+static int zarn_take_held_back(void) {
+  const int code = zarn_held_back;
+  zarn_held_back = 0;
+  return code;
+}
+%}
+%exception %{
+  zarn_held_back = zarn_take_record_code("$symname");
+  if (!zarn_held_back) {
+    $action
+  }
+%}
+%typemap(out, noblock=1, fragment=SWIG_From_frag(int)) int {
+  $result = SWIG_From_int(zarn_held_back ? zarn_take_held_back() : (int)($1));
+}
+%typemap(out, noblock=1) void {
+  zarn_held_back = 0;
+  $result = SWIG_Py_Void();
+}
 
 /* The element of a typed array, the array being argument 1: an index past its end is refused
    before the element is read or written. */
@@ -54,7 +179,10 @@ static void *zarn_new_block(size_t n, size_t size) {
 %define ZARN_ARRAY_STORAGE(TYPE, NAME)
 %{
 static TYPE *new_##NAME(size_t nelements) { return (TYPE *)zarn_new_block(nelements, sizeof(TYPE)); }
-static void delete_##NAME(TYPE *ary) { ZARNFree(ary); }
+static void delete_##NAME(TYPE *ary) {
+  zarn_forget_block(ary);
+  ZARNFree(ary);
+}
 static TYPE NAME##_getitem(TYPE *ary, size_t index) { return ary[index]; }
 %}
 TYPE *new_##NAME(size_t nelements);
@@ -73,9 +201,9 @@ void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
 
 /* The record given to the setitem of a record array, taken by pointer so that the store can
    empty it; refused as a record passed by value is. A record whose block the library does not
-   know is refused with ValueError before it is read: one already released, or the copy that a
-   record array's getitem gives (made outside the library's allocator for this reason), whose
-   members an element owns, so that two elements never share them. */
+   know is refused with ValueError before it is read (one already released), and so is the copy
+   that getitem gave of an element, unless it goes back to that element: so two elements never
+   share members. */
 %typemap(in) SWIGTYPE *movedRecord (void *argp = 0, int res = 0) {
   res = SWIG_ConvertPtr($input, &argp, $descriptor, 0);
   if (!SWIG_IsOK(res)) {
@@ -85,22 +213,35 @@ void NAME##_setitem(TYPE *ary, size_t index, TYPE value);
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$*1_type'");
   }
   if (ZARNBlockBytes(argp) < sizeof($*1_ltype)) {
-    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is not a record the module knows (one released, or the copy of an element given by getitem)");
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is not a record the module knows (one released, or one the library did not allocate)");
   }
   $1 = ($1_ltype)argp;
 }
 
 /* Typed array of records: the storage above, and NAME_setitem(a, i, r), which moves the record
    into element i. The element takes the members of r and r is left as INIT leaves it, so that
-   its Free releases nothing: the members are released once, with the element. */
+   its Free releases nothing: the members are released once, with the element. The copy getitem
+   gave of element i, stored back at i, gives the element its fields and stays as it is: both
+   hold the same members, which the element owns (an edit of a field through the copy). */
 %define ZARN_RECORD_ARRAY(TYPE, NAME, INIT)
 ZARN_ARRAY_STORAGE(TYPE, NAME)
 %{
 static void NAME##_setitem(TYPE *ary, size_t index, TYPE *movedRecord) {
+  const void *origin = NULL;
+  size_t at = 0;
   if (&ary[index] == movedRecord) return;
   ary[index] = *movedRecord;
-  INIT(movedRecord);
+  if (!zarn_copy_origin(movedRecord, &origin, &at)) INIT(movedRecord);
 }
+%}
+%typemap(check) TYPE *movedRecord %{
+  {
+    const void *origin = NULL;
+    size_t at = 0;
+    if (zarn_copy_origin($1, &origin, &at) && (origin != (const void *)arg1 || at != arg2)) {
+      SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is not a record the module knows (the copy getitem gave of another element, which goes back only to its own)");
+    }
+  }
 %}
 void NAME##_setitem(TYPE *ary, size_t index, TYPE *movedRecord);
 %enddef
@@ -119,6 +260,7 @@ static TYPE *calloc_##TYPE(size_t nobj, size_t sz) { return (TYPE *)zarn_new_blo
 static TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems) {
   int err = 0;
   TYPE *p;
+  zarn_forget_block(ptr);
   if (nitems == 0) {
     ZARNFree(ptr);
     return NULL;
@@ -126,7 +268,10 @@ static TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems) {
   p = (TYPE *)ZARNRealloc(ptr, nitems, sizeof(TYPE), &err);
   return err ? NULL : p;
 }
-static void free_##TYPE(TYPE *ptr) { ZARNFree(ptr); }
+static void free_##TYPE(TYPE *ptr) {
+  zarn_forget_block(ptr);
+  ZARNFree(ptr);
+}
 %}
 %typemap(default) size_t nbytes "$1 = sizeof(TYPE);"
 %typemap(default) size_t nobj "$1 = 1;"
@@ -140,6 +285,12 @@ void free_##TYPE(TYPE *ptr);
 %typemap(default) size_t sz;
 %constant int sizeof_##TYPE = sizeof(TYPE);
 %enddef
+
+/* The block given to realloc_ or free_: None passes, anything but the start of a block of the
+   library's allocators is refused. */
+%typemap(check) SWIGTYPE *ptr, enum SWIGTYPE *ptr %{
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 1, $argnum, "an array"))) SWIG_fail;
+%}
 
 /* Pointer cell holding one TYPE *, for the functions that hand back a new record through a
    TYPE ** argument: new_TYPEp() holds NULL, copy_TYPEp(v) holds v, TYPEp_assign(cell, v),
@@ -285,15 +436,18 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   }
 %}
 
-/* A record returned by value (the getitem of a record array) comes back as an owned copy that
-   shares the element's members; a failed allocation of the copy raises MemoryError. The copy is
-   made with malloc, so that the library does not know its block: a setitem refuses it. */
+/* A record returned by value (the getitem of a record array, arguments 1 and 2 its array and
+   index) comes back as an owned copy that shares the element's members; a failed allocation of
+   the copy raises MemoryError. The copy is a block of the library's allocator, so that its
+   accessors take it, and the module keeps which element it stands for: a setitem takes it back
+   only into that element. */
 %typemap(out) SWIGTYPE {
-  $&1_ltype copy = ($&1_ltype)malloc(sizeof($1_ltype));
+  $&1_ltype copy = ($&1_ltype)zarn_new_block(1, sizeof($1_ltype));
   if (!copy) {
     SWIG_exception_fail(SWIG_MemoryError, "in method '$symname', copy of the result");
   }
   memcpy(copy, &$1, sizeof($1_ltype));
+  zarn_note_copy(copy, arg1, arg2);
   $result = SWIG_NewPointerObj(copy, $&descriptor, SWIG_POINTER_OWN);
 }
 
@@ -384,7 +538,6 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
    pointer and a length. arrayIn is a converted input: any object NumPy turns into a 1-D array of
    the element type, copied for the call when needed. arrayOut is an in-place output: a 1-D,
    C-contiguous, native-order NumPy array of exactly the element type, written in place. */
-%apply (int *IN_ARRAY1, int DIM1) { (int *arrayIn, int n) };
 %apply (double *IN_ARRAY1, int DIM1) { (double *arrayIn, int n), (real *arrayIn, int n) };
 %apply (int *INPLACE_ARRAY1, int DIM1) { (int *arrayOut, int n) };
 %apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
@@ -395,21 +548,22 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
    elements NumPy makes of the input must be integers or bools, and a list's must fit C int, before
    the conversion. */
 %fragment("zarn_integer_elements", "header", fragment="NumPy_Fragments") %{
-/* 1 if the elements of obj are integers or bools, which fit C int unless obj is an array; 0 with a
-   TypeError or an OverflowError raised otherwise. */
-static int zarn_integer_elements(PyObject *obj, const char *method, int argnum) {
+/* 1 if the elements of obj are integers or bools that fit C int (anything else passes when
+   integersOnly is 0, for NumPy to convert or refuse); 0 with a TypeError or an OverflowError
+   raised otherwise. */
+static int zarn_integer_elements(PyObject *obj, const char *method, int argnum, int integersOnly) {
   PyArrayObject *seen = (PyArrayObject *)PyArray_FromAny(obj, NULL, 0, 0, 0, NULL);
   if (!seen) return 0;
   const char kind = PyArray_DESCR(seen)->kind;
   int ok = 1;
   /* An empty list is an array of floats to NumPy, yet holds nothing to refuse. */
-  if (PyArray_SIZE(seen) > 0 && kind != 'b' && kind != 'i' && kind != 'u') {
+  if (integersOnly && PyArray_SIZE(seen) > 0 && kind != 'b' && kind != 'i' && kind != 'u') {
     PyArray_Descr *cInt = PyArray_DescrFromType(NPY_INT);
     PyErr_Format(PyExc_TypeError, "Cannot cast array data from %R to %R according to the rule 'safe'",
                  (PyObject *)PyArray_DESCR(seen), (PyObject *)cInt);
     Py_DECREF(cInt);
     ok = 0;
-  } else if ((kind == 'i' || kind == 'u') && !is_array(obj)) {
+  } else if (kind == 'i' || kind == 'u') {
     /* The widest type of their kind holds them all, to be compared with the C int limits. */
     PyArrayObject *wide = (PyArrayObject *)PyArray_FROMANY((PyObject *)seen, kind == 'u' ? NPY_ULONGLONG : NPY_LONGLONG,
                                                            0, 0, NPY_ARRAY_CARRAY);
@@ -432,23 +586,40 @@ static int zarn_integer_elements(PyObject *obj, const char *method, int argnum) 
   Py_DECREF(seen);
   return ok;
 }
+
+/* An array of integers of any width whose values fit C int is converted to it; other objects go
+   to NumPy's conversion. */
+static PyArrayObject *zarn_int_vector(PyObject *obj, int *is_new_object) {
+  if (is_array(obj) && PyArray_ISINTEGER((PyArrayObject *)obj) && array_type(obj) != NPY_INT) {
+    *is_new_object = 1;
+    return (PyArrayObject *)PyArray_FROMANY(obj, NPY_INT, 0, 0, NPY_ARRAY_CARRAY | NPY_ARRAY_FORCECAST);
+  }
+  return obj_to_array_contiguous_allow_conversion(obj, NPY_INT, is_new_object);
+}
 %}
-%typemap(in, fragment="zarn_integer_elements") (int *flagsIn, int n)
+%define ZARN_INT_VECTOR_IN(PAIR, INTEGERS_ONLY, WHAT)
+%typemap(in, fragment="zarn_integer_elements") PAIR
     (PyArrayObject *array = NULL, int is_new_object = 0) {
   npy_intp size[1] = { -1 };
-  if (!zarn_integer_elements($input, "$symname", $argnum)) SWIG_fail;
-  array = obj_to_array_contiguous_allow_conversion($input, NPY_INT, &is_new_object);
+  if (!zarn_integer_elements($input, "$symname", $argnum, INTEGERS_ONLY)) SWIG_fail;
+  array = zarn_int_vector($input, &is_new_object);
   if (!array || !require_dimensions(array, 1) || !require_size(array, size, 1)) SWIG_fail;
   if (array_size(array, 0) > INT_MAX) {
-    PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d flags", INT_MAX);
+    PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d " WHAT, INT_MAX);
     SWIG_fail;
   }
   $1 = (int *)array_data(array);
   $2 = (int)array_size(array, 0);
 }
-%typemap(freearg) (int *flagsIn, int n) {
+%typemap(freearg) PAIR {
   if (is_new_object$argnum && array$argnum) Py_DECREF(array$argnum);
 }
+%typemap(typecheck) PAIR = (int *IN_ARRAY1, int DIM1);
+%enddef
+ZARN_INT_VECTOR_IN(%arg((int *flagsIn, int n)), 1, "flags")
+/* The values of an int vector helper: any array-like NumPy converts to C int, an integer array of
+   any width included (np.array([1]) is int64), whose values must fit C int. */
+ZARN_INT_VECTOR_IN(%arg((int *arrayIn, int n)), 0, "values")
 
 /* The vector, record or table a helper writes into or reads from: None is refused. */
 %typemap(check) SWIGTYPE *record %{
@@ -501,3 +672,119 @@ static int zarn_refuse_call(const char *method, const char *refusal) {
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
   }
 %}
+
+/* Runs: a long run of the library stops at Ctrl-C. While it runs, without the interpreter's lock,
+   SIGINT sets the abort flag of its progress monitor, which the engines poll at every step; the
+   run then returns -1000, the previous handler is put back, the flag is given back its value and
+   KeyboardInterrupt is raised. The input, the output record and the monitor stay the caller's to
+   release, as after any other failure. Only the main thread's runs take SIGINT; a run whose
+   interruption the process ignores is left alone. */
+%{
+#include <pthread.h>
+
+static pthread_t zarn_main_thread;
+static ZARN_PROGRESSMONITOR *volatile zarn_running_monitor = NULL;
+static volatile sig_atomic_t zarn_interrupted = 0;
+
+static void zarn_on_interrupt(int sig) {
+  ZARN_PROGRESSMONITOR *pm = zarn_running_monitor;
+  (void)sig;
+  zarn_interrupted = 1;
+  if (pm) pm->abortedJobFlag = 1;
+}
+
+/* What a run changes to catch SIGINT, to be given back after it. */
+typedef struct {
+  int installed;
+  struct sigaction previous;
+  BOOLEAN abortFlag;
+} zarn_interrupt_guard;
+
+static void zarn_catch_interrupt(zarn_interrupt_guard *g, ZARN_PROGRESSMONITOR *pm) {
+  struct sigaction mine;
+  g->installed = 0;
+  if (pm == NULL || !pthread_equal(pthread_self(), zarn_main_thread)) return;
+  if (sigaction(SIGINT, NULL, &g->previous) != 0 || g->previous.sa_handler == SIG_IGN) return;
+  g->abortFlag = pm->abortedJobFlag;
+  zarn_interrupted = 0;
+  zarn_running_monitor = pm;
+  memset(&mine, 0, sizeof mine);
+  mine.sa_handler = zarn_on_interrupt;
+  sigemptyset(&mine.sa_mask);
+  g->installed = sigaction(SIGINT, &mine, NULL) == 0;
+  if (!g->installed) zarn_running_monitor = NULL;
+}
+
+/* 1 when SIGINT came during the run: the monitor's flag is given back its value. */
+static int zarn_release_interrupt(zarn_interrupt_guard *g, ZARN_PROGRESSMONITOR *pm) {
+  int hit;
+  if (!g->installed) return 0;
+  sigaction(SIGINT, &g->previous, NULL);
+  zarn_running_monitor = NULL;
+  hit = zarn_interrupted != 0;
+  zarn_interrupted = 0;
+  if (hit) pm->abortedJobFlag = g->abortFlag;
+  return hit;
+}
+
+/* The code of the validation of a simulation input, for the drivers that take validated input.
+   A missing input, output or monitor and a thread count out of range are left to the driver,
+   which gives its own code for them. */
+static int zarn_validated_sim(ZARN_SIMINPUT *in, void *out, ZARN_PROGRESSMONITOR *pm,
+                              int (*cb)(ZARN_PROGRESSMONITOR *), int nth) {
+  int error = 0, code;
+  if (!in || !out || !pm || nth < 1 || nth > 1024) return 0;
+  code = ZARNValidateSimInput(in, pm, cb, &error);
+  return code ? code : error;
+}
+
+static int zarn_validated_xsim(ZARN_XSIMINPUT *in, void *out, ZARN_PROGRESSMONITOR *pm,
+                               int (*cb)(ZARN_PROGRESSMONITOR *), int nth) {
+  int error = 0, code;
+  if (!in || !out || !pm || nth < 1 || nth > 1024) return 0;
+  code = ZARNValidateXSimInput(in, pm, cb, &error);
+  return code ? code : error;
+}
+
+/* A console run (consoleAppFlag 1) whose output job writes no file keeps none of its
+   realizations: said as a UserWarning; -1 when the warning was turned into an exception. */
+static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int job, int nrealization) {
+  if (!console || job != OUTPUT_SIM_NO_FILE || nrealization < 1) return 0;
+  return PyErr_WarnFormat(PyExc_UserWarning, 1,
+                          "%s: consoleAppFlag is 1 and the output job writes no file, so the realizations are kept "
+                          "nowhere; set consoleAppFlag to 0 to have them in the output record", method);
+}
+%}
+%init %{
+  zarn_main_thread = pthread_self();
+%}
+
+/* The wrapper of run NAME, whose progress monitor is argument MONITOR: PREPARE gives the code
+   that stands for the run when it is not 0 (the validation of a driver's input), INPUT is the
+   input record whose console flag and output job tell whether the realizations go anywhere. */
+%define ZARN_RUN(NAME, MONITOR, PREPARE, INPUT)
+%exception NAME %{
+  int zarnRefused = zarn_take_record_code("$symname");
+  zarn_held_back = 0;
+  if (!zarnRefused) {
+    zarn_interrupt_guard zarnGuard;
+    int zarnHit;
+    const BOOLEAN zarnConsole = INPUT ? INPUT->consoleAppFlag : 0;
+    const int zarnJob = INPUT ? (int)INPUT->outputSimJob : 0, zarnReals = INPUT ? INPUT->nrealization : 0;
+    zarn_catch_interrupt(&zarnGuard, MONITOR);
+    Py_BEGIN_ALLOW_THREADS
+    zarnRefused = PREPARE;
+    if (!zarnRefused) {
+      $action
+    }
+    Py_END_ALLOW_THREADS
+    zarnHit = zarn_release_interrupt(&zarnGuard, MONITOR);
+    if (zarnHit) {
+      PyErr_SetNone(PyExc_KeyboardInterrupt);
+      SWIG_fail;
+    }
+    if (!zarnRefused && result == 0 && INPUT && zarn_warn_lost_realizations("$symname", zarnConsole, zarnJob, zarnReals) < 0) SWIG_fail;
+  }
+  zarn_held_back = zarnRefused;
+%}
+%enddef

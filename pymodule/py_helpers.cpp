@@ -6,11 +6,46 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <map>
+#include <mutex>
+#include <utility>
+
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/zarn_constants.h"
+#if __has_include("entry/record_checks.hpp")
+#include "entry/record_checks.hpp"
+#else
+#include "siminput/sim_input_counts.hpp"
+#include "xsim/xsim_input_counts.hpp"
+namespace zarn::detail {
+inline int checkRecord(const ZARN_SIMINPUT *r) { return r == nullptr ? 0 : checkSimInputCounts(*r, Nulls::kept); }
+inline int checkRecord(const ZARN_XSIMINPUT *r) { return r == nullptr ? 0 : checkXSimInputCounts(*r, Nulls::kept); }
+}  // namespace zarn::detail
+#endif
 
 namespace {
+
+// The library's check of a record whose type has one, else 0 (a record without counts).
+template <typename Record>
+auto recordCode(const Record *r, int) -> decltype(zarn::detail::checkRecord(r)) {
+  return zarn::detail::checkRecord(r);
+}
+template <typename Record>
+int recordCode(const Record *, long) {
+  return 0;
+}
+
+// The copies getitem gave, by address: the array and the index of the element each stands for.
+struct CopyTable {
+  std::mutex lock;
+  std::map<const void *, std::pair<const void *, size_t>> origin;
+};
+
+CopyTable &copyTable() {
+  static CopyTable *table = new CopyTable;
+  return *table;
+}
 
 template <typename T>
 void copyStretch(T *dst, const T *src, int n) {
@@ -158,6 +193,56 @@ const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int
                     len, i, rowBytes);
   }
   return NULL;
+}
+
+const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnum, const char *what) {
+  if (p == NULL) return NULL;
+  const size_t held = ZARNBlockBytes(p);
+  // The byte before a block's start lies in no block (the allocator keeps its own header
+  // there), while the byte before an inner address lies in the same block, one byte longer.
+  const bool inner = held != 0 && ZARNBlockBytes((const char *)p - 1) == held + 1;
+  if (held >= (bytes ? bytes : 1) && !(whole && inner)) return NULL;
+  if (held != 0 && whole && inner)
+    return refuse("argument %d is not %s the module knows (it lies inside a block: release the block that holds it)",
+                  argnum, what);
+  return refuse("argument %d is not %s the module knows (one released, or one the library did not allocate)",
+                argnum, what);
+}
+
+#define ZARN_MODULE_RECORD(TAG, TYPE) \
+  int zarn_record_code_##TAG(const TYPE *r) { return recordCode(r, 0); }
+#include "pymodule/module_records.h"
+#undef ZARN_MODULE_RECORD
+
+void zarn_note_copy(const void *copy, const void *ary, size_t index) {
+  CopyTable &t = copyTable();
+  try {
+    std::lock_guard<std::mutex> hold(t.lock);
+    t.origin[copy] = std::make_pair(ary, index);
+  } catch (...) {
+    // No room for the entry: the copy stays unknown, and a store of it is refused.
+  }
+}
+
+int zarn_copy_origin(const void *copy, const void **ary, size_t *index) {
+  CopyTable &t = copyTable();
+  std::lock_guard<std::mutex> hold(t.lock);
+  auto it = t.origin.find(copy);
+  if (it == t.origin.end()) return 0;
+  *ary = it->second.first;
+  *index = it->second.second;
+  return 1;
+}
+
+void zarn_forget_block(const void *p) {
+  if (p == NULL) return;
+  CopyTable &t = copyTable();
+  std::lock_guard<std::mutex> hold(t.lock);
+  t.origin.erase(p);
+  for (auto it = t.origin.begin(); it != t.origin.end();) {
+    if (it->second.first == p) it = t.origin.erase(it);
+    else ++it;
+  }
 }
 
 const char *zarn_get_error_message(int code) { return ZARNGetErrorMessage(code); }

@@ -7,10 +7,23 @@
 #define ZARN_PY_HELPERS_H
 
 #include "core/zarn_types.h"
+#include "core/grid.h"
+#include "core/image.h"
+#include "core/pointset.h"
+#include "core/progress.h"
+#include "neighbourhood/search_neighborhood.h"
+#include "neighbourhood/sim_and_path_parameters.h"
+#include "siminput/block_data.h"
+#include "siminput/class_of_values.h"
 #include "siminput/connectivity.h"
 #include "siminput/pyramid_parameters.h"
 #include "siminput/sim_input.h"
+#include "siminput/sim_input_ascii.h"
+#include "siminput/sim_output.h"
+#include "siminput/soft_probability.h"
+#include "xsim/xsection_parameters.h"
 #include "xsim/xsim_input.h"
+#include "xsim/xsim_input_ascii.h"
 
 ZARN_EXTERN_C_BEGIN
 
@@ -85,6 +98,27 @@ ZARN_API const char *zarn_stretch_refusal(const void *vector, size_t elemSize, i
 ZARN_API const char *zarn_flags_refusal(const BOOLEAN *flags, int n, int strict);
 ZARN_API const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int strict);
 ZARN_API const char *zarn_index_refusal(const void *ary, size_t elemSize, size_t index);
+
+/* Why a pointer given to the module is not one of its blocks, told before it is used: NULL when
+   p is NULL or lies in a block the library's allocators gave and holds at least bytes bytes
+   from p to the block's end (an element of an array, a record held inside another), else a
+   text naming argument argnum, what ("a record" or "an array"). With whole set, p must also be the
+   start of its block (a block to release). */
+ZARN_API const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnum, const char *what);
+
+/* The code of the first count of a record that its array does not hold (0 when they all hold,
+   or for NULL), one function per record type of module_records.h. */
+#define ZARN_MODULE_RECORD(TAG, TYPE) ZARN_API int zarn_record_code_##TAG(const TYPE *r);
+#include "pymodule/module_records.h"
+#undef ZARN_MODULE_RECORD
+
+/* The copies of record-array elements that getitem gives: zarn_note_copy keeps that copy (a
+   block of the library's allocator) stands for element index of ary; zarn_copy_origin gives 1 and
+   the array and index of a copy it keeps, else 0; zarn_forget_block drops the copy p, and every
+   copy of an element of p (p being released). */
+ZARN_API void zarn_note_copy(const void *copy, const void *ary, size_t index);
+ZARN_API int zarn_copy_origin(const void *copy, const void **ary, size_t *index);
+ZARN_API void zarn_forget_block(const void *p);
 #endif
 
 ZARN_EXTERN_C_END

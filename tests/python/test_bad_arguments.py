@@ -39,6 +39,8 @@ err = t.new_int_array(1)
 m = t.new_real_array(4)
 idx = t.new_int_array(8)
 d = int_array([1, 0])
+three = int_array([1, 2, 3])
+four = int_array([1, 2, 3, 4])
 pts = t.new_realp_array(4)
 for i in range(4):
     t.realp_array_setitem(pts, i, real_array([float(i)]))
@@ -52,6 +54,28 @@ def err_after(call):
     return rc if rc != 0 else t.int_array_getitem(err, 0)
 """
 
+# Releases what the prelude made, whatever the case did to it (a Free leaves an empty record).
+EPILOGUE = """
+free_image(img, out)
+t.delete_zarn_grid(g)
+for record, kind in ((ps, "PointSet"), (cls, "ClassOfValues"), (spp, "SimAndPathParameters"),
+                     (snp, None), (sn, "SearchNeighborhood"), (blk, "BlockData"),
+                     (soft, "SoftProbability"), (conn, "Connectivity"), (pyr, "PyramidParameters")):
+    if kind:
+        getattr(t, "ZARNFree" + kind)(record)
+for record, tag in ((ps, "pointSet"), (cls, "classOfValues"), (spp, "simAndPathParameters"),
+                    (snp, "searchNeighborhoodParameters"), (sn, "searchNeighborhood"), (blk, "blockData"),
+                    (soft, "softProbability"), (conn, "connectivity"), (pyr, "pyramidParameters")):
+    getattr(t, "delete_zarn_" + tag)(record)
+for rows, n in ((pts, 4), (centres, 2)):
+    for i in range(n):
+        t.delete_real_array(t.realp_array_getitem(rows, i))
+    t.delete_realp_array(rows)
+for a in (err, idx, d, three, four):
+    t.delete_int_array(a)
+t.delete_real_array(m)
+"""
+
 RUNNER = """
 try:
     exec(compile(PRELUDE, "prelude", "exec"))
@@ -60,10 +84,11 @@ except Exception as e:  # a Python exception is an acceptable answer to a bad ar
     print("exception", type(e).__name__)
 else:
     print("result", repr(r))
+exec(compile(EPILOGUE, "epilogue", "exec"))
 """
 
-# (name, expression, expected): expected is a code, or None when the function has no result
-# (a Free) and surviving the call is what counts. Expressions may chain calls in a tuple; the
+# (name, expression, expected): expected is a code (or a tuple of the codes that may answer), or
+# None when the function has no result (a Free) and surviving the call is what counts. Expressions may chain calls in a tuple; the
 # last element is the result.
 CASES = [
     # None for each kind of record
@@ -110,9 +135,9 @@ CASES = [
     # draws with one, given valid other arguments and None, the only context Python can pass
     ("neighbourhood, no random context", "t.ZARNBuildSearchNeighborhood(snp, sn, None)", -20),
     ("random path, no random context", "t.ZARNPathRandom(3, idx, None)", -20),
-    ("unilateral path, no random context", "t.ZARNPathUnilateral3D(4, idx, 2, 2, 1, int_array([1, 2, 3]), None)", -20),
+    ("unilateral path, no random context", "t.ZARNPathUnilateral3D(4, idx, 2, 2, 1, three, None)", -20),
     ("unilateral 4-D path, no random context",
-     "t.ZARNPathUnilateral4D(8, idx, 2, 2, 1, 2, int_array([1, 2, 3, 4]), None)", -20),
+     "t.ZARNPathUnilateral4D(8, idx, 2, 2, 1, 2, four, None)", -20),
     ("distance path, no random context",
      "t.ZARNPathDistancePdfRandom(4, idx, idx, 2, 2, 1, 1, 1.0, 1.0, 1.0, 1.0, None)", -20),
     ("sorted distance path, no random context",
@@ -134,11 +159,13 @@ CASES = [
     # grid and image counts set by hand so that they disagree
     ("nxy not nx*ny", "(t.zarn_grid_nxy_set(grid_of(img), 7), t.ZARNGetImageVarValueMean(img, m))[-1]", -612),
     ("nxyz not nxy*nz", "(t.zarn_grid_nxyz_set(grid_of(img), 600), t.ZARNOMPImageErode(img, out, 2, d, d, d, 1, 0, 2))[-1]", -613),
-    ("nxyzv not nxyz*nvar", "(t.zarn_image_nxyzv_set(img, 6000), t.ZARNGetImageVarValueMean(img, m))[-1]", -625),
-    ("nvar beyond the names", "(t.zarn_image_nvar_set(img, 5), t.ZARNCopyImage(out, img))[-1]", -625),
+    # the count of the field (the module's check of the record, nxyzv too large: -626; nvar too
+    # large: -622), or the function's own check of the image (-625)
+    ("nxyzv not nxyz*nvar", "(t.zarn_image_nxyzv_set(img, 6000), t.ZARNGetImageVarValueMean(img, m))[-1]", (-626, -625)),
+    ("nvar beyond the names", "(t.zarn_image_nvar_set(img, 5), t.ZARNCopyImage(out, img))[-1]", (-622, -625)),
     ("negative size", "(t.zarn_grid_nx_set(grid_of(img), -3), t.ZARNOMPImageDistanceEuclidean(img, out, 2))[-1]", -611),
-    ("values removed", "(t.zarn_image_var_set(img, None), t.ZARNOMPImageIndicator(img, out, 0, 0, 1, m, m, 0, 0, idx, 2))[-1]", -625),
-    ("grid removed", "(t.zarn_image_grid_set(img, None), t.ZARNPrintImage(img, '', None))[-1]", -20),
+    ("values removed", "(lambda v: (t.zarn_image_var_set(img, None), t.ZARNOMPImageIndicator(img, out, 0, 0, 1, m, m, 0, 0, idx, 2), t.zarn_image_var_set(img, v))[1])(t.zarn_image_var_get(img))", -625),
+    ("grid removed", "(lambda g0: (t.zarn_image_grid_set(img, None), t.ZARNPrintImage(img, '', None), t.zarn_image_grid_set(img, g0))[1])(t.zarn_image_grid_get(img))", -20),
     ("grid validation, nxy", "(t.zarn_grid_nxy_set(g, 5), err_after(lambda: t.ZARNValidateGrid(g, err)))[-1]", -602),
     ("image validation, nxyz", "(t.zarn_grid_nxyz_set(grid_of(img), 7), err_after(lambda: t.ZARNValidateImage(img, 0, err)))[-1]", -613),
     # counts far beyond what the call can hold
@@ -171,7 +198,7 @@ CASES = [
 
 
 def run_case(expression):
-    return run_isolated("PRELUDE = %r\nCASE = %r\n" % (PRELUDE, expression) + RUNNER)
+    return run_isolated("PRELUDE = %r\nCASE = %r\nEPILOGUE = %r\n" % (PRELUDE, expression, EPILOGUE) + RUNNER)
 
 
 @pytest.mark.parametrize("name,expression,expected", CASES, ids=[c[0] for c in CASES])
@@ -183,5 +210,7 @@ def test_bad_argument_gives_a_code(name, expression, expected):
     if kind == "exception":
         return
     assert kind == "result", p.stdout + p.stderr
-    if expected is not None:
+    if isinstance(expected, tuple):
+        assert int(value) in expected
+    elif expected is not None:
         assert int(value) == expected

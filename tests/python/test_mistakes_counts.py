@@ -122,7 +122,7 @@ CASES = [
     ("validation alone: npoint 29", "sim",
      damaged(NPOINT_29, "(lambda e: (t.ZARNValidateSimInput(si, pm, cb, e), t.int_array_getitem(e, 0)))"
                         "(t.new_int_array(1))"),
-     (0, -630)),
+     (-630, 0)),
     # the printers
     ("print: npoint 29", "sim", damaged(NPOINT_29, SIM_PRINT), -630),
     ("print: ndataImage 4", "sim", damaged("t.zarn_simInput_ndataImage_set(si, 4)", SIM_PRINT), -634),

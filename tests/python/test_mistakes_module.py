@@ -40,17 +40,20 @@ refused(ValueError, "2 values from offset 2 pass the end of argument 1, which ho
         t.zarn_set_int_vector_from_array, v, 2, [1, 2])
 t.zarn_set_int_vector_from_array(v, 2, [9])  # the last value: fits
 assert ints(v, 3) == [5, 6, 9]
+t.delete_int_array(v)
 """),
     ("a negative offset", """
 v = real_array([1.0, 2.0])
 refused(ValueError, "offset -1 passes the start of argument 1, which holds 2 values",
         t.zarn_set_double_vector_from_array, v, -1, [3.0])
 assert reals(v, 2) == [1.0, 2.0]
+t.delete_real_array(v)
 """),
     ("an offset near the int limit", """
 v = real_array([1.0, 2.0])
 refused(ValueError, "1 value from offset 2147483647 passes the end of argument 1, which holds 2 values",
         t.zarn_set_real_vector_from_array, v, 2**31 - 1, [3.0])
+t.delete_real_array(v)
 """),
     ("reading more values than the image holds", """
 img = make_image(2, 2, 1, [1, 2, 3, 4])
@@ -66,14 +69,18 @@ v = int_array([1, 2])
 out = np.zeros(2, dtype=np.intc)
 refused(ValueError, "2 values from offset 1 pass the end of argument 1, which holds 2 values",
         t.zarn_get_array_from_int_vector, v, 1, out)
+w = real_array([1.0, 2.0])
 refused(ValueError, "3 values from offset 0 pass the end of argument 1, which holds 2 values",
-        t.zarn_get_array_from_double_vector, real_array([1.0, 2.0]), 0, np.zeros(3))
+        t.zarn_get_array_from_double_vector, w, 0, np.zeros(3))
+t.delete_int_array(v)
+t.delete_real_array(w)
 """),
     ("a constant over a stretch past the end", """
 v = real_array([0.0] * 4)
 refused(ValueError, "3 values from offset 2 pass the end of argument 1, which holds 4 values",
         t.zarn_set_real_vector_to_cst, v, 2, 1.5, 3)
 assert reals(v, 4) == [0.0] * 4
+t.delete_real_array(v)
 """),
     ("the coordinates of a point set given too many values", """
 ps = t.new_zarn_pointSet()
@@ -91,6 +98,7 @@ t.realp_array_setitem(rows, 0, t.zarn_image_var_get(img))
 refused(ValueError, "4 values from offset 0 pass the end of argument 1, which holds 3 values",
         t.zarn_set_real_vector_from_array, t.realp_array_getitem(rows, 0), 0, [0.0] * 4)
 free_image(img)
+t.delete_realp_array(rows)
 """),
     ("a typed array used after its release", """
 v = t.new_real_array(4)
@@ -112,6 +120,7 @@ refused(ValueError, "index 2 passes the end of argument 1, which holds 2 values"
 assert image_values(img) == [1, 2, 3, 4]  # a refused store leaves the record as it was
 free_image(img)
 t.delete_ZARN_IMAGE_array(a)
+t.delete_int_array(v)
 """),
     ("reading more flags than the field holds", """
 si = t.new_zarn_simInput()
@@ -144,6 +153,8 @@ for read, fill, new in readers:
     out = np.zeros(1, dtype=np.intc)
     getattr(t, read)(r, out)
     assert out[0] == 1, read
+    getattr(t, fill)(r, [])
+    getattr(t, "delete_" + new.__name__[len("new_"):])(r)
 """),
     ("a row beyond the table of variable names", """
 img = make_image(2, 1, 1, [1, 2])
@@ -170,7 +181,9 @@ assert image_values(element) == [1, 2, 3, 4]
 t.delete_zarn_image(element)
 t.ZARNFreeImage(img)
 t.free_ZARN_IMAGE(img)
-t.ZARNFreeImage(t.ZARN_IMAGE_array_getitem(a, 0))
+element = t.ZARN_IMAGE_array_getitem(a, 0)
+t.ZARNFreeImage(element)
+t.delete_zarn_image(element)
 t.delete_ZARN_IMAGE_array(a)
 """),
     ("an allocated image stored as a training image, then the input released", """
@@ -218,9 +231,11 @@ for kind, tag, init, free, fill in kinds:
     fill(r)
     a = getattr(t, "new_%s_array" % kind)(2)
     getattr(t, "%s_array_setitem" % kind)(a, 1, r)
+    element = getattr(t, "%s_array_getitem" % kind)(a, 1)
     if free:
         getattr(t, free)(r)                                    # finds an empty record
-        getattr(t, free)(getattr(t, "%s_array_getitem" % kind)(a, 1))  # the members, once
+        getattr(t, free)(element)                              # the members, once
+    getattr(t, "delete_" + tag)(element)
     getattr(t, "delete_" + tag)(r)
     getattr(t, "delete_%s_array" % kind)(a)
 """),
@@ -266,6 +281,7 @@ refused(TypeError, "in method 'ZARNImageToImage', argument 9 of type 'BOOLEAN'",
         t.ZARNImageToImage, src, dst, None, None, 1, 0, idx, idx, 0.0)
 assert image_values(dst) == [0, 0]
 free_image(src, dst)
+t.delete_int_array(idx)
 """),
     # A flag array has no terminating zero: its field reads back as the flags its block holds,
     # zero flags included, and never past them.
@@ -365,12 +381,13 @@ a = t.new_ZARN_IMAGE_array(2)
 r = make_image(2, 1, 1, [1, 2])
 free_image(r)
 refused(ValueError, "in method 'ZARN_IMAGE_array_setitem', argument 3 is not a record the module knows "
-        "(one released, or the copy of an element given by getitem)", t.ZARN_IMAGE_array_setitem, a, 0, r)
+        "(one released, or one the library did not allocate)", t.ZARN_IMAGE_array_setitem, a, 0, r)
 assert t.zarn_image_var_get(a) is None
 pa = t.new_ZARN_POINTSET_array(1)
 ps = t.malloc_ZARN_POINTSET()
 t.free_ZARN_POINTSET(ps)
-refused(ValueError, "argument 3 is not a record the module knows (one released, or the copy of an element given by getitem)", t.ZARN_POINTSET_array_setitem, pa, 0, ps)
+refused(ValueError, "argument 3 is not a record the module knows (one released, or one the library did not "
+        "allocate)", t.ZARN_POINTSET_array_setitem, pa, 0, ps)
 t.delete_ZARN_POINTSET_array(pa)
 t.delete_ZARN_IMAGE_array(a)
 """),
@@ -381,17 +398,53 @@ t.ZARNInitImage(r)
 fill_image(r, 2, 1, 1, [1, 2])
 t.ZARN_IMAGE_array_setitem(a, 0, r)
 copy = t.ZARN_IMAGE_array_getitem(a, 0)
-refused(ValueError, "in method 'ZARN_IMAGE_array_setitem', argument 3 is not a record the module knows (one released, or the copy of an element given by getitem)",
-        t.ZARN_IMAGE_array_setitem, a, 1, copy)
-assert t.zarn_image_var_get(t.ZARN_IMAGE_array_getitem(a, 1)) is None
+refused(ValueError, "in method 'ZARN_IMAGE_array_setitem', argument 3 is not a record the module knows (the "
+        "copy getitem gave of another element, which goes back only to its own)", t.ZARN_IMAGE_array_setitem, a, 1, copy)
+other = t.new_ZARN_IMAGE_array(1)
+refused(ValueError, "argument 3 is not a record the module knows (the copy getitem gave of another element, which "
+        "goes back only to its own)", t.ZARN_IMAGE_array_setitem, other, 0, copy)
+t.delete_ZARN_IMAGE_array(other)
+empty = t.ZARN_IMAGE_array_getitem(a, 1)
+assert t.zarn_image_var_get(empty) is None
 t.delete_zarn_image(copy)
+t.delete_zarn_image(empty)
 t.ZARN_IMAGE_array_setitem(a, 1, a)   # element 0 itself is moved: it is left empty
 assert t.zarn_image_var_get(a) is None
-assert image_values(t.ZARN_IMAGE_array_getitem(a, 1)) == [1, 2]
-for i in range(2):
-    t.ZARNFreeImage(t.ZARN_IMAGE_array_getitem(a, i))   # each member once
+e1 = t.ZARN_IMAGE_array_getitem(a, 1)
+assert image_values(e1) == [1, 2]
+t.ZARNFreeImage(e1)   # the members of element 1, once
+t.delete_zarn_image(e1)
 t.delete_zarn_image(r)
 t.delete_ZARN_IMAGE_array(a)
+"""),
+    # The natural edit of one element: its copy from getitem, a field set, the copy stored back at
+    # its own index. The element takes the fields; the copy still shares its members, the element
+    # owns them. A copy stored back after its array went is refused.
+    ("getitem, a field set, setitem at the same index", """
+a = t.new_ZARN_POINTSET_array(2)
+for i in range(2):
+    ps = t.malloc_ZARN_POINTSET()
+    t.ZARNInitPointSet(ps)
+    assert t.ZARNMallocPointSet(ps, 3, 1) == 0
+    t.ZARN_POINTSET_array_setitem(a, i, ps)
+    t.free_ZARN_POINTSET(ps)
+e = t.ZARN_POINTSET_array_getitem(a, 1)
+t.zarn_pointSet_npoint_set(e, 3)
+t.zarn_pointSet_nvar_set(e, 1)
+t.ZARN_POINTSET_array_setitem(a, 1, e)
+again = t.ZARN_POINTSET_array_getitem(a, 1)
+assert (t.zarn_pointSet_npoint_get(again), t.zarn_pointSet_nvar_get(again)) == (3, 1)
+assert t.zarn_pointSet_x_get(again) is not None and t.zarn_pointSet_x_get(e) is not None   # shared, not moved
+t.ZARN_POINTSET_array_setitem(a, 1, e)   # twice: the same
+for i in range(2):
+    el = t.ZARN_POINTSET_array_getitem(a, i)
+    t.ZARNFreePointSet(el)
+    t.delete_zarn_pointSet(el)
+t.delete_ZARN_POINTSET_array(a)
+refused(ValueError, "argument 1 is not an array the module knows (one released, or one the library did not "
+        "allocate)", t.ZARN_POINTSET_array_getitem, a, 0)
+t.delete_zarn_pointSet(e)
+t.delete_zarn_pointSet(again)
 """),
     # A flag-array helper takes integers and bools, in which any non-zero value is true.
     ("flag-array helpers given integers and bools", """
@@ -400,7 +453,8 @@ for flags, stored in (([0, 5, -1], [0, 1, 1]), ([True, False], [1, 0]), ([2], [1
                       ([2**31 - 1, -2**31], [1, 1]), ((0, 3), [0, 1]),
                       ([np.int64(7), np.uint8(0), np.bool_(True)], [1, 0, 1]),
                       (np.array([0, -3, 127], dtype=np.int8), [0, 1, 1]), (np.array([9, 0], dtype=np.uint16), [1, 0]),
-                      (np.array([5, 0, 1], dtype=np.intc)[::2], [1, 1]), (np.array([True, False, True]), [1, 0, 1])):
+                      (np.array([5, 0, 1], dtype=np.intc)[::2], [1, 1]), (np.array([True, False, True]), [1, 0, 1]),
+                      (np.array([2**31 - 1, 0], dtype=np.uint64), [1, 0]), (np.array([1, 0, 3]), [1, 0, 1])):
     t.zarn_allocate_and_set_outputVarFlag(si, flags)
     assert t.zarn_simInput_outputVarFlag_get(si) == "".join(chr(f) for f in stored), flags
     out = np.full(len(stored), 7, dtype=np.intc)
@@ -411,6 +465,19 @@ refused(ValueError, "4 flags pass the end of the flag array of argument 1, which
 t.zarn_allocate_and_set_outputVarFlag(si, [])
 assert t.zarn_simInput_outputVarFlag_get(si) is None
 t.delete_zarn_simInput(si)
+"""),
+    # An int vector takes an integer array of any width whose values fit C int (the default integer
+    # type of NumPy is int64), and refuses a value out of range before anything is written.
+    ("an int vector given NumPy's default integers", """
+v = int_array([0, 0, 0])
+t.zarn_set_int_vector_from_array(v, 0, np.array([4, -5, 6]))
+t.zarn_set_int_vector_from_array(v, 2, np.array([7], dtype=np.uint64))
+assert ints(v, 3) == [4, -5, 7]
+for big in (np.array([1, 2**31]), np.array([-2**31 - 1]), np.array([2**32], dtype=np.uint64)):
+    refused(OverflowError, "in method 'zarn_set_int_vector_from_array', argument 3 holds a value out of range of type 'int'",
+            t.zarn_set_int_vector_from_array, v, 0, big)
+assert ints(v, 3) == [4, -5, 7]
+t.delete_int_array(v)
 """),
     # NumPy integers pass wherever an int does, with the same range checks; floats do not.
     ("NumPy integers for int, size, enumeration and flag arguments and fields", """
@@ -462,7 +529,8 @@ FLAG_REFUSALS = [
     ("[2**40]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
     ("[2**64 - 1]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
     ("[np.uint32(2**32 - 1)]", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
-    ("np.array([2**40])", TypeError, "Cannot cast array data from dtype('int64') to dtype('int32') according to the rule 'safe'"),
+    ("np.array([2**40])", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
+    ("np.array([2**31], dtype=np.uint32)", OverflowError, "in method 'zarn_allocate_and_set_outputVarFlag', argument 2 holds a value out of range of type 'int'"),
     ("[[1, 0]]", TypeError, "Array must have 1 dimensions.  Given array has 2 dimensions"),
 ]
 CASES += [("a flag-array helper given %s" % flags, """
@@ -507,7 +575,7 @@ def test_mistake_is_refused_or_harmless(name, code):
 
 @pytest.mark.parametrize("name,code", EXITS, ids=[c[0] for c in EXITS])
 def test_exit_after_an_exception_prints_no_leak_notice(name, code):
-    p = run_isolated(PRELUDE + code)
+    p = run_isolated(PRELUDE + code, leaks_checked=False)  # left behind on purpose
     assert p.returncode == 1, "%s: exit %d\n%s%s" % (name, p.returncode, p.stdout, p.stderr)
     assert "RuntimeError: a user's mistake" in p.stderr
     assert not reports(p), p.stdout + p.stderr

@@ -1,6 +1,7 @@
-"""Out-of-range values given to the entries that Python may call without validation (the pyramid
-driver, the cross-section core, the printers and exporters), one damaged field of a valid input
-each: every case answers with a code and nothing crashes. Each case runs in its own interpreter,
+"""Out-of-range values given to the entries that do not validate on their own in the library (the
+pyramid driver and the cross-section core, which the module validates first, the printers and
+exporters), one damaged field of a valid input each: every case answers with a code and nothing
+crashes. Each case runs in its own interpreter,
 so that a crash fails its case instead of ending the run."""
 import os
 
@@ -75,12 +76,12 @@ XSECTION_RUN = "t.ZARNOMPXSim(xin, xout, pm, cb, 2)"
 CASES = [
     ("pyramid: reduction factor 2^31 - 1",
      "pyramid", damaged("t.int_array_setitem(t.zarn_pyramidGeneralParameters_kx_get(gp), 0, 2**31 - 1)", PYRAMID_RUN),
-     -3505),
+     -3625),
     ("pyramid: infinite neighbour factors", "pyramid", damaged(ALL_FACTORS % "float('inf')", PYRAMID_RUN), -3618),
     ("pyramid: neighbour factors of 1e308", "pyramid", damaged(ALL_FACTORS % "1e308", PYRAMID_RUN), -3618),
-    # a type outside 1 .. 4 gives the variable no pyramid: the level is left without variables
+    # the validation the module makes first refuses a type outside 1 .. 4
     ("pyramid: pyramid type 9", "pyramid", damaged("t.zarn_pyramidParameters_pyramidType_set(pp, 9)", PYRAMID_RUN),
-     -3670),
+     -3632),
     ("pyramid: no simulation name", "pyramid", damaged("t.zarn_simInput_simName_set(si, None)", PYRAMID_RUN), -1839),
     ("pyramid: too many threads", "pyramid", "t.ZARNOMPSimPyramid(si, out, None, pm, cb, 1025)", -98),
     ("simulation: too many threads", "pyramid", "t.ZARNOMPSim(si, out, pm, cb, 1025)", -98),

@@ -175,11 +175,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(t.__file__))
 
 
-def run_isolated(code, timeout=60):
+def run_isolated(code, timeout=60, leaks_checked=True):
     """Runs code in a new interpreter that finds the module and these helpers, and gives the
     finished process (return code, standard output, standard error): a crash of the code fails
-    only the case that ran it."""
+    only the case that ran it. Code that leaves records behind on purpose runs with
+    leaks_checked False, so that a leak checker the tests run under does not count them."""
     env = dict(os.environ)
+    if not leaks_checked:
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE] + [p for p in [env.get("PYTHONPATH")] if p])
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
                           timeout=timeout)
