@@ -43,12 +43,14 @@ def test_serial_forms_stay_c_only():
 def test_distance_curves():
     img = make_image(9, 1, 1, [1, 1, 1, 0, 0, 0, 1, 1, 1])
     two = make_image(3, 1, 1, [1, 0, 0])
-    t.zarn_image_nvar_set(two, 2)  # counts that do not match the arrays are refused before any output is touched
+    # counts that do not match the arrays are refused before any output is touched: the module's
+    # check of the record finds the table of names shorter than nvar first
+    t.zarn_image_nvar_set(two, 2)
     n = t.new_int_array(1)
     for metric in ("Euclidean", "L1"):
         for c in (6, 18, 26):
             fn = getattr(t, "ZARNOMPImageDistance%sConnectivity%dGlobalIndicatorCurve" % (metric, c))
-            assert fn(two, 1.0, n, None, None, None, 0, 2) == -625
+            assert fn(two, 1.0, n, None, None, None, 0, 2) == -622
             assert not hasattr(t, "ZARNImageDistance%sConnectivity%dGlobalIndicatorCurve" % (metric, c))
             if not hasattr(t, "new_realp_array"):
                 continue
