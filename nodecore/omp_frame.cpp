@@ -17,6 +17,7 @@
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "nodecore/event_parts.hpp"
+#include "nodecore/informed_index.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
@@ -256,6 +257,9 @@ int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTran
   const double step = set.step;
   setUpClaims(base.grid, base.inequality, w.claim.get(), w.vectorClaim.get(), w.pathPosition.get(), vectorMain,
               mainPath, mainLength, mainStart, nth);
+  InformedIndex informed;
+  if (run.threadParts == nullptr && informed.build(base, mainPath, mainLength, vectorMain))
+    for (int t = 0; t < nth; t++) w.thread[t].cx.informed = &informed;
   const int scanBegin = mainStart;
 
   int flagged = 0;

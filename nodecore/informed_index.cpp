@@ -1,0 +1,236 @@
+// The index of the nodes a main path may find informed, and the search of a node's offsets
+// among them.
+#include "nodecore/informed_index.hpp"
+
+#include <limits.h>
+
+#include <algorithm>
+
+namespace zarn::detail::sim {
+
+namespace {
+
+// Offsets below this many are walked faster than any index is searched.
+constexpr int kLeastOffsets = 512;
+// Largest box of ranks, in entries and in entries per offset of its list.
+constexpr int64_t kMostBoxEntries = (int64_t)1 << 26;
+constexpr int64_t kMostBoxPerOffset = 16;
+// Costs of a block visited and of a rank found, in offsets the walk of the list visits.
+constexpr double kBlockCost = 3.0;
+constexpr double kRankCost = 4.0;
+
+int log2Of(int b) {
+  int s = 0;
+  while ((1 << s) < b) s++;
+  return s;
+}
+
+}  // namespace
+
+bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector) {
+  g_ = cx.grid;
+  if (g_.nxyz <= 0 || path == nullptr || length <= 0) return false;
+  pathLength_ = length;
+  // blocks of some thousand nodes, flat along a flat grid
+  bz_ = g_.nz == 1 ? 1 : 4;
+  by_ = g_.ny == 1 ? 1 : (g_.nz == 1 ? 32 : 16);
+  bx_ = g_.nz == 1 ? 32 : 16;
+  sx_ = log2Of(bx_);
+  sy_ = sx_ + log2Of(by_);
+  nbx_ = (g_.nx + bx_ - 1) / bx_;
+  nby_ = (g_.ny + by_ - 1) / by_;
+  nbz_ = (g_.nz + bz_ - 1) / bz_;
+  if ((int64_t)nbx_ * nby_ * nbz_ > INT_MAX / 2) return false;
+  nblocks_ = nbx_ * nby_ * nbz_;
+  if (!buildBoxes(cx)) return false;
+  return buildEntries(cx, path, length, vector);
+}
+
+// The rank boxes of the neighbourhoods of the event's variables long enough to search.
+bool InformedIndex::buildBoxes(const CoreContext &cx) {
+  int nsn = 0;
+  for (int v = g_.nskipCheck; v < g_.nvar; v++) nsn = std::max(nsn, cx.nb.indexOfVar[v] + 1);
+  if (nsn == 0 || boxes_.allocCount(nsn) != 0) return false;
+  int64_t total = 0;
+  for (int b = 0; b < nsn; b++) {
+    RankBox &x = boxes_[b];
+    x = RankBox();
+    const ZARN_SEARCHNEIGHBORHOOD &sn = cx.nb.sn[b];
+    if (sn.size < kLeastOffsets) continue;
+    int x1 = INT_MIN, y1 = INT_MIN, z1 = INT_MIN;
+    x.x0 = x.y0 = x.z0 = INT_MAX;
+    for (int j = 0; j < sn.size; j++) {
+      x.x0 = std::min(x.x0, sn.ix[j]), x1 = std::max(x1, sn.ix[j]);
+      x.y0 = std::min(x.y0, sn.iy[j]), y1 = std::max(y1, sn.iy[j]);
+      x.z0 = std::min(x.z0, sn.iz[j]), z1 = std::max(z1, sn.iz[j]);
+    }
+    const int64_t wx = (int64_t)x1 - x.x0 + 1, wy = (int64_t)y1 - x.y0 + 1, wz = (int64_t)z1 - x.z0 + 1;
+    const int64_t cells = wx * wy * wz;
+    if (wx > INT_MAX || wy > INT_MAX || wz > INT_MAX || cells > kMostBoxEntries ||
+        cells > kMostBoxPerOffset * sn.size || total + cells > kMostBoxEntries)
+      continue;
+    x.wx = (int)wx, x.wy = (int)wy, x.wz = (int)wz;
+    x.size = sn.size;
+    x.at = total;
+    total += cells;
+  }
+  if (total == 0 || rank_.allocCount(total) != 0) return false;
+  std::fill(rank_.get(), rank_.get() + total, -1);
+  for (int b = 0; b < nsn; b++) {
+    RankBox &x = boxes_[b];
+    if (x.at < 0) continue;
+    const ZARN_SEARCHNEIGHBORHOOD &sn = cx.nb.sn[b];
+    int *r = rank_.get() + x.at;
+    for (int j = 0; j < sn.size; j++) {
+      int &cell = r[((int64_t)(sn.iz[j] - x.z0) * x.wy + (sn.iy[j] - x.y0)) * x.wx + (sn.ix[j] - x.x0)];
+      // an offset listed twice is read twice by the walk: such a list is never searched
+      if (cell >= 0) {
+        x.at = -1;
+        break;
+      }
+      cell = j;
+    }
+  }
+  return true;
+}
+
+// The entries of every variable of the event whose neighbourhood is searched.
+bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int length, bool vector) {
+  const int nvar = g_.nvar, nxyz = g_.nxyz;
+  if (vars_.allocCount(nvar) != 0) return false;
+  int nsearched = 0;
+  for (int v = 0; v < nvar; v++) {
+    vars_[v] = VarEntries();
+    if (v < g_.nskipCheck) continue;
+    const int b = cx.nb.indexOfVar[v];
+    if (boxes_[b].at < 0) continue;
+    vars_[v].box = b;
+    vars_[v].firstBlock = (int64_t)nsearched * (nblocks_ + 1);
+    nsearched++;
+  }
+  if (nsearched == 0) return false;
+  // the path position of each status entry, INT_MAX off the path
+  WorkArray<int> position;
+  const int64_t nstatus = g_.statusCount();
+  if (nstatus > 0) {
+    if (position.allocCount(nstatus) != 0) return false;
+    std::fill(position.get(), position.get() + nstatus, INT_MAX);
+    for (int i = 0; i < length; i++) {
+      if (!vector) {
+        if (path[i] >= 0 && path[i] < nstatus) position[path[i]] = std::min(position[path[i]], i);
+        continue;
+      }
+      for (int v = g_.nskipPath; v < nvar; v++)
+        if (path[i] >= 0 && path[i] < nxyz) {
+          int &at = position[g_.statusIndex(v, path[i])];
+          at = std::min(at, i);
+        }
+    }
+  }
+  WorkArray<uint64_t> sorted;
+  if (start_.allocCount((int64_t)nsearched * (nblocks_ + 1)) != 0 ||
+      key_.allocCount((int64_t)nsearched * nxyz) != 0 || local_.allocCount((int64_t)nsearched * nxyz) != 0 ||
+      sorted.allocCount(nxyz) != 0)
+    return false;
+  int64_t filled = 0;
+  for (int v = 0; v < nvar; v++) {
+    VarEntries &ve = vars_[v];
+    if (ve.firstBlock < 0) continue;
+    int64_t *start = start_.get() + ve.firstBlock;
+    std::fill(start, start + nblocks_ + 1, 0);
+    const real *val = g_.val + (size_t)v * nxyz;
+    // the key of node k: -1 informed from the start or a bound, its position on the path, or
+    // none (never informed)
+    auto keyOf = [&](int k) {
+      if (val[k] != ZARN_MISSING_VALUE) return -1;
+      if (!g_.hasStatus(v)) return INT_MAX;
+      const size_t f = g_.statusIndex(v, k);
+      return cx.inequality && g_.status[f] < 0 ? -1 : position[f];
+    };
+    auto blockOf = [&](int k) {
+      const int z = k / g_.nxy, y = (k % g_.nxy) / g_.nx, x = k % g_.nx;
+      return ((z / bz_) * nby_ + y / by_) * nbx_ + x / bx_;
+    };
+    int64_t onPath = 0;
+    for (int k = 0; k < nxyz; k++) {
+      const int key = keyOf(k);
+      if (key == INT_MAX) continue;
+      if (key < 0) ve.informed += 1.0;
+      else onPath++;
+      start[blockOf(k) + 1]++;
+    }
+    ve.perPosition = (double)onPath / length;
+    for (int b = 0; b < nblocks_; b++) start[b + 1] += start[b];
+    // by block in node order, then by key within a block: key + 1 above, coordinates below
+    for (int k = 0; k < nxyz; k++) {
+      const int key = keyOf(k);
+      if (key == INT_MAX) continue;
+      const int z = k / g_.nxy, y = (k % g_.nxy) / g_.nx, x = k % g_.nx;
+      const int loc = (x & (bx_ - 1)) | (y & (by_ - 1)) << sx_ | (z & (bz_ - 1)) << sy_;
+      sorted[start[blockOf(k)]++] = (uint64_t)(uint32_t)(key + 1) << 32 | (uint64_t)loc;
+    }
+    for (int b = nblocks_; b > 0; b--) start[b] = start[b - 1];
+    start[0] = 0;
+    for (int b = 0; b < nblocks_; b++) std::sort(sorted.get() + start[b], sorted.get() + start[b + 1]);
+    const int64_t n = start[nblocks_];
+    for (int64_t e = 0; e < n; e++) {
+      key_[filled + e] = (int)((uint32_t)(sorted[e] >> 32) - 1u);
+      local_[filled + e] = (uint16_t)(sorted[e] & 0xffff);
+    }
+    for (int b = 0; b <= nblocks_; b++) start[b] += filled;
+    filled += n;
+  }
+  return true;
+}
+
+int InformedIndex::ranks(int v, const Node &nd, int nmax, double density, int *rank) const {
+  if (vars_.get() == nullptr || v >= g_.nvar || vars_[v].firstBlock < 0) return -1;
+  const VarEntries &ve = vars_[v];
+  const RankBox &x = boxes_[ve.box];
+  // the window of the box in the grid, and its blocks
+  const int x0 = std::max(0, nd.ix + x.x0), x1 = std::min(g_.nx - 1, nd.ix + x.x0 + x.wx - 1);
+  const int y0 = std::max(0, nd.iy + x.y0), y1 = std::min(g_.ny - 1, nd.iy + x.y0 + x.wy - 1);
+  const int z0 = std::max(0, nd.iz + x.z0), z1 = std::min(g_.nz - 1, nd.iz + x.z0 + x.wz - 1);
+  if (x0 > x1 || y0 > y1 || z0 > z1) return 0;
+  const int bx0 = x0 / bx_, bx1 = x1 / bx_, by0 = y0 / by_, by1 = y1 / by_, bz0 = z0 / bz_, bz1 = z1 / bz_;
+  int cap = kMostRanks;
+  if (!always_) {
+    // informed nodes taken as spread evenly: the walk visits about nmax / (share informed)
+    // offsets, the search every block of the window and the ranks of its informed nodes
+    const double share = (ve.informed + ve.perPosition * nd.pos) / g_.nxyz;
+    const double cells = (double)(x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1) * x.size /
+                         ((double)x.wx * x.wy * x.wz);
+    const double walk = share * density > 0.0 ? std::min((double)x.size, nmax / (share * density)) : x.size;
+    const double found = share * cells;
+    const double blocks = (double)(bx1 - bx0 + 1) * (by1 - by0 + 1) * (bz1 - bz0 + 1);
+    if (blocks * kBlockCost + found * kRankCost >= walk) return -1;
+    cap = (int)std::min((double)kMostRanks, 2.0 * found + 64.0);
+  }
+  const int *rk = rank_.get() + x.at;
+  const int64_t *start = start_.get() + ve.firstBlock;
+  const int *key = key_.get();
+  const uint16_t *local = local_.get();
+  const int mx = bx_ - 1, my = by_ - 1, mz = bz_ - 1;
+  const int pos = nd.pos;
+  int n = 0;
+  for (int bz = bz0; bz <= bz1; bz++)
+    for (int by = by0; by <= by1; by++)
+      for (int bx = bx0; bx <= bx1; bx++) {
+        const int blk = (bz * nby_ + by) * nbx_ + bx;
+        // displacements of the block's corner from the box's corner
+        const int cx0 = bx * bx_ - nd.ix - x.x0, cy0 = by * by_ - nd.iy - x.y0, cz0 = bz * bz_ - nd.iz - x.z0;
+        for (int64_t e = start[blk], end = start[blk + 1]; e < end && key[e] < pos; e++) {
+          const int loc = local[e];
+          const int dx = cx0 + (loc & mx), dy = cy0 + (loc >> sx_ & my), dz = cz0 + (loc >> sy_ & mz);
+          if ((unsigned)dx >= (unsigned)x.wx || (unsigned)dy >= (unsigned)x.wy || (unsigned)dz >= (unsigned)x.wz)
+            continue;
+          const int r = rk[((int64_t)dz * x.wy + dy) * x.wx + dx];
+          if (r < 0) continue;
+          if (n == cap) return -1;
+          rank[n++] = r;
+        }
+      }
+  return n;
+}
+
+}  // namespace zarn::detail::sim
