@@ -27,10 +27,13 @@ int log2Of(int b) {
 
 }  // namespace
 
+bool informedSearchEverywhere = false;
+
 bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector) {
   g_ = cx.grid;
   if (g_.nxyz <= 0 || path == nullptr || length <= 0) return false;
   pathLength_ = length;
+  always_ = informedSearchEverywhere;
   // blocks of some thousand nodes, flat along a flat grid
   bz_ = g_.nz == 1 ? 1 : 4;
   by_ = g_.ny == 1 ? 1 : (g_.nz == 1 ? 32 : 16);
@@ -56,7 +59,7 @@ bool InformedIndex::buildBoxes(const CoreContext &cx) {
     RankBox &x = boxes_[b];
     x = RankBox();
     const ZARN_SEARCHNEIGHBORHOOD &sn = cx.nb.sn[b];
-    if (sn.size < kLeastOffsets) continue;
+    if (sn.size < kLeastOffsets && !informedSearchEverywhere) continue;
     int x1 = INT_MIN, y1 = INT_MIN, z1 = INT_MIN;
     x.x0 = x.y0 = x.z0 = INT_MAX;
     for (int j = 0; j < sn.size; j++) {

@@ -12,6 +12,10 @@
 
 namespace zarn::detail::sim {
 
+// Set by a test: every neighbourhood of a kernel call is indexed and every search that fits the
+// rank buffer runs, so that the kernels' small cases take the ranked gathering.
+extern bool informedSearchEverywhere;
+
 class InformedIndex {
  public:
   // Most ranks one search returns: past them the walk of the offset list is the cheaper.
