@@ -187,21 +187,28 @@ WalkEnd walkEvent(const CoreContext &cx, const PassParams &pp, const Node &nd, E
 }
 
 // Walks the offsets of variable w.v: with an index of the informed nodes and few of them, the
-// ranks it finds, the lowest first (sorted as far as the walk reaches: the first `head`, then
-// the rest); else the whole offset list.
+// ranks it finds in increasing order, the head lowest first and the others when the walk goes
+// on past them; else the whole offset list.
 template <class Walk>
 WalkEnd walkOffsets(const CoreContext &cx, const PassParams &pp, const Node &nd, const VarGather &w, int head,
                     Walk walk) {
   int rank[InformedIndex::kMostRanks];
-  const int n = cx.informed != nullptr && pp.mainPath ? cx.informed->ranks(w.v, nd, w.nmax, w.d, rank) : -1;
+  bool complete = true;
+  if (head < 1) head = 1;
+  const int n = cx.informed != nullptr && pp.mainPath ? cx.informed->ranks(w.v, nd, head, rank, &complete) : -1;
   if (n < 0) return walk(AllOffsets{}, 0, w.sn->size);
   if (head > n) head = n;
-  std::nth_element(rank, rank + head, rank + n);
+  if (head < n) std::nth_element(rank, rank + head, rank + n);
   std::sort(rank, rank + head);
   const WalkEnd e = walk(RankedOffsets{rank}, 0, head);
-  if (e != WalkEnd::kExhausted || head == n) return e;
-  std::sort(rank + head, rank + n);
-  return walk(RankedOffsets{rank}, head, n);
+  if (e != WalkEnd::kExhausted || (complete && head == n)) return e;
+  if (complete) {
+    std::sort(rank + head, rank + n);
+    return walk(RankedOffsets{rank}, head, n);
+  }
+  // every offset up to the last rank walked has been read or reads a missing value: the list
+  // goes on from there
+  return walk(AllOffsets{}, head > 0 ? rank[head - 1] + 1 : 0, w.sn->size);
 }
 
 // Gathers the data event of variable v of node nd; false when the node is put off.
@@ -231,7 +238,10 @@ bool gatherVariable(const CoreContext &cx, const PassParams &pp, const Node &nd,
     if (e == WalkEnd::kPutOff) return false;
     weighFirstInformed<Read>(cx, nd, ev, w);
   } else {
-    const WalkEnd e = walkOffsets(cx, pp, nd, w, 2 * w.nmax + 32, [&](auto seq, int from, int to) {
+    // thinning keeps about a share d of the informed neighbours
+    const double head = w.d > 0.0 ? 2.0 * w.nmax / w.d + 32.0 : (double)InformedIndex::kMostRanks;
+    const int h = (int)std::min(head, (double)InformedIndex::kMostRanks);
+    const WalkEnd e = walkOffsets(cx, pp, nd, w, h, [&](auto seq, int from, int to) {
       return walkEvent<Read>(cx, pp, nd, ev, w, terms, seq, from, to);
     });
     if (e == WalkEnd::kPutOff) return false;

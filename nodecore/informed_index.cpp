@@ -3,6 +3,7 @@
 #include "nodecore/informed_index.hpp"
 
 #include <limits.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -15,9 +16,8 @@ constexpr int kLeastOffsets = 512;
 // Largest box of ranks, in entries and in entries per offset of its list.
 constexpr int64_t kMostBoxEntries = (int64_t)1 << 26;
 constexpr int64_t kMostBoxPerOffset = 16;
-// Costs of a block visited and of a rank found, in offsets the walk of the list visits.
-constexpr double kBlockCost = 3.0;
-constexpr double kRankCost = 4.0;
+// Share of informed nodes past which the walk of the list is the cheaper.
+constexpr double kMostShare = 0.12;
 
 int log2Of(int b) {
   int s = 0;
@@ -36,8 +36,8 @@ bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bo
   always_ = informedSearchEverywhere;
   // blocks of some thousand nodes, flat along a flat grid
   bz_ = g_.nz == 1 ? 1 : 4;
-  by_ = g_.ny == 1 ? 1 : (g_.nz == 1 ? 32 : 16);
-  bx_ = g_.nz == 1 ? 32 : 16;
+  by_ = g_.ny == 1 ? 1 : (g_.nz == 1 ? 8 : 4);
+  bx_ = g_.nz == 1 ? (g_.ny == 1 ? 32 : 8) : 4;
   sx_ = log2Of(bx_);
   sy_ = sx_ + log2Of(by_);
   nbx_ = (g_.nx + bx_ - 1) / bx_;
@@ -93,6 +93,35 @@ bool InformedIndex::buildBoxes(const CoreContext &cx) {
       }
       cell = j;
     }
+  }
+  return buildRingLows(cx, nsn);
+}
+
+// Per searched box, the lowest rank of an offset that reaches ring r of blocks around the
+// node's block, whichever node of the block it is placed at: an offset reaches ring r when
+// along one axis it spans more than r - 1 blocks.
+bool InformedIndex::buildRingLows(const CoreContext &cx, int nsn) {
+  int64_t total = 0;
+  for (int b = 0; b < nsn; b++) {
+    RankBox &x = boxes_[b];
+    if (x.at < 0) continue;
+    x.rings = std::max({(x.wx + bx_ - 1) / bx_, (x.wy + by_ - 1) / by_, (x.wz + bz_ - 1) / bz_}) + 2;
+    x.ringAt = total;
+    total += x.rings;
+  }
+  if (ringLow_.allocCount(total) != 0) return false;
+  for (int b = 0; b < nsn; b++) {
+    RankBox &x = boxes_[b];
+    if (x.at < 0) continue;
+    int *low = ringLow_.get() + x.ringAt;
+    std::fill(low, low + x.rings, INT_MAX);
+    const ZARN_SEARCHNEIGHBORHOOD &sn = cx.nb.sn[b];
+    auto reach = [](int d, int ext) { return d == 0 ? 0 : (abs(d) - 1) / ext + 1; };
+    for (int j = 0; j < sn.size; j++) {
+      const int r = std::max({reach(sn.ix[j], bx_), reach(sn.iy[j], by_), reach(sn.iz[j], bz_)});
+      low[std::min(r, x.rings - 1)] = std::min(low[std::min(r, x.rings - 1)], j);
+    }
+    for (int r = x.rings - 2; r >= 0; r--) low[r] = std::min(low[r], low[r + 1]);
   }
   return true;
 }
@@ -186,9 +215,37 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
   return true;
 }
 
-int InformedIndex::ranks(int v, const Node &nd, int nmax, double density, int *rank) const {
+// The ranks of the entries of block blk with a key below pos that fall in the neighbourhood
+// box x placed at node nd, appended to rank[n, cap); the new count, or -1 past cap.
+int InformedIndex::blockRanks(const VarEntries &ve, const RankBox &x, const Node &nd, int bx, int by, int bz,
+                              int *rank, int n, int cap) const {
+  const int blk = (bz * nby_ + by) * nbx_ + bx;
+  const int64_t *start = start_.get() + ve.firstBlock;
+  const int *key = key_.get();
+  const uint16_t *local = local_.get();
+  const int *rk = rank_.get() + x.at;
+  const int mx = bx_ - 1, my = by_ - 1, mz = bz_ - 1;
+  // displacements of the block's corner from the box's corner
+  const int cx0 = bx * bx_ - nd.ix - x.x0, cy0 = by * by_ - nd.iy - x.y0, cz0 = bz * bz_ - nd.iz - x.z0;
+  for (int64_t e = start[blk], end = start[blk + 1]; e < end && key[e] < nd.pos; e++) {
+    const int loc = local[e];
+    const int dx = cx0 + (loc & mx), dy = cy0 + (loc >> sx_ & my), dz = cz0 + (loc >> sy_ & mz);
+    if ((unsigned)dx >= (unsigned)x.wx || (unsigned)dy >= (unsigned)x.wy || (unsigned)dz >= (unsigned)x.wz) continue;
+    const int r = rk[((int64_t)dz * x.wy + dy) * x.wx + dx];
+    if (r < 0) continue;
+    if (n == cap) return -1;
+    rank[n++] = r;
+  }
+  return n;
+}
+
+int InformedIndex::ranks(int v, const Node &nd, int head, int *rank, bool *complete) const {
+  *complete = true;
   if (vars_.get() == nullptr || v >= g_.nvar || vars_[v].firstBlock < 0) return -1;
   const VarEntries &ve = vars_[v];
+  // informed nodes taken as spread evenly: past a share of them, the walk of the list meets
+  // enough of them before the search has visited its blocks
+  if (!always_ && ve.informed + ve.perPosition * nd.pos > kMostShare * g_.nxyz) return -1;
   const RankBox &x = boxes_[ve.box];
   // the window of the box in the grid, and its blocks
   const int x0 = std::max(0, nd.ix + x.x0), x1 = std::min(g_.nx - 1, nd.ix + x.x0 + x.wx - 1);
@@ -196,43 +253,31 @@ int InformedIndex::ranks(int v, const Node &nd, int nmax, double density, int *r
   const int z0 = std::max(0, nd.iz + x.z0), z1 = std::min(g_.nz - 1, nd.iz + x.z0 + x.wz - 1);
   if (x0 > x1 || y0 > y1 || z0 > z1) return 0;
   const int bx0 = x0 / bx_, bx1 = x1 / bx_, by0 = y0 / by_, by1 = y1 / by_, bz0 = z0 / bz_, bz1 = z1 / bz_;
-  int cap = kMostRanks;
-  if (!always_) {
-    // informed nodes taken as spread evenly: the walk visits about nmax / (share informed)
-    // offsets, the search every block of the window and the ranks of its informed nodes
-    const double share = (ve.informed + ve.perPosition * nd.pos) / g_.nxyz;
-    const double cells = (double)(x1 - x0 + 1) * (y1 - y0 + 1) * (z1 - z0 + 1) * x.size /
-                         ((double)x.wx * x.wy * x.wz);
-    const double walk = share * density > 0.0 ? std::min((double)x.size, nmax / (share * density)) : x.size;
-    const double found = share * cells;
-    const double blocks = (double)(bx1 - bx0 + 1) * (by1 - by0 + 1) * (bz1 - bz0 + 1);
-    if (blocks * kBlockCost + found * kRankCost >= walk) return -1;
-    cap = (int)std::min((double)kMostRanks, 2.0 * found + 64.0);
-  }
-  const int *rk = rank_.get() + x.at;
-  const int64_t *start = start_.get() + ve.firstBlock;
-  const int *key = key_.get();
-  const uint16_t *local = local_.get();
-  const int mx = bx_ - 1, my = by_ - 1, mz = bz_ - 1;
-  const int pos = nd.pos;
+  // rings of blocks around the node's block, until no later ring holds a rank below the
+  // head-th lowest found
+  const int cbx = nd.ix / bx_, cby = nd.iy / by_, cbz = nd.iz / bz_;
+  const int rings = std::max({cbx - bx0, bx1 - cbx, cby - by0, by1 - cby, cbz - bz0, bz1 - cbz});
+  const int *low = ringLow_.get() + x.ringAt;
   int n = 0;
-  for (int bz = bz0; bz <= bz1; bz++)
-    for (int by = by0; by <= by1; by++)
-      for (int bx = bx0; bx <= bx1; bx++) {
-        const int blk = (bz * nby_ + by) * nbx_ + bx;
-        // displacements of the block's corner from the box's corner
-        const int cx0 = bx * bx_ - nd.ix - x.x0, cy0 = by * by_ - nd.iy - x.y0, cz0 = bz * bz_ - nd.iz - x.z0;
-        for (int64_t e = start[blk], end = start[blk + 1]; e < end && key[e] < pos; e++) {
-          const int loc = local[e];
-          const int dx = cx0 + (loc & mx), dy = cy0 + (loc >> sx_ & my), dz = cz0 + (loc >> sy_ & mz);
-          if ((unsigned)dx >= (unsigned)x.wx || (unsigned)dy >= (unsigned)x.wy || (unsigned)dz >= (unsigned)x.wz)
-            continue;
-          const int r = rk[((int64_t)dz * x.wy + dy) * x.wx + dx];
-          if (r < 0) continue;
-          if (n == cap) return -1;
-          rank[n++] = r;
+  for (int r = 0; r <= rings; r++) {
+    for (int bz = std::max(bz0, cbz - r); bz <= std::min(bz1, cbz + r); bz++)
+      for (int by = std::max(by0, cby - r); by <= std::min(by1, cby + r); by++) {
+        const bool onRing = bz == cbz - r || bz == cbz + r || by == cby - r || by == cby + r;
+        const int step = onRing ? 1 : 2 * r;
+        for (int bx = cbx - r; bx <= cbx + r; bx += step > 0 ? step : 1) {
+          if (bx < bx0 || bx > bx1) continue;
+          if ((n = blockRanks(ve, x, nd, bx, by, bz, rank, n, kMostRanks)) < 0) return -1;
         }
       }
+    if (r == rings || n < head) continue;
+    // past ring r a rank is at least low[r + 1]
+    const int next = r + 1 < x.rings ? low[r + 1] : INT_MAX;
+    std::nth_element(rank, rank + head - 1, rank + n);
+    if (next > rank[head - 1]) {
+      *complete = false;
+      return n;
+    }
+  }
   return n;
 }
 

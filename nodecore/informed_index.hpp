@@ -27,12 +27,12 @@ class InformedIndex {
   // long enough to gain from it or memory fails.
   bool build(const CoreContext &cx, const int *path, int length, bool vector);
 
-  // The ranks, in no order, of the offsets of variable v around node nd whose node may be read
+  // The ranks, in no order, of offsets of variable v around node nd whose node may be read
   // informed, as a bound or not done yet at the node's position (every other offset reads a
-  // missing value and nothing else); their count, or -1 when the walk of the offset list is
-  // expected to be cheaper for a walk that stops at nmax informed neighbours kept with
-  // probability density.
-  int ranks(int v, const Node &nd, int nmax, double density, int *rank) const;
+  // missing value and nothing else): all of them (*complete), or at least the head lowest of
+  // them, and any others; their count, or -1 when the walk of the offset list is expected to
+  // be cheaper or they fill the rank buffer.
+  int ranks(int v, const Node &nd, int head, int *rank, bool *complete) const;
 
   // Makes every search that fits the rank buffer run, whatever it is expected to cost.
   void searchAlways() { always_ = true; }
@@ -44,6 +44,8 @@ class InformedIndex {
     int wx = 0, wy = 0, wz = 0;  // extent
     int size = 0;                // offsets in the list
     int64_t at = -1;             // first rank of the box in rank_; -1: not searched
+    int rings = 0;               // rings of blocks with a lowest rank, and the first in ringLow_
+    int64_t ringAt = 0;
   };
   // Entries of one variable: per block, the keys in increasing order (-1 for a node informed
   // from the start or carrying a bound, else the node's path position) and the node's
@@ -55,7 +57,11 @@ class InformedIndex {
     double perPosition = 0.0;  // path entries of the variable per position
   };
   bool buildBoxes(const CoreContext &cx);
+  bool buildRingLows(const CoreContext &cx, int nsn);
   bool buildEntries(const CoreContext &cx, const int *path, int length, bool vector);
+
+  int blockRanks(const VarEntries &ve, const RankBox &x, const Node &nd, int bx, int by, int bz, int *rank, int n,
+                 int cap) const;
 
   SimGridView g_;
   int bx_ = 1, by_ = 1, bz_ = 1;  // block extent, powers of two up to 32
@@ -66,6 +72,7 @@ class InformedIndex {
   WorkArray<RankBox> boxes_;
   WorkArray<VarEntries> vars_;
   WorkArray<int> rank_;
+  WorkArray<int> ringLow_;
   WorkArray<int64_t> start_;
   WorkArray<int> key_;
   WorkArray<uint16_t> local_;

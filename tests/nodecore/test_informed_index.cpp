@@ -161,7 +161,8 @@ TEST(InformedIndex, RankedGatheringEqualsTheOffsetWalk) {
         int rank[InformedIndex::kMostRanks];
         Node nd;
         decodeNode(f.cx.grid, false, pos, f.path[pos], nd);
-        ranked += index.ranks(0, nd, f.nmax, f.density, rank) >= 0;
+        bool complete;
+        ranked += index.ranks(0, nd, f.nmax, rank, &complete) >= 0;
       }
       // the node pasted: a category drawn from its position
       f.val[f.path[pos]] = (real)(pos % 3);
