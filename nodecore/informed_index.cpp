@@ -32,9 +32,9 @@ bool informedSearchEverywhere = false;
 bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector) {
   g_ = cx.grid;
   if (g_.nxyz <= 0 || path == nullptr || length <= 0) return false;
-  pathLength_ = length;
   always_ = informedSearchEverywhere;
-  // blocks of some thousand nodes, flat along a flat grid
+  // blocks of 64 nodes (32 along a line): a ring of them holds a few informed nodes when the
+  // search is worth it
   bz_ = g_.nz == 1 ? 1 : 4;
   by_ = g_.ny == 1 ? 1 : (g_.nz == 1 ? 8 : 4);
   bx_ = g_.nz == 1 ? (g_.ny == 1 ? 32 : 8) : 4;
@@ -258,6 +258,8 @@ int InformedIndex::ranks(int v, const Node &nd, int head, int *rank, bool *compl
   const int cbx = nd.ix / bx_, cby = nd.iy / by_, cbz = nd.iz / bz_;
   const int rings = std::max({cbx - bx0, bx1 - cbx, cby - by0, by1 - cby, cbz - bz0, bz1 - cbz});
   const int *low = ringLow_.get() + x.ringAt;
+  const int64_t *start = start_.get() + ve.firstBlock;
+  const int *key = key_.get();
   int n = 0;
   for (int r = 0; r <= rings; r++) {
     for (int bz = std::max(bz0, cbz - r); bz <= std::min(bz1, cbz + r); bz++)
@@ -266,6 +268,9 @@ int InformedIndex::ranks(int v, const Node &nd, int head, int *rank, bool *compl
         const int step = onRing ? 1 : 2 * r;
         for (int bx = cbx - r; bx <= cbx + r; bx += step > 0 ? step : 1) {
           if (bx < bx0 || bx > bx1) continue;
+          // a block whose lowest key is not below the node's position holds none
+          const int blk = (bz * nby_ + by) * nbx_ + bx;
+          if (start[blk] == start[blk + 1] || key[start[blk]] >= nd.pos) continue;
           if ((n = blockRanks(ve, x, nd, bx, by, bz, rank, n, kMostRanks)) < 0) return -1;
         }
       }

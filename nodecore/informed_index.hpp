@@ -67,7 +67,6 @@ class InformedIndex {
   int bx_ = 1, by_ = 1, bz_ = 1;  // block extent, powers of two up to 32
   int sx_ = 0, sy_ = 0;           // shifts of the local y and z coordinates in a packed entry
   int nbx_ = 0, nby_ = 0, nbz_ = 0, nblocks_ = 0;
-  int pathLength_ = 0;
   bool always_ = false;
   WorkArray<RankBox> boxes_;
   WorkArray<VarEntries> vars_;
