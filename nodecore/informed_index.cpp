@@ -159,10 +159,8 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
         }
     }
   }
-  WorkArray<uint64_t> sorted;
   if (start_.allocCount((int64_t)nsearched * (nblocks_ + 1)) != 0 ||
-      key_.allocCount((int64_t)nsearched * nxyz) != 0 || local_.allocCount((int64_t)nsearched * nxyz) != 0 ||
-      sorted.allocCount(nxyz) != 0)
+      key_.allocCount((int64_t)nsearched * nxyz) != 0 || local_.allocCount((int64_t)nsearched * nxyz) != 0)
     return false;
   int64_t filled = 0;
   for (int v = 0; v < nvar; v++) {
@@ -179,36 +177,42 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
       const size_t f = g_.statusIndex(v, k);
       return cx.inequality && g_.status[f] < 0 ? -1 : position[f];
     };
-    auto blockOf = [&](int k) {
-      const int z = k / g_.nxy, y = (k % g_.nxy) / g_.nx, x = k % g_.nx;
-      return ((z / bz_) * nby_ + y / by_) * nbx_ + x / bx_;
+    auto blockOf = [&](int x, int y, int z) { return ((z / bz_) * nby_ + y / by_) * nbx_ + x / bx_; };
+    // node k with its key into the next slot of its block (start[b] is the next slot of block b)
+    auto put = [&](int x, int y, int z, int key) {
+      const int64_t e = filled + start[blockOf(x, y, z)]++;
+      key_[e] = key;
+      local_[e] = (uint16_t)((x & (bx_ - 1)) | (y & (by_ - 1)) << sx_ | (z & (bz_ - 1)) << sy_);
     };
     int64_t onPath = 0;
-    for (int k = 0; k < nxyz; k++) {
-      const int key = keyOf(k);
-      if (key == INT_MAX) continue;
-      if (key < 0) ve.informed += 1.0;
-      else onPath++;
-      start[blockOf(k) + 1]++;
-    }
+    for (int z = 0, k = 0; z < g_.nz; z++)
+      for (int y = 0; y < g_.ny; y++)
+        for (int x = 0; x < g_.nx; x++, k++) {
+          const int key = keyOf(k);
+          if (key == INT_MAX) continue;
+          if (key < 0) ve.informed += 1.0;
+          else onPath++;
+          start[blockOf(x, y, z) + 1]++;
+        }
     ve.perPosition = (double)onPath / length;
     for (int b = 0; b < nblocks_; b++) start[b + 1] += start[b];
-    // by block in node order, then by key within a block: key + 1 above, coordinates below
-    for (int k = 0; k < nxyz; k++) {
-      const int key = keyOf(k);
-      if (key == INT_MAX) continue;
-      const int z = k / g_.nxy, y = (k % g_.nxy) / g_.nx, x = k % g_.nx;
-      const int loc = (x & (bx_ - 1)) | (y & (by_ - 1)) << sx_ | (z & (bz_ - 1)) << sy_;
-      sorted[start[blockOf(k)]++] = (uint64_t)(uint32_t)(key + 1) << 32 | (uint64_t)loc;
-    }
+    // every block in increasing keys: the nodes informed from the start, then the path in order
+    for (int z = 0, k = 0; z < g_.nz; z++)
+      for (int y = 0; y < g_.ny; y++)
+        for (int x = 0; x < g_.nx; x++, k++)
+          if (keyOf(k) < 0) put(x, y, z, -1);
+    if (g_.hasStatus(v))
+      for (int i = 0; i < length; i++) {
+        const int64_t f = path[i];
+        if (f < 0 || f >= (vector ? nxyz : nstatus) || (!vector && f / nxyz + g_.nskipPath != v)) continue;
+        const int k = (int)(f % nxyz);
+        if (keyOf(k) != i) continue;
+        put(k % g_.nx, (k % g_.nxy) / g_.nx, k / g_.nxy, i);
+      }
+    // back to the first slot of each block
     for (int b = nblocks_; b > 0; b--) start[b] = start[b - 1];
     start[0] = 0;
-    for (int b = 0; b < nblocks_; b++) std::sort(sorted.get() + start[b], sorted.get() + start[b + 1]);
     const int64_t n = start[nblocks_];
-    for (int64_t e = 0; e < n; e++) {
-      key_[filled + e] = (int)((uint32_t)(sorted[e] >> 32) - 1u);
-      local_[filled + e] = (uint16_t)(sorted[e] & 0xffff);
-    }
     for (int b = 0; b <= nblocks_; b++) start[b] += filled;
     filled += n;
   }
