@@ -160,7 +160,7 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
     }
   }
   if (start_.allocCount((int64_t)nsearched * (nblocks_ + 1)) != 0 ||
-      key_.allocCount((int64_t)nsearched * nxyz) != 0 || local_.allocCount((int64_t)nsearched * nxyz) != 0)
+      entry_.allocCount((int64_t)nsearched * nxyz) != 0)
     return false;
   int64_t filled = 0;
   for (int v = 0; v < nvar; v++) {
@@ -181,8 +181,7 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
     // node k with its key into the next slot of its block (start[b] is the next slot of block b)
     auto put = [&](int x, int y, int z, int key) {
       const int64_t e = filled + start[blockOf(x, y, z)]++;
-      key_[e] = key;
-      local_[e] = (uint16_t)((x & (bx_ - 1)) | (y & (by_ - 1)) << sx_ | (z & (bz_ - 1)) << sy_);
+      entry_[e] = Entry{key, (x & (bx_ - 1)) | (y & (by_ - 1)) << sx_ | (z & (bz_ - 1)) << sy_};
     };
     int64_t onPath = 0;
     for (int z = 0, k = 0; z < g_.nz; z++)
@@ -225,14 +224,13 @@ int InformedIndex::blockRanks(const VarEntries &ve, const RankBox &x, const Node
                               int *rank, int n, int cap) const {
   const int blk = (bz * nby_ + by) * nbx_ + bx;
   const int64_t *start = start_.get() + ve.firstBlock;
-  const int *key = key_.get();
-  const uint16_t *local = local_.get();
+  const Entry *entry = entry_.get();
   const int *rk = rank_.get() + x.at;
   const int mx = bx_ - 1, my = by_ - 1, mz = bz_ - 1;
   // displacements of the block's corner from the box's corner
   const int cx0 = bx * bx_ - nd.ix - x.x0, cy0 = by * by_ - nd.iy - x.y0, cz0 = bz * bz_ - nd.iz - x.z0;
-  for (int64_t e = start[blk], end = start[blk + 1]; e < end && key[e] < nd.pos; e++) {
-    const int loc = local[e];
+  for (int64_t e = start[blk], end = start[blk + 1]; e < end && entry[e].key < nd.pos; e++) {
+    const int loc = entry[e].local;
     const int dx = cx0 + (loc & mx), dy = cy0 + (loc >> sx_ & my), dz = cz0 + (loc >> sy_ & mz);
     if ((unsigned)dx >= (unsigned)x.wx || (unsigned)dy >= (unsigned)x.wy || (unsigned)dz >= (unsigned)x.wz) continue;
     const int r = rk[((int64_t)dz * x.wy + dy) * x.wx + dx];
@@ -263,7 +261,7 @@ int InformedIndex::ranks(int v, const Node &nd, int head, int *rank, bool *compl
   const int rings = std::max({cbx - bx0, bx1 - cbx, cby - by0, by1 - cby, cbz - bz0, bz1 - cbz});
   const int *low = ringLow_.get() + x.ringAt;
   const int64_t *start = start_.get() + ve.firstBlock;
-  const int *key = key_.get();
+  const Entry *entry = entry_.get();
   int n = 0;
   for (int r = 0; r <= rings; r++) {
     for (int bz = std::max(bz0, cbz - r); bz <= std::min(bz1, cbz + r); bz++)
@@ -274,7 +272,7 @@ int InformedIndex::ranks(int v, const Node &nd, int head, int *rank, bool *compl
           if (bx < bx0 || bx > bx1) continue;
           // a block whose lowest key is not below the node's position holds none
           const int blk = (bz * nby_ + by) * nbx_ + bx;
-          if (start[blk] == start[blk + 1] || key[start[blk]] >= nd.pos) continue;
+          if (start[blk] == start[blk + 1] || entry[start[blk]].key >= nd.pos) continue;
           if ((n = blockRanks(ve, x, nd, bx, by, bz, rank, n, kMostRanks)) < 0) return -1;
         }
       }

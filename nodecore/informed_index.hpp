@@ -73,8 +73,11 @@ class InformedIndex {
   WorkArray<int> rank_;
   WorkArray<int> ringLow_;
   WorkArray<int64_t> start_;
-  WorkArray<int> key_;
-  WorkArray<uint16_t> local_;
+  struct Entry {
+    int key;
+    int local;
+  };
+  WorkArray<Entry> entry_;
 };
 
 }  // namespace zarn::detail::sim
