@@ -160,7 +160,7 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
     }
   }
   if (start_.allocCount((int64_t)nsearched * (nblocks_ + 1)) != 0 ||
-      entry_.allocCount((int64_t)nsearched * nxyz) != 0)
+      first_.allocCount((int64_t)nsearched * nblocks_) != 0 || entry_.allocCount((int64_t)nsearched * nxyz) != 0)
     return false;
   int64_t filled = 0;
   for (int v = 0; v < nvar; v++) {
@@ -212,6 +212,9 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
     for (int b = nblocks_; b > 0; b--) start[b] = start[b - 1];
     start[0] = 0;
     const int64_t n = start[nblocks_];
+    // the lowest key of each block, INT_MAX for an empty one
+    int *first = first_.get() + (ve.firstBlock / (nblocks_ + 1)) * nblocks_;
+    for (int b = 0; b < nblocks_; b++) first[b] = start[b] < start[b + 1] ? entry_[filled + start[b]].key : INT_MAX;
     for (int b = 0; b <= nblocks_; b++) start[b] += filled;
     filled += n;
   }
@@ -260,8 +263,7 @@ int InformedIndex::ranks(int v, const Node &nd, int head, int *rank, bool *compl
   const int cbx = nd.ix / bx_, cby = nd.iy / by_, cbz = nd.iz / bz_;
   const int rings = std::max({cbx - bx0, bx1 - cbx, cby - by0, by1 - cby, cbz - bz0, bz1 - cbz});
   const int *low = ringLow_.get() + x.ringAt;
-  const int64_t *start = start_.get() + ve.firstBlock;
-  const Entry *entry = entry_.get();
+  const int *first = first_.get() + (ve.firstBlock / (nblocks_ + 1)) * nblocks_;
   int n = 0;
   for (int r = 0; r <= rings; r++) {
     for (int bz = std::max(bz0, cbz - r); bz <= std::min(bz1, cbz + r); bz++)
@@ -272,7 +274,7 @@ int InformedIndex::ranks(int v, const Node &nd, int head, int *rank, bool *compl
           if (bx < bx0 || bx > bx1) continue;
           // a block whose lowest key is not below the node's position holds none
           const int blk = (bz * nby_ + by) * nbx_ + bx;
-          if (start[blk] == start[blk + 1] || entry[start[blk]].key >= nd.pos) continue;
+          if (first[blk] >= nd.pos) continue;
           if ((n = blockRanks(ve, x, nd, bx, by, bz, rank, n, kMostRanks)) < 0) return -1;
         }
       }

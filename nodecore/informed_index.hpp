@@ -78,6 +78,7 @@ class InformedIndex {
     int local;
   };
   WorkArray<Entry> entry_;
+  WorkArray<int> first_;  // per variable and block, its lowest key
 };
 
 }  // namespace zarn::detail::sim
