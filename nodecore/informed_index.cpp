@@ -177,7 +177,9 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
       const size_t f = g_.statusIndex(v, k);
       return cx.inequality && g_.status[f] < 0 ? -1 : position[f];
     };
-    auto blockOf = [&](int x, int y, int z) { return ((z / bz_) * nby_ + y / by_) * nbx_ + x / bx_; };
+    // the block extents are powers of two: shifts rather than divisions
+    const int shx = sx_, shy = sy_ - sx_, shz = log2Of(bz_);
+    auto blockOf = [&](int x, int y, int z) { return ((z >> shz) * nby_ + (y >> shy)) * nbx_ + (x >> shx); };
     // node k with its key into the next slot of its block (start[b] is the next slot of block b)
     auto put = [&](int x, int y, int z, int key) {
       const int64_t e = filled + start[blockOf(x, y, z)]++;
@@ -206,7 +208,8 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
         if (f < 0 || f >= (vector ? nxyz : nstatus) || (!vector && f / nxyz + g_.nskipPath != v)) continue;
         const int k = (int)(f % nxyz);
         if (keyOf(k) != i) continue;
-        put(k % g_.nx, (k % g_.nxy) / g_.nx, k / g_.nxy, i);
+        const int z = k / g_.nxy, y = (k - z * g_.nxy) / g_.nx;
+        put(k - z * g_.nxy - y * g_.nx, y, z, i);
       }
     // back to the first slot of each block
     for (int b = nblocks_; b > 0; b--) start[b] = start[b - 1];
