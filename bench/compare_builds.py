@@ -9,6 +9,8 @@ case the median of A, the median of B, the median of the ratios A / B taken pair
 their spread, and whether the two libraries gave the same realizations.
 
 Usage: compare_builds.py BUILD_A BUILD_B [--pairs N] [--cases single,mode2-3,mode1-2]
+(--cases also takes single-wide: the single grid with the default large search radius, whose
+road_case BUILD_A must know)
 """
 import argparse
 import os
@@ -17,7 +19,10 @@ import subprocess
 import sys
 
 CASES = ["single", "mode2-3", "mode1-2"]
-NAMES = {"single": "single grid", "mode2-3": "mode 2, 3 levels", "mode1-2": "mode 1, 2 levels"}
+# on request only: the single grid with the default (large) search radius
+MORE = ["single-wide"]
+NAMES = {"single": "single grid", "mode2-3": "mode 2, 3 levels", "mode1-2": "mode 1, 2 levels",
+         "single-wide": "single, wide radius"}
 
 
 def run_once(exe, libdir, case):
@@ -56,7 +61,7 @@ def main():
             sys.exit(f"no libzarn.so in {d}")
     cases = args.cases.split(",")
     for c in cases:
-        if c not in CASES:
+        if c not in CASES + MORE:
             sys.exit(f"unknown case {c}")
     if not os.path.exists(exe):
         sys.exit(f"no {exe}: build the target road_case in {args.build_a} (cmake -DZARN_BENCH=ON)")

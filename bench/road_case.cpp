@@ -2,12 +2,13 @@
 // two builds of the library end to end: unconditional categorical realizations on a 200 x 200
 // grid (30 neighbours within 30 cells, threshold 0.05, scan fraction 0.25, random path, no
 // post-processing, one thread), on the single grid, in mode 2 with three levels or in mode 1
-// with two, the default per-level factors. It links the public library alone, so that the same
+// with two, the default per-level factors, or on the single grid with the default large search
+// radius. It links the public library alone, so that the same
 // binary runs on another build's library when the loader is pointed at it; it prints the file
 // of the library it ran on, the processor seconds of the call per realization and a digest of
 // the realizations' values. Without the shared data folder beside the checkout it runs on a
 // channel image of the Strebelle image's size that it draws, and says so.
-// Usage: road_case single|mode2-3|mode1-2 [realizations] (default 1).
+// Usage: road_case single|mode2-3|mode1-2|single-wide [realizations] (default 1).
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -31,15 +32,18 @@ const char *kTi = ZARN_SHARED_DIR "/data/ti_strebelle_250_250_1.dat";
 const int kGrid = 200;
 const bench::DriverSearch kSearch = {30, 30, 0.05, 0.25};
 
-// A case: its name on the command line, the pyramid mode (0 the single grid) and the levels.
+// A case: its name on the command line, the pyramid mode (0 the single grid), the levels and
+// whether the search radius is the default one.
 struct Case {
   const char *name;
   int mode, levels;
+  bool wide;
 };
 const Case kCases[] = {
-    {"single", 0, 0},
-    {"mode2-3", PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, 3},
-    {"mode1-2", PYRAMID_SIM_HIERARCHICAL, 2},
+    {"single", 0, 0, false},
+    {"mode2-3", PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, 3, false},
+    {"mode1-2", PYRAMID_SIM_HIERARCHICAL, 2, false},
+    {"single-wide", 0, 0, true},
 };
 
 // The file of the library that holds ZARNSim in this process.
@@ -56,7 +60,7 @@ int main(int argc, char **argv) {
     if (argc > 1 && strcmp(argv[1], k.name) == 0) c = &k;
   const int nreal = argc > 2 ? atoi(argv[2]) : 1;
   if (c == nullptr || nreal < 1) {
-    fprintf(stderr, "usage: road_case single|mode2-3|mode1-2 [realizations]\n");
+    fprintf(stderr, "usage: road_case single|mode2-3|mode1-2|single-wide [realizations]\n");
     return 2;
   }
   ztest::OwnedImage ti;
@@ -72,6 +76,7 @@ int main(int argc, char **argv) {
   ztest::DriverRun d(kGrid, kGrid, ti.img.grid->nx, ti.img.grid->ny, nreal);
   ZARN_SIMINPUT &in = d.in();
   bench::setDriverCase(in, ti.img, kSearch);
+  if (c->wide) in.searchNeighborhoodParameters[0].radiusMode = SEARCHNEIGHBORHOOD_RADIUS_LARGE_DEFAULT;
   if (c->mode > 0) {
     d.pyramid((ZARN_PYRAMIDSIMULATIONMODE)c->mode, c->levels, 1, PYRAMID_CATEGORICAL_AUTO, FALSE);
     if (const int err = ztest::defaultLevelFactors(in)) {

@@ -225,6 +225,7 @@ struct EventPart {
 };
 
 struct GridClaims;
+class InformedIndex;
 
 struct CoreContext : EventPart {
   const ZARN_IMAGE *pdfTrainImage = nullptr;
@@ -242,6 +243,9 @@ struct CoreContext : EventPart {
   // while a node may be put off (AheadRead): where a read that would wait for an earlier
   // neighbour not done yet leaves that neighbour's claim word instead
   const int **heldBy = nullptr;
+  // the nodes the main path may find informed, which a gathering searches while they are few;
+  // NULL: the offset list is walked
+  const InformedIndex *informed = nullptr;
   // transform of the lags: mode (homothety != 0) + 2 (rotation != 0) and its sources
   int transformMode = 0;
   const ZARN_IMAGE *hImage[3] = {nullptr, nullptr, nullptr};

@@ -17,6 +17,7 @@
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "nodecore/event_parts.hpp"
+#include "nodecore/informed_index.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/post_paths.hpp"
@@ -281,6 +282,8 @@ class OmpKernel {
     pp_ = set.mainPass(a_);
     setUpClaims(base_.grid, base_.inequality, w_.claim.get(), w_.vectorClaim.get(), w_.pathPosition.get(),
                 set.vectorMain, set.mainPath, set.mainLength, set.mainStart, nth_);
+    if (run_.threadParts == nullptr && informed_.build(base_, set.mainPath, set.mainLength, set.vectorMain))
+      for (int t = 0; t < nth_; t++) w_.thread[t].cx.informed = &informed_;
     {
       SharedScanTransform shared;
       if ((err = anyTerm_ ? scanPhase(w_.terms[0], shared) : scanPhase(noTerms_, shared)) != 0) return err;
@@ -536,6 +539,7 @@ class OmpKernel {
   FixedTransform fixedTransform_;
   VariableTransform drawnTransform_{nullptr};  // each thread draws over its own source
   NoTerms noTerms_;
+  InformedIndex informed_;  // the informed nodes by blocks, searched while they are few
 };
 
 }  // namespace

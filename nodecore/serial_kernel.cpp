@@ -13,6 +13,7 @@
 #include "nodecore/claimed_walk.hpp"
 #include "nodecore/constraint_terms.hpp"
 #include "nodecore/event_parts.hpp"
+#include "nodecore/informed_index.hpp"
 #include "nodecore/node_core.hpp"
 #include "nodecore/post_paths.hpp"
 #include "nodecore/sim_report.hpp"
@@ -88,6 +89,8 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   const int mainLength = set.mainLength, mainStartPos = set.mainStart, nodeCount = set.nodeCount;
   const double stepInv = set.step;
   for (int64_t k = 0; k < nstatus; k++) nodeStatus[k] = codec.normalised(nodeStatus[k], cx.inequality);
+  InformedIndex informed;
+  if (parts == nullptr && informed.build(cx, mainPath, mainLength, vectorMain)) cx.informed = &informed;
   int flagged = 0;
 
   // the lags mapped once per node, or homothety and rotation drawn per candidate
