@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <new>
+#include <string>
 #include <vector>
 
 #include "core/arguments.hpp"
@@ -21,6 +22,7 @@ using zarn::detail::guarded;
 using zarn::detail::kNoValidFormat;
 using zarn::detail::kTextStreamWriteError;
 using zarn::detail::parseFormatList;
+using zarn::detail::appendBare;
 using zarn::detail::printValue;
 using zarn::detail::ValueFormat;
 
@@ -63,23 +65,44 @@ int writeHeader(const ZARN_IMAGE *img, int fileType, FILE *f) {
   return r < 0 ? kTextStreamWriteError : 0;
 }
 
-// One line per node, the variables in order separated by one blank.
+// Bytes of text gathered before they go to the stream.
+constexpr size_t kChunkBytes = 1 << 16;
+
+// One line per node, the variables in order separated by one blank. Bare formats are printed
+// here, in chunks of text that go to the stream in node order; the others by fprintf.
 int writeValues(const ZARN_IMAGE *img, const std::vector<ValueFormat> &formats, FILE *f) {
-  int64_t nxyz = img->grid->nxyz;
-  int nvar = img->nvar;
+  const int64_t nxyz = img->grid->nxyz;
+  const int nvar = img->nvar;
   if (nvar < 1) return 0;
-  for (int64_t j = 0; j < nxyz; ++j) {
-    int r = 0;
-    for (int iv = 0; iv < nvar; ++iv) {
-      r |= printValue(f, formats[iv], img->var[iv * nxyz + j]);
-      r |= (putc(iv + 1 < nvar ? ' ' : '\n', f) == EOF) ? -1 : 0;
+  bool bare = zarn::detail::numbersAsInCLocale();
+  for (const ValueFormat &fmt : formats) bare = bare && fmt.bare != 0;
+  if (!bare) {
+    for (int64_t j = 0; j < nxyz; ++j) {
+      int r = 0;
+      for (int iv = 0; iv < nvar; ++iv) {
+        r |= printValue(f, formats[iv], img->var[iv * nxyz + j]);
+        r |= (putc(iv + 1 < nvar ? ' ' : '\n', f) == EOF) ? -1 : 0;
+      }
+      if (r < 0) return kTextStreamWriteError;
     }
-    if (r < 0) return kTextStreamWriteError;
+    return 0;
+  }
+  std::string text;
+  text.reserve(kChunkBytes + 256);
+  for (int64_t j = 0; j < nxyz; ++j) {
+    for (int iv = 0; iv < nvar; ++iv) {
+      appendBare(text, formats[iv], img->var[iv * nxyz + j]);
+      text += iv + 1 < nvar ? ' ' : '\n';
+    }
+    if (text.size() >= kChunkBytes || j + 1 == nxyz) {
+      if (fwrite(text.data(), 1, text.size(), f) != text.size()) return kTextStreamWriteError;
+      text.clear();
+    }
   }
   return 0;
 }
 
-int writeImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
+int writeImage(ZARN_IMAGE *img, const char *formatList, int fileType, FILE *f) {
   if (int err = zarn::detail::checkImage(img)) return err;
   if (fileType < 0 || fileType > 3) return -kErrWritingImageUnknownFormat;
   if (fileType == 2) {

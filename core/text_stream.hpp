@@ -23,9 +23,15 @@ constexpr size_t kMaxFormatLength = 127;
 
 // One printf format for one value: exactly one numeric conversion, and
 // `integer` when that conversion is d or i (the value is then truncated to int).
+// A conversion without flags or width, d or i without precision or e, f or g, is bare: `bare`
+// holds its letter (else 0), `precision` the precision it prints with, and `before` and
+// `after` the literal text around it, each "%%" already one '%'.
 struct ValueFormat {
   std::string text;
   bool integer = false;
+  char bare = 0;
+  int precision = 0;
+  std::string before, after;
 };
 
 // Splits `list` at ';' (runs of ';' skipped) and takes the first `count`
@@ -34,6 +40,14 @@ int parseFormatList(const char *list, int count, std::vector<ValueFormat> *forma
 
 // Prints v with its format; a negative result means the stream failed.
 int printValue(FILE *f, const ValueFormat &format, real v);
+
+// Whether printf and strtod treat numbers as in the "C" locale: the locale's decimal point is
+// '.' and the rounding mode is to nearest.
+bool numbersAsInCLocale();
+
+// Appends to out the bytes that printValue writes for v with a bare format, while
+// numbersAsInCLocale holds.
+void appendBare(std::string &out, const ValueFormat &format, real v);
 
 // 0 when every write on f went through and the buffered bytes were handed
 // over to the system, -1039 otherwise.
@@ -77,6 +91,8 @@ class TokenReader {
   void consume(size_t n);
 
   FILE *f_;
+  bool space_[256];
+  bool cNumbers_ = false;  // numbersAsInCLocale when the reader started
   std::string token_;
   size_t pos_ = 0;  // first unread character of token_
 };
