@@ -5,7 +5,6 @@
 #include <stdint.h>
 
 #include <new>
-#include <string>
 #include <vector>
 
 #include "core/arguments.hpp"
@@ -22,7 +21,7 @@ using zarn::detail::guarded;
 using zarn::detail::kNoValidFormat;
 using zarn::detail::kTextStreamWriteError;
 using zarn::detail::parseFormatList;
-using zarn::detail::appendBare;
+using zarn::detail::printBare;
 using zarn::detail::printValue;
 using zarn::detail::ValueFormat;
 
@@ -87,16 +86,19 @@ int writeValues(const ZARN_IMAGE *img, const std::vector<ValueFormat> &formats, 
     }
     return 0;
   }
-  std::string text;
-  text.reserve(kChunkBytes + 256);
+  size_t line = 0;
+  for (const ValueFormat &fmt : formats) line += zarn::detail::bareLength(fmt) + 1;
+  std::vector<char> text(kChunkBytes + line);
+  char *const begin = text.data();
+  char *p = begin;
   for (int64_t j = 0; j < nxyz; ++j) {
     for (int iv = 0; iv < nvar; ++iv) {
-      appendBare(text, formats[iv], img->var[iv * nxyz + j]);
-      text += iv + 1 < nvar ? ' ' : '\n';
+      p = printBare(p, formats[iv], img->var[iv * nxyz + j]);
+      *p++ = iv + 1 < nvar ? ' ' : '\n';
     }
-    if (text.size() >= kChunkBytes || j + 1 == nxyz) {
-      if (fwrite(text.data(), 1, text.size(), f) != text.size()) return kTextStreamWriteError;
-      text.clear();
+    if ((size_t)(p - begin) >= kChunkBytes || j + 1 == nxyz) {
+      if (fwrite(begin, 1, (size_t)(p - begin), f) != (size_t)(p - begin)) return kTextStreamWriteError;
+      p = begin;
     }
   }
   return 0;

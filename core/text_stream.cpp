@@ -176,8 +176,11 @@ bool numbersAsInCLocale() {
   return point != nullptr && strcmp(point, ".") == 0 && fegetround() == FE_TONEAREST;
 }
 
-void appendBare(std::string &out, const ValueFormat &format, real v) {
-  out += format.before;
+size_t bareLength(const ValueFormat &format) { return format.before.size() + format.after.size() + kMostBareDigits; }
+
+char *printBare(char *out, const ValueFormat &format, real v) {
+  memcpy(out, format.before.data(), format.before.size());
+  out += format.before.size();
   if (format.bare == 'd' || format.bare == 'i') {
     // the decimal digits of the truncated value, as %d prints them
     const int x = truncateToInt(v);
@@ -187,18 +190,20 @@ void appendBare(std::string &out, const ValueFormat &format, real v) {
     do *--p = (char)('0' + u % 10);
     while ((u /= 10) != 0);
     if (x < 0) *--p = '-';
-    out.append(p, (size_t)(digits + sizeof digits - p));
+    const size_t n = (size_t)(digits + sizeof digits - p);
+    memcpy(out, p, n);
+    out += n;
   } else {
     // given a precision, to_chars prints what printf prints in the "C" locale; the text of a
     // precision below a thousand (at most 309 digits before the point) always fits
-    char text[1400];
     const std::chars_format kind = format.bare == 'e'   ? std::chars_format::scientific
                                    : format.bare == 'f' ? std::chars_format::fixed
                                                         : std::chars_format::general;
-    const std::to_chars_result r = std::to_chars(text, text + sizeof text, v, kind, format.precision);
-    out.append(text, r.ec == std::errc() ? (size_t)(r.ptr - text) : 0);
+    const std::to_chars_result r = std::to_chars(out, out + kMostBareDigits, v, kind, format.precision);
+    if (r.ec == std::errc()) out = r.ptr;
   }
-  out += format.after;
+  memcpy(out, format.after.data(), format.after.size());
+  return out + format.after.size();
 }
 
 int finishTextWrite(FILE *f) {

@@ -45,9 +45,14 @@ int printValue(FILE *f, const ValueFormat &format, real v);
 // '.' and the rounding mode is to nearest.
 bool numbersAsInCLocale();
 
-// Appends to out the bytes that printValue writes for v with a bare format, while
-// numbersAsInCLocale holds.
-void appendBare(std::string &out, const ValueFormat &format, real v);
+// Most characters a bare conversion prints: a sign, 309 digits, a point and a precision below
+// a thousand.
+constexpr size_t kMostBareDigits = 1400;
+// Most characters that printBare writes with format.
+size_t bareLength(const ValueFormat &format);
+// Writes at out the bytes that printValue writes for v with a bare format, while
+// numbersAsInCLocale holds; gives the end of what it wrote.
+char *printBare(char *out, const ValueFormat &format, real v);
 
 // 0 when every write on f went through and the buffered bytes were handed
 // over to the system, -1039 otherwise.
