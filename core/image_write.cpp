@@ -21,8 +21,6 @@ using zarn::detail::guarded;
 using zarn::detail::kNoValidFormat;
 using zarn::detail::kTextStreamWriteError;
 using zarn::detail::parseFormatList;
-using zarn::detail::printBare;
-using zarn::detail::printValue;
 using zarn::detail::ValueFormat;
 
 // Header reals are written with 17 significant digits so that they read back exactly.
@@ -64,44 +62,12 @@ int writeHeader(const ZARN_IMAGE *img, int fileType, FILE *f) {
   return r < 0 ? kTextStreamWriteError : 0;
 }
 
-// Bytes of text gathered before they go to the stream.
-constexpr size_t kChunkBytes = 1 << 16;
-
-// One line per node, the variables in order separated by one blank. Bare formats are printed
-// here, in chunks of text that go to the stream in node order; the others by fprintf.
+// One line per node, the variables in order separated by one blank.
 int writeValues(const ZARN_IMAGE *img, const std::vector<ValueFormat> &formats, FILE *f) {
   const int64_t nxyz = img->grid->nxyz;
-  const int nvar = img->nvar;
-  if (nvar < 1) return 0;
-  bool bare = zarn::detail::numbersAsInCLocale();
-  for (const ValueFormat &fmt : formats) bare = bare && fmt.bare != 0;
-  if (!bare) {
-    for (int64_t j = 0; j < nxyz; ++j) {
-      int r = 0;
-      for (int iv = 0; iv < nvar; ++iv) {
-        r |= printValue(f, formats[iv], img->var[iv * nxyz + j]);
-        r |= (putc(iv + 1 < nvar ? ' ' : '\n', f) == EOF) ? -1 : 0;
-      }
-      if (r < 0) return kTextStreamWriteError;
-    }
-    return 0;
-  }
-  size_t line = 0;
-  for (const ValueFormat &fmt : formats) line += zarn::detail::bareLength(fmt) + 1;
-  std::vector<char> text(kChunkBytes + line);
-  char *const begin = text.data();
-  char *p = begin;
-  for (int64_t j = 0; j < nxyz; ++j) {
-    for (int iv = 0; iv < nvar; ++iv) {
-      p = printBare(p, formats[iv], img->var[iv * nxyz + j]);
-      *p++ = iv + 1 < nvar ? ' ' : '\n';
-    }
-    if ((size_t)(p - begin) >= kChunkBytes || j + 1 == nxyz) {
-      if (fwrite(begin, 1, (size_t)(p - begin), f) != (size_t)(p - begin)) return kTextStreamWriteError;
-      p = begin;
-    }
-  }
-  return 0;
+  if (img->nvar < 1) return 0;
+  const real *var = img->var;
+  return zarn::detail::writeRows(f, nxyz, formats, [&](int64_t j, int iv) { return var[iv * nxyz + j]; });
 }
 
 int writeImage(ZARN_IMAGE *img, const char *formatList, int fileType, FILE *f) {

@@ -54,6 +54,48 @@ size_t bareLength(const ValueFormat &format);
 // numbersAsInCLocale holds; gives the end of what it wrote.
 char *printBare(char *out, const ValueFormat &format, real v);
 
+// Bytes of text gathered by writeRows before they go to the stream.
+constexpr size_t kRowChunkBytes = 1 << 16;
+
+// Writes nrow lines of formats.size() values, value(j, k) printed with formats[k], separated
+// by one blank: with every format bare (and numbersAsInCLocale), in chunks of text printed
+// here; otherwise one fprintf per value. 0, or -1039 when the stream failed.
+template <class Value>
+int writeRows(FILE *f, int64_t nrow, const std::vector<ValueFormat> &formats, Value value) {
+  const int ncol = (int)formats.size();
+  bool bare = numbersAsInCLocale();
+  size_t line = 0;
+  for (const ValueFormat &fmt : formats) {
+    bare = bare && fmt.bare != 0;
+    line += bareLength(fmt) + 1;
+  }
+  if (!bare) {
+    for (int64_t j = 0; j < nrow; ++j) {
+      int r = 0;
+      for (int k = 0; k < ncol; ++k) {
+        r |= printValue(f, formats[k], value(j, k));
+        r |= (putc(k + 1 < ncol ? ' ' : '\n', f) == EOF) ? -1 : 0;
+      }
+      if (r < 0) return kTextStreamWriteError;
+    }
+    return 0;
+  }
+  std::vector<char> text(kRowChunkBytes + line);
+  char *const begin = text.data();
+  char *p = begin;
+  for (int64_t j = 0; j < nrow; ++j) {
+    for (int k = 0; k < ncol; ++k) {
+      p = printBare(p, formats[k], value(j, k));
+      *p++ = k + 1 < ncol ? ' ' : '\n';
+    }
+    if ((size_t)(p - begin) >= kRowChunkBytes || j + 1 == nrow) {
+      if (fwrite(begin, 1, (size_t)(p - begin), f) != (size_t)(p - begin)) return kTextStreamWriteError;
+      p = begin;
+    }
+  }
+  return 0;
+}
+
 // 0 when every write on f went through and the buffered bytes were handed
 // over to the system, -1039 otherwise.
 int finishTextWrite(FILE *f);
