@@ -7,8 +7,8 @@ cells, threshold 0.05, scan fraction 0.25, random path) and writes one file per 
 the report. The runs alternate 1, 8, 1, 8, ... in a fresh temporary folder; each figure is the
 wall-clock time of the whole process, from its start to its exit. Prints per thread count the
 median, the median of the ratios taken pair by pair (1 thread / 8 threads) with their spread,
-the medians of the loading and of the simulation call that the process reports, and whether
-every run wrote the same realization files.
+the medians of the input loading and of the simulation call that the process reports and of its
+processor time (user + system), and whether every run wrote the same realization files.
 
 With --library DIR, the processes run on the library of another build (the loader pointed at
 DIR), so that two builds are measured with the same driver.
@@ -91,20 +91,23 @@ def digest_of(folder):
 
 def run_once(exe, env, folder, nth):
     """One process on the input of folder with nth threads: wall seconds, the loading and
-    simulation seconds it printed, the library it ran on and the digest of its files."""
+    simulation seconds it printed, the library it ran on, the digest of its files and its
+    processor seconds (user + system)."""
     out = os.path.join(folder, "out")
     for name in os.listdir(out):
         os.remove(os.path.join(out, name))
     t0 = time.perf_counter()
-    p = subprocess.run([exe, "case.in", str(nth)], cwd=folder, env=env, stdout=subprocess.PIPE,
-                       stderr=subprocess.STDOUT)
+    with subprocess.Popen([exe, "case.in", str(nth)], cwd=folder, env=env, stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT) as p:
+        text = p.stdout.read().decode()
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
     wall = time.perf_counter() - t0
-    text = p.stdout.decode()
     if p.returncode != 0:
         sys.exit(f"{exe} with {nth} threads failed ({p.returncode}):\n{text}")
     fields = dict(l.split(" ", 1) for l in text.splitlines() if " " in l)
     return (wall, float(fields["load"].split()[0]), float(fields["sim"].split()[0]), fields.get("library", "?"),
-            digest_of(out))
+            digest_of(out), usage.ru_utime + usage.ru_stime)
 
 
 def main():
@@ -124,7 +127,7 @@ def main():
     env["LD_LIBRARY_PATH"] = libdir
     print(f"library folder {libdir}, {args.pairs} pairs per case, load at start {load()}")
     print(f"{'case':<14} {'1 thread s':>10} {str(args.threads) + ' threads s':>11} {'ratio':>6} {'min':>6} "
-          f"{'max':>6}  {'load 1/n':>13}  {'sim 1/n':>13}  same")
+          f"{'max':>6}  {'input 1/n':>13}  {'sim 1/n':>13}  {'cpu 1/n':>13}  same")
     for case in args.cases.split(","):
         grid, nreal = (int(x) for x in case.split("x"))
         with tempfile.TemporaryDirectory(prefix="zarn_whole_") as folder:
@@ -148,7 +151,8 @@ def main():
         med = lambda rs, k: statistics.median(r[k] for r in rs)
         print(f"{grid}x{grid}, {nreal:<5} {med(one, 0):10.3f} {med(many, 0):11.3f} {statistics.median(ratios):6.2f} "
               f"{min(ratios):6.2f} {max(ratios):6.2f}  {med(one, 1):6.3f}/{med(many, 1):.3f}  "
-              f"{med(one, 2):6.3f}/{med(many, 2):.3f}  {'yes' if len(digests) == 1 else 'NO'}", flush=True)
+              f"{med(one, 2):6.3f}/{med(many, 2):.3f}  {med(one, 5):6.3f}/{med(many, 5):.3f}  "
+              f"{'yes' if len(digests) == 1 else 'NO'}", flush=True)
     print(f"load at end {load()}")
 
 
