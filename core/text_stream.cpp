@@ -179,8 +179,11 @@ bool numbersAsInCLocale() {
 size_t bareLength(const ValueFormat &format) { return format.before.size() + format.after.size() + kMostBareDigits; }
 
 char *printBare(char *out, const ValueFormat &format, real v) {
-  memcpy(out, format.before.data(), format.before.size());
-  out += format.before.size();
+  // most formats have no literal text: no copy then
+  if (!format.before.empty()) {
+    memcpy(out, format.before.data(), format.before.size());
+    out += format.before.size();
+  }
   if (format.bare == 'd' || format.bare == 'i') {
     // the decimal digits of the truncated value, as %d prints them
     const int x = truncateToInt(v);
@@ -190,9 +193,7 @@ char *printBare(char *out, const ValueFormat &format, real v) {
     do *--p = (char)('0' + u % 10);
     while ((u /= 10) != 0);
     if (x < 0) *--p = '-';
-    const size_t n = (size_t)(digits + sizeof digits - p);
-    memcpy(out, p, n);
-    out += n;
+    while (p < digits + sizeof digits) *out++ = *p++;
   } else {
     // given a precision, to_chars prints what printf prints in the "C" locale; the text of a
     // precision below a thousand (at most 309 digits before the point) always fits
@@ -202,8 +203,11 @@ char *printBare(char *out, const ValueFormat &format, real v) {
     const std::to_chars_result r = std::to_chars(out, out + kMostBareDigits, v, kind, format.precision);
     if (r.ec == std::errc()) out = r.ptr;
   }
-  memcpy(out, format.after.data(), format.after.size());
-  return out + format.after.size();
+  if (!format.after.empty()) {
+    memcpy(out, format.after.data(), format.after.size());
+    out += format.after.size();
+  }
+  return out;
 }
 
 int finishTextWrite(FILE *f) {
