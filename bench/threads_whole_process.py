@@ -10,10 +10,12 @@ median, the median of the ratios taken pair by pair (1 thread / 8 threads) with 
 the medians of the input loading and of the simulation call that the process reports and of its
 processor time (user + system), and whether every run wrote the same realization files.
 
-With --library DIR, the processes run on the library of another build (the loader pointed at
-DIR), so that two builds are measured with the same driver.
+With --library DIR[,DIR...], the processes run on the libraries of other builds (the loader
+pointed at each folder), taken in turn within every pair, so that builds are measured with the
+same driver under the same load; "same" then says whether every run of every library wrote the
+same realization files.
 
-Usage: threads_whole_process.py [--build build] [--library DIR] [--cases 200x4,400x1] [--pairs N]
+Usage: threads_whole_process.py [--build build] [--library DIR,...] [--cases 200x4,400x1] [--pairs N]
 """
 import argparse
 import hashlib
@@ -113,7 +115,8 @@ def run_once(exe, env, folder, nth):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(HERE, "..", "build"), help="build folder of the driver")
-    ap.add_argument("--library", help="folder of the libzarn.so to run on (default: the build's own)")
+    ap.add_argument("--library", help="folders of the libzarn.so to run on, comma-separated, taken in turn "
+                    "within every pair (default: the build's own)")
     ap.add_argument("--cases", default="200x4,400x1", help="GRIDxREALIZATIONS, comma-separated")
     ap.add_argument("--pairs", type=int, default=7, help="alternated pairs per case (default 7)")
     ap.add_argument("--threads", type=int, default=8, help="the thread count set against one (default 8)")
@@ -122,37 +125,41 @@ def main():
     if not os.path.exists(TI):
         print(f"{TI} not found, skipped")
         return
-    env = dict(os.environ)
-    libdir = os.path.abspath(args.library or args.build)
-    env["LD_LIBRARY_PATH"] = libdir
-    print(f"library folder {libdir}, {args.pairs} pairs per case, load at start {load()}")
-    print(f"{'case':<14} {'1 thread s':>10} {str(args.threads) + ' threads s':>11} {'ratio':>6} {'min':>6} "
+    libs = [os.path.abspath(d) for d in (args.library or args.build).split(",")]
+    envs = [dict(os.environ, LD_LIBRARY_PATH=d) for d in libs]
+    print(f"{args.pairs} pairs per case, load at start {load()}")
+    for k, d in enumerate(libs):
+        print(f"library {k}: {d}")
+    print(f"{'case':<14} lib {'1 thread s':>10} {str(args.threads) + ' threads s':>11} {'ratio':>6} {'min':>6} "
           f"{'max':>6}  {'input 1/n':>13}  {'sim 1/n':>13}  {'cpu 1/n':>13}  same")
     for case in args.cases.split(","):
         grid, nreal = (int(x) for x in case.split("x"))
+        runs = [{1: [], args.threads: []} for _ in libs]
+        digests = set()
         with tempfile.TemporaryDirectory(prefix="zarn_whole_") as folder:
             os.mkdir(os.path.join(folder, "out"))
             with open(os.path.join(folder, "case.in"), "w") as f:
                 f.write(INPUT.format(grid=grid, nreal=nreal, ti=os.path.abspath(TI)))
-            runs = {1: [], args.threads: []}
-            digests = set()
-            # one unrecorded run of each first, so that both start from warm caches
-            for nth in runs:
-                run_once(exe, env, folder, nth)
+            # one unrecorded run of each first, so that all start from warm caches
+            for env in envs:
+                for nth in runs[0]:
+                    run_once(exe, env, folder, nth)
             for _ in range(args.pairs):
-                for nth in runs:
-                    r = run_once(exe, env, folder, nth)
-                    if os.path.dirname(os.path.abspath(r[3])) != libdir:
-                        sys.exit(f"the run loaded {r[3]}, not the library of {libdir}")
-                    runs[nth].append(r)
-                    digests.add(r[4])
-        one, many = runs[1], runs[args.threads]
-        ratios = [a[0] / b[0] for a, b in zip(one, many)]
-        med = lambda rs, k: statistics.median(r[k] for r in rs)
-        print(f"{grid}x{grid}, {nreal:<5} {med(one, 0):10.3f} {med(many, 0):11.3f} {statistics.median(ratios):6.2f} "
-              f"{min(ratios):6.2f} {max(ratios):6.2f}  {med(one, 1):6.3f}/{med(many, 1):.3f}  "
-              f"{med(one, 2):6.3f}/{med(many, 2):.3f}  {med(one, 5):6.3f}/{med(many, 5):.3f}  "
-              f"{'yes' if len(digests) == 1 else 'NO'}", flush=True)
+                for k, env in enumerate(envs):
+                    for nth in runs[k]:
+                        r = run_once(exe, env, folder, nth)
+                        if os.path.dirname(os.path.abspath(r[3])) != libs[k]:
+                            sys.exit(f"the run loaded {r[3]}, not the library of {libs[k]}")
+                        runs[k][nth].append(r)
+                        digests.add(r[4])
+        med = lambda rs, i: statistics.median(r[i] for r in rs)
+        for k in range(len(libs)):
+            one, many = runs[k][1], runs[k][args.threads]
+            ratios = [a[0] / b[0] for a, b in zip(one, many)]
+            print(f"{grid}x{grid}, {nreal:<5} {k:>3} {med(one, 0):10.3f} {med(many, 0):11.3f} "
+                  f"{statistics.median(ratios):6.2f} {min(ratios):6.2f} {max(ratios):6.2f}  "
+                  f"{med(one, 1):6.3f}/{med(many, 1):.3f}  {med(one, 2):6.3f}/{med(many, 2):.3f}  "
+                  f"{med(one, 5):6.3f}/{med(many, 5):.3f}  {'yes' if len(digests) == 1 else 'NO'}", flush=True)
     print(f"load at end {load()}")
 
 
