@@ -1,5 +1,6 @@
 // Throughput of the image files: a 256 x 256 x 256 one-variable image written
-// and read in grid-text and binary form, against a plain fscanf loop.
+// and read in grid-text and binary form, against a plain fscanf loop; continuous values with
+// the default format, categorical values with the default format and with "%d".
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,16 +47,20 @@ double fscanfLoop(const char *path, int64_t n, double *sum) {
   return seconds(t0);
 }
 
-// Writes the values with one fprintf per value, as a baseline for the writer.
-double fprintfLoop(const char *path, const ZARN_IMAGE *img) {
+// Writes the values with one fprintf per value, as a baseline for the writer (with an integer
+// format, of the values truncated to int).
+double fprintfLoop(const char *path, const ZARN_IMAGE *img, const std::string &format, bool integer) {
   auto t0 = std::chrono::steady_clock::now();
   FILE *f = fopen(path, "w");
-  for (int i = 0; i < img->nxyzv; ++i) fprintf(f, ZARN_FORMAT_DEFAULT "\n", img->var[i]);
+  const std::string line = format + "\n";
+  for (int i = 0; i < img->nxyzv; ++i)
+    if (integer) fprintf(f, line.c_str(), (int)img->var[i]);
+    else fprintf(f, line.c_str(), img->var[i]);
   fclose(f);
   return seconds(t0);
 }
 
-int run(const char *kind, bool categorical, const std::string &dir) {
+int run(const char *kind, bool categorical, const char *format, const std::string &dir) {
   const int n = 256;
   ZARN_IMAGE img;
   ZARNInitImage(&img);
@@ -76,18 +81,18 @@ int run(const char *kind, bool categorical, const std::string &dir) {
 
   std::string text = dir + "/zarn_bench_image.gslib";
   std::string bin = dir + "/zarn_bench_image.bin";
-  printf("-- %s values, 256^3 nodes, format %s\n", kind, ZARN_FORMAT_DEFAULT);
+  printf("-- %s values, 256^3 nodes, format %s\n", kind, format);
 
   auto t0 = std::chrono::steady_clock::now();
   FILE *f = fopen(text.c_str(), "w");
-  int err = ZARNWriteImage(&img, (char *)ZARN_FORMAT_DEFAULT, 0, f);
+  int err = ZARNWriteImage(&img, (char *)format, 0, f);
   fclose(f);
   double s = seconds(t0);
   if (err) return printf("write error %d\n", err), 1;
   long textBytes = fileSize(text.c_str());
   report("grid-text write", textBytes, s);
   std::string plain = dir + "/zarn_bench_plain.txt";
-  s = fprintfLoop(plain.c_str(), &img);
+  s = fprintfLoop(plain.c_str(), &img, format, strchr(format, 'd') != nullptr);
   report("plain fprintf loop", fileSize(plain.c_str()), s);
   remove(plain.c_str());
 
@@ -139,7 +144,8 @@ int run(const char *kind, bool categorical, const std::string &dir) {
 
 int main(int argc, char **argv) {
   std::string dir = argc > 1 ? argv[1] : "/tmp";
-  if (run("continuous", false, dir)) return 1;
-  if (run("categorical (0, 1, 2)", true, dir)) return 1;
+  if (run("continuous", false, ZARN_FORMAT_DEFAULT, dir)) return 1;
+  if (run("categorical (0, 1, 2)", true, ZARN_FORMAT_DEFAULT, dir)) return 1;
+  if (run("categorical (0, 1, 2)", true, "%d", dir)) return 1;
   return 0;
 }

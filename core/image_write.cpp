@@ -21,7 +21,6 @@ using zarn::detail::guarded;
 using zarn::detail::kNoValidFormat;
 using zarn::detail::kTextStreamWriteError;
 using zarn::detail::parseFormatList;
-using zarn::detail::printValue;
 using zarn::detail::ValueFormat;
 
 // Header reals are written with 17 significant digits so that they read back exactly.
@@ -65,21 +64,13 @@ int writeHeader(const ZARN_IMAGE *img, int fileType, FILE *f) {
 
 // One line per node, the variables in order separated by one blank.
 int writeValues(const ZARN_IMAGE *img, const std::vector<ValueFormat> &formats, FILE *f) {
-  int64_t nxyz = img->grid->nxyz;
-  int nvar = img->nvar;
-  if (nvar < 1) return 0;
-  for (int64_t j = 0; j < nxyz; ++j) {
-    int r = 0;
-    for (int iv = 0; iv < nvar; ++iv) {
-      r |= printValue(f, formats[iv], img->var[iv * nxyz + j]);
-      r |= (putc(iv + 1 < nvar ? ' ' : '\n', f) == EOF) ? -1 : 0;
-    }
-    if (r < 0) return kTextStreamWriteError;
-  }
-  return 0;
+  const int64_t nxyz = img->grid->nxyz;
+  if (img->nvar < 1) return 0;
+  const real *var = img->var;
+  return zarn::detail::writeRows(f, nxyz, formats, [&](int64_t j, int iv) { return var[iv * nxyz + j]; });
 }
 
-int writeImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
+int writeImage(ZARN_IMAGE *img, const char *formatList, int fileType, FILE *f) {
   if (int err = zarn::detail::checkImage(img)) return err;
   if (fileType < 0 || fileType > 3) return -kErrWritingImageUnknownFormat;
   if (fileType == 2) {

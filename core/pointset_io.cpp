@@ -21,7 +21,6 @@ using zarn::detail::finishTextWrite;
 using zarn::detail::guarded;
 using zarn::detail::kTextStreamWriteError;
 using zarn::detail::parseFormatList;
-using zarn::detail::printValue;
 using zarn::detail::sizeProductFits;
 using zarn::detail::TokenReader;
 using zarn::detail::ValueFormat;
@@ -84,19 +83,16 @@ int writePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList,
   r |= fprintf(f, "x\ny\nz\n");
   for (int iv = 0; iv < ps->nvar; ++iv) r |= fprintf(f, "%.*s\n", ZARN_VARNAME_LENGTH - 1, ps->varName[iv]);
   if (r < 0) return kTextStreamWriteError;
-  for (int ip = 0; ip < ps->npoint; ++ip) {
-    r |= printValue(f, coordFormats[0], ps->x[ip]);
-    r |= putc(' ', f) == EOF ? -1 : 0;
-    r |= printValue(f, coordFormats[1], ps->y[ip]);
-    r |= putc(' ', f) == EOF ? -1 : 0;
-    r |= printValue(f, coordFormats[2], ps->z[ip]);
-    for (int iv = 0; iv < ps->nvar; ++iv) {
-      r |= putc(' ', f) == EOF ? -1 : 0;
-      r |= printValue(f, varFormats[iv], ps->var[(int64_t)iv * ps->npoint + ip]);
-    }
-    r |= putc('\n', f) == EOF ? -1 : 0;
-    if (r < 0) return kTextStreamWriteError;
-  }
+  // one line per point: its coordinates, then its variables
+  std::vector<ValueFormat> formats(coordFormats);
+  formats.insert(formats.end(), varFormats.begin(), varFormats.end());
+  const int64_t npoint = ps->npoint;
+  const real *coord[3] = {ps->x, ps->y, ps->z};
+  const real *var = ps->var;
+  err = zarn::detail::writeRows(f, npoint, formats, [&](int64_t ip, int k) {
+    return k < 3 ? coord[k][ip] : var[(int64_t)(k - 3) * npoint + ip];
+  });
+  if (err) return err;
   return finishTextWrite(f);
 }
 

@@ -2,9 +2,11 @@
 // format lists and stream failures.
 #include <gtest/gtest.h>
 
+#include <fenv.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -494,6 +496,85 @@ TEST(ImageIO, WriterFormatLists) {
   std::string out = writeToString(&img.img, "%d", 0, &code);
   EXPECT_EQ(code, 0);
   EXPECT_NE(out.find("2147483647 -2147483648 0\n"), std::string::npos);
+}
+
+// Values that test the edges of number printing and reading: signed zeros, NaNs of both signs,
+// infinities, subnormals, the ends of the double and int ranges, halves that round, the
+// missing value.
+std::vector<real> edgeValues() {
+  return {0.0,     -0.0,    0.5,      -2.5,    2.9,          -2.9,     0.1,     1.0 / 3.0,     9.9999999995,
+          1e-5,    1e15,    1e16,     1e30,    -1e30,        1e300,    5e-324,  1e-320,        1.7976931348623157e308,
+          NAN,     -NAN,    INFINITY, -INFINITY, -9999999.0,  2147483647.5, 2147483648.0, -2147483648.5,
+          -2147483649.0, 123456789.125, 0.0005, 2.0005, -0.00049999};
+}
+
+// What the writer printed before it printed numbers itself: one fprintf per value, the value
+// truncated to int (saturated, NaN 0) for d and i.
+std::string printfLine(const char *format, bool integer, real v) {
+  char text[1500];
+  if (!integer) {
+    snprintf(text, sizeof text, format, v);
+  } else {
+    const int x = isnan(v) ? 0 : v >= 2147483647.0 ? 2147483647 : v <= -2147483648.0 ? (-2147483647 - 1) : (int)v;
+    snprintf(text, sizeof text, format, x);
+  }
+  return std::string(text) + "\n";
+}
+
+// Each format writes every edge value with the bytes of printf, in the rounding mode set for
+// the writing too (which printf follows).
+TEST(ImageIO, WriterPrintsAsPrintf) {
+  const std::vector<real> values = edgeValues();
+  const int n = (int)values.size();
+  OwnedImage img(n, 1, 1, 1);
+  for (int i = 0; i < n; ++i) img.img.var[i] = values[i];
+  struct Case {
+    const char *format;
+    bool integer;
+  };
+  const Case cases[] = {{"%d", true},    {"%i", true},    {"x%d%%y", true}, {"%.10g", false}, {"%g", false},
+                        {"%.17g", false}, {"%.g", false},  {"%.3f", false},  {"%f", false},    {"%.0f", false},
+                        {"%e", false},    {"%.0e", false}, {"[%.2e]", false}, {"%.999f", false}, {"%5d", true},
+                        {"%+.3f", false}, {"%G", false},   {"%.3F", false}};
+  const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_TOWARDZERO};
+  for (int mode : modes) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.format) + " in rounding mode " + std::to_string(mode));
+      std::string expected = std::to_string(n) + " 1 1 1 1 1 0 0 0\n1\nv0\n";
+      ASSERT_EQ(fesetround(mode), 0);
+      for (real v : values) expected += printfLine(c.format, c.integer, v);
+      int code;
+      const std::string out = writeToString(&img.img, c.format, 0, &code);
+      fesetround(FE_TONEAREST);
+      ASSERT_EQ(code, 0);
+      EXPECT_EQ(out, expected);
+    }
+  }
+}
+
+// Each token of a grid-text file reads as strtod reads it, bit for bit, in the rounding mode
+// set for the reading too.
+TEST(ImageIO, ReaderReadsAsStrtod) {
+  const char *tokens[] = {"0",     "-0",     "007",   "123456789012345", "1234567890123456", "-12",
+                          "+5",    "1.5",    "-.5",   ".5",              "5.",               "1e5",
+                          "1E-5",  "-0.0",   "1e400", "-1e400",          "1e-400",           "5e-324",
+                          "0x1p3", "inf",    "-inf",  "nan",             "-nan",             "INFINITY",
+                          "0.1",   "2.4703282292062327e-324",           "1.7976931348623159e308",
+                          "3.14159265358979323846264338327950288",      "-9999999",         "4.35"};
+  const int n = (int)(sizeof tokens / sizeof tokens[0]);
+  std::string content = std::to_string(n) + " 1 1\n1\nv\n";
+  for (const char *t : tokens) content += std::string("   ") + t + "\n";
+  for (int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(fesetround(mode), 0);
+    OwnedImage img;
+    const int code = readFrom(content, 0, &img.img);
+    std::vector<uint64_t> expected;
+    for (const char *t : tokens) expected.push_back(bitsOf(strtod(t, nullptr)));
+    fesetround(FE_TONEAREST);
+    ASSERT_EQ(code, 0);
+    for (int i = 0; i < n; ++i) EXPECT_EQ(bitsOf(img.img.var[i]), expected[i]) << tokens[i];
+  }
 }
 
 TEST(ImageIO, WriterHeaders) {

@@ -355,6 +355,15 @@ TEST(PointSet, WriterOutput) {
             "1.000 11.000 21.000 -2 8\n");
   fclose(f);
 
+  // a format with a flag is printed by fprintf, beside the others
+  f = tmpfile();
+  ASSERT_EQ(ZARNWritePointSet(&ps.ps, (char *)"%+.1f", (char *)"%d;%.2e", f), 0);
+  EXPECT_EQ(contentOf(f),
+            "2\n5\nx\ny\nz\nv0\nv1\n"
+            "+1.2 +10.0 +20.0 2 7.00e+00\n"
+            "+1.0 +11.0 +21.0 -2 8.50e+00\n");
+  fclose(f);
+
   OwnedPointSet coordsOnly(1, 0);
   f = tmpfile();
   ASSERT_EQ(ZARNWritePointSet(&coordsOnly.ps, (char *)"%g;%g;%g", (char *)"", f), 0);
