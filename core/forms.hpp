@@ -8,6 +8,21 @@
 
 namespace zarn::detail {
 
+// The form of a simulator call: serially or by the OpenMP frame on nth threads, and the plain
+// simulator or its twin that draws homothety and rotation per candidate (transforms).
+struct SimForm {
+  bool parallel = false;
+  bool transforms = false;
+  int nth = 1;  // the thread count of the OpenMP form, checked by the simulator; 1 when serial
+
+  static SimForm serial(bool transforms) { return SimForm{false, transforms, 1}; }
+  static SimForm omp(bool transforms, int nth) { return SimForm{true, transforms, nth}; }
+  // The form of a run by its thread count: nth 0 serial, else OpenMP (formOf chooses by it).
+  static SimForm ofRun(bool transforms, int nth) { return nth > 0 ? omp(transforms, nth) : serial(transforms); }
+  // The threads the call runs on.
+  int threads() const { return parallel ? nth : 1; }
+};
+
 // An argument list followed by the thread count of the call.
 template <class F>
 struct WithThreads;
@@ -32,27 +47,13 @@ using SerialForm = SerialFormOf<decltype(F), F>;
 // last integer it does not read gets the count there.
 template <auto S, auto P>
 auto formOf(int nth) {
+  const bool parallel = SimForm::ofRun(false, nth).parallel;
   if constexpr (std::is_same_v<decltype(S), decltype(P)>) {
-    return nth > 0 ? P : S;
+    return parallel ? P : S;
   } else {
-    return nth > 0 ? P : SerialForm<S>::call;
+    return parallel ? P : SerialForm<S>::call;
   }
 }
-
-// The form of a simulator call: serially or by the OpenMP frame on nth threads, and the plain
-// simulator or its twin that draws homothety and rotation per candidate (transforms).
-struct SimForm {
-  bool parallel = false;
-  bool transforms = false;
-  int nth = 1;  // the thread count of the OpenMP form, checked by the simulator; 1 when serial
-
-  static SimForm serial(bool transforms) { return SimForm{false, transforms, 1}; }
-  static SimForm omp(bool transforms, int nth) { return SimForm{true, transforms, nth}; }
-  // The form of a run by its thread count, as formOf chooses: nth 0 serial, else OpenMP.
-  static SimForm ofRun(bool transforms, int nth) { return nth > 0 ? omp(transforms, nth) : serial(transforms); }
-  // The threads the call runs on.
-  int threads() const { return parallel ? nth : 1; }
-};
 
 }  // namespace zarn::detail
 

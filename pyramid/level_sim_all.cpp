@@ -302,10 +302,10 @@ struct LevelClaims {
 
 // Checks, in one pass before anything is allocated, the arguments of an all-levels simulator and
 // what would make the walk run off a path, write past an event or draw for ever: 0 or a code.
-int checkAllLevelArgs(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args) {
+int checkAllLevelArgs(SimForm form, const AllLevelArgs &args) {
   if (args.simInput == nullptr) return -kErrSimInputNull;
-  if (int e = threaded ? threadCountCode(nth) : 0) return e;
-  if (int e = drawnRangeCode(variableTransform, args.simInput->homothetyUsage, args.simInput->rotationUsage)) return e;
+  if (int e = form.parallel ? threadCountCode(form.nth) : 0) return e;
+  if (int e = drawnRangeCode(form, args.simInput->homothetyUsage, args.simInput->rotationUsage)) return e;
   const ZARN_PYRAMIDGENERALPARAMETERS *pgp = args.simInput->pyramidGeneralParameters;
   if (pgp == nullptr || args.simInput->simAndPathParameters == nullptr || args.progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
@@ -324,7 +324,7 @@ int checkAllLevelArgs(bool variableTransform, bool threaded, int nth, const AllL
   if (nlevel > 1 &&
       (pgp->kx == nullptr || pgp->ky == nullptr || pgp->kz == nullptr || args.simFineToCoarse == nullptr ||
        args.simCoarseToFine == nullptr || args.tiFineToCoarse == nullptr || args.tiCoarseToFine == nullptr ||
-       (!variableTransform && (args.tiShiftX == nullptr || args.tiShiftY == nullptr || args.tiShiftZ == nullptr))))
+       (!form.transforms && (args.tiShiftX == nullptr || args.tiShiftY == nullptr || args.tiShiftZ == nullptr))))
     return -kErrMemoryNotAllocated;
   const bool vectorMain = args.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   if (vectorMain && (args.vectorPathLength == nullptr || args.vectorPath == nullptr ||
@@ -404,12 +404,12 @@ struct LevelStats {
 // sequence is the one walk of the node core.
 class AllLevelsRun {
  public:
-  AllLevelsRun(bool variableTransform, bool threaded, int nth, const AllLevelArgs &args, PositionHook claimedHook)
-      : variableTransform_(variableTransform), threaded_(threaded), nth_(nth), args_(args), claimedHook_(claimedHook),
+  AllLevelsRun(SimForm form, const AllLevelArgs &args, PositionHook claimedHook)
+      : form_(form), args_(args), claimedHook_(claimedHook),
         pm_(args.progressMonitor), nlevel_(args.simInput->pyramidGeneralParameters->npyramidLevel + 1),
         nti_(args.simInput->ntrainImage),
         vectorMain_(args.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR),
-        nworker_(threaded ? nth : 1), tally_(threadTally(LevelStats{nullptr, nullptr}, rec_, nlevel_, nti_)) {
+        nworker_(form.threads()), tally_(threadTally(LevelStats{nullptr, nullptr}, rec_, nlevel_, nti_)) {
     for (int l = 0; l < nlevel_; l++)
       if (args.npostProcessingPathMax[l] > npostMax_) npostMax_ = args.npostProcessingPathMax[l];
     nseq_ = vectorMain_ ? args.nlevelSequenceVector : args.nlevelSequence;
@@ -429,7 +429,7 @@ class AllLevelsRun {
   int setUpLevels() {
     const AllLevelArgs &args = args_;
     const int nlevel = nlevel_;
-    const bool variableTransform = variableTransform_, post = npostMax_ > 0;
+    const bool variableTransform = form_.transforms, post = npostMax_ > 0;
     const int npostMax = npostMax_;
     lw_.reset(new (std::nothrow) LevelWork[nlevel]);
     pp_.reset(new (std::nothrow) PassParams[nlevel]);
@@ -485,7 +485,7 @@ class AllLevelsRun {
     if (int e = aborted(pm_)) return e;
     int err;
     for (int t = 0; t < nworker_; t++)
-      if ((err = worker_[t].alloc(lw_.get(), nlevel_, maxNvar_, threaded_ && args_.report != nullptr, pm_)) != 0)
+      if ((err = worker_[t].alloc(lw_.get(), nlevel_, maxNvar_, form_.parallel && args_.report != nullptr, pm_)) != 0)
         return err;
     tally_.access = LevelStats{worker_.get(), lw_.get()};
     const int npositions = nseq_ > args_.nlevelSequence ? nseq_ : args_.nlevelSequence;
@@ -501,7 +501,7 @@ class AllLevelsRun {
   // post-processing path, the board of the nodes put off on the main path and, with a report,
   // the training image and error of the node at each position.
   int allocClaims() {
-    if (!threaded_) return 0;
+    if (!form_.parallel) return 0;
     const bool post = npostMax_ > 0;
     int err;
     claims_.reset(new (std::nothrow) LevelClaims[nlevel_]);
@@ -521,14 +521,14 @@ class AllLevelsRun {
       s.postValue = c.postValue.get();
     }
     if (int e = aborted(pm_)) return e;
-    if (nth_ > 1) {
-      const int64_t nslot = (int64_t)nth_ * kMostPutOff;
+    if (form_.nth > 1) {
+      const int64_t nslot = (int64_t)form_.nth * kMostPutOff;
       if ((err = putOffPos_.allocCount(nslot)) != 0 || (err = putOffHeld_.allocCount(nslot)) != 0) return err;
       for (int64_t k = 0; k < nslot; k++) {
         putOffPos_[k] = -1;
         putOffHeld_[k] = nullptr;
       }
-      board_ = PutOffBoard{putOffPos_.get(), putOffHeld_.get(), nth_};
+      board_ = PutOffBoard{putOffPos_.get(), putOffHeld_.get(), form_.nth};
     }
     rec_.on = args_.report != nullptr;
     const int npositions = nseq_ > args_.nlevelSequence ? nseq_ : args_.nlevelSequence;
@@ -562,7 +562,7 @@ class AllLevelsRun {
     gridMaps_.toFiner = args.simCoarseToFine;
     for (int t = 0; t < nworker_; t++)
       worker_[t].wire(lw_.get(), nlevel, &lm_, &gridMaps_, pp_.get(), order_.get(), args.simInput, shared_.get(),
-                      threaded_);
+                      form_.parallel);
     return 0;
   }
 
@@ -575,14 +575,14 @@ class AllLevelsRun {
       cursor_[l] = w.set.mainStart;
       nodeTotal_[l] = w.set.nodeCount;
       const CoreContext &c = w.proto;
-      if (!threaded_) {
+      if (!form_.parallel) {
         int *status = args_.nodeStatus[l];
         for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
         continue;
       }
       GridClaims &s = shared_[l];
       setUpClaims(c.grid, c.inequality, s.claim, s.vectorClaim, s.pathPosition, vectorMain_, w.set.mainPath,
-                  w.set.mainLength, w.set.mainStart, nth_);
+                  w.set.mainLength, w.set.mainStart, form_.nth);
       // an entry before the first position to simulate is read as it is, never waited for
       if (!vectorMain_)
         for (int k = 0; k < w.set.mainStart; k++) s.pathPosition[w.set.mainPath[k]] = -1;
@@ -591,7 +591,7 @@ class AllLevelsRun {
       const int l = seq_[pos];
       const int e = lw_[l].set.mainPath[cursor_[l]++];
       seqEntry_[pos] = e;
-      if (!threaded_) continue;
+      if (!form_.parallel) continue;
       // the position of every entry (every simulated variable of a node) in the sequence
       const SimGridView &g = lw_[l].proto.grid;
       if (!vectorMain_) {
@@ -606,13 +606,13 @@ class AllLevelsRun {
   // The path entry of sequence position pos of seq, as worker w sees it.
   WalkEntry entryAt(const LevelsWorker &w, const int *seq, int pos) const {
     const int l = seq[pos];
-    return WalkEntry{threaded_ ? &shared_[l] : nullptr, &w.cx[l].grid, seqEntry_[pos], l};
+    return WalkEntry{form_.parallel ? &shared_[l] : nullptr, &w.cx[l].grid, seqEntry_[pos], l};
   }
 
   // Worker w's node of entry e at position pos, its neighbours read through Read.
   template <class Read>
   WalkNode levelNode(LevelsWorker &w, int pos, const WalkEntry &e, int *fl, bool vector, const OutputMaps &maps) {
-    const int r = w.simulate<Read>(variableTransform_, e.part, pos, e.entry, vector, maps, fl);
+    const int r = w.simulate<Read>(form_.transforms, e.part, pos, e.entry, vector, maps, fl);
     return WalkNode{r, &w.nd[e.part]};
   }
 
@@ -627,7 +627,7 @@ class AllLevelsRun {
   int mainPath() {
     const clock_t mainClock = clock();
     setUpMain();
-    if (!threaded_) {
+    if (!form_.parallel) {
       if (int e = walkMainAlone()) return e;
     } else if (nseq_ > 0) {
       walkMainThreaded();
@@ -670,7 +670,7 @@ class AllLevelsRun {
     const PathEntries entries{vectorMain_};
     const PutOffBoard *board = board_.pos != nullptr ? &board_ : nullptr;
     auto levelAt = [&](int pos) { return seq_[pos]; };
-    runWalkRegion(nth_, 0, nseq_, tally_, levelAt, stopCode_, &flagged_, claimedHook_,
+    runWalkRegion(form_.nth, 0, nseq_, tally_, levelAt, stopCode_, &flagged_, claimedHook_,
                   [&](int t, const WalkShared &ws) {
                     LevelsWorker &w = worker_[t];
                     auto pass = [&](int pos) {
@@ -709,7 +709,7 @@ class AllLevelsRun {
       pp_[l] = w.set.postPass(w.a, pp_[l]);
       nodeTotal_[l] = args.pathLength[l] - args.pathStart[l];
       prev += (int64_t)args.simImage[l]->nvar * args.simImage[l]->grid->nxyz;
-      if (threaded_) shared_[l].post = true;
+      if (form_.parallel) shared_[l].post = true;
     }
     // every level's path from its first position to simulate, then the sequence, sorted first so
     // that its order depends on the random stream alone
@@ -753,7 +753,7 @@ class AllLevelsRun {
     const AllLevelArgs &args = args_;
     for (int l = 0; l < nlevel_; l++) {
       cursor_[l] = args.pathStart[l];
-      if (!threaded_) continue;
+      if (!form_.parallel) continue;
       GridClaims &s = shared_[l];
       memcpy(claims_[l].postValue.get(), args.simImage[l]->var, sizeof(real) * (size_t)lw_[l].set.nstatus);
       for (int k = 0; k < args.pathStart[l]; k++) {
@@ -766,7 +766,7 @@ class AllLevelsRun {
       const int l = args.levelSequence[pos];
       const int e = args.path[l][cursor_[l]++];
       seqEntry_[pos] = e;
-      if (!threaded_) continue;
+      if (!form_.parallel) continue;
       shared_[l].pathPosition[e] = pos;
       shared_[l].claim[e] = redone(l, e) ? kToRedo : kDone;
     }
@@ -777,7 +777,7 @@ class AllLevelsRun {
   // image is the simulation grid: it alone writes it).
   int postPath(int P0, int *pathFlagged) {
     const int nseq = args_.nlevelSequence;
-    if (threaded_ && nseq == 0) return 0;
+    if (form_.parallel && nseq == 0) return 0;
     setUpPostPath();
     const int *seq = args_.levelSequence;
     auto isRedone = [&](const WalkEntry &e) { return redone(e.part, e.entry); };
@@ -791,11 +791,11 @@ class AllLevelsRun {
       };
       walkPath(t, 0, nseq, P0, &w.rc, ws, entries, nullptr, pass, at, simulate);
     };
-    if (!threaded_)
+    if (!form_.parallel)
       return runWalkAlone(pathFlagged, [&](int t, const WalkShared &ws) {
         walkOn(t, ws, redoEntries<false>(isRedone), PlainRead{});
       });
-    const int postThreads = args_.simGridAsTiAnyFlag ? 1 : nth_;
+    const int postThreads = args_.simGridAsTiAnyFlag ? 1 : form_.nth;
     auto levelAt = [&](int pos) { return seq[pos]; };
     runWalkRegion(postThreads, 0, nseq, tally_, levelAt, stopCode_, pathFlagged, nullptr,
                   [&](int t, const WalkShared &ws) { walkOn(t, ws, redoEntries<true>(isRedone), ClaimRead{}); });
@@ -803,8 +803,7 @@ class AllLevelsRun {
     return aborted(pm_);
   }
 
-  const bool variableTransform_, threaded_;
-  const int nth_;
+  const SimForm form_;
   const AllLevelArgs &args_;
   const PositionHook claimedHook_;
   ZARN_PROGRESSMONITOR *const pm_;
@@ -843,8 +842,8 @@ class AllLevelsRun {
 }  // namespace
 
 int simAllLevels(SimForm form, const AllLevelArgs &args, PositionHook claimedHook) {
-  if (int e = checkAllLevelArgs(form.transforms, form.parallel, form.nth, args)) return e;
-  AllLevelsRun run(form.transforms, form.parallel, form.nth, args, claimedHook);
+  if (int e = checkAllLevelArgs(form, args)) return e;
+  AllLevelsRun run(form, args, claimedHook);
   return run.run();
 }
 

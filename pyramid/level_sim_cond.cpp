@@ -127,7 +127,7 @@ int checkCondLevel(const CondLevel &c, int nti, bool drawnTransform, int transfo
 int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, const CondLevel &c,
                    const WalkProgress &progress) {
   int err;
-  if ((err = drawnRangeCode(form.transforms, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
+  if ((err = drawnRangeCode(form, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
   if ((err = checkCoreArgs(a, ls, form.transforms)) != 0) return err;
   if ((err = checkLevel(a, ls)) != 0) return err;
   if ((err = proportionCode(ls.maxPropInequalityNode, ls.nskipCheck, a.simImage->nvar)) != 0) return err;

@@ -422,11 +422,11 @@ CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE));
 int simSingleLevel(SimForm form, const SingleLevelArgs &p);
 int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p);
 
-// The refusal of a twin that draws homothety and rotation per candidate (variableTransform)
+// The refusal of a twin that draws homothety and rotation per candidate (form.transforms)
 // when neither is given as a range: -1701, the same in every level simulator; else 0.
-inline int drawnRangeCode(bool variableTransform, int homothetyUsage, int rotationUsage) {
+inline int drawnRangeCode(SimForm form, int homothetyUsage, int rotationUsage) {
   const bool noRange = homothetyUsage != 2 && rotationUsage != 2;
-  return variableTransform && noRange ? -kErrHomothetyInvalidIntegerUsageHomothety : 0;
+  return form.transforms && noRange ? -kErrHomothetyInvalidIntegerUsageHomothety : 0;
 }
 
 // Checks the skip counts of the simulated level (-3691 wins) and the thread count, then fills the arguments a and
@@ -436,11 +436,10 @@ int levelKernelArgs(sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLeve
 // Refuses, before the run, what would make the walk write past its event or draw forever.
 int checkLevel(const sim::KernelArgs &a, const sim::LevelSettings &ls);
 
-// The checked arguments a and level settings ls of a single-level simulator run with nth
-// threads: the skip counts first, then the thread count, the arrays and the level's settings;
+// The checked arguments a and level settings ls of a single-level simulator run in the given
+// form: the skip counts first, then the thread count, the arrays and the level's settings;
 // 0 or the first code, nothing allocated.
-int singleLevelSetup(bool variableTransform, int nth, sim::KernelArgs &a, sim::LevelSettings &ls,
-                     const SingleLevelArgs &p);
+int singleLevelSetup(SimForm form, sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLevelArgs &p);
 
 // Simulates a level conditioned to the coarser level (step B), or to the finer level (step A),
 // with its conditioning level as the other part of the data event, in the given form: by the

@@ -65,11 +65,11 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, 
   return 0;
 }
 
-int singleLevelSetup(bool variableTransform, int nth, KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p) {
+int singleLevelSetup(SimForm form, KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p) {
   int err;
-  if ((err = levelKernelArgs(a, ls, p, nth)) != 0) return err;
-  if ((err = drawnRangeCode(variableTransform, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
-  if ((err = checkCoreArgs(a, ls, variableTransform)) != 0) return err;
+  if ((err = levelKernelArgs(a, ls, p, form.threads())) != 0) return err;
+  if ((err = drawnRangeCode(form, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
+  if ((err = checkCoreArgs(a, ls, form.transforms)) != 0) return err;
   return checkLevel(a, ls);
 }
 
@@ -78,7 +78,7 @@ int simSingleLevel(SimForm form, const SingleLevelArgs &p) {
   KernelArgs a;
   LevelSettings ls;
   int err;
-  if ((err = singleLevelSetup(form.transforms, 1, a, ls, p)) != 0) return err;
+  if ((err = singleLevelSetup(form, a, ls, p)) != 0) return err;
   return runSerialKernel(a, ls, form.transforms, WalkProgress{p.nnodeDone, p.nnodeTotal});
 }
 

@@ -16,7 +16,7 @@ int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p) {
   KernelArgs a;
   LevelSettings ls;
   int err;
-  if ((err = singleLevelSetup(form.transforms, form.nth, a, ls, p)) != 0) return err;
+  if ((err = singleLevelSetup(form, a, ls, p)) != 0) return err;
   OmpRun run;
   run.nth = form.nth;
   return runOmpKernel(a, ls, form.transforms, WalkProgress{p.nnodeDone, p.nnodeTotal}, run);

@@ -12,11 +12,11 @@
 
 using namespace zarn::codes;
 
-int zarn::detail::sim::ompSimOneReal(bool variableTransform, const KernelArgs &a, const OmpRun &run) {
+int zarn::detail::sim::ompSimOneReal(SimForm form, const KernelArgs &a, const OmpRun &run) {
   if (a.simInput == nullptr) return -kErrSimInputNull;
-  if (int e = zarn::detail::threadCountCode(run.nth)) return e;
+  if (int e = zarn::detail::threadCountCode(form.nth)) return e;
   int err;
-  if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
+  if ((err = checkKernelArgs(a, form.transforms)) != 0) return err;
   if (a.tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
   const LevelSettings ls = settingsOf(*a.simInput);
   const bool vectorMain = ls.vectorPath;
@@ -24,26 +24,27 @@ int zarn::detail::sim::ompSimOneReal(bool variableTransform, const KernelArgs &a
   const int mainStart = vectorMain ? a.vectorPathStart : a.pathStart;
   // a probability constraint by rejection draws per candidate: it cannot share a scan (the twin
   // that draws its transforms shares none)
-  if (!variableTransform && a.probabilityConstraintUsed && a.simInput->softProbability != nullptr &&
+  if (!form.transforms && a.probabilityConstraintUsed && a.simInput->softProbability != nullptr &&
       run.scanParallelCount > mainStart && mainStart < mainLength)
     for (int v = 0; v < a.simImage->nvar; v++)
       if (a.simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
-  return runOmpKernel(a, ls, variableTransform, WalkProgress{}, run);
+  OmpRun team = run;
+  team.nth = form.nth;
+  return runOmpKernel(a, ls, form.transforms, WalkProgress{}, team);
 }
 
-int zarn::detail::sim::ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS),
-                                            PositionHook claimedHook) {
+int zarn::detail::sim::ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), PositionHook claimedHook) {
   const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
   OmpRun run;
-  run.nth = nth;
   run.scanParallelCount = scanParallelCount;
   run.globalPdfSyncFlag = globalPdfSyncFlag != 0;
   run.globalPdfSyncNodePath = globalPdfSyncNodePath;
   run.claimedHook = claimedHook;
-  return ompSimOneReal(variableTransform, a, run);
+  return ompSimOneReal(form, a, run);
 }
 
 extern "C" int ZARNOMPSimOneReal(ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
-  return zarn::detail::sim::ompSimOneRealOfList(false, ZARN_ARGS(ZARN_OMP_KERNEL_ARGS));
+  return zarn::detail::sim::ompSimOneRealOfList(zarn::detail::SimForm::omp(false, nth),
+                                                ZARN_ARGS(ZARN_OMP_KERNEL_ARGS));
 }

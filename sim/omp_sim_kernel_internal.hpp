@@ -3,21 +3,23 @@
 #ifndef ZARN_OMP_SIM_KERNEL_INTERNAL_HPP
 #define ZARN_OMP_SIM_KERNEL_INTERNAL_HPP
 
+#include "core/forms.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/omp_frame.hpp"
 #include "sim/omp_sim_kernel.h"
 
 namespace zarn::detail::sim {
 
-// Simulates one realization with the arguments a and run.nth threads (the scan-parallel
-// positions and the synchronisation points of run): the plain OpenMP kernel, or with
-// variableTransform its twin that draws the homothety and the rotation per candidate
-// (node-parallel only).
-int ompSimOneReal(bool variableTransform, const KernelArgs &a, const OmpRun &run);
+// Simulates one realization with the arguments a on the OpenMP form's threads (the scan-parallel
+// positions and the synchronisation points of run; its thread count is the form's): the plain
+// OpenMP kernel, or with form.transforms its twin that draws the homothety and the rotation per
+// candidate (node-parallel only).
+int ompSimOneReal(SimForm form, const KernelArgs &a, const OmpRun &run);
 
-// The same from the parameter list of the exported OpenMP kernels, packed by name; claimedHook,
-// when given, is called by a thread with each path position it claims.
-int ompSimOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), PositionHook claimedHook = nullptr);
+// The same from the parameter list of the exported OpenMP kernels, packed by name, in the OpenMP
+// form on the list's thread count; claimedHook, when given, is called by a thread with each path
+// position it claims.
+int ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), PositionHook claimedHook = nullptr);
 
 }  // namespace zarn::detail::sim
 

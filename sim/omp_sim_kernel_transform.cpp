@@ -4,5 +4,5 @@
 #include "sim/omp_sim_kernel_internal.hpp"
 
 extern "C" int ZARNOMPSimOneRealWithVariableTransform(ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
-  return zarn::detail::sim::ompSimOneRealOfList(true, ZARN_ARGS(ZARN_OMP_KERNEL_ARGS));
+  return zarn::detail::sim::ompSimOneRealOfList(zarn::detail::SimForm::omp(true, nth), ZARN_ARGS(ZARN_OMP_KERNEL_ARGS));
 }

@@ -6,22 +6,24 @@
 #include "core/error_codes.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/serial_kernel.hpp"
+#include "sim/omp_sim_kernel_internal.hpp"
 
 using namespace zarn::codes;
 using namespace zarn::detail::sim;
 
-int zarn::detail::sim::simOneReal(bool variableTransform, const KernelArgs &a) {
+int zarn::detail::sim::simOneReal(SimForm form, const KernelArgs &a, const OmpRun &run) {
+  if (form.parallel) return ompSimOneReal(form, a, run);
   if (a.simInput == nullptr) return -kErrSimInputNull;
   int err;
-  if ((err = checkKernelArgs(a, variableTransform)) != 0) return err;
-  return runSerialKernel(a, settingsOf(*a.simInput), variableTransform, WalkProgress{});
+  if ((err = checkKernelArgs(a, form.transforms)) != 0) return err;
+  return runSerialKernel(a, settingsOf(*a.simInput), form.transforms, WalkProgress{});
 }
 
-int zarn::detail::sim::simOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
+int zarn::detail::sim::simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
   const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
-  return simOneReal(variableTransform, a);
+  return simOneReal(form, a);
 }
 
 extern "C" int ZARNSimOneReal(ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
-  return simOneRealOfList(false, ZARN_ARGS(ZARN_KERNEL_ARGS));
+  return simOneRealOfList(zarn::detail::SimForm::serial(false), ZARN_ARGS(ZARN_KERNEL_ARGS));
 }

@@ -3,17 +3,20 @@
 #ifndef ZARN_SIM_KERNEL_INTERNAL_HPP
 #define ZARN_SIM_KERNEL_INTERNAL_HPP
 
+#include "core/forms.hpp"
 #include "nodecore/kernel_setup.hpp"
+#include "nodecore/omp_frame.hpp"
 #include "sim/sim_kernel.h"
 
 namespace zarn::detail::sim {
 
-// Simulates one realization with the arguments a: the plain kernel, or with variableTransform
-// its twin that draws the homothety and the rotation per candidate.
-int simOneReal(bool variableTransform, const KernelArgs &a);
+// Simulates one realization with the arguments a in the given form: serially, or by the OpenMP
+// kernel on the form's threads with what else only a threaded run is given in run; the plain
+// kernel, or with form.transforms its twin that draws the homothety and the rotation per candidate.
+int simOneReal(SimForm form, const KernelArgs &a, const OmpRun &run = OmpRun{});
 
-// The same from the parameter list of the exported kernels, packed by name.
-int simOneRealOfList(bool variableTransform, ZARN_PARAMS(ZARN_KERNEL_ARGS));
+// The same from the parameter list of the exported serial kernels, packed by name.
+int simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS));
 
 }  // namespace zarn::detail::sim
 

@@ -4,5 +4,5 @@
 #include "sim/sim_kernel_internal.hpp"
 
 extern "C" int ZARNSimOneRealWithVariableTransform(ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
-  return zarn::detail::sim::simOneRealOfList(true, ZARN_ARGS(ZARN_KERNEL_ARGS));
+  return zarn::detail::sim::simOneRealOfList(zarn::detail::SimForm::serial(true), ZARN_ARGS(ZARN_KERNEL_ARGS));
 }

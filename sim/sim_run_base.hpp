@@ -203,7 +203,8 @@ struct RunBase {
   // The form of the run's steps: 0 calls the serial helpers and kernel, n > 0 their OpenMP
   // twins with n threads (the same results, but for the cases the entry point warns about).
   int nth = 0;
-  bool parallel() const { return nth > 0; }
+  // The form of the run's kernel, the twin that draws its transforms per candidate or not.
+  SimForm form(bool transforms) const { return SimForm::ofRun(transforms, nth); }
   int linearImageVar(ZARN_IMAGE *img, int iv, real a, real b) const {
     return formOf<ZARNTransformLinearImageVar, ZARNOMPTransformLinearImageVar>(nth)(img, iv, a, b, nth);
   }

@@ -16,7 +16,6 @@
 #include "core/parallel.hpp"
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
-#include "sim/omp_sim_kernel_internal.hpp"
 #include "sim/sim_driver.h"
 #include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
@@ -153,8 +152,8 @@ int runKernel(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
   zarn::detail::sim::KernelArgs a = kernelArgsOf(run, seedReal);
   // the twin that draws homothety and rotation per candidate when they are drawn within a range
-  const bool drawn = variableTransform(in);
-  if (!run.parallel()) return zarn::detail::sim::simOneReal(drawn, a);
+  const zarn::detail::SimForm form = run.form(variableTransform(in));
+  if (!form.parallel) return zarn::detail::sim::simOneReal(form, a);
 
   // the points follow the not-simulated count, which joining paths change every realization
   const bool sync = run.prob.used && anyGlobalProbability(in);
@@ -170,11 +169,10 @@ int runKernel(StandardRun &run, int seedReal) {
     a.tiNodeMissingCount = noMissingCount.data();
   }
   zarn::detail::sim::OmpRun omp;
-  omp.nth = run.nth;
   omp.scanParallelCount = scanParallelCount(run);
   omp.globalPdfSyncFlag = sync;
   omp.globalPdfSyncNodePath = sync ? syncPoints.data() : nullptr;
-  return zarn::detail::sim::ompSimOneReal(drawn, a, omp);
+  return zarn::detail::sim::simOneReal(form, a, omp);
 }
 
 namespace {

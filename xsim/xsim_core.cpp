@@ -819,7 +819,7 @@ int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *repor
   // only a file name or the joined format list can throw
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     CoreRun run(in, out, report, pm, callback, nth, clock);
-    return nth > 0 ? runCore(run, OmpSplit{nth}) : runCore(run, SerialSplit{});
+    return SimForm::ofRun(false, nth).parallel ? runCore(run, OmpSplit{nth}) : runCore(run, SerialSplit{});
   });
 }
 

@@ -140,7 +140,8 @@ inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE 
     a[k] = f.drawnTransform && f.in.rotationUsage == 2 ? f.angleRange[k] : &f.angleValue[k];
   }
   auto *exported = f.drawnTransform ? ZARNOMPSimOneRealWithVariableTransform : ZARNOMPSimOneReal;
-  auto withHook = [&](auto... arg) { return zarn::detail::sim::ompSimOneRealOfList(f.drawnTransform, arg..., hook); };
+  const zarn::detail::SimForm form = zarn::detail::SimForm::omp(f.drawnTransform, nth);
+  auto withHook = [&](auto... arg) { return zarn::detail::sim::ompSimOneRealOfList(form, arg..., hook); };
   auto call = [&](auto kernel) {
     return kernel(
       f.nullInput ? nullptr : &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, nullptr,
