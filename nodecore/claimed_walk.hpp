@@ -22,6 +22,7 @@
 #include "nodecore/node_policies.hpp"
 #include "nodecore/omp_node_policies.hpp"
 #include "nodecore/sim_report.hpp"
+#include "nodecore/walk_seams.hpp"
 
 namespace zarn::detail::sim {
 
@@ -109,10 +110,6 @@ template <class Access>
 ThreadTally<Access> threadTally(Access access, PositionRecord &rec, int nparts, int nti) {
   return ThreadTally<Access>{access, rec, nparts, nti};
 }
-
-// Called, when given, by a thread of a walk with each position it has just claimed, before the
-// node is simulated: a test holds a thread there as a crowded machine would.
-using PositionHook = void (*)(int t, int pos);
 
 // What the threads of one walk share: the stop code of the call (a later code is dropped),
 // the count of flags raised in the walk, the record of the positions and the hook of a

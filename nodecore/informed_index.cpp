@@ -27,12 +27,10 @@ int log2Of(int b) {
 
 }  // namespace
 
-bool informedSearchEverywhere = false;
-
-bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector) {
+bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector, bool everywhere) {
   g_ = cx.grid;
   if (g_.nxyz <= 0 || path == nullptr || length <= 0) return false;
-  always_ = informedSearchEverywhere;
+  always_ = everywhere;
   // blocks of 64 nodes (32 along a line): a ring of them holds a few informed nodes when the
   // search is worth it
   bz_ = g_.nz == 1 ? 1 : 4;
@@ -59,7 +57,7 @@ bool InformedIndex::buildBoxes(const CoreContext &cx) {
     RankBox &x = boxes_[b];
     x = RankBox();
     const ZARN_SEARCHNEIGHBORHOOD &sn = cx.nb.sn[b];
-    if (sn.size < kLeastOffsets && !informedSearchEverywhere) continue;
+    if (sn.size < kLeastOffsets && !always_) continue;
     int x1 = INT_MIN, y1 = INT_MIN, z1 = INT_MIN;
     x.x0 = x.y0 = x.z0 = INT_MAX;
     for (int j = 0; j < sn.size; j++) {

@@ -12,10 +12,6 @@
 
 namespace zarn::detail::sim {
 
-// Set by a test: every neighbourhood of a kernel call is indexed and every search that fits the
-// rank buffer runs, so that the kernels' small cases take the ranked gathering.
-extern bool informedSearchEverywhere;
-
 class InformedIndex {
  public:
   // Most ranks one search returns: past them the walk of the offset list is the cheaper.
@@ -24,8 +20,9 @@ class InformedIndex {
   // Builds the index of the grid and neighbourhoods of cx for the main path path[0, length)
   // (vector: the path holds nodes, every path variable of a node at its position). Its values
   // and statuses are those the path starts from. False, and no index, when no neighbourhood is
-  // long enough to gain from it or memory fails.
-  bool build(const CoreContext &cx, const int *path, int length, bool vector);
+  // long enough to gain from it or memory fails. everywhere indexes every neighbourhood and
+  // runs every search that fits the rank buffer, whatever it is expected to cost (tests).
+  bool build(const CoreContext &cx, const int *path, int length, bool vector, bool everywhere = false);
 
   // The ranks, in no order, of offsets of variable v around node nd whose node may be read
   // informed, as a bound or not done yet at the node's position (every other offset reads a

@@ -282,7 +282,7 @@ class OmpKernel {
     pp_ = set.mainPass(a_);
     setUpClaims(base_.grid, base_.inequality, w_.claim.get(), w_.vectorClaim.get(), w_.pathPosition.get(),
                 set.vectorMain, set.mainPath, set.mainLength, set.mainStart, nth_);
-    if (run_.threadParts == nullptr && informed_.build(base_, set.mainPath, set.mainLength, set.vectorMain))
+    if (run_.threadParts == nullptr && informed_.build(base_, set.mainPath, set.mainLength, set.vectorMain, run_.seams.informedEverywhere))
       for (int t = 0; t < nth_; t++) w_.thread[t].cx.informed = &informed_;
     {
       SharedScanTransform shared;
@@ -385,7 +385,7 @@ class OmpKernel {
     const double start = omp_get_wtime();
     const PathEntries entries{set.vectorMain};
     const PutOffBoard *board = board_.pos != nullptr ? &board_ : nullptr;
-    runWalkRegion(nodeTeam, from, mainLength, tally_, gridPart, stopCode_, &flagged_, run_.claimedHook,
+    runWalkRegion(nodeTeam, from, mainLength, tally_, gridPart, stopCode_, &flagged_, run_.seams.claimedHook,
                   [&](int t, const WalkShared &ws) {
                     ThreadWork &tw = w_.thread[t];
                     tw.cx.warnInRegion = true;

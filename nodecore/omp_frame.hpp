@@ -28,8 +28,8 @@ struct OmpRun {
   // contexts filled, each thread's own; the frame gives them the thread's random context);
   // NULL: the frame's grid alone
   EventParts *threadParts = nullptr;
-  // called by a thread with each path position it claims (none outside tests)
-  PositionHook claimedHook = nullptr;
+  // what a test plants in the walk (nothing outside tests)
+  WalkSeams seams;
 };
 
 // The set-up regions of a grid's main path with nth threads: statuses of grid g normalised

@@ -167,6 +167,9 @@ uint64_t *bitmapWords(int64_t n) {
 bool firstCounts(const uint8_t *code, const CountWindow &w, const CountOrder &o, const uint8_t *slotCode,
                  const int *off, int n, int lim, int from, int M, FirstCounts &fc) {
 #ifdef ZARN_SCAN_COUNT_X86
+  // the counting shifts its bitmaps by VBMI2's funnel shifts, which not every AVX-512 processor has
+  static const bool hasShifts = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi2"));
+  if (!hasShifts) return false;
   const int64_t inv = inverseModulo(o.p, o.N);
   if (inv < 0 || lim < 0 || lim >= kMaxCountPlanes) return false;
   // one bitmap per code the slots read, and one of no node for a value the image lacks

@@ -50,7 +50,7 @@ int reportProgress(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, const WalkProg
 }  // namespace
 
 int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
-                    EventParts *parts) {
+                    EventParts *parts, bool informedEverywhere) {
   ZARN_PROGRESSMONITOR *pm = a.progressMonitor;
   const ProgressCallback cb = a.progressCallback;
   int err;
@@ -90,7 +90,7 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableT
   const double stepInv = set.step;
   for (int64_t k = 0; k < nstatus; k++) nodeStatus[k] = codec.normalised(nodeStatus[k], cx.inequality);
   InformedIndex informed;
-  if (parts == nullptr && informed.build(cx, mainPath, mainLength, vectorMain)) cx.informed = &informed;
+  if (parts == nullptr && informed.build(cx, mainPath, mainLength, vectorMain, informedEverywhere)) cx.informed = &informed;
   int flagged = 0;
 
   // the lags mapped once per node, or homothety and rotation drawn per candidate

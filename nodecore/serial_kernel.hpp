@@ -42,9 +42,11 @@ inline bool progressStep(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, i
 // Simulates the main path, then the post-processing paths, of the grid or level the checked
 // arguments a and settings ls describe; variableTransform draws homothety and rotation per
 // candidate; other parts (their slots allocated, their contexts filled; the kernel's grid is
-// part `simulated`) join the data event of the main path. Returns 0, a negative code, or the callback's non-zero value.
+// part `simulated`) join the data event of the main path; informedEverywhere searches every
+// neighbourhood by its informed nodes whatever it costs (tests). Returns 0, a negative code, or
+// the callback's non-zero value.
 int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
-                    EventParts *parts = nullptr);
+                    EventParts *parts = nullptr, bool informedEverywhere = false);
 
 }  // namespace zarn::detail::sim
 

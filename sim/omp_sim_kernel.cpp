@@ -34,13 +34,13 @@ int zarn::detail::sim::ompSimOneReal(SimForm form, const KernelArgs &a, const Om
   return runOmpKernel(a, ls, form.transforms, WalkProgress{}, team);
 }
 
-int zarn::detail::sim::ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), PositionHook claimedHook) {
+int zarn::detail::sim::ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), const WalkSeams &seams) {
   const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
   OmpRun run;
   run.scanParallelCount = scanParallelCount;
   run.globalPdfSyncFlag = globalPdfSyncFlag != 0;
   run.globalPdfSyncNodePath = globalPdfSyncNodePath;
-  run.claimedHook = claimedHook;
+  run.seams = seams;
   return ompSimOneReal(form, a, run);
 }
 

@@ -17,9 +17,8 @@ namespace zarn::detail::sim {
 int ompSimOneReal(SimForm form, const KernelArgs &a, const OmpRun &run);
 
 // The same from the parameter list of the exported OpenMP kernels, packed by name, in the OpenMP
-// form on the list's thread count; claimedHook, when given, is called by a thread with each path
-// position it claims.
-int ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), PositionHook claimedHook = nullptr);
+// form on the list's thread count, with what a test plants in the walk.
+int ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), const WalkSeams &seams = WalkSeams{});
 
 }  // namespace zarn::detail::sim
 

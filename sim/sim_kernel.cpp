@@ -16,12 +16,15 @@ int zarn::detail::sim::simOneReal(SimForm form, const KernelArgs &a, const OmpRu
   if (a.simInput == nullptr) return -kErrSimInputNull;
   int err;
   if ((err = checkKernelArgs(a, form.transforms)) != 0) return err;
-  return runSerialKernel(a, settingsOf(*a.simInput), form.transforms, WalkProgress{});
+  return runSerialKernel(a, settingsOf(*a.simInput), form.transforms, WalkProgress{}, nullptr,
+                         run.seams.informedEverywhere);
 }
 
-int zarn::detail::sim::simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
+int zarn::detail::sim::simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS), const WalkSeams &seams) {
   const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
-  return simOneReal(form, a);
+  OmpRun run;
+  run.seams = seams;
+  return simOneReal(form, a, run);
 }
 
 extern "C" int ZARNSimOneReal(ZARN_PARAMS(ZARN_KERNEL_ARGS)) {

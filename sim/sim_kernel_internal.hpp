@@ -15,8 +15,9 @@ namespace zarn::detail::sim {
 // kernel, or with form.transforms its twin that draws the homothety and the rotation per candidate.
 int simOneReal(SimForm form, const KernelArgs &a, const OmpRun &run = OmpRun{});
 
-// The same from the parameter list of the exported serial kernels, packed by name.
-int simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS));
+// The same from the parameter list of the exported serial kernels, packed by name, with what a
+// test plants in the walk.
+int simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS), const WalkSeams &seams = WalkSeams{});
 
 }  // namespace zarn::detail::sim
 

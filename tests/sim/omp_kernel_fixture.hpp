@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sim/omp_sim_kernel_internal.hpp"
+#include "sim/sim_kernel_internal.hpp"
 #include "sim_kernel_fixture.hpp"
 
 namespace omptest {
@@ -115,17 +116,29 @@ inline Outcome collect(Case &c, int code, FILE *report) {
   return o;
 }
 
-inline Outcome runSerial(Case &c, int seed) {
+// The serial kernel of the fixture's kind; with seams, through the internal call that takes
+// what a test plants in the walk.
+inline Outcome runSerial(Case &c, int seed, const zarn::detail::sim::WalkSeams *seams = nullptr) {
   FILE *rep = tmpfile();
-  const int code = c.f.run(seed, rep, c.loRow ? &c.loRow : nullptr, c.hiRow ? &c.hiRow : nullptr);
+  real **lo = c.loRow ? &c.loRow : nullptr, **hi = c.hiRow ? &c.hiRow : nullptr;
+  int code;
+  if (seams == nullptr) {
+    code = c.f.run(seed, rep, lo, hi);
+  } else {
+    const zarn::detail::SimForm form = zarn::detail::SimForm::serial(c.f.drawnTransform);
+    code = c.f.args(seed, rep, lo, hi).pass(
+        [&](auto... arg) { return zarn::detail::sim::simOneRealOfList(form, arg..., *seams); });
+  }
   return collect(c, code, rep);
 }
 
 // The OpenMP kernel of the fixture's kind (plain, or drawing its transforms per candidate, which
 // maps the lags itself and takes no training-image offsets) with the arguments the fixture's
-// run() gives the serial one; with a hook, the kernel calls it with each position a thread claims.
+// run() gives the serial one; with seams, through the internal call that takes what a test plants
+// in the walk (a hook the kernel calls with each position a thread claims, the informed search
+// everywhere).
 inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE *report,
-                        zarn::detail::sim::PositionHook hook = nullptr) {
+                        const zarn::detail::sim::WalkSeams *seams = nullptr) {
   KernelFixture &f = c.f;
   f.path = f.pathOrder;
   for (int k = 0; k < f.sim.img.nxyzv; k++)
@@ -141,7 +154,7 @@ inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE 
   }
   auto *exported = f.drawnTransform ? ZARNOMPSimOneRealWithVariableTransform : ZARNOMPSimOneReal;
   const zarn::detail::SimForm form = zarn::detail::SimForm::omp(f.drawnTransform, nth);
-  auto withHook = [&](auto... arg) { return zarn::detail::sim::ompSimOneRealOfList(form, arg..., hook); };
+  auto withSeams = [&](auto... arg) { return zarn::detail::sim::ompSimOneRealOfList(form, arg..., *seams); };
   auto call = [&](auto kernel) {
     return kernel(
       f.nullInput ? nullptr : &f.in, f.ti.data(), &f.sim.img, f.errorImage, f.tiNodeImage, f.tiIndexImage, nullptr,
@@ -156,13 +169,13 @@ inline int runOmpKernel(Case &c, int seed, int nth, int scanParallelCount, FILE 
       f.dataMean.data(), f.tiMean.data(), nullptr, f.missingPtr.data(), f.nodeMissingCount.data(),
       f.nodeMissingPtr.data(), FALSE, nullptr, seed, report, &f.pm, f.callback, scanParallelCount, nth);
   };
-  return hook != nullptr ? call(withHook) : call(exported);
+  return seams != nullptr ? call(withSeams) : call(exported);
 }
 
 inline Outcome runOmp(Case &c, int seed, int nth, int scanParallelCount = 0,
-                      zarn::detail::sim::PositionHook hook = nullptr) {
+                      const zarn::detail::sim::WalkSeams *seams = nullptr) {
   FILE *rep = tmpfile();
-  const int code = runOmpKernel(c, seed, nth, scanParallelCount, rep, hook);
+  const int code = runOmpKernel(c, seed, nth, scanParallelCount, rep, seams);
   return collect(c, code, rep);
 }
 

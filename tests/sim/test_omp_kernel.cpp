@@ -135,19 +135,19 @@ TEST(OmpSimKernel, NodeParallelEqualsSerial) {
 // would hold it (the head of the path on one thread slowed too, so that the whole team opens):
 // the other threads put off the nodes that need its node and work ahead, and every case still
 // gives the serial realization, statuses, maps and report.
-const zarn::detail::sim::PositionHook holdThreadOne = [](int t, int) {
+void holdThreadOne(int t, int) {
   if (omp_get_num_threads() == 1) std::this_thread::sleep_for(std::chrono::microseconds(200));
   else if (t == 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-};
+}
 
 TEST(OmpSimKernel, HeldThreadKeepsTheSerialRealization) {
+  const zarn::detail::sim::WalkSeams held{holdThreadOne, false};
   for (const CaseBuild &s : kCases) {
     Case c;
     s.build(c);
     const Outcome serial = runSerial(c, 43);
     for (int nth : {3, 8})
-      expectSame(serial, runOmp(c, 43, nth, 0, holdThreadOne), std::string(s.name) + ", threads " + std::to_string(nth),
-                 true);
+      expectSame(serial, runOmp(c, 43, nth, 0, &held), std::string(s.name) + ", threads " + std::to_string(nth), true);
   }
 }
 
@@ -156,20 +156,17 @@ TEST(OmpSimKernel, HeldThreadKeepsTheSerialRealization) {
 // 1 held at each position it claims too (the other threads put off nodes on the neighbours the
 // walk meets).
 TEST(OmpSimKernel, InformedSearchKeepsTheRealization) {
-  struct Everywhere {
-    Everywhere() { zarn::detail::sim::informedSearchEverywhere = true; }
-    ~Everywhere() { zarn::detail::sim::informedSearchEverywhere = false; }
-  };
+  const zarn::detail::sim::WalkSeams everywhere{nullptr, true}, heldEverywhere{holdThreadOne, true};
   for (const CaseBuild &s : kCases) {
     Case c;
     s.build(c);
     const Outcome walked = runSerial(c, 47);
-    Everywhere on;
-    expectSame(walked, runSerial(c, 47), std::string(s.name) + ", serial", true);
+    expectSame(walked, runSerial(c, 47, &everywhere), std::string(s.name) + ", serial", true);
     for (int nth : {1, 3, 8})
-      expectSame(walked, runOmp(c, 47, nth), std::string(s.name) + ", threads " + std::to_string(nth), true);
+      expectSame(walked, runOmp(c, 47, nth, 0, &everywhere), std::string(s.name) + ", threads " + std::to_string(nth),
+                 true);
     for (int nth : {3, 8})
-      expectSame(walked, runOmp(c, 47, nth, 0, holdThreadOne),
+      expectSame(walked, runOmp(c, 47, nth, 0, &heldEverywhere),
                  std::string(s.name) + ", held, threads " + std::to_string(nth), true);
   }
 }
