@@ -24,20 +24,6 @@ struct KeepSizes {
   KeepSizes() { ZARNKeepBlockSizes(); }
 };
 
-// Two classes of one interval each.
-ZARN_CLASSOFVALUES *newClasses() {
-  ZARN_CLASSOFVALUES *c = filledArray(1, ZARN_CLASSOFVALUES());
-  c->nclass = 2;
-  c->ninterval = filledArray(2, 1);
-  c->intervalInf = filledArray<real *>(2, nullptr);
-  c->intervalSup = filledArray<real *>(2, nullptr);
-  for (int k = 0; k < 2; k++) {
-    c->intervalInf[k] = filledArray(1, (real)k);
-    c->intervalSup[k] = filledArray(1, k + 1.0);
-  }
-  return c;
-}
-
 // One record of each type: NULL passes, as made passes, spoiled gives code. The record is
 // spoiled and checked in check, which releases it.
 struct Case {
@@ -104,7 +90,7 @@ const Case kCases[] = {
      -707},
     {"classes of values, a row",
      [](bool spoil) {
-       ZARN_CLASSOFVALUES *c = newClasses();
+       ZARN_CLASSOFVALUES *c = ztest::unitClasses();
        c->ninterval[1] = spoil ? 2 : 1;
        const int e = nullCheck<ZARN_CLASSOFVALUES>() + checkRecord(c);
        ZARNFreeClassOfValues(c);
@@ -145,7 +131,7 @@ const Case kCases[] = {
      [](bool spoil) {
        ZARN_CONNECTIVITYASCII c;
        ZARNInitConnectivityASCII(&c);
-       c.classOfValues = newClasses();
+       c.classOfValues = ztest::unitClasses();
        c.classOfValues->nclass += spoil ? 1 : 0;
        const int e = nullCheck<ZARN_CONNECTIVITYASCII>() + checkRecord(&c);
        ZARNFreeConnectivityASCII(&c);
@@ -167,7 +153,7 @@ const Case kCases[] = {
      [](bool spoil) {
        ZARN_SOFTPROBABILITYASCII p;
        ZARNInitSoftProbabilityASCII(&p);
-       p.classOfValues = newClasses();
+       p.classOfValues = ztest::unitClasses();
        p.globalPdf = filledArray(spoil ? 1 : 2, 0.5);
        const int e = nullCheck<ZARN_SOFTPROBABILITYASCII>() + checkRecord(&p);
        ZARNFreeSoftProbabilityASCII(&p);
@@ -202,7 +188,7 @@ const Case kCases[] = {
      [](bool spoil) {
        ZARN_PYRAMIDPARAMETERS p;
        ZARNInitPyramidParameters(&p);
-       p.classOfValues = newClasses();
+       p.classOfValues = ztest::unitClasses();
        p.classOfValues->ninterval[0] = spoil ? 3 : 1;
        const int e = nullCheck<ZARN_PYRAMIDPARAMETERS>() + checkRecord(&p);
        ZARNFreePyramidParameters(&p);
