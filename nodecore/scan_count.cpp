@@ -74,6 +74,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) inline void countPlanes(
   for (int l = 0; l < L; l++) plane[l] = a[l];
 }
 
+// Brings a column past the grid's nx columns (and then a row past its ny rows) back into the
+// grid, on the rows and sections it runs over.
+void carryOver(int &cx, int &cy, int &cz, int nx, int ny) {
+  if (cx >= nx) {
+    cy += cx / nx;
+    cx %= nx;
+    if (cy >= ny) {
+      cz += cy / ny;
+      cy %= ny;
+    }
+  }
+}
+
 template <int L>
 __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const uint64_t *const *bm,
                                                                          const CountWindow &w, const CountOrder &o,
@@ -108,14 +121,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const
         for (uint64_t bits = within[q]; bits != 0; bits &= bits - 1) {
           const int bit = __builtin_ctzll(bits);
           int cx = cx0 + 64 * q + bit, cy = cy0, cz = cz0;
-          if (cx >= w.nx) {
-            cy += cx / w.nx;
-            cx %= w.nx;
-            if (cy >= ny) {
-              cz += cy / ny;
-              cy %= ny;
-            }
-          }
+          carryOver(cx, cy, cz, w.nx, ny);
           // the nodes between the window's rows are not positions
           if (cx >= w.Wx || cy >= w.Wy || cz >= w.Wz) continue;
           const int c = cx + w.Wx * (cy + w.Wy * cz);
@@ -136,14 +142,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const
         }
     }
     cx0 += 512;
-    if (cx0 >= w.nx) {
-      cy0 += cx0 / w.nx;
-      cx0 %= w.nx;
-      if (cy0 >= ny) {
-        cz0 += cy0 / ny;
-        cy0 %= ny;
-      }
-    }
+    carryOver(cx0, cy0, cz0, w.nx, ny);
   }
 }
 

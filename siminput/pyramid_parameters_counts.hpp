@@ -39,13 +39,17 @@ inline int64_t givenFactors(int settingMode, int64_t entries) { return settingMo
 
 }  // namespace zarn::detail
 
-#define ZARN_PYRAMID_GENERAL_COUNTS(X, r)                                                      \
+// The reduction steps of each level.
+#define ZARN_PYRAMID_STEP_COUNTS(X, r)                                                         \
   X((r).npyramidLevel, (r).kx, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
     zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero)                        \
   X((r).npyramidLevel, (r).ky, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
     zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero)                        \
   X((r).npyramidLevel, (r).kz, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)                        \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)
+
+#define ZARN_PYRAMID_GENERAL_COUNTS(X, r)                                                      \
+  ZARN_PYRAMID_STEP_COUNTS(X, r)                                                               \
   X(zarn::detail::pyramidFactorCount(r), (r).factorNneighboringNode,                           \
     zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                \
     0)                                                                                         \
@@ -58,12 +62,7 @@ inline int64_t givenFactors(int settingMode, int64_t entries) { return settingMo
 
 // The text form: the same steps, the factors given by hand.
 #define ZARN_PYRAMID_GENERAL_ASCII_COUNTS(X, r)                                                                  \
-  X((r).npyramidLevel, (r).kx, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                   \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero)                                          \
-  X((r).npyramidLevel, (r).ky, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                   \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero)                                          \
-  X((r).npyramidLevel, (r).kz, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                   \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)                                          \
+  ZARN_PYRAMID_STEP_COUNTS(X, r)                                                                                 \
   X(zarn::detail::givenFactors((r).factorNneighboringNodeSettingMode, zarn::detail::pyramidFactorCount(r)),      \
     (r).factorNneighboringNode, zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                   \
   X(zarn::detail::givenFactors((r).factorDistanceThresholdSettingMode, zarn::detail::pyramidFactorCount(r)),     \

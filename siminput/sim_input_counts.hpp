@@ -68,6 +68,48 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
 
 }  // namespace zarn::detail
 
+// The per-variable rescaling settings of a run of n variables.
+#define ZARN_RESCALING_COUNTS(X, r, n)                             \
+  X(n, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)       \
+  X(n, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)  \
+  X(n, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)  \
+  X(n, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0) \
+  X(n, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)
+
+// The values of the homothety and rotation transforms not given by images.
+#define ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                  \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag), \
+    (r).homothetyXRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)   \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag), \
+    (r).homothetyYRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)   \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag), \
+    (r).homothetyZRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)   \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag),  \
+    (r).rotationAzimuthValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)     \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag),      \
+    (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)         \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),   \
+    (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)
+
+// The per-variable neighbourhood settings of a run of n variables.
+#define ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, n)                          \
+  X(n, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0) \
+  X(n, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)             \
+  X(n, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)        \
+  X(n, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)       \
+  X(n, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)
+
+// The post-processing settings of a run of n variables.
+#define ZARN_POST_PROCESSING_COUNTS(X, r, n)                                                              \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n),                                   \
+    (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)       \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n),                                   \
+    (r).postProcessingNeighboringNodeDensity, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0) \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n),                                   \
+    (r).postProcessingDistanceThreshold, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)      \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage),                     \
+    (r).postProcessingMaxScanFraction, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)
+
 // nvar and the data counts of a whole run.
 #define ZARN_RUN_COUNTS(X, r)                                                                \
   X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                          \
@@ -76,11 +118,7 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
     zarn::codes::kErrInvalidOutputSimJob, 0)                                                 \
   X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)          \
   X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0) \
-  X((r).nvar, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)                          \
-  X((r).nvar, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)                     \
-  X((r).nvar, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)                     \
-  X((r).nvar, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0)                    \
-  X((r).nvar, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)                  \
+  ZARN_RESCALING_COUNTS(X, r, (r).nvar)                                                      \
   X((r).nvar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)                   \
   X((r).nvar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                           \
   X((r).nvar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                        \
@@ -92,33 +130,11 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
   X((r).ntrainImage, (r).simGridAsTiFlag, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)   \
   X((r).ntrainImage, (r).trainImage, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)        \
   X((r).ntrainImage, (r).maxScanFraction, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)   \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag),                \
-    (r).homothetyXRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag),                \
-    (r).homothetyYRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag),                \
-    (r).homothetyZRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag),                 \
-    (r).rotationAzimuthValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                    \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag),                     \
-    (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                        \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),                  \
-    (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                     \
-  X((r).nvar, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0)                        \
-  X((r).nvar, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)                                    \
-  X((r).nvar, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)                               \
-  X((r).nvar, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)                              \
-  X((r).nvar, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)                                   \
+  ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                                       \
+  ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, (r).nvar)                                                       \
   X((r).nvar, (r).softProbability, zarn::detail::nvarCountCode(r), 0)                                     \
   X((r).nvar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)                                   \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                            \
-    (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)       \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                            \
-    (r).postProcessingNeighboringNodeDensity, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0) \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nvar),                            \
-    (r).postProcessingDistanceThreshold, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)      \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage),                     \
-    (r).postProcessingMaxScanFraction, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)
+  ZARN_POST_PROCESSING_COUNTS(X, r, (r).nvar)
 
 // The whole simulation input: both groups, the constraints of each variable and the data of the
 // pyramid.
@@ -143,11 +159,7 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
   X((r).ndataImageFile, (r).dataImageFileName, zarn::codes::kErrInvalidNumberDataImageNdata, 0)                  \
   X((r).ndataPointSetFile, (r).dataPointSetFileName, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)         \
   X((r).nsimVar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)                                    \
-  X((r).nsimVar, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)                                           \
-  X((r).nsimVar, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)                                      \
-  X((r).nsimVar, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)                                      \
-  X((r).nsimVar, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0)                                     \
-  X((r).nsimVar, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)                                   \
+  ZARN_RESCALING_COUNTS(X, r, (r).nsimVar)                                                                       \
   X((r).nsimVar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                                            \
   X((r).nsimVar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                                         \
   X((r).nsimVar, (r).conditioningWeightFactor, zarn::detail::nvarCountCode(r), 0)
@@ -155,33 +167,11 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
 #define ZARN_SIMULATION_ASCII_COUNTS(X, r)                                                                \
   X((r).ntrainImage, (r).trainImageFileName, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0) \
   X((r).ntrainImage, (r).maxScanFraction, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)    \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag),                \
-    (r).homothetyXRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag),                \
-    (r).homothetyYRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag),                \
-    (r).homothetyZRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                  \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag),                 \
-    (r).rotationAzimuthValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                    \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag),                     \
-    (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                        \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),                  \
-    (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                     \
-  X((r).nsimVar, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0)                     \
-  X((r).nsimVar, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)                                 \
-  X((r).nsimVar, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)                            \
-  X((r).nsimVar, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)                           \
-  X((r).nsimVar, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)                                \
+  ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                                       \
+  ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, (r).nsimVar)                                                    \
   X((r).nsimVar, (r).softProbabilityASCII, zarn::detail::nvarCountCode(r), 0)                             \
   X((r).nsimVar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)                                \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nsimVar),                         \
-    (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)       \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nsimVar),                         \
-    (r).postProcessingNeighboringNodeDensity, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0) \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).nsimVar),                         \
-    (r).postProcessingDistanceThreshold, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)      \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage),                     \
-    (r).postProcessingMaxScanFraction, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)
+  ZARN_POST_PROCESSING_COUNTS(X, r, (r).nsimVar)
 
 #define ZARN_SIMINPUT_ASCII_COUNTS(X, r)                                                                          \
   ZARN_RUN_ASCII_COUNTS(X, r)                                                                                     \

@@ -3,12 +3,14 @@
 #ifndef ZARN_TEST_IMAGES_HPP
 #define ZARN_TEST_IMAGES_HPP
 
+#include <limits.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/zarn_core.h"
@@ -133,6 +135,18 @@ std::string printedBy(Print print) {
   std::string s = contentOf(f);
   fclose(f);
   return s;
+}
+
+// The code print(f) returns on a fresh stream and the number of bytes it wrote; without a
+// stream, a code no entry gives.
+template <class Print>
+std::pair<int, long> printedBytes(Print print) {
+  FILE *f = tmpfile();
+  if (f == nullptr) return {INT_MIN, -1};
+  const int code = print(f);
+  const long n = ftell(f);
+  fclose(f);
+  return {code, n};
 }
 
 // The bit pattern of v, for comparisons that tell -0 from 0 and compare NaNs.

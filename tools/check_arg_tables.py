@@ -63,23 +63,13 @@ def param_name(param):
     return re.findall(r"\w+", param)[-1]
 
 
-def body_at(text, start):
-    """The text of the braces opening at text[start]."""
+def enclosed_at(text, start, closing):
+    """The text inside the bracket opening at text[start] up to its matching closing one."""
+    opening = text[start]
     depth = 0
     for k in range(start, len(text)):
-        depth += text[k] == "{"
-        depth -= text[k] == "}"
-        if depth == 0:
-            return text[start + 1:k]
-    return text[start + 1:]
-
-
-def args_at(text, start):
-    """The text inside the parentheses opening at text[start]."""
-    depth = 0
-    for k in range(start, len(text)):
-        depth += text[k] == "("
-        depth -= text[k] == ")"
+        depth += text[k] == opening
+        depth -= text[k] == closing
         if depth == 0:
             return text[start + 1:k]
     return text[start + 1:]
@@ -118,7 +108,7 @@ def check_pairings(files, tables, aliases, expand):
     for path, text in files:
         for m in re.finditer(r"\b([\w:]+)\s*\(\s*(?:ZARN_PARAMS\(\s*(\w+)\s*\)|(ZARN_\w+_PARAMS))\s*\)\s*\{", text):
             table = m.group(2) or aliases.get(m.group(3))
-            body = body_at(text, m.end() - 1)
+            body = enclosed_at(text, m.end() - 1, "}")
             fills = re.findall(r"ZARN_FILL_PAIRS\(\s*([^,]+?)\s*,\s*(\w+)\s*\)", body)
             if not fills:
                 continue
@@ -168,7 +158,7 @@ def check_pairings(files, tables, aliases, expand):
                 name = name.split("::")[-1]
                 if name not in takers or name == "of":
                     continue
-            given = " ".join(args_at(text, m.end() - 1).split())
+            given = " ".join(enclosed_at(text, m.end() - 1, ")").split())
             if re.fullmatch(r"ZARN_PARAMS\(\w+\)|ZARN_\w+_PARAMS", given):
                 continue  # its definition or declaration
             checked += 1

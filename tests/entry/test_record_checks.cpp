@@ -24,20 +24,6 @@ struct KeepSizes {
   KeepSizes() { ZARNKeepBlockSizes(); }
 };
 
-// Two classes of one interval each.
-ZARN_CLASSOFVALUES *newClasses() {
-  ZARN_CLASSOFVALUES *c = filledArray(1, ZARN_CLASSOFVALUES());
-  c->nclass = 2;
-  c->ninterval = filledArray(2, 1);
-  c->intervalInf = filledArray<real *>(2, nullptr);
-  c->intervalSup = filledArray<real *>(2, nullptr);
-  for (int k = 0; k < 2; k++) {
-    c->intervalInf[k] = filledArray(1, (real)k);
-    c->intervalSup[k] = filledArray(1, k + 1.0);
-  }
-  return c;
-}
-
 // One record of each type: NULL passes, as made passes, spoiled gives code. The record is
 // spoiled and checked in check, which releases it.
 struct Case {
@@ -49,6 +35,18 @@ struct Case {
 template <class R>
 int nullCheck() {
   return checkRecord(static_cast<const R *>(nullptr));
+}
+
+// The checks of NULL and of a record made by init and shaped by shape, which release then
+// frees.
+template <class R, class I, class F, class Shape>
+int checkMade(I (*init)(R *), F (*release)(R *), Shape shape) {
+  R r;
+  init(&r);
+  shape(r);
+  const int e = nullCheck<R>() + checkRecord(&r);
+  release(&r);
+  return e;
 }
 
 const Case kCases[] = {
@@ -65,14 +63,11 @@ const Case kCases[] = {
      -626},
     {"point set",
      [](bool spoil) {
-       ZARN_POINTSET ps;
-       ZARNInitPointSet(&ps);
-       EXPECT_EQ(ZARNMallocPointSet(&ps, 2, 1), 0);
-       ps.npoint = spoil ? 3 : 2;
-       ps.nvar = 1;
-       const int e = nullCheck<ZARN_POINTSET>() + checkRecord(&ps);
-       ZARNFreePointSet(&ps);
-       return e;
+       return checkMade(ZARNInitPointSet, ZARNFreePointSet, [&](ZARN_POINTSET &ps) {
+         EXPECT_EQ(ZARNMallocPointSet(&ps, 2, 1), 0);
+         ps.npoint = spoil ? 3 : 2;
+         ps.nvar = 1;
+       });
      },
      -630},
     {"search-neighbourhood parameters",
@@ -93,18 +88,15 @@ const Case kCases[] = {
      -20},
     {"simulation and path parameters",
      [](bool spoil) {
-       ZARN_SIMANDPATHPARAMETERS p;
-       ZARNInitSimAndPathParameters(&p);
-       p.unilateralOrderLength = spoil ? 4 : 3;
-       p.unilateralOrder = filledArray(3, 1);
-       const int e = nullCheck<ZARN_SIMANDPATHPARAMETERS>() + checkRecord(&p);
-       ZARNFreeSimAndPathParameters(&p);
-       return e;
+       return checkMade(ZARNInitSimAndPathParameters, ZARNFreeSimAndPathParameters, [&](ZARN_SIMANDPATHPARAMETERS &p) {
+         p.unilateralOrderLength = spoil ? 4 : 3;
+         p.unilateralOrder = filledArray(3, 1);
+       });
      },
      -707},
     {"classes of values, a row",
      [](bool spoil) {
-       ZARN_CLASSOFVALUES *c = newClasses();
+       ZARN_CLASSOFVALUES *c = ztest::unitClasses();
        c->ninterval[1] = spoil ? 2 : 1;
        const int e = nullCheck<ZARN_CLASSOFVALUES>() + checkRecord(c);
        ZARNFreeClassOfValues(c);
@@ -114,14 +106,11 @@ const Case kCases[] = {
      -4044},
     {"block data, a row",
      [](bool spoil) {
-       ZARN_BLOCKDATA b;
-       ZARNInitBlockData(&b);
-       b.nblock = 1;
-       b.nnode = filledArray(1, spoil ? 2 : 1);
-       b.ix = filledArray<int *>(1, filledArray(1, 0));
-       const int e = nullCheck<ZARN_BLOCKDATA>() + checkRecord(&b);
-       ZARNFreeBlockData(&b);
-       return e;
+       return checkMade(ZARNInitBlockData, ZARNFreeBlockData, [&](ZARN_BLOCKDATA &b) {
+         b.nblock = 1;
+         b.nnode = filledArray(1, spoil ? 2 : 1);
+         b.ix = filledArray<int *>(1, filledArray(1, 0));
+       });
      },
      -2942},
     {"block data, text form",
@@ -132,81 +121,62 @@ const Case kCases[] = {
      0},
     {"connectivity, its reference image",
      [](bool spoil) {
-       ZARN_CONNECTIVITY c;
-       ZARNInitConnectivity(&c);
-       c.refConnectivityImage = ztest::newImage({2, 1, 1}, {"v"}, 0.0);
-       c.refConnectivityImage->nvar += spoil ? 1 : 0;
-       const int e = nullCheck<ZARN_CONNECTIVITY>() + checkRecord(&c);
-       ZARNFreeConnectivity(&c);
-       return e;
+       return checkMade(ZARNInitConnectivity, ZARNFreeConnectivity, [&](ZARN_CONNECTIVITY &c) {
+         c.refConnectivityImage = ztest::newImage({2, 1, 1}, {"v"}, 0.0);
+         c.refConnectivityImage->nvar += spoil ? 1 : 0;
+       });
      },
      -622},
     {"connectivity, text form, its classes",
      [](bool spoil) {
-       ZARN_CONNECTIVITYASCII c;
-       ZARNInitConnectivityASCII(&c);
-       c.classOfValues = newClasses();
-       c.classOfValues->nclass += spoil ? 1 : 0;
-       const int e = nullCheck<ZARN_CONNECTIVITYASCII>() + checkRecord(&c);
-       ZARNFreeConnectivityASCII(&c);
-       return e;
+       return checkMade(ZARNInitConnectivityASCII, ZARNFreeConnectivityASCII, [&](ZARN_CONNECTIVITYASCII &c) {
+         c.classOfValues = ztest::unitClasses();
+         c.classOfValues->nclass += spoil ? 1 : 0;
+       });
      },
      -4042},
     {"probability constraint, its local pdf image",
      [](bool spoil) {
-       ZARN_SOFTPROBABILITY p;
-       ZARNInitSoftProbability(&p);
-       p.localPdfImage = ztest::newImage({2, 1, 1}, {"c0"}, 0.0);
-       p.localPdfImage->nxyzv += spoil ? 5 : 0;
-       const int e = nullCheck<ZARN_SOFTPROBABILITY>() + checkRecord(&p);
-       ZARNFreeSoftProbability(&p);
-       return e;
+       return checkMade(ZARNInitSoftProbability, ZARNFreeSoftProbability, [&](ZARN_SOFTPROBABILITY &p) {
+         p.localPdfImage = ztest::newImage({2, 1, 1}, {"c0"}, 0.0);
+         p.localPdfImage->nxyzv += spoil ? 5 : 0;
+       });
      },
      -626},
     {"probability constraint, text form, its global pdf",
      [](bool spoil) {
-       ZARN_SOFTPROBABILITYASCII p;
-       ZARNInitSoftProbabilityASCII(&p);
-       p.classOfValues = newClasses();
-       p.globalPdf = filledArray(spoil ? 1 : 2, 0.5);
-       const int e = nullCheck<ZARN_SOFTPROBABILITYASCII>() + checkRecord(&p);
-       ZARNFreeSoftProbabilityASCII(&p);
-       return e;
+       return checkMade(ZARNInitSoftProbabilityASCII, ZARNFreeSoftProbabilityASCII, [&](ZARN_SOFTPROBABILITYASCII &p) {
+         p.classOfValues = ztest::unitClasses();
+         p.globalPdf = filledArray(spoil ? 1 : 2, 0.5);
+       });
      },
      -1922},
     {"pyramid general parameters",
      [](bool spoil) {
-       ZARN_PYRAMIDGENERALPARAMETERS p;
-       ZARNInitPyramidGeneralParameters(&p);
-       p.npyramidLevel = spoil ? 2 : 1;
-       p.kx = filledArray(1, 2);
-       const int e = nullCheck<ZARN_PYRAMIDGENERALPARAMETERS>() + checkRecord(&p);
-       ZARNFreePyramidGeneralParameters(&p);
-       return e;
+       return checkMade(ZARNInitPyramidGeneralParameters, ZARNFreePyramidGeneralParameters,
+                        [&](ZARN_PYRAMIDGENERALPARAMETERS &p) {
+         p.npyramidLevel = spoil ? 2 : 1;
+         p.kx = filledArray(1, 2);
+       });
      },
      -3622},
     {"pyramid general parameters, text form, factors by hand",
      [](bool spoil) {
-       ZARN_PYRAMIDGENERALPARAMETERSASCII p;
-       ZARNInitPyramidGeneralParametersASCII(&p);
-       p.npyramidLevel = 1;
-       p.pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
-       p.factorNneighboringNodeSettingMode = 1;
-       p.factorNneighboringNode = filledArray(spoil ? 4 : 5, 1.0);
-       const int e = nullCheck<ZARN_PYRAMIDGENERALPARAMETERSASCII>() + checkRecord(&p);
-       ZARNFreePyramidGeneralParametersASCII(&p);
-       return e;
+       return checkMade(ZARNInitPyramidGeneralParametersASCII, ZARNFreePyramidGeneralParametersASCII,
+                        [&](ZARN_PYRAMIDGENERALPARAMETERSASCII &p) {
+         p.npyramidLevel = 1;
+         p.pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+         p.factorNneighboringNodeSettingMode = 1;
+         p.factorNneighboringNode = filledArray(spoil ? 4 : 5, 1.0);
+       });
      },
      -3623},
     {"pyramid parameters, its classes",
      [](bool spoil) {
-       ZARN_PYRAMIDPARAMETERS p;
-       ZARNInitPyramidParameters(&p);
-       p.classOfValues = newClasses();
-       p.classOfValues->ninterval[0] = spoil ? 3 : 1;
-       const int e = nullCheck<ZARN_PYRAMIDPARAMETERS>() + checkRecord(&p);
-       ZARNFreePyramidParameters(&p);
-       return e;
+       return checkMade(ZARNInitPyramidParameters, ZARNFreePyramidParameters, [&](ZARN_PYRAMIDPARAMETERS &p) {
+         p.classOfValues = ztest::unitClasses();
+         p.classOfValues->ninterval[0] = spoil ? 3 : 1;
+       });
      },
      -4044},
     {"simulation input, a block-data row",
@@ -221,37 +191,28 @@ const Case kCases[] = {
      -2942},
     {"simulation input, text form, a name table",
      [](bool spoil) {
-       ZARN_SIMINPUTASCII a;
-       ZARNInitSimInputASCII(&a);
-       a.ntrainImage = spoil ? 2 : 1;
-       int err;
-       a.trainImageFileName = (char **)ZARNMallocArray2D(1, ZARN_FILENAME_LENGTH, 1, &err);
-       const int e = nullCheck<ZARN_SIMINPUTASCII>() + checkRecord(&a);
-       ZARNFreeSimInputASCII(&a);
-       return e;
+       return checkMade(ZARNInitSimInputASCII, ZARNFreeSimInputASCII, [&](ZARN_SIMINPUTASCII &a) {
+         a.ntrainImage = spoil ? 2 : 1;
+         int err;
+         a.trainImageFileName = (char **)ZARNMallocArray2D(1, ZARN_FILENAME_LENGTH, 1, &err);
+       });
      },
      -657},
     {"simulation output, a level row",
      [](bool spoil) {
-       ZARN_SIMOUTPUT out;
-       ZARNInitSimOutput(&out);
-       out.npyramidLevel = 1;
-       out.nvarSimPerRealPyramidLevel = filledArray(1, spoil ? 2 : 1);
-       out.originalVarIndexPyramidLevel = filledArray<int *>(1, filledArray(1, 0));
-       const int e = nullCheck<ZARN_SIMOUTPUT>() + checkRecord(&out);
-       ZARNFreeSimOutput(&out);
-       return e;
+       return checkMade(ZARNInitSimOutput, ZARNFreeSimOutput, [&](ZARN_SIMOUTPUT &out) {
+         out.npyramidLevel = 1;
+         out.nvarSimPerRealPyramidLevel = filledArray(1, spoil ? 2 : 1);
+         out.originalVarIndexPyramidLevel = filledArray<int *>(1, filledArray(1, 0));
+       });
      },
      -20},
     {"section parameters",
      [](bool spoil) {
-       ZARN_XSECTIONPARAMETERS p;
-       ZARNInitXSectionParameters(&p);
-       p.nsection = spoil ? 2 : 1;
-       p.sectionType = filledArray(1, 0);
-       const int e = nullCheck<ZARN_XSECTIONPARAMETERS>() + checkRecord(&p);
-       ZARNFreeXSectionParameters(&p);
-       return e;
+       return checkMade(ZARNInitXSectionParameters, ZARNFreeXSectionParameters, [&](ZARN_XSECTIONPARAMETERS &p) {
+         p.nsection = spoil ? 2 : 1;
+         p.sectionType = filledArray(1, 0);
+       });
      },
      -15012},
     {"section sub-input, its path parameters",
@@ -266,13 +227,10 @@ const Case kCases[] = {
      2 * -707},
     {"section sub-input, text form",
      [](bool spoil) {
-       ZARN_XSUBSIMINPUTASCII s;
-       ZARNInitXSubSimInputASCII(&s);
-       s.nsimVar = spoil ? 2 : 1;
-       s.nneighboringNode = filledArray(1, 1);
-       const int e = nullCheck<ZARN_XSUBSIMINPUTASCII>() + checkRecord(&s);
-       ZARNFreeXSubSimInputASCII(&s);
-       return e;
+       return checkMade(ZARNInitXSubSimInputASCII, ZARNFreeXSubSimInputASCII, [&](ZARN_XSUBSIMINPUTASCII &s) {
+         s.nsimVar = spoil ? 2 : 1;
+         s.nneighboringNode = filledArray(1, 1);
+       });
      },
      -15002},
     {"cross-section input, a sub-input's training image",
@@ -284,26 +242,20 @@ const Case kCases[] = {
      -626},
     {"cross-section input, text form, a block inside",
      [](bool spoil) {
-       ZARN_XSIMINPUTASCII t;
-       ZARNInitXSimInputASCII(&t);
-       t.XSubSimInputASCII_yz = filledArray(1, ZARN_XSUBSIMINPUTASCII());
-       ZARNInitXSubSimInputASCII(t.XSubSimInputASCII_yz);
-       t.XSubSimInputASCII_yz->nsimVar = spoil ? 3 : 1;
-       t.XSubSimInputASCII_yz->distanceThreshold = filledArray(1, 0.1);
-       const int e = nullCheck<ZARN_XSIMINPUTASCII>() + checkRecord(&t);
-       ZARNFreeXSimInputASCII(&t);
-       return e;
+       return checkMade(ZARNInitXSimInputASCII, ZARNFreeXSimInputASCII, [&](ZARN_XSIMINPUTASCII &t) {
+         t.XSubSimInputASCII_yz = filledArray(1, ZARN_XSUBSIMINPUTASCII());
+         ZARNInitXSubSimInputASCII(t.XSubSimInputASCII_yz);
+         t.XSubSimInputASCII_yz->nsimVar = spoil ? 3 : 1;
+         t.XSubSimInputASCII_yz->distanceThreshold = filledArray(1, 0.1);
+       });
      },
      -15002},
     {"cross-section output",
      [](bool spoil) {
-       ZARN_XSIMOUTPUT out;
-       ZARNInitXSimOutput(&out);
-       out.nvarSimPerReal = spoil ? 2 : 1;
-       out.originalVarIndex = filledArray(1, 0);
-       const int e = nullCheck<ZARN_XSIMOUTPUT>() + checkRecord(&out);
-       ZARNFreeXSimOutput(&out);
-       return e;
+       return checkMade(ZARNInitXSimOutput, ZARNFreeXSimOutput, [&](ZARN_XSIMOUTPUT &out) {
+         out.nvarSimPerReal = spoil ? 2 : 1;
+         out.originalVarIndex = filledArray(1, 0);
+       });
      },
      -20},
 };

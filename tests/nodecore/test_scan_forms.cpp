@@ -59,13 +59,18 @@ void threeD(Case &c) {
   c.maps();
 }
 
+// Adds the smooth 80 x 80 training image of two categories of the long scans.
+void addSmoothImage(Case &c) {
+  std::vector<real> v(80 * 80);
+  for (int i = 0; i < 80 * 80; i++) v[i] = sin((i % 80) / 5.0) + cos((i / 80) / 7.0 + (i % 80) / 13.0) > 0.3 ? 1.0 : 0.0;
+  c.f.addTrainingImage({80, 80, 1}, v);
+}
+
 // A 60 x 50 grid of 30 neighbours from a smooth 80 x 80 image of two categories, a threshold
 // only an exact match meets: most scans run long, their best a few mismatches.
 void longScans(Case &c) {
   c.f.setGrid({60, 50, 1}, 1, 30, 0.001, 0.5);
-  std::vector<real> v(80 * 80);
-  for (int i = 0; i < 80 * 80; i++) v[i] = sin((i % 80) / 5.0) + cos((i / 80) / 7.0 + (i % 80) / 13.0) > 0.3 ? 1.0 : 0.0;
-  c.f.addTrainingImage({80, 80, 1}, v);
+  addSmoothImage(c);
   c.f.finish(8);
   c.maps();
 }
@@ -75,9 +80,7 @@ void longScansWeightedData(Case &c) {
   c.f.setGrid({60, 50, 1}, 1, 30, 0.001, 0.5);
   for (int i = 0; i < 60 * 50; i += 37) c.f.sim.img.var[i] = (real)((i / 37) % 2);
   c.f.cwf.assign(1, 2.0);
-  std::vector<real> v(80 * 80);
-  for (int i = 0; i < 80 * 80; i++) v[i] = sin((i % 80) / 5.0) + cos((i / 80) / 7.0 + (i % 80) / 13.0) > 0.3 ? 1.0 : 0.0;
-  c.f.addTrainingImage({80, 80, 1}, v);
+  addSmoothImage(c);
   c.f.finish(8);
   c.maps();
 }

@@ -60,6 +60,31 @@ inline void moveImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
   ZARNFree(src);
 }
 
+// An array of one point set of npoint points of the variable v0, its coordinates and values
+// left to the caller; NULL when its allocation fails.
+inline ZARN_POINTSET *newPointSet(int npoint) {
+  ZARN_POINTSET *ps = filledArray(1, ZARN_POINTSET());
+  ZARNInitPointSet(ps);
+  if (allocPointSet(ps, npoint, 1) == 0) return ps;
+  ZARNFreePointSet(ps);
+  ZARNFree(ps);
+  return nullptr;
+}
+
+// Two classes of one interval each, [0, 1[ and [1, 2[.
+inline ZARN_CLASSOFVALUES *unitClasses() {
+  ZARN_CLASSOFVALUES *c = filledArray(1, ZARN_CLASSOFVALUES());
+  c->nclass = 2;
+  c->ninterval = filledArray(2, 1);
+  c->intervalInf = filledArray<real *>(2, nullptr);
+  c->intervalSup = filledArray<real *>(2, nullptr);
+  for (int k = 0; k < 2; k++) {
+    c->intervalInf[k] = filledArray(1, (real)k);
+    c->intervalSup[k] = filledArray(1, k + 1.0);
+  }
+  return c;
+}
+
 // A valid input: nvar categorical variables v0, v1, ... on the simulation grid (all missing),
 // one training image whose node i holds i % 3 in every variable, manual radii (2, 2, 0), no
 // constraint, no pyramid, no post-processing, one realization.

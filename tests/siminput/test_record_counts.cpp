@@ -24,16 +24,7 @@ struct KeepSizes {
   KeepSizes() { ZARNKeepBlockSizes(); }
 };
 
-// What print sends to a temporary stream: its code and the number of bytes written.
-std::pair<int, long> printedBytes(const std::function<int(FILE *)> &print) {
-  FILE *f = tmpfile();
-  EXPECT_NE(f, nullptr);
-  if (f == nullptr) return {0, 0};
-  const int code = print(f);
-  const long n = ftell(f);
-  fclose(f);
-  return {code, n};
-}
+using ztest::printedBytes;
 
 // Two blocks of the 5 x 4 grid: node (0, 0) and nodes (1, 0), (2, 0).
 void fillBlocks(ZARN_BLOCKDATA *b) {
@@ -197,22 +188,23 @@ TEST(RecordCounts, ProbabilityArraysOfFixedLengthInItsPrinter) {
   }
 }
 
+// Gives the input one 5 x 4 data image of v0, all missing, and the array of one point set ps.
+void addData(ZARN_SIMINPUT &in, ZARN_POINTSET *ps) {
+  in.ndataImage = 1;
+  in.dataImage = filledArray(1, ZARN_IMAGE());
+  ztest::moveImage(in.dataImage, ztest::newImage({5, 4, 1}, {"v0"}, ZARN_MISSING_VALUE));
+  in.ndataPointSet = 1;
+  in.dataPointSet = ps;
+}
+
 // The input of the text-form cases: one variable, one training image, one data image and one
 // point set, each in the pyramid too, and a pyramid of two levels.
 struct Exported : KeepSizes {
   Exported() {
     ZARN_SIMINPUT &in = f.in;
-    in.ndataImage = 1;
-    in.dataImage = filledArray(1, ZARN_IMAGE());
-    ztest::moveImage(in.dataImage, ztest::newImage({5, 4, 1}, {"v0"}, ZARN_MISSING_VALUE));
-    in.ndataPointSet = 1;
-    in.dataPointSet = filledArray(1, ZARN_POINTSET());
-    ZARNInitPointSet(in.dataPointSet);
-    EXPECT_EQ(ZARNMallocPointSet(in.dataPointSet, 1, 1), 0);
-    in.dataPointSet->npoint = 1;
-    in.dataPointSet->nvar = 1;
-    snprintf(in.dataPointSet->varName[0], ZARN_VARNAME_LENGTH, "v0");
-    in.dataPointSet->x[0] = -10.0;
+    addData(in, ztest::newPointSet(1));
+    EXPECT_NE(in.dataPointSet, nullptr);
+    if (in.dataPointSet != nullptr) in.dataPointSet->x[0] = -10.0;
     in.ndataImageInPyramid = 1;
     in.dataImageInPyramid = filledArray(1, ZARN_IMAGE());
     ztest::moveImage(in.dataImageInPyramid, ztest::newImage({3, 2, 1}, {"v0_lev001"}, ZARN_MISSING_VALUE));
@@ -308,12 +300,9 @@ TEST(RecordCounts, FreeAfterARefusedCount) {
     KeepSizes keep;
     ztest::SimInputFixture f;
     ZARN_SIMINPUT &in = f.in;
-    in.ndataImage = 1;
-    in.dataImage = filledArray(1, ZARN_IMAGE());
-    ztest::moveImage(in.dataImage, ztest::newImage({5, 4, 1}, {"v0"}, ZARN_MISSING_VALUE));
-    in.ndataPointSet = 1;
-    in.dataPointSet = filledArray(1, ZARN_POINTSET());
-    ZARNInitPointSet(in.dataPointSet);
+    ZARN_POINTSET *empty = filledArray(1, ZARN_POINTSET());
+    ZARNInitPointSet(empty);
+    addData(in, empty);
     c.spoil(in);
     ZARN_PROGRESSMONITOR pm;
     ZARNInitProgressMonitor(&pm);

@@ -38,13 +38,9 @@ void addPyramid(ZARN_SIMINPUT &in, int n) {
 
 // An array of one point set of two points of variable v0, outside the grid.
 ZARN_POINTSET *twoPoints() {
-  ZARN_POINTSET *ps = filledArray(1, ZARN_POINTSET());
-  ZARNInitPointSet(ps);
-  EXPECT_EQ(ZARNMallocPointSet(ps, 2, 1), 0);
-  ps->npoint = 2;
-  ps->nvar = 1;
-  ps->x[0] = ps->x[1] = -10.0;
-  snprintf(ps->varName[0], ZARN_VARNAME_LENGTH, "v0");
+  ZARN_POINTSET *ps = ztest::newPointSet(2);
+  EXPECT_NE(ps, nullptr);
+  if (ps != nullptr) ps->x[0] = ps->x[1] = -10.0;
   return ps;
 }
 
@@ -237,16 +233,7 @@ TEST(SimInputCounts, GlobalPdfShorterThanItsClasses) {
   ZARN_SOFTPROBABILITY p;
   ZARNInitSoftProbability(&p);
   p.probabilityConstraintUsage = 1;
-  p.classOfValues = filledArray(1, ZARN_CLASSOFVALUES());
-  ZARN_CLASSOFVALUES *c = p.classOfValues;
-  c->nclass = 2;
-  c->ninterval = filledArray(2, 1);
-  c->intervalInf = filledArray<real *>(2, nullptr);
-  c->intervalSup = filledArray<real *>(2, nullptr);
-  for (int k = 0; k < 2; k++) {
-    c->intervalInf[k] = filledArray(1, (real)k);
-    c->intervalSup[k] = filledArray(1, (real)k + 1.0);
-  }
+  p.classOfValues = ztest::unitClasses();
   p.globalPdf = filledArray(2, 0.5);
   p.constantThreshold = 0.1;
   ZARN_PROGRESSMONITOR pm;

@@ -23,18 +23,9 @@ struct Counted : KeepSizes {
   Counted() {
     ZARN_XSIMINPUT &in = f.in;
     in.ndataPointSet = 1;
-    in.dataPointSet = filledArray(1, ZARN_POINTSET());
-    ZARNInitPointSet(in.dataPointSet);
-    EXPECT_EQ(ZARNMallocPointSet(in.dataPointSet, 2, 1), 0);
-    in.dataPointSet->npoint = 2;
-    in.dataPointSet->nvar = 1;
-    snprintf(in.dataPointSet->varName[0], ZARN_VARNAME_LENGTH, "v0");
-    ZARN_XSECTIONPARAMETERS *p = in.XSectionParameters;
-    p->XSectionPathMode = SECTION_PATH_MANUAL;
-    p->nsection = 2;
-    p->sectionType = filledArray(2, 0);
-    p->sectionLoc = filledArray(2, 0);
-    p->sectionType[1] = 3;
+    in.dataPointSet = ztest::newPointSet(2);
+    EXPECT_NE(in.dataPointSet, nullptr);
+    f.setManualPath({0, 3}, {0, 0});
   }
   ztest::XSimInputFixture f;
 };

@@ -20,35 +20,15 @@ struct KeepSizes {
   KeepSizes() { ZARNKeepBlockSizes(); }
 };
 
-// The code of print and whether it wrote anything.
-std::pair<int, bool> printed(const std::function<int(FILE *)> &print) {
-  FILE *f = tmpfile();
-  EXPECT_NE(f, nullptr);
-  if (f == nullptr) return {0, false};
-  const int code = print(f);
-  const bool wrote = ftell(f) > 0;
-  fclose(f);
-  return {code, wrote};
-}
-
 // The fixture's input with a point set of one point and a manual path of two sections, written
 // as a text input file.
 struct Exported : KeepSizes {
   Exported() {
     ZARN_XSIMINPUT &in = f.in;
     in.ndataPointSet = 1;
-    in.dataPointSet = filledArray(1, ZARN_POINTSET());
-    ZARNInitPointSet(in.dataPointSet);
-    EXPECT_EQ(ZARNMallocPointSet(in.dataPointSet, 1, 1), 0);
-    in.dataPointSet->npoint = 1;
-    in.dataPointSet->nvar = 1;
-    snprintf(in.dataPointSet->varName[0], ZARN_VARNAME_LENGTH, "v0");
-    ZARN_XSECTIONPARAMETERS *p = in.XSectionParameters;
-    p->XSectionPathMode = SECTION_PATH_MANUAL;
-    p->nsection = 2;
-    p->sectionType = filledArray(2, 0);
-    p->sectionLoc = filledArray(2, 0);
-    p->sectionType[1] = 3;
+    in.dataPointSet = ztest::newPointSet(1);
+    EXPECT_NE(in.dataPointSet, nullptr);
+    f.setManualPath({0, 3}, {0, 0});
     EXPECT_EQ(ZARNExportXSimInput(&in, dir.path.c_str(), "run", "\n", 0), 0);
   }
   // Reads the exported text file into the cleared record text.
@@ -95,13 +75,13 @@ TEST(XSimRecordCounts, TextFormCountsAboveTheirArrays) {
     SCOPED_TRACE(c.name);
     e.read(&text);
     ZARN_XSUBSIMINPUTASCII *block = c.spoil();
-    auto whole = printed([&](FILE *f) { return ZARNPrintXSimInputASCII(&text, (char *)"", f); });
+    auto whole = ztest::printedBytes([&](FILE *f) { return ZARNPrintXSimInputASCII(&text, (char *)"", f); });
     EXPECT_EQ(whole.first, c.code);
-    EXPECT_EQ(whole.second, c.code == 0) << "printed only when the counts hold";
+    EXPECT_EQ(whole.second > 0, c.code == 0) << "printed only when the counts hold";
     if (block != nullptr) {
-      auto one = printed([&](FILE *f) { return ZARNPrintXSubSimInputASCII(block, (char *)"", f); });
+      auto one = ztest::printedBytes([&](FILE *f) { return ZARNPrintXSubSimInputASCII(block, (char *)"", f); });
       EXPECT_EQ(one.first, c.code);
-      EXPECT_FALSE(one.second);
+      EXPECT_EQ(one.second, 0);
       ZARN_XSUBSIMINPUT sub;
       ZARNInitXSubSimInput(&sub);
       EXPECT_EQ(ZARNXSubSimInputASCIIToXSubSimInput(block, &text, &sub, 2), c.code);
@@ -129,9 +109,9 @@ TEST(XSimRecordCounts, OutputIndicesInItsPrinter) {
     out.nreal = 1;
     out.nvarSimPerReal = n;
     out.originalVarIndex = filledArray(1, 0);
-    auto p = printed([&](FILE *f) { return ZARNPrintXSimOutput(&out, (char *)"", f); });
+    auto p = ztest::printedBytes([&](FILE *f) { return ZARNPrintXSimOutput(&out, (char *)"", f); });
     EXPECT_EQ(p.first, n == 1 ? 0 : -20);
-    EXPECT_EQ(p.second, n == 1);
+    EXPECT_EQ(p.second > 0, n == 1);
     ZARNFreeXSimOutput(&out);
   }
 }

@@ -122,6 +122,19 @@ struct XSimInputFixture {
   XSimInputFixture(const XSimInputFixture &) = delete;
   XSimInputFixture &operator=(const XSimInputFixture &) = delete;
 
+  // A manual section path: section k of type types[k] at location locs[k].
+  void setManualPath(const std::vector<int> &types, const std::vector<int> &locs) {
+    ZARN_XSECTIONPARAMETERS *p = in.XSectionParameters;
+    p->XSectionPathMode = SECTION_PATH_MANUAL;
+    p->nsection = (int)types.size();
+    p->sectionType = filledArray(p->nsection, 0);
+    p->sectionLoc = filledArray(p->nsection, 0);
+    for (int k = 0; k < p->nsection; k++) {
+      p->sectionType[k] = types[k];
+      p->sectionLoc[k] = locs[k];
+    }
+  }
+
   // The sub-input slot of section type k (0 xy, 1 xz, 2 yz, 3 z, 4 y, 5 x).
   ZARN_XSUBSIMINPUT *&slot(int k) {
     ZARN_XSUBSIMINPUT **s[6] = {&in.XSubSimInput_xy, &in.XSubSimInput_xz, &in.XSubSimInput_yz,
