@@ -11,8 +11,9 @@ The call is one of the entries that read the input: the validating run (ZARNOMPS
 the drivers the module validates first, a printer, a writer of one of its records, the exporter,
 the converter of the text form, or the Free function and the release of the record. The code is
 printed. Each case then puts back what its change replaced and releases every record it made, so
-that a leak checker counts only what the call lost (a case whose call is the Free of the changed
-record ends without the check: what the change hid from the Free is lost by the change). A case
+that a leak checker counts only what the call lost (a case whose change hid a block, a count
+lowered or an array dropped, from a release the call makes, the Free or a run releasing the data
+sets it merged, ends without the check: that block is lost by the change). A case
 whose interpreter dies, or writes a sanitizer report, is a finding. Run it under the sanitizer
 build of the module as scripts/run_tests.sh runs the module's tables of mistakes:
 
@@ -45,6 +46,7 @@ from tovrik_helpers import load_example, moved, point_set, small_pyramid_input
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
+freed = []
 """
 
 SIMULATION = PRELUDE + """
@@ -74,8 +76,10 @@ def devnull(call):
     finally:
         t.fclose(f)
 def free():
-    t.ZARNFreeSimInput(si)
-    t.free_ZARN_SIMINPUT(si)
+    if not freed:
+        freed.append(si)
+        t.ZARNFreeSimInput(si)
+        t.free_ZARN_SIMINPUT(si)
     return 0
 CALLS = {
     "run": lambda: t.ZARNOMPSim(si, out, pm, cb, 2),
@@ -124,8 +128,10 @@ def converted():
     targets.append(target)
     return t.ZARNSimInputASCIIToSimInput(ascii, target)
 def free():
-    t.ZARNFreeSimInputASCII(ascii)
-    t.delete_zarn_simInputASCII(ascii)
+    if not freed:
+        freed.append(ascii)
+        t.ZARNFreeSimInputASCII(ascii)
+        t.delete_zarn_simInputASCII(ascii)
     return 0
 CALLS = {
     "conversion": converted,
@@ -163,8 +169,10 @@ def devnull(call):
     finally:
         t.fclose(f)
 def free():
-    t.ZARNFreeXSimInput(xin)
-    t.free_ZARN_XSIMINPUT(xin)
+    if not freed:
+        freed.append(xin)
+        t.ZARNFreeXSimInput(xin)
+        t.free_ZARN_XSIMINPUT(xin)
     return 0
 CALLS = {
     "run": lambda: t.ZARNOMPXSim(xin, xout, pm, cb, 2),
@@ -215,18 +223,23 @@ def attempt(change, action):
         return False
     print("change", kind, name, change)
     return True
-# What each change replaced, put back before the input is released.
+# What each change replaced, put back before the input is released; whether the change hid a
+# block from a release (a count lowered, an array dropped).
 undo = []
+hid = False
+# The calls that release the input or a part of it: the Free, and the runs, which release the data
+# sets they have merged into the simulation image.
+RELEASING = ("free", "run", "standard driver", "pyramid driver", "core")
 def end():
     # The input released with its change undone, so that a leak checker counts only what the call
-    # lost. The Free of the changed record releases it as changed: what the change hid from it (a
-    # count lowered, an array dropped) is lost by the change itself, so that case ends without the
-    # check at exit.
+    # lost. What a change hid from a release made by the call is lost by the change itself: that
+    # case ends without the check at exit.
     sys.stdout.flush()
-    if call == "free":
+    if hid and call in RELEASING:
         os._exit(0)
-    for put in reversed(undo):
-        kept(put)  # refused when the call released what was changed: nothing to put back
+    if not freed:
+        for put in reversed(undo):
+            kept(put)  # refused when the call released what was changed: nothing to put back
     release()
     raise SystemExit(0)
 def kept(read, *args):
@@ -282,6 +295,8 @@ except (TypeError, ValueError, OverflowError) as e:
     print("change", kind, name, ctype, repr(value), "refused:", type(e).__name__)
     end()
 undo.append(lambda: setter(record, old))
+hid = (value is None and old is not None and ctype != "char *") or (type(value) is int and type(old) is int
+                                                                   and value < old)
 print("change", kind, name, ctype, repr(value))
 print("result", call, CALLS[call]())
 end()
