@@ -10,10 +10,15 @@ two-level tables, or a released block stored into a pointer field (which the mod
 The call is one of the entries that read the input: the validating run (ZARNOMPSim, ZARNOMPXSim),
 the drivers the module validates first, a printer, a writer of one of its records, the exporter,
 the converter of the text form, or the Free function and the release of the record. The code is
-printed. A case whose interpreter dies, or writes a sanitizer report, is a finding. Run it under the sanitizer build of the module as
-scripts/run_tests.sh runs the module's tables of mistakes:
+printed. Each case then puts back what its change replaced and releases every record it made, so
+that a leak checker counts only what the call lost (a case whose change hid a block, a count
+lowered or an array dropped, from a release the call makes, the Free or a run releasing the data
+sets it merged, ends without the check: that block is lost by the change). A case
+whose interpreter dies, or writes a sanitizer report, is a finding. Run it under the sanitizer
+build of the module as scripts/run_tests.sh runs the module's tables of mistakes:
 
-  LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \\
+  LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=1 \\
+    LSAN_OPTIONS=suppressions=tests/python/lsan.supp:malloc_context_size=2 \\
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 PYTHONPATH=build-asan-py/pymodule \\
     /usr/bin/python3 fuzz/one_field_probe.py --seconds 300 --jobs 8
 
@@ -34,13 +39,14 @@ TESTS = os.path.join(os.path.dirname(HERE), "tests", "python")
 
 # The valid inputs, and the records of each whose fields are changed: (expression, record type).
 PRELUDE = """
-import os, random
+import os, random, sys
 import numpy as np
 import _tovrik as t
 from tovrik_helpers import load_example, moved, point_set, small_pyramid_input
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
+freed = []
 """
 
 SIMULATION = PRELUDE + """
@@ -70,8 +76,10 @@ def devnull(call):
     finally:
         t.fclose(f)
 def free():
-    t.ZARNFreeSimInput(si)
-    t.free_ZARN_SIMINPUT(si)
+    if not freed:
+        freed.append(si)
+        t.ZARNFreeSimInput(si)
+        t.free_ZARN_SIMINPUT(si)
     return 0
 CALLS = {
     "run": lambda: t.ZARNOMPSim(si, out, pm, cb, 2),
@@ -86,6 +94,11 @@ CALLS = {
     "export": lambda: t.ZARNExportSimInput(si, "", "probe", "\\n", 1),
     "free": free,
 }
+def release():
+    free()
+    t.ZARNFreeSimOutput(out)
+    t.free_ZARN_SIMOUTPUT(out)
+    t.delete_zarn_progressMonitor(pm)
 """
 
 TEXT_FORM = PRELUDE + """
@@ -108,19 +121,29 @@ def devnull(call):
         return call(f)
     finally:
         t.fclose(f)
+targets = []
 def converted():
     target = t.malloc_ZARN_SIMINPUT()
     t.ZARNInitSimInput(target)
+    targets.append(target)
     return t.ZARNSimInputASCIIToSimInput(ascii, target)
 def free():
-    t.ZARNFreeSimInputASCII(ascii)
-    t.delete_zarn_simInputASCII(ascii)
+    if not freed:
+        freed.append(ascii)
+        t.ZARNFreeSimInputASCII(ascii)
+        t.delete_zarn_simInputASCII(ascii)
     return 0
 CALLS = {
     "conversion": converted,
     "print": lambda: devnull(lambda f: t.ZARNPrintSimInputASCII(ascii, "", f)),
     "free": free,
 }
+def release():
+    free()
+    for target in targets + [si]:
+        t.ZARNFreeSimInput(target)
+        t.free_ZARN_SIMINPUT(target)
+    t.delete_zarn_progressMonitor(pm)
 """
 
 XSECTION = PRELUDE + """
@@ -146,8 +169,10 @@ def devnull(call):
     finally:
         t.fclose(f)
 def free():
-    t.ZARNFreeXSimInput(xin)
-    t.free_ZARN_XSIMINPUT(xin)
+    if not freed:
+        freed.append(xin)
+        t.ZARNFreeXSimInput(xin)
+        t.free_ZARN_XSIMINPUT(xin)
     return 0
 CALLS = {
     "run": lambda: t.ZARNOMPXSim(xin, xout, pm, cb, 2),
@@ -157,6 +182,11 @@ CALLS = {
     "export": lambda: t.ZARNExportXSimInput(xin, "", "probe", "\\n", 1),
     "free": free,
 }
+def release():
+    free()
+    t.ZARNFreeXSimOutput(xout)
+    t.free_ZARN_XSIMOUTPUT(xout)
+    t.delete_zarn_progressMonitor(pm)
 """
 
 # Damages one record, chosen by the seed, in one of four ways, then makes one of the input's
@@ -193,29 +223,60 @@ def attempt(change, action):
         return False
     print("change", kind, name, change)
     return True
+# What each change replaced, put back before the input is released; whether the change hid a
+# block from a release (a count lowered, an array dropped).
+undo = []
+hid = False
+# The calls that release the input or a part of it: the Free, and the runs, which release the data
+# sets they have merged into the simulation image.
+RELEASING = ("free", "run", "standard driver", "pyramid driver", "core")
+def end():
+    # The input released with its change undone, so that a leak checker counts only what the call
+    # lost. What a change hid from a release made by the call is lost by the change itself: that
+    # case ends without the check at exit.
+    sys.stdout.flush()
+    if hid and call in RELEASING:
+        os._exit(0)
+    if not freed:
+        for put in reversed(undo):
+            kept(put)  # refused when the call released what was changed: nothing to put back
+    release()
+    raise SystemExit(0)
+def kept(read, *args):
+    try:
+        return read(*args)
+    except (TypeError, ValueError, OverflowError):
+        return None
 if how == "element":
     a, which, index = getattr(t, prefix + name + "_get")(record), ARRAYS[ctype], rng.choice([0, 0, 1, 2, 5])
     value = element_value(which)
-    attempt("element %d = %r" % (index, value), lambda: getattr(t, which + "_array_setitem")(a, index, value))
+    put = getattr(t, which + "_array_setitem")
+    old = kept(getattr(t, which + "_array_getitem"), a, index)
+    if attempt("element %d = %r" % (index, value), lambda: put(a, index, value)) and old is not None:
+        undo.append(lambda: put(a, index, old))
 elif how == "row":
     rows, (row_kind, which) = getattr(t, prefix + name + "_get")(record), ROWS[ctype]
     index, value = rng.choice([0, 0, 1]), element_value(which)
+    row = kept(getattr(t, row_kind + "_array_getitem"), rows, index)
+    put = getattr(t, which + "_array_setitem")
+    old = kept(getattr(t, which + "_array_getitem"), row, 0) if row is not None else None
     def set_in_row():
         row = getattr(t, row_kind + "_array_getitem")(rows, index)
         if row is not None:
-            getattr(t, which + "_array_setitem")(row, 0, value)
-    attempt("row %d element 0 = %r" % (index, value), set_in_row)
+            put(row, 0, value)
+    if attempt("row %d element 0 = %r" % (index, value), set_in_row) and old is not None:
+        undo.append(lambda: put(row, 0, old))
 elif how == "released":
     released = getattr(t, "new_%s_array" % ARRAYS[ctype])(1)
     getattr(t, "delete_%s_array" % ARRAYS[ctype])(released)
     if attempt("a released %s" % ctype, lambda: getattr(t, prefix + name + "_set")(record, released)):
         raise SystemExit("a released block was stored into %s" % name)
-    raise SystemExit(0)
+    end()
 else:
     pass
 if how != "field":
     print("result", call, CALLS[call]())
-    raise SystemExit(0)
+    end()
 if (ctype.endswith("*") and ctype != "char *") or ctype.startswith("zarn_"):
     value = None
 elif ctype == "char *":
@@ -226,13 +287,19 @@ elif ctype == "BOOLEAN":
     value = rng.choice([0, 1, 2, 127, -1])
 else:  # int, enumerations, sizes
     value = rng.choice(INTS)
+setter = getattr(t, prefix + name + "_set")
+old = getattr(t, prefix + name + "_get")(record)
 try:
-    getattr(t, prefix + name + "_set")(record, value)
+    setter(record, value)
 except (TypeError, ValueError, OverflowError) as e:
     print("change", kind, name, ctype, repr(value), "refused:", type(e).__name__)
-    raise SystemExit(0)
+    end()
+undo.append(lambda: setter(record, old))
+hid = (value is None and old is not None and ctype != "char *") or (type(value) is int and type(old) is int
+                                                                   and value < old)
 print("change", kind, name, ctype, repr(value))
 print("result", call, CALLS[call]())
+end()
 """
 
 INPUTS = [("simulation", SIMULATION.replace("LEVELS", "0")), ("pyramid", SIMULATION.replace("LEVELS", "2")),

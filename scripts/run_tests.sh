@@ -22,12 +22,14 @@ PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python
 bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")
 
-# The Python tables of bad arguments and of a new user's mistakes again, with the library and
-# the module under the address and undefined-behaviour checkers, an undefined-behaviour report
-# failing its case. The tables whose every case releases what it makes run with leak detection,
-# the interpreter's and NumPy's own blocks suppressed (tests/python/lsan.supp, which reads each
-# stack as the allocator and its caller); the tables of damaged inputs, which give back what they
-# damaged only to the process's end, run without it.
+# The Python tables of bad arguments, of a new user's mistakes, of counts above their arrays, of
+# unvalidated entries, of the module's blocks and a short run of the one-field probe again, with
+# the library and the module under the address and undefined-behaviour checkers, an
+# undefined-behaviour report failing its case. Every case releases what it makes (a damaged input
+# by its Free, which stops at the end of each array's block, the damage undone first where it hid
+# a block; a probe case whose call is that Free ends without the check), so all run with leak
+# detection, the interpreter's and NumPy's own blocks suppressed (tests/python/lsan.supp, which
+# reads each stack as the allocator and its caller).
 cmake -S "$root" -B "$root/build-asan-py" -DPython3_EXECUTABLE=/usr/bin/python3 -DZARN_SANITIZE=ON \
   -DZARN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build-asan-py" -j"$(nproc)" --target tovrik
@@ -35,10 +37,7 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$root/tests/python/lsan.supp:malloc_context_size=2" \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py \
-  tests/python/test_mistakes_module.py
-LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=0 \
-  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_mistakes_counts.py \
-  tests/python/test_mistakes_unvalidated.py tests/python/test_mistakes_probe.py tests/python/test_module_blocks.py
+  tests/python/test_mistakes_module.py tests/python/test_mistakes_counts.py tests/python/test_mistakes_unvalidated.py \
+  tests/python/test_mistakes_probe.py tests/python/test_module_blocks.py
 
 bash scripts/tsan.sh "$root/build-tsan"

@@ -74,13 +74,16 @@ inline int newImageFromFile(ZARN_IMAGE **out, const char *name, int openCode) {
 template <class R, class ReadFile>
 int readFileArray(R **out, int n, char **names, void (*init)(R *), int openCode, ReadFile readFile) {
   if (n <= 0) return 0;
+  // Without a table no entry names a file: the first is refused before n records are made,
+  // however many n says.
+  if (names == nullptr) return openCode;
   int err;
   R *a = allocArray<R>(n, &err);
   if (err) return err;
   for (int i = 0; i < n; i++) init(&a[i]);
   *out = a;
   for (int i = 0; i < n; i++) {
-    err = readFile(&a[i], names != nullptr ? names[i] : nullptr, openCode);
+    err = readFile(&a[i], names[i], openCode);
     if (err) return err;
   }
   return 0;
@@ -193,17 +196,17 @@ int convertTrainImages(const Text *a, Input *in) {
   const int nti = a->ntrainImage;
   in->ntrainImage = nti;
   if (nti <= 0) return 0;
+  // Without a table the first image has no file: refused before nti records are made.
+  if (a->trainImageFileName == nullptr) return -codes::kErrTrainingImageFileCanNot;
   int err;
   in->simGridAsTiFlag = allocClearedArray<BOOLEAN>(nti, &err);
   if (err) return err;
   for (int i = 0; i < nti; i++)
-    in->simGridAsTiFlag[i] = a->trainImageFileName != nullptr &&
-                             strcmp(a->trainImageFileName[i], ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE) == 0;
+    in->simGridAsTiFlag[i] = strcmp(a->trainImageFileName[i], ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE) == 0;
   if ((err = newInitialisedArray(&in->trainImage, nti, ZARNInitImage)) != 0) return err;
   for (int i = 0; i < nti; i++) {
     if (in->simGridAsTiFlag[i]) continue;
-    err = readImageFile(&in->trainImage[i], a->trainImageFileName != nullptr ? a->trainImageFileName[i] : nullptr,
-                        -codes::kErrTrainingImageFileCanNot);
+    err = readImageFile(&in->trainImage[i], a->trainImageFileName[i], -codes::kErrTrainingImageFileCanNot);
     if (err) return err;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include "core/grid.h"
 #include "core/memory.h"
 #include "siminput/class_of_values.h"
+#include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsim_core_internal.hpp"
 
@@ -214,13 +215,6 @@ int buildStepInput(ZARN_XSIMINPUT *x, ZARN_XSUBSIMINPUT *sub, ZARN_SIMINPUT *s) 
   return 0;
 }
 
-template <class R>
-void freeRecords(R *a, int n, void (*release)(R *)) {
-  if (a == nullptr) return;
-  for (int i = 0; i < n; i++) release(&a[i]);
-  ZARNFree(a);
-}
-
 }  // namespace
 
 extern "C" {
@@ -300,13 +294,17 @@ void ZARNXSimFreeSectionSimInput(ZARN_SIMINPUT *s) {
   ZARNFree(s->outputTiIndexFileName);
   ZARNFree(s->outputReportFileName);
   if (s->trainImage != nullptr) {
-    // an entry standing for the simulation grid shares the engine's work image
-    for (int t = 0; t < s->ntrainImage; t++)
-      if (s->simGridAsTiFlag == nullptr || !s->simGridAsTiFlag[t]) ZARNFreeImage(&s->trainImage[t]);
+    // An entry standing for the simulation grid shares the engine's work image; an entry past a
+    // known block of flags has no flag, and is kept since it may stand for the grid. A count
+    // above its array is released to the end of the array's block, never past it.
+    const int64_t n = heldEntries(s->trainImage, s->ntrainImage, sizeof(ZARN_IMAGE));
+    const int64_t nflag = heldEntries(s->simGridAsTiFlag, n, sizeof(BOOLEAN));
+    for (int64_t t = 0; t < n; t++)
+      if (s->simGridAsTiFlag == nullptr || (t < nflag && !s->simGridAsTiFlag[t])) ZARNFreeImage(&s->trainImage[t]);
     ZARNFree(s->trainImage);
   }
-  freeRecords(s->dataImage, s->ndataImage, ZARNFreeImage);
-  freeRecords(s->dataPointSet, s->ndataPointSet, ZARNFreePointSet);
+  freeRecordArray(s->dataImage, s->ndataImage, ZARNFreeImage);
+  freeRecordArray(s->dataPointSet, s->ndataPointSet, ZARNFreePointSet);
   deleteRecord(s->maskImage, ZARNFreeImage);
   ZARNFree(s->homothetyXRatioValue);
   ZARNFree(s->homothetyYRatioValue);
@@ -320,16 +318,19 @@ void ZARNXSimFreeSectionSimInput(ZARN_SIMINPUT *s) {
   deleteRecord(s->rotationAzimuthImage, ZARNFreeImage);
   deleteRecord(s->rotationDipImage, ZARNFreeImage);
   deleteRecord(s->rotationPlungeImage, ZARNFreeImage);
-  if (ownsSoftProbability(s->rescalingMode, s->softProbability, s->nvar)) {
-    for (int v = 0; v < s->nvar; v++)
+  // The modes and the constraints are read only as far as both their blocks hold them.
+  const int64_t nsp = heldEntries(s->softProbability, s->nvar, sizeof(ZARN_SOFTPROBABILITY));
+  const int nheld = (int)heldEntries(s->rescalingMode, nsp, sizeof(ZARN_RESCALINGMODE));
+  if (ownsSoftProbability(s->rescalingMode, s->softProbability, nheld)) {
+    for (int v = 0; v < nheld; v++)
       if (rescaledClasses(s->rescalingMode, s->softProbability, v))
         deleteRecord(s->softProbability[v].classOfValues, ZARNFreeClassOfValues);
     ZARNFree(s->softProbability);
   }
-  freeRecords(s->connectivity, s->nvar, ZARNFreeConnectivity);
-  freeRecords(s->blockData, s->nvar, ZARNFreeBlockData);
-  freeRecords(s->dataImageInPyramid, s->ndataImageInPyramid, ZARNFreeImage);
-  freeRecords(s->dataPointSetInPyramid, s->ndataPointSetInPyramid, ZARNFreePointSet);
+  freeRecordArray(s->connectivity, s->nvar, ZARNFreeConnectivity);
+  freeRecordArray(s->blockData, s->nvar, ZARNFreeBlockData);
+  freeRecordArray(s->dataImageInPyramid, s->ndataImageInPyramid, ZARNFreeImage);
+  freeRecordArray(s->dataPointSetInPyramid, s->ndataPointSetInPyramid, ZARNFreePointSet);
 }
 
 }  // extern "C"

@@ -19,6 +19,15 @@ from tovrik_helpers import load_example, moved, point_set, small_pyramid_input, 
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
+def set_none(struct, record, field, kind):
+    # the array of a field released and the field left NULL, so that nothing is lost
+    old = getattr(t, "zarn_%s_%s_get" % (struct, field))(record)
+    getattr(t, "zarn_%s_%s_set" % (struct, field))(record, None)
+    if old is not None:
+        getattr(t, "delete_%s_array" % kind)(old)
+def replace(struct, record, field, kind, new):
+    set_none(struct, record, field, kind)
+    getattr(t, "zarn_%s_%s_set" % (struct, field))(record, new)
 """
 
 # The pyramid example's run (24 x 20, two levels), conditioned by a point set of three points;
@@ -42,11 +51,17 @@ def one_by_one():
     # the pyramid run in the one-by-one mode, its factors of n + 1 entries
     n = t.zarn_pyramidGeneralParameters_npyramidLevel_get(gp)
     t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, t.PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE)
-    t.zarn_pyramidGeneralParameters_factorNneighboringNode_set(gp, h.filled("double", [1.0] * (n + 1)))
-    t.zarn_pyramidGeneralParameters_factorDistanceThreshold_set(gp, h.filled("real", [1.0] * (n + 1)))
+    replace("pyramidGeneralParameters", gp, "factorNneighboringNode", "double", h.filled("double", [1.0] * (n + 1)))
+    replace("pyramidGeneralParameters", gp, "factorDistanceThreshold", "real", h.filled("real", [1.0] * (n + 1)))
     assert t.ZARNOMPSim(si, out, pm, cb, 2) == 0
     t.ZARNFreeSimOutput(out)
     t.ZARNInitSimOutput(out)
+def release():
+    t.ZARNFreeSimOutput(out)
+    t.free_ZARN_SIMOUTPUT(out)
+    t.ZARNFreeSimInput(si)
+    t.free_ZARN_SIMINPUT(si)
+    t.delete_zarn_progressMonitor(pm)
 """
 
 # The cross-section example's input on a field of its size, with its two wells: xin, its output
@@ -64,9 +79,36 @@ xz = t.zarn_XSimInput_XSubSimInput_xz_get(xin)
 wells = t.zarn_XSimInput_dataPointSet_get(xin)
 def subdivision(sx, sy, sz):
     h_subdivision(xsp, sx, sy, sz)
+def release():
+    t.ZARNFreeXSimOutput(xout)
+    t.free_ZARN_XSIMOUTPUT(xout)
+    t.ZARNFreeXSimInput(xin)
+    t.free_ZARN_XSIMINPUT(xin)
+    t.delete_zarn_progressMonitor(pm)
 """
 
-PRELUDES = {"sim": SIM, "xsection": XSECTION}
+# The text-form record of the small pyramid input (two levels), read back from its exported file:
+# ascii, and target, the input it is converted into.
+TEXT = COMMON + """
+h, si = small_pyramid_input(2)
+assert t.ZARNExportSimInput(si, "", "text", "\\n", 1) == 0
+ascii = t.new_zarn_simInputASCII()
+t.ZARNInitSimInputASCII(ascii)
+f = t.fopen("text.in", "r")
+assert t.ZARNReadSimInputASCII(ascii, f) == 0
+t.fclose(f)
+target = t.malloc_ZARN_SIMINPUT()
+t.ZARNInitSimInput(target)
+def release():
+    for record in (target, si):
+        t.ZARNFreeSimInput(record)
+        t.free_ZARN_SIMINPUT(record)
+    t.ZARNFreeSimInputASCII(ascii)
+    t.delete_zarn_simInputASCII(ascii)
+    t.delete_zarn_progressMonitor(pm)
+"""
+
+PRELUDES = {"sim": SIM, "xsection": XSECTION, "text": TEXT}
 
 
 
@@ -79,9 +121,10 @@ XSIM_CORE = "t.ZARNOMPXSimCore(xin, xout, None, pm, cb, 2)"
 XSIM_PRINT = "(lambda f: (t.ZARNPrintXSimInput(xin, '', f), t.fclose(f))[0])(t.fopen(os.devnull, 'w'))"
 XSUB_PRINT = "(lambda f: (t.ZARNPrintXSubSimInput(xz, '', f), t.fclose(f))[0])(t.fopen(os.devnull, 'w'))"
 XSIM_EXPORT = "t.ZARNExportXSimInput(xin, '.', 'exported', '\\n', 1)"
+TEXT_CONVERSION = "t.ZARNSimInputASCIIToSimInput(ascii, target)"
 
 NPOINT_29 = "t.zarn_pointSet_npoint_set(ps, 29)"
-KY_NONE = "t.zarn_pyramidGeneralParameters_ky_set(gp, None)"
+KY_NONE = "set_none('pyramidGeneralParameters', gp, 'ky', 'int')"
 XZ_NTI_7 = "t.zarn_XSubSimInput_ntrainImage_set(xz, 7)"
 WELLS_NVAR_3 = "t.zarn_pointSet_nvar_set(wells, 3)"
 
@@ -120,7 +163,8 @@ CASES = [
     ("validated cross-section run: x-z nvar 2", "xsection",
      damaged("t.zarn_XSubSimInput_nvar_set(xz, 2)", XSIM_RUN), -15002),
     ("validation alone: npoint 29", "sim",
-     damaged(NPOINT_29, "(lambda e: (t.ZARNValidateSimInput(si, pm, cb, e), t.int_array_getitem(e, 0)))"
+     damaged(NPOINT_29, "(lambda e: (t.ZARNValidateSimInput(si, pm, cb, e), t.int_array_getitem(e, 0),"
+                        " t.delete_int_array(e))[:2])"
                         "(t.new_int_array(1))"),
      (-630, 0)),
     # the printers
@@ -134,7 +178,7 @@ CASES = [
     ("sub-input print: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSUB_PRINT), -657),
     # the exporters, arrays missing included
     ("export: ky None", "sim", damaged(KY_NONE, SIM_EXPORT), -3626),
-    ("export: kx None", "sim", damaged("t.zarn_pyramidGeneralParameters_kx_set(gp, None)", SIM_EXPORT), -3624),
+    ("export: kx None", "sim", damaged("set_none('pyramidGeneralParameters', gp, 'kx', 'int')", SIM_EXPORT), -3624),
     ("export: point-set nvar 2^31 - 1", "sim", damaged("t.zarn_pointSet_nvar_set(ps, 2**31 - 1)", SIM_EXPORT), -642),
     ("export: npoint 29", "sim", damaged(NPOINT_29, SIM_EXPORT), -630),
     ("export: ndataPointSet 2", "sim", damaged("t.zarn_simInput_ndataPointSet_set(si, 2)", SIM_EXPORT), -635),
@@ -150,7 +194,7 @@ CASES = [
     ("pyramid driver: npyramidLevel 2^31 - 1", "sim", damaged(levels(2**31 - 1), PYRAMID_RUN), -3622),
     ("pyramid driver: npyramidLevel 2^30", "sim", damaged(levels(2**30), PYRAMID_RUN), -3622),
     ("pyramid driver: npyramidLevel 2^30, arrays missing", "sim",
-     damaged("[%s, t.zarn_pyramidGeneralParameters_kx_set(gp, None)]" % levels(2**30), PYRAMID_RUN), -3622),
+     damaged("[%s, set_none('pyramidGeneralParameters', gp, 'kx', 'int')]" % levels(2**30), PYRAMID_RUN), -3622),
     ("pyramid driver: ndataImageInPyramid 3 on none", "sim",
      damaged("(t.zarn_simInput_ndataImageInPyramid_set(si, 3),"
              " t.zarn_simInput_dataImageInPyramid_set(si, t.new_ZARN_IMAGE_array(1)))", PYRAMID_RUN), -636),
@@ -170,6 +214,16 @@ CASES = [
     ("cross-section core: ndataImage 2 on none", "xsection",
      damaged("(t.zarn_XSimInput_ndataImage_set(xin, 2),"
              " t.zarn_XSimInput_dataImage_set(xin, t.new_ZARN_IMAGE_array(1)))", XSIM_CORE), -634),
+    # counts of files above their table of names, or with none: the count, or the first file, is
+    # refused before the records the count asks for are made
+    ("text-form conversion: ndataPointSetFile 2^31 - 1, no names", "text",
+     damaged("t.zarn_simInputASCII_ndataPointSetFile_set(ascii, 2**31 - 1)", TEXT_CONVERSION), -123),
+    ("text-form conversion: ndataImageFile 2^30 on its table of names", "text",
+     damaged("t.zarn_simInputASCII_ndataImageFile_set(ascii, 2**30)", TEXT_CONVERSION), -634),
+    ("text-form conversion: ndataPointSetInPyramidFile 2^30, no names", "text",
+     damaged("t.zarn_simInputASCII_ndataPointSetInPyramidFile_set(ascii, 2**30)", TEXT_CONVERSION), -123),
+    ("text-form conversion: ndataImageInPyramidFile 2^31 - 1, no names", "text",
+     damaged("t.zarn_simInputASCII_ndataImageInPyramidFile_set(ascii, 2**31 - 1)", TEXT_CONVERSION), -111),
     # the minimal spacing of the section path has a code of its own; the path mode keeps -15011
     ("cross-section: NaN spacing", "xsection", damaged("subdivision(float('nan'), 2.0, 2.0)", XSIM_RUN), -15016),
     ("cross-section core: spacing of 1e308", "xsection", damaged("subdivision(2.0, 1e308, 2.0)", XSIM_CORE), -15016),
@@ -181,7 +235,7 @@ CASES = [
 
 @pytest.mark.parametrize("name,prelude,expression,expected", CASES, ids=[c[0] for c in CASES])
 def test_count_above_its_array_gives_the_code_of_the_field(name, prelude, expression, expected, tmp_path):
-    assert isolated_answer(name, str(tmp_path), PRELUDES[prelude], expression) == expected
+    assert isolated_answer(name, str(tmp_path), PRELUDES[prelude], expression, epilogue="release()") == expected
     # a refused export writes no file
     if "Export" in expression and expected != 0:
         assert not (tmp_path / "exported.in").exists()

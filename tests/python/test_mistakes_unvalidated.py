@@ -28,6 +28,7 @@ t.ZARNInitSimOutput(out)
 t.ZARNInitProgressMonitor(pm)
 gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
 pp = t.zarn_simInput_pyramidParameters_get(si)
+made = []
 def levels(n):
     # a pyramid record of n levels, every array of its full length
     g = t.malloc_ZARN_PYRAMIDGENERALPARAMETERS()
@@ -39,7 +40,17 @@ def levels(n):
     t.zarn_pyramidGeneralParameters_factorNneighboringNode_set(g, h.filled("double", [1.0] * (4 * n + 1)))
     t.zarn_pyramidGeneralParameters_factorDistanceThreshold_set(g, h.filled("real", [1.0] * (4 * n + 1)))
     t.zarn_pyramidGeneralParameters_factorMaxScanFraction_set(g, h.filled("double", [1.0] * (n + 1)))
+    made.append(g)
     return g
+def release():
+    for g in made:
+        t.ZARNFreePyramidGeneralParameters(g)
+        t.free_ZARN_PYRAMIDGENERALPARAMETERS(g)
+    t.ZARNFreeSimOutput(out)
+    t.free_ZARN_SIMOUTPUT(out)
+    t.ZARNFreeSimInput(si)
+    t.free_ZARN_SIMINPUT(si)
+    t.delete_zarn_progressMonitor(pm)
 """
 
 # The cross-section example's input on a field of its size: xin, its output record xout, pm, cb
@@ -60,6 +71,12 @@ cb = t.ZARNUpdateProgressMonitor0_ptr
 xsp = t.zarn_XSimInput_XSectionParameters_get(xin)
 def subdivision(sx, sy, sz):
     h_subdivision(xsp, sx, sy, sz)
+def release():
+    t.ZARNFreeXSimOutput(xout)
+    t.free_ZARN_XSIMOUTPUT(xout)
+    t.ZARNFreeXSimInput(xin)
+    t.free_ZARN_XSIMINPUT(xin)
+    t.delete_zarn_progressMonitor(pm)
 """
 
 PRELUDES = {"pyramid": PYRAMID, "xsection": XSECTION}
@@ -111,7 +128,7 @@ CASES = [
 
 @pytest.mark.parametrize("name,prelude,expression,expected", CASES, ids=[c[0] for c in CASES])
 def test_out_of_range_value_gives_a_code(name, prelude, expression, expected, tmp_path):
-    assert isolated_answer(name, str(tmp_path), PRELUDES[prelude], expression) == expected
+    assert isolated_answer(name, str(tmp_path), PRELUDES[prelude], expression, epilogue="release()") == expected
     # nothing is written beside the folder of the run, at the root least of all
     assert not os.path.exists("/zarn_empty.in")
 

@@ -24,6 +24,12 @@ t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
 out = t.malloc_ZARN_SIMOUTPUT()
 t.ZARNInitSimOutput(out)
+def release():
+    t.ZARNFreeSimOutput(out)
+    t.free_ZARN_SIMOUTPUT(out)
+    t.ZARNFreeSimInput(si)
+    t.free_ZARN_SIMINPUT(si)
+    t.delete_zarn_progressMonitor(pm)
 def refusal(call, *args):
     try:
         call(*args)
@@ -59,7 +65,7 @@ CASES = [
      "(lambda img: (t.delete_zarn_image(img), refusal(t.zarn_image_nvar_get, img))[1])(t.new_zarn_image())",
      "argument 1 " + NOT_KNOWN % "a record"),
     ("validation of a deleted image",
-     "(lambda img, e: (t.delete_zarn_image(img), refusal(t.ZARNValidateImage, img, 0, e))[1])"
+     "(lambda img, e: (t.delete_zarn_image(img), refusal(t.ZARNValidateImage, img, 0, e), t.delete_int_array(e))[1])"
      "(t.new_zarn_image(), t.new_int_array(1))", "argument 1 " + NOT_KNOWN % "a record"),
     # a record whose counts pass its arrays gives the code of the field, the call is not made
     ("print of an input whose point count passes its arrays",
@@ -69,7 +75,7 @@ CASES = [
     ("record code of a refused call",
      "(lambda img, a, e: (t.zarn_image_nxyzv_set(img, 10**6), t.delete_int_array(a),"
      " refusal(t.ZARNValidateImage, img, 0, a), t.ZARNValidateGrid(t.zarn_image_grid_get(img), e),"
-     " t.zarn_grid_nx_get(t.zarn_image_grid_get(img)))[3:])"
+     " t.zarn_grid_nx_get(t.zarn_image_grid_get(img)), t.delete_int_array(e))[3:5])"
      "(t.zarn_simInput_simImage_get(si), t.new_int_array(1), t.new_int_array(1))", (0, 24)),
     # the drivers that take validated input are validated first
     ("driver given a probability-constraint usage of -7",
@@ -86,7 +92,7 @@ CASES = [
 
 @pytest.mark.parametrize("name,expression,answer", CASES, ids=[c[0] for c in CASES])
 def test_block_or_record_mistake(name, expression, answer, tmp_path):
-    got = isolated_answer(name, str(tmp_path), RUN, expression)
+    got = isolated_answer(name, str(tmp_path), RUN, expression, epilogue="release()")
     if answer == "code":
         assert isinstance(got, int) and got < 0, got
     else:
@@ -99,6 +105,7 @@ b = t.zarn_simInput_blockData_get(si)
 t.zarn_blockData_blockDataUsage_set(b, 1)
 t.zarn_blockData_nblock_set(b, 1)
 print("result", t.ZARNOMPSimStandard(si, out, None, pm, cb, 2))
+release()
 """
     p = run_isolated("import os\nos.chdir(%r)\n%s" % (HERE, code))
     assert p.returncode == 0, p.stderr

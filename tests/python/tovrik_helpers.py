@@ -188,11 +188,12 @@ def run_isolated(code, timeout=60, leaks_checked=True):
                           timeout=timeout)
 
 
-def isolated_answer(name, folder, prelude, expression, timeout=120):
-    """Runs, in a new interpreter working in folder, the prelude and then the expression, and gives
-    the expression's value; the case called name fails when the interpreter dies or prints no
-    value (the module may add notes of its own at exit, so the value is the line marked for it)."""
-    code = "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n" % (folder, prelude, expression)
+def isolated_answer(name, folder, prelude, expression, timeout=120, epilogue=""):
+    """Runs, in a new interpreter working in folder, the prelude, the expression and then the
+    epilogue (which releases what the prelude made), and gives the expression's value; the case
+    called name fails when the interpreter dies or prints no value (the module may add notes of
+    its own at exit, so the value is the line marked for it)."""
+    code = "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n%s\n" % (folder, prelude, expression, epilogue)
     p = run_isolated(code, timeout=timeout)
     assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
     answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "input_file_util.hpp"
 #include "sim_input_fixture.hpp"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/sim_input_validate.h"
@@ -267,6 +268,54 @@ TEST(RecordCounts, TextFormCountsAboveTheirNameTables) {
       ZARNFreeSimInput(&in);
     }
     // released with its count as raised
+    ZARNFreeSimInputASCII(&a);
+  }
+}
+
+// A huge count of files with no table of names: the converter refuses the first file, which has
+// no name, before it makes the records the count asks for.
+TEST(RecordCounts, TextFormHugeCountWithoutItsNames) {
+  Exported e;
+  // the converter opens the files the text names, beside it
+  ztest::WorkingDir here(e.dir.path);
+  ZARN_SIMINPUTASCII a;
+  auto drop = [](char ***names) {
+    ZARNFreeArray2D((void **)*names);
+    *names = nullptr;
+  };
+  const struct {
+    const char *name;
+    std::function<void()> spoil;
+    int code;
+    std::function<const void *(const ZARN_SIMINPUT &)> made;
+  } cases[] = {
+      {"ntrainImage",
+       [&] {
+         drop(&a.trainImageFileName);
+         ZARNFree(a.maxScanFraction);
+         a.maxScanFraction = nullptr;
+         a.ntrainImage = 1 << 30;
+       },
+       -112, [](const ZARN_SIMINPUT &in) -> const void * { return in.trainImage; }},
+      {"ndataImageFile", [&] { drop(&a.dataImageFileName), a.ndataImageFile = 1 << 30; }, -111,
+       [](const ZARN_SIMINPUT &in) -> const void * { return in.dataImage; }},
+      {"ndataPointSetFile", [&] { drop(&a.dataPointSetFileName), a.ndataPointSetFile = 1 << 30; }, -123,
+       [](const ZARN_SIMINPUT &in) -> const void * { return in.dataPointSet; }},
+      {"ndataImageInPyramidFile", [&] { drop(&a.dataImageInPyramidFileName), a.ndataImageInPyramidFile = 1 << 30; },
+       -111, [](const ZARN_SIMINPUT &in) -> const void * { return in.dataImageInPyramid; }},
+      {"ndataPointSetInPyramidFile",
+       [&] { drop(&a.dataPointSetInPyramidFileName), a.ndataPointSetInPyramidFile = 1 << 30; }, -123,
+       [](const ZARN_SIMINPUT &in) -> const void * { return in.dataPointSetInPyramid; }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    e.read(&a);
+    c.spoil();
+    ZARN_SIMINPUT in;
+    ZARNInitSimInput(&in);
+    EXPECT_EQ(ZARNSimInputASCIIToSimInput(&a, &in), c.code);
+    EXPECT_EQ(c.made(in), nullptr) << "no records made";
+    ZARNFreeSimInput(&in);
     ZARNFreeSimInputASCII(&a);
   }
 }

@@ -419,6 +419,30 @@ TEST(XSimStepInput, OwnsItsCopiesAndSharesTheRest) {
   EXPECT_EQ(ZARNXSimPrepareStartSimInput(nullptr, &start), -41);
 }
 
+// A step input whose count was raised above its array is released to the end of the array's
+// block, never past it.
+TEST(XSimStepInput, FreeWithACountAboveItsArray) {
+  const struct {
+    const char *name;
+    std::function<void(ZARN_SIMINPUT &)> raise;
+  } cases[] = {
+      {"ntrainImage", [](ZARN_SIMINPUT &s) { s.ntrainImage = 4; }},
+      {"ndataImage", [](ZARN_SIMINPUT &s) { s.ndataImage = 3; }},
+      {"nvar", [](ZARN_SIMINPUT &s) { s.nvar = 5; }},
+  };
+  ZARNKeepBlockSizes();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    XSimInputFixture f;
+    ZARN_SIMINPUT *step = nullptr;
+    ASSERT_EQ(ZARNXSimPrepareSectionSimInput(&f.in, f.in.XSubSimInput_xy, &step), 0);
+    ASSERT_NE(step, nullptr);
+    c.raise(*step);
+    ZARNXSimFreeSectionSimInput(step);
+    ZARNFree(step);
+  }
+}
+
 TEST(XSimCore, RescaledClassesStayInTargetUnits) {
   // two xy planes in two steps, a continuous variable rescaled from the training image's 0 to 2
   // onto 10 to 20, and a probability constraint whose classes are given in those units

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "siminput/input_file_util.hpp"
 #include "test_folders.hpp"
 #include "xsim/xsim_input_ascii.h"
 #include "xsim_fixture.hpp"
@@ -96,6 +97,53 @@ TEST(XSimRecordCounts, TextFormCountsAboveTheirArrays) {
       ZARNFreeXSimInput(&in);
     }
     // released with its count as raised
+    ZARNFreeXSimInputASCII(&text);
+  }
+}
+
+// A huge count of files with no table of names: the converter refuses the first file, which has
+// no name, before it makes the records the count asks for.
+TEST(XSimRecordCounts, TextFormHugeCountWithoutItsNames) {
+  Exported e;
+  // the converter opens the files the text names, beside it
+  ztest::WorkingDir here(e.dir.path);
+  ZARN_XSIMINPUTASCII text;
+  auto drop = [](char ***names) {
+    ZARNFreeArray2D((void **)*names);
+    *names = nullptr;
+  };
+  const struct {
+    const char *name;
+    std::function<void()> spoil;
+    int code;
+    std::function<const void *(const ZARN_XSIMINPUT &)> made;
+  } cases[] = {
+      {"ndataImageFile", [&] { drop(&text.dataImageFileName), text.ndataImageFile = 1 << 30; }, -111,
+       [](const ZARN_XSIMINPUT &in) -> const void * { return in.dataImage; }},
+      {"ndataPointSetFile", [&] { drop(&text.dataPointSetFileName), text.ndataPointSetFile = 1 << 30; }, -123,
+       [](const ZARN_XSIMINPUT &in) -> const void * { return in.dataPointSet; }},
+      {"a block's ntrainImage",
+       [&] {
+         ZARN_XSUBSIMINPUTASCII *b = text.XSubSimInputASCII_xy;
+         drop(&b->trainImageFileName);
+         ZARNFree(b->maxScanFraction);
+         b->maxScanFraction = nullptr;
+         b->ntrainImage = 1 << 30;
+       },
+       -112,
+       [](const ZARN_XSIMINPUT &in) -> const void * {
+         return in.XSubSimInput_xy != nullptr ? in.XSubSimInput_xy->trainImage : nullptr;
+       }},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    e.read(&text);
+    c.spoil();
+    ZARN_XSIMINPUT in;
+    ZARNInitXSimInput(&in);
+    EXPECT_EQ(ZARNXSimInputASCIIToXSimInput(&text, &in), c.code);
+    EXPECT_EQ(c.made(in), nullptr) << "no records made";
+    ZARNFreeXSimInput(&in);
     ZARNFreeXSimInputASCII(&text);
   }
 }
