@@ -186,7 +186,7 @@ def run_isolated(code, timeout=60, leaks_checked=True, addresses_reused=False):
     if not leaks_checked:
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
     if addresses_reused:
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0"
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
         # free lists long enough that a released block is never merged with its neighbours
         env["GLIBC_TUNABLES"] = "glibc.malloc.tcache_count=65535"
     env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE] + [p for p in [env.get("PYTHONPATH")] if p])
