@@ -81,8 +81,10 @@ static void zarn_release_handle(PyObject *obj, const void *p) {
    a pointer that lies in no block of the library's allocators (one released, one released
    twice, one made elsewhere) is refused with ValueError before it is followed; an element of an
    array or a record held inside another passes, but a destructor takes only the start of a
-   block. An address the allocator has given again to a new block passes: it cannot be told from
-   a live block. */
+   block. The handle a block was released through (delete_, free_, realloc_) is refused however
+   the allocator has used the address since (zarn_release_handle). Another handle to the same
+   block, obtained before the release (a getter's result, the record a getter gave again), still
+   holds the address: once the allocator gives it to a new block, that handle passes for it. */
 %define ZARN_KNOWN_BLOCK_CHECK(PATTERN, WHAT)
 %typemap(check) PATTERN %{
   if (!$1) {
