@@ -39,9 +39,10 @@ bool skipField(const std::string &s, size_t *i) {
 }
 
 // A format prints one real: literal text, "%%", and exactly one conversion
-// made of '%', flags, width, precision and one of d i e E f F g G. Nothing
-// that reads a further argument, a string, or writes memory is accepted.
-// Fills the fields of fmt that describe its conversion.
+// made of '%', flags, width, precision and one of d i e E f F g G a A, the
+// real ones optionally behind the length modifier 'l' (which printf ignores
+// there). Nothing that reads a further argument, a string, or writes memory
+// is accepted. Fills the fields of fmt that describe its conversion.
 bool checkFormat(ValueFormat *fmt) {
   const std::string &s = fmt->text;
   if (s.size() > kMaxFormatLength) return false;
@@ -70,11 +71,15 @@ bool checkFormat(ValueFormat *fmt) {
       if (!skipField(s, &i)) return false;
       precision = i > from ? atoi(s.c_str() + from) : 0;
     }
+    const bool longReal = i < s.size() && s[i] == 'l';
+    if (longReal) ++i;
     if (i >= s.size()) return false;
     char c = s[i++];
     switch (c) {
       case 'd':
       case 'i':
+        // %ld would read a long, not the int the value is truncated to
+        if (longReal) return false;
         fmt->integer = true;
         break;
       case 'e':
@@ -83,6 +88,8 @@ bool checkFormat(ValueFormat *fmt) {
       case 'F':
       case 'g':
       case 'G':
+      case 'a':
+      case 'A':
         fmt->integer = false;
         break;
       default:

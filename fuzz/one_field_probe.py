@@ -267,10 +267,17 @@ elif how == "row":
     if attempt("row %d element 0 = %r" % (index, value), set_in_row) and old is not None:
         undo.append(lambda: put(row, 0, old))
 elif how == "released":
-    released = getattr(t, "new_%s_array" % ARRAYS[ctype])(1)
-    getattr(t, "delete_%s_array" % ARRAYS[ctype])(released)
-    if attempt("a released %s" % ctype, lambda: getattr(t, prefix + name + "_set")(record, released)):
+    new_array, delete_array = (getattr(t, verb + "_%s_array" % ARRAYS[ctype]) for verb in ("new", "delete"))
+    released = new_array(1)
+    address = int(released)
+    delete_array(released)
+    # The allocator gives the address to the next block of the size where it can (an address
+    # checker holding released blocks back does not): the handle is refused all the same.
+    again = new_array(1)
+    told = "a released %s%s" % (ctype, ", its address a new array's" if int(again) == address else "")
+    if attempt(told, lambda: getattr(t, prefix + name + "_set")(record, released)):
         raise SystemExit("a released block was stored into %s" % name)
+    delete_array(again)
     end()
 else:
     pass

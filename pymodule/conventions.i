@@ -39,6 +39,31 @@ static int zarn_refuse_block(const char *method, const char *refusal) {
   PyErr_Format(PyExc_ValueError, "in method '%s', %s", method, refusal);
   return 1;
 }
+
+/* What a released handle holds in place of its block: a byte of the module's own, which lies in
+   no block of the library's allocators, so that every check that refuses a released block
+   refuses the handle too, whatever the allocator has since done with the block's address. None
+   would not do: it passes where a record or an array may be absent. */
+static const char zarn_released_block = 0;
+
+/* After p was released through obj (a pointer object, or an instance whose 'this' holds one):
+   each pointer object of obj that held p holds the released address instead and owns nothing.
+   Other objects that hold p (an earlier getter's result) are not reached. */
+static void zarn_release_handle(PyObject *obj, const void *p) {
+  SwigPyObject *s;
+  if (!p || !obj || obj == Py_None) return;
+  for (s = SWIG_Python_GetSwigThis(obj); s; s = (SwigPyObject *)s->next) {
+    if (s->ptr == p) {
+      s->ptr = (void *)&zarn_released_block;
+      s->own = 0;
+    }
+  }
+}
+%}
+
+/* The destructor of a record (delete_<tag>) leaves its handle released. */
+%typemap(argout) SWIGTYPE *self %{
+  if (strncmp("$symname", "delete_", 7) == 0) zarn_release_handle($input, $1);
 %}
 
 /* The typed arrays of row pointers (intp, realp) are made once, in helpers.i. */
@@ -56,8 +81,10 @@ static int zarn_refuse_block(const char *method, const char *refusal) {
    a pointer that lies in no block of the library's allocators (one released, one released
    twice, one made elsewhere) is refused with ValueError before it is followed; an element of an
    array or a record held inside another passes, but a destructor takes only the start of a
-   block. An address the allocator has given again to a new block passes: it cannot be told from
-   a live block. */
+   block. The handle a block was released through (delete_, free_, realloc_) is refused however
+   the allocator has used the address since (zarn_release_handle). Another handle to the same
+   block, obtained before the release (a getter's result, the record a getter gave again), still
+   holds the address: once the allocator gives it to a new block, that handle passes for it. */
 %define ZARN_KNOWN_BLOCK_CHECK(PATTERN, WHAT)
 %typemap(check) PATTERN %{
   if (!$1) {
@@ -75,6 +102,16 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    refuses it with its code), a pointer into no block of the library's allocators is refused. */
 %typemap(check) int *, double *, int **, double **, char **, int ***, double ***, char ***, ZARN_IMAGE **, enum SWIGTYPE * %{
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "an array"))) SWIG_fail;
+%}
+/* The value of a fixed-size array field (the warning list of a monitor) is read whole: an array
+   that holds fewer elements, or lies in no block, is refused before it is read. */
+%typemap(check) int [ANY] %{
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "an array"))) SWIG_fail;
+  if ($1 && ZARNBlockBytes($1) < $1_dim0 * sizeof *$1) {
+    PyErr_Format(PyExc_ValueError, "in method '$symname', argument $argnum holds %zu values, fewer than the $1_dim0 of the field",
+                 ZARNBlockBytes($1) / sizeof *$1);
+    SWIG_fail;
+  }
 %}
 /* The NumPy arrays of the helpers are not blocks of the library. */
 %typemap(check) int *arrayIn, int *arrayOut, double *arrayIn, double *arrayOut, real *arrayIn, real *arrayOut, int *flagsIn "";
@@ -186,7 +223,9 @@ static void delete_##NAME(TYPE *ary) {
 static TYPE NAME##_getitem(TYPE *ary, size_t index) { return ary[index]; }
 %}
 TYPE *new_##NAME(size_t nelements);
+%typemap(argout) TYPE *ary "zarn_release_handle($input, $1);";
 void delete_##NAME(TYPE *ary);
+%typemap(argout) TYPE *ary;
 TYPE NAME##_getitem(TYPE *ary, size_t index);
 %enddef
 
@@ -278,8 +317,13 @@ static void free_##TYPE(TYPE *ptr) {
 %typemap(default) size_t sz "$1 = sizeof(TYPE);"
 TYPE *malloc_##TYPE(size_t nbytes);
 TYPE *calloc_##TYPE(size_t nobj, size_t sz);
+/* The handle given to realloc_ is released once the block has moved or gone; a failed
+   realloc_ keeps the block, and the handle. */
+%typemap(argout) TYPE *ptr "if (result || arg2 == 0) zarn_release_handle($input, $1);";
 TYPE *realloc_##TYPE(TYPE *ptr, size_t nitems);
+%typemap(argout) TYPE *ptr "zarn_release_handle($input, $1);";
 void free_##TYPE(TYPE *ptr);
+%typemap(argout) TYPE *ptr;
 %typemap(default) size_t nbytes;
 %typemap(default) size_t nobj;
 %typemap(default) size_t sz;
@@ -299,18 +343,31 @@ void free_##TYPE(TYPE *ptr);
 %define ZARN_POINTER_CELL(TYPE)
 %{
 static TYPE **copy_##TYPE##p(TYPE *value) {
-  TYPE **cell = (TYPE **)malloc(sizeof(TYPE *));
+  TYPE **cell = (TYPE **)zarn_new_block(1, sizeof(TYPE *));
   if (cell) *cell = value;
   return cell;
 }
 static TYPE **new_##TYPE##p(void) { return copy_##TYPE##p(NULL); }
-static void delete_##TYPE##p(TYPE **cell) { free(cell); }
+static void delete_##TYPE##p(TYPE **cell) { ZARNFree(cell); }
 static void TYPE##p_assign(TYPE **cell, TYPE *value) { *cell = value; }
 static TYPE *TYPE##p_value(TYPE **cell) { return *cell; }
 %}
+/* A cell, a block of the library's allocator, is refused as a typed array is when it lies in
+   no block (one released); the argument a function writes a new record into as well. */
+%typemap(check) TYPE **cell %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, strncmp("$symname", "delete_", 7) == 0, $argnum, "a pointer cell"))) SWIG_fail;
+%}
+%typemap(check) TYPE ** %{
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a pointer cell"))) SWIG_fail;
+%}
 TYPE **new_##TYPE##p(void);
 TYPE **copy_##TYPE##p(TYPE *value);
+%typemap(argout) TYPE **cell "zarn_release_handle($input, $1);";
 void delete_##TYPE##p(TYPE **cell);
+%typemap(argout) TYPE **cell;
 void TYPE##p_assign(TYPE **cell, TYPE *value);
 TYPE *TYPE##p_value(TYPE **cell);
 %enddef
@@ -676,8 +733,8 @@ static int zarn_refuse_call(const char *method, const char *refusal) {
 /* Runs: a long run of the library stops at Ctrl-C. While it runs, without the interpreter's lock,
    SIGINT sets the abort flag of its progress monitor, which the engines poll at every step; the
    run then returns -1000, the previous handler is put back, the flag is given back its value and
-   KeyboardInterrupt is raised. The input, the output record and the monitor stay the caller's to
-   release, as after any other failure. Only the main thread's runs take SIGINT; a run whose
+   KeyboardInterrupt is raised. The input and the monitor stay the caller's to release, as after
+   any other failure; the output record is left empty (ZARN_RUN). Only the main thread's runs take SIGINT; a run whose
    interruption the process ignores is left alone. */
 %{
 #include <pthread.h>
@@ -746,6 +803,19 @@ static int zarn_validated_xsim(ZARN_XSIMINPUT *in, void *out, ZARN_PROGRESSMONIT
   return code ? code : error;
 }
 
+/* 1 when an output record holds blocks (an earlier run's results): a run fills the record
+   without releasing what it holds. */
+static int zarn_holds_SimOutput(const ZARN_SIMOUTPUT *o) {
+  return o->originalVarIndex || o->outputSimImage || o->nvarSimPerRealPyramidLevel || o->originalVarIndexPyramidLevel ||
+         o->pyramidIndexOfOriginalVarPyramidLevel || o->outputSimImagePyramidLevel || o->outputPathIndexImage ||
+         o->outputErrorImage || o->outputTiGridNodeIndexImage || o->outputTiIndexImage;
+}
+
+static int zarn_holds_XSimOutput(const ZARN_XSIMOUTPUT *o) {
+  return o->originalVarIndex || o->outputSimImage || o->outputSectionTypeImage || o->outputSectionStepImage ||
+         o->outputSectionStepFileName;
+}
+
 /* A console run (consoleAppFlag 1) whose output job writes no file keeps none of its
    realizations: said as a UserWarning; -1 when the warning was turned into an exception. */
 static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int job, int nrealization) {
@@ -761,8 +831,13 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
 
 /* The wrapper of run NAME, whose progress monitor is argument MONITOR: PREPARE gives the code
    that stands for the run when it is not 0 (the validation of a driver's input), INPUT is the
-   input record whose console flag and output job tell whether the realizations go anywhere. */
-%define ZARN_RUN(NAME, MONITOR, PREPARE, INPUT)
+   input record whose console flag and output job tell whether the realizations go anywhere, and
+   OUTPUT the output record (argument 2), a ZARN_<KIND>.
+   A run that fills its output record is refused with ValueError while the record holds an
+   earlier run's results, rather than leaking them or releasing blocks the caller may still hold
+   elsewhere. So what the record holds after a failed or interrupted run is that run's own, and
+   is released: the record then holds no realization that could pass for a result. */
+%define ZARN_RUN(NAME, MONITOR, PREPARE, INPUT, OUTPUT, KIND)
 %exception NAME %{
   int zarnRefused = zarn_take_record_code("$symname");
   zarn_held_back = 0;
@@ -771,6 +846,13 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
     int zarnHit;
     const BOOLEAN zarnConsole = INPUT ? INPUT->consoleAppFlag : 0;
     const int zarnJob = INPUT ? (int)INPUT->outputSimJob : 0, zarnReals = INPUT ? INPUT->nrealization : 0;
+    const int zarnFills = OUTPUT && !zarnConsole;
+    if (zarnFills && zarn_holds_##KIND(OUTPUT)) {
+      PyErr_SetString(PyExc_ValueError, "in method '$symname', argument 2 (the output record) still holds the results of an "
+                      "earlier run: release them with ZARNFree" #KIND " first (or clear it with ZARNInit" #KIND
+                      " if they are kept elsewhere)");
+      SWIG_fail;
+    }
     zarn_catch_interrupt(&zarnGuard, MONITOR);
     Py_BEGIN_ALLOW_THREADS
     zarnRefused = PREPARE;
@@ -779,6 +861,7 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
     }
     Py_END_ALLOW_THREADS
     zarnHit = zarn_release_interrupt(&zarnGuard, MONITOR);
+    if (zarnFills && (zarnHit || zarnRefused || result != 0)) (void)ZARNFree##KIND(OUTPUT);
     if (zarnHit) {
       PyErr_SetNone(PyExc_KeyboardInterrupt);
       SWIG_fail;

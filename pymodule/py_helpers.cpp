@@ -13,28 +13,9 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/zarn_constants.h"
-#if __has_include("entry/record_checks.hpp")
-#include "entry/record_checks.hpp"
-#else
-#include "siminput/sim_input_counts.hpp"
-#include "xsim/xsim_input_counts.hpp"
-namespace zarn::detail {
-inline int checkRecord(const ZARN_SIMINPUT *r) { return r == nullptr ? 0 : checkSimInputCounts(*r, Nulls::kept); }
-inline int checkRecord(const ZARN_XSIMINPUT *r) { return r == nullptr ? 0 : checkXSimInputCounts(*r, Nulls::kept); }
-}  // namespace zarn::detail
-#endif
+#include "pymodule/record_checks.hpp"
 
 namespace {
-
-// The library's check of a record whose type has one, else 0 (a record without counts).
-template <typename Record>
-auto recordCode(const Record *r, int) -> decltype(zarn::detail::checkRecord(r)) {
-  return zarn::detail::checkRecord(r);
-}
-template <typename Record>
-int recordCode(const Record *, long) {
-  return 0;
-}
 
 // The copies getitem gave, by address: the array and the index of the element each stands for.
 struct CopyTable {
@@ -210,7 +191,7 @@ const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnu
 }
 
 #define ZARN_MODULE_RECORD(TAG, TYPE) \
-  int zarn_record_code_##TAG(const TYPE *r) { return recordCode(r, 0); }
+  int zarn_record_code_##TAG(const TYPE *r) { return zarn::detail::checkRecord(r); }
 #include "pymodule/module_records.h"
 #undef ZARN_MODULE_RECORD
 

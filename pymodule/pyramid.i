@@ -21,6 +21,6 @@
 %include "pyramid/pyramid_level_sim.h"
 
 /* The driver takes validated input: the module validates it first. */
-ZARN_RUN(ZARNOMPSimPyramid, arg4, zarn_validated_sim(arg1, arg2, arg4, arg5, arg6), arg1)
+ZARN_RUN(ZARNOMPSimPyramid, arg4, zarn_validated_sim(arg1, arg2, arg4, arg5, arg6), arg1, arg2, SimOutput)
 %ignore ZARNSimPyramid;
 %include "pyramid/pyramid_driver.h"

@@ -6,8 +6,8 @@
 
 /* The drivers take validated input: the module validates it first, and the validation's code
    stands for the run when it is not 0. */
-ZARN_RUN(ZARNOMPSim, arg3, 0, arg1)
-ZARN_RUN(ZARNOMPSimStandard, arg4, zarn_validated_sim(arg1, arg2, arg4, arg5, arg6), arg1)
+ZARN_RUN(ZARNOMPSim, arg3, 0, arg1, arg2, SimOutput)
+ZARN_RUN(ZARNOMPSimStandard, arg4, zarn_validated_sim(arg1, arg2, arg4, arg5, arg6), arg1, arg2, SimOutput)
 %ignore ZARNSim;
 %include "entry/sim_entry.h"
 %ignore ZARNSimStandard;

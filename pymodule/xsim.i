@@ -36,8 +36,8 @@ ZARN_CLASS_HOOKS(zarn_XSimInputASCII)
 %include "xsim/xsection_path.h"
 
 /* The core takes validated input: the module validates it first. */
-ZARN_RUN(ZARNOMPXSim, arg3, 0, arg1)
-ZARN_RUN(ZARNOMPXSimCore, arg4, zarn_validated_xsim(arg1, arg2, arg4, arg5, arg6), arg1)
+ZARN_RUN(ZARNOMPXSim, arg3, 0, arg1, arg2, XSimOutput)
+ZARN_RUN(ZARNOMPXSimCore, arg4, zarn_validated_xsim(arg1, arg2, arg4, arg5, arg6), arg1, arg2, XSimOutput)
 %ignore ZARNXSim;
 %ignore ZARNXSimCore;
 %ignore ZARNXSimPrepareOutput;

@@ -437,7 +437,11 @@ TEST(ImageIO, WriterRefusalsWriteNothing) {
       {&one.img, "value", 0, -1021},
       {&one.img, "%*d", 0, -1021},
       {&one.img, "%1$g", 0, -1021},
-      {&one.img, "%lf", 0, -1021},
+      {&one.img, "%ld", 0, -1021},
+      {&one.img, "%lld", 0, -1021},
+      {&one.img, "%llf", 0, -1021},
+      {&one.img, "%hf", 0, -1021},
+      {&one.img, "%l", 0, -1021},
       {&one.img, "%Lg", 0, -1021},
       {&one.img, "%x", 0, -1021},
       {&one.img, "%c", 0, -1021},
@@ -535,7 +539,8 @@ TEST(ImageIO, WriterPrintsAsPrintf) {
   const Case cases[] = {{"%d", true},    {"%i", true},    {"x%d%%y", true}, {"%.10g", false}, {"%g", false},
                         {"%.17g", false}, {"%.g", false},  {"%.3f", false},  {"%f", false},    {"%.0f", false},
                         {"%e", false},    {"%.0e", false}, {"[%.2e]", false}, {"%.999f", false}, {"%5d", true},
-                        {"%+.3f", false}, {"%G", false},   {"%.3F", false}};
+                        {"%+.3f", false}, {"%G", false},   {"%.3F", false},  {"%lf", false},   {"%.3lg", false},
+                        {"%a", false},    {"%A", false},   {"%.3a", false},  {"%+12.1la", false}, {"%lE", false}};
   const int modes[] = {FE_TONEAREST, FE_UPWARD, FE_TOWARDZERO};
   for (int mode : modes) {
     for (const Case &c : cases) {

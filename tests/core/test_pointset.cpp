@@ -364,6 +364,15 @@ TEST(PointSet, WriterOutput) {
             "+1.0 +11.0 +21.0 -2 8.50e+00\n");
   fclose(f);
 
+  // The length modifier of one real and the hexadecimal conversions print as printf prints them.
+  f = tmpfile();
+  ASSERT_EQ(ZARNWritePointSet(&ps.ps, (char *)"%lf;%a;%A", (char *)"%.1lf;%.2la", f), 0);
+  EXPECT_EQ(contentOf(f),
+            "2\n5\nx\ny\nz\nv0\nv1\n"
+            "1.234560 0x1.4p+3 0X1.4P+4 2.9 0x1.c0p+2\n"
+            "1.000000 0x1.6p+3 0X1.5P+4 -2.9 0x1.10p+3\n");
+  fclose(f);
+
   OwnedPointSet coordsOnly(1, 0);
   f = tmpfile();
   ASSERT_EQ(ZARNWritePointSet(&coordsOnly.ps, (char *)"%g;%g;%g", (char *)"", f), 0);

@@ -3,7 +3,9 @@ released, released twice, or made elsewhere) is refused where it enters, a recor
 pass its arrays gives its code instead of being read, the drivers that take validated input are
 validated first, and a long run stops at Ctrl-C. Cases that used to crash run in an interpreter
 of their own."""
+import importlib.util
 import os
+import pathlib
 import re
 
 import pytest
@@ -12,6 +14,7 @@ import _tovrik as t
 from tovrik_helpers import MODULE_DIR, isolated_answer, run_isolated, small_pyramid_input
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+PROBE = pathlib.Path(HERE).parents[1] / "fuzz" / "one_field_probe.py"
 
 # The small pyramid input of the tests, validated by one run: si, its output out, pm, cb.
 RUN = """
@@ -97,6 +100,195 @@ def test_block_or_record_mistake(name, expression, answer, tmp_path):
         assert isinstance(got, int) and got < 0, got
     else:
         assert got == answer
+
+
+# The prelude of the cases whose released address goes to a new block: reused(prepare, release,
+# make, unmake) prepares a handle and releases its block, then makes blocks until one takes its
+# address (the others unmade), and gives the handle and that block; a new handle is tried when
+# the allocator gave the address to something else, and the case fails when no try reuses it, so
+# that each case shows the handle refused with its old address live again. Blocks of the size
+# made first empty the allocator's free lists of that size, so that the released block heads them.
+REUSE = RUN + """
+from tovrik_helpers import make_image, point_set
+def reused(prepare, release, make, unmake):
+    for _ in range(20):
+        misses = [make() for _ in range(64)]
+        handle = prepare()
+        address = int(handle)
+        release(handle)
+        block = None
+        for _ in range(64):
+            block = make()
+            if int(block) == address:
+                break
+            misses.append(block)
+            block = None
+        for m in misses:
+            unmake(m)
+        if block is not None:
+            return handle, block
+    raise AssertionError("the allocator did not give the address again")
+def free_image(r):
+    t.ZARNFreeImage(r)
+    t.free_ZARN_IMAGE(r)
+def free_point_set(ps):
+    t.ZARNFreePointSet(ps)
+    t.free_ZARN_POINTSET(ps)
+"""
+
+# (name, statements that set answer, answer): a handle released through the module, used again
+# once its block's address belongs to a new block.
+REUSED = [
+    ("released image stored into the new array at its address",
+     "r, a = reused(lambda: make_image(2, 2, 1, [0.0, 1.0, 2.0, 3.0]), free_image,"
+     " lambda: t.new_ZARN_IMAGE_array(1), t.delete_ZARN_IMAGE_array)\n"
+     "answer = refusal(t.ZARN_IMAGE_array_setitem, a, 0, r)\n"
+     "t.ZARNFreeImage(a); t.delete_ZARN_IMAGE_array(a)", "argument 3 " + NOT_KNOWN % "a record"),
+    ("released point set stored into an input",
+     "ps, n = reused(lambda: point_set([(0.5, 0.5, 0.5)], [1.0], 'facies'), free_point_set,"
+     " t.malloc_ZARN_POINTSET, t.free_ZARN_POINTSET)\n"
+     "answer = refusal(t.zarn_simInput_dataPointSet_set, si, ps)\n"
+     "t.free_ZARN_POINTSET(n)", "argument 2 " + NOT_KNOWN % "a record"),
+    ("released image released again, its address a new image's",
+     "img, img2 = reused(t.new_zarn_image, t.delete_zarn_image, t.new_zarn_image, t.delete_zarn_image)\n"
+     "t.ZARNInitImage(img2)\n"
+     "answer = (refusal(t.delete_zarn_image, img), refusal(t.ZARNFreeImage, img), t.zarn_image_nvar_get(img2))\n"
+     "t.delete_zarn_image(img2)", ("argument 1 " + NOT_KNOWN % "a record",) * 2 + (0,)),
+    ("released real array stored as a point set's x, its address an int array's",
+     "ps = point_set([(0.5, 0.5, 0.5)], [1.0], 'facies')\n"
+     "x, ints = reused(lambda: t.new_real_array(2), t.delete_real_array, lambda: t.new_int_array(4),"
+     " t.delete_int_array)\n"
+     "answer = (refusal(t.zarn_pointSet_x_set, ps, x), refusal(t.real_array_getitem, x, 0))\n"
+     "t.delete_int_array(ints); free_point_set(ps)", ("argument 2 " + NOT_KNOWN % "an array",
+                                                      "argument 1 " + NOT_KNOWN % "an array")),
+    ("run of a released input, its address a new input's",
+     "r, r2 = reused(t.malloc_ZARN_SIMINPUT, t.free_ZARN_SIMINPUT, t.malloc_ZARN_SIMINPUT, t.free_ZARN_SIMINPUT)\n"
+     "t.ZARNInitSimInput(r2)\n"
+     "answer = (refusal(t.ZARNOMPSim, r, out, pm, cb, 1), refusal(t.free_ZARN_SIMINPUT, r))\n"
+     "t.ZARNFreeSimInput(r2); t.free_ZARN_SIMINPUT(r2)", ("argument 1 " + NOT_KNOWN % "a record",) * 2),
+    ("getter and setter of a deleted grid, its address a new grid's",
+     "g, g2 = reused(t.new_zarn_grid, t.delete_zarn_grid, t.new_zarn_grid, t.delete_zarn_grid)\n"
+     "answer = (refusal(t.zarn_grid_nx_get, g), refusal(t.zarn_grid_nx_set, g, 3), t.zarn_grid_nx_get(g2))\n"
+     "t.delete_zarn_grid(g2)", ("argument 1 " + NOT_KNOWN % "a record",) * 2 + (0,)),
+    ("released pointer cell given to the importer, its address a new cell's",
+     "c, c2 = reused(t.new_ZARN_SIMINPUTp, t.delete_ZARN_SIMINPUTp, t.new_ZARN_SIMINPUTp, t.delete_ZARN_SIMINPUTp)\n"
+     "answer = (refusal(t.ZARNImportSimInput, 'none.in', c), refusal(t.ZARN_SIMINPUTp_value, c))\n"
+     "t.delete_ZARN_SIMINPUTp(c2)", ("argument 2 " + NOT_KNOWN % "a pointer cell",
+                                     "argument 1 " + NOT_KNOWN % "a pointer cell")),
+    ("block moved by realloc_, its old address a new block's",
+     "moved = []\n"
+     "a, c = reused(t.malloc_ZARN_IMAGE, lambda a: moved.append(t.realloc_ZARN_IMAGE(a, 64)), t.malloc_ZARN_IMAGE,"
+     " t.free_ZARN_IMAGE)\n"
+     "answer = (refusal(t.zarn_image_nvar_get, a), refusal(t.realloc_ZARN_IMAGE, a, 0))\n"
+     "[t.free_ZARN_IMAGE(b) for b in moved + [c]]", ("argument 1 " + NOT_KNOWN % "a record",) * 2),
+]
+
+
+@pytest.mark.parametrize("name,statements,answer", REUSED, ids=[c[0] for c in REUSED])
+def test_a_released_handle_is_refused_once_its_address_is_given_again(name, statements, answer, tmp_path):
+    got = isolated_answer(name, str(tmp_path), REUSE + statements, "answer", epilogue="release()",
+                          addresses_reused=True)
+    assert got == answer
+
+
+# The inputs of the runs, each with its output record, its runs in CALLS and release(): the
+# simulation inputs of the one-field probe (fuzz/one_field_probe.py) and the cross-section input
+# of the cross-section tests.
+found = importlib.util.spec_from_file_location("one_field_probe", PROBE)
+probe = importlib.util.module_from_spec(found)
+found.loader.exec_module(probe)
+XSECTION = """
+import _tovrik as t
+from test_xsim import _xsim_input
+xin = _xsim_input(9, 7, 6)
+xout = t.malloc_ZARN_XSIMOUTPUT()
+t.ZARNInitXSimOutput(xout)
+pm = t.new_zarn_progressMonitor()
+t.ZARNInitProgressMonitor(pm)
+cb = t.ZARNUpdateProgressMonitor0_ptr
+CALLS = {"run": lambda: t.ZARNOMPXSim(xin, xout, pm, cb, 2),
+         "core": lambda: t.ZARNOMPXSimCore(xin, xout, None, pm, cb, 2)}
+def release():
+    t.ZARNFreeXSimOutput(xout)
+    t.free_ZARN_XSIMOUTPUT(xout)
+    t.ZARNFreeXSimInput(xin)
+    t.free_ZARN_XSIMINPUT(xin)
+    t.delete_zarn_progressMonitor(pm)
+"""
+INPUTS = {"simulation": probe.SIMULATION.replace("LEVELS", "0"), "pyramid": probe.SIMULATION.replace("LEVELS", "2"),
+          "cross-section": XSECTION}
+OUTPUTS = {"simulation": ("out", "SimOutput"), "pyramid": ("out", "SimOutput"), "cross-section": ("xout", "XSimOutput")}
+# A second run into the output record of the first: refused while it holds the first run's
+# results, which stay as they were; once they are released the run is made again. Every block is
+# released at the end, under the leak checker when the tests run under one.
+RERUN = """
+def refusal(call):
+    try:
+        call()
+    except ValueError as e:
+        return str(e).partition("', ")[2]
+    return "accepted"
+image = lambda: t.%(tag)s_outputSimImage_get(%(out)s)
+first = CALLS[%(call)r]()
+held = int(image())
+answer = [first, refusal(CALLS[%(call)r]), int(image()) == held]
+t.ZARNFree%(record)s(%(out)s)
+answer.append(CALLS[%(call)r]())
+"""
+HOLDS = ("argument 2 (the output record) still holds the results of an earlier run: release them with "
+         "ZARNFree%s first (or clear it with ZARNInit%s if they are kept elsewhere)")
+
+
+@pytest.mark.parametrize("kind,call", [("simulation", "run"), ("simulation", "standard driver"),
+                                       ("pyramid", "pyramid driver"), ("cross-section", "run"),
+                                       ("cross-section", "core")])
+def test_a_rerun_into_an_output_that_holds_results_is_refused(kind, call, tmp_path):
+    out, record = OUTPUTS[kind]
+    tag = "zarn_simOutput" if record == "SimOutput" else "zarn_XSimOutput"
+    code = INPUTS[kind] + RERUN % {"tag": tag, "out": out, "call": call, "record": record}
+    assert isolated_answer(kind, str(tmp_path), code, "answer", epilogue="release()") == [
+        0, HOLDS % (record, record), True, 0]
+
+
+# A run stopped by its monitor's abort flag (-1000) or by Ctrl-C (KeyboardInterrupt) leaves its
+# output record empty: no realization that could pass for a result.
+STOPPED = """
+import os, signal, threading
+import numpy as np
+import _tovrik as t
+from tovrik_helpers import load_example
+h = load_example("simulation_example")
+h.NX, h.NY, h.NREAL = 200, 200, 200
+si = h.build_input(h.channel_image(150, 150), np.full((200, 200), t.ZARN_MISSING_VALUE))
+pm = t.new_zarn_progressMonitor()
+t.ZARNInitProgressMonitor(pm)
+out = t.malloc_ZARN_SIMOUTPUT()
+t.ZARNInitSimOutput(out)
+if WAY == "Ctrl-C":
+    threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+else:
+    threading.Timer(0.5, t.zarn_progressMonitor_abortedJobFlag_set, (pm, 1)).start()
+try:
+    code = t.ZARNOMPSim(si, out, pm, t.ZARNUpdateProgressMonitor0_ptr, NTH)
+except KeyboardInterrupt:
+    code = "KeyboardInterrupt"
+answer = (code, t.zarn_simOutput_nreal_get(out), t.zarn_simOutput_nvarSimPerReal_get(out),
+          t.zarn_simOutput_outputSimImage_get(out), t.zarn_simOutput_originalVarIndex_get(out))
+def release():
+    t.ZARNFreeSimOutput(out)
+    t.free_ZARN_SIMOUTPUT(out)
+    t.ZARNFreeSimInput(si)
+    t.free_ZARN_SIMINPUT(si)
+    t.delete_zarn_progressMonitor(pm)
+"""
+
+
+@pytest.mark.parametrize("way,nth,code", [("abort flag", 1, -1000), ("abort flag", 8, -1000),
+                                          ("Ctrl-C", 1, "KeyboardInterrupt"), ("Ctrl-C", 8, "KeyboardInterrupt")])
+def test_a_stopped_run_leaves_no_realization(way, nth, code, tmp_path):
+    prelude = STOPPED.replace("WAY", repr(way)).replace("NTH", str(nth))
+    assert isolated_answer(way, str(tmp_path), prelude, "answer", epilogue="release()", timeout=300) == (
+        code, 0, 0, None, None)
 
 
 def test_driver_block_data_without_its_index():

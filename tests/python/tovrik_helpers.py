@@ -175,26 +175,32 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 MODULE_DIR = os.path.dirname(os.path.abspath(t.__file__))
 
 
-def run_isolated(code, timeout=60, leaks_checked=True):
+def run_isolated(code, timeout=60, leaks_checked=True, addresses_reused=False):
     """Runs code in a new interpreter that finds the module and these helpers, and gives the
     finished process (return code, standard output, standard error): a crash of the code fails
     only the case that ran it. Code that leaves records behind on purpose runs with
-    leaks_checked False, so that a leak checker the tests run under does not count them."""
+    leaks_checked False, so that a leak checker the tests run under does not count them; code
+    that needs the allocator to give a released address again runs with addresses_reused, so
+    that an address checker the tests run under does not hold released blocks back."""
     env = dict(os.environ)
     if not leaks_checked:
         env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+    if addresses_reused:
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
+        # free lists long enough that a released block is never merged with its neighbours
+        env["GLIBC_TUNABLES"] = "glibc.malloc.tcache_count=65535"
     env["PYTHONPATH"] = os.pathsep.join([MODULE_DIR, HERE] + [p for p in [env.get("PYTHONPATH")] if p])
     return subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
                           timeout=timeout)
 
 
-def isolated_answer(name, folder, prelude, expression, timeout=120, epilogue=""):
+def isolated_answer(name, folder, prelude, expression, timeout=120, epilogue="", addresses_reused=False):
     """Runs, in a new interpreter working in folder, the prelude, the expression and then the
     epilogue (which releases what the prelude made), and gives the expression's value; the case
     called name fails when the interpreter dies or prints no value (the module may add notes of
     its own at exit, so the value is the line marked for it)."""
     code = "import os\nos.chdir(%r)\n%s\nprint('result', repr(%s))\n%s\n" % (folder, prelude, expression, epilogue)
-    p = run_isolated(code, timeout=timeout)
+    p = run_isolated(code, timeout=timeout, addresses_reused=addresses_reused)
     assert p.returncode == 0, "%s: the interpreter died (%d)\n%s" % (name, p.returncode, p.stderr)
     answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]
     assert answers, p.stdout + p.stderr

@@ -1,18 +1,12 @@
-// The check of every record type, with the block sizes kept as the Python module keeps them:
+// The module's check of every record type, with the block sizes kept as the module keeps them:
 // NULL and a record as made pass, a count raised above its array gives the code of its field,
-// also deep inside the records a record holds; and the simulation entry, which prints its input
-// into the report before it validates it, refuses such an input without reading past an array.
+// also deep inside the records a record holds.
 #include <gtest/gtest.h>
 
-#include <stdio.h>
-
 #include <functional>
-#include <string>
 
-#include "entry/record_checks.hpp"
-#include "entry/sim_entry.h"
+#include "pymodule/record_checks.hpp"
 #include "siminput/sim_input_fixture.hpp"
-#include "test_folders.hpp"
 #include "xsim/xsim_fixture.hpp"
 
 namespace {
@@ -266,35 +260,6 @@ TEST(RecordChecks, EveryTypePassesNullAndItsRecordAsMadeAndNamesACountAboveItsAr
     SCOPED_TRACE(c.type);
     EXPECT_EQ(c.check(false), 0);
     EXPECT_EQ(c.check(true), c.code);
-  }
-}
-
-// The report of a run holds the printed input before the validation: a block-data row shorter
-// than its count is refused by the printer, serial and with threads.
-TEST(RecordChecks, TheSimulationEntryPrintsNothingPastARowBeforeItValidates) {
-  KeepSizes keep;
-  ztest::TempFolder dir("record_checks");
-  for (int nth : {0, 2}) {
-    SCOPED_TRACE(nth);
-    ztest::SimInputFixture f;
-    ZARN_SIMINPUT &in = f.in;
-    in.outputReportFlag = TRUE;
-    in.outputReportFileName = ztest::textOf(dir.path + "/report.txt");
-    ZARN_BLOCKDATA &b = in.blockData[0];
-    b.blockDataUsage = 1;
-    b.nblock = 1;
-    b.nnode = filledArray(1, 4);
-    for (int ***rows : {&b.ix, &b.iy, &b.iz}) *rows = filledArray<int *>(1, filledArray(2, 0));
-    b.value = filledArray(1, 1.0);
-    b.tolerance = filledArray(1, 0.1);
-    b.activatePropMin = filledArray(1, 0.0);
-    b.activatePropMax = filledArray(1, 1.0);
-    ZARN_PROGRESSMONITOR pm;
-    ZARNInitProgressMonitor(&pm);
-    ZARN_SIMOUTPUT out;
-    ZARNInitSimOutput(&out);
-    EXPECT_EQ(nth == 0 ? ZARNSim(&in, &out, &pm, nullptr) : ZARNOMPSim(&in, &out, &pm, nullptr, nth), -2942);
-    ZARNFreeSimOutput(&out);
   }
 }
 
