@@ -139,8 +139,8 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
     }
     tv.valFloat = var.get() + (size_t)t * nvar;
   }
-  if (!rowLanesAvailable()) return 0;
-  // byte codes of the exact copies, for the scan in rows of codes
+  if (!lanes) return 0;
+  // byte codes of the exact copies, for the scan in rows of codes and the counting on their bitmaps
   if ((err = code.allocCount(total + (int64_t)nti * nvar * kCodePadding)) != 0 ||
       (err = codeValue.allocCount((int64_t)nti * nvar * kMaxCodes)) != 0 ||
       (err = codes.allocCount((int64_t)nti * nvar)) != 0)
@@ -163,6 +163,26 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
     }
     tv.codes = codes.get() + (size_t)t * nvar;
   }
+  // the bitmaps of the codes, made once for the long scans' counting
+  int64_t words = 0;
+  for (int t = 0; t < nti; t++)
+    for (int v = 0; !ti[t].isSimGrid && v < nvar; v++) {
+      const CategoryCodes &c = codes[(size_t)t * nvar + v];
+      if (c.code != nullptr && c.count <= kMaxBitmapCodes) words += codeBitmapWords(ti[t].nxyz) * (c.count + 1);
+    }
+  if (words == 0) return 0;
+  if ((err = bitmap.allocCount(words)) != 0) return err;
+  uint64_t *map = bitmap.get();
+  for (int t = 0; t < nti; t++)
+    for (int v = 0; !ti[t].isSimGrid && v < nvar; v++) {
+      CategoryCodes &c = codes[(size_t)t * nvar + v];
+      if (c.code == nullptr || c.count > kMaxBitmapCodes) continue;
+      makeCodeBitmaps(c.code, ti[t].nxyz, c.count, map);
+      c.bitmaps.bits = map;
+      c.bitmaps.words = codeBitmapWords(ti[t].nxyz);
+      c.bitmaps.count = c.count;
+      map += c.bitmaps.words * (c.count + 1);
+    }
   return 0;
 }
 

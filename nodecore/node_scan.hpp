@@ -254,7 +254,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     const bool coded = T.codes != nullptr && T.codes[0].code != nullptr && n > 0;
     auto scan = [&](const auto &rest) {
       RowPlan plan;
-      if (coded && planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
+      if (coded && rowLanesAvailable() && planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
         // the rows follow the window cursor of a transform that maps the lags once per node
         if constexpr (Transform::kEveryPositionInWindow)
           k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode, rest);

@@ -309,36 +309,6 @@ using L = Lanes;
 
 #endif
 
-// Whether the processor has the byte instructions of the row form.
-bool hasRowInstructions() {
-#ifdef ZARN_SCAN_LANES_X86
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#else
-  return false;
-#endif
-}
-
-// The widest form the processor has.
-LaneForm widestForm() {
-#ifdef ZARN_SCAN_LANES_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return LaneForm::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return LaneForm::kAvx2;
-#endif
-  return LaneForm::kScalar;
-}
-
-// The widest form, capped by the ZARN_SCAN_LANES setting.
-LaneForm formInForce() {
-  const LaneForm widest = widestForm();
-  const char *s = getenv("ZARN_SCAN_LANES");
-  if (s == nullptr) return widest;
-  if (strcmp(s, "scalar") == 0) return LaneForm::kScalar;
-  if (strcmp(s, "avx2") == 0) return widest > LaneForm::kAvx2 ? LaneForm::kAvx2 : widest;
-  return widest;
-}
-
 template <class V>
 unsigned countLanes(LaneForm f, const V *tiv, const int *node, int count, const V *val, const int *off, int n, int lim,
                     int *mm) {
@@ -358,11 +328,6 @@ unsigned countLanes(LaneForm f, const V *tiv, const int *node, int count, const 
 }
 
 }  // namespace
-
-bool rowLanesAvailable() {
-  static const bool available = scanLaneForm() == LaneForm::kAvx512 && hasRowInstructions();
-  return available;
-}
 
 bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count, float *miss) {
   int m = 0;
@@ -568,13 +533,6 @@ unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int
   return 0;
 #endif
 }
-
-LaneForm scanLaneForm() {
-  static const LaneForm form = formInForce();
-  return form;
-}
-
-bool laneFormAvailable(LaneForm f) { return f <= widestForm(); }
 
 int laneWidth(LaneForm f) { return f == LaneForm::kAvx512 ? 16 : f == LaneForm::kAvx2 ? 8 : 1; }
 
