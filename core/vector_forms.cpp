@@ -50,7 +50,7 @@ const char *const kPieceNames[kVectorPieces] = {"scan lanes", "byte rows", "coun
 #ifdef ZARN_VECTOR_FORMS_X86
 const FormNeeds kNeeds[kVectorPieces][3] = {
     {{"serial loop", always}, {"AVX2 (8-lane gathers)", withAvx2}, {"AVX-512F (16-lane gathers)", withAvx512f}},
-    {{nullptr, nullptr}, {nullptr, nullptr}, {"AVX-512F, AVX-512BW", withAvx512bw}},
+    {{"none (the scan lanes read the values)", always}, {"AVX2", withAvx2}, {"AVX-512F, AVX-512BW", withAvx512bw}},
     {{"64-bit integer", always}, {"AVX2", withAvx2}, {"AVX-512F, AVX-512BW, AVX-512VBMI2", withVbmi2}},
     {{"scalar", always}, {"AVX2", withAvx2}, {nullptr, nullptr}},
     {{"SSE2", always}, {"AVX2", withAvx2}, {"AVX-512F", withAvx512f}},
@@ -58,7 +58,7 @@ const FormNeeds kNeeds[kVectorPieces][3] = {
 #else
 const FormNeeds kNeeds[kVectorPieces][3] = {
     {{"serial loop", always}, {nullptr, nullptr}, {nullptr, nullptr}},
-    {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}},
+    {{"none (the scan lanes read the values)", always}, {nullptr, nullptr}, {nullptr, nullptr}},
     {{"64-bit integer", always}, {nullptr, nullptr}, {nullptr, nullptr}},
     {{"scalar", always}, {nullptr, nullptr}, {nullptr, nullptr}},
     {{"scalar", always}, {nullptr, nullptr}, {nullptr, nullptr}},

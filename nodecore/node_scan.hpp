@@ -186,7 +186,7 @@ bool planErrorLanes(const CoreContext &cx, const PassParams &pp, const Node &nd,
   plan.nparts = 1;
   plan.map[0] = nullptr;
   plan.rowTerm = -1;
-  const bool rows = rowLanesAvailable();
+  const bool rows = errorRowsAvailable();
   return parts.eachScoredPart(cx, pp, ev, nd.t, [&](const CoreContext &c, const PassParams &p, const Event &e,
                                                      const int *map) {
     const TiView &T = c.ti[nd.t];

@@ -135,9 +135,12 @@ struct CategoryCodes {
   CodeBitmaps bitmaps;
 };
 
-// Whether the row form runs here: 16 lanes of byte compares, capped by ZARN_SCAN_LANES as
-// every piece is.
+// Whether the row form of the categorical scan runs here: 16 lanes of byte compares, in the
+// form core/vector_forms chooses for the byte rows (AVX-512 or AVX2).
 inline bool rowLanesAvailable() { return pieceForm(VectorPiece::kByteRows) != VectorForm::kScalar; }
+// Whether the errors in lanes count a mismatch term on rows: the rows in AVX-512 beside the 16
+// lanes of the AVX-512 errors.
+inline bool errorRowsAvailable() { return pieceForm(VectorPiece::kByteRows) == VectorForm::kAvx512; }
 
 // Codes of the n values x (each exact in single precision) into code, the distinct values in
 // increasing order into value (room for kMaxCodes) and their number into count, and when miss
@@ -147,15 +150,16 @@ bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, in
 
 // Segments of an event on rows of byte codes: segment s reads 8 codes from offset off[s] of a
 // candidate and compares the bytes set in byteMask[s] (the bytes of one 8-byte load, repeated
-// for the 8 loads of a register) with pattern[s]. The segments likelier to mismatch a candidate
-// come first (by the sum of the shares miss of their slots' codes, then by their number of
-// slots), so that blocks drop early.
+// for the 8 loads of a register; byteOnes[s] holds a 1 in each of them) with pattern[s]. The
+// segments likelier to mismatch a candidate come first (by the sum of the shares miss of their
+// slots' codes, then by their number of slots), so that blocks drop early.
 constexpr int kMaxRowSlots = 64;
 struct RowPlan {
   int count = 0;
   int off[kMaxRowSlots];
   uint64_t pattern[kMaxRowSlots];
   uint64_t byteMask[kMaxRowSlots];
+  uint64_t byteOnes[kMaxRowSlots];
 };
 
 // Plans the n slots of an event (values val, flat offsets off, lags lagX, lagY, lagZ) on codes

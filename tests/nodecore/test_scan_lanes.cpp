@@ -780,7 +780,7 @@ TEST(ErrorLanes, ExactMatchesInsideAndAtTheEdgeOfBlocks) {
 // A mismatch term counted on rows of byte codes, first or after other terms (then dropping
 // candidates by itself first), its sum rebuilt from the count with the serial sum's bits.
 TEST(ErrorLanes, MismatchesCountedOnRows) {
-  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  if (!errorRowsAvailable()) GTEST_SKIP() << "no row form of the errors on this processor";
   int planned = 0, after = 0;
   for (int nterm : {1, 2, 3, 4})
     for (int from : {0, 2})
