@@ -10,6 +10,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/vector_forms.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -20,6 +21,9 @@ namespace {
 typedef int64_t i64;
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
+using zarn::detail::VectorForm;
+using zarn::detail::VectorPiece;
+using zarn::detail::pieceForm;
 using zarn::detail::WorkArray;
 using zarn::detail::badAverageImages;
 using zarn::detail::prepareSameGrid;
@@ -232,9 +236,9 @@ __attribute__((target("avx512f"))) void boxRangeAvx512(const BoxRun &r, const re
 template <bool Missing>
 BoxRangeFn pickBoxRange() {
 #ifdef ZARN_BOX_TARGETS
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return boxRangeAvx512<Missing>;
-  if (__builtin_cpu_supports("avx2")) return boxRangeAvx2<Missing>;
+  const VectorForm f = pieceForm(VectorPiece::kBoxFilter);
+  if (f == VectorForm::kAvx512) return boxRangeAvx512<Missing>;
+  if (f == VectorForm::kAvx2) return boxRangeAvx2<Missing>;
 #endif
   return boxRangeBase<Missing>;
 }

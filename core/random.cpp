@@ -7,6 +7,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/random_forms.hpp"
+#include "core/vector_forms.hpp"
 #include "core/weighted_shuffle.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -124,11 +125,7 @@ __attribute__((target("avx2"))) void seedFromStates256(const int32_t *G, const i
 // Whether the wide form runs here.
 bool wideSeeding() {
 #ifdef ZARN_SEED_LANES
-  static const bool wide = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return wide;
+  return pieceForm(VectorPiece::kSeeding) == VectorForm::kAvx2;
 #else
   return false;
 #endif
@@ -204,7 +201,7 @@ inline int intDraw(int seed, int n, ZARN_RANDCONTEXT *rc) {
 
 }  // namespace
 
-bool seedFormAvailable(bool wide) { return !wide || wideSeeding(); }
+bool seedFormAvailable(bool wide) { return !wide || formRuns(VectorPiece::kSeeding, VectorForm::kAvx2); }
 void reseedInForm(int seed, bool wide, ZARN_RANDCONTEXT *rc) { reseedIn(seed, wide, rc); }
 
 }  // namespace zarn::detail

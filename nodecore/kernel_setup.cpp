@@ -139,8 +139,9 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
     }
     tv.valFloat = var.get() + (size_t)t * nvar;
   }
-  if (!rowLanesAvailable()) return 0;
-  // byte codes of the exact copies, for the scan in rows of codes
+  // byte codes of the exact copies, for the scan of a single variable in rows of codes and the
+  // counting on their bitmaps, and for the errors in lanes whose rows count a term of any variable
+  if (!lanes || (nvar != 1 && !errorRowsAvailable())) return 0;
   if ((err = code.allocCount(total + (int64_t)nti * nvar * kCodePadding)) != 0 ||
       (err = codeValue.allocCount((int64_t)nti * nvar * kMaxCodes)) != 0 ||
       (err = codes.allocCount((int64_t)nti * nvar)) != 0)
@@ -163,6 +164,28 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
     }
     tv.codes = codes.get() + (size_t)t * nvar;
   }
+  // the bitmaps of the codes, made once for the counting of long scans, which only the scan of
+  // a single variable has
+  if (nvar != 1) return 0;
+  int64_t words = 0;
+  for (int t = 0; t < nti; t++)
+    for (int v = 0; !ti[t].isSimGrid && v < nvar; v++) {
+      const CategoryCodes &c = codes[(size_t)t * nvar + v];
+      if (c.code != nullptr && c.count <= kMaxBitmapCodes) words += codeBitmapWords(ti[t].nxyz) * (c.count + 1);
+    }
+  if (words == 0) return 0;
+  if ((err = bitmap.allocCount(words)) != 0) return err;
+  uint64_t *map = bitmap.get();
+  for (int t = 0; t < nti; t++)
+    for (int v = 0; !ti[t].isSimGrid && v < nvar; v++) {
+      CategoryCodes &c = codes[(size_t)t * nvar + v];
+      if (c.code == nullptr || c.count > kMaxBitmapCodes) continue;
+      makeCodeBitmaps(c.code, ti[t].nxyz, c.count, map);
+      c.bitmaps.bits = map;
+      c.bitmaps.words = codeBitmapWords(ti[t].nxyz);
+      c.bitmaps.count = c.count;
+      map += c.bitmaps.words * (c.count + 1);
+    }
   return 0;
 }
 

@@ -186,7 +186,7 @@ bool planErrorLanes(const CoreContext &cx, const PassParams &pp, const Node &nd,
   plan.nparts = 1;
   plan.map[0] = nullptr;
   plan.rowTerm = -1;
-  const bool rows = rowLanesAvailable();
+  const bool rows = errorRowsAvailable();
   return parts.eachScoredPart(cx, pp, ev, nd.t, [&](const CoreContext &c, const PassParams &p, const Event &e,
                                                      const int *map) {
     const TiView &T = c.ti[nd.t];
@@ -254,7 +254,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     const bool coded = T.codes != nullptr && T.codes[0].code != nullptr && n > 0;
     auto scan = [&](const auto &rest) {
       RowPlan plan;
-      if (coded && planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
+      if (coded && rowLanesAvailable() && planRows(T.codes[0], ev.value, ev.offset, ev.lagX, ev.lagY, ev.lagZ, n, plan)) {
         // the rows follow the window cursor of a transform that maps the lags once per node
         if constexpr (Transform::kEveryPositionInWindow)
           k = scanMismatchRows(T.codes[0].code, plan, n, ev.mismatchTable, tr, M, best, bestNode, rest);

@@ -1,11 +1,7 @@
-// The counts of a scan's window, compiled for AVX-512 and chosen at run time with the row form;
-// the library itself is built for the baseline target.
+// The counts of a scan's window in three forms: 64-bit words anywhere, AVX2 and AVX-512 compiled
+// for their instruction sets and chosen at run time; the library itself is built for the
+// baseline target.
 #include "nodecore/scan_count.hpp"
-
-#include <stdlib.h>
-
-#include <new>
-#include <vector>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ZARN_SCAN_COUNT_X86 1
@@ -15,9 +11,6 @@
 namespace zarn::detail::sim {
 
 namespace {
-
-// The bitmaps are read 512 bits past any node a slot reaches, and one word more.
-constexpr int64_t kBitmapPadding = 16;
 
 // The inverse of p modulo N, or -1 when p is not prime to N.
 int64_t inverseModulo(int64_t p, int64_t N) {
@@ -33,46 +26,88 @@ int64_t inverseModulo(int64_t p, int64_t N) {
   return t0 < 0 ? t0 + N : t0;
 }
 
+using PlanesFn = void (*)(const CountSlots &, int64_t, int64_t, uint64_t *);
+
+// Form K's planes for L = 1..kMaxCountPlanes.
+template <class K>
+PlanesFn planesOf(int L) {
+  static constexpr PlanesFn byPlanes[kMaxCountPlanes] = {&K::template run<1>, &K::template run<2>, &K::template run<3>,
+                                                         &K::template run<4>, &K::template run<5>, &K::template run<6>,
+                                                         &K::template run<7>, &K::template run<8>};
+  return byPlanes[L - 1];
+}
+
+// The planes on 64-bit words: per word, slot after slot, a count of at least l after a slot is
+// one of at least l before it, or of at least l - 1 before it and a mismatch.
+struct PortableForm {
+  template <int L>
+  static void run(const CountSlots &s, int64_t b0, int64_t b1, uint64_t *planes) {
+    for (int64_t b = b0; b < b1; b++, planes += 8 * L)
+      for (int q = 0; q < 8; q++) {
+        uint64_t a[L] = {};
+        for (int j = 0; j < s.n; j++) {
+          const uint64_t *w = s.at[j] + 8 * b + q;
+          const int sh = s.shift[j];
+          // the word's bits from the shift on, topped up from the next word's
+          const uint64_t match = sh == 0 ? w[0] : w[0] >> sh | w[1] << (64 - sh);
+          for (int l = L - 1; l > 0; l--) a[l] |= a[l - 1] & ~match;
+          a[0] |= ~match;
+        }
+        for (int l = 0; l < L; l++) planes[8 * l + q] = a[l];
+      }
+  }
+};
+
 #ifdef ZARN_SCAN_COUNT_X86
 
-// The words q0..q1-1 of the bitmap of the nodes of code c among the nxyz nodes: bit m of
-// words bm set when code[m] is c (never for m past the image).
-__attribute__((target("avx512f,avx512bw"))) void codeBitmap(const uint8_t *code, int nxyz, uint8_t c, int64_t q0,
-                                                             int64_t q1, uint64_t *bm) {
-  const __m512i b = _mm512_set1_epi8((char)c);
-  for (int64_t q = q0; q < q1; q++) {
-    const int64_t i = 64 * q;
-    if (i + 64 <= nxyz) {
-      bm[q] = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512((const void *)(code + i)), b);
-    } else {
-      const __mmask64 live = i < nxyz ? ((__mmask64)1 << (nxyz - i)) - 1 : 0;
-      bm[q] = _mm512_mask_cmpeq_epi8_mask(live, _mm512_maskz_loadu_epi8(live, code + i), b);
+// The planes in 256-bit halves of a block: the funnel shift as two shifts and an or (a shift by
+// 64 gives 0), the next words by a second load one word on.
+struct Avx2Form {
+  template <int L>
+  __attribute__((target("avx2"))) static void run(const CountSlots &s, int64_t b0, int64_t b1, uint64_t *planes) {
+    for (int64_t b = b0; b < b1; b++, planes += 8 * L)
+      for (int h = 0; h < 8; h += 4) {
+        __m256i a[L];
+        for (int l = 0; l < L; l++) a[l] = _mm256_setzero_si256();
+        for (int j = 0; j < s.n; j++) {
+          const uint64_t *w = s.at[j] + 8 * b + h;
+          const __m128i down = _mm_cvtsi32_si128(s.shift[j]), up = _mm_cvtsi32_si128(64 - s.shift[j]);
+          const __m256i lo = _mm256_loadu_si256((const __m256i *)w);
+          const __m256i hi = _mm256_loadu_si256((const __m256i *)(w + 1));
+          const __m256i miss = _mm256_xor_si256(_mm256_or_si256(_mm256_srl_epi64(lo, down), _mm256_sll_epi64(hi, up)),
+                                                _mm256_set1_epi64x(-1));
+          for (int l = L - 1; l > 0; l--) a[l] = _mm256_or_si256(a[l], _mm256_and_si256(a[l - 1], miss));
+          a[0] = _mm256_or_si256(a[0], miss);
+        }
+        for (int l = 0; l < L; l++) _mm256_storeu_si256((__m256i *)(planes + 8 * l + h), a[l]);
+      }
+  }
+};
+
+// The planes in one 512-bit register per block: VBMI2's funnel shift, the next words one
+// on from the same words and one load of the word past them.
+struct Avx512Form {
+  template <int L>
+  __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) static void run(const CountSlots &s, int64_t b0,
+                                                                          int64_t b1, uint64_t *planes) {
+    for (int64_t b = b0; b < b1; b++, planes += 8 * L) {
+      __m512i a[L];
+      for (int l = 0; l < L; l++) a[l] = _mm512_setzero_si512();
+      for (int j = 0; j < s.n; j++) {
+        const uint64_t *w = s.at[j] + 8 * b;
+        const __m512i lo = _mm512_loadu_si512((const void *)w);
+        const __m512i hi = _mm512_mask_alignr_epi64(lo, 0xff, _mm512_set1_epi64((long long)w[8]), lo, 1);
+        const __m512i match = _mm512_shrdv_epi64(lo, hi, _mm512_set1_epi64(s.shift[j]));
+        // a[l] | (a[l - 1] & ~match), a[0] | ~match
+        for (int l = L - 1; l > 0; l--) a[l] = _mm512_ternarylogic_epi64(a[l], a[l - 1], match, 0xf4);
+        a[0] = _mm512_ternarylogic_epi64(a[0], _mm512_set1_epi64(-1), match, 0xf4);
+      }
+      for (int l = 0; l < L; l++) _mm512_storeu_si512((void *)(planes + 8 * l), a[l]);
     }
   }
-}
+};
 
-// The counts of the 512 positions from block `block` on, L planes: plane l - 1 sets the positions
-// of at least l mismatches. Slot j reads the bitmap of its matches from word at[j] of the first
-// block on, each word's bits shifted down by shift[j] and topped up from the next word.
-template <int L>
-__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) inline void countPlanes(const uint64_t *const *at,
-                                                                              const __m512i *shift, int n,
-                                                                              int64_t block, __m512i *plane) {
-  const __m512i ones = _mm512_set1_epi64(-1);
-  __m512i a[L];
-  for (int l = 0; l < L; l++) a[l] = _mm512_setzero_si512();
-  for (int j = 0; j < n; j++) {
-    const uint64_t *w = at[j] + 8 * block;
-    // the next words: the same words one on, the last from one load of the word past them
-    const __m512i lo = _mm512_loadu_si512((const void *)w);
-    const __m512i hi = _mm512_mask_alignr_epi64(lo, 0xff, _mm512_set1_epi64((long long)w[8]), lo, 1);
-    const __m512i match = _mm512_shrdv_epi64(lo, hi, _mm512_load_si512((const void *)(shift + j)));
-    // a count of at least l after this slot: at least l before, or at least l - 1 and a mismatch
-    for (int l = L - 1; l > 0; l--) a[l] = _mm512_ternarylogic_epi64(a[l], a[l - 1], match, 0xf4);
-    a[0] = _mm512_ternarylogic_epi64(a[0], ones, match, 0xf4);
-  }
-  for (int l = 0; l < L; l++) plane[l] = a[l];
-}
+#endif
 
 // Brings a column past the grid's nx columns (and then a row past its ny rows) back into the
 // grid, on the rows and sections it runs over.
@@ -87,38 +122,62 @@ void carryOver(int &cx, int &cy, int &cz, int nx, int ny) {
   }
 }
 
-template <int L>
-__attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const uint64_t *const *bm,
-                                                                         const CountWindow &w, const CountOrder &o,
-                                                                         int64_t inv, const int *off, int n,
-                                                                         int from, int M, FirstCounts &fc) {
-  const int64_t span = (int64_t)(w.Wx - 1) + (int64_t)(w.Wy - 1) * w.nx + (int64_t)(w.Wz - 1) * w.nxy + 1;
-  const int ny = w.nxy / w.nx;
-  alignas(64) uint64_t plane[L][8];
-  // the column, row and section of the block's first node
-  int cx0 = 0, cy0 = 0, cz0 = 0;
-  const double invN = 1.0 / (double)o.N;
+// Blocks counted per call of a form: their planes stay in the first level of the cache.
+constexpr int kBlocksPerCall = 8;
+
+}  // namespace
+
+void makeCodeBitmaps(const uint8_t *code, int64_t nxyz, int count, uint64_t *bits) {
+  const int64_t words = codeBitmapWords(nxyz);
+  for (int64_t q = 0; q < words * (count + 1); q++) bits[q] = 0;
+  for (int64_t m = 0; m < nxyz; m++) bits[words * code[m] + m / 64] |= (uint64_t)1 << (m % 64);
+}
+
+void countSlotsOf(const CodeBitmaps &bm, const uint8_t *slotCode, const int *off, int n, int origin, CountSlots &s) {
+  s.n = n;
   // the blocks start on multiples of 512 nodes from the window's first node, so every slot
   // reads its bits at the same shift in every block
-  const uint64_t *at[kMaxCodes + 1];
-  __m512i shift[kMaxCodes + 1];
   for (int j = 0; j < n; j++) {
-    const int64_t b = (int64_t)w.origin + off[j];
-    at[j] = bm[j] + (b >> 6);
-    shift[j] = _mm512_set1_epi64(b & 63);
+    const int64_t b = (int64_t)origin + off[j];
+    s.at[j] = bm.of(slotCode[j]) + (b >> 6);
+    s.shift[j] = (int)(b & 63);
   }
-  for (int64_t f0 = 0; f0 < span; f0 += 512) {
-    __m512i p[L];
-    countPlanes<L>(at, shift, n, f0 / 512, p);
-    // the window's positions of fewer than L mismatches
-    alignas(64) uint64_t within[8];
-    _mm512_store_si512((void *)within, _mm512_ternarylogic_epi64(p[L - 1], p[L - 1], p[L - 1], 0x0f));
-    bool any = false;
-    for (int q = 0; q < 8; q++) any = any || within[q] != 0;
-    if (any) {
-      for (int l = 0; l < L; l++) _mm512_store_si512((void *)plane[l], p[l]);
+}
+
+void countPlanes(VectorForm f, const CountSlots &s, int L, int64_t b0, int64_t b1, uint64_t *planes) {
+#ifdef ZARN_SCAN_COUNT_X86
+  if (f == VectorForm::kAvx512) return planesOf<Avx512Form>(L)(s, b0, b1, planes);
+  if (f == VectorForm::kAvx2) return planesOf<Avx2Form>(L)(s, b0, b1, planes);
+#endif
+  (void)f;
+  planesOf<PortableForm>(L)(s, b0, b1, planes);
+}
+
+bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
+                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, FirstCounts &fc) {
+  const int64_t inv = inverseModulo(o.p, o.N);
+  if (inv < 0 || lim < 0 || lim >= kMaxCountPlanes || n < 1 || n > kMaxCodes + 1) return false;
+  const int L = lim + 1;
+  for (int v = 0; v < kMaxCountPlanes; v++) {
+    fc.first[v] = INT_MAX;
+    fc.at[v] = 0;
+  }
+  CountSlots s;
+  countSlotsOf(bm, slotCode, off, n, w.origin, s);
+  const int ny = w.nxy / w.nx;
+  const int64_t blocks = w.blocks();
+  const double invN = 1.0 / (double)o.N;
+  uint64_t planes[kBlocksPerCall * 8 * kMaxCountPlanes];
+  // the column, row and section of the block's first node
+  int cx0 = 0, cy0 = 0, cz0 = 0;
+  for (int64_t b0 = 0; b0 < blocks; b0 += kBlocksPerCall) {
+    const int64_t b1 = b0 + kBlocksPerCall < blocks ? b0 + kBlocksPerCall : blocks;
+    countPlanes(f, s, L, b0, b1, planes);
+    for (int64_t b = b0; b < b1; b++) {
+      const uint64_t *p = planes + (b - b0) * 8 * L;
       for (int q = 0; q < 8; q++)
-        for (uint64_t bits = within[q]; bits != 0; bits &= bits - 1) {
+        // the positions of fewer than L mismatches
+        for (uint64_t bits = ~p[8 * (L - 1) + q]; bits != 0; bits &= bits - 1) {
           const int bit = __builtin_ctzll(bits);
           int cx = cx0 + 64 * q + bit, cy = cy0, cz = cz0;
           carryOver(cx, cy, cz, w.nx, ny);
@@ -134,90 +193,17 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi2"))) void firstCountsIn(const
           const int k = (int)r;
           if (k < from || k >= M) continue;
           int v = 0;
-          for (int l = 0; l < L - 1; l++) v += (int)(plane[l][q] >> bit & 1u);
+          for (int l = 0; l < L - 1; l++) v += (int)(p[8 * l + q] >> bit & 1u);
           if (k < fc.first[v]) {
             fc.first[v] = k;
             fc.at[v] = c;
           }
         }
+      cx0 += kCountBlock;
+      carryOver(cx0, cy0, cz0, w.nx, ny);
     }
-    cx0 += 512;
-    carryOver(cx0, cy0, cz0, w.nx, ny);
-  }
-}
-
-#endif
-
-// The calling thread's words for the bitmaps.
-uint64_t *bitmapWords(int64_t n) {
-  thread_local std::vector<uint64_t> words;
-  if ((int64_t)words.size() < n) {
-    try {
-      words.resize((size_t)n);
-    } catch (const std::bad_alloc &) {
-      return nullptr;
-    }
-  }
-  return words.data();
-}
-
-}  // namespace
-
-bool firstCounts(const uint8_t *code, const CountWindow &w, const CountOrder &o, const uint8_t *slotCode,
-                 const int *off, int n, int lim, int from, int M, FirstCounts &fc) {
-#ifdef ZARN_SCAN_COUNT_X86
-  // the counting shifts its bitmaps by VBMI2's funnel shifts, which not every AVX-512 processor has
-  static const bool hasShifts = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi2"));
-  if (!hasShifts) return false;
-  const int64_t inv = inverseModulo(o.p, o.N);
-  if (inv < 0 || lim < 0 || lim >= kMaxCountPlanes) return false;
-  // one bitmap per code the slots read, and one of no node for a value the image lacks
-  int slotMap[256];
-  for (int c = 0; c < 256; c++) slotMap[c] = -1;
-  int maps = 1;
-  bool absent = false;
-  for (int j = 0; j < n; j++) {
-    absent = absent || slotCode[j] == kMaxCodes;
-    if (slotCode[j] != kMaxCodes && slotMap[slotCode[j]] < 0) slotMap[slotCode[j]] = maps++;
-  }
-  // the words the slots read: from the first node a slot reaches to 512 bits and a word past
-  // the last block's
-  int minOff = off[0], maxOff = off[0];
-  for (int j = 1; j < n; j++) {
-    minOff = off[j] < minOff ? off[j] : minOff;
-    maxOff = off[j] > maxOff ? off[j] : maxOff;
-  }
-  const int64_t span = (int64_t)(w.Wx - 1) + (int64_t)(w.Wy - 1) * w.nx + (int64_t)(w.Wz - 1) * w.nxy + 1;
-  const int64_t q0 = ((int64_t)w.origin + minOff) / 64;
-  const int64_t q1 = ((int64_t)w.origin + (span - 1) / 512 * 512 + maxOff) / 64 + 9;
-  const int64_t words = ((int64_t)w.nxyz + 63) / 64 + kBitmapPadding;
-  uint64_t *bits = bitmapWords(words * maps);
-  if (bits == nullptr) return false;
-  if (absent)
-    for (int64_t q = q0; q < q1; q++) bits[q] = 0;
-  for (int c = 0; c < 256; c++)
-    if (slotMap[c] > 0) codeBitmap(code, w.nxyz, (uint8_t)c, q0, q1, bits + words * slotMap[c]);
-  const uint64_t *bm[256];
-  for (int j = 0; j < n; j++) bm[j] = bits + words * (slotCode[j] == kMaxCodes ? 0 : slotMap[slotCode[j]]);
-  for (int v = 0; v < kMaxCountPlanes; v++) {
-    fc.first[v] = INT_MAX;
-    fc.at[v] = 0;
-  }
-  switch (lim + 1) {
-    case 1: firstCountsIn<1>(bm, w, o, inv, off, n, from, M, fc); break;
-    case 2: firstCountsIn<2>(bm, w, o, inv, off, n, from, M, fc); break;
-    case 3: firstCountsIn<3>(bm, w, o, inv, off, n, from, M, fc); break;
-    case 4: firstCountsIn<4>(bm, w, o, inv, off, n, from, M, fc); break;
-    case 5: firstCountsIn<5>(bm, w, o, inv, off, n, from, M, fc); break;
-    case 6: firstCountsIn<6>(bm, w, o, inv, off, n, from, M, fc); break;
-    case 7: firstCountsIn<7>(bm, w, o, inv, off, n, from, M, fc); break;
-    default: firstCountsIn<8>(bm, w, o, inv, off, n, from, M, fc); break;
   }
   return true;
-#else
-  (void)code; (void)w; (void)o; (void)slotCode; (void)off; (void)n; (void)lim; (void)from; (void)M; (void)fc;
-  return false;
-#endif
 }
 
 }  // namespace zarn::detail::sim

@@ -10,6 +10,10 @@
 // higher than the first met. Deciding the first candidate of each count within the limit, in
 // scan order, with the serial rules keeps the candidate the serial loop keeps, with the same
 // error bits, and ends the scan at the same candidate.
+//
+// The counting has three forms (core/vector_forms, the counting piece): a portable one on
+// 64-bit words, the reference of the others, and 256-bit AVX2 and 512-bit AVX-512 ones; all
+// give the same counts.
 #ifndef ZARN_NODECORE_SCAN_COUNT_HPP
 #define ZARN_NODECORE_SCAN_COUNT_HPP
 
@@ -22,6 +26,21 @@ namespace zarn::detail::sim {
 
 // The counts are kept up to kMaxCountPlanes - 1 mismatches: a limit above that scans on.
 constexpr int kMaxCountPlanes = 8;
+// Positions counted side by side: a block of 8 words of 64 bits.
+constexpr int kCountBlock = 512;
+// The words of a code bitmap past the image's last node: a slot reads a block of 8 words and
+// the word after it from any node of the image on.
+constexpr int64_t kBitmapPadding = 16;
+// Codes with bitmaps of their own: the maps of at most 63 codes and the empty one hold no more
+// bytes than the image's values.
+constexpr int kMaxBitmapCodes = 63;
+
+// The words of one code bitmap of an image of nxyz nodes.
+inline int64_t codeBitmapWords(int64_t nxyz) { return (nxyz + 63) / 64 + kBitmapPadding; }
+
+// The bitmaps of the count codes of the nxyz codes `code` into bits ((count + 1) maps of
+// codeBitmapWords(nxyz) words, the last one empty).
+void makeCodeBitmaps(const uint8_t *code, int64_t nxyz, int count, uint64_t *bits);
 
 // The window of a scan: position c = cx + Wx (cy + Wy cz) is node origin + cx + cy nx + cz nxy
 // of an image of nxyz nodes.
@@ -31,12 +50,34 @@ struct CountWindow {
     const int wxy = Wx * Wy;
     return origin + c % wxy % Wx + c % wxy / Wx * nx + c / wxy * nxy;
   }
+  // the nodes from the first position's to the last one's
+  int64_t span() const { return (int64_t)(Wx - 1) + (int64_t)(Wy - 1) * nx + (int64_t)(Wz - 1) * nxy + 1; }
+  // the blocks of 512 nodes that cover the span
+  int64_t blocks() const { return (span() + kCountBlock - 1) / kCountBlock; }
 };
 
 // The scan order of a window of N positions: candidate k at position (c0 + k p) mod N.
 struct CountOrder {
   int N = 1, c0 = 0, p = 0;
 };
+
+// The slots of a count: slot j reads the bitmap of its matches from bit shift[j] of word at[j]
+// on, bit i of block b at bit shift[j] + 512 b + i, for node i of block b past the window's first.
+struct CountSlots {
+  const uint64_t *at[kMaxCodes + 1];
+  int shift[kMaxCodes + 1];
+  int n = 0;
+};
+
+// The slots of an event of n slots (offsets off, codes slotCode, kMaxCodes matching none) over
+// the window whose first position is node `origin`, on bitmaps bm.
+void countSlotsOf(const CodeBitmaps &bm, const uint8_t *slotCode, const int *off, int n, int origin, CountSlots &s);
+
+// The count planes of blocks b0..b1-1 in form f: L (1..kMaxCountPlanes) planes of 8 words per
+// block, block after block; bit i of word q of plane l of block b set when node 512 b + 64 q + i
+// past the window's first has more than l mismatches among the slots. f is a form of the
+// counting the processor has.
+void countPlanes(VectorForm f, const CountSlots &s, int L, int64_t b0, int64_t b1, uint64_t *planes);
 
 // The first candidate of each count: for every count v <= lim, the smallest candidate index
 // first[v] in from..M-1 whose count is v (INT_MAX when none) and its window position at[v].
@@ -45,13 +86,13 @@ struct FirstCounts {
   int at[kMaxCountPlanes];
 };
 
-// Counts the mismatches of every position of window w on the byte codes `code` of the image
+// Counts the mismatches of every position of window w in form f on the bitmaps bm of the image
 // (slot j reading its node's code at offset off[j] against slotCode[j], kMaxCodes matching
 // none) and gives the first candidate of each count up to lim < kMaxCountPlanes among
 // candidates from..M-1 of the order o; false when the counts cannot be had (the stride not
-// prime to the window, no memory). The row form must be available.
-bool firstCounts(const uint8_t *code, const CountWindow &w, const CountOrder &o, const uint8_t *slotCode,
-                 const int *off, int n, int lim, int from, int M, FirstCounts &fc);
+// prime to the window). f is a form of the counting the processor has.
+bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
+                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, FirstCounts &fc);
 
 // The code of event value y on codes c: kMaxCodes for a value the image does not have.
 inline uint8_t codeOf(const CategoryCodes &c, real y) {
@@ -67,8 +108,11 @@ inline uint8_t codeOf(const CategoryCodes &c, real y) {
 // `from` on, the candidates left are decided from the counts of the whole window. The scan's
 // window cursor is read when this is made, before the scan moves it.
 struct WindowCount {
+  // A scan that meets an exact match soon never pays for the counts: the lanes take the first
+  // 768 candidates (48 blocks of 16) at least, past which most scans left are long ones.
   static constexpr int kScannedFirst = 768;
   int from = INT_MAX;  // the candidate index from which the rest may be counted
+  VectorForm form = pieceForm(VectorPiece::kCounting);
   const CategoryCodes *codes = nullptr;
   const real *val = nullptr;  // event values
   const int *off = nullptr;
@@ -79,7 +123,7 @@ struct WindowCount {
 
   // Counting of a scan of at most M candidates of the n slots (values val, offsets off) on the
   // codes c of an image of nxyz nodes, its window and order those of tr (a FixedTransform)
-  // before it moves; `from` stays INT_MAX when counting cannot pay.
+  // before it moves; `from` stays INT_MAX when counting cannot pay or the codes have no bitmaps.
   template <class Transform>
   WindowCount(const CategoryCodes &c, int nxyz, const real *val_, const int *off_, int n_, const real *tab_,
               const Transform &tr, int M)
@@ -96,22 +140,22 @@ struct WindowCount {
     o.p = tr.px + tr.Wx * (tr.py + tr.Wy * tr.pz);
     // as many candidates scanned in lanes as the counts would cost (a slot reading 512
     // positions costs about half a candidate), then the rest counted when as many are left
-    const int64_t cost = blocks() / 2, start = cost > kScannedFirst ? cost : kScannedFirst;
-    if (n >= 1 && rowLanesAvailable() && (int64_t)M - start >= cost) from = (int)start;
+    const int64_t cost = readings() / 2, start = cost > kScannedFirst ? cost : kScannedFirst;
+    if (n >= 1 && c.bitmaps.bits != nullptr && (int64_t)M - start >= cost) from = (int)start;
   }
   // the slots' readings of 512 positions over the window
-  int64_t blocks() const {
-    const int64_t span = (int64_t)(w.Wx - 1) + (int64_t)(w.Wy - 1) * w.nx + (int64_t)(w.Wz - 1) * w.nxy + 1;
-    return (span + 511) / 512 * n;
-  }
+  int64_t readings() const { return w.blocks() * n; }
 
   // Decides candidates k.. of the M, lim the largest count that could still be kept, as the
   // lane walk does; returns the number of candidates counted, or -1 when the rest is left to
   // the lanes.
   template <class Transform>
   int operator()(Transform &tr, int k, int M, int lim, real &best, int &bestNode) const {
-    // the planes grow with the limit: a loose best, or too few candidates left, stays in lanes
-    if (lim >= kMaxCountPlanes || n > kMaxCodes + 1 || (int64_t)(M - k) * 16 < blocks() * (lim + 4)) return -1;
+    // The planes grow with the limit: a slot's reading of a block costs its loads and shift
+    // (about 3 operations) and one operation per plane of the lim + 1, against a candidate of
+    // the 16 lanes' block: the rest is counted when it holds (lim + 4) / 16 candidates per
+    // reading, a loose best or too few candidates left staying in lanes.
+    if (lim >= kMaxCountPlanes || n > kMaxCodes + 1 || (int64_t)(M - k) * 16 < readings() * (lim + 4)) return -1;
     // a halt is asked where the lanes ask it, at every 16th candidate and at the candidates
     // decided: it is final, and what it does to the best is seen before the next decision
     int asked = k;
@@ -129,7 +173,7 @@ struct WindowCount {
     uint8_t slotCode[kMaxCodes + 1];
     for (int j = 0; j < n; j++) slotCode[j] = codeOf(*codes, val[j]);
     FirstCounts fc;
-    if (!firstCounts(codes->code, w, o, slotCode, off, n, lim, k, M, fc)) return -1;
+    if (!firstCounts(form, codes->bitmaps, w, o, slotCode, off, n, lim, k, M, fc)) return -1;
     // the first candidates of the counts in scan order
     int order[kMaxCountPlanes], m = 0;
     for (int v = 0; v <= lim; v++) {

@@ -109,6 +109,82 @@ __attribute__((target("avx512f,avx512bw"))) unsigned rows512(const uint8_t *code
   return rowCountsAt(code, plan, node, count, lim, mm);
 }
 
+// The 8 bytes at c + at[i] for the 4 lanes i, one load each.
+__attribute__((target("avx2"))) inline __m256i rowBytes4(const uint8_t *c, const int *at) {
+  auto pair = [&](int i) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64((const __m128i *)(c + at[i]))),
+                                         (const double *)(c + at[i + 1])));
+  };
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(pair(0)), pair(2), 1);
+}
+
+// Mismatch counts of the 16 lanes at nodes row on rows of byte codes in four registers of 4
+// lanes, as rowCountsAt gives them: the bytes of a segment compared at once, a mismatch of a
+// byte of the segment a 1, the ones summed per lane.
+__attribute__((target("avx2"))) unsigned rowCountsAt256(const uint8_t *code, const RowPlan &plan, const int *row,
+                                                        int count, int lim, int *mm) {
+  alignas(64) int at[16];
+  for (int i = 0; i < 16; i++) at[i] = i < count ? row[i] : row[0];
+  const __m256i limit = _mm256_set1_epi64x(lim), zero = _mm256_setzero_si256();
+  __m256i c[4], open[4];
+  for (int r = 0; r < 4; r++) {
+    c[r] = zero;
+    open[r] = _mm256_cmpgt_epi64(_mm256_set1_epi64x(count), _mm256_setr_epi64x(4 * r, 4 * r + 1, 4 * r + 2, 4 * r + 3));
+  }
+  __m256i anyOpen = _mm256_or_si256(_mm256_or_si256(open[0], open[1]), _mm256_or_si256(open[2], open[3]));
+  // two segments between the tests of the open lanes: a count past lim may grow by one more
+  for (int s = 0; s < plan.count && !_mm256_testz_si256(anyOpen, anyOpen); s += 2) {
+    for (int t = s; t < s + 2 && t < plan.count; t++) {
+      const uint8_t *base = code + plan.off[t];
+      const __m256i p = _mm256_set1_epi64x((long long)plan.pattern[t]);
+      const __m256i ones = _mm256_set1_epi64x((long long)plan.byteOnes[t]);
+      for (int r = 0; r < 4; r++) {
+        const __m256i miss = _mm256_andnot_si256(_mm256_cmpeq_epi8(rowBytes4(base, at + 4 * r), p), ones);
+        c[r] = _mm256_add_epi64(c[r], _mm256_sad_epu8(miss, zero));
+      }
+    }
+    anyOpen = zero;
+    for (int r = 0; r < 4; r++) {
+      open[r] = _mm256_andnot_si256(_mm256_cmpgt_epi64(c[r], limit), open[r]);
+      anyOpen = _mm256_or_si256(anyOpen, open[r]);
+    }
+  }
+  unsigned bits = 0;
+  for (int r = 0; r < 4; r++) {
+    alignas(32) long long cr[4];
+    _mm256_store_si256((__m256i *)cr, c[r]);
+    for (int i = 0; i < 4; i++) mm[4 * r + i] = (int)cr[i];
+    bits |= (unsigned)_mm256_movemask_pd(_mm256_castsi256_pd(open[r])) << (4 * r);
+  }
+  return bits;
+}
+
+// The nodes of the 16 lanes in two halves of 8, then every cursor 16 candidates on, as the
+// scalar cursor moves.
+__attribute__((target("avx2"))) void cursorNodes256(LaneCursors &cur, int *node) {
+  const __m256i one = _mm256_set1_epi32(1), wx = _mm256_set1_epi32(cur.Wx), wy = _mm256_set1_epi32(cur.Wy);
+  const __m256i wz = _mm256_set1_epi32(cur.Wz), nx = _mm256_set1_epi32(cur.nx), nxy = _mm256_set1_epi32(cur.nxy);
+  for (int h = 0; h < 16; h += 8) {
+    __m256i cx = _mm256_load_si256((const __m256i *)(cur.cx + h)), cy = _mm256_load_si256((const __m256i *)(cur.cy + h));
+    __m256i cz = _mm256_load_si256((const __m256i *)(cur.cz + h));
+    const __m256i base = _mm256_add_epi32(_mm256_add_epi32(_mm256_set1_epi32(cur.origin), cx),
+                                          _mm256_add_epi32(_mm256_mullo_epi32(cy, nx), _mm256_mullo_epi32(cz, nxy)));
+    _mm256_store_si256((__m256i *)(node + h), base);
+    // a carry where the coordinate reaches its side, as cmpge gives it
+    cx = _mm256_add_epi32(cx, _mm256_set1_epi32(cur.px));
+    __m256i carry = _mm256_cmpgt_epi32(cx, _mm256_sub_epi32(wx, one));
+    cx = _mm256_sub_epi32(cx, _mm256_and_si256(carry, wx));
+    cy = _mm256_sub_epi32(_mm256_add_epi32(cy, _mm256_set1_epi32(cur.py)), carry);
+    carry = _mm256_cmpgt_epi32(cy, _mm256_sub_epi32(wy, one));
+    cy = _mm256_sub_epi32(cy, _mm256_and_si256(carry, wy));
+    cz = _mm256_sub_epi32(_mm256_add_epi32(cz, _mm256_set1_epi32(cur.pz)), carry);
+    cz = _mm256_sub_epi32(cz, _mm256_and_si256(_mm256_cmpgt_epi32(cz, _mm256_sub_epi32(wz, one)), wz));
+    _mm256_store_si256((__m256i *)(cur.cx + h), cx);
+    _mm256_store_si256((__m256i *)(cur.cy + h), cy);
+    _mm256_store_si256((__m256i *)(cur.cz + h), cz);
+  }
+}
+
 // The values of slot k of term q at the 16 lanes' nodes row (live of them loaded), as two
 // halves of 8 doubles; every live lane loads, so that no gather waits for a comparison.
 // The two forms of the scans in lanes, each compiled for its instruction set: the operations of
@@ -309,36 +385,6 @@ using L = Lanes;
 
 #endif
 
-// Whether the processor has the byte instructions of the row form.
-bool hasRowInstructions() {
-#ifdef ZARN_SCAN_LANES_X86
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-#else
-  return false;
-#endif
-}
-
-// The widest form the processor has.
-LaneForm widestForm() {
-#ifdef ZARN_SCAN_LANES_X86
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return LaneForm::kAvx512;
-  if (__builtin_cpu_supports("avx2")) return LaneForm::kAvx2;
-#endif
-  return LaneForm::kScalar;
-}
-
-// The widest form, capped by the ZARN_SCAN_LANES setting.
-LaneForm formInForce() {
-  const LaneForm widest = widestForm();
-  const char *s = getenv("ZARN_SCAN_LANES");
-  if (s == nullptr) return widest;
-  if (strcmp(s, "scalar") == 0) return LaneForm::kScalar;
-  if (strcmp(s, "avx2") == 0) return widest > LaneForm::kAvx2 ? LaneForm::kAvx2 : widest;
-  return widest;
-}
-
 template <class V>
 unsigned countLanes(LaneForm f, const V *tiv, const int *node, int count, const V *val, const int *off, int n, int lim,
                     int *mm) {
@@ -358,11 +404,6 @@ unsigned countLanes(LaneForm f, const V *tiv, const int *node, int count, const 
 }
 
 }  // namespace
-
-bool rowLanesAvailable() {
-  static const bool available = scanLaneForm() == LaneForm::kAvx512 && hasRowInstructions();
-  return available;
-}
 
 bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, int *count, float *miss) {
   int m = 0;
@@ -476,13 +517,18 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
     plan.pattern[q] = pattern[s];
     // the byte mask of one lane, repeated for the 8 lanes of a register
     plan.byteMask[q] = (uint64_t)bits[s] * 0x0101010101010101ull;
+    plan.byteOnes[q] = 0;
+    for (int b = 0; b < 8; b++) plan.byteOnes[q] |= (uint64_t)(bits[s] >> b & 1u) << (8 * b);
   }
   return true;
 }
 
 void laneCursorNodes(LaneCursors &c, int *node) {
 #ifdef ZARN_SCAN_LANES_X86
-  cursorNodes512(c, node);
+  if (c.form == VectorForm::kAvx512)
+    cursorNodes512(c, node);
+  else
+    cursorNodes256(c, node);
 #else
   (void)c; (void)node;
 #endif
@@ -491,7 +537,9 @@ void laneCursorNodes(LaneCursors &c, int *node) {
 unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
                        int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
-  return rows512(code, c, count, plan, lim, node, mm);
+  if (c.form == VectorForm::kAvx512) return rows512(code, c, count, plan, lim, node, mm);
+  cursorNodes256(c, node);
+  return rowCountsAt256(code, plan, node, count, lim, mm);
 #else
   (void)code; (void)c; (void)count; (void)plan; (void)lim; (void)node; (void)mm;
   return 0;
@@ -568,13 +616,6 @@ unsigned rowTermCounts(const ErrorLanePlan &plan, const int *row, int count, int
   return 0;
 #endif
 }
-
-LaneForm scanLaneForm() {
-  static const LaneForm form = formInForce();
-  return form;
-}
-
-bool laneFormAvailable(LaneForm f) { return f <= widestForm(); }
 
 int laneWidth(LaneForm f) { return f == LaneForm::kAvx512 ? 16 : f == LaneForm::kAvx2 ? 8 : 1; }
 

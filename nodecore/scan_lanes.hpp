@@ -6,28 +6,28 @@
 // error improves on the best. Both depend on the full count only (the serial loop's early drop
 // happens exactly when the full count passes the limit), so counting 8 or 16 candidates at
 // once and then walking them in order keeps the candidate the serial loop keeps, with the same
-// error bits and the same scan count. The form is chosen at run time from what the processor
-// has; ZARN_SCAN_LANES=scalar forces the serial loop and ZARN_SCAN_LANES=avx2 caps the lanes
-// at AVX2.
+// error bits and the same scan count. The form is the one core/vector_forms chooses for the
+// scan lanes: ZARN_SCAN_LANES=scalar forces the serial loop, =avx2 caps the lanes at AVX2.
 #ifndef ZARN_NODECORE_SCAN_LANES_HPP
 #define ZARN_NODECORE_SCAN_LANES_HPP
 
 #include <limits.h>
 #include <stdint.h>
 
+#include "core/vector_forms.hpp"
 #include "core/zarn_constants.h"
 
 namespace zarn::detail::sim {
 
 // Forms of the mismatch count: the serial loop, 8 lanes (AVX2), 16 lanes (AVX-512).
-enum class LaneForm { kScalar = 0, kAvx2 = 1, kAvx512 = 2 };
+using LaneForm = VectorForm;
 
 constexpr int kMaxLanes = 16;
 
-// The form in force: the widest the processor has, capped by ZARN_SCAN_LANES (read once).
-LaneForm scanLaneForm();
-// Whether the processor (and the system) can run form f.
-bool laneFormAvailable(LaneForm f);
+// The form in force for the scan lanes.
+inline LaneForm scanLaneForm() { return pieceForm(VectorPiece::kScanLanes); }
+// Whether the processor (and the system) can run form f of the scan lanes.
+inline bool laneFormAvailable(LaneForm f) { return formRuns(VectorPiece::kScanLanes, f); }
 // Candidates counted side by side in form f (1 for the serial loop).
 int laneWidth(LaneForm f);
 
@@ -113,18 +113,34 @@ int scanMismatchLanes(LaneForm f, const V *tiv, const V *val, const int *off, in
 constexpr int kCodePadding = 8;
 constexpr int kMaxCodes = 255;  // code 255 stands for a value the image does not have
 
+// Bitmaps of the codes of an image, one of `words` words per code and one of no node after
+// them: bit m of code c's map is set when node m has code c.
+struct CodeBitmaps {
+  const uint64_t *bits = nullptr;
+  int64_t words = 0;
+  int count = 0;
+  // the map of code c, the empty one for kMaxCodes
+  const uint64_t *of(int c) const { return bits + words * (c == kMaxCodes ? count : c); }
+};
+
 // Byte codes of a categorical training-image variable: code[m] is the code of node m (value[c]
 // is the value of code c, in increasing order), and kCodePadding bytes follow the last node;
-// miss[c] is the share of the image's nodes whose code is not c (all 0 when not taken).
+// miss[c] is the share of the image's nodes whose code is not c (all 0 when not taken); the
+// codes' bitmaps when made (for the counting of long scans).
 struct CategoryCodes {
   const uint8_t *code = nullptr;
   const real *value = nullptr;
   int count = 0;
   float miss[kMaxCodes + 1] = {};
+  CodeBitmaps bitmaps;
 };
 
-// Whether the row form runs here: 16 lanes of byte compares, not capped by ZARN_SCAN_LANES.
-bool rowLanesAvailable();
+// Whether the row form of the categorical scan runs here: 16 lanes of byte compares, in the
+// form core/vector_forms chooses for the byte rows (AVX-512 or AVX2).
+inline bool rowLanesAvailable() { return pieceForm(VectorPiece::kByteRows) != VectorForm::kScalar; }
+// Whether the errors in lanes count a mismatch term on rows: the rows in AVX-512 beside the 16
+// lanes of the AVX-512 errors.
+inline bool errorRowsAvailable() { return pieceForm(VectorPiece::kByteRows) == VectorForm::kAvx512; }
 
 // Codes of the n values x (each exact in single precision) into code, the distinct values in
 // increasing order into value (room for kMaxCodes) and their number into count, and when miss
@@ -134,15 +150,16 @@ bool makeCategoryCodes(const float *x, int64_t n, uint8_t *code, real *value, in
 
 // Segments of an event on rows of byte codes: segment s reads 8 codes from offset off[s] of a
 // candidate and compares the bytes set in byteMask[s] (the bytes of one 8-byte load, repeated
-// for the 8 loads of a register) with pattern[s]. The segments likelier to mismatch a candidate
-// come first (by the sum of the shares miss of their slots' codes, then by their number of
-// slots), so that blocks drop early.
+// for the 8 loads of a register; byteOnes[s] holds a 1 in each of them) with pattern[s]. The
+// segments likelier to mismatch a candidate come first (by the sum of the shares miss of their
+// slots' codes, then by their number of slots), so that blocks drop early.
 constexpr int kMaxRowSlots = 64;
 struct RowPlan {
   int count = 0;
   int off[kMaxRowSlots];
   uint64_t pattern[kMaxRowSlots];
   uint64_t byteMask[kMaxRowSlots];
+  uint64_t byteOnes[kMaxRowSlots];
 };
 
 // Plans the n slots of an event (values val, flat offsets off, lags lagX, lagY, lagZ) on codes
@@ -155,12 +172,13 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
 
 // Cursors of a scan over a Wx x Wy x Wz window, one per lane: lane i at window position (cx,
 // cy, cz)[i], the node there being origin + cx + cy nx + cz nxy; a block moves every lane by
-// (px, py, pz), the split of 16 strides.
+// (px, py, pz), the split of 16 strides; form is the byte rows' form the cursors move in.
 struct LaneCursors {
   alignas(64) int cx[kMaxLanes];
   alignas(64) int cy[kMaxLanes];
   alignas(64) int cz[kMaxLanes];
   int px = 0, py = 0, pz = 0, Wx = 1, Wy = 1, Wz = 1, origin = 0, nx = 0, nxy = 0;
+  VectorForm form = VectorForm::kScalar;
 };
 
 // The lane cursors of a scan from the window cursor of tr (a FixedTransform), which is left as
@@ -185,6 +203,7 @@ void startLaneCursors(const Transform &tr, LaneCursors &c) {
   c.origin = tr.origin;
   c.nx = tr.nx;
   c.nxy = tr.nxy;
+  c.form = pieceForm(VectorPiece::kByteRows);
 }
 
 // The nodes of the 16 lanes at the cursors c into node, then every cursor 16 candidates on, as

@@ -19,6 +19,10 @@
 #include "nodecore/node_core.hpp"
 
 using namespace zarn::detail::sim;
+using zarn::detail::VectorForm;
+using zarn::detail::VectorPiece;
+using zarn::detail::formName;
+using zarn::detail::formRuns;
 
 namespace {
 
@@ -149,13 +153,20 @@ struct Outcome {
 struct Rows {
   std::vector<uint8_t> code;
   std::vector<real> value;
+  std::vector<uint64_t> bits;
   CategoryCodes codes;
   RowPlan plan;
   bool planned;
   explicit Rows(const ScanCase &sc) : code(sc.tiF.size() + kCodePadding), value(kMaxCodes) {
-    EXPECT_TRUE(makeCategoryCodes(sc.tiF.data(), (int64_t)sc.tiF.size(), code.data(), value.data(), &codes.count));
+    const int64_t nxyz = (int64_t)sc.tiF.size();
+    EXPECT_TRUE(makeCategoryCodes(sc.tiF.data(), nxyz, code.data(), value.data(), &codes.count));
     codes.code = code.data();
     codes.value = value.data();
+    bits.resize((size_t)(codeBitmapWords(nxyz) * (codes.count + 1)));
+    makeCodeBitmaps(code.data(), nxyz, codes.count, bits.data());
+    codes.bitmaps.bits = bits.data();
+    codes.bitmaps.words = codeBitmapWords(nxyz);
+    codes.bitmaps.count = codes.count;
     planned = planRows(codes, sc.val.data(), sc.off.data(), sc.lagX.data(), sc.lagY.data(), sc.lagZ.data(),
                        (int)sc.off.size(), plan);
   }
@@ -287,7 +298,10 @@ TEST(ScanLanes, CategoryCodes) {
 TEST(ScanLanes, RowPlanLimits) {
   const real value[1] = {1.0};
   const uint8_t code[kCodePadding + 1] = {0};
-  const CategoryCodes c{code, value, 1};
+  CategoryCodes c;
+  c.code = code;
+  c.value = value;
+  c.count = 1;
   RowPlan plan;
   std::vector<real> val(kMaxRowSlots + 1, 1.0);
   std::vector<int> lx(kMaxRowSlots + 1), ly(kMaxRowSlots + 1), lz(kMaxRowSlots + 1, 0), off(kMaxRowSlots + 1);
@@ -377,12 +391,21 @@ void countWindowOf(const ScanCase &sc, int c0, int stride, CountWindow &w, Count
   o.p = stride;
 }
 
-// Counts of every lag and order against the candidates counted one by one: the first candidate
-// of each count up to the limit, among the candidates from `from` to M; a stride not prime to
-// the window has no counts.
+// The forms of the counting this processor has: the portable one always.
+std::vector<VectorForm> countingForms() {
+  std::vector<VectorForm> forms;
+  for (VectorForm f : {VectorForm::kScalar, VectorForm::kAvx2, VectorForm::kAvx512})
+    if (formRuns(VectorPiece::kCounting, f)) forms.push_back(f);
+  return forms;
+}
+
+// Counts of every lag and order against the candidates counted one by one, in every form of
+// the counting: the first candidate of each count up to the limit, among the candidates from
+// `from` to M; a stride not prime to the window has no counts.
 TEST(WindowCounts, FirstOfEachCountAsCountedOneByOne) {
-  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  for (VectorForm f : countingForms())
   for (const CountCase &cc : kCountCases) {
+    SCOPED_TRACE(formName(f));
     SCOPED_TRACE(cc.name);
     const ScanCase sc(cc.nx, cc.ny, cc.nz, cc.n, cc.ncat, cc.thr, cc.seed, cc.rx);
     const Rows rows(sc);
@@ -408,7 +431,7 @@ TEST(WindowCounts, FirstOfEachCountAsCountedOneByOne) {
             CountOrder o;
             countWindowOf(sc, 7 % N, p, w, o);
             FirstCounts fc;
-            ASSERT_TRUE(firstCounts(rows.codes.code, w, o, slotCode.data(), sc.off.data(), n, lim, from, M, fc));
+            ASSERT_TRUE(firstCounts(f, rows.codes.bitmaps, w, o, slotCode.data(), sc.off.data(), n, lim, from, M, fc));
             for (int v = 0; v <= lim; v++) {
               int first = INT_MAX, at = 0;
               for (int k = from; k < M && first == INT_MAX; k++) {
@@ -434,20 +457,21 @@ TEST(WindowCounts, FirstOfEachCountAsCountedOneByOne) {
       CountOrder o;
       countWindowOf(sc, 0, shared, w, o);
       FirstCounts fc;
-      EXPECT_FALSE(firstCounts(rows.codes.code, w, o, slotCode.data(), sc.off.data(), n, 3, 0, N, fc));
+      EXPECT_FALSE(firstCounts(f, rows.codes.bitmaps, w, o, slotCode.data(), sc.off.data(), n, 3, 0, N, fc));
     }
   }
 }
 
-// Scans case sc from window position c0, its rest counted from candidate `from` on, in lanes
-// of form f or on rows of byte codes when rows is given.
-Outcome countWith(const ScanCase &sc, const Rows &rows, LaneForm f, bool onRows, int c0, int stride, int M, int from,
-                  int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0) {
+// Scans case sc from window position c0, its rest counted in form cf from candidate `from` on,
+// in lanes of form f or on rows of byte codes when onRows is set.
+Outcome countWith(const ScanCase &sc, const Rows &rows, VectorForm cf, LaneForm f, bool onRows, int c0, int stride,
+                  int M, int from, int haltAfter = INT_MAX, int lowerAt = INT_MAX, real lowered = 0.0) {
   Outcome o{0, ZARN_INFINITY, 0, {}};
   NotingTransform tr = notingFrom(sc.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
   const int n = (int)sc.off.size();
   WindowCount wc(rows.codes, (int)sc.ti.size(), sc.val.data(), sc.off.data(), n, sc.tab.data(), tr, M);
   wc.from = from;
+  wc.form = cf;
   o.count = onRows ? scanMismatchRows(rows.codes.code, rows.plan, n, sc.tab.data(), tr, M, o.best, o.node, wc)
                    : scanMismatchOnly(sc.tiF.data(), sc.valF.data(), sc.off.data(), n, sc.tab.data(), tr, M, o.best,
                                       o.node, f, wc);
@@ -460,8 +484,12 @@ Outcome countWith(const ScanCase &sc, const Rows &rows, LaneForm f, bool onRows,
 // the edge of a block, with exact matches before and after the switch, over strides prime and
 // not prime to the window, whole and partial scans, and shared scans halted or lowered.
 TEST(WindowCounts, LongScansAsTheSerialLoop) {
-  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  // the rest is counted in a walk in lanes, of the widest form the processor has
+  if (laneForms().empty()) GTEST_SKIP() << "no lanes on this processor";
+  const LaneForm lf = laneForms().back();
+  for (VectorForm cf : countingForms())
   for (const CountCase &cc : kCountCases) {
+    SCOPED_TRACE(formName(cf));
     for (int plant : {-1, 5, 300}) {
       ScanCase sc(cc.nx, cc.ny, cc.nz, cc.n, cc.ncat, cc.thr, cc.seed, cc.rx);
       const int N = sc.tr.N, prime = N > 29 && N % 29 != 0 ? 29 : 1;
@@ -474,12 +502,12 @@ TEST(WindowCounts, LongScansAsTheSerialLoop) {
       for (int from : {0, 16, 37, 200, N / 3})
         for (int M : {N, N / 2 + 1})
           for (bool onRows : {false, true}) {
-            if (onRows && !rows.planned) continue;
+            if (onRows && !(rows.planned && rowLanesAvailable())) continue;
             SCOPED_TRACE(testing::Message() << cc.name << " plant " << plant << " stride " << stride << " from "
                                             << from << " M " << M << (onRows ? " rows" : " values"));
             const Outcome s =
                 scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, 3, stride, M);
-            const Outcome l = countWith(sc, rows, LaneForm::kAvx512, onRows, 3, stride, M, from);
+            const Outcome l = countWith(sc, rows, cf, lf, onRows, 3, stride, M, from);
             EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
             EXPECT_EQ(s.node, l.node);
             EXPECT_EQ(s.bests, l.bests);
@@ -491,7 +519,7 @@ TEST(WindowCounts, LongScansAsTheSerialLoop) {
                                           << lowerAt);
           const Outcome s = scanWith(sc, sc.tiF.data(), sc.valF.data(), LaneForm::kScalar, 3, prime, N, haltAfter,
                                      lowerAt, 0.5);
-          const Outcome l = countWith(sc, rows, LaneForm::kAvx512, false, 3, prime, N, 20, haltAfter, lowerAt, 0.5);
+          const Outcome l = countWith(sc, rows, cf, lf, false, 3, prime, N, 20, haltAfter, lowerAt, 0.5);
           EXPECT_EQ(0, memcmp(&s.best, &l.best, sizeof(real)));
           EXPECT_EQ(s.node, l.node);
           EXPECT_EQ(s.bests, l.bests);
@@ -752,7 +780,7 @@ TEST(ErrorLanes, ExactMatchesInsideAndAtTheEdgeOfBlocks) {
 // A mismatch term counted on rows of byte codes, first or after other terms (then dropping
 // candidates by itself first), its sum rebuilt from the count with the serial sum's bits.
 TEST(ErrorLanes, MismatchesCountedOnRows) {
-  if (!rowLanesAvailable()) GTEST_SKIP() << "no row form on this processor";
+  if (!errorRowsAvailable()) GTEST_SKIP() << "no row form of the errors on this processor";
   int planned = 0, after = 0;
   for (int nterm : {1, 2, 3, 4})
     for (int from : {0, 2})
@@ -811,19 +839,6 @@ TEST(ErrorLanes, SharedScansHaltedInsideABlock) {
   ec.plantExact(500);
   for (int haltAfter : {0, 5, 21, 100, 600})
     for (int lowerAt : {INT_MAX, 3, 40}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, lowerAt, 0.5);
-}
-
-// The form in force follows ZARN_SCAN_LANES: "scalar" forces the serial loop, "avx2" caps the
-// lanes at AVX2.
-TEST(ScanLanes, FormFollowsTheEnvironment) {
-  const char *s = getenv("ZARN_SCAN_LANES");
-  const LaneForm f = scanLaneForm();
-  EXPECT_TRUE(laneFormAvailable(f));
-  if (s != nullptr && strcmp(s, "scalar") == 0) {
-    EXPECT_EQ(LaneForm::kScalar, f);
-  } else if (s != nullptr && strcmp(s, "avx2") == 0) {
-    EXPECT_LE(f, LaneForm::kAvx2);
-  }
 }
 
 }  // namespace
