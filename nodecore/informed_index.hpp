@@ -18,11 +18,13 @@ class InformedIndex {
   static constexpr int kMostRanks = 2048;
 
   // Builds the index of the grid and neighbourhoods of cx for the main path path[0, length)
-  // (vector: the path holds nodes, every path variable of a node at its position). Its values
-  // and statuses are those the path starts from. False, and no index, when no neighbourhood is
-  // long enough to gain from it or memory fails. everywhere indexes every neighbourhood and
-  // runs every search that fits the rank buffer, whatever it is expected to cost (tests).
-  bool build(const CoreContext &cx, const int *path, int length, bool vector, bool everywhere = false);
+  // (vector: the path holds nodes), pathPosition being the position of each status entry as the
+  // frame set the path up (-1: off the path or never simulated). Its values and statuses are
+  // those the path starts from. False, and no index, when no neighbourhood is long enough to
+  // gain from it or memory fails. everywhere indexes every neighbourhood and runs every search
+  // that fits the rank buffer, whatever it is expected to cost (tests).
+  bool build(const CoreContext &cx, const int *path, int length, bool vector, const int *pathPosition,
+             bool everywhere = false);
 
   // The ranks, in no order, of offsets of variable v around node nd whose node may be read
   // informed, as a bound or not done yet at the node's position (every other offset reads a
@@ -55,7 +57,7 @@ class InformedIndex {
   };
   bool buildBoxes(const CoreContext &cx);
   bool buildRingLows(const CoreContext &cx, int nsn);
-  bool buildEntries(const CoreContext &cx, const int *path, int length, bool vector);
+  bool buildEntries(const CoreContext &cx, const int *path, int length, bool vector, const int *pathPosition);
 
   int blockRanks(const VarEntries &ve, const RankBox &x, const Node &nd, int bx, int by, int bz, int *rank, int n,
                  int cap) const;
