@@ -435,7 +435,7 @@ void walkFrameThread(const FrameWalk &fw, Thread &th, int t, const WalkShared &w
 // stop, the flags raised added to *flagged. The site describes what the walk simulates:
 //   Site::kTeam           whether its walks may run on a team (a walk whose scans the team
 //                         shares is one thread's, the claims kept for the walks after it)
-//   site.thread(t, team)  thread t's state for the walk (team: it walks with claims among
+//   site.thread<kTeam>(t) thread t's state for the walk (kTeam: it walks with claims among
 //                         the threads of a team, its statistics its own): rc(), heldBy() (the
 //                         slot of the claim word a node put off met, which its contexts
 //                         point at), pass(i, ws) (progress and stop test; false leaves),
@@ -447,7 +447,7 @@ void runFrameWalk(const FrameWalk &fw, Site &site, std::atomic<int> &stop, int *
   auto redone = [&](const WalkEntry &e) { return site.redone(e); };
   if (!fw.claimed || !Site::kTeam) {
     runWalkAlone(stop, flagged, [&](int t, const WalkShared &ws) {
-      auto th = site.thread(t, false);
+      auto th = site.template thread<false>(t);
       if constexpr (kPost) {
         walkFrameThread<PlainRead>(fw, th, t, ws, redoEntries<false>(redone), nullptr);
       } else if constexpr (Site::kTeam) {
@@ -464,7 +464,7 @@ void runFrameWalk(const FrameWalk &fw, Site &site, std::atomic<int> &stop, int *
   if constexpr (Site::kTeam) {
     runWalkRegion(fw.team, fw.from, fw.end, site.tally, [&](int i) { return site.partOf(i); }, stop, flagged,
                   fw.hook, [&](int t, const WalkShared &ws) {
-                    auto th = site.thread(t, true);
+                    auto th = site.template thread<true>(t);
                     if constexpr (kPost) walkFrameThread<ClaimRead>(fw, th, t, ws, redoEntries<true>(redone), nullptr);
                     else walkFrameThread<ClaimRead>(fw, th, t, ws, PathEntries{fw.vector}, fw.board);
                   });

@@ -27,10 +27,10 @@ int log2Of(int b) {
 
 }  // namespace
 
-bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector, const int *pathPosition,
-                          bool everywhere) {
+bool InformedIndex::plan(const CoreContext &cx, bool everywhere) {
   g_ = cx.grid;
-  if (g_.nxyz <= 0 || path == nullptr || length <= 0 || pathPosition == nullptr) return false;
+  nsearched_ = 0;
+  if (g_.nxyz <= 0) return false;
   always_ = everywhere;
   // blocks of 64 nodes (32 along a line): a ring of them holds a few informed nodes when the
   // search is worth it
@@ -44,7 +44,22 @@ bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bo
   nbz_ = (g_.nz + bz_ - 1) / bz_;
   if ((int64_t)nbx_ * nby_ * nbz_ > INT_MAX / 2) return false;
   nblocks_ = nbx_ * nby_ * nbz_;
-  if (!buildBoxes(cx)) return false;
+  if (!buildBoxes(cx) || vars_.allocCount(g_.nvar) != 0) return false;
+  // the variables whose neighbourhood is searched
+  for (int v = 0; v < g_.nvar; v++) {
+    vars_[v] = VarEntries();
+    if (v < g_.nskipCheck) continue;
+    const int b = cx.nb.indexOfVar[v];
+    if (boxes_[b].at < 0) continue;
+    vars_[v].box = b;
+    vars_[v].firstBlock = (int64_t)nsearched_ * (nblocks_ + 1);
+    nsearched_++;
+  }
+  return nsearched_ > 0;
+}
+
+bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector, const int *pathPosition) {
+  if (nsearched_ == 0 || path == nullptr || length <= 0 || pathPosition == nullptr) return false;
   return buildEntries(cx, path, length, vector, pathPosition);
 }
 
@@ -129,18 +144,7 @@ bool InformedIndex::buildRingLows(const CoreContext &cx, int nsn) {
 bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int length, bool vector,
                                  const int *pathPosition) {
   const int nvar = g_.nvar, nxyz = g_.nxyz;
-  if (vars_.allocCount(nvar) != 0) return false;
-  int nsearched = 0;
-  for (int v = 0; v < nvar; v++) {
-    vars_[v] = VarEntries();
-    if (v < g_.nskipCheck) continue;
-    const int b = cx.nb.indexOfVar[v];
-    if (boxes_[b].at < 0) continue;
-    vars_[v].box = b;
-    vars_[v].firstBlock = (int64_t)nsearched * (nblocks_ + 1);
-    nsearched++;
-  }
-  if (nsearched == 0) return false;
+  const int nsearched = nsearched_;
   const int64_t nstatus = g_.statusCount();
   if (start_.allocCount((int64_t)nsearched * (nblocks_ + 1)) != 0 ||
       first_.allocCount((int64_t)nsearched * nblocks_) != 0 || entry_.allocCount((int64_t)nsearched * nxyz) != 0)

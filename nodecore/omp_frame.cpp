@@ -123,12 +123,14 @@ void setUpMainPath(const SimGridView &g, bool inequality, int *claim, int *vecto
   int *status = g.status;
   const int64_t nstatus = g.statusCount();
   parallelBlocks(nstatus, teamFor(nstatus, nth, kItemsPerThread), [&](int64_t lo, int64_t hi, int) {
-    for (int64_t k = lo; k < hi; k++) {
-      status[k] = g.codec.normalised(status[k], inequality);
-      if (claim != nullptr) claim[k] = status[k] != 0 ? kToSimulate : kDone;
-      pathPosition[k] = -1;
-    }
+    // three plain loops rather than one with two tests per entry: the compiler vectorises them
+    for (int64_t k = lo; k < hi; k++) status[k] = g.codec.normalised(status[k], inequality);
+    if (claim != nullptr)
+      for (int64_t k = lo; k < hi; k++) claim[k] = status[k] != 0 ? kToSimulate : kDone;
+    if (pathPosition != nullptr)
+      for (int64_t k = lo; k < hi; k++) pathPosition[k] = -1;
   });
+  if (pathPosition == nullptr) return;
   if (!vector) {
     // an entry before the first position to simulate is never simulated, whatever its status
     // says: a node that waited for it would wait forever
@@ -216,8 +218,8 @@ class GridFrame {
     return set.alloc(a_);
   }
 
-  // Allocates the status snapshot of the post-processing paths and the path positions; when
-  // threaded, the claims, the board of the nodes put off and the record of the positions.
+  // Allocates the status snapshot of the post-processing paths; when threaded, the path
+  // positions, the claims, the board of the nodes put off and the record of the positions.
   int allocClaims() {
     const KernelSetup &set = w_.set;
     const int64_t nstatus = set.nstatus;
@@ -225,9 +227,8 @@ class GridFrame {
     if (set.post && ((err = w_.postStatus.allocCount(nstatus)) != 0 ||
                      (threaded_ && (err = w_.postValue.allocCount(nstatus)) != 0)))
       return err;
-    if ((err = w_.pathPosition.allocCount(nstatus)) != 0) return err;
     if (threaded_) {
-      if ((err = w_.claim.allocCount(nstatus)) != 0 ||
+      if ((err = w_.pathPosition.allocCount(nstatus)) != 0 || (err = w_.claim.allocCount(nstatus)) != 0 ||
           (set.vectorMain && (err = w_.vectorClaim.allocCount(set.nxyz)) != 0))
         return err;
       // the nodes put off on the main path; where every thread passes the synchronisation
@@ -249,18 +250,21 @@ class GridFrame {
     sh_.nth = nth_;
     sh_.claims.claim = w_.claim.get();
     sh_.claims.vectorClaim = w_.vectorClaim.get();
-    sh_.claims.pathPosition = w_.pathPosition.get();
     sh_.claims.postValue = w_.postValue.get();
     return 0;
   }
 
-  // Fills the shared context, gives every thread its copy and its parts, and sets up the
-  // constraint terms of the threads and of the shares of a scan.
+  // Fills the shared context, lays the informed index out, gives every thread its copy and its
+  // parts, and sets up the constraint terms of the threads and of the shares of a scan.
   int wireThreads() {
     KernelSetup &set = w_.set;
     int err;
     base_.sh = &sh_;
     if ((err = set.fill(a_, form_.transforms, base_)) != 0) return err;
+    // the path positions serve the claims and the informed index
+    indexed_ = run_.threadParts == nullptr && informed_.plan(base_, run_.seams.informedEverywhere);
+    if (!threaded_ && indexed_ && (err = w_.pathPosition.allocCount(set.nstatus)) != 0) return err;
+    sh_.claims.pathPosition = w_.pathPosition.get();
     // the threads claim the entries of the frame's grid; the grids of other parts are only read
     if (threaded_) base_.claims = &sh_.claims;
     for (int t = 0; t < nth_; t++) {
@@ -315,8 +319,7 @@ class GridFrame {
     pp_ = set.mainPass(a_);
     setUpMainPath(base_.grid, base_.inequality, w_.claim.get(), w_.vectorClaim.get(), w_.pathPosition.get(),
                   set.vectorMain, set.mainPath, set.mainLength, set.mainStart, nth_);
-    if (run_.threadParts == nullptr && informed_.build(base_, set.mainPath, set.mainLength, set.vectorMain,
-                                                       w_.pathPosition.get(), run_.seams.informedEverywhere))
+    if (indexed_ && informed_.build(base_, set.mainPath, set.mainLength, set.vectorMain, w_.pathPosition.get()))
       for (int t = 0; t < nth_; t++) w_.thread[t].cx.informed = &informed_;
     if (set.mainStart < scanEnd_) {
       // the calling thread walks the positions, a team kept for the whole phase shares each scan
@@ -466,29 +469,30 @@ class GridFrame {
     bool redone(const WalkEntry &e) const {
       return f.base_.grid.codec.resimulated(saved[e.entry], f.base_.inequality);
     }
-    auto thread(int t, bool team) {
+    template <bool kTeamed>
+    auto thread(int t) {
       ThreadWork &tw = f.w_.thread[t];
       auto &terms = termsOf(t);
       if (f.form_.parallel && kTeam) {
         tw.cx.warnInRegion = true;
         if (saved == nullptr) terms.setThreaded(true);
       }
-      return GridThread<GridWalk, std::decay_t<decltype(terms)>, decltype(threadTransform(proto, tw))>{
-          *this, tw, terms, threadTransform(proto, tw), team ? tw.stats.s : f.w_.set.stats, t, team, 0, Node()};
+      return GridThread<GridWalk, std::decay_t<decltype(terms)>, decltype(threadTransform(proto, tw)), kTeamed>{
+          *this, tw, terms, threadTransform(proto, tw), kTeamed ? tw.stats.s : f.w_.set.stats, t, 0, Node()};
     }
   };
 
-  // Thread t's state for a walk of the grid: its work, terms, transform and statistics, the
-  // synchronisation point it is at, and its node.
-  template <class Walk, class Terms, class Tr>
+  // Thread t's state for a walk of the grid (in a team: kTeamed): its work, terms, transform and
+  // statistics, the synchronisation point it is at, and its node.
+  template <class Walk, class Terms, class Tr, bool kInTeam>
   struct GridThread {
+    static constexpr bool kTeamed = kInTeam;
     Walk &w;
     ThreadWork &tw;
     Terms &terms;
     Tr tr;
     PassStats &stats;
     const int t;
-    const bool team;
     int sync = 0;
     Node nd;
 
@@ -513,27 +517,28 @@ class GridFrame {
   bool passAt(Th &th, int i, const WalkShared &ws) {
     auto &w = th.w;
     if (w.saved != nullptr) return ws.stop.load(std::memory_order_relaxed) == 0;
-    if (th.team) {
+    if constexpr (Th::kTeamed) {
       if (w.headSeconds > 0.0 && (i - w.from) % 8 == 7 && omp_get_wtime() - w.start > w.headSeconds) {
         *w.end = i;
         return false;
       }
       return passNode(th.t, i, th.terms, &th.sync);
-    }
-    if (ws.stop.load(std::memory_order_relaxed) != 0) return false;
-    if (int e = reportProgress(pm_, cb_, progress_, i - w_.set.mainStart, w_.set.step)) {
-      setStop(ws.stop, e);
-      return false;
-    }
-    if constexpr (std::decay_t<decltype(w)>::kTeam) {
-      // alone, the counts pasted since the last point join the shared ones there
-      if (run_.globalPdfSyncFlag && i >= run_.globalPdfSyncNodePath[th.sync]) {
-        th.terms.mergePending();
-        ++th.sync;
+    } else {
+      if (ws.stop.load(std::memory_order_relaxed) != 0) return false;
+      if (int e = reportProgress(pm_, cb_, progress_, i - w_.set.mainStart, w_.set.step)) {
+        setStop(ws.stop, e);
+        return false;
       }
+      if constexpr (std::decay_t<decltype(w)>::kTeam) {
+        // alone, the counts pasted since the last point join the shared ones there
+        if (run_.globalPdfSyncFlag && i >= run_.globalPdfSyncNodePath[th.sync]) {
+          th.terms.mergePending();
+          ++th.sync;
+        }
+      }
+      if (progress_.counter != nullptr) ++*progress_.counter;
+      return true;
     }
-    if (progress_.counter != nullptr) ++*progress_.counter;
-    return true;
   }
 
   // Thread t of a team at position i of the node phase: progress (thread 0), the stop test,
@@ -584,6 +589,7 @@ class GridFrame {
   NoTerms noTerms_;
   const OutputMaps noMaps_;
   InformedIndex informed_;  // the informed nodes by blocks, searched while they are few
+  bool indexed_ = false;    // the index laid out
 };
 
 }  // namespace

@@ -33,10 +33,10 @@ struct OmpRun {
 };
 
 // The set-up of a grid's main path, in regions of up to nth threads: statuses of grid g
-// normalised (flags of an earlier realization cleared) and the path position of every entry to
-// simulate (-1 off the path); when claim is given (a threaded run), the claims from the
-// statuses (vectorClaim: per node, vector path). Claims and positions are indexed like the
-// statuses.
+// normalised (flags of an earlier realization cleared) and, when pathPosition is given, the path
+// position of every entry to simulate (-1 off the path); when claim is given too (a threaded
+// run), the claims from the statuses (vectorClaim: per node, vector path). Claims and positions
+// are indexed like the statuses.
 void setUpMainPath(const SimGridView &g, bool inequality, int *claim, int *vectorClaim, int *pathPosition,
                    bool vector, const int *path, int length, int start, int nth);
 

@@ -1,7 +1,7 @@
-// The serial frame every serial kernel runs in: set-up, the walk of the main path, the
-// post-processing paths and the statistics report, around the node core. The single-grid
-// kernels and the pyramid level simulators differ only in their arguments, their settings
-// (those of the simulation input or of one level) and how they count progress.
+// The serial form of the frame every grid kernel runs in (nodecore/omp_frame.hpp), and what
+// every walk of it shares: how progress is counted and reported. The single-grid kernels and
+// the pyramid level simulators differ only in their arguments, their settings (those of the
+// simulation input or of one level) and how they count progress.
 #ifndef ZARN_NODECORE_SERIAL_KERNEL_HPP
 #define ZARN_NODECORE_SERIAL_KERNEL_HPP
 

@@ -569,7 +569,7 @@ class AllLevelsRun {
     return 0;
   }
 
-  // Sets up the main path: the pass of every level, its statuses (serial) or claims (threaded),
+  // Sets up the main path: the pass of every level, its statuses (one thread) or claims (threaded),
   // the entry of every sequence position and, threaded, the position of every entry.
   void setUpMain() {
     for (int l = 0; l < nlevel_; l++) {
@@ -579,8 +579,8 @@ class AllLevelsRun {
       nodeTotal_[l] = w.set.nodeCount;
       const CoreContext &c = w.proto;
       if (!threaded_) {
-        int *status = args_.nodeStatus[l];
-        for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
+        setUpMainPath(c.grid, c.inequality, nullptr, nullptr, nullptr, vectorMain_, w.set.mainPath, w.set.mainLength,
+                      w.set.mainStart, 1);
         continue;
       }
       GridClaims &s = shared_[l];
@@ -646,7 +646,10 @@ class AllLevelsRun {
 
     int partOf(int pos) const { return seq[pos]; }
     bool redone(const WalkEntry &e) const { return r.redone(e.part, e.entry); }
-    auto thread(int t, bool team) { return LevelsThread{*this, r.worker_[t], t, team}; }
+    template <bool kTeamed>
+    auto thread(int t) {
+      return LevelsThread{*this, r.worker_[t], t, kTeamed};
+    }
   };
 
   // Thread t's state for a walk of a level sequence: its worker, which holds its contexts,
