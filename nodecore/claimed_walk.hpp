@@ -1,6 +1,7 @@
-// The one walk of the node core, which every node walk runs: the serial kernels, the
-// scan-parallel phase and the threads of a node-parallel region (the OpenMP frame of one grid
-// and the all-levels walk of a pyramid), on a main path or a post-processing path. What differs
+// The one walk of the node core, which every node walk runs, and its one set-up
+// (runFrameWalk): the grid frame, serial or threaded (its scan-parallel phase, the threads of a
+// node-parallel region), and the all-levels walk of a pyramid, on a main path or a
+// post-processing path; one thread walks alone, with no claims, board or region. What differs
 // is a policy: how a thread takes the entry of a position (alone it takes every one; threads
 // claim the main-path positions no thread holds and may put off, on a board every thread takes
 // them up from, the nodes that would wait; the redo of a post-processing path takes the entries
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <thread>
+#include <type_traits>
 
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
@@ -360,34 +362,113 @@ void walkPath(int t, int from, int end, int seed, ZARN_RANDCONTEXT *rc, const Wa
   walker.walk(from, end, pass);
 }
 
-// One region of `team` threads over positions [first, end) of a walk: the statistics of the
-// threads restarted before it and merged after it (partAt(i): the part of position i),
-// walk(t, shared) run by each thread, the flags it raises added to *flagged.
+// One walk of `team` threads over positions [first, end): the statistics of the threads
+// restarted before it and merged after it (partAt(i): the part of position i), walk(t, shared)
+// run by each thread, the flags it raises added to *flagged. A team of one walks on the calling
+// thread with no region (its walk passes no barrier).
 template <class Tally, class PartAt, class Walk>
 void runWalkRegion(int team, int first, int end, Tally &tally, PartAt partAt, std::atomic<int> &stop, int *flagged,
                    PositionHook hook, Walk walk) {
   std::atomic<int> flaggedShared{*flagged};
   const WalkShared sh{stop, flaggedShared, tally.rec, hook};
   tally.restart(team, first, end);
-  // a region also for one thread: the barriers of a walk bind to it, never to a region the
-  // call may run in
+  if (team == 1) {
+    walk(0, sh);
+  } else {
+    // the barriers of a walk bind to this region, never to a region the call may run in
 #pragma omp parallel num_threads(team)
-  walk(omp_get_thread_num(), sh);
+    walk(omp_get_thread_num(), sh);
+  }
   *flagged = flaggedShared.load();
   tally.merge(team, first, end, partAt);
 }
 
-// One walk on the calling thread alone, as a region of one thread runs it but with no region
-// and no record of the positions: walk(0, shared), the flags it raises added to *flagged.
-// Returns the walk's stop code.
+// One walk on the calling thread alone, with no record of the positions: walk(0, shared) with
+// the stop word `stop`, the flags it raises added to *flagged.
 template <class Walk>
-int runWalkAlone(int *flagged, Walk walk) {
-  std::atomic<int> stop{0};
+void runWalkAlone(std::atomic<int> &stop, int *flagged, Walk walk) {
   std::atomic<int> flaggedShared{*flagged};
   PositionRecord none;
   walk(0, WalkShared{stop, flaggedShared, none});
   *flagged = flaggedShared.load();
-  return stop.load();
+}
+
+// One walk of a frame as the frame describes it: positions [from, end) of its main path or of
+// a post-processing path, reseeded from seed. A run of one thread claims nothing (claimed
+// false): the walk runs on the calling thread, reading the grid as it is. In a threaded run the
+// entries are claimed and `team` threads walk (one: on the calling thread, no region), a node
+// that would wait put off on the board when one is given; hook is the test's seam of a claimed
+// position. The entries of a vector main path are nodes.
+struct FrameWalk {
+  int from = 0, end = 0, seed = 0;
+  int team = 1;
+  bool claimed = false;
+  bool vector = false;
+  const PutOffBoard *board = nullptr;
+  PositionHook hook = nullptr;
+};
+
+// Thread t's walk of fw with the thread state th of the site, its neighbours read through Read
+// (through AheadRead for a node it may put off).
+template <class Read, class Thread, class Entries>
+void walkFrameThread(const FrameWalk &fw, Thread &th, int t, const WalkShared &ws, const Entries &entries,
+                     const PutOffBoard *board) {
+  auto pass = [&](int i) { return th.pass(i, ws); };
+  auto at = [&](int i) { return th.at(i); };
+  auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
+    if constexpr (Entries::kPutsOff && !std::is_same_v<Read, PlainRead>) {
+      if (mayPutOff) {
+        const int *&held = th.heldBy();
+        held = nullptr;
+        WalkNode r = th.template node<AheadRead>(i, e, fl);
+        r.heldBy = held;
+        return r;
+      }
+    }
+    return th.template node<Read>(i, e, fl);
+  };
+  walkPath(t, fw.from, fw.end, fw.seed, th.rc(), ws, entries, board, pass, at, simulate);
+}
+
+// The one set-up of every node walk of the frames (the grid frame, serial or threaded, and the
+// all-levels walk), on the main path (kPost false) or a post-processing path, the stop code in
+// stop, the flags raised added to *flagged. The site describes what the walk simulates:
+//   Site::kTeam           whether its walks may run on a team (a walk whose scans the team
+//                         shares is one thread's, the claims kept for the walks after it)
+//   site.thread<kTeam>(t) thread t's state for the walk (kTeam: it walks with claims among
+//                         the threads of a team, its statistics its own): rc(), heldBy() (the
+//                         slot of the claim word a node put off met, which its contexts
+//                         point at), pass(i, ws) (progress and stop test; false leaves),
+//                         at(i) (the entry of position i) and node<Read>(i, entry, &flags)
+//   site.redone(entry)    whether a post-processing path redoes the entry
+//   site.tally, site.partOf(i)  the statistics of a team's threads, the part of position i
+template <bool kPost, class Site>
+void runFrameWalk(const FrameWalk &fw, Site &site, std::atomic<int> &stop, int *flagged) {
+  auto redone = [&](const WalkEntry &e) { return site.redone(e); };
+  if (!fw.claimed || !Site::kTeam) {
+    runWalkAlone(stop, flagged, [&](int t, const WalkShared &ws) {
+      auto th = site.template thread<false>(t);
+      if constexpr (kPost) {
+        walkFrameThread<PlainRead>(fw, th, t, ws, redoEntries<false>(redone), nullptr);
+      } else if constexpr (Site::kTeam) {
+        walkFrameThread<PlainRead>(fw, th, t, ws, OwnEntries{}, nullptr);
+      } else if (fw.claimed) {
+        // a walk whose scans a team shares claims its entries for the walks after it
+        walkFrameThread<PlainRead>(fw, th, t, ws, PathEntries{fw.vector}, nullptr);
+      } else {
+        walkFrameThread<PlainRead>(fw, th, t, ws, OwnEntries{}, nullptr);
+      }
+    });
+    return;
+  }
+  if constexpr (Site::kTeam) {
+    runWalkRegion(fw.team, fw.from, fw.end, site.tally, [&](int i) { return site.partOf(i); }, stop, flagged,
+                  fw.hook, [&](int t, const WalkShared &ws) {
+                    auto th = site.template thread<true>(t);
+                    if constexpr (kPost) walkFrameThread<ClaimRead>(fw, th, t, ws, redoEntries<true>(redone), nullptr);
+                    else walkFrameThread<ClaimRead>(fw, th, t, ws, PathEntries{fw.vector}, fw.board);
+                  });
+  }
 }
 
 }  // namespace zarn::detail::sim

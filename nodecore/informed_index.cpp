@@ -27,9 +27,10 @@ int log2Of(int b) {
 
 }  // namespace
 
-bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector, bool everywhere) {
+bool InformedIndex::plan(const CoreContext &cx, bool everywhere) {
   g_ = cx.grid;
-  if (g_.nxyz <= 0 || path == nullptr || length <= 0) return false;
+  nsearched_ = 0;
+  if (g_.nxyz <= 0) return false;
   always_ = everywhere;
   // blocks of 64 nodes (32 along a line): a ring of them holds a few informed nodes when the
   // search is worth it
@@ -43,8 +44,23 @@ bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bo
   nbz_ = (g_.nz + bz_ - 1) / bz_;
   if ((int64_t)nbx_ * nby_ * nbz_ > INT_MAX / 2) return false;
   nblocks_ = nbx_ * nby_ * nbz_;
-  if (!buildBoxes(cx)) return false;
-  return buildEntries(cx, path, length, vector);
+  if (!buildBoxes(cx) || vars_.allocCount(g_.nvar) != 0) return false;
+  // the variables whose neighbourhood is searched
+  for (int v = 0; v < g_.nvar; v++) {
+    vars_[v] = VarEntries();
+    if (v < g_.nskipCheck) continue;
+    const int b = cx.nb.indexOfVar[v];
+    if (boxes_[b].at < 0) continue;
+    vars_[v].box = b;
+    vars_[v].firstBlock = (int64_t)nsearched_ * (nblocks_ + 1);
+    nsearched_++;
+  }
+  return nsearched_ > 0;
+}
+
+bool InformedIndex::build(const CoreContext &cx, const int *path, int length, bool vector, const int *pathPosition) {
+  if (nsearched_ == 0 || path == nullptr || length <= 0 || pathPosition == nullptr) return false;
+  return buildEntries(cx, path, length, vector, pathPosition);
 }
 
 // The rank boxes of the neighbourhoods of the event's variables long enough to search.
@@ -125,38 +141,11 @@ bool InformedIndex::buildRingLows(const CoreContext &cx, int nsn) {
 }
 
 // The entries of every variable of the event whose neighbourhood is searched.
-bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int length, bool vector) {
+bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int length, bool vector,
+                                 const int *pathPosition) {
   const int nvar = g_.nvar, nxyz = g_.nxyz;
-  if (vars_.allocCount(nvar) != 0) return false;
-  int nsearched = 0;
-  for (int v = 0; v < nvar; v++) {
-    vars_[v] = VarEntries();
-    if (v < g_.nskipCheck) continue;
-    const int b = cx.nb.indexOfVar[v];
-    if (boxes_[b].at < 0) continue;
-    vars_[v].box = b;
-    vars_[v].firstBlock = (int64_t)nsearched * (nblocks_ + 1);
-    nsearched++;
-  }
-  if (nsearched == 0) return false;
-  // the path position of each status entry, INT_MAX off the path
-  WorkArray<int> position;
+  const int nsearched = nsearched_;
   const int64_t nstatus = g_.statusCount();
-  if (nstatus > 0) {
-    if (position.allocCount(nstatus) != 0) return false;
-    std::fill(position.get(), position.get() + nstatus, INT_MAX);
-    for (int i = 0; i < length; i++) {
-      if (!vector) {
-        if (path[i] >= 0 && path[i] < nstatus) position[path[i]] = std::min(position[path[i]], i);
-        continue;
-      }
-      for (int v = g_.nskipPath; v < nvar; v++)
-        if (path[i] >= 0 && path[i] < nxyz) {
-          int &at = position[g_.statusIndex(v, path[i])];
-          at = std::min(at, i);
-        }
-    }
-  }
   if (start_.allocCount((int64_t)nsearched * (nblocks_ + 1)) != 0 ||
       first_.allocCount((int64_t)nsearched * nblocks_) != 0 || entry_.allocCount((int64_t)nsearched * nxyz) != 0)
     return false;
@@ -168,12 +157,13 @@ bool InformedIndex::buildEntries(const CoreContext &cx, const int *path, int len
     std::fill(start, start + nblocks_ + 1, 0);
     const real *val = g_.val + (size_t)v * nxyz;
     // the key of node k: -1 informed from the start or a bound, its position on the path, or
-    // none (never informed)
+    // none (never informed: off the path, or on it but never simulated)
     auto keyOf = [&](int k) {
       if (val[k] != ZARN_MISSING_VALUE) return -1;
       if (!g_.hasStatus(v)) return INT_MAX;
       const size_t f = g_.statusIndex(v, k);
-      return cx.inequality && g_.status[f] < 0 ? -1 : position[f];
+      if (cx.inequality && g_.status[f] < 0) return -1;
+      return pathPosition[f] >= 0 ? pathPosition[f] : INT_MAX;
     };
     // the block extents are powers of two: shifts rather than divisions
     const int shx = sx_, shy = sy_ - sx_, shz = log2Of(bz_);

@@ -17,12 +17,17 @@ class InformedIndex {
   // Most ranks one search returns: past them the walk of the offset list is the cheaper.
   static constexpr int kMostRanks = 2048;
 
-  // Builds the index of the grid and neighbourhoods of cx for the main path path[0, length)
-  // (vector: the path holds nodes, every path variable of a node at its position). Its values
-  // and statuses are those the path starts from. False, and no index, when no neighbourhood is
-  // long enough to gain from it or memory fails. everywhere indexes every neighbourhood and
-  // runs every search that fits the rank buffer, whatever it is expected to cost (tests).
-  bool build(const CoreContext &cx, const int *path, int length, bool vector, bool everywhere = false);
+  // Lays the index of the grid and neighbourhoods of cx out: false, and no index, when no
+  // neighbourhood is long enough to gain from it or memory fails. everywhere indexes every
+  // neighbourhood and runs every search that fits the rank buffer, whatever it is expected to
+  // cost (tests).
+  bool plan(const CoreContext &cx, bool everywhere = false);
+
+  // Builds the index laid out by plan for the main path path[0, length) (vector: the path holds
+  // nodes), pathPosition being the position of each status entry as the frame set the path up
+  // (-1: off the path or never simulated). Its values and statuses are those the path starts
+  // from. False, and no index, when memory fails.
+  bool build(const CoreContext &cx, const int *path, int length, bool vector, const int *pathPosition);
 
   // The ranks, in no order, of offsets of variable v around node nd whose node may be read
   // informed, as a bound or not done yet at the node's position (every other offset reads a
@@ -55,7 +60,7 @@ class InformedIndex {
   };
   bool buildBoxes(const CoreContext &cx);
   bool buildRingLows(const CoreContext &cx, int nsn);
-  bool buildEntries(const CoreContext &cx, const int *path, int length, bool vector);
+  bool buildEntries(const CoreContext &cx, const int *path, int length, bool vector, const int *pathPosition);
 
   int blockRanks(const VarEntries &ve, const RankBox &x, const Node &nd, int bx, int by, int bz, int *rank, int n,
                  int cap) const;
@@ -65,6 +70,7 @@ class InformedIndex {
   int sx_ = 0, sy_ = 0;           // shifts of the local y and z coordinates in a packed entry
   int nbx_ = 0, nby_ = 0, nbz_ = 0, nblocks_ = 0;
   bool always_ = false;
+  int nsearched_ = 0;  // variables whose neighbourhood is searched
   WorkArray<RankBox> boxes_;
   WorkArray<VarEntries> vars_;
   WorkArray<int> rank_;

@@ -1,11 +1,13 @@
-// The serial frame every serial kernel runs in: set-up, the walk of the main path, the
-// post-processing paths and the statistics report, around the node core. The single-grid
-// kernels and the pyramid level simulators differ only in their arguments, their settings
-// (those of the simulation input or of one level) and how they count progress.
+// The serial form of the frame every grid kernel runs in (nodecore/omp_frame.hpp), and what
+// every walk of it shares: how progress is counted and reported. The single-grid kernels and
+// the pyramid level simulators differ only in their arguments, their settings (those of the
+// simulation input or of one level) and how they count progress.
 #ifndef ZARN_NODECORE_SERIAL_KERNEL_HPP
 #define ZARN_NODECORE_SERIAL_KERNEL_HPP
 
+#include "core/forms.hpp"
 #include "nodecore/kernel_setup.hpp"
+#include "nodecore/walk_seams.hpp"
 
 namespace zarn::detail::sim {
 
@@ -39,14 +41,14 @@ inline bool progressStep(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, i
   return true;
 }
 
-// Simulates the main path, then the post-processing paths, of the grid or level the checked
-// arguments a and settings ls describe; variableTransform draws homothety and rotation per
-// candidate; other parts (their slots allocated, their contexts filled; the kernel's grid is
-// part `simulated`) join the data event of the main path; informedEverywhere searches every
-// neighbourhood by its informed nodes whatever it costs (tests). Returns 0, a negative code, or
-// the callback's non-zero value.
-int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, bool variableTransform, const WalkProgress &progress,
-                    EventParts *parts = nullptr, bool informedEverywhere = false);
+// Simulates in the serial form the main path, then the post-processing paths, of the grid or
+// level the checked arguments a and settings ls describe, on the frame every grid kernel runs in
+// (runGridFrame); form.transforms draws homothety and rotation per candidate; other parts (their
+// slots allocated, their contexts filled; the kernel's grid is part `simulated`) join the data
+// event of the main path; seams are what a test plants in the walk. Returns 0, a negative code,
+// or the callback's non-zero value.
+int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, const SimForm &form, const WalkProgress &progress,
+                    EventParts *parts = nullptr, const WalkSeams &seams = WalkSeams{});
 
 }  // namespace zarn::detail::sim
 

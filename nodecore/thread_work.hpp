@@ -24,6 +24,7 @@ struct ThreadWorkBase {
   NodeBounds bounds;
   NodeBoundBuffers boundBuf;
   TransformSource source;  // the transform in force of this thread's drawn transforms
+  const int *heldBy = nullptr;  // the claim word a node put off met, which its contexts point at
 };
 
 }  // namespace zarn::detail::sim

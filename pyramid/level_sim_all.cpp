@@ -201,7 +201,6 @@ struct LevelsWorker : ThreadWorkBase {
   PartsDrawnTransform drawnTransform{&source, &parts};
   const int *const *tiMaps = nullptr;  // the composed training-image maps of the levels
   NoTerms noTerms;
-  const int *heldBy = nullptr;  // the claim word a node put off met, read through every level
 
   // Allocates the work space for the levels lw (their events sized by their set-ups), with
   // statistics of its own when own; 0, an allocation code or -1000.
@@ -233,17 +232,18 @@ struct LevelsWorker : ThreadWorkBase {
   }
 
   // Sets the contexts from the levels' shared fields and wires the event parts; the statistics
-  // are the levels' own unless the worker has its own. In a parallel region every node starts
-  // its drawn transforms from the identity, whichever thread takes it.
+  // are the levels' own unless the worker has its own. In the threaded form every node starts
+  // its drawn transforms from the identity, whichever thread takes it, and the walk ignores the
+  // result of a warning.
   void wire(LevelWork *lw, int nlevel, const LevelMaps *lm, const GridMaps *gridMaps, const PassParams *pp,
-            const int *order, const ZARN_SIMINPUT *in, const GridClaims *claims, bool inRegion) {
+            const int *order, const ZARN_SIMINPUT *in, const GridClaims *claims, bool threadedForm) {
     ZARNInitRandContext(&rc);
     for (int l = 0; l < nlevel; l++) {
       cx[l] = lw[l].proto;
       cx[l].rc = &rc;
       // the threaded walk reads every level through its claims
       cx[l].claims = claims != nullptr ? claims + l : nullptr;
-      cx[l].warnInRegion = inRegion;
+      cx[l].warnInRegion = threadedForm;
       cx[l].heldBy = claims != nullptr ? &heldBy : nullptr;
       if (!ownStats) stats[l].s = lw[l].set.stats;
     }
@@ -256,7 +256,7 @@ struct LevelsWorker : ThreadWorkBase {
     geometry.scratchLags = lagWork.get();
     source.homothetyUsage = in->homothetyUsage;
     source.rotationUsage = in->rotationUsage;
-    source.freshPerNode = inRegion;
+    source.freshPerNode = threadedForm;
     tiMaps = lm->composed;
     parts.n = nlevel;
     parts.cx = cx.get();
@@ -275,9 +275,11 @@ struct LevelsWorker : ThreadWorkBase {
   }
 
   // Simulates path entry e of level l at sequence position pos (reseeded) with the transform of
-  // the run, its neighbours read through Read; 0, a warning's stop code or -547/-548.
+  // the run, its neighbours read through Read, its statistics added to s; 0, a warning's stop
+  // code or -547/-548.
   template <class Read>
-  int simulate(bool variableTransform, int l, int pos, int e, bool vector, const OutputMaps &maps, int *count) {
+  int simulate(bool variableTransform, int l, int pos, int e, bool vector, const OutputMaps &maps, int *count,
+               PassStats &s) {
     const int nlevel = parts.n;
     decodeNode(cx[l].grid, vector, pos, e, nd[l]);
     // every part's node reads its neighbours as seen from this position
@@ -287,10 +289,10 @@ struct LevelsWorker : ThreadWorkBase {
     parts.tiMap = tiMaps + (size_t)l * nlevel;
     using S = EveryPassMarginalStats;
     return variableTransform
-               ? simulateNode<PartsDrawnTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
-                                                            stats[l].s, maps, count, drawnTransform, parts)
-               : simulateNode<PartsFixedTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms,
-                                                            stats[l].s, maps, count, fixedTransform, parts);
+               ? simulateNode<PartsDrawnTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms, s,
+                                                            maps, count, drawnTransform, parts)
+               : simulateNode<PartsFixedTransform, Read, S>(cx[l], parts.pp[l], nd[l], ev[l], bounds, noTerms, s,
+                                                            maps, count, fixedTransform, parts);
   }
 };
 
@@ -401,11 +403,12 @@ struct LevelStats {
 // One call of an all-levels simulator, in the steps it runs: the levels set up as parts of the
 // node core, the work space of the walkers, the claims of the threaded walk, the maps between
 // the levels, the main level sequence and the post-processing paths. Serial or threaded, every
-// sequence is the one walk of the node core.
+// sequence is the one walk of the node core; one thread walks alone, with no claims, board or
+// region, whatever the form.
 class AllLevelsRun {
  public:
-  AllLevelsRun(SimForm form, const AllLevelArgs &args, PositionHook claimedHook)
-      : form_(form), args_(args), claimedHook_(claimedHook),
+  AllLevelsRun(SimForm form, const AllLevelArgs &args, const WalkSeams &seams)
+      : form_(form), args_(args), seams_(seams), threaded_(form.threads() > 1),
         pm_(args.progressMonitor), nlevel_(args.simInput->pyramidGeneralParameters->npyramidLevel + 1),
         nti_(args.simInput->ntrainImage),
         vectorMain_(args.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR),
@@ -485,7 +488,7 @@ class AllLevelsRun {
     if (int e = aborted(pm_)) return e;
     int err;
     for (int t = 0; t < nworker_; t++)
-      if ((err = worker_[t].alloc(lw_.get(), nlevel_, maxNvar_, form_.parallel && args_.report != nullptr, pm_)) != 0)
+      if ((err = worker_[t].alloc(lw_.get(), nlevel_, maxNvar_, threaded_ && args_.report != nullptr, pm_)) != 0)
         return err;
     tally_.access = LevelStats{worker_.get(), lw_.get()};
     const int npositions = nseq_ > args_.nlevelSequence ? nseq_ : args_.nlevelSequence;
@@ -501,7 +504,7 @@ class AllLevelsRun {
   // post-processing path, the board of the nodes put off on the main path and, with a report,
   // the training image and error of the node at each position.
   int allocClaims() {
-    if (!form_.parallel) return 0;
+    if (!threaded_) return 0;
     const bool post = npostMax_ > 0;
     int err;
     claims_.reset(new (std::nothrow) LevelClaims[nlevel_]);
@@ -521,7 +524,7 @@ class AllLevelsRun {
       s.postValue = c.postValue.get();
     }
     if (int e = aborted(pm_)) return e;
-    if (form_.nth > 1) {
+    {
       const int64_t nslot = (int64_t)form_.nth * kMostPutOff;
       if ((err = putOffPos_.allocCount(nslot)) != 0 || (err = putOffHeld_.allocCount(nslot)) != 0) return err;
       for (int64_t k = 0; k < nslot; k++) {
@@ -566,7 +569,7 @@ class AllLevelsRun {
     return 0;
   }
 
-  // Sets up the main path: the pass of every level, its statuses (serial) or claims (threaded),
+  // Sets up the main path: the pass of every level, its statuses (one thread) or claims (threaded),
   // the entry of every sequence position and, threaded, the position of every entry.
   void setUpMain() {
     for (int l = 0; l < nlevel_; l++) {
@@ -575,14 +578,14 @@ class AllLevelsRun {
       cursor_[l] = w.set.mainStart;
       nodeTotal_[l] = w.set.nodeCount;
       const CoreContext &c = w.proto;
-      if (!form_.parallel) {
-        int *status = args_.nodeStatus[l];
-        for (int64_t k = 0; k < w.set.nstatus; k++) status[k] = c.grid.codec.normalised(status[k], c.inequality);
+      if (!threaded_) {
+        setUpMainPath(c.grid, c.inequality, nullptr, nullptr, nullptr, vectorMain_, w.set.mainPath, w.set.mainLength,
+                      w.set.mainStart, 1);
         continue;
       }
       GridClaims &s = shared_[l];
-      setUpClaims(c.grid, c.inequality, s.claim, s.vectorClaim, s.pathPosition, vectorMain_, w.set.mainPath,
-                  w.set.mainLength, w.set.mainStart, form_.nth);
+      setUpMainPath(c.grid, c.inequality, s.claim, s.vectorClaim, s.pathPosition, vectorMain_, w.set.mainPath,
+                    w.set.mainLength, w.set.mainStart, form_.nth);
       // an entry before the first position to simulate is read as it is, never waited for
       if (!vectorMain_)
         for (int k = 0; k < w.set.mainStart; k++) s.pathPosition[w.set.mainPath[k]] = -1;
@@ -591,7 +594,7 @@ class AllLevelsRun {
       const int l = seq_[pos];
       const int e = lw_[l].set.mainPath[cursor_[l]++];
       seqEntry_[pos] = e;
-      if (!form_.parallel) continue;
+      if (!threaded_) continue;
       // the position of every entry (every simulated variable of a node) in the sequence
       const SimGridView &g = lw_[l].proto.grid;
       if (!vectorMain_) {
@@ -606,14 +609,7 @@ class AllLevelsRun {
   // The path entry of sequence position pos of seq, as worker w sees it.
   WalkEntry entryAt(const LevelsWorker &w, const int *seq, int pos) const {
     const int l = seq[pos];
-    return WalkEntry{form_.parallel ? &shared_[l] : nullptr, &w.cx[l].grid, seqEntry_[pos], l};
-  }
-
-  // Worker w's node of entry e at position pos, its neighbours read through Read.
-  template <class Read>
-  WalkNode levelNode(LevelsWorker &w, int pos, const WalkEntry &e, int *fl, bool vector, const OutputMaps &maps) {
-    const int r = w.simulate<Read>(form_.transforms, e.part, pos, e.entry, vector, maps, fl);
-    return WalkNode{r, &w.nd[e.part]};
+    return WalkEntry{threaded_ ? &shared_[l] : nullptr, &w.cx[l].grid, seqEntry_[pos], l};
   }
 
   const OutputMaps &mapsOf(int l) const { return l == 0 ? lw_[0].set.maps : noMaps_; }
@@ -627,10 +623,11 @@ class AllLevelsRun {
   int mainPath() {
     const clock_t mainClock = clock();
     setUpMain();
-    if (!form_.parallel) {
-      if (int e = walkMainAlone()) return e;
-    } else if (nseq_ > 0) {
-      walkMainThreaded();
+    if (nseq_ > 0) {
+      const FrameWalk fw{0, nseq_, args_.seedReal, nworker_, threaded_, vectorMain_, threaded_ ? &board_ : nullptr,
+                         seams_.claimedHook};
+      LevelsWalk walk{*this, seq_, false};
+      runFrameWalk<false>(fw, walk, stopCode_, &flagged_);
       if (int e = stopCode_.load()) return e;
       if (int e = aborted(pm_)) return e;
     }
@@ -638,55 +635,66 @@ class AllLevelsRun {
     return 0;
   }
 
-  // The main sequence on this thread alone: the callback and the job looked at whenever the
-  // percentage grows.
-  int walkMainAlone() {
-    LevelsWorker &w = worker_[0];
-    return runWalkAlone(&flagged_, [&](int t, const WalkShared &ws) {
-      auto pass = [&](int pos) {
-        if (ws.stop.load(std::memory_order_relaxed) != 0) return false;
-        int r;
-        if (progressStep(pm_, args_.progressCallback, percentAt(pos), &r)) {
-          if (r == 0) r = aborted(pm_);
-          if (r != 0) {
-            setStop(ws.stop, r);
-            return false;
-          }
-        }
-        return true;
-      };
-      auto at = [&](int pos) { return entryAt(w, seq_, pos); };
-      auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool) {
-        return levelNode<PlainRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
-      };
-      walkPath(t, 0, nseq_, args_.seedReal, &w.rc, ws, OwnEntries{}, nullptr, pass, at, simulate);
-    });
-  }
+  // One walk of a level sequence as the one walk set-up takes it: the sequence (the main one, or
+  // that of a post-processing path).
+  struct LevelsWalk {
+    static constexpr bool kTeam = true;
+    AllLevelsRun &r;
+    const int *seq;
+    bool post;
+    ThreadTally<LevelStats> &tally = r.tally_;
 
-  // The main sequence walked by every thread, each simulating the positions it claims and
-  // putting off (on the board) a node whose earlier neighbour is not done; thread 0 counts the
-  // progress.
-  void walkMainThreaded() {
-    const PathEntries entries{vectorMain_};
-    const PutOffBoard *board = board_.pos != nullptr ? &board_ : nullptr;
-    auto levelAt = [&](int pos) { return seq_[pos]; };
-    runWalkRegion(form_.nth, 0, nseq_, tally_, levelAt, stopCode_, &flagged_, claimedHook_,
-                  [&](int t, const WalkShared &ws) {
-                    LevelsWorker &w = worker_[t];
-                    auto pass = [&](int pos) {
-                      if (t == 0) progressInRegion(pm_, args_.progressCallback, percentAt(pos), stopCode_);
-                      return stopCode_.load(std::memory_order_relaxed) == 0;
-                    };
-                    auto at = [&](int pos) { return entryAt(w, seq_, pos); };
-                    auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool mayPutOff) {
-                      if (!mayPutOff) return levelNode<ClaimRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
-                      w.heldBy = nullptr;
-                      WalkNode r = levelNode<AheadRead>(w, pos, e, fl, vectorMain_, mapsOf(e.part));
-                      r.heldBy = w.heldBy;
-                      return r;
-                    };
-                    walkPath(t, 0, nseq_, args_.seedReal, &w.rc, ws, entries, board, pass, at, simulate);
-                  });
+    int partOf(int pos) const { return seq[pos]; }
+    bool redone(const WalkEntry &e) const { return r.redone(e.part, e.entry); }
+    template <bool kTeamed>
+    auto thread(int t) {
+      return LevelsThread{*this, r.worker_[t], t, kTeamed};
+    }
+  };
+
+  // Thread t's state for a walk of a level sequence: its worker, which holds its contexts,
+  // events and nodes.
+  struct LevelsThread {
+    LevelsWalk &w;
+    LevelsWorker &lw;
+    const int t;
+    const bool team;
+
+    ZARN_RANDCONTEXT *rc() { return &lw.rc; }
+    const int *&heldBy() { return lw.heldBy; }
+    WalkEntry at(int pos) const { return w.r.entryAt(lw, w.seq, pos); }
+    bool pass(int pos, const WalkShared &ws) { return w.r.passAt(*this, pos, ws); }
+    // the node of entry e at position pos, its statistics the thread's own in a team
+    template <class Read>
+    WalkNode node(int pos, const WalkEntry &e, int *fl) {
+      AllLevelsRun &r = w.r;
+      const int l = e.part;
+      PassStats &s = team ? lw.stats[l].s : r.lw_[l].set.stats;
+      const int code = lw.simulate<Read>(r.form_.transforms, l, pos, e.entry, !w.post && r.vectorMain_,
+                                         w.post ? r.noMaps_ : r.mapsOf(l), fl, s);
+      return WalkNode{code, &lw.nd[l]};
+    }
+  };
+
+  // Thread th at position pos of a walk: on a post-processing path the stop test; on the main
+  // sequence the progress too (thread 0 of a team; alone the callback and the job are looked at
+  // whenever the percentage grows). False leaves the walk.
+  bool passAt(const LevelsThread &th, int pos, const WalkShared &ws) {
+    if (th.w.post) return ws.stop.load(std::memory_order_relaxed) == 0;
+    if (th.team) {
+      if (th.t == 0) progressInRegion(pm_, args_.progressCallback, percentAt(pos), ws.stop);
+      return ws.stop.load(std::memory_order_relaxed) == 0;
+    }
+    if (ws.stop.load(std::memory_order_relaxed) != 0) return false;
+    int r;
+    if (progressStep(pm_, args_.progressCallback, percentAt(pos), &r)) {
+      if (r == 0) r = aborted(pm_);
+      if (r != 0) {
+        setStop(ws.stop, r);
+        return false;
+      }
+    }
+    return true;
   }
 
   void writeLevels(bool mainPath, int count, double cpu) {
@@ -709,7 +717,7 @@ class AllLevelsRun {
       pp_[l] = w.set.postPass(w.a, pp_[l]);
       nodeTotal_[l] = args.pathLength[l] - args.pathStart[l];
       prev += (int64_t)args.simImage[l]->nvar * args.simImage[l]->grid->nxyz;
-      if (form_.parallel) shared_[l].post = true;
+      if (threaded_) shared_[l].post = true;
     }
     // every level's path from its first position to simulate, then the sequence, sorted first so
     // that its order depends on the random stream alone
@@ -753,7 +761,7 @@ class AllLevelsRun {
     const AllLevelArgs &args = args_;
     for (int l = 0; l < nlevel_; l++) {
       cursor_[l] = args.pathStart[l];
-      if (!form_.parallel) continue;
+      if (!threaded_) continue;
       GridClaims &s = shared_[l];
       memcpy(claims_[l].postValue.get(), args.simImage[l]->var, sizeof(real) * (size_t)lw_[l].set.nstatus);
       for (int k = 0; k < args.pathStart[l]; k++) {
@@ -766,46 +774,31 @@ class AllLevelsRun {
       const int l = args.levelSequence[pos];
       const int e = args.path[l][cursor_[l]++];
       seqEntry_[pos] = e;
-      if (!form_.parallel) continue;
+      if (!threaded_) continue;
       shared_[l].pathPosition[e] = pos;
       shared_[l].claim[e] = redone(l, e) ? kToRedo : kDone;
     }
   }
 
   // One post-processing path seeded with P0: the entries flagged as it began redone along the
-  // sequence, on this thread alone or by the threads of a region (one thread when a training
+  // sequence, on this thread alone or by the threads of a team (one thread when a training
   // image is the simulation grid: it alone writes it).
   int postPath(int P0, int *pathFlagged) {
     const int nseq = args_.nlevelSequence;
-    if (form_.parallel && nseq == 0) return 0;
+    if (threaded_ && nseq == 0) return 0;
     setUpPostPath();
-    const int *seq = args_.levelSequence;
-    auto isRedone = [&](const WalkEntry &e) { return redone(e.part, e.entry); };
-    auto walkOn = [&](int t, const WalkShared &ws, const auto &entries, auto read) {
-      using Read = decltype(read);
-      LevelsWorker &w = worker_[t];
-      auto pass = [&](int) { return ws.stop.load(std::memory_order_relaxed) == 0; };
-      auto at = [&](int pos) { return entryAt(w, seq, pos); };
-      auto simulate = [&](int pos, const WalkEntry &e, int *fl, bool) {
-        return levelNode<Read>(w, pos, e, fl, false, noMaps_);
-      };
-      walkPath(t, 0, nseq, P0, &w.rc, ws, entries, nullptr, pass, at, simulate);
-    };
-    if (!form_.parallel)
-      return runWalkAlone(pathFlagged, [&](int t, const WalkShared &ws) {
-        walkOn(t, ws, redoEntries<false>(isRedone), PlainRead{});
-      });
-    const int postThreads = args_.simGridAsTiAnyFlag ? 1 : form_.nth;
-    auto levelAt = [&](int pos) { return seq[pos]; };
-    runWalkRegion(postThreads, 0, nseq, tally_, levelAt, stopCode_, pathFlagged, nullptr,
-                  [&](int t, const WalkShared &ws) { walkOn(t, ws, redoEntries<true>(isRedone), ClaimRead{}); });
+    const int team = args_.simGridAsTiAnyFlag ? 1 : nworker_;
+    const FrameWalk fw{0, nseq, P0, team, threaded_ && team > 1, false, nullptr, nullptr};
+    LevelsWalk walk{*this, args_.levelSequence, true};
+    runFrameWalk<true>(fw, walk, stopCode_, pathFlagged);
     if (int e = stopCode_.load()) return e;
     return aborted(pm_);
   }
 
   const SimForm form_;
   const AllLevelArgs &args_;
-  const PositionHook claimedHook_;
+  const WalkSeams seams_;
+  const bool threaded_;  // more than one thread: claims, a board and regions
   ZARN_PROGRESSMONITOR *const pm_;
   const int nlevel_, nti_;
   const bool vectorMain_;
@@ -841,9 +834,9 @@ class AllLevelsRun {
 
 }  // namespace
 
-int simAllLevels(SimForm form, const AllLevelArgs &args, PositionHook claimedHook) {
+int simAllLevels(SimForm form, const AllLevelArgs &args, const WalkSeams &seams) {
   if (int e = checkAllLevelArgs(form, args)) return e;
-  AllLevelsRun run(form, args, claimedHook);
+  AllLevelsRun run(form, args, seams);
   return run.run();
 }
 

@@ -6,6 +6,7 @@
 #include "core/arg_table.hpp"
 #include "core/warn.hpp"
 #include "nodecore/kernel_setup.hpp"
+#include "nodecore/walk_seams.hpp"
 #include "pyramid/level_sim_internal.hpp"
 #include "pyramid/level_window.hpp"
 #include "pyramid/pyramid_level_sim.h"
@@ -298,9 +299,10 @@ struct AllLevelArgs {
 
 // Simulates one realization of every level at once in the given form: the plain simulator or
 // its twin that draws homothety and rotation per candidate, serially or with the form's threads
-// (1 to 1024, else -99) that give the serial result. claimedHook, when given, is called by a
-// thread of the threaded walk with each position of the main sequence it claims.
-int simAllLevels(SimForm form, const AllLevelArgs &args, void (*claimedHook)(int t, int pos) = nullptr);
+// (1 to 1024, else -99) that give the serial result; seams are what a test plants in the walk
+// (its claimed hook is called by a thread of the threaded walk with each position of the main
+// sequence it claims).
+int simAllLevels(SimForm form, const AllLevelArgs &args, const sim::WalkSeams &seams = sim::WalkSeams{});
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).
 struct LevelLagBox {

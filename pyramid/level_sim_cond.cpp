@@ -223,11 +223,10 @@ int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, c
     p.cand = sets[s].cand;
     p.fit = sets[s].fit;
   }
-  if (!form.parallel) return runSerialKernel(a, ls, form.transforms, progress, &parts[0]);
+  if (!form.parallel) return runSerialKernel(a, ls, form, progress, &parts[0]);
   OmpRun run;
-  run.nth = form.nth;
   run.threadParts = parts.get();
-  return runOmpKernel(a, ls, form.transforms, progress, run);
+  return runOmpKernel(a, ls, form, progress, run);
 }
 
 }  // namespace

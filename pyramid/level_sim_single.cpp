@@ -79,7 +79,7 @@ int simSingleLevel(SimForm form, const SingleLevelArgs &p) {
   LevelSettings ls;
   int err;
   if ((err = singleLevelSetup(form, a, ls, p)) != 0) return err;
-  return runSerialKernel(a, ls, form.transforms, WalkProgress{p.nnodeDone, p.nnodeTotal});
+  return runSerialKernel(a, ls, form, WalkProgress{p.nnodeDone, p.nnodeTotal});
 }
 
 }  // namespace zarn::detail::pyramid

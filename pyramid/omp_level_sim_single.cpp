@@ -17,9 +17,7 @@ int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p) {
   LevelSettings ls;
   int err;
   if ((err = singleLevelSetup(form, a, ls, p)) != 0) return err;
-  OmpRun run;
-  run.nth = form.nth;
-  return runOmpKernel(a, ls, form.transforms, WalkProgress{p.nnodeDone, p.nnodeTotal}, run);
+  return runOmpKernel(a, ls, form, WalkProgress{p.nnodeDone, p.nnodeTotal}, OmpRun{});
 }
 
 }  // namespace zarn::detail::pyramid

@@ -29,9 +29,7 @@ int zarn::detail::sim::ompSimOneReal(SimForm form, const KernelArgs &a, const Om
     for (int v = 0; v < a.simImage->nvar; v++)
       if (a.simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
-  OmpRun team = run;
-  team.nth = form.nth;
-  return runOmpKernel(a, ls, form.transforms, WalkProgress{}, team);
+  return runOmpKernel(a, ls, form, WalkProgress{}, run);
 }
 
 int zarn::detail::sim::ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), const WalkSeams &seams) {

@@ -16,8 +16,7 @@ int zarn::detail::sim::simOneReal(SimForm form, const KernelArgs &a, const OmpRu
   if (a.simInput == nullptr) return -kErrSimInputNull;
   int err;
   if ((err = checkKernelArgs(a, form.transforms)) != 0) return err;
-  return runSerialKernel(a, settingsOf(*a.simInput), form.transforms, WalkProgress{}, nullptr,
-                         run.seams.informedEverywhere);
+  return runSerialKernel(a, settingsOf(*a.simInput), form, WalkProgress{}, nullptr, run.seams);
 }
 
 int zarn::detail::sim::simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS), const WalkSeams &seams) {

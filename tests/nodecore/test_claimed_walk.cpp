@@ -353,7 +353,8 @@ TEST(AloneWalk, PathOrderSeedsAndTheStopCode) {
     ZARN_RANDCONTEXT rc;
     ZARNInitRandContext(&rc);
     Node nd;
-    const int code = runWalkAlone(&flagged, [&](int t, const WalkShared &sh) {
+    std::atomic<int> stop{0};
+    runWalkAlone(stop, &flagged, [&](int t, const WalkShared &sh) {
       auto pass = [&](int) { return sh.stop.load() == 0; };
       auto at = [&](int i) { return WalkEntry{nullptr, &w.g, w.path[(size_t)i], 0}; };
       auto simulate = [&](int i, const WalkEntry &e, int *fl, bool mayPutOff) {
@@ -370,7 +371,7 @@ TEST(AloneWalk, PathOrderSeedsAndTheStopCode) {
         walkPath(t, from, w.n, seed, &rc, sh, OwnEntries{}, nullptr, pass, at, simulate);
     });
     EXPECT_EQ(bad, 0);
-    EXPECT_EQ(code, row.codeAt >= 0 ? 13 : 0);
+    EXPECT_EQ(stop.load(), row.codeAt >= 0 ? 13 : 0);
     std::vector<int> expect;
     int flags = 5;
     const int last = row.codeAt >= 0 ? row.codeAt : w.n - 1;

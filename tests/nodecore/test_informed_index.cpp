@@ -142,7 +142,11 @@ TEST(InformedIndex, RankedGatheringEqualsTheOffsetWalk) {
   for (const Case &k : cases) {
     Fixture f(k);
     InformedIndex index;
-    ASSERT_TRUE(index.build(f.cx, f.path.data(), (int)f.path.size(), false)) << k.name;
+    // the path position of every entry, -1 off the path, as a frame sets its main path up
+    std::vector<int> position(f.status.size(), -1);
+    for (size_t i = 0; i < f.path.size(); i++) position[(size_t)f.path[i]] = (int)i;
+    ASSERT_TRUE(index.plan(f.cx)) << k.name;
+    ASSERT_TRUE(index.build(f.cx, f.path.data(), (int)f.path.size(), false, position.data())) << k.name;
     index.searchAlways();
     int ranked = 0;
     const int n = (int)f.path.size();

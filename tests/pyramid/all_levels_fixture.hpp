@@ -205,7 +205,8 @@ struct AllLevels {
     auto sim_ = [&](auto... args) {
       if (nth != 0 && claimedHook != nullptr)
         return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::omp(drawn, nth),
-                                                   zarn::detail::pyramid::AllLevelArgs::of(args...), claimedHook);
+                                                   zarn::detail::pyramid::AllLevelArgs::of(args...),
+                                                   zarn::detail::sim::WalkSeams{claimedHook});
       return nth != 0 ? ompSim(args..., nth) : serialSim(args...);
     };
     if (beforeCall != nullptr) beforeCall();

@@ -11,6 +11,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -157,6 +158,34 @@ TEST(OmpAllLevels, HeldThreadKeepsTheSerialRun) {
     }
     t.al.claimedHook = nullptr;
   }
+}
+
+// Positions claimed by the walk, counted through its seam.
+std::atomic<int> claimedPositions{0};
+
+// One thread walks alone: the threaded form on one thread claims no position (the seam of a
+// claimed position is never called) and gives the serial run; on two threads it claims them.
+TEST(OmpAllLevels, OneThreadClaimsNothing) {
+  TwoLevels t;
+  t.setForm(false, false);
+  t.al.postMax = {1, 1};
+  auto restore = [&] {
+    t.f0.status = t.status0;
+    t.f1.status = t.status1;
+  };
+  restore();
+  const Outcome serial = runAll(t.al, 0, 45, false, t.maps);
+  ASSERT_EQ(serial.code, 0);
+  t.al.claimedHook = [](int, int) { claimedPositions++; };
+  for (int nth : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << nth << " threads");
+    restore();
+    claimedPositions = 0;
+    expectSame(serial, runAll(t.al, nth, 45, false, t.maps));
+    if (nth == 1) EXPECT_EQ(claimedPositions.load(), 0);
+    else EXPECT_GT(claimedPositions.load(), 0);
+  }
+  t.al.claimedHook = nullptr;
 }
 
 // One level of every mixed kind: two variables (one with relative distance), one or two

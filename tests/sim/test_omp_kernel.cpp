@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <sstream>
 #include <string>
@@ -148,6 +149,28 @@ TEST(OmpSimKernel, HeldThreadKeepsTheSerialRealization) {
     const Outcome serial = runSerial(c, 43);
     for (int nth : {3, 8})
       expectSame(serial, runOmp(c, 43, nth, 0, &held), std::string(s.name) + ", threads " + std::to_string(nth), true);
+  }
+}
+
+// Positions claimed by the walk, counted through its seam.
+std::atomic<int> claimedPositions{0};
+void countClaimed(int, int) { claimedPositions++; }
+
+// One thread walks alone: the threaded kernel on one thread claims no position (the seam of a
+// claimed position is never called), on two it claims them; both give the serial realization.
+TEST(OmpSimKernel, OneThreadClaimsNothing) {
+  const zarn::detail::sim::WalkSeams counted{countClaimed, false};
+  for (const CaseBuild &s : kCases) {
+    Case c;
+    s.build(c);
+    const Outcome serial = runSerial(c, 47);
+    for (int nth : {1, 2}) {
+      claimedPositions = 0;
+      expectSame(serial, runOmp(c, 47, nth, 0, &counted), std::string(s.name) + ", threads " + std::to_string(nth),
+                 true);
+      if (nth == 1) EXPECT_EQ(claimedPositions.load(), 0) << s.name;
+      else EXPECT_GT(claimedPositions.load(), 0) << s.name;
+    }
   }
 }
 
