@@ -100,22 +100,22 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
 
 // Kernel calls of the four forms over the arguments gathered per axis.
 struct ReduceCall {
-  int nth;  // 0: serial form
+  zarn::detail::SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *off,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    return zarn::detail::formOf<ZARNPyramidReduce, ZARNOMPPyramidReduce>(nth)(
+    return zarn::detail::formOf<ZARNPyramidReduce, ZARNOMPPyramidReduce>(form)(
         in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), off[0], off[1], off[2],
-        nOut[0], nOut[1], nOut[2], out, weight, minWeight, nth);
+        nOut[0], nOut[1], nOut[2], out, weight, minWeight, form.nth);
   }
 };
 
 struct ExpandCall {
-  int nth;  // 0: serial form
+  zarn::detail::SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    return zarn::detail::formOf<ZARNPyramidExpand, ZARNOMPPyramidExpand>(nth)(
+    return zarn::detail::formOf<ZARNPyramidExpand, ZARNOMPPyramidExpand>(form)(
         in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), nOut[0], nOut[1], nOut[2],
-        out, weight, minWeight, nth);
+        out, weight, minWeight, form.nth);
   }
 };
 
@@ -126,13 +126,13 @@ extern "C" {
 int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ReduceCall{0});
+  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ReduceCall{zarn::detail::SimForm::serial(false)});
 }
 
 int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ExpandCall{0});
+  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ExpandCall{zarn::detail::SimForm::serial(false)});
 }
 
 int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
@@ -140,7 +140,7 @@ int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ReduceCall{nth});
+                      ReduceCall{zarn::detail::SimForm::omp(false, nth)});
 }
 
 int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
@@ -148,7 +148,7 @@ int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ExpandCall{nth});
+                      ExpandCall{zarn::detail::SimForm::omp(false, nth)});
 }
 
 }  // extern "C"

@@ -119,7 +119,7 @@ int orderCategories(PyramidRun &run) {
   }
   if ((err = checked(run.tiCategoryIndex.alloc(nvar, nti), pm))) return err;
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
-  const auto valueIndex = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth);
+  const auto valueIndex = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.form);
   for (int iv = 0; iv < nvar; iv++) {
     const ZARN_PYRAMIDPARAMETERS &pp = in->pyramidParameters[iv];
     if (enumValue(pp.pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
@@ -130,7 +130,7 @@ int orderCategories(PyramidRun &run) {
     if ((err = checked(order.allocCount(ncat), pm))) return err;
     run.simCategoryIndex[iv] = (int *)ZARNMalloc((size_t)run.nxyz, sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
-    err = valueIndex(run.sim, iv, ncat, run.tiValue[iv], run.simCategoryIndex[iv], run.nth);
+    err = valueIndex(run.sim, iv, ncat, run.tiValue[iv], run.simCategoryIndex[iv], run.form.nth);
     if ((err = checked(err, pm))) return err;
     for (int t = 0; t < nti; t++) {
       if (run.simGridTi(t)) {
@@ -140,7 +140,7 @@ int orderCategories(PyramidRun &run) {
       ZARN_IMAGE *ti = &in->trainImage[t];
       run.tiCategoryIndex[iv][t] = (int *)ZARNMalloc((size_t)ti->grid->nxyz, sizeof(int), &err);
       if ((err = checked(err, pm))) return err;
-      err = valueIndex(ti, iv, ncat, run.tiValue[iv], run.tiCategoryIndex[iv][t], run.nth);
+      err = valueIndex(ti, iv, ncat, run.tiValue[iv], run.tiCategoryIndex[iv][t], run.form.nth);
       if ((err = checked(err, pm))) return err;
     }
     BOOLEAN check[3] = {FALSE, FALSE, FALSE};
@@ -149,9 +149,9 @@ int orderCategories(PyramidRun &run) {
       if (gp->ky[l] > 0) check[1] = TRUE;
       if (gp->kz[l] > 0) check[2] = TRUE;
     }
-    err = formOf<ZARNGetNImageOneVarNewValueIndexOrder, ZARNOMPGetNImageOneVarNewValueIndexOrder>(run.nth)(
+    err = formOf<ZARNGetNImageOneVarNewValueIndexOrder, ZARNOMPGetNImageOneVarNewValueIndexOrder>(run.form)(
         nti, nx.get(), ny.get(), nz.get(), ncat, run.tiCategoryIndex[iv], run.categoryNewIndex[iv], order.get(),
-        check[0], check[1], check[2], run.nth);
+        check[0], check[1], check[2], run.form.nth);
     if ((err = checked(err, pm))) return err;
   }
   run.categoryOrder = true;
@@ -362,7 +362,7 @@ int setUpPyramid(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
   if ((err = checkPyramidDataNames(run))) return err;
 
-  err = formOf<ZARNSimComputePyramid, ZARNOMPSimComputePyramid>(run.nth)(
+  err = formOf<ZARNSimComputePyramid, ZARNOMPSimComputePyramid>(run.form)(
       in, run.nTiValue.get(), run.tiValue.get(), run.tiCategoryIndex.get(), run.simCategoryIndex.get(),
       run.categoryNewIndex.get(), run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
       run.red.weight[0].get(), run.red.weight[1].get(), run.red.weight[2].get(), run.lev.trainImage.get(),
@@ -373,19 +373,19 @@ int setUpPyramid(PyramidRun &run) {
       run.red.simShift[2].get(), run.red.simFineToCoarse.get(), run.red.simCoarseToFine.get(), run.lev.dataMean.get(),
       run.lev.nodeStatus.get(), run.lev.ndata.get(), run.lev.maskImage.get(), run.lev.pdfTrainImage.get(),
       run.lev.homothety(0).get(), run.lev.homothety(1).get(), run.lev.homothety(2).get(), run.lev.rotation(0).get(),
-      run.lev.rotation(1).get(), run.lev.rotation(2).get(), TRUE, pm, cb, run.nth);
+      run.lev.rotation(1).get(), run.lev.rotation(2).get(), TRUE, pm, cb, run.form.nth);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 
   // homothety and rotation of every level in the forms the level simulators read
-  const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.nth);
-  const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.nth);
+  const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.form);
+  const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.form);
   for (int l = 0; l <= n; l++) {
     err = homothetyImage(in->homothetyUsage, run.lev.maskImage[l], run.lev.homothety(0)[l], run.lev.homothety(1)[l],
-                         run.lev.homothety(2)[l], pm, cb, run.nth);
+                         run.lev.homothety(2)[l], pm, cb, run.form.nth);
     if ((err = checked(err, pm))) return err;
     err = rotationImage(in->rotationUsage, run.lev.maskImage[l], run.lev.rotation(0)[l], run.lev.rotation(1)[l],
-                        run.lev.rotation(2)[l], pm, cb, run.nth);
+                        run.lev.rotation(2)[l], pm, cb, run.form.nth);
     if ((err = checked(err, pm))) return err;
   }
   err = ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2], pm, cb);
@@ -520,7 +520,7 @@ bool simulatorsPresent(const LevelSimulators &sims, int mode, bool varTransform)
 
 int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
-               int nth) {
+               SimForm form) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
@@ -542,7 +542,7 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     run.pm = progressMonitor;
     run.cb = callback;
     run.sims = sims;
-    run.nth = nth;
+    run.form = form;
     run.n = simInput->pyramidGeneralParameters->npyramidLevel;
     // read as an int: a C caller may store any value in the mode, and an unknown one is refused
     static_assert(sizeof(ZARN_PYRAMIDSIMULATIONMODE) == sizeof(int), "the mode is stored as an int");
@@ -571,7 +571,8 @@ extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput
                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
   if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
-                                          zarn::detail::pyrdrv::serialLevelSimulators(), 0);
+                                          zarn::detail::pyrdrv::levelSimulators(),
+                                          zarn::detail::SimForm::serial(false));
 }
 
 extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
@@ -581,5 +582,6 @@ extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOut
   if (int e = simInput != nullptr ? zarn::detail::threadCountCode(nth) : 0) return e;
   if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
-                                          zarn::detail::pyrdrv::ompLevelSimulators(), nth);
+                                          zarn::detail::pyrdrv::levelSimulators(),
+                                          zarn::detail::SimForm::omp(false, nth));
 }

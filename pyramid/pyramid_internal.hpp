@@ -37,9 +37,9 @@ T byAxis(int ax, T x, T y, T z) {
   return ax == 0 ? x : ax == 1 ? y : z;
 }
 
-// The thread count of the pyramid kernels for a split: 0 for the serial forms.
-inline int kernelThreads(const SerialSplit &) { return 0; }
-inline int kernelThreads(const OmpSplit &s) { return s.nth; }
+// The form of the pyramid kernels for a split.
+inline SimForm kernelForm(const SerialSplit &) { return SimForm::serial(false); }
+inline SimForm kernelForm(const OmpSplit &s) { return SimForm::omp(false, s.nth); }
 
 // Runs the element loops and the two pyramid kernels on the calling thread (Split =
 // SerialSplit) or in regions of nth threads split into contiguous blocks (Split = OmpSplit).
@@ -53,12 +53,12 @@ struct PyramidExec {
   int threads() const { return split.threads(); }
   int reduce(real *in, const ZARN_GRID *gf, const int *k, real *const *w, const int *s,
              const ZARN_GRID *gc, real *out, real *weight, real minWeight) const {
-    return pyramidReduce(buffers, kernelThreads(split), in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0],
+    return pyramidReduce(buffers, kernelForm(split), in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0],
                          w[1], w[2], s[0], s[1], s[2], gc->nx, gc->ny, gc->nz, out, weight, minWeight);
   }
   int expand(real *in, const ZARN_GRID *gc, const int *k, real *const *w, int nxo, int nyo,
              int nzo, real *out, real *weight, real minWeight) const {
-    return pyramidExpand(buffers, kernelThreads(split), in, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2], w[0],
+    return pyramidExpand(buffers, kernelForm(split), in, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2], w[0],
                          w[1], w[2], nxo, nyo, nzo, out, weight, minWeight);
   }
 };

@@ -39,7 +39,7 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   if (vector && vpath == nullptr) return 0;
   const int err =
       simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
-                            run.lev.nodeStatus[l], run.lev.simImage[l]->grid, run.lev.nvar[l], run.rc.get(), run.nth);
+                            run.lev.nodeStatus[l], run.lev.simImage[l]->grid, run.lev.nvar[l], run.rc.get(), run.form);
   return checked(err, run.pm);
 }
 
@@ -82,17 +82,17 @@ int addConnectingPaths(PyramidRun &run) {
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
       if (enumValue(in->pyramidParameters[v].pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
-      err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth)(
+      err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.form)(
           run.lev.simImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v], run.simCategoryIndex[v],
-          run.nth);
+          run.form.nth);
       if ((err = checked(err, pm))) return err;
     }
-  err = formOf<ZARNSimComputePyramidInitialSim, ZARNOMPSimComputePyramidInitialSim>(run.nth)(
+  err = formOf<ZARNSimComputePyramidInitialSim, ZARNOMPSimComputePyramidInitialSim>(run.form)(
       in, run.nTiValue.get(), run.tiValue.get(), run.simCategoryIndex.get(), run.categoryNewIndex.get(),
       run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(), run.red.weight[0].get(),
       run.red.weight[1].get(), run.red.weight[2].get(), run.lev.simImage.get(), run.red.simShift[0].get(),
       run.red.simShift[1].get(), run.red.simShift[2].get(), run.lev.dataMean.get(), run.lev.nodeStatus.get(),
-      run.lev.ndata.get(), run.lev.maskImage.get(), pm, run.cb, run.nth);
+      run.lev.ndata.get(), run.lev.maskImage.get(), pm, run.cb, run.form.nth);
   if ((err = checked(err, pm))) return err;
   // uniform weights where the power is 0 and the conditioning weight cannot act
   const ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = in->searchNeighborhoodParameters;

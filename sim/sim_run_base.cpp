@@ -212,10 +212,10 @@ int normalizeData(RunBase &run) {
   for (int t = 0; t < nti; t++)
     for (int v = 0; v < nvar; v++) run.tiMean[t][v] = run.tiSD[t][v] = 0.0;
   for (int v = 0; v < nvar; v++) run.dataMean[v] = 0.0;
-  err = formOf<ZARNSimPrepareData, ZARNOMPSimPrepareData>(run.nth)(
+  err = formOf<ZARNSimPrepareData, ZARNOMPSimPrepareData>(run.form)(
       in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(), run.tiValueRange.get(), run.nTiValue.get(),
       run.tiValue.get(), run.tiValueProp.get(), run.tiNormalizedValue.get(), run.tiMean.get(), run.tiSD.get(),
-      run.dataMean.get(), run.simGridAsTiAny ? TRUE : FALSE, pm, run.cb, run.nth);
+      run.dataMean.get(), run.simGridAsTiAny ? TRUE : FALSE, pm, run.cb, run.form.nth);
   return checked(err, pm);
 }
 

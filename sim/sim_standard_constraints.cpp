@@ -43,10 +43,10 @@ int prepareProbability(StandardRun &run) {
   p.nvar = nvar;
   if ((err = aborted(run.pm))) return err;
   for (int v = 0; v < nvar; v++) p.simCount[v] = 0;
-  err = formOf<ZARNSimPrepareSoftProbability, ZARNOMPSimPrepareSoftProbability>(run.nth)(
+  err = formOf<ZARNSimPrepareSoftProbability, ZARNOMPSimPrepareSoftProbability>(run.form)(
       in, in->trainImage, run.sim, p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(), p.simClassCount.get(),
       p.simCount.get(), p.lowerWidth.get(), p.upperWidth.get(), p.lowerWidthMap.get(), p.upperWidthMap.get(), run.pm,
-      run.cb, run.nth);
+      run.cb, run.form.nth);
   if ((err = checked(err, run.pm))) return err;
 
   // rejection first divides by the proportion of the candidate's class in the training image
@@ -87,10 +87,10 @@ int prepareBlockData(StandardRun &run) {
     return err;
   if ((err = aborted(run.pm))) return err;
   // the serial form takes the thread count in a last integer it does not read
-  err = formOf<ZARNSimPrepareBlockData, ZARNOMPSimPrepareBlockData>(run.nth)(
+  err = formOf<ZARNSimPrepareBlockData, ZARNOMPSimPrepareBlockData>(run.form)(
       in, in->trainImage, run.sim, run.nodeStatus.get(), run.tiValueRange.get(), run.nTiValue.get(), run.tiValue.get(),
       run.tiSD.get(), b.target.get(), b.tolLow.get(), b.tolHigh.get(), b.sum.get(), b.count.get(), b.nodeStart.get(),
-      b.nodeList.get(), b.sd.get(), -1, run.pm, run.cb, run.nth);
+      b.nodeList.get(), b.sd.get(), -1, run.pm, run.cb, run.form.nth);
   if ((err = checked(err, run.pm))) return err;
 
   // the sums and counts every realization starts from (joining paths recount them instead)

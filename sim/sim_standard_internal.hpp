@@ -93,7 +93,7 @@ int runKernel(StandardRun &run, int seedReal);
 
 // The driver body shared by both forms: preparation, then the realization loop.
 int runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
+                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form);
 
 // The variable-transform kernel is taken when a ratio or an angle is drawn within a range.
 inline bool variableTransform(const ZARN_SIMINPUT *in) {

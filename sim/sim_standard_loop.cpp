@@ -152,7 +152,7 @@ int runKernel(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
   zarn::detail::sim::KernelArgs a = kernelArgsOf(run, seedReal);
   // the twin that draws homothety and rotation per candidate when they are drawn within a range
-  const zarn::detail::SimForm form = run.form(variableTransform(in));
+  const zarn::detail::SimForm form = run.form.withTransforms(variableTransform(in));
   if (!form.parallel) return zarn::detail::sim::simOneReal(form, a);
 
   // the points follow the not-simulated count, which joining paths change every realization
@@ -239,7 +239,7 @@ void copyToOutput(StandardRun &run, int r) {
   ZARN_SIMOUTPUT *out = run.out;
   if (out->outputSimImage != nullptr)
     for (int k = 0; k < out->nvarSimPerReal; k++)
-      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k], run.nth);
+      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k], run.form.threads());
   ZARN_IMAGE *dst[kMapCount] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
                                 out->outputTiIndexImage};
   const int count[kMapCount] = {out->nvarPathIndexPerReal, out->nvarErrorPerReal, out->nvarTiGridNodeIndexPerReal,
@@ -247,7 +247,7 @@ void copyToOutput(StandardRun &run, int r) {
   for (int kind = 0; kind < kMapCount; kind++) {
     if (dst[kind] == nullptr || run.map[kind].img == nullptr) continue;
     for (int k = 0; k < count[kind]; k++)
-      copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k, run.nth);
+      copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k, run.form.threads());
   }
 }
 
@@ -312,7 +312,7 @@ int simulateRealizations(StandardRun &run) {
       sortPathPart(run.vectorPath.get() + run.nNotSimVector, run.vectorPath.get() + run.nxyz, run.nxyz, marks);
     int *part = run.vector ? run.vectorPath.get() + run.nNotSimVector : run.path.get() + run.nNotSim;
     err = orderPathPart(in->simAndPathParameters, run.vector, part, run.vector ? run.nSimVector : run.nSim,
-                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get(), run.nth);
+                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get(), run.form);
     if ((err = checked(err, pm))) return err;
     if (run.map[kMapPathIndex].img != nullptr) fillPathIndexMap(run, run.map[kMapPathIndex].img, r);
 
@@ -336,7 +336,7 @@ using namespace zarn::detail::simdrv;
 
 int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                       ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
-                                      int nth) {
+                                      SimForm form) {
   if (simInput == nullptr) return -kErrSimInputNull;
   if (progressMonitor == nullptr || simInput->simImage == nullptr || simInput->simImage->grid == nullptr ||
       simInput->simImage->var == nullptr || simInput->trainImage == nullptr || simInput->simGridAsTiFlag == nullptr ||
@@ -353,7 +353,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
     run.report = report;
     run.pm = progressMonitor;
     run.cb = callback;
-    run.nth = nth;
+    run.form = form;
     if ((err = prepareRun(run))) return err;
     return simulateRealizations(run);
   });
@@ -362,7 +362,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
 extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
   if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
-  return runStandard(simInput, simOutput, report, progressMonitor, callback, 0);
+  return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::serial(false));
 }
 
 extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
@@ -370,5 +370,5 @@ extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOu
                                   int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
-  return runStandard(simInput, simOutput, report, progressMonitor, callback, nth);
+  return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::omp(false, nth));
 }

@@ -22,9 +22,9 @@ namespace {
 
 class Validator : public InputChecks {
  public:
-  Validator(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth)
+  Validator(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form)
       : InputChecks(pm, cb, error), in_(in) {
-    approx_.nth = nth;
+    approx_.form = form;
   }
 
   int run() {
@@ -218,9 +218,9 @@ class Validator : public InputChecks {
   }
 };
 
-// The serial and OpenMP forms: nth 0 computes the variogram ranges serially.
-int validate(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
-  return runValidation<Validator>(in, -kErrSimInputNull, pm, cb, error, nth);
+// The serial and OpenMP forms, which compute the variogram ranges in the form given.
+int validate(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form) {
+  return runValidation<Validator>(in, -kErrSimInputNull, pm, cb, error, form);
 }
 
 }  // namespace
@@ -229,13 +229,13 @@ extern "C" {
 
 int ZARNValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
-  return validate(simInput, progressMonitor, callback, error, 0);
+  return validate(simInput, progressMonitor, callback, error, SimForm::serial(false));
 }
 
 int ZARNOMPValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *), int *error, int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(error, e);
-  return validate(simInput, progressMonitor, callback, error, nth);
+  return validate(simInput, progressMonitor, callback, error, SimForm::omp(false, nth));
 }
 
 }  // extern "C"
