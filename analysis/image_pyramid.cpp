@@ -98,9 +98,11 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
   return 0;
 }
 
+using zarn::detail::SimForm;
+
 // Kernel calls of the four forms over the arguments gathered per axis.
 struct ReduceCall {
-  zarn::detail::SimForm form;
+  SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *off,
                  const int *nOut, real *out, real *weight, real minWeight) const {
     return zarn::detail::formOf<ZARNPyramidReduce, ZARNOMPPyramidReduce>(form)(
@@ -110,7 +112,7 @@ struct ReduceCall {
 };
 
 struct ExpandCall {
-  zarn::detail::SimForm form;
+  SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *,
                  const int *nOut, real *out, real *weight, real minWeight) const {
     return zarn::detail::formOf<ZARNPyramidExpand, ZARNOMPPyramidExpand>(form)(
@@ -126,13 +128,15 @@ extern "C" {
 int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ReduceCall{zarn::detail::SimForm::serial(false)});
+  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
+                      ReduceCall{SimForm::serial(false)});
 }
 
 int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ExpandCall{zarn::detail::SimForm::serial(false)});
+  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
+                      ExpandCall{SimForm::serial(false)});
 }
 
 int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
@@ -140,7 +144,7 @@ int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ReduceCall{zarn::detail::SimForm::omp(false, nth)});
+                      ReduceCall{SimForm::omp(false, nth)});
 }
 
 int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
@@ -148,7 +152,7 @@ int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ExpandCall{zarn::detail::SimForm::omp(false, nth)});
+                      ExpandCall{SimForm::omp(false, nth)});
 }
 
 }  // extern "C"

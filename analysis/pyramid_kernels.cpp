@@ -331,6 +331,7 @@ int pyramidExpand(PyramidPassBuffers *keep, SimForm form, real *in, int nx, int 
 }  // namespace zarn::detail
 
 using zarn::detail::pyramidExpand;
+using zarn::detail::SimForm;
 using zarn::detail::pyramidReduce;
 
 extern "C" {
@@ -396,14 +397,14 @@ int ZARNPyramidWeight(int k, real *w, real a) {
 int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz, int offx, int offy, int offz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return pyramidReduce(nullptr, zarn::detail::SimForm::serial(false), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
+  return pyramidReduce(nullptr, SimForm::serial(false), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
                        nzo, out, weight, minWeight);
 }
 
 int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return pyramidExpand(nullptr, zarn::detail::SimForm::serial(false), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
+  return pyramidExpand(nullptr, SimForm::serial(false), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
                        minWeight);
 }
 
@@ -413,7 +414,7 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nth) {
   // a count below 1 is refused here, not taken for the serial form
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return pyramidReduce(nullptr, zarn::detail::SimForm::omp(false, nth), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
+  return pyramidReduce(nullptr, SimForm::omp(false, nth), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
                        nzo, out, weight, minWeight);
 }
 
@@ -422,7 +423,7 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return pyramidExpand(nullptr, zarn::detail::SimForm::omp(false, nth), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
+  return pyramidExpand(nullptr, SimForm::omp(false, nth), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
                        minWeight);
 }
 

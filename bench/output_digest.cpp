@@ -519,11 +519,12 @@ Outcome runInput(const InputCase &c, const Form &f) {
     report = fileText(reportName);
   } else {
     int error = 0;
-    code = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(formOfCount(f.nth))(&in, &pm, ztest::silent, &error, f.nth);
+    const SimForm form = formOfCount(f.nth);
+    code = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(form)(&in, &pm, ztest::silent, &error, f.nth);
     if (code == 0) code = error;
     if (code == 0) {
       FILE *rep = tmpfile();
-      code = formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(formOfCount(f.nth))(&in, &out, rep, &pm, ztest::silent, f.nth);
+      code = formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(form)(&in, &out, rep, &pm, ztest::silent, f.nth);
       report = streamText(rep);
     }
   }

@@ -11,15 +11,13 @@
 #include "core/stored_picture.h"
 #include "core/text_stream.hpp"
 #include "entry/sim_entry.h"
-#include "pyramid/pyramid_driver.h"
-#include "sim/sim_driver.h"
+#include "pyramid/pyramid_entry.hpp"
 #include "sim/sim_entry_shared.hpp"
 #include "sim/sim_work_input.hpp"
-#include "siminput/sim_input_validate.h"
+#include "siminput/sim_input_validate.hpp"
 #include "siminput/version.h"
 
 using namespace zarn::codes;
-using zarn::detail::formOf;
 using zarn::detail::SimForm;
 using zarn::detail::specialInput;
 using zarn::detail::storedPicture;
@@ -27,21 +25,21 @@ using zarn::detail::writeClosingBlock;
 
 namespace {
 
-// A run with pyramid levels: the pyramid driver of the entry's form, which works on its own
-// copies.
+// A run with pyramid levels on the validated input: the pyramid driver in the entry's form,
+// which works on its own copies.
 int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
-  return formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(form)(in, out, report, pm, callback, form.nth);
+  return zarn::detail::pyrdrv::runValidatedPyramid(in, out, report, pm, callback, form);
 }
 
-// A single-grid run, on a private work copy of what the driver changes, so that the caller's
-// record can be run again with the same result.
+// A single-grid run on the validated input, on a private work copy of what the driver changes,
+// so that the caller's record can be run again with the same result.
 int simStandard(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                 int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   zarn::detail::WorkInput work;
   int err = work.make(in, false);
   if (err) return err;
-  return formOf<ZARNSimStandard, ZARNOMPSimStandard>(form)(work.get(), out, report, pm, callback, form.nth);
+  return zarn::detail::simdrv::runStandard(work.get(), out, report, pm, callback, form);
 }
 
 // Issues the warning of a multi-threaded run whose result may differ from the serial one.
@@ -88,7 +86,7 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  err = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(form)(in, pm, callback, &inputError, form.nth);
+  err = zarn::detail::validateSimInput(in, pm, callback, &inputError, form);
   if (err) return err;
   if (inputError) return inputError;
   if (form.parallel && (err = reproducibilityWarnings(in, pm, callback))) return err;

@@ -14,6 +14,7 @@
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_driver.h"
 #include "pyramid/pyramid_driver_internal.hpp"
+#include "pyramid/pyramid_entry.hpp"
 #include "pyramid/pyramid_prepare.h"
 #include "core/parallel.hpp"
 #include "sim/omp_sim_prepare.h"
@@ -518,9 +519,9 @@ bool simulatorsPresent(const LevelSimulators &sims, int mode, bool varTransform)
 
 }  // namespace
 
-int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
-               SimForm form) {
+int pyramidInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOutput,
+                     const ZARN_PROGRESSMONITOR *progressMonitor) {
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
@@ -533,6 +534,12 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     return -kErrMemoryNotAllocated;
   // the files of the levels and realizations are named after the simulation
   if (simInput->simName == nullptr) return -kErrSimulationNameNotGivenSim;
+  return 0;
+}
+
+int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
+               SimForm form) {
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     // declared first, so that the context is released while the work record it reads exists
     zarn::detail::WorkInput work;
@@ -565,11 +572,16 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
   });
 }
 
+int runValidatedPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                        ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, SimForm form) {
+  return runPyramid(simInput, simOutput, report, progressMonitor, callback, levelSimulators(), form);
+}
+
 }  // namespace zarn::detail::pyrdrv
 
 extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
+  if (int e = zarn::detail::pyrdrv::pyramidInputCode(simInput, simOutput, progressMonitor)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
                                           zarn::detail::pyrdrv::levelSimulators(),
                                           zarn::detail::SimForm::serial(false));
@@ -580,7 +592,7 @@ extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOut
                                  int nth) {
   // a missing input is named before a wrong thread count, as the entry points do
   if (int e = simInput != nullptr ? zarn::detail::threadCountCode(nth) : 0) return e;
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
+  if (int e = zarn::detail::pyrdrv::pyramidInputCode(simInput, simOutput, progressMonitor)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
                                           zarn::detail::pyrdrv::levelSimulators(),
                                           zarn::detail::SimForm::omp(false, nth));

@@ -263,7 +263,13 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
 int backTransformLevelZero(PyramidRun &run);
 // The realizations, then the files that gather them.
 int simulateRealizations(PyramidRun &run);
-// The driver on the given level simulators in the given form: the serial preparation helpers,
+// The checks a caller of the exported drivers gets, before anything is sized from the input:
+// the counts against their arrays, the members the driver reads and the simulation name.
+int pyramidInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOutput,
+                     const ZARN_PROGRESSMONITOR *progressMonitor);
+
+// The driver, on an input that passed pyramidInputCode or the full validation, on the given
+// level simulators in the given form: the serial preparation helpers,
 // or their OpenMP twins on the form's threads (the same prepared data), the simulators getting
 // the form of each level call on its team.
 int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,

@@ -17,6 +17,7 @@
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
 #include "sim/sim_driver.h"
+#include "sim/omp_sim_kernel_internal.hpp"
 #include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
@@ -153,7 +154,7 @@ int runKernel(StandardRun &run, int seedReal) {
   zarn::detail::sim::KernelArgs a = kernelArgsOf(run, seedReal);
   // the twin that draws homothety and rotation per candidate when they are drawn within a range
   const zarn::detail::SimForm form = run.form.withTransforms(variableTransform(in));
-  if (!form.parallel) return zarn::detail::sim::simOneReal(form, a);
+  if (!form.parallel) return zarn::detail::sim::serialSimOneReal(form, a);
 
   // the points follow the not-simulated count, which joining paths change every realization
   const bool sync = run.prob.used && anyGlobalProbability(in);
@@ -172,7 +173,7 @@ int runKernel(StandardRun &run, int seedReal) {
   omp.scanParallelCount = scanParallelCount(run);
   omp.globalPdfSyncFlag = sync;
   omp.globalPdfSyncNodePath = sync ? syncPoints.data() : nullptr;
-  return zarn::detail::sim::simOneReal(form, a, omp);
+  return zarn::detail::sim::ompSimOneReal(form, a, omp);
 }
 
 namespace {
@@ -334,15 +335,21 @@ int simulateRealizations(StandardRun &run) {
 
 using namespace zarn::detail::simdrv;
 
-int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-                                      ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
-                                      SimForm form) {
+int zarn::detail::simdrv::standardInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOutput,
+                                            const FILE *report, const ZARN_PROGRESSMONITOR *progressMonitor) {
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   if (simInput == nullptr) return -kErrSimInputNull;
   if (progressMonitor == nullptr || simInput->simImage == nullptr || simInput->simImage->grid == nullptr ||
       simInput->simImage->var == nullptr || simInput->trainImage == nullptr || simInput->simGridAsTiFlag == nullptr ||
       simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
       (simInput->outputReportFlag && report == nullptr) || !outputFileNamesPresent(simInput))
     return -kErrMemoryNotAllocated;
+  return 0;
+}
+
+int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                                      ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
+                                      SimForm form) {
   int err;
   // only a failed allocation of a file name, of the synchronisation points or of the path marks
   // can throw
@@ -361,7 +368,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
 
 extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
+  if (int e = standardInputCode(simInput, simOutput, report, progressMonitor)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::serial(false));
 }
 
@@ -369,6 +376,6 @@ extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOu
                                   ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                   int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
+  if (int e = standardInputCode(simInput, simOutput, report, progressMonitor)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::omp(false, nth));
 }

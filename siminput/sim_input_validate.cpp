@@ -1,6 +1,7 @@
 // Validation of a simulation input, serial and OpenMP forms: one pass over the input in a fixed
 // order that stops at the first failure and completes the input on the way.
 #include "siminput/sim_input_validate.h"
+#include "siminput/sim_input_validate.hpp"
 
 #include <string.h>
 
@@ -224,6 +225,11 @@ int validate(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, i
 }
 
 }  // namespace
+
+int zarn::detail::validateSimInput(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, int (*cb)(ZARN_PROGRESSMONITOR *),
+                                   int *error, SimForm form) {
+  return validate(in, pm, cb, error, form);
+}
 
 extern "C" {
 

@@ -12,7 +12,7 @@
 #include "siminput/version.hpp"
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
-#include "xsim/xsim_input_validate.h"
+#include "xsim/xsim_input_validate.hpp"
 
 using namespace zarn::codes;
 using namespace zarn::detail;
@@ -57,7 +57,7 @@ int validateAndSimulate(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, 
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  err = formOf<ZARNValidateXSimInput, ZARNOMPValidateXSimInput>(form)(in, pm, callback, &inputError, form.nth);
+  err = validateXSimInput(in, pm, callback, &inputError, form);
   if (err) return err;
   if (inputError) return inputError;
   if (form.parallel && anyGlobalProbability(in)) {

@@ -2,6 +2,7 @@
 // checks of a simulation input applied to the global fields, the section parameters, and each
 // sub-input on the grid of its own section type, completed in place.
 #include "xsim/xsim_input_validate.h"
+#include "xsim/xsim_input_validate.hpp"
 
 #include <string.h>
 
@@ -257,6 +258,11 @@ int validate(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, 
 }
 
 }  // namespace
+
+int zarn::detail::validateXSimInput(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, int (*cb)(ZARN_PROGRESSMONITOR *),
+                                    int *error, SimForm form) {
+  return validate(in, pm, cb, error, form);
+}
 
 extern "C" {
 

@@ -81,6 +81,14 @@ zarn::detail::SimForm formOfCount(int nth) {
   return nth > 0 ? zarn::detail::SimForm::omp(false, nth) : zarn::detail::SimForm::serial(false);
 }
 
+// The pyramid driver on the given level simulators with the checks of the exported drivers.
+int runDriver(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+              int (*cb)(ZARN_PROGRESSMONITOR *), const zarn::detail::pyrdrv::LevelSimulators &sims,
+              zarn::detail::SimForm form) {
+  if (int e = zarn::detail::pyrdrv::pyramidInputCode(in, out, pm)) return e;
+  return zarn::detail::pyrdrv::runPyramid(in, out, report, pm, cb, sims, form);
+}
+
 template <int Twin>
 int recordSingle(const SingleLevelArgs &p, zarn::detail::SimForm form) {
   gCalls.push_back({'S', Twin, p.simImage->grid->nx, p.seedReal, p.nskipPath, p.nskipCheck, -1, -1,
@@ -155,7 +163,7 @@ struct PyramidDriverRun {
     ZARNInitSimOutput(&d.out);
     gCalls.clear();
     in().outputReportFlag = report != nullptr;
-    return zarn::detail::pyrdrv::runPyramid(&in(), &d.out, report, &d.pm, cb, recorders(), zarn::detail::SimForm::serial(false));
+    return runDriver(&in(), &d.out, report, &d.pm, cb, recorders(), zarn::detail::SimForm::serial(false));
   }
 };
 
@@ -477,7 +485,7 @@ int runWith(PyramidDriverRun &p, const zarn::detail::pyrdrv::LevelSimulators &si
   ZARNInitSimOutput(&p.d.out);
   ZARNInitProgressMonitor(&p.d.pm);
   p.in().outputReportFlag = report != nullptr;
-  return zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, report, &p.d.pm, recordWarning, sims, zarn::detail::SimForm::serial(false));
+  return runDriver(&p.in(), &p.d.out, report, &p.d.pm, recordWarning, sims, zarn::detail::SimForm::serial(false));
 }
 
 // One point of conditioning data given to level 1 of the pyramid.
@@ -653,7 +661,7 @@ TEST(PyramidDriverRealizations, TeamsOfTheLevelCalls) {
       PyramidDriverRun p(2, (ZARN_PYRAMIDSIMULATIONMODE)mode, SIM_ONE_BY_ONE, 64);
       gCalls.clear();
       ZARNInitProgressMonitor(&p.d.pm);
-      ASSERT_EQ(zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning, recorders(), formOfCount(nth)),
+      ASSERT_EQ(runDriver(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning, recorders(), formOfCount(nth)),
                 0);
       ASSERT_FALSE(gCalls.empty());
       std::vector<int> teams;
