@@ -415,32 +415,10 @@ int setUpPyramid(PyramidRun &run) {
     }
   }
   run.totalOneByOne = run.totalVector = 0;
-  err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.lev.simImage.get(), run.lev.maskImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
-      run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
-      run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
-      run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
-      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
-      &run.vectorLevelSequence, pm, cb);
-  if ((err = checked(err, pm))) return err;
+  if ((err = checked(splitLevelPaths(pathSplitOf(run)), pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
 
-  err = ZARNSimPrepareSimulationParametersPyramid(
-      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
-      run.lev.tiValueRangeMax.get(), run.lev.tiValueMin.get(), run.lev.tiValueMax.get(),
-      run.lev.npostProcessingPathMax.get(), run.lev.relativeDistanceFlag.get(), run.lev.distanceType.get(),
-      run.lev.powerLpDistance.get(), run.lev.powerLpDistanceInv.get(), run.lev.maxScanFraction.get(),
-      run.lev.postProcessingMaxScanFraction.get(), run.stepA.conditioning.threshold.get(),
-      run.stepB.conditioning.threshold.get(), run.stepA.simulated.threshold.get(), run.stepB.simulated.threshold.get(),
-      run.allLevels.simulated.threshold.get(), run.stepA.postProcessing.threshold.get(),
-      run.stepB.postProcessing.threshold.get(), run.allLevels.postProcessing.threshold.get(),
-      run.stepA.conditioning.count.get(), run.stepB.conditioning.count.get(), run.stepA.simulated.count.get(),
-      run.stepB.simulated.count.get(), run.allLevels.simulated.count.get(), run.stepA.postProcessing.count.get(),
-      run.stepB.postProcessing.count.get(), run.allLevels.postProcessing.count.get(),
-      run.stepA.conditioning.density.get(), run.stepB.conditioning.density.get(), run.stepA.simulated.density.get(),
-      run.stepB.simulated.density.get(), run.allLevels.simulated.density.get(), run.stepA.postProcessing.density.get(),
-      run.stepB.postProcessing.density.get(), run.allLevels.postProcessing.density.get(), pm, cb);
-  return checked(err, pm);
+  return checked(prepareLevelParameters(levelParametersOf(run)), pm);
 }
 
 int prepareOutputs(PyramidRun &run) {

@@ -10,6 +10,7 @@
 #include "core/forms.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
 #include "pyramid/level_sim_internal.hpp"
+#include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "sim/sim_run_base.hpp"
 
@@ -250,6 +251,13 @@ int writePyramidReport(PyramidRun &run);
 int prepareOutputs(PyramidRun &run);
 // The per-reduction views of the level simulator calls.
 int buildLevelViews(PyramidRun &run);
+// The arguments of the split of the level paths from the level tables of the run, with its
+// totals and level sequences.
+PathSplitArgs pathSplitOf(PyramidRun &run);
+// The arguments of the per-level search parameters from the level tables and step roles of the
+// run.
+LevelParameterArgs levelParametersOf(PyramidRun &run);
+
 // The level simulator calls, each marshalled from the views: whether the call writes the
 // output maps of the run, skip counts, inequality data and seed. A NULL simulator gives -3623.
 int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality, int seed);

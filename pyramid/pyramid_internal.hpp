@@ -14,6 +14,7 @@
 #include "analysis/pyramid_kernels.h"
 #include "analysis/pyramid_pass_buffers.hpp"
 #include "core/abort_check.hpp"
+#include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/warn.hpp"
@@ -29,7 +30,90 @@
 #define ZARN_PYRAMID_PROGRESS(X) \
   X(ZARN_PROGRESSMONITOR *, progressMonitor) X(zarn::detail::ProgressCallback, callback)
 
+// The arguments of the split of the level paths, in the order of their parameter list.
+#define ZARN_PYRAMID_PATH_SPLIT(X) \
+  X(ZARN_SIMINPUT *, simInput)     \
+  X(ZARN_IMAGE **, simLevel)       \
+  X(ZARN_IMAGE **, maskLevel)      \
+  X(int **, nodeStatus)            \
+  X(int *, nvarLevel)              \
+  X(int *, pathLength)             \
+  X(int **, path)                  \
+  X(int *, nNotSim)                \
+  X(int *, nStepA)                 \
+  X(int *, firstStepB)             \
+  X(int *, nStepB)                 \
+  X(int *, vectorPathLength)       \
+  X(int **, vectorPath)            \
+  X(int *, nNotSimVector)          \
+  X(int *, nStepAVector)           \
+  X(int *, firstStepBVector)       \
+  X(int *, nStepBVector)           \
+  X(int *, totalSim)               \
+  X(int *, totalSimVector)         \
+  X(int **, levelSequence)         \
+  X(int **, levelSequenceVector)   \
+  ZARN_PYRAMID_PROGRESS(X)
+
+// The arguments of the per-level search parameters, in the order of their parameter list.
+#define ZARN_PYRAMID_LEVEL_PARAMETERS(X)                     \
+  X(ZARN_SIMINPUT *, simInput)                               \
+  X(ZARN_IMAGE **, tiLevel)                                  \
+  X(ZARN_IMAGE **, simLevel)                                 \
+  X(int *, nvarLevel)                                        \
+  X(int **, originalVarIndex)                                \
+  X(real **, valueRange)                                     \
+  X(real **, valueMin)                                       \
+  X(real **, valueMax)                                       \
+  X(int *, npostProcessingPath)                              \
+  X(BOOLEAN **, relativeDistanceFlag)                        \
+  X(int **, distanceType)                                    \
+  X(double **, powerLpDistance)                              \
+  X(double **, powerLpDistanceInv)                           \
+  X(double **, maxScanFraction)                              \
+  X(double **, postProcessingMaxScanFraction)                \
+  X(real **, stepACondDistanceThreshold)                     \
+  X(real **, stepBCondDistanceThreshold)                     \
+  X(real **, stepASimDistanceThreshold)                      \
+  X(real **, stepBSimDistanceThreshold)                      \
+  X(real **, allLevelDistanceThreshold)                      \
+  X(real **, postProcessingStepASimDistanceThreshold)        \
+  X(real **, postProcessingStepBSimDistanceThreshold)        \
+  X(real **, postProcessingAllLevelDistanceThreshold)        \
+  X(int **, stepACondNneighboringNode)                       \
+  X(int **, stepBCondNneighboringNode)                       \
+  X(int **, stepASimNneighboringNode)                        \
+  X(int **, stepBSimNneighboringNode)                        \
+  X(int **, allLevelNneighboringNode)                        \
+  X(int **, postProcessingStepASimNneighboringNode)          \
+  X(int **, postProcessingStepBSimNneighboringNode)          \
+  X(int **, postProcessingAllLevelNneighboringNode)          \
+  X(double **, stepACondNeighboringNodeDensity)              \
+  X(double **, stepBCondNeighboringNodeDensity)              \
+  X(double **, stepASimNeighboringNodeDensity)               \
+  X(double **, stepBSimNeighboringNodeDensity)               \
+  X(double **, allLevelNeighboringNodeDensity)               \
+  X(double **, postProcessingStepASimNeighboringNodeDensity) \
+  X(double **, postProcessingStepBSimNeighboringNodeDensity) \
+  X(double **, postProcessingAllLevelNeighboringNodeDensity) \
+  ZARN_PYRAMID_PROGRESS(X)
+
 namespace zarn::detail {
+
+// The arguments of ZARNSimPrepareSimulationPathPyramid, by name.
+struct PathSplitArgs {
+  ZARN_ARG_RECORD(PathSplitArgs, ZARN_PYRAMID_PATH_SPLIT)
+};
+// The split of ZARNSimPrepareSimulationPathPyramid on arguments its checks have passed.
+int splitLevelPaths(const PathSplitArgs &a);
+
+// The arguments of ZARNSimPrepareSimulationParametersPyramid, by name.
+struct LevelParameterArgs {
+  ZARN_ARG_RECORD(LevelParameterArgs, ZARN_PYRAMID_LEVEL_PARAMETERS)
+};
+// The parameters of ZARNSimPrepareSimulationParametersPyramid on arguments its checks have passed.
+int prepareLevelParameters(const LevelParameterArgs &a);
+
 
 // The one of x, y and z that stands for axis ax (0, 1 or 2), for the arrays given by axis.
 template <class T>

@@ -115,6 +115,89 @@ void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepVi
 
 }  // namespace
 
+// The fields of the path split that the level tables of a run give.
+#define ZARN_PATH_SPLIT_LEVEL_PAIRS(P, N, S)    \
+  P(simLevel, lev.simImage)                     \
+  P(maskLevel, lev.maskImage)                   \
+  P(nodeStatus, lev.nodeStatus)                 \
+  P(nvarLevel, lev.nvar)                        \
+  P(pathLength, lev.pathLength)                 \
+  P(path, lev.path)                             \
+  P(nNotSim, lev.npathInformed)                 \
+  P(nStepA, lev.npathStepA)                     \
+  P(firstStepB, lev.pathStepBStart)             \
+  P(nStepB, lev.npathStepB)                     \
+  P(vectorPathLength, lev.vectorPathLength)     \
+  P(vectorPath, lev.vectorPath)                 \
+  P(nNotSimVector, lev.nvectorPathInformed)     \
+  P(nStepAVector, lev.nvectorPathStepA)         \
+  P(firstStepBVector, lev.vectorPathStepBStart) \
+  P(nStepBVector, lev.nvectorPathStepB)
+
+PathSplitArgs pathSplitOf(PyramidRun &run) {
+  PathSplitArgs a{};
+  a.simInput = run.in;
+  ZARN_COPY_PAIRS(a, run, ZARN_PATH_SPLIT_LEVEL_PAIRS);
+  a.totalSim = &run.totalOneByOne;
+  a.totalSimVector = &run.totalVector;
+  a.levelSequence = &run.levelSequence;
+  a.levelSequenceVector = &run.vectorLevelSequence;
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  return a;
+}
+
+// The fields of the per-level search parameters that the level tables and the step roles of a
+// run give.
+#define ZARN_LEVEL_PARAMETER_PAIRS(P, N, S)                                         \
+  P(tiLevel, lev.trainImage)                                                        \
+  P(simLevel, lev.simImage)                                                         \
+  P(nvarLevel, lev.nvar)                                                            \
+  P(originalVarIndex, lev.originalVarIndex)                                         \
+  P(valueRange, lev.tiValueRangeMax)                                                \
+  P(valueMin, lev.tiValueMin)                                                       \
+  P(valueMax, lev.tiValueMax)                                                       \
+  P(npostProcessingPath, lev.npostProcessingPathMax)                                \
+  P(relativeDistanceFlag, lev.relativeDistanceFlag)                                 \
+  P(distanceType, lev.distanceType)                                                 \
+  P(powerLpDistance, lev.powerLpDistance)                                           \
+  P(powerLpDistanceInv, lev.powerLpDistanceInv)                                     \
+  P(maxScanFraction, lev.maxScanFraction)                                           \
+  P(postProcessingMaxScanFraction, lev.postProcessingMaxScanFraction)               \
+  P(stepACondDistanceThreshold, stepA.conditioning.threshold)                       \
+  P(stepBCondDistanceThreshold, stepB.conditioning.threshold)                       \
+  P(stepASimDistanceThreshold, stepA.simulated.threshold)                           \
+  P(stepBSimDistanceThreshold, stepB.simulated.threshold)                           \
+  P(allLevelDistanceThreshold, allLevels.simulated.threshold)                       \
+  P(postProcessingStepASimDistanceThreshold, stepA.postProcessing.threshold)        \
+  P(postProcessingStepBSimDistanceThreshold, stepB.postProcessing.threshold)        \
+  P(postProcessingAllLevelDistanceThreshold, allLevels.postProcessing.threshold)    \
+  P(stepACondNneighboringNode, stepA.conditioning.count)                            \
+  P(stepBCondNneighboringNode, stepB.conditioning.count)                            \
+  P(stepASimNneighboringNode, stepA.simulated.count)                                \
+  P(stepBSimNneighboringNode, stepB.simulated.count)                                \
+  P(allLevelNneighboringNode, allLevels.simulated.count)                            \
+  P(postProcessingStepASimNneighboringNode, stepA.postProcessing.count)             \
+  P(postProcessingStepBSimNneighboringNode, stepB.postProcessing.count)             \
+  P(postProcessingAllLevelNneighboringNode, allLevels.postProcessing.count)         \
+  P(stepACondNeighboringNodeDensity, stepA.conditioning.density)                    \
+  P(stepBCondNeighboringNodeDensity, stepB.conditioning.density)                    \
+  P(stepASimNeighboringNodeDensity, stepA.simulated.density)                        \
+  P(stepBSimNeighboringNodeDensity, stepB.simulated.density)                        \
+  P(allLevelNeighboringNodeDensity, allLevels.simulated.density)                    \
+  P(postProcessingStepASimNeighboringNodeDensity, stepA.postProcessing.density)     \
+  P(postProcessingStepBSimNeighboringNodeDensity, stepB.postProcessing.density)     \
+  P(postProcessingAllLevelNeighboringNodeDensity, allLevels.postProcessing.density)
+
+LevelParameterArgs levelParametersOf(PyramidRun &run) {
+  LevelParameterArgs a{};
+  a.simInput = run.in;
+  ZARN_COPY_PAIRS(a, run, ZARN_LEVEL_PARAMETER_PAIRS);
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  return a;
+}
+
 int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality, int seed) {
   const LevelSingleFn f = run.sims.single[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;

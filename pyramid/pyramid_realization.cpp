@@ -114,14 +114,7 @@ int addConnectingPaths(PyramidRun &run) {
   ZARNFree(run.levelSequence);
   ZARNFree(run.vectorLevelSequence);
   run.levelSequence = run.vectorLevelSequence = nullptr;
-  err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.lev.simImage.get(), run.lev.maskImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
-      run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
-      run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
-      run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
-      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
-      &run.vectorLevelSequence, pm, run.cb);
-  if ((err = checked(err, pm))) return err;
+  if ((err = checked(splitLevelPaths(pathSplitOf(run)), pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
   // the construction may have moved level arrays
   return buildLevelViews(run);
