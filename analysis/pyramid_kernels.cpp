@@ -25,12 +25,7 @@ using zarn::detail::SerialSplit;
 
 const real kMissing = ZARN_MISSING_VALUE;
 
-// One axis of a kernel call: input length, factor, half-kernel, offset and output length.
-struct Axis {
-  int n, k;
-  const real *w;
-  int off, nOut;
-};
+using Axis = zarn::detail::PyramidAxis;
 
 // Checks the lengths and offsets handed to a kernel against what the dimension functions give
 // for the input grid, so that no line is read or written beyond its end.
@@ -314,17 +309,13 @@ int runKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *w
 
 namespace zarn::detail {
 
-int pyramidReduce(PyramidPassBuffers *keep, SimForm form, real *in, int nx, int ny, int nz, int kx, int ky,
-                  int kz, real *wx, real *wy, real *wz, int offx, int offy, int offz, int nxo, int nyo,
-                  int nzo, real *out, real *weight, real minWeight) {
-  const Axis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
+int pyramidReduce(PyramidPassBuffers *keep, SimForm form, const real *in, const PyramidAxis (&ax)[3], real *out,
+                  real *weight, real minWeight) {
   return runKernel(Mode::Reduce, in, ax, out, weight, minWeight, form, keep);
 }
 
-int pyramidExpand(PyramidPassBuffers *keep, SimForm form, real *in, int nx, int ny, int nz, int kx, int ky,
-                  int kz, real *wx, real *wy, real *wz, int nxo, int nyo, int nzo, real *out,
+int pyramidExpand(PyramidPassBuffers *keep, SimForm form, const real *in, const PyramidAxis (&ax)[3], real *out,
                   real *weight, real minWeight) {
-  const Axis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
   return runKernel(Mode::Expand, in, ax, out, weight, minWeight, form, keep);
 }
 
@@ -397,15 +388,15 @@ int ZARNPyramidWeight(int k, real *w, real a) {
 int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz, int offx, int offy, int offz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return pyramidReduce(nullptr, SimForm::serial(false), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
-                       nzo, out, weight, minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
+  return pyramidReduce(nullptr, SimForm::serial(false), in, ax, out, weight, minWeight);
 }
 
 int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return pyramidExpand(nullptr, SimForm::serial(false), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
-                       minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
+  return pyramidExpand(nullptr, SimForm::serial(false), in, ax, out, weight, minWeight);
 }
 
 int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
@@ -414,8 +405,8 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nth) {
   // a count below 1 is refused here, not taken for the serial form
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return pyramidReduce(nullptr, SimForm::omp(false, nth), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
-                       nzo, out, weight, minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
+  return pyramidReduce(nullptr, SimForm::omp(false, nth), in, ax, out, weight, minWeight);
 }
 
 int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
@@ -423,8 +414,8 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return pyramidExpand(nullptr, SimForm::omp(false, nth), in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
-                       minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
+  return pyramidExpand(nullptr, SimForm::omp(false, nth), in, ax, out, weight, minWeight);
 }
 
 }  // extern "C"

@@ -363,18 +363,7 @@ int setUpPyramid(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
   if ((err = checkPyramidDataNames(run))) return err;
 
-  err = formOf<ZARNSimComputePyramid, ZARNOMPSimComputePyramid>(run.form)(
-      in, run.nTiValue.get(), run.tiValue.get(), run.tiCategoryIndex.get(), run.simCategoryIndex.get(),
-      run.categoryNewIndex.get(), run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
-      run.red.weight[0].get(), run.red.weight[1].get(), run.red.weight[2].get(), run.lev.trainImage.get(),
-      run.red.tiShift[0].get(), run.red.tiShift[1].get(), run.red.tiShift[2].get(), run.red.tiFineToCoarse.get(),
-      run.red.tiCoarseToFine.get(), run.lev.tiMissingCount.get(), run.lev.tiNodeMissingCount.get(),
-      run.lev.tiNodeMissingFlag.get(), run.lev.tiMean.get(), run.lev.tiValueRangeMax.get(), run.lev.tiValueMin.get(),
-      run.lev.tiValueMax.get(), run.lev.simImage.get(), run.red.simShift[0].get(), run.red.simShift[1].get(),
-      run.red.simShift[2].get(), run.red.simFineToCoarse.get(), run.red.simCoarseToFine.get(), run.lev.dataMean.get(),
-      run.lev.nodeStatus.get(), run.lev.ndata.get(), run.lev.maskImage.get(), run.lev.pdfTrainImage.get(),
-      run.lev.homothety(0).get(), run.lev.homothety(1).get(), run.lev.homothety(2).get(), run.lev.rotation(0).get(),
-      run.lev.rotation(1).get(), run.lev.rotation(2).get(), TRUE, pm, cb, run.form.nth);
+  err = constructPyramid(constructionOf(run), run.form);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 

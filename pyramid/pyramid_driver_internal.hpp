@@ -254,6 +254,10 @@ int buildLevelViews(PyramidRun &run);
 // The arguments of the split of the level paths from the level tables of the run, with its
 // totals and level sequences.
 PathSplitArgs pathSplitOf(PyramidRun &run);
+// The arguments of the construction of the pyramid from the tables of the run.
+ConstructionArgs constructionOf(PyramidRun &run);
+// The arguments of the initial content of the levels from the tables of the run.
+InitialContentArgs initialContentOf(PyramidRun &run);
 // The arguments of the per-level search parameters from the level tables and step roles of the
 // run.
 LevelParameterArgs levelParametersOf(PyramidRun &run);

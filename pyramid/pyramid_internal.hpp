@@ -98,6 +98,68 @@
   X(double **, postProcessingAllLevelNeighboringNodeDensity) \
   ZARN_PYRAMID_PROGRESS(X)
 
+// The arguments of a construction call, in the order of its parameter list.
+#define ZARN_PYRAMID_CONSTRUCTION(X)                       \
+  X(ZARN_SIMINPUT *, simInput)                             \
+  X(int *, ncategory)                                      \
+  X(real **, categoryValue)                                \
+  X(int ***, tiCategoryIndex)                              \
+  X(int **, simCategoryIndex)                              \
+  X(int **, categoryRank)                                  \
+  X(int *, nvarPyr)                                        \
+  X(int *, nvarLevel)                                      \
+  X(int **, originalVarIndex)                              \
+  ZARN_PYRAMID_WEIGHTS(X)                                  \
+  X(ZARN_IMAGE **, tiLevel)                                \
+  X(int **, tiShiftX)                                      \
+  X(int **, tiShiftY)                                      \
+  X(int **, tiShiftZ)                                      \
+  X(int ***, tiFineToCoarse)                               \
+  X(int ***, tiCoarseToFine)                               \
+  X(int ***, tiMissingCount)                               \
+  X(int **, tiNodeMissingCount)                            \
+  X(BOOLEAN ***, tiNodeMissingFlag)                        \
+  X(real ***, tiMean)                                      \
+  X(real **, valueRange)                                   \
+  X(real **, valueMin)                                     \
+  X(real **, valueMax)                                     \
+  X(ZARN_IMAGE **, simLevel)                               \
+  ZARN_PYRAMID_SIM_SHIFTS(X)                               \
+  X(int **, simFineToCoarse)                               \
+  X(int **, simCoarseToFine)                               \
+  X(real **, simMean)                                      \
+  X(int **, nodeStatus)                                    \
+  X(int *, ninformed)                                      \
+  X(ZARN_IMAGE **, maskLevel)                              \
+  X(ZARN_IMAGE **, pdfLevel)                               \
+  X(ZARN_IMAGE **, homothetyXLevel)                        \
+  X(ZARN_IMAGE **, homothetyYLevel)                        \
+  X(ZARN_IMAGE **, homothetyZLevel)                        \
+  X(ZARN_IMAGE **, rotationAzimuthLevel)                   \
+  X(ZARN_IMAGE **, rotationDipLevel)                       \
+  X(ZARN_IMAGE **, rotationPlungeLevel)                    \
+  X(BOOLEAN, reduceSimFlag)                                \
+  ZARN_PYRAMID_PROGRESS(X)
+
+// The arguments of the initial content of the levels, in the order of its parameter list.
+#define ZARN_PYRAMID_INITIAL_SIM(X)  \
+  X(ZARN_SIMINPUT *, simInput)       \
+  X(int *, ncategory)                \
+  X(real **, categoryValue)          \
+  X(int **, simCategoryIndex)        \
+  X(int **, categoryRank)            \
+  X(int *, nvarPyr)                  \
+  X(int *, nvarLevel)                \
+  X(int **, originalVarIndex)        \
+  ZARN_PYRAMID_WEIGHTS(X)            \
+  X(ZARN_IMAGE **, simLevel)         \
+  ZARN_PYRAMID_SIM_SHIFTS(X)         \
+  X(real **, simMean)                \
+  X(int **, nodeStatus)              \
+  X(int *, ninformed)                \
+  X(ZARN_IMAGE **, maskLevel)        \
+  ZARN_PYRAMID_PROGRESS(X)
+
 namespace zarn::detail {
 
 // The arguments of ZARNSimPrepareSimulationPathPyramid, by name.
@@ -106,6 +168,20 @@ struct PathSplitArgs {
 };
 // The split of ZARNSimPrepareSimulationPathPyramid on arguments its checks have passed.
 int splitLevelPaths(const PathSplitArgs &a);
+
+// The arguments of a construction of the pyramid, by name.
+struct ConstructionArgs {
+  ZARN_ARG_RECORD(ConstructionArgs, ZARN_PYRAMID_CONSTRUCTION)
+};
+// The construction of ZARNSimComputePyramid or its OpenMP twin, by the form.
+int constructPyramid(const ConstructionArgs &a, SimForm form);
+
+// The arguments of the initial content of the levels, by name.
+struct InitialContentArgs {
+  ZARN_ARG_RECORD(InitialContentArgs, ZARN_PYRAMID_INITIAL_SIM)
+};
+// The initial content of ZARNSimComputePyramidInitialSim or its OpenMP twin, by the form.
+int initialContent(const InitialContentArgs &a, SimForm form);
 
 // The arguments of ZARNSimPrepareSimulationParametersPyramid, by name.
 struct LevelParameterArgs {
@@ -137,13 +213,14 @@ struct PyramidExec {
   int threads() const { return split.threads(); }
   int reduce(real *in, const ZARN_GRID *gf, const int *k, real *const *w, const int *s,
              const ZARN_GRID *gc, real *out, real *weight, real minWeight) const {
-    return pyramidReduce(buffers, kernelForm(split), in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0],
-                         w[1], w[2], s[0], s[1], s[2], gc->nx, gc->ny, gc->nz, out, weight, minWeight);
+    const PyramidAxis ax[3] = {
+        {gf->nx, k[0], w[0], s[0], gc->nx}, {gf->ny, k[1], w[1], s[1], gc->ny}, {gf->nz, k[2], w[2], s[2], gc->nz}};
+    return pyramidReduce(buffers, kernelForm(split), in, ax, out, weight, minWeight);
   }
   int expand(real *in, const ZARN_GRID *gc, const int *k, real *const *w, int nxo, int nyo,
              int nzo, real *out, real *weight, real minWeight) const {
-    return pyramidExpand(buffers, kernelForm(split), in, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2], w[0],
-                         w[1], w[2], nxo, nyo, nzo, out, weight, minWeight);
+    const PyramidAxis ax[3] = {{gc->nx, k[0], w[0], 0, nxo}, {gc->ny, k[1], w[1], 0, nyo}, {gc->nz, k[2], w[2], 0, nzo}};
+    return pyramidExpand(buffers, kernelForm(split), in, ax, out, weight, minWeight);
   }
 };
 

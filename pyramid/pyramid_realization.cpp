@@ -87,12 +87,7 @@ int addConnectingPaths(PyramidRun &run) {
           run.form.nth);
       if ((err = checked(err, pm))) return err;
     }
-  err = formOf<ZARNSimComputePyramidInitialSim, ZARNOMPSimComputePyramidInitialSim>(run.form)(
-      in, run.nTiValue.get(), run.tiValue.get(), run.simCategoryIndex.get(), run.categoryNewIndex.get(),
-      run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(), run.red.weight[0].get(),
-      run.red.weight[1].get(), run.red.weight[2].get(), run.lev.simImage.get(), run.red.simShift[0].get(),
-      run.red.simShift[1].get(), run.red.simShift[2].get(), run.lev.dataMean.get(), run.lev.nodeStatus.get(),
-      run.lev.ndata.get(), run.lev.maskImage.get(), pm, run.cb, run.form.nth);
+  err = initialContent(initialContentOf(run), run.form);
   if ((err = checked(err, pm))) return err;
   // uniform weights where the power is 0 and the conditioning weight cannot act
   const ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = in->searchNeighborhoodParameters;
