@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "analysis/pyramid_kernels.h"
+#include "analysis/pyramid_pass_buffers.hpp"
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/forms.hpp"
@@ -105,9 +106,10 @@ struct ReduceCall {
   SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *off,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    return zarn::detail::formOf<ZARNPyramidReduce, ZARNOMPPyramidReduce>(form)(
-        in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), off[0], off[1], off[2],
-        nOut[0], nOut[1], nOut[2], out, weight, minWeight, form.nth);
+    const zarn::detail::PyramidAxis ax[3] = {{n[0], k[0], w[0].get(), off[0], nOut[0]},
+                                             {n[1], k[1], w[1].get(), off[1], nOut[1]},
+                                             {n[2], k[2], w[2].get(), off[2], nOut[2]}};
+    return zarn::detail::pyramidReduce(nullptr, form, in, ax, out, weight, minWeight);
   }
 };
 
@@ -115,9 +117,9 @@ struct ExpandCall {
   SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    return zarn::detail::formOf<ZARNPyramidExpand, ZARNOMPPyramidExpand>(form)(
-        in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), nOut[0], nOut[1], nOut[2],
-        out, weight, minWeight, form.nth);
+    const zarn::detail::PyramidAxis ax[3] = {
+        {n[0], k[0], w[0].get(), 0, nOut[0]}, {n[1], k[1], w[1].get(), 0, nOut[1]}, {n[2], k[2], w[2].get(), 0, nOut[2]}};
+    return zarn::detail::pyramidExpand(nullptr, form, in, ax, out, weight, minWeight);
   }
 };
 

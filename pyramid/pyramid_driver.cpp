@@ -383,12 +383,14 @@ int setUpPyramid(PyramidRun &run) {
   err = ZARNSimTransformRotationValue(in->rotationUsage, run.aValue[0], run.aValue[1], run.aValue[2], pm, cb);
   if ((err = checked(err, pm))) return err;
 
-  err = ZARNSimPrepareSearchNeighborhoodPyramid(
-      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
-      run.lev.originalVarIndex.get(), run.nsn, run.lev.searchNeighborhood.get(), run.lev.neighborOffsetTotalSize.get(),
-      run.lev.neighborStart.get(), run.lev.neighborOffset.get(), run.lev.neighborOffsetTI.get(),
-      run.lev.neighborhoodIndex.get(), run.lev.searchNeighborhoodWeightUnifFlag.get(),
-      run.lev.conditioningWeightFactor.get(), run.lev.maxPropInequalityNode.get(), run.rc.get(), pm, cb);
+  LevelNeighborhoodArgs a{};
+  a.simInput = in;
+  ZARN_COPY_PAIRS(a, run, ZARN_LEVEL_NEIGHBORHOOD_PAIRS);
+  a.nsn = run.nsn;
+  a.randContext = run.rc.get();
+  a.progressMonitor = pm;
+  a.callback = cb;
+  err = a.pass(ZARNSimPrepareSearchNeighborhoodPyramid);
   if ((err = checked(err, pm))) return err;
 
   // the paths of every level

@@ -251,6 +251,23 @@ int writePyramidReport(PyramidRun &run);
 int prepareOutputs(PyramidRun &run);
 // The per-reduction views of the level simulator calls.
 int buildLevelViews(PyramidRun &run);
+// The fields of the search neighbourhoods of the levels that the level tables of a run give.
+#define ZARN_LEVEL_NEIGHBORHOOD_PAIRS(P, N, S)                              \
+  P(tiLevel, lev.trainImage)                                                \
+  P(simLevel, lev.simImage)                                                 \
+  P(nodeStatus, lev.nodeStatus)                                             \
+  P(nvarLevel, lev.nvar)                                                    \
+  P(originalVarIndex, lev.originalVarIndex)                                 \
+  P(sn, lev.searchNeighborhood)                                             \
+  P(nentry, lev.neighborOffsetTotalSize)                                    \
+  P(neighborStart, lev.neighborStart)                                       \
+  P(neighborOffset, lev.neighborOffset)                                     \
+  P(neighborOffsetTI, lev.neighborOffsetTI)                                 \
+  P(neighborhoodIndex, lev.neighborhoodIndex)                               \
+  P(searchNeighborhoodWeightUnifFlag, lev.searchNeighborhoodWeightUnifFlag) \
+  P(conditioningWeightFactor, lev.conditioningWeightFactor)                 \
+  P(maxPropInequalityNode, lev.maxPropInequalityNode)
+
 // The arguments of the split of the level paths from the level tables of the run, with its
 // totals and level sequences.
 PathSplitArgs pathSplitOf(PyramidRun &run);

@@ -160,6 +160,28 @@
   X(ZARN_IMAGE **, maskLevel)        \
   ZARN_PYRAMID_PROGRESS(X)
 
+// The arguments of the search neighbourhoods of the levels, in the order of their parameter list.
+#define ZARN_PYRAMID_NEIGHBORHOOD(X)              \
+  X(ZARN_SIMINPUT *, simInput)                    \
+  X(ZARN_IMAGE **, tiLevel)                       \
+  X(ZARN_IMAGE **, simLevel)                      \
+  X(int **, nodeStatus)                           \
+  X(int *, nvarLevel)                             \
+  X(int **, originalVarIndex)                     \
+  X(int, nsn)                                     \
+  X(ZARN_SEARCHNEIGHBORHOOD **, sn)               \
+  X(int *, nentry)                                \
+  X(int **, neighborStart)                        \
+  X(int **, neighborOffset)                       \
+  X(int ***, neighborOffsetTI)                    \
+  X(int **, neighborhoodIndex)                    \
+  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag) \
+  X(real **, conditioningWeightFactor)            \
+  X(double **, maxPropInequalityNode)             \
+  X(ZARN_RANDCONTEXT *, randContext)              \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)      \
+  X(zarn::detail::ProgressCallback, callback)
+
 namespace zarn::detail {
 
 // The arguments of ZARNSimPrepareSimulationPathPyramid, by name.
@@ -182,6 +204,11 @@ struct InitialContentArgs {
 };
 // The initial content of ZARNSimComputePyramidInitialSim or its OpenMP twin, by the form.
 int initialContent(const InitialContentArgs &a, SimForm form);
+
+// The arguments of ZARNSimPrepareSearchNeighborhoodPyramid, by name.
+struct LevelNeighborhoodArgs {
+  ZARN_ARG_RECORD(LevelNeighborhoodArgs, ZARN_PYRAMID_NEIGHBORHOOD)
+};
 
 // The arguments of ZARNSimPrepareSimulationParametersPyramid, by name.
 struct LevelParameterArgs {

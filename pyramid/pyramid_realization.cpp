@@ -18,6 +18,7 @@
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
 #include "sim/sim_connectivity.h"
+#include "sim/sim_export_args.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -73,11 +74,17 @@ int addConnectingPaths(PyramidRun &run) {
   ZARN_SIMINPUT *in = run.in;
   ZARN_PROGRESSMONITOR *pm = run.pm;
   simdrv::ConnectivityWork &cw = run.connect;
-  int err = ZARNSimConnectivityAddConditioningData(in, run.lev.trainImage[0], run.lev.simImage[0], run.level0VarOffset,
-                                                   cw.refLabel.get(), cw.refClassLabelStart.get(), cw.tiRefLabel.get(),
-                                                   cw.tiRefClassLabelStart.get(), cw.ngroup.get(), cw.groupStart.get(),
-                                                   cw.groupNode.get(), cw.groupLabel.get(), cw.groupClass.get(),
-                                                   run.lev.nodeStatus[0], run.rc.get(), pm, run.cb);
+  simdrv::ConnectivityJoinArgs a{};
+  a.simInput = in;
+  a.trainImage = run.lev.trainImage[0];
+  a.simImage = run.lev.simImage[0];
+  a.varIndexOffset = run.level0VarOffset;
+  ZARN_COPY_VIEWS(a, cw, ZARN_CONNECTIVITY_JOIN_WORK);
+  a.nodeStatus = run.lev.nodeStatus[0];
+  a.randContext = run.rc.get();
+  a.monitor = pm;
+  a.callback = run.cb;
+  int err = a.pass(ZARNSimConnectivityAddConditioningData);
   if ((err = checked(err, pm))) return err;
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
@@ -189,9 +196,11 @@ int expandLevel(PyramidRun &run, int l) {
   const int e = run.varOffset(l);
   const int sh[3] = {run.red.simShift[0][s], run.red.simShift[1][s], run.red.simShift[2][s]};
   for (int j = 0; j < run.lev.nvar[l]; j++) {
-    err = ZARNPyramidExpand(coarse->var + (int64_t)(e + j) * gc->nxyz, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2],
-                            run.red.weight[0][s], run.red.weight[1][s], run.red.weight[2][s], ne[0], ne[1], ne[2],
-                            value.get(), weight.get(), 0.6);
+    const PyramidAxis ax[3] = {{gc->nx, k[0], run.red.weight[0][s], 0, ne[0]},
+                               {gc->ny, k[1], run.red.weight[1][s], 0, ne[1]},
+                               {gc->nz, k[2], run.red.weight[2][s], 0, ne[2]}};
+    err = pyramidExpand(nullptr, SimForm::serial(false), coarse->var + (int64_t)(e + j) * gc->nxyz, ax, value.get(),
+                        weight.get(), 0.6);
     if ((err = checked(err, run.pm))) return err;
     real *dst = fine->var + (int64_t)j * gf->nxyz;
     // the block lies inside the finer grid; a node beyond it would belong to no level node

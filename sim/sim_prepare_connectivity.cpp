@@ -8,6 +8,7 @@
 #include "core/work_array.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
+#include "sim/sim_export_args.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -140,12 +141,7 @@ int ZARNSimPrepareConnectivityRefImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
   return 0;
 }
 
-int ZARNSimPrepareConnectivitySimImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage, int *ngroup, int **groupStart,
-                                       int **groupNode, int **groupLabel, BOOLEAN **classGroupFlag, int *nodeStatus,
-                                       int *connectDataLabelMax, int *connectFreeNodeCount,
-                                       int **connectFreeNodeList, int **connectSimLabelMap,
-                                       int **connectSimClassIdMap, ZARN_PROGRESSMONITOR *monitor,
-                                       int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int ZARNSimPrepareConnectivitySimImage(ZARN_PARAMS(ZARN_SIM_PREPARE_CONNECTIVITY_IMAGE)) {
   (void)monitor;
   (void)callback;
   if (simInput == nullptr || simInput->connectivity == nullptr || simImage == nullptr || simImage->grid == nullptr ||
