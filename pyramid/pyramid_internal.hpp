@@ -20,6 +20,7 @@
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+#include "sim/sim_export_args.hpp"
 #include "siminput/sim_input.h"
 #include "siminput/siminput_io.hpp"
 
@@ -169,13 +170,7 @@
   X(int *, nvarLevel)                             \
   X(int **, originalVarIndex)                     \
   X(int, nsn)                                     \
-  X(ZARN_SEARCHNEIGHBORHOOD **, sn)               \
-  X(int *, nentry)                                \
-  X(int **, neighborStart)                        \
-  X(int **, neighborOffset)                       \
-  X(int ***, neighborOffsetTI)                    \
-  X(int **, neighborhoodIndex)                    \
-  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag) \
+  ZARN_NEIGHBORHOOD_OUTPUTS(X)                    \
   X(real **, conditioningWeightFactor)            \
   X(double **, maxPropInequalityNode)             \
   X(ZARN_RANDCONTEXT *, randContext)              \

@@ -147,61 +147,6 @@ PathSplitArgs pathSplitOf(PyramidRun &run) {
   return a;
 }
 
-// The fields of the construction of the pyramid that the tables of a run give (the transform
-// levels by axis are set by hand).
-#define ZARN_CONSTRUCTION_RUN_PAIRS(P, N, S)    \
-  P(ncategory, nTiValue)                        \
-  P(categoryValue, tiValue)                     \
-  P(tiCategoryIndex, tiCategoryIndex)           \
-  P(simCategoryIndex, simCategoryIndex)         \
-  P(categoryRank, categoryNewIndex)             \
-  P(nvarPyr, npyramidVar)                       \
-  P(nvarLevel, lev.nvar)                        \
-  P(originalVarIndex, lev.originalVarIndex)     \
-  P(weightX, red.weight[0])                     \
-  P(weightY, red.weight[1])                     \
-  P(weightZ, red.weight[2])                     \
-  P(tiLevel, lev.trainImage)                    \
-  P(tiShiftX, red.tiShift[0])                   \
-  P(tiShiftY, red.tiShift[1])                   \
-  P(tiShiftZ, red.tiShift[2])                   \
-  P(tiFineToCoarse, red.tiFineToCoarse)         \
-  P(tiCoarseToFine, red.tiCoarseToFine)         \
-  P(tiMissingCount, lev.tiMissingCount)         \
-  P(tiNodeMissingCount, lev.tiNodeMissingCount) \
-  P(tiNodeMissingFlag, lev.tiNodeMissingFlag)   \
-  P(tiMean, lev.tiMean)                         \
-  P(valueRange, lev.tiValueRangeMax)            \
-  P(valueMin, lev.tiValueMin)                   \
-  P(valueMax, lev.tiValueMax)                   \
-  P(simLevel, lev.simImage)                     \
-  P(simShiftX, red.simShift[0])                 \
-  P(simShiftY, red.simShift[1])                 \
-  P(simShiftZ, red.simShift[2])                 \
-  P(simFineToCoarse, red.simFineToCoarse)       \
-  P(simCoarseToFine, red.simCoarseToFine)       \
-  P(simMean, lev.dataMean)                      \
-  P(nodeStatus, lev.nodeStatus)                 \
-  P(ninformed, lev.ndata)                       \
-  P(maskLevel, lev.maskImage)                   \
-  P(pdfLevel, lev.pdfTrainImage)
-
-ConstructionArgs constructionOf(PyramidRun &run) {
-  ConstructionArgs a{};
-  a.simInput = run.in;
-  ZARN_COPY_PAIRS(a, run, ZARN_CONSTRUCTION_RUN_PAIRS);
-  a.homothetyXLevel = run.lev.homothety(0).get();
-  a.homothetyYLevel = run.lev.homothety(1).get();
-  a.homothetyZLevel = run.lev.homothety(2).get();
-  a.rotationAzimuthLevel = run.lev.rotation(0).get();
-  a.rotationDipLevel = run.lev.rotation(1).get();
-  a.rotationPlungeLevel = run.lev.rotation(2).get();
-  a.reduceSimFlag = TRUE;
-  a.progressMonitor = run.pm;
-  a.callback = run.cb;
-  return a;
-}
-
 // The fields of the initial content of the levels that the tables of a run give.
 #define ZARN_INITIAL_CONTENT_RUN_PAIRS(P, N, S) \
   P(ncategory, nTiValue)                        \
@@ -227,6 +172,44 @@ InitialContentArgs initialContentOf(PyramidRun &run) {
   InitialContentArgs a{};
   a.simInput = run.in;
   ZARN_COPY_PAIRS(a, run, ZARN_INITIAL_CONTENT_RUN_PAIRS);
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  return a;
+}
+
+// The fields of the construction of the pyramid that the tables of a run give: those of the
+// initial content and the training-image levels (the transform levels by axis are set by hand).
+#define ZARN_CONSTRUCTION_RUN_PAIRS(P, N, S)    \
+  ZARN_INITIAL_CONTENT_RUN_PAIRS(P, N, S)       \
+  P(tiCategoryIndex, tiCategoryIndex)           \
+  P(tiLevel, lev.trainImage)                    \
+  P(tiShiftX, red.tiShift[0])                   \
+  P(tiShiftY, red.tiShift[1])                   \
+  P(tiShiftZ, red.tiShift[2])                   \
+  P(tiFineToCoarse, red.tiFineToCoarse)         \
+  P(tiCoarseToFine, red.tiCoarseToFine)         \
+  P(tiMissingCount, lev.tiMissingCount)         \
+  P(tiNodeMissingCount, lev.tiNodeMissingCount) \
+  P(tiNodeMissingFlag, lev.tiNodeMissingFlag)   \
+  P(tiMean, lev.tiMean)                         \
+  P(valueRange, lev.tiValueRangeMax)            \
+  P(valueMin, lev.tiValueMin)                   \
+  P(valueMax, lev.tiValueMax)                   \
+  P(simFineToCoarse, red.simFineToCoarse)       \
+  P(simCoarseToFine, red.simCoarseToFine)       \
+  P(pdfLevel, lev.pdfTrainImage)
+
+ConstructionArgs constructionOf(PyramidRun &run) {
+  ConstructionArgs a{};
+  a.simInput = run.in;
+  ZARN_COPY_PAIRS(a, run, ZARN_CONSTRUCTION_RUN_PAIRS);
+  a.homothetyXLevel = run.lev.homothety(0).get();
+  a.homothetyYLevel = run.lev.homothety(1).get();
+  a.homothetyZLevel = run.lev.homothety(2).get();
+  a.rotationAzimuthLevel = run.lev.rotation(0).get();
+  a.rotationDipLevel = run.lev.rotation(1).get();
+  a.rotationPlungeLevel = run.lev.rotation(2).get();
+  a.reduceSimFlag = TRUE;
   a.progressMonitor = run.pm;
   a.callback = run.cb;
   return a;

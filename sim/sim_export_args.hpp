@@ -13,21 +13,50 @@
 #include "neighbourhood/search_neighborhood.h"
 #include "siminput/sim_input.h"
 
+// The measures of the data and training images a run keeps, by the names of the arguments of
+// ZARNSimPrepareData (a run holds them under the same names).
+#define ZARN_RUN_DATA_MEASURES(X) \
+  X(real **, ineqMin)             \
+  X(real **, ineqMax)             \
+  X(real *, tiValueRange)         \
+  X(int *, nTiValue)              \
+  X(real **, tiValue)             \
+  X(real **, tiValueProp)         \
+  X(real **, tiNormalizedValue)   \
+  X(real **, tiMean)              \
+  X(real **, tiSD)                \
+  X(real *, dataMean)
+
+// The work arrays of the joining of conditioning data by connecting paths, by the names of
+// the arguments of ZARNSimConnectivityAddConditioningData (a run holds them under the same names).
+#define ZARN_CONNECTIVITY_JOIN_WORK(X) \
+  X(int **, refLabel)                  \
+  X(int **, refClassLabelStart)        \
+  X(int ***, tiRefLabel)               \
+  X(int ***, tiRefClassLabelStart)     \
+  X(int *, ngroup)                     \
+  X(int **, groupStart)                \
+  X(int **, groupNode)                 \
+  X(int **, groupLabel)                \
+  X(int **, groupClass)
+
+// The outputs of the search neighbourhoods of a grid or of the levels.
+#define ZARN_NEIGHBORHOOD_OUTPUTS(X)              \
+  X(ZARN_SEARCHNEIGHBORHOOD **, sn)               \
+  X(int *, nentry)                                \
+  X(int **, neighborStart)                        \
+  X(int **, neighborOffset)                       \
+  X(int ***, neighborOffsetTI)                    \
+  X(int **, neighborhoodIndex)                    \
+  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag)
+
 // ZARNSimConnectivityAddConditioningData.
 #define ZARN_CONNECTIVITY_JOIN(X)             \
   X(ZARN_SIMINPUT *, simInput)                \
   X(ZARN_IMAGE *, trainImage)                 \
   X(ZARN_IMAGE *, simImage)                   \
   X(int, varIndexOffset)                      \
-  X(int **, refLabel)                         \
-  X(int **, refClassLabelStart)               \
-  X(int ***, tiRefLabel)                      \
-  X(int ***, tiRefClassLabelStart)            \
-  X(int *, ngroup)                            \
-  X(int **, groupStart)                       \
-  X(int **, groupNode)                        \
-  X(int **, groupLabel)                       \
-  X(int **, groupClass)                       \
+  ZARN_CONNECTIVITY_JOIN_WORK(X)              \
   X(int *, nodeStatus)                        \
   X(ZARN_RANDCONTEXT *, randContext)          \
   X(ZARN_PROGRESSMONITOR *, monitor)          \
@@ -38,16 +67,7 @@
   X(ZARN_SIMINPUT *, simInput)                \
   X(ZARN_IMAGE *, trainImage)                 \
   X(ZARN_IMAGE *, simImage)                   \
-  X(real **, ineqMin)                         \
-  X(real **, ineqMax)                         \
-  X(real *, tiValueRange)                     \
-  X(int *, nTiValue)                          \
-  X(real **, tiValue)                         \
-  X(real **, tiValueProp)                     \
-  X(real **, tiNormalizedValue)               \
-  X(real **, tiMean)                          \
-  X(real **, tiSD)                            \
-  X(real *, dataMean)                         \
+  ZARN_RUN_DATA_MEASURES(X)                   \
   X(BOOLEAN, simGridAsTiUsed)                 \
   X(ZARN_PROGRESSMONITOR *, monitor)          \
   X(zarn::detail::ProgressCallback, callback)
@@ -97,13 +117,7 @@
   X(ZARN_SIMINPUT *, simInput)                    \
   X(int *, nodeStatus)                            \
   X(int *, nsn)                                   \
-  X(ZARN_SEARCHNEIGHBORHOOD **, sn)               \
-  X(int *, nentry)                                \
-  X(int **, neighborStart)                        \
-  X(int **, neighborOffset)                       \
-  X(int ***, neighborOffsetTI)                    \
-  X(int **, neighborhoodIndex)                    \
-  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag) \
+  ZARN_NEIGHBORHOOD_OUTPUTS(X)                    \
   X(ZARN_RANDCONTEXT *, rc)                       \
   X(ZARN_PROGRESSMONITOR *, progressMonitor)      \
   X(zarn::detail::ProgressCallback, callback)

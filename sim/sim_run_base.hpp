@@ -131,33 +131,6 @@ struct ConnectivityWork {
   P(connectSimLabelMap, simLabelMap)            \
   P(connectSimClassIdMap, simClassIdMap)
 
-// The measures of the data and training images a run keeps, by the names of the arguments of
-// ZARNSimPrepareData.
-#define ZARN_RUN_DATA_MEASURES(X) \
-  X(real **, ineqMin)             \
-  X(real **, ineqMax)             \
-  X(real *, tiValueRange)         \
-  X(int *, nTiValue)              \
-  X(real **, tiValue)             \
-  X(real **, tiValueProp)         \
-  X(real **, tiNormalizedValue)   \
-  X(real **, tiMean)              \
-  X(real **, tiSD)                \
-  X(real *, dataMean)
-
-// The work arrays of the joining of conditioning data by connecting paths, by the names of
-// the arguments of ZARNSimConnectivityAddConditioningData.
-#define ZARN_CONNECTIVITY_JOIN_WORK(X) \
-  X(int **, refLabel)                  \
-  X(int **, refClassLabelStart)        \
-  X(int ***, tiRefLabel)               \
-  X(int ***, tiRefClassLabelStart)     \
-  X(int *, ngroup)                     \
-  X(int **, groupStart)                \
-  X(int **, groupNode)                 \
-  X(int **, groupLabel)                \
-  X(int **, groupClass)
-
 // Indices of the four output maps of a run, in the order their files are written.
 enum MapKind { kMapPathIndex = 0, kMapError, kMapTiGridNodeIndex, kMapTiIndex, kMapCount };
 
