@@ -1,7 +1,7 @@
-// The OpenMP single-grid simulation kernels: the arguments checked at the export, then the OpenMP frame of
-// the node core on the simulation grid with the settings of the simulation input. The twin
-// that draws homothety and rotation per candidate runs the same frame with the node-parallel
-// phase only.
+// The OpenMP single-grid simulation kernels: the arguments checked at the export, then the
+// OpenMP frame of the node core on the simulation grid with the settings of the simulation
+// input. The twin that draws homothety and rotation per candidate runs the same frame with the
+// node-parallel phase only.
 #include "sim/omp_sim_kernel.h"
 #include "sim/omp_sim_kernel_internal.hpp"
 
