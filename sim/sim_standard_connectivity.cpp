@@ -112,11 +112,11 @@ int startConnectivityRealization(StandardRun &run) {
                                        &run.nSimVector, pm, run.cb);
     if ((err = checked(err, pm))) return err;
   }
-  if (cw.check)
-    simconnect::startLabelMaps(run.in, run.nxyz, cw.ngroup.get(), cw.groupStart.get(), cw.groupNode.get(),
-                               cw.groupLabel.get(), cw.groupClass.get(), cw.dataLabelMax.get(),
-                               cw.freeNodeCount.get(), cw.freeNodeList.get(), cw.simLabelMax.get(),
-                               cw.simLabelMap.get(), cw.simClassIdMap.get());
+  if (cw.check) {
+    simconnect::LabelMaps m{};
+    ZARN_COPY_VIEWS(m, cw, ZARN_LABEL_MAPS);
+    simconnect::startLabelMaps(run.in, run.nxyz, m);
+  }
   return 0;
 }
 
