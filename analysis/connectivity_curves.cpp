@@ -12,6 +12,7 @@
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/forms.hpp"
 #include "core/parallel.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
@@ -22,6 +23,7 @@ namespace {
 
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
+using zarn::detail::SimForm;
 using zarn::detail::ThreadErrors;
 using zarn::detail::ThreadRows;
 using zarn::detail::WorkArray;
@@ -232,15 +234,15 @@ real lowerBound(const ZARN_IMAGE *in) {
   return informed ? low - 1.0 : ZARN_INFINITY;
 }
 
-// parallel false runs the serial form, else the OpenMP form with nth threads.
+// The serial form or the OpenMP form on the form's threads.
 int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbose, Family f,
-           int connectivity, bool parallel, int nth) {
+           int connectivity, SimForm form) {
   if (zarn::detail::geobody::unreadable(in)) return -kErrMemoryNotAllocated;
   if (in->nvar != 1) return -kErrNumberVariableNotEqualOne;
   if (n >= 1 && !out.complete(f)) return -kErrMemoryNotAllocated;
   const real inf = lowerBound(in);
   Workspace ws;
-  int err = ws.alloc(f, in->grid->nxyz, parallel ? nth : 1);
+  int err = ws.alloc(f, in->grid->nxyz, form.threads());
   if (err) return err;
   if (verbose) printf(progressLine(f), 0);
   if (f == Family::MaxSize && n >= 1)
@@ -253,7 +255,7 @@ int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbo
   const Measure measure{in, f, labellingOf(connectivity), &ws, out};
   int last = 0;
   ThreadErrors error;
-  if ((err = error.alloc(parallel ? nth : 1))) return err;
+  if ((err = error.alloc(form.threads()))) return err;
   // Thresholds dealt cyclically. Each thread advances the threshold by the serial additions,
   // so threshold k has the serial value bit for bit.
   auto deal = [&](int tid, int nt) {
@@ -265,8 +267,8 @@ int curves(ZARN_IMAGE *in, int n, real t0, real step, Outputs out, BOOLEAN verbo
       if (error.set(tid, measure(k, inf, t, tid))) break;
     }
   };
-  if (parallel)
-    OmpSplit{nth}.team(deal);
+  if (form.parallel)
+    OmpSplit{form.nth}.team(deal);
   else
     SerialSplit().team(deal);
   if ((err = error.first())) return err;
@@ -299,7 +301,7 @@ int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, r
                                                real *gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
-                Family::Gamma, 6, false, 1);
+                Family::Gamma, 6, SimForm::serial(false));
 }
 
 int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -307,7 +309,7 @@ int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, 
                                                 real *gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
-                Family::Gamma, 18, false, 1);
+                Family::Gamma, 18, SimForm::serial(false));
 }
 
 int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -315,7 +317,7 @@ int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, 
                                                 real *gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
-                Family::Gamma, 26, false, 1);
+                Family::Gamma, 26, SimForm::serial(false));
 }
 
 int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -325,7 +327,7 @@ int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
-                Family::Gamma, 6, true, nth);
+                Family::Gamma, 6, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -335,7 +337,7 @@ int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
-                Family::Gamma, 18, true, nth);
+                Family::Gamma, 18, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -345,7 +347,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
-                Family::Gamma, 26, true, nth);
+                Family::Gamma, 26, SimForm::omp(false, nth));
 }
 
 int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -353,7 +355,7 @@ int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real 
                                            int *eulerComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
-                Family::Euler, 6, false, 1);
+                Family::Euler, 6, SimForm::serial(false));
 }
 
 int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -362,7 +364,7 @@ int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, re
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
-                Family::Euler, 6, true, nth);
+                Family::Euler, 6, SimForm::omp(false, nth));
 }
 
 int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
@@ -371,7 +373,7 @@ int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, rea
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
-                Family::MaxSize, 6, false, 1);
+                Family::MaxSize, 6, SimForm::serial(false));
 }
 
 int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
@@ -380,7 +382,7 @@ int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, re
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
-                Family::MaxSize, 18, false, 1);
+                Family::MaxSize, 18, SimForm::serial(false));
 }
 
 int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
@@ -389,7 +391,7 @@ int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, re
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
-                Family::MaxSize, 26, false, 1);
+                Family::MaxSize, 26, SimForm::serial(false));
 }
 
 int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -400,7 +402,7 @@ int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
-                Family::MaxSize, 6, true, nth);
+                Family::MaxSize, 6, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -411,7 +413,7 @@ int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
-                Family::MaxSize, 18, true, nth);
+                Family::MaxSize, 18, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
@@ -422,7 +424,7 @@ int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
-                Family::MaxSize, 26, true, nth);
+                Family::MaxSize, 26, SimForm::omp(false, nth));
 }
 
 }  // extern "C"

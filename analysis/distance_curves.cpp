@@ -23,6 +23,7 @@ using namespace zarn::codes;
 namespace {
 
 using zarn::detail::formOf;
+using zarn::detail::SimForm;
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
 using zarn::detail::ThreadErrors;
@@ -66,14 +67,14 @@ real globalIndicator(const int *label, int64_t nxyz, int *size, int ng) {
 // one slot per thread.
 int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
                   real **gammaComplement, BOOLEAN verbose, Metric metric, Labelling labelling,
-                  bool parallel, int nth) {
+                  SimForm form) {
   if (in->nvar != 1) return -kErrNumberVariableNotEqualOne;
   // The number of thresholds is derived by dividing by step: a step that is not positive
   // gives no usable count.
   if (!(step > 0.0)) return -kErrTryAllocateMemoryVectorHavingNumber;
   if (nthreshold == nullptr || threshold == nullptr || gamma == nullptr || gammaComplement == nullptr)
     return -kErrMemoryNotAllocated;
-  const int nslot = parallel ? nth : 1;
+  const int nslot = form.threads();
   const ZARN_GRID &g = *in->grid;
   const int64_t nxyz = g.nxyz;
   const int64_t nsize = nxyz / 2 + 1;
@@ -87,11 +88,10 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
   if ((err = upper.alloc(nslot, 0.0))) return err;
   if ((err = code.alloc(nslot))) return err;
   WorkImage sign;  // signed distance map of in
-  const int form = parallel ? nth : 0;
   const auto signedMap = metric == kL2
                              ? formOf<ZARNImageDistanceEuclideanSign, ZARNOMPImageDistanceEuclideanSign>(form)
                              : formOf<ZARNImageDistanceL1Sign, ZARNOMPImageDistanceL1Sign>(form);
-  err = signedMap(in, &sign.img, form);
+  err = signedMap(in, &sign.img, form.nth);
   if (err) return err;
 
   const real bound = distanceBound(g, metric);
@@ -147,8 +147,8 @@ int distanceCurve(ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, 
 
   // The thresholds dealt cyclically; the first failure in thread order is reported.
   auto deal = [&](int t, int nt) { code.set(t, run(t, nt, &upper[t])); };
-  if (parallel)
-    OmpSplit{nth}.team(deal);
+  if (form.parallel)
+    OmpSplit{form.nth}.team(deal);
   else
     SerialSplit().team(deal);
   if ((err = code.first())) return err;
@@ -165,7 +165,7 @@ int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     real **gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
-                       ZARNImageGeobody6Vector, false, 1);
+                       ZARNImageGeobody6Vector, SimForm::serial(false));
 }
 
 int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
@@ -173,7 +173,7 @@ int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     real **gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
-                       ZARNImageGeobody18Vector, false, 1);
+                       ZARNImageGeobody18Vector, SimForm::serial(false));
 }
 
 int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
@@ -181,7 +181,7 @@ int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     real **gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
-                       ZARNImageGeobody26Vector, false, 1);
+                       ZARNImageGeobody26Vector, SimForm::serial(false));
 }
 
 int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
@@ -189,7 +189,7 @@ int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
     real **gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
-                       ZARNImageGeobody6Vector, false, 1);
+                       ZARNImageGeobody6Vector, SimForm::serial(false));
 }
 
 int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
@@ -197,7 +197,7 @@ int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
     real **gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
-                       ZARNImageGeobody18Vector, false, 1);
+                       ZARNImageGeobody18Vector, SimForm::serial(false));
 }
 
 int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
@@ -205,7 +205,7 @@ int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
     real **gammaComplement, BOOLEAN verbose) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
-                       ZARNImageGeobody26Vector, false, 1);
+                       ZARNImageGeobody26Vector, SimForm::serial(false));
 }
 
 int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
@@ -214,7 +214,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
-                       ZARNImageGeobody6Vector, true, nth);
+                       ZARNImageGeobody6Vector, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
@@ -223,7 +223,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
-                       ZARNImageGeobody18Vector, true, nth);
+                       ZARNImageGeobody18Vector, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
@@ -232,7 +232,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
-                       ZARNImageGeobody26Vector, true, nth);
+                       ZARNImageGeobody26Vector, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
@@ -241,7 +241,7 @@ int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
-                       ZARNImageGeobody6Vector, true, nth);
+                       ZARNImageGeobody6Vector, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
@@ -250,7 +250,7 @@ int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
-                       ZARNImageGeobody18Vector, true, nth);
+                       ZARNImageGeobody18Vector, SimForm::omp(false, nth));
 }
 
 int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
@@ -259,7 +259,7 @@ int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
-                       ZARNImageGeobody26Vector, true, nth);
+                       ZARNImageGeobody26Vector, SimForm::omp(false, nth));
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "analysis/pyramid_kernels.h"
+#include "analysis/pyramid_pass_buffers.hpp"
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/forms.hpp"
@@ -98,24 +99,27 @@ int imagePyramid(Mode mode, ZARN_IMAGE *in, ZARN_IMAGE *out, const int (&k)[3], 
   return 0;
 }
 
+using zarn::detail::SimForm;
+
 // Kernel calls of the four forms over the arguments gathered per axis.
 struct ReduceCall {
-  int nth;  // 0: serial form
+  SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *off,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    return zarn::detail::formOf<ZARNPyramidReduce, ZARNOMPPyramidReduce>(nth)(
-        in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), off[0], off[1], off[2],
-        nOut[0], nOut[1], nOut[2], out, weight, minWeight, nth);
+    const zarn::detail::PyramidAxis ax[3] = {{n[0], k[0], w[0].get(), off[0], nOut[0]},
+                                             {n[1], k[1], w[1].get(), off[1], nOut[1]},
+                                             {n[2], k[2], w[2].get(), off[2], nOut[2]}};
+    return zarn::detail::pyramidReduce(nullptr, form, in, ax, out, weight, minWeight);
   }
 };
 
 struct ExpandCall {
-  int nth;  // 0: serial form
+  SimForm form;
   int operator()(real *in, const int *n, const int *k, const WorkArray<real> *w, const int *,
                  const int *nOut, real *out, real *weight, real minWeight) const {
-    return zarn::detail::formOf<ZARNPyramidExpand, ZARNOMPPyramidExpand>(nth)(
-        in, n[0], n[1], n[2], k[0], k[1], k[2], w[0].get(), w[1].get(), w[2].get(), nOut[0], nOut[1], nOut[2],
-        out, weight, minWeight, nth);
+    const zarn::detail::PyramidAxis ax[3] = {
+        {n[0], k[0], w[0].get(), 0, nOut[0]}, {n[1], k[1], w[1].get(), 0, nOut[1]}, {n[2], k[2], w[2].get(), 0, nOut[2]}};
+    return zarn::detail::pyramidExpand(nullptr, form, in, ax, out, weight, minWeight);
   }
 };
 
@@ -126,13 +130,15 @@ extern "C" {
 int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ReduceCall{0});
+  return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
+                      ReduceCall{SimForm::serial(false)});
 }
 
 int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
   if (int bad = zarn::detail::checkImage(in)) return bad;
-  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight, ExpandCall{0});
+  return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
+                      ExpandCall{SimForm::serial(false)});
 }
 
 int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
@@ -140,7 +146,7 @@ int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ReduceCall{nth});
+                      ReduceCall{SimForm::omp(false, nth)});
 }
 
 int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
@@ -148,7 +154,7 @@ int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
-                      ExpandCall{nth});
+                      ExpandCall{SimForm::omp(false, nth)});
 }
 
 }  // extern "C"

@@ -25,12 +25,7 @@ using zarn::detail::SerialSplit;
 
 const real kMissing = ZARN_MISSING_VALUE;
 
-// One axis of a kernel call: input length, factor, half-kernel, offset and output length.
-struct Axis {
-  int n, k;
-  const real *w;
-  int off, nOut;
-};
+using Axis = zarn::detail::PyramidAxis;
 
 // Checks the lengths and offsets handed to a kernel against what the dimension functions give
 // for the input grid, so that no line is read or written beyond its end.
@@ -301,38 +296,33 @@ int pyramidKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, rea
   return 0;
 }
 
-// The serial frame (nth 0) or the OpenMP one.
+// The serial frame or the OpenMP one, by the form of the call.
 int runKernel(Mode mode, const real *in, const Axis (&ax)[3], real *out, real *weight, real minWeight,
-              int nth, PyramidPassBuffers *keep) {
-  if (nth != 0)
-    if (int e = zarn::detail::threadCountCode(nth)) return e;
+              zarn::detail::SimForm form, PyramidPassBuffers *keep) {
   if (int e = zarn::detail::checkNodeCount(ax[0].n, ax[1].n, ax[2].n)) return e;
   if (int e = zarn::detail::checkNodeCount(ax[0].nOut, ax[1].nOut, ax[2].nOut)) return e;
-  if (nth == 0) return pyramidKernel(mode, in, ax, out, weight, minWeight, SerialSplit(), keep);
-  return pyramidKernel(mode, in, ax, out, weight, minWeight, OmpSplit{nth}, keep);
+  if (!form.parallel) return pyramidKernel(mode, in, ax, out, weight, minWeight, SerialSplit(), keep);
+  return pyramidKernel(mode, in, ax, out, weight, minWeight, OmpSplit{form.nth}, keep);
 }
 
 }  // namespace
 
 namespace zarn::detail {
 
-int pyramidReduce(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
-                  int kz, real *wx, real *wy, real *wz, int offx, int offy, int offz, int nxo, int nyo,
-                  int nzo, real *out, real *weight, real minWeight) {
-  const Axis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
-  return runKernel(Mode::Reduce, in, ax, out, weight, minWeight, nth, keep);
+int pyramidReduce(PyramidPassBuffers *keep, SimForm form, const real *in, const PyramidAxis (&ax)[3], real *out,
+                  real *weight, real minWeight) {
+  return runKernel(Mode::Reduce, in, ax, out, weight, minWeight, form, keep);
 }
 
-int pyramidExpand(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
-                  int kz, real *wx, real *wy, real *wz, int nxo, int nyo, int nzo, real *out,
+int pyramidExpand(PyramidPassBuffers *keep, SimForm form, const real *in, const PyramidAxis (&ax)[3], real *out,
                   real *weight, real minWeight) {
-  const Axis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
-  return runKernel(Mode::Expand, in, ax, out, weight, minWeight, nth, keep);
+  return runKernel(Mode::Expand, in, ax, out, weight, minWeight, form, keep);
 }
 
 }  // namespace zarn::detail
 
 using zarn::detail::pyramidExpand;
+using zarn::detail::SimForm;
 using zarn::detail::pyramidReduce;
 
 extern "C" {
@@ -398,15 +388,15 @@ int ZARNPyramidWeight(int k, real *w, real a) {
 int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz, int offx, int offy, int offz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return pyramidReduce(nullptr, 0, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
-                       nzo, out, weight, minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
+  return pyramidReduce(nullptr, SimForm::serial(false), in, ax, out, weight, minWeight);
 }
 
 int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
-  return pyramidExpand(nullptr, 0, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
-                       minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
+  return pyramidExpand(nullptr, SimForm::serial(false), in, ax, out, weight, minWeight);
 }
 
 int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
@@ -415,8 +405,8 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nth) {
   // a count below 1 is refused here, not taken for the serial form
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return pyramidReduce(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, offx, offy, offz, nxo, nyo,
-                       nzo, out, weight, minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
+  return pyramidReduce(nullptr, SimForm::omp(false, nth), in, ax, out, weight, minWeight);
 }
 
 int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
@@ -424,8 +414,8 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return pyramidExpand(nullptr, nth, in, nx, ny, nz, kx, ky, kz, wx, wy, wz, nxo, nyo, nzo, out, weight,
-                       minWeight);
+  const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
+  return pyramidExpand(nullptr, SimForm::omp(false, nth), in, ax, out, weight, minWeight);
 }
 
 }  // extern "C"

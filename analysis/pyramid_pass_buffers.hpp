@@ -6,6 +6,7 @@
 
 #include <stddef.h>
 
+#include "core/forms.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_types.h"
 
@@ -40,16 +41,22 @@ class PyramidPassBuffers {
   size_t cap_[2] = {0, 0};
 };
 
-// ZARNPyramidReduce (nth 0) or ZARNOMPPyramidReduce with nth threads, the pass temporaries
-// taken from keep; the same values bit for bit.
-int pyramidReduce(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
-                  int kz, real *wx, real *wy, real *wz, int offx, int offy, int offz, int nxo, int nyo,
-                  int nzo, real *out, real *weight, real minWeight);
+// One axis of a kernel call: input length, factor, half-kernel, offset (0 for an expansion)
+// and output length.
+struct PyramidAxis {
+  int n, k;
+  const real *w;
+  int off, nOut;
+};
 
-// ZARNPyramidExpand (nth 0) or ZARNOMPPyramidExpand with nth threads, the pass temporaries
-// taken from keep.
-int pyramidExpand(PyramidPassBuffers *keep, int nth, real *in, int nx, int ny, int nz, int kx, int ky,
-                  int kz, real *wx, real *wy, real *wz, int nxo, int nyo, int nzo, real *out,
+// ZARNPyramidReduce or ZARNOMPPyramidReduce by the form of the call on the axes x, y, z, the
+// pass temporaries taken from keep; the same values bit for bit.
+int pyramidReduce(PyramidPassBuffers *keep, SimForm form, const real *in, const PyramidAxis (&ax)[3], real *out,
+                  real *weight, real minWeight);
+
+// ZARNPyramidExpand or ZARNOMPPyramidExpand by the form of the call on the axes x, y, z, the
+// pass temporaries taken from keep.
+int pyramidExpand(PyramidPassBuffers *keep, SimForm form, const real *in, const PyramidAxis (&ax)[3], real *out,
                   real *weight, real minWeight);
 
 }  // namespace zarn::detail

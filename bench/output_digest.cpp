@@ -52,8 +52,12 @@
 namespace {
 
 using zarn::detail::formOf;
+using zarn::detail::SimForm;
 using ztest::filledArray;
 using ztest::GridShape;
+
+// The form a digest row runs in: serial for a count of 0, else OpenMP on that many threads.
+SimForm formOfCount(int nth) { return nth > 0 ? SimForm::omp(false, nth) : SimForm::serial(false); }
 
 // 64-bit FNV-1a over the bytes fed to it.
 struct Hash {
@@ -511,15 +515,16 @@ Outcome runInput(const InputCase &c, const Form &f) {
   int code = 0;
   std::string report;
   if (f.way == Way::kEntry) {
-    code = formOf<ZARNSim, ZARNOMPSim>(f.nth)(&in, &out, &pm, ztest::silent, f.nth);
+    code = formOf<ZARNSim, ZARNOMPSim>(formOfCount(f.nth))(&in, &out, &pm, ztest::silent, f.nth);
     report = fileText(reportName);
   } else {
     int error = 0;
-    code = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(f.nth)(&in, &pm, ztest::silent, &error, f.nth);
+    const SimForm form = formOfCount(f.nth);
+    code = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(form)(&in, &pm, ztest::silent, &error, f.nth);
     if (code == 0) code = error;
     if (code == 0) {
       FILE *rep = tmpfile();
-      code = formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(f.nth)(&in, &out, rep, &pm, ztest::silent, f.nth);
+      code = formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(form)(&in, &out, rep, &pm, ztest::silent, f.nth);
       report = streamText(rep);
     }
   }
@@ -781,7 +786,7 @@ Outcome runX(const XCase &c, int nth) {
   ZARNInitXSimOutput(&out);
   ZARN_PROGRESSMONITOR pm;
   ZARNInitProgressMonitor(&pm);
-  const int code = formOf<ZARNXSim, ZARNOMPXSim>(nth)(&x.in, &out, &pm, ztest::silent, nth);
+  const int code = formOf<ZARNXSim, ZARNOMPXSim>(formOfCount(nth))(&x.in, &out, &pm, ztest::silent, nth);
   Hash h;
   h.integer(code);
   h.integer(out.nreal);

@@ -259,9 +259,9 @@ auto slot() {
 // The simulator of the slot, timed; the level is told by the width of the image it simulates.
 template <int Kind, int Twin, class Fn>
 Fn timed() {
-  return [](const auto &p, int nth) -> int {
+  return [](const auto &p, zarn::detail::SimForm form) -> int {
     const double t0 = omp_get_wtime();
-    const int err = slot<Kind, Twin>()(p, nth);
+    const int err = slot<Kind, Twin>()(p, form);
     int width = -1;
     if constexpr (Kind == 0)
       width = p.simImage->grid->nx;
@@ -274,7 +274,7 @@ Fn timed() {
 
 LevelSimulators timedSimulators() {
   using namespace zarn::detail::pyrdrv;
-  gInner = ompLevelSimulators();
+  gInner = levelSimulators();
   LevelSimulators s{};
   s.single[0] = timed<0, 0, LevelSingleFn>();
   s.single[1] = timed<0, 1, LevelSingleFn>();
@@ -306,7 +306,8 @@ double run(const ZARN_IMAGE &ti, ZARN_PYRAMIDSIMULATIONMODE mode, int nth, std::
   }
   gSeconds.clear();
   const double t0 = omp_get_wtime();
-  err = zarn::detail::pyrdrv::runPyramid(&in, &d.out, nullptr, &d.pm, ztest::silent, timedSimulators(), nth);
+  err = zarn::detail::pyrdrv::runPyramid(&in, &d.out, nullptr, &d.pm, ztest::silent, timedSimulators(),
+                                           zarn::detail::SimForm::omp(false, nth));
   const double t = omp_get_wtime() - t0;
   if (err != 0) {
     printf("the OpenMP pyramid driver with %d threads returned %d\n", nth, err);

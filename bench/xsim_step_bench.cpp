@@ -34,7 +34,10 @@ void runCase(int nx, int ny, int nz, int nth) {
   ZARNInitXSimOutput(&out);
   zarn::detail::XSimStepClock clock;
   const double t0 = omp_get_wtime();
-  const int err = zarn::detail::xsimCore(&f.in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0, nth, &clock);
+  const int err = zarn::detail::xsimCore(&f.in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0,
+                                         nth > 0 ? zarn::detail::SimForm::omp(false, nth)
+                                                 : zarn::detail::SimForm::serial(false),
+                                         &clock);
   const double total = omp_get_wtime() - t0;
   // a fingerprint of the realizations, to compare forms and versions of the core
   uint64_t fingerprint = 1469598103934665603ull;

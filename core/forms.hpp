@@ -1,6 +1,6 @@
-// The choice between a serial tool and its OpenMP twin by the thread count of a run: nth 0 is
-// the serial form, nth >= 1 the OpenMP twin on nth threads. Both forms are called with the same
-// arguments, the thread count last. A simulator takes its form as a SimForm.
+// The form of a run, chosen once at the exported function that starts it: serial, or the
+// OpenMP twin on nth threads. Every layer below takes it as a SimForm and picks a tool's form
+// by it (formOf); both forms of a tool are called with the same arguments, the thread count last.
 #ifndef ZARN_FORMS_HPP
 #define ZARN_FORMS_HPP
 
@@ -17,10 +17,12 @@ struct SimForm {
 
   static SimForm serial(bool transforms) { return SimForm{false, transforms, 1}; }
   static SimForm omp(bool transforms, int nth) { return SimForm{true, transforms, nth}; }
-  // The form of a run by its thread count: nth 0 serial, else OpenMP (formOf chooses by it).
-  static SimForm ofRun(bool transforms, int nth) { return nth > 0 ? omp(transforms, nth) : serial(transforms); }
   // The threads the call runs on.
   int threads() const { return parallel ? nth : 1; }
+  // The same form, the plain simulator or its twin drawing the transforms per candidate.
+  SimForm withTransforms(bool t) const { return SimForm{parallel, t, nth}; }
+  // The same form on a team of the given size (a serial form stays serial).
+  SimForm onTeam(int team) const { return SimForm{parallel, transforms, parallel ? team : 1}; }
 };
 
 // An argument list followed by the thread count of the call.
@@ -42,16 +44,15 @@ struct SerialFormOf<R (*)(A...), F> {
 template <auto F>
 using SerialForm = SerialFormOf<decltype(F), F>;
 
-// The form of tool S that a run takes: S itself for a serial run (nth 0), its OpenMP twin P
-// otherwise, called with the run's thread count last. A serial tool that already takes a
-// last integer it does not read gets the count there.
+// The form of tool S that a run of the given form takes: S itself for a serial run, its OpenMP
+// twin P otherwise, called with the form's thread count (form.nth) last. A serial tool that
+// already takes a last integer it does not read gets the count there.
 template <auto S, auto P>
-auto formOf(int nth) {
-  const bool parallel = SimForm::ofRun(false, nth).parallel;
+auto formOf(SimForm form) {
   if constexpr (std::is_same_v<decltype(S), decltype(P)>) {
-    return parallel ? P : S;
+    return form.parallel ? P : S;
   } else {
-    return parallel ? P : SerialForm<S>::call;
+    return form.parallel ? P : SerialForm<S>::call;
   }
 }
 

@@ -11,36 +11,35 @@
 #include "core/stored_picture.h"
 #include "core/text_stream.hpp"
 #include "entry/sim_entry.h"
-#include "pyramid/pyramid_driver.h"
-#include "sim/sim_driver.h"
+#include "pyramid/pyramid_entry.hpp"
 #include "sim/sim_entry_shared.hpp"
 #include "sim/sim_work_input.hpp"
-#include "siminput/sim_input_validate.h"
+#include "siminput/sim_input_validate.hpp"
 #include "siminput/version.h"
 
 using namespace zarn::codes;
-using zarn::detail::formOf;
+using zarn::detail::SimForm;
 using zarn::detail::specialInput;
 using zarn::detail::storedPicture;
 using zarn::detail::writeClosingBlock;
 
 namespace {
 
-// A run with pyramid levels: the pyramid driver of the entry's form, which works on its own
-// copies.
+// A run with pyramid levels on the validated input: the pyramid driver in the entry's form,
+// which works on its own copies.
 int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
-               int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  return formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(nth)(in, out, report, pm, callback, nth);
+               int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
+  return zarn::detail::pyrdrv::runValidatedPyramid(in, out, report, pm, callback, form);
 }
 
-// A single-grid run, on a private work copy of what the driver changes, so that the caller's
-// record can be run again with the same result.
+// A single-grid run on the validated input, on a private work copy of what the driver changes,
+// so that the caller's record can be run again with the same result.
 int simStandard(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
-                int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+                int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   zarn::detail::WorkInput work;
   int err = work.make(in, false);
   if (err) return err;
-  return formOf<ZARNSimStandard, ZARNOMPSimStandard>(nth)(work.get(), out, report, pm, callback, nth);
+  return zarn::detail::simdrv::runStandard(work.get(), out, report, pm, callback, form);
 }
 
 // Issues the warning of a multi-threaded run whose result may differ from the serial one.
@@ -73,13 +72,13 @@ int reproducibilityWarnings(const ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm,
   return 0;
 }
 
-// The run after the report file is open (or not asked for), serial (nth 0) or with nth threads.
+// The run after the report file is open (or not asked for), in the form of the entry point.
 int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
-                        int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+                        int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   int err;
   if (report != nullptr) {
-    if ((err = ZARNPrintVersion((char *)ZARN_VERSION_NUMBER, (char *)ZARN_BUILD_NUMBER, nth > 0 ? TRUE : FALSE, nth,
-                                report)))
+    if ((err = ZARNPrintVersion((char *)ZARN_VERSION_NUMBER, (char *)ZARN_BUILD_NUMBER,
+                                form.parallel ? TRUE : FALSE, form.nth, report)))
       return err;
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
     fputs("simInput:\n", report);
@@ -87,16 +86,16 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  err = formOf<ZARNValidateSimInput, ZARNOMPValidateSimInput>(nth)(in, pm, callback, &inputError, nth);
+  err = zarn::detail::validateSimInput(in, pm, callback, &inputError, form);
   if (err) return err;
   if (inputError) return inputError;
-  if (nth > 0 && (err = reproducibilityWarnings(in, pm, callback))) return err;
+  if (form.parallel && (err = reproducibilityWarnings(in, pm, callback))) return err;
 
   const clock_t t0 = clock();
   if (in->pyramidGeneralParameters != nullptr && in->pyramidGeneralParameters->npyramidLevel != 0)
-    err = simPyramid(in, out, report, pm, callback, nth);
+    err = simPyramid(in, out, report, pm, callback, form);
   else
-    err = simStandard(in, out, report, pm, callback, nth);
+    err = simStandard(in, out, report, pm, callback, form);
   const clock_t t1 = clock();
   if (err == 0 && report != nullptr) writeClosingBlock(report, (double)(t1 - t0) / CLOCKS_PER_SEC, pm);
   return err;
@@ -108,19 +107,19 @@ namespace {
 
 // Both entry points: the special input, the progress name, the thread count, the report file.
 int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
-             int (*callback)(ZARN_PROGRESSMONITOR *), int nth, bool parallel) {
+             int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   if (simInput == nullptr || simOutput == nullptr || progressMonitor == nullptr) return -kErrSimInputNull;
   if (specialInput(simInput)) return storedPicture(simOutput);
 
   snprintf(progressMonitor->progressName, sizeof progressMonitor->progressName, "%s", "Tovrik progress... ");
-  if (int e = parallel ? zarn::detail::threadCountCode(nth) : 0) return e;
+  if (int e = form.parallel ? zarn::detail::threadCountCode(form.nth) : 0) return e;
   FILE *report = nullptr;
   if (simInput->outputReportFlag) {
     if (simInput->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;
     report = fopen(simInput->outputReportFileName, "w");
     if (report == nullptr) return -kErrFileOutputCanNotOpened;
   }
-  int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback, parallel ? nth : 0);
+  int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback, form);
   if (report != nullptr) {
     // a report that could not be written in full fails the run, unless it failed already
     const bool failed = ferror(report) != 0;
@@ -133,10 +132,10 @@ int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMO
 
 extern "C" int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                        int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  return simulate(simInput, simOutput, progressMonitor, callback, 0, false);
+  return simulate(simInput, simOutput, progressMonitor, callback, SimForm::serial(false));
 }
 
 extern "C" int ZARNOMPSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  return simulate(simInput, simOutput, progressMonitor, callback, nth, true);
+  return simulate(simInput, simOutput, progressMonitor, callback, SimForm::omp(false, nth));
 }

@@ -16,48 +16,6 @@
 
 using namespace zarn::codes;
 
-// The arguments of a construction call, in the order of its parameter list.
-#define ZARN_PYRAMID_CONSTRUCTION(X)                       \
-  X(ZARN_SIMINPUT *, simInput)                             \
-  X(int *, ncategory)                                      \
-  X(real **, categoryValue)                                \
-  X(int ***, tiCategoryIndex)                              \
-  X(int **, simCategoryIndex)                              \
-  X(int **, categoryRank)                                  \
-  X(int *, nvarPyr)                                        \
-  X(int *, nvarLevel)                                      \
-  X(int **, originalVarIndex)                              \
-  ZARN_PYRAMID_WEIGHTS(X)                                  \
-  X(ZARN_IMAGE **, tiLevel)                                \
-  X(int **, tiShiftX)                                      \
-  X(int **, tiShiftY)                                      \
-  X(int **, tiShiftZ)                                      \
-  X(int ***, tiFineToCoarse)                               \
-  X(int ***, tiCoarseToFine)                               \
-  X(int ***, tiMissingCount)                               \
-  X(int **, tiNodeMissingCount)                            \
-  X(BOOLEAN ***, tiNodeMissingFlag)                        \
-  X(real ***, tiMean)                                      \
-  X(real **, valueRange)                                   \
-  X(real **, valueMin)                                     \
-  X(real **, valueMax)                                     \
-  X(ZARN_IMAGE **, simLevel)                               \
-  ZARN_PYRAMID_SIM_SHIFTS(X)                               \
-  X(int **, simFineToCoarse)                               \
-  X(int **, simCoarseToFine)                               \
-  X(real **, simMean)                                      \
-  X(int **, nodeStatus)                                    \
-  X(int *, ninformed)                                      \
-  X(ZARN_IMAGE **, maskLevel)                              \
-  X(ZARN_IMAGE **, pdfLevel)                               \
-  X(ZARN_IMAGE **, homothetyXLevel)                        \
-  X(ZARN_IMAGE **, homothetyYLevel)                        \
-  X(ZARN_IMAGE **, homothetyZLevel)                        \
-  X(ZARN_IMAGE **, rotationAzimuthLevel)                   \
-  X(ZARN_IMAGE **, rotationDipLevel)                       \
-  X(ZARN_IMAGE **, rotationPlungeLevel)                    \
-  X(BOOLEAN, reduceSimFlag)                                \
-  ZARN_PYRAMID_PROGRESS(X)
 
 namespace {
 
@@ -65,8 +23,7 @@ using namespace zarn::detail;
 
 // The arguments of a construction call by name, so that one body serves both forms; the
 // arrays of the three axes (x, y, z; azimuth, dip, plunge) also by axis.
-struct PyramidArgs {
-  ZARN_ARG_RECORD(PyramidArgs, ZARN_PYRAMID_CONSTRUCTION)
+struct PyramidArgs : ConstructionArgs {
   real **weight(int ax) const { return byAxis(ax, weightX, weightY, weightZ); }
   int **tiShift(int ax) const { return byAxis(ax, tiShiftX, tiShiftY, tiShiftZ); }
   int *simShift(int ax) const { return byAxis(ax, simShiftX, simShiftY, simShiftZ); }
@@ -873,11 +830,16 @@ int computePyramid(const PyramidArgs &a, Split split) {
 
 }  // namespace
 
+int zarn::detail::constructPyramid(const ConstructionArgs &a, SimForm form) {
+  const PyramidArgs p{a};
+  return form.parallel ? computePyramid(p, OmpSplit{form.nth}) : computePyramid(p, SerialSplit{});
+}
+
 extern "C" int ZARNSimComputePyramid(ZARN_PARAMS(ZARN_PYRAMID_CONSTRUCTION)) {
-  return computePyramid(PyramidArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION)), SerialSplit{});
+  return computePyramid(PyramidArgs{ConstructionArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION))}, SerialSplit{});
 }
 
 extern "C" int ZARNOMPSimComputePyramid(ZARN_PARAMS(ZARN_PYRAMID_CONSTRUCTION), int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return computePyramid(PyramidArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION)), OmpSplit{nth});
+  return computePyramid(PyramidArgs{ConstructionArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION))}, OmpSplit{nth});
 }

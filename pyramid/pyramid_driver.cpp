@@ -14,6 +14,7 @@
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_driver.h"
 #include "pyramid/pyramid_driver_internal.hpp"
+#include "pyramid/pyramid_entry.hpp"
 #include "pyramid/pyramid_prepare.h"
 #include "core/parallel.hpp"
 #include "sim/omp_sim_prepare.h"
@@ -119,7 +120,7 @@ int orderCategories(PyramidRun &run) {
   }
   if ((err = checked(run.tiCategoryIndex.alloc(nvar, nti), pm))) return err;
   const ZARN_PYRAMIDGENERALPARAMETERS *gp = in->pyramidGeneralParameters;
-  const auto valueIndex = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth);
+  const auto valueIndex = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.form);
   for (int iv = 0; iv < nvar; iv++) {
     const ZARN_PYRAMIDPARAMETERS &pp = in->pyramidParameters[iv];
     if (enumValue(pp.pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
@@ -130,7 +131,7 @@ int orderCategories(PyramidRun &run) {
     if ((err = checked(order.allocCount(ncat), pm))) return err;
     run.simCategoryIndex[iv] = (int *)ZARNMalloc((size_t)run.nxyz, sizeof(int), &err);
     if ((err = checked(err, pm))) return err;
-    err = valueIndex(run.sim, iv, ncat, run.tiValue[iv], run.simCategoryIndex[iv], run.nth);
+    err = valueIndex(run.sim, iv, ncat, run.tiValue[iv], run.simCategoryIndex[iv], run.form.nth);
     if ((err = checked(err, pm))) return err;
     for (int t = 0; t < nti; t++) {
       if (run.simGridTi(t)) {
@@ -140,7 +141,7 @@ int orderCategories(PyramidRun &run) {
       ZARN_IMAGE *ti = &in->trainImage[t];
       run.tiCategoryIndex[iv][t] = (int *)ZARNMalloc((size_t)ti->grid->nxyz, sizeof(int), &err);
       if ((err = checked(err, pm))) return err;
-      err = valueIndex(ti, iv, ncat, run.tiValue[iv], run.tiCategoryIndex[iv][t], run.nth);
+      err = valueIndex(ti, iv, ncat, run.tiValue[iv], run.tiCategoryIndex[iv][t], run.form.nth);
       if ((err = checked(err, pm))) return err;
     }
     BOOLEAN check[3] = {FALSE, FALSE, FALSE};
@@ -149,9 +150,9 @@ int orderCategories(PyramidRun &run) {
       if (gp->ky[l] > 0) check[1] = TRUE;
       if (gp->kz[l] > 0) check[2] = TRUE;
     }
-    err = formOf<ZARNGetNImageOneVarNewValueIndexOrder, ZARNOMPGetNImageOneVarNewValueIndexOrder>(run.nth)(
+    err = formOf<ZARNGetNImageOneVarNewValueIndexOrder, ZARNOMPGetNImageOneVarNewValueIndexOrder>(run.form)(
         nti, nx.get(), ny.get(), nz.get(), ncat, run.tiCategoryIndex[iv], run.categoryNewIndex[iv], order.get(),
-        check[0], check[1], check[2], run.nth);
+        check[0], check[1], check[2], run.form.nth);
     if ((err = checked(err, pm))) return err;
   }
   run.categoryOrder = true;
@@ -362,30 +363,19 @@ int setUpPyramid(PyramidRun &run) {
   if ((err = checked(err, pm))) return err;
   if ((err = checkPyramidDataNames(run))) return err;
 
-  err = formOf<ZARNSimComputePyramid, ZARNOMPSimComputePyramid>(run.nth)(
-      in, run.nTiValue.get(), run.tiValue.get(), run.tiCategoryIndex.get(), run.simCategoryIndex.get(),
-      run.categoryNewIndex.get(), run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
-      run.red.weight[0].get(), run.red.weight[1].get(), run.red.weight[2].get(), run.lev.trainImage.get(),
-      run.red.tiShift[0].get(), run.red.tiShift[1].get(), run.red.tiShift[2].get(), run.red.tiFineToCoarse.get(),
-      run.red.tiCoarseToFine.get(), run.lev.tiMissingCount.get(), run.lev.tiNodeMissingCount.get(),
-      run.lev.tiNodeMissingFlag.get(), run.lev.tiMean.get(), run.lev.tiValueRangeMax.get(), run.lev.tiValueMin.get(),
-      run.lev.tiValueMax.get(), run.lev.simImage.get(), run.red.simShift[0].get(), run.red.simShift[1].get(),
-      run.red.simShift[2].get(), run.red.simFineToCoarse.get(), run.red.simCoarseToFine.get(), run.lev.dataMean.get(),
-      run.lev.nodeStatus.get(), run.lev.ndata.get(), run.lev.maskImage.get(), run.lev.pdfTrainImage.get(),
-      run.lev.homothety(0).get(), run.lev.homothety(1).get(), run.lev.homothety(2).get(), run.lev.rotation(0).get(),
-      run.lev.rotation(1).get(), run.lev.rotation(2).get(), TRUE, pm, cb, run.nth);
+  err = constructPyramid(constructionOf(run), run.form);
   if ((err = checked(err, pm))) return err;
   releaseCategoryIndexes(run);
 
   // homothety and rotation of every level in the forms the level simulators read
-  const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.nth);
-  const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.nth);
+  const auto homothetyImage = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.form);
+  const auto rotationImage = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.form);
   for (int l = 0; l <= n; l++) {
     err = homothetyImage(in->homothetyUsage, run.lev.maskImage[l], run.lev.homothety(0)[l], run.lev.homothety(1)[l],
-                         run.lev.homothety(2)[l], pm, cb, run.nth);
+                         run.lev.homothety(2)[l], pm, cb, run.form.nth);
     if ((err = checked(err, pm))) return err;
     err = rotationImage(in->rotationUsage, run.lev.maskImage[l], run.lev.rotation(0)[l], run.lev.rotation(1)[l],
-                        run.lev.rotation(2)[l], pm, cb, run.nth);
+                        run.lev.rotation(2)[l], pm, cb, run.form.nth);
     if ((err = checked(err, pm))) return err;
   }
   err = ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2], pm, cb);
@@ -393,12 +383,14 @@ int setUpPyramid(PyramidRun &run) {
   err = ZARNSimTransformRotationValue(in->rotationUsage, run.aValue[0], run.aValue[1], run.aValue[2], pm, cb);
   if ((err = checked(err, pm))) return err;
 
-  err = ZARNSimPrepareSearchNeighborhoodPyramid(
-      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
-      run.lev.originalVarIndex.get(), run.nsn, run.lev.searchNeighborhood.get(), run.lev.neighborOffsetTotalSize.get(),
-      run.lev.neighborStart.get(), run.lev.neighborOffset.get(), run.lev.neighborOffsetTI.get(),
-      run.lev.neighborhoodIndex.get(), run.lev.searchNeighborhoodWeightUnifFlag.get(),
-      run.lev.conditioningWeightFactor.get(), run.lev.maxPropInequalityNode.get(), run.rc.get(), pm, cb);
+  LevelNeighborhoodArgs a{};
+  a.simInput = in;
+  ZARN_COPY_PAIRS(a, run, ZARN_LEVEL_NEIGHBORHOOD_PAIRS);
+  a.nsn = run.nsn;
+  a.randContext = run.rc.get();
+  a.progressMonitor = pm;
+  a.callback = cb;
+  err = a.pass(ZARNSimPrepareSearchNeighborhoodPyramid);
   if ((err = checked(err, pm))) return err;
 
   // the paths of every level
@@ -414,32 +406,10 @@ int setUpPyramid(PyramidRun &run) {
     }
   }
   run.totalOneByOne = run.totalVector = 0;
-  err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.lev.simImage.get(), run.lev.maskImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
-      run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
-      run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
-      run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
-      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
-      &run.vectorLevelSequence, pm, cb);
-  if ((err = checked(err, pm))) return err;
+  if ((err = checked(splitLevelPaths(pathSplitOf(run)), pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
 
-  err = ZARNSimPrepareSimulationParametersPyramid(
-      in, run.lev.trainImage.get(), run.lev.simImage.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(),
-      run.lev.tiValueRangeMax.get(), run.lev.tiValueMin.get(), run.lev.tiValueMax.get(),
-      run.lev.npostProcessingPathMax.get(), run.lev.relativeDistanceFlag.get(), run.lev.distanceType.get(),
-      run.lev.powerLpDistance.get(), run.lev.powerLpDistanceInv.get(), run.lev.maxScanFraction.get(),
-      run.lev.postProcessingMaxScanFraction.get(), run.stepA.conditioning.threshold.get(),
-      run.stepB.conditioning.threshold.get(), run.stepA.simulated.threshold.get(), run.stepB.simulated.threshold.get(),
-      run.allLevels.simulated.threshold.get(), run.stepA.postProcessing.threshold.get(),
-      run.stepB.postProcessing.threshold.get(), run.allLevels.postProcessing.threshold.get(),
-      run.stepA.conditioning.count.get(), run.stepB.conditioning.count.get(), run.stepA.simulated.count.get(),
-      run.stepB.simulated.count.get(), run.allLevels.simulated.count.get(), run.stepA.postProcessing.count.get(),
-      run.stepB.postProcessing.count.get(), run.allLevels.postProcessing.count.get(),
-      run.stepA.conditioning.density.get(), run.stepB.conditioning.density.get(), run.stepA.simulated.density.get(),
-      run.stepB.simulated.density.get(), run.allLevels.simulated.density.get(), run.stepA.postProcessing.density.get(),
-      run.stepB.postProcessing.density.get(), run.allLevels.postProcessing.density.get(), pm, cb);
-  return checked(err, pm);
+  return checked(prepareLevelParameters(levelParametersOf(run)), pm);
 }
 
 int prepareOutputs(PyramidRun &run) {
@@ -518,9 +488,9 @@ bool simulatorsPresent(const LevelSimulators &sims, int mode, bool varTransform)
 
 }  // namespace
 
-int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
-               int nth) {
+int pyramidInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOutput,
+                     const ZARN_PROGRESSMONITOR *progressMonitor) {
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
     return -kErrMemoryNotAllocated;
@@ -533,6 +503,12 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     return -kErrMemoryNotAllocated;
   // the files of the levels and realizations are named after the simulation
   if (simInput->simName == nullptr) return -kErrSimulationNameNotGivenSim;
+  return 0;
+}
+
+int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+               ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
+               SimForm form) {
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     // declared first, so that the context is released while the work record it reads exists
     zarn::detail::WorkInput work;
@@ -542,7 +518,7 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     run.pm = progressMonitor;
     run.cb = callback;
     run.sims = sims;
-    run.nth = nth;
+    run.form = form;
     run.n = simInput->pyramidGeneralParameters->npyramidLevel;
     // read as an int: a C caller may store any value in the mode, and an unknown one is refused
     static_assert(sizeof(ZARN_PYRAMIDSIMULATIONMODE) == sizeof(int), "the mode is stored as an int");
@@ -565,13 +541,19 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
   });
 }
 
+int runValidatedPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                        ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, SimForm form) {
+  return runPyramid(simInput, simOutput, report, progressMonitor, callback, levelSimulators(), form);
+}
+
 }  // namespace zarn::detail::pyrdrv
 
 extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
+  if (int e = zarn::detail::pyrdrv::pyramidInputCode(simInput, simOutput, progressMonitor)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
-                                          zarn::detail::pyrdrv::serialLevelSimulators(), 0);
+                                          zarn::detail::pyrdrv::levelSimulators(),
+                                          zarn::detail::SimForm::serial(false));
 }
 
 extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
@@ -579,7 +561,8 @@ extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOut
                                  int nth) {
   // a missing input is named before a wrong thread count, as the entry points do
   if (int e = simInput != nullptr ? zarn::detail::threadCountCode(nth) : 0) return e;
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
+  if (int e = zarn::detail::pyrdrv::pyramidInputCode(simInput, simOutput, progressMonitor)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
-                                          zarn::detail::pyrdrv::ompLevelSimulators(), nth);
+                                          zarn::detail::pyrdrv::levelSimulators(),
+                                          zarn::detail::SimForm::omp(false, nth));
 }

@@ -10,6 +10,7 @@
 #include "core/forms.hpp"
 #include "pyramid/level_sim_all_internal.hpp"
 #include "pyramid/level_sim_internal.hpp"
+#include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_level_sim.h"
 #include "sim/sim_run_base.hpp"
 
@@ -23,14 +24,14 @@ using simdrv::kMapTiIndex;
 using simdrv::PointerTable;
 using simdrv::ProgressCallback;
 
-// The level simulators the realizations call, by their argument records with the thread count
-// last: a single level, a level conditioned to the next finer one (step A of the hierarchical
+// The level simulators the realizations call, by their argument records with the form of the
+// call last: a single level, a level conditioned to the next finer one (step A of the hierarchical
 // modes), a level conditioned to the next coarser one (step B of the hierarchical mode), and one
 // realization of the all-levels mode.
-typedef int (*LevelSingleFn)(const pyramid::SingleLevelArgs &, int nth);
-typedef int (*LevelCondToFineFn)(const pyramid::CondToFineArgs &, int nth);
-typedef int (*LevelCondToCoarseFn)(const pyramid::CondToCoarseArgs &, int nth);
-typedef int (*AllLevelFn)(const pyramid::AllLevelArgs &, int nth);
+typedef int (*LevelSingleFn)(const pyramid::SingleLevelArgs &, SimForm form);
+typedef int (*LevelCondToFineFn)(const pyramid::CondToFineArgs &, SimForm form);
+typedef int (*LevelCondToCoarseFn)(const pyramid::CondToCoarseArgs &, SimForm form);
+typedef int (*AllLevelFn)(const pyramid::AllLevelArgs &, SimForm form);
 
 // The level simulators of a run, one entry per kind: [0] the plain simulator, [1] its twin
 // that draws homothety and rotation per candidate. A NULL entry refuses the call with -3623.
@@ -40,13 +41,11 @@ struct LevelSimulators {
   LevelCondToCoarseFn condToCoarse[2];
   AllLevelFn allLevel[2];
 };
-// The serial simulators of the library (the thread count is not read).
-LevelSimulators serialLevelSimulators();
-// The OpenMP simulators of the library.
-LevelSimulators ompLevelSimulators();
+// The simulators of the library, each in the form of its call.
+LevelSimulators levelSimulators();
 
-// The team of a level call that visits the given number of path entries: one thread per 256
-// entries, at least one and at most nth; 0 for a serial run (nth 0).
+// The team of an OpenMP level call that visits the given number of path entries: one thread per
+// 256 entries, at least one and at most nth.
 int levelTeamSize(int nth, int64_t entries);
 
 // What one level simulator call reads of its level (and a conditioned call of the conditioning
@@ -252,6 +251,34 @@ int writePyramidReport(PyramidRun &run);
 int prepareOutputs(PyramidRun &run);
 // The per-reduction views of the level simulator calls.
 int buildLevelViews(PyramidRun &run);
+// The fields of the search neighbourhoods of the levels that the level tables of a run give.
+#define ZARN_LEVEL_NEIGHBORHOOD_PAIRS(P, N, S)                              \
+  P(tiLevel, lev.trainImage)                                                \
+  P(simLevel, lev.simImage)                                                 \
+  P(nodeStatus, lev.nodeStatus)                                             \
+  P(nvarLevel, lev.nvar)                                                    \
+  P(originalVarIndex, lev.originalVarIndex)                                 \
+  P(sn, lev.searchNeighborhood)                                             \
+  P(nentry, lev.neighborOffsetTotalSize)                                    \
+  P(neighborStart, lev.neighborStart)                                       \
+  P(neighborOffset, lev.neighborOffset)                                     \
+  P(neighborOffsetTI, lev.neighborOffsetTI)                                 \
+  P(neighborhoodIndex, lev.neighborhoodIndex)                               \
+  P(searchNeighborhoodWeightUnifFlag, lev.searchNeighborhoodWeightUnifFlag) \
+  P(conditioningWeightFactor, lev.conditioningWeightFactor)                 \
+  P(maxPropInequalityNode, lev.maxPropInequalityNode)
+
+// The arguments of the split of the level paths from the level tables of the run, with its
+// totals and level sequences.
+PathSplitArgs pathSplitOf(PyramidRun &run);
+// The arguments of the construction of the pyramid from the tables of the run.
+ConstructionArgs constructionOf(PyramidRun &run);
+// The arguments of the initial content of the levels from the tables of the run.
+InitialContentArgs initialContentOf(PyramidRun &run);
+// The arguments of the per-level search parameters from the level tables and step roles of the
+// run.
+LevelParameterArgs levelParametersOf(PyramidRun &run);
+
 // The level simulator calls, each marshalled from the views: whether the call writes the
 // output maps of the run, skip counts, inequality data and seed. A NULL simulator gives -3623.
 int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality, int seed);
@@ -265,12 +292,18 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
 int backTransformLevelZero(PyramidRun &run);
 // The realizations, then the files that gather them.
 int simulateRealizations(PyramidRun &run);
-// The driver on the given level simulators: with nth 0 the serial preparation helpers, with
-// nth >= 1 their OpenMP twins on nth threads (the same prepared data), the simulators getting
-// the team of each level call.
+// The checks a caller of the exported drivers gets, before anything is sized from the input:
+// the counts against their arrays, the members the driver reads and the simulation name.
+int pyramidInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOutput,
+                     const ZARN_PROGRESSMONITOR *progressMonitor);
+
+// The driver, on an input that passed pyramidInputCode or the full validation, on the given
+// level simulators in the given form: the serial preparation helpers,
+// or their OpenMP twins on the form's threads (the same prepared data), the simulators getting
+// the form of each level call on its team.
 int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                ZARN_PROGRESSMONITOR *progressMonitor, ProgressCallback callback, const LevelSimulators &sims,
-               int nth);
+               SimForm form);
 
 }  // namespace zarn::detail::pyrdrv
 

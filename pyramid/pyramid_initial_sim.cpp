@@ -11,24 +11,6 @@
 
 using namespace zarn::codes;
 
-// The arguments of the initial content of the levels, in the order of its parameter list.
-#define ZARN_PYRAMID_INITIAL_SIM(X)  \
-  X(ZARN_SIMINPUT *, simInput)       \
-  X(int *, ncategory)                \
-  X(real **, categoryValue)          \
-  X(int **, simCategoryIndex)        \
-  X(int **, categoryRank)            \
-  X(int *, nvarPyr)                  \
-  X(int *, nvarLevel)                \
-  X(int **, originalVarIndex)        \
-  ZARN_PYRAMID_WEIGHTS(X)            \
-  X(ZARN_IMAGE **, simLevel)         \
-  ZARN_PYRAMID_SIM_SHIFTS(X)         \
-  X(real **, simMean)                \
-  X(int **, nodeStatus)              \
-  X(int *, ninformed)                \
-  X(ZARN_IMAGE **, maskLevel)        \
-  ZARN_PYRAMID_PROGRESS(X)
 
 namespace {
 
@@ -36,8 +18,7 @@ using namespace zarn::detail;
 
 // The arguments of the initial content of the levels by name, so that one body serves both
 // forms; the weights and shifts also by axis.
-struct InitialArgs {
-  ZARN_ARG_RECORD(InitialArgs, ZARN_PYRAMID_INITIAL_SIM)
+struct InitialArgs : InitialContentArgs {
   real **weight(int ax) const { return byAxis(ax, weightX, weightY, weightZ); }
   int *simShift(int ax) const { return byAxis(ax, simShiftX, simShiftY, simShiftZ); }
 };
@@ -166,11 +147,16 @@ int initialSim(const InitialArgs &a, Split split) {
 
 }  // namespace
 
+int zarn::detail::initialContent(const InitialContentArgs &a, SimForm form) {
+  const InitialArgs p{a};
+  return form.parallel ? initialSim(p, OmpSplit{form.nth}) : initialSim(p, SerialSplit{});
+}
+
 extern "C" int ZARNSimComputePyramidInitialSim(ZARN_PARAMS(ZARN_PYRAMID_INITIAL_SIM)) {
-  return initialSim(InitialArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM)), SerialSplit{});
+  return initialSim(InitialArgs{InitialContentArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM))}, SerialSplit{});
 }
 
 extern "C" int ZARNOMPSimComputePyramidInitialSim(ZARN_PARAMS(ZARN_PYRAMID_INITIAL_SIM), int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return initialSim(InitialArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM)), OmpSplit{nth});
+  return initialSim(InitialArgs{InitialContentArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM))}, OmpSplit{nth});
 }

@@ -14,11 +14,13 @@
 #include "analysis/pyramid_kernels.h"
 #include "analysis/pyramid_pass_buffers.hpp"
 #include "core/abort_check.hpp"
+#include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+#include "sim/sim_export_args.hpp"
 #include "siminput/sim_input.h"
 #include "siminput/siminput_io.hpp"
 
@@ -29,7 +31,187 @@
 #define ZARN_PYRAMID_PROGRESS(X) \
   X(ZARN_PROGRESSMONITOR *, progressMonitor) X(zarn::detail::ProgressCallback, callback)
 
+// The arguments of the split of the level paths, in the order of their parameter list.
+#define ZARN_PYRAMID_PATH_SPLIT(X) \
+  X(ZARN_SIMINPUT *, simInput)     \
+  X(ZARN_IMAGE **, simLevel)       \
+  X(ZARN_IMAGE **, maskLevel)      \
+  X(int **, nodeStatus)            \
+  X(int *, nvarLevel)              \
+  X(int *, pathLength)             \
+  X(int **, path)                  \
+  X(int *, nNotSim)                \
+  X(int *, nStepA)                 \
+  X(int *, firstStepB)             \
+  X(int *, nStepB)                 \
+  X(int *, vectorPathLength)       \
+  X(int **, vectorPath)            \
+  X(int *, nNotSimVector)          \
+  X(int *, nStepAVector)           \
+  X(int *, firstStepBVector)       \
+  X(int *, nStepBVector)           \
+  X(int *, totalSim)               \
+  X(int *, totalSimVector)         \
+  X(int **, levelSequence)         \
+  X(int **, levelSequenceVector)   \
+  ZARN_PYRAMID_PROGRESS(X)
+
+// The arguments of the per-level search parameters, in the order of their parameter list.
+#define ZARN_PYRAMID_LEVEL_PARAMETERS(X)                     \
+  X(ZARN_SIMINPUT *, simInput)                               \
+  X(ZARN_IMAGE **, tiLevel)                                  \
+  X(ZARN_IMAGE **, simLevel)                                 \
+  X(int *, nvarLevel)                                        \
+  X(int **, originalVarIndex)                                \
+  X(real **, valueRange)                                     \
+  X(real **, valueMin)                                       \
+  X(real **, valueMax)                                       \
+  X(int *, npostProcessingPath)                              \
+  X(BOOLEAN **, relativeDistanceFlag)                        \
+  X(int **, distanceType)                                    \
+  X(double **, powerLpDistance)                              \
+  X(double **, powerLpDistanceInv)                           \
+  X(double **, maxScanFraction)                              \
+  X(double **, postProcessingMaxScanFraction)                \
+  X(real **, stepACondDistanceThreshold)                     \
+  X(real **, stepBCondDistanceThreshold)                     \
+  X(real **, stepASimDistanceThreshold)                      \
+  X(real **, stepBSimDistanceThreshold)                      \
+  X(real **, allLevelDistanceThreshold)                      \
+  X(real **, postProcessingStepASimDistanceThreshold)        \
+  X(real **, postProcessingStepBSimDistanceThreshold)        \
+  X(real **, postProcessingAllLevelDistanceThreshold)        \
+  X(int **, stepACondNneighboringNode)                       \
+  X(int **, stepBCondNneighboringNode)                       \
+  X(int **, stepASimNneighboringNode)                        \
+  X(int **, stepBSimNneighboringNode)                        \
+  X(int **, allLevelNneighboringNode)                        \
+  X(int **, postProcessingStepASimNneighboringNode)          \
+  X(int **, postProcessingStepBSimNneighboringNode)          \
+  X(int **, postProcessingAllLevelNneighboringNode)          \
+  X(double **, stepACondNeighboringNodeDensity)              \
+  X(double **, stepBCondNeighboringNodeDensity)              \
+  X(double **, stepASimNeighboringNodeDensity)               \
+  X(double **, stepBSimNeighboringNodeDensity)               \
+  X(double **, allLevelNeighboringNodeDensity)               \
+  X(double **, postProcessingStepASimNeighboringNodeDensity) \
+  X(double **, postProcessingStepBSimNeighboringNodeDensity) \
+  X(double **, postProcessingAllLevelNeighboringNodeDensity) \
+  ZARN_PYRAMID_PROGRESS(X)
+
+// The arguments of a construction call, in the order of its parameter list.
+#define ZARN_PYRAMID_CONSTRUCTION(X)                       \
+  X(ZARN_SIMINPUT *, simInput)                             \
+  X(int *, ncategory)                                      \
+  X(real **, categoryValue)                                \
+  X(int ***, tiCategoryIndex)                              \
+  X(int **, simCategoryIndex)                              \
+  X(int **, categoryRank)                                  \
+  X(int *, nvarPyr)                                        \
+  X(int *, nvarLevel)                                      \
+  X(int **, originalVarIndex)                              \
+  ZARN_PYRAMID_WEIGHTS(X)                                  \
+  X(ZARN_IMAGE **, tiLevel)                                \
+  X(int **, tiShiftX)                                      \
+  X(int **, tiShiftY)                                      \
+  X(int **, tiShiftZ)                                      \
+  X(int ***, tiFineToCoarse)                               \
+  X(int ***, tiCoarseToFine)                               \
+  X(int ***, tiMissingCount)                               \
+  X(int **, tiNodeMissingCount)                            \
+  X(BOOLEAN ***, tiNodeMissingFlag)                        \
+  X(real ***, tiMean)                                      \
+  X(real **, valueRange)                                   \
+  X(real **, valueMin)                                     \
+  X(real **, valueMax)                                     \
+  X(ZARN_IMAGE **, simLevel)                               \
+  ZARN_PYRAMID_SIM_SHIFTS(X)                               \
+  X(int **, simFineToCoarse)                               \
+  X(int **, simCoarseToFine)                               \
+  X(real **, simMean)                                      \
+  X(int **, nodeStatus)                                    \
+  X(int *, ninformed)                                      \
+  X(ZARN_IMAGE **, maskLevel)                              \
+  X(ZARN_IMAGE **, pdfLevel)                               \
+  X(ZARN_IMAGE **, homothetyXLevel)                        \
+  X(ZARN_IMAGE **, homothetyYLevel)                        \
+  X(ZARN_IMAGE **, homothetyZLevel)                        \
+  X(ZARN_IMAGE **, rotationAzimuthLevel)                   \
+  X(ZARN_IMAGE **, rotationDipLevel)                       \
+  X(ZARN_IMAGE **, rotationPlungeLevel)                    \
+  X(BOOLEAN, reduceSimFlag)                                \
+  ZARN_PYRAMID_PROGRESS(X)
+
+// The arguments of the initial content of the levels, in the order of its parameter list.
+#define ZARN_PYRAMID_INITIAL_SIM(X)  \
+  X(ZARN_SIMINPUT *, simInput)       \
+  X(int *, ncategory)                \
+  X(real **, categoryValue)          \
+  X(int **, simCategoryIndex)        \
+  X(int **, categoryRank)            \
+  X(int *, nvarPyr)                  \
+  X(int *, nvarLevel)                \
+  X(int **, originalVarIndex)        \
+  ZARN_PYRAMID_WEIGHTS(X)            \
+  X(ZARN_IMAGE **, simLevel)         \
+  ZARN_PYRAMID_SIM_SHIFTS(X)         \
+  X(real **, simMean)                \
+  X(int **, nodeStatus)              \
+  X(int *, ninformed)                \
+  X(ZARN_IMAGE **, maskLevel)        \
+  ZARN_PYRAMID_PROGRESS(X)
+
+// The arguments of the search neighbourhoods of the levels, in the order of their parameter list.
+#define ZARN_PYRAMID_NEIGHBORHOOD(X)              \
+  X(ZARN_SIMINPUT *, simInput)                    \
+  X(ZARN_IMAGE **, tiLevel)                       \
+  X(ZARN_IMAGE **, simLevel)                      \
+  X(int **, nodeStatus)                           \
+  X(int *, nvarLevel)                             \
+  X(int **, originalVarIndex)                     \
+  X(int, nsn)                                     \
+  ZARN_NEIGHBORHOOD_OUTPUTS(X)                    \
+  X(real **, conditioningWeightFactor)            \
+  X(double **, maxPropInequalityNode)             \
+  X(ZARN_RANDCONTEXT *, randContext)              \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)      \
+  X(zarn::detail::ProgressCallback, callback)
+
 namespace zarn::detail {
+
+// The arguments of ZARNSimPrepareSimulationPathPyramid, by name.
+struct PathSplitArgs {
+  ZARN_ARG_RECORD(PathSplitArgs, ZARN_PYRAMID_PATH_SPLIT)
+};
+// The split of ZARNSimPrepareSimulationPathPyramid on arguments its checks have passed.
+int splitLevelPaths(const PathSplitArgs &a);
+
+// The arguments of a construction of the pyramid, by name.
+struct ConstructionArgs {
+  ZARN_ARG_RECORD(ConstructionArgs, ZARN_PYRAMID_CONSTRUCTION)
+};
+// The construction of ZARNSimComputePyramid or its OpenMP twin, by the form.
+int constructPyramid(const ConstructionArgs &a, SimForm form);
+
+// The arguments of the initial content of the levels, by name.
+struct InitialContentArgs {
+  ZARN_ARG_RECORD(InitialContentArgs, ZARN_PYRAMID_INITIAL_SIM)
+};
+// The initial content of ZARNSimComputePyramidInitialSim or its OpenMP twin, by the form.
+int initialContent(const InitialContentArgs &a, SimForm form);
+
+// The arguments of ZARNSimPrepareSearchNeighborhoodPyramid, by name.
+struct LevelNeighborhoodArgs {
+  ZARN_ARG_RECORD(LevelNeighborhoodArgs, ZARN_PYRAMID_NEIGHBORHOOD)
+};
+
+// The arguments of ZARNSimPrepareSimulationParametersPyramid, by name.
+struct LevelParameterArgs {
+  ZARN_ARG_RECORD(LevelParameterArgs, ZARN_PYRAMID_LEVEL_PARAMETERS)
+};
+// The parameters of ZARNSimPrepareSimulationParametersPyramid on arguments its checks have passed.
+int prepareLevelParameters(const LevelParameterArgs &a);
+
 
 // The one of x, y and z that stands for axis ax (0, 1 or 2), for the arrays given by axis.
 template <class T>
@@ -37,9 +219,9 @@ T byAxis(int ax, T x, T y, T z) {
   return ax == 0 ? x : ax == 1 ? y : z;
 }
 
-// The thread count of the pyramid kernels for a split: 0 for the serial forms.
-inline int kernelThreads(const SerialSplit &) { return 0; }
-inline int kernelThreads(const OmpSplit &s) { return s.nth; }
+// The form of the pyramid kernels for a split.
+inline SimForm kernelForm(const SerialSplit &) { return SimForm::serial(false); }
+inline SimForm kernelForm(const OmpSplit &s) { return SimForm::omp(false, s.nth); }
 
 // Runs the element loops and the two pyramid kernels on the calling thread (Split =
 // SerialSplit) or in regions of nth threads split into contiguous blocks (Split = OmpSplit).
@@ -53,13 +235,14 @@ struct PyramidExec {
   int threads() const { return split.threads(); }
   int reduce(real *in, const ZARN_GRID *gf, const int *k, real *const *w, const int *s,
              const ZARN_GRID *gc, real *out, real *weight, real minWeight) const {
-    return pyramidReduce(buffers, kernelThreads(split), in, gf->nx, gf->ny, gf->nz, k[0], k[1], k[2], w[0],
-                         w[1], w[2], s[0], s[1], s[2], gc->nx, gc->ny, gc->nz, out, weight, minWeight);
+    const PyramidAxis ax[3] = {
+        {gf->nx, k[0], w[0], s[0], gc->nx}, {gf->ny, k[1], w[1], s[1], gc->ny}, {gf->nz, k[2], w[2], s[2], gc->nz}};
+    return pyramidReduce(buffers, kernelForm(split), in, ax, out, weight, minWeight);
   }
   int expand(real *in, const ZARN_GRID *gc, const int *k, real *const *w, int nxo, int nyo,
              int nzo, real *out, real *weight, real minWeight) const {
-    return pyramidExpand(buffers, kernelThreads(split), in, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2], w[0],
-                         w[1], w[2], nxo, nyo, nzo, out, weight, minWeight);
+    const PyramidAxis ax[3] = {{gc->nx, k[0], w[0], 0, nxo}, {gc->ny, k[1], w[1], 0, nyo}, {gc->nz, k[2], w[2], 0, nzo}};
+    return pyramidExpand(buffers, kernelForm(split), in, ax, out, weight, minWeight);
   }
 };
 

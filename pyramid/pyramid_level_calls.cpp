@@ -1,5 +1,5 @@
-// The level simulator calls of the pyramid driver: the serial and OpenMP tables of simulators
-// by record, the form and team of each call, the per-reduction views gathered once per run,
+// The level simulator calls of the pyramid driver: the table of simulators by record, the form
+// and team of each call, the per-reduction views gathered once per run,
 // and the record of each call filled by group from the run's level tables.
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
@@ -18,53 +18,26 @@ namespace zarn::detail::pyrdrv {
 
 namespace {
 
-// The form of a level call: serial (Omp false, the team not read) or OpenMP on the call's
-// team, the plain simulator or (Twin) its twin drawing homothety and rotation per candidate.
-template <bool Omp, bool Twin>
-SimForm callForm(int team) {
-  return Omp ? SimForm::omp(Twin, team) : SimForm::serial(Twin);
-}
-
-// The level simulators by record, in the form of the call.
-template <bool Omp, bool Twin>
-int singleLevel(const SingleLevelArgs &p, int team) {
-  return pyramid::simSingleLevel(callForm<Omp, Twin>(team), p);
-}
-template <bool Omp, bool Twin>
-int condToFine(const CondToFineArgs &p, int team) {
-  return pyramid::simCondToFine(callForm<Omp, Twin>(team), p);
-}
-template <bool Omp, bool Twin>
-int condToCoarse(const CondToCoarseArgs &p, int team) {
-  return pyramid::simCondToCoarse(callForm<Omp, Twin>(team), p);
-}
-template <bool Omp, bool Twin>
-int allLevels(const AllLevelArgs &p, int team) {
-  return guarded(-kErrMemoryAllocationMalloc, [&] { return pyramid::simAllLevels(callForm<Omp, Twin>(team), p); });
-}
-
-template <bool Omp>
-LevelSimulators levelSimulators() {
-  LevelSimulators s{};
-  s.single[0] = singleLevel<Omp, false>;
-  s.single[1] = singleLevel<Omp, true>;
-  s.condToFine[0] = condToFine<Omp, false>;
-  s.condToFine[1] = condToFine<Omp, true>;
-  s.condToCoarse[0] = condToCoarse<Omp, false>;
-  s.condToCoarse[1] = condToCoarse<Omp, true>;
-  s.allLevel[0] = allLevels<Omp, false>;
-  s.allLevel[1] = allLevels<Omp, true>;
-  return s;
+// The level simulators by record, in the form of the call (which names the twin).
+int singleLevel(const SingleLevelArgs &p, SimForm form) { return pyramid::simSingleLevel(form, p); }
+int condToFine(const CondToFineArgs &p, SimForm form) { return pyramid::simCondToFine(form, p); }
+int condToCoarse(const CondToCoarseArgs &p, SimForm form) { return pyramid::simCondToCoarse(form, p); }
+int allLevels(const AllLevelArgs &p, SimForm form) {
+  return guarded(-kErrMemoryAllocationMalloc, [&] { return pyramid::simAllLevels(form, p); });
 }
 
 }  // namespace
 
-LevelSimulators serialLevelSimulators() { return levelSimulators<false>(); }
-
-LevelSimulators ompLevelSimulators() { return levelSimulators<true>(); }
+LevelSimulators levelSimulators() {
+  LevelSimulators s{};
+  s.single[0] = s.single[1] = singleLevel;
+  s.condToFine[0] = s.condToFine[1] = condToFine;
+  s.condToCoarse[0] = s.condToCoarse[1] = condToCoarse;
+  s.allLevel[0] = s.allLevel[1] = allLevels;
+  return s;
+}
 
 int levelTeamSize(int nth, int64_t entries) {
-  if (nth < 1) return 0;
   // a thread pays for its start and its waits only with enough positions to share
   const int64_t t = entries / 256;
   return t < 1 ? 1 : (t < nth ? (int)t : nth);
@@ -97,11 +70,16 @@ StepView stepOf(const StepParameters &p, const StepParameters *pp, int l) {
 
 inline int transformTwin(const PyramidRun &run) { return run.varTransform ? 1 : 0; }
 
-// The team of a call that simulates the path of level l from its step-B start to its end.
-int stepBTeam(const PyramidRun &run, int l) {
-  const int64_t entries = run.vector ? run.lev.vectorPathLength[l] - run.lev.vectorPathStepBStart[l]
-                                     : run.lev.pathLength[l] - run.lev.pathStepBStart[l];
-  return levelTeamSize(run.nth, entries);
+// The form of a call that visits the given number of path entries: the run's, on the team the
+// entries pay for, the plain simulator or its twin drawing homothety and rotation per candidate.
+SimForm callForm(const PyramidRun &run, int64_t entries) {
+  return run.form.withTransforms(run.varTransform).onTeam(levelTeamSize(run.form.nth, entries));
+}
+
+// The form of a call that simulates the path of level l from its step-B start to its end.
+SimForm stepBForm(const PyramidRun &run, int l) {
+  return callForm(run, run.vector ? run.lev.vectorPathLength[l] - run.lev.vectorPathStepBStart[l]
+                                  : run.lev.pathLength[l] - run.lev.pathStepBStart[l]);
 }
 
 // Level l of the level tables and its step settings s, with the run's transform values and its
@@ -137,6 +115,157 @@ void condLevel(pyramid::CondLevel &q, const PyramidRun &run, int c, const StepVi
 
 }  // namespace
 
+// The fields of the path split that the level tables of a run give.
+#define ZARN_PATH_SPLIT_LEVEL_PAIRS(P, N, S)    \
+  P(simLevel, lev.simImage)                     \
+  P(maskLevel, lev.maskImage)                   \
+  P(nodeStatus, lev.nodeStatus)                 \
+  P(nvarLevel, lev.nvar)                        \
+  P(pathLength, lev.pathLength)                 \
+  P(path, lev.path)                             \
+  P(nNotSim, lev.npathInformed)                 \
+  P(nStepA, lev.npathStepA)                     \
+  P(firstStepB, lev.pathStepBStart)             \
+  P(nStepB, lev.npathStepB)                     \
+  P(vectorPathLength, lev.vectorPathLength)     \
+  P(vectorPath, lev.vectorPath)                 \
+  P(nNotSimVector, lev.nvectorPathInformed)     \
+  P(nStepAVector, lev.nvectorPathStepA)         \
+  P(firstStepBVector, lev.vectorPathStepBStart) \
+  P(nStepBVector, lev.nvectorPathStepB)
+
+PathSplitArgs pathSplitOf(PyramidRun &run) {
+  PathSplitArgs a{};
+  a.simInput = run.in;
+  ZARN_COPY_PAIRS(a, run, ZARN_PATH_SPLIT_LEVEL_PAIRS);
+  a.totalSim = &run.totalOneByOne;
+  a.totalSimVector = &run.totalVector;
+  a.levelSequence = &run.levelSequence;
+  a.levelSequenceVector = &run.vectorLevelSequence;
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  return a;
+}
+
+// The fields of the initial content of the levels that the tables of a run give.
+#define ZARN_INITIAL_CONTENT_RUN_PAIRS(P, N, S) \
+  P(ncategory, nTiValue)                        \
+  P(categoryValue, tiValue)                     \
+  P(simCategoryIndex, simCategoryIndex)         \
+  P(categoryRank, categoryNewIndex)             \
+  P(nvarPyr, npyramidVar)                       \
+  P(nvarLevel, lev.nvar)                        \
+  P(originalVarIndex, lev.originalVarIndex)     \
+  P(weightX, red.weight[0])                     \
+  P(weightY, red.weight[1])                     \
+  P(weightZ, red.weight[2])                     \
+  P(simLevel, lev.simImage)                     \
+  P(simShiftX, red.simShift[0])                 \
+  P(simShiftY, red.simShift[1])                 \
+  P(simShiftZ, red.simShift[2])                 \
+  P(simMean, lev.dataMean)                      \
+  P(nodeStatus, lev.nodeStatus)                 \
+  P(ninformed, lev.ndata)                       \
+  P(maskLevel, lev.maskImage)
+
+InitialContentArgs initialContentOf(PyramidRun &run) {
+  InitialContentArgs a{};
+  a.simInput = run.in;
+  ZARN_COPY_PAIRS(a, run, ZARN_INITIAL_CONTENT_RUN_PAIRS);
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  return a;
+}
+
+// The fields of the construction of the pyramid that the tables of a run give: those of the
+// initial content and the training-image levels (the transform levels by axis are set by hand).
+#define ZARN_CONSTRUCTION_RUN_PAIRS(P, N, S)    \
+  ZARN_INITIAL_CONTENT_RUN_PAIRS(P, N, S)       \
+  P(tiCategoryIndex, tiCategoryIndex)           \
+  P(tiLevel, lev.trainImage)                    \
+  P(tiShiftX, red.tiShift[0])                   \
+  P(tiShiftY, red.tiShift[1])                   \
+  P(tiShiftZ, red.tiShift[2])                   \
+  P(tiFineToCoarse, red.tiFineToCoarse)         \
+  P(tiCoarseToFine, red.tiCoarseToFine)         \
+  P(tiMissingCount, lev.tiMissingCount)         \
+  P(tiNodeMissingCount, lev.tiNodeMissingCount) \
+  P(tiNodeMissingFlag, lev.tiNodeMissingFlag)   \
+  P(tiMean, lev.tiMean)                         \
+  P(valueRange, lev.tiValueRangeMax)            \
+  P(valueMin, lev.tiValueMin)                   \
+  P(valueMax, lev.tiValueMax)                   \
+  P(simFineToCoarse, red.simFineToCoarse)       \
+  P(simCoarseToFine, red.simCoarseToFine)       \
+  P(pdfLevel, lev.pdfTrainImage)
+
+ConstructionArgs constructionOf(PyramidRun &run) {
+  ConstructionArgs a{};
+  a.simInput = run.in;
+  ZARN_COPY_PAIRS(a, run, ZARN_CONSTRUCTION_RUN_PAIRS);
+  a.homothetyXLevel = run.lev.homothety(0).get();
+  a.homothetyYLevel = run.lev.homothety(1).get();
+  a.homothetyZLevel = run.lev.homothety(2).get();
+  a.rotationAzimuthLevel = run.lev.rotation(0).get();
+  a.rotationDipLevel = run.lev.rotation(1).get();
+  a.rotationPlungeLevel = run.lev.rotation(2).get();
+  a.reduceSimFlag = TRUE;
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  return a;
+}
+
+// The fields of the per-level search parameters that the level tables and the step roles of a
+// run give.
+#define ZARN_LEVEL_PARAMETER_PAIRS(P, N, S)                                         \
+  P(tiLevel, lev.trainImage)                                                        \
+  P(simLevel, lev.simImage)                                                         \
+  P(nvarLevel, lev.nvar)                                                            \
+  P(originalVarIndex, lev.originalVarIndex)                                         \
+  P(valueRange, lev.tiValueRangeMax)                                                \
+  P(valueMin, lev.tiValueMin)                                                       \
+  P(valueMax, lev.tiValueMax)                                                       \
+  P(npostProcessingPath, lev.npostProcessingPathMax)                                \
+  P(relativeDistanceFlag, lev.relativeDistanceFlag)                                 \
+  P(distanceType, lev.distanceType)                                                 \
+  P(powerLpDistance, lev.powerLpDistance)                                           \
+  P(powerLpDistanceInv, lev.powerLpDistanceInv)                                     \
+  P(maxScanFraction, lev.maxScanFraction)                                           \
+  P(postProcessingMaxScanFraction, lev.postProcessingMaxScanFraction)               \
+  P(stepACondDistanceThreshold, stepA.conditioning.threshold)                       \
+  P(stepBCondDistanceThreshold, stepB.conditioning.threshold)                       \
+  P(stepASimDistanceThreshold, stepA.simulated.threshold)                           \
+  P(stepBSimDistanceThreshold, stepB.simulated.threshold)                           \
+  P(allLevelDistanceThreshold, allLevels.simulated.threshold)                       \
+  P(postProcessingStepASimDistanceThreshold, stepA.postProcessing.threshold)        \
+  P(postProcessingStepBSimDistanceThreshold, stepB.postProcessing.threshold)        \
+  P(postProcessingAllLevelDistanceThreshold, allLevels.postProcessing.threshold)    \
+  P(stepACondNneighboringNode, stepA.conditioning.count)                            \
+  P(stepBCondNneighboringNode, stepB.conditioning.count)                            \
+  P(stepASimNneighboringNode, stepA.simulated.count)                                \
+  P(stepBSimNneighboringNode, stepB.simulated.count)                                \
+  P(allLevelNneighboringNode, allLevels.simulated.count)                            \
+  P(postProcessingStepASimNneighboringNode, stepA.postProcessing.count)             \
+  P(postProcessingStepBSimNneighboringNode, stepB.postProcessing.count)             \
+  P(postProcessingAllLevelNneighboringNode, allLevels.postProcessing.count)         \
+  P(stepACondNeighboringNodeDensity, stepA.conditioning.density)                    \
+  P(stepBCondNeighboringNodeDensity, stepB.conditioning.density)                    \
+  P(stepASimNeighboringNodeDensity, stepA.simulated.density)                        \
+  P(stepBSimNeighboringNodeDensity, stepB.simulated.density)                        \
+  P(allLevelNeighboringNodeDensity, allLevels.simulated.density)                    \
+  P(postProcessingStepASimNeighboringNodeDensity, stepA.postProcessing.density)     \
+  P(postProcessingStepBSimNeighboringNodeDensity, stepB.postProcessing.density)     \
+  P(postProcessingAllLevelNeighboringNodeDensity, allLevels.postProcessing.density)
+
+LevelParameterArgs levelParametersOf(PyramidRun &run) {
+  LevelParameterArgs a{};
+  a.simInput = run.in;
+  ZARN_COPY_PAIRS(a, run, ZARN_LEVEL_PARAMETER_PAIRS);
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  return a;
+}
+
 int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN inequality, int seed) {
   const LevelSingleFn f = run.sims.single[transformTwin(run)];
   if (f == nullptr) return -kErrPyramidGeneralParametersInvalidSimulation;
@@ -150,7 +279,7 @@ int callSingleLevel(PyramidRun &run, int l, bool maps, int nskipPath, BOOLEAN in
   p.ineqMin = expansion ? run.ineqMin.get() : nullptr;
   p.ineqMax = expansion ? run.ineqMax.get() : nullptr;
   stepBPath(p, run, l);
-  return f(p, stepBTeam(run, l));
+  return f(p, stepBForm(run, l));
 }
 
 int callCondToFine(PyramidRun &run, int l, int seed) {
@@ -173,7 +302,7 @@ int callCondToFine(PyramidRun &run, int l, int seed) {
   p.cond.inequalityDataFlag = (l == 1 && run.inequality) ? TRUE : FALSE;
   p.cond.ineqMin = run.ineqMin.get();
   p.cond.ineqMax = run.ineqMax.get();
-  return f(p, levelTeamSize(run.nth, run.vector ? run.lev.nvectorPathStepA[l] : run.lev.npathStepA[l]));
+  return f(p, callForm(run, run.vector ? run.lev.nvectorPathStepA[l] : run.lev.npathStepA[l]));
 }
 
 int callCondToCoarse(PyramidRun &run, int l, bool maps, int seed) {
@@ -192,7 +321,7 @@ int callCondToCoarse(PyramidRun &run, int l, bool maps, int seed) {
   condLevel(p.cond, run, l + 1, stepOf(run.stepB.conditioning, nullptr, l + 1), r, 0);
   p.cond.nodeMap = r.simFineToCoarse;
   p.cond.tiNodeMap = r.tiFineToCoarse;
-  return f(p, stepBTeam(run, l));
+  return f(p, stepBForm(run, l));
 }
 
 int callAllLevel(PyramidRun &run, int seed) {
@@ -213,7 +342,7 @@ int callAllLevel(PyramidRun &run, int seed) {
   p.nsearchNeighborhood = run.nsn;
   ZARN_COPY_PAIRS(p, run.red, ZARN_REDUCTION_PAIRS);
   simdrv::setRunTail(p, run, seed);
-  return f(p, levelTeamSize(run.nth, run.nsimulationStep));
+  return f(p, callForm(run, run.nsimulationStep));
 }
 
 }  // namespace zarn::detail::pyrdrv

@@ -60,13 +60,7 @@ int growFront(T **a, int n, int e) {
 
 extern "C" {
 
-int ZARNSimPrepareSearchNeighborhoodPyramid(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE **tiLevel, ZARN_IMAGE **simLevel, int **nodeStatus,
-    int *nvarLevel, int **originalVarIndex, int nsn, ZARN_SEARCHNEIGHBORHOOD **sn, int *nentry,
-    int **neighborStart, int **neighborOffset, int ***neighborOffsetTI, int **neighborhoodIndex,
-    BOOLEAN **searchNeighborhoodWeightUnifFlag, real **conditioningWeightFactor,
-    double **maxPropInequalityNode, ZARN_RANDCONTEXT *randContext,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int ZARNSimPrepareSearchNeighborhoodPyramid(ZARN_PARAMS(ZARN_PYRAMID_NEIGHBORHOOD)) {
   ZARN_SIMINPUT *in = simInput;
   if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nodeStatus == NULL ||
       nvarLevel == NULL || originalVarIndex == NULL || sn == NULL || nentry == NULL ||

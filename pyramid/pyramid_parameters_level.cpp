@@ -46,57 +46,12 @@ struct RoleSet {
 
 }  // namespace
 
-// The arguments of the per-level parameters, in the order of their parameter list.
-#define ZARN_PYRAMID_LEVEL_PARAMETERS(X)                     \
-  X(ZARN_SIMINPUT *, simInput)                               \
-  X(ZARN_IMAGE **, tiLevel)                                  \
-  X(ZARN_IMAGE **, simLevel)                                 \
-  X(int *, nvarLevel)                                        \
-  X(int **, originalVarIndex)                                \
-  X(real **, valueRange)                                     \
-  X(real **, valueMin)                                       \
-  X(real **, valueMax)                                       \
-  X(int *, npostProcessingPath)                              \
-  X(BOOLEAN **, relativeDistanceFlag)                        \
-  X(int **, distanceType)                                    \
-  X(double **, powerLpDistance)                              \
-  X(double **, powerLpDistanceInv)                           \
-  X(double **, maxScanFraction)                              \
-  X(double **, postProcessingMaxScanFraction)                \
-  X(real **, stepACondDistanceThreshold)                     \
-  X(real **, stepBCondDistanceThreshold)                     \
-  X(real **, stepASimDistanceThreshold)                      \
-  X(real **, stepBSimDistanceThreshold)                      \
-  X(real **, allLevelDistanceThreshold)                      \
-  X(real **, postProcessingStepASimDistanceThreshold)        \
-  X(real **, postProcessingStepBSimDistanceThreshold)        \
-  X(real **, postProcessingAllLevelDistanceThreshold)        \
-  X(int **, stepACondNneighboringNode)                       \
-  X(int **, stepBCondNneighboringNode)                       \
-  X(int **, stepASimNneighboringNode)                        \
-  X(int **, stepBSimNneighboringNode)                        \
-  X(int **, allLevelNneighboringNode)                        \
-  X(int **, postProcessingStepASimNneighboringNode)          \
-  X(int **, postProcessingStepBSimNneighboringNode)          \
-  X(int **, postProcessingAllLevelNneighboringNode)          \
-  X(double **, stepACondNeighboringNodeDensity)              \
-  X(double **, stepBCondNeighboringNodeDensity)              \
-  X(double **, stepASimNeighboringNodeDensity)               \
-  X(double **, stepBSimNeighboringNodeDensity)               \
-  X(double **, allLevelNeighboringNodeDensity)               \
-  X(double **, postProcessingStepASimNeighboringNodeDensity) \
-  X(double **, postProcessingStepBSimNeighboringNodeDensity) \
-  X(double **, postProcessingAllLevelNeighboringNodeDensity) \
-  ZARN_PYRAMID_PROGRESS(X)
 
-extern "C" int ZARNSimPrepareSimulationParametersPyramid(ZARN_PARAMS(ZARN_PYRAMID_LEVEL_PARAMETERS)) {
+namespace {
+
+// The per-level parameters over the parameter list, its arrays checked.
+int levelParameters(ZARN_PARAMS(ZARN_PYRAMID_LEVEL_PARAMETERS)) {
   ZARN_SIMINPUT *in = simInput;
-  if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nvarLevel == NULL ||
-      originalVarIndex == NULL || valueRange == NULL || valueMin == NULL || valueMax == NULL ||
-      npostProcessingPath == NULL || relativeDistanceFlag == NULL || distanceType == NULL ||
-      powerLpDistance == NULL || powerLpDistanceInv == NULL || maxScanFraction == NULL ||
-      in->simImage == NULL || in->simImage->grid == NULL)
-    return -kErrMemoryNotAllocated;
   // the per-variable settings and factors the levels derive from (a record built by hand, as
   // from Python, may lack one)
   const ZARN_PYRAMIDGENERALPARAMETERS *gpIn = in->pyramidGeneralParameters;
@@ -237,3 +192,17 @@ extern "C" int ZARNSimPrepareSimulationParametersPyramid(ZARN_PARAMS(ZARN_PYRAMI
   return 0;
 }
 
+}  // namespace
+
+int zarn::detail::prepareLevelParameters(const LevelParameterArgs &a) { return a.pass(levelParameters); }
+
+extern "C" int ZARNSimPrepareSimulationParametersPyramid(ZARN_PARAMS(ZARN_PYRAMID_LEVEL_PARAMETERS)) {
+  ZARN_SIMINPUT *in = simInput;
+  if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nvarLevel == NULL ||
+      originalVarIndex == NULL || valueRange == NULL || valueMin == NULL || valueMax == NULL ||
+      npostProcessingPath == NULL || relativeDistanceFlag == NULL || distanceType == NULL ||
+      powerLpDistance == NULL || powerLpDistanceInv == NULL || maxScanFraction == NULL ||
+      in->simImage == NULL || in->simImage->grid == NULL)
+    return -kErrMemoryNotAllocated;
+  return levelParameters(ZARN_ARGS(ZARN_PYRAMID_LEVEL_PARAMETERS));
+}

@@ -60,24 +60,9 @@ int buildLevelSequence(int n, const int *nStepB, int total, int **seq, const ZAR
   return 0;
 }
 
-}  // namespace
-
-extern "C" {
-
-int ZARNSimPrepareSimulationPathPyramid(
-    ZARN_SIMINPUT *simInput, ZARN_IMAGE **simLevel, ZARN_IMAGE **maskLevel, int **nodeStatus,
-    int *nvarLevel, int *pathLength, int **path, int *nNotSim, int *nStepA, int *firstStepB,
-    int *nStepB, int *vectorPathLength, int **vectorPath, int *nNotSimVector, int *nStepAVector,
-    int *firstStepBVector, int *nStepBVector, int *totalSim, int *totalSimVector,
-    int **levelSequence, int **levelSequenceVector, ZARN_PROGRESSMONITOR *progressMonitor,
-    int (*callback)(ZARN_PROGRESSMONITOR *)) {
+// The split over the parameter list, its arguments checked.
+int splitPaths(ZARN_PARAMS(ZARN_PYRAMID_PATH_SPLIT)) {
   ZARN_SIMINPUT *in = simInput;
-  if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nodeStatus == NULL ||
-      nvarLevel == NULL || pathLength == NULL || path == NULL || nNotSim == NULL || nStepA == NULL ||
-      firstStepB == NULL || nStepB == NULL || nNotSimVector == NULL || nStepAVector == NULL ||
-      firstStepBVector == NULL || nStepBVector == NULL || totalSim == NULL || totalSimVector == NULL ||
-      (in->maskImageFlag && maskLevel == NULL))
-    return -kErrMemoryNotAllocated;
   ZARN_PROGRESSMONITOR *pm = progressMonitor;
   const int n = in->pyramidGeneralParameters->npyramidLevel;
   const int mode = enumValue(in->pyramidGeneralParameters->pyramidSimulationMode);
@@ -142,4 +127,17 @@ int ZARNSimPrepareSimulationPathPyramid(
   return 0;
 }
 
-}  // extern "C"
+}  // namespace
+
+int zarn::detail::splitLevelPaths(const PathSplitArgs &a) { return a.pass(splitPaths); }
+
+extern "C" int ZARNSimPrepareSimulationPathPyramid(ZARN_PARAMS(ZARN_PYRAMID_PATH_SPLIT)) {
+  ZARN_SIMINPUT *in = simInput;
+  if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nodeStatus == NULL ||
+      nvarLevel == NULL || pathLength == NULL || path == NULL || nNotSim == NULL || nStepA == NULL ||
+      firstStepB == NULL || nStepB == NULL || nNotSimVector == NULL || nStepAVector == NULL ||
+      firstStepBVector == NULL || nStepBVector == NULL || totalSim == NULL || totalSimVector == NULL ||
+      (in->maskImageFlag && maskLevel == NULL))
+    return -kErrMemoryNotAllocated;
+  return splitPaths(ZARN_ARGS(ZARN_PYRAMID_PATH_SPLIT));
+}

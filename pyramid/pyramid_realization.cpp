@@ -18,6 +18,7 @@
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
 #include "sim/sim_connectivity.h"
+#include "sim/sim_export_args.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -39,7 +40,7 @@ int orderPart(PyramidRun &run, int l, int first, int length, int vectorFirst, in
   if (vector && vpath == nullptr) return 0;
   const int err =
       simdrv::orderPathPart(spp, vector, vector ? vpath + vectorFirst : path + first, vector ? vectorLength : length,
-                            run.lev.nodeStatus[l], run.lev.simImage[l]->grid, run.lev.nvar[l], run.rc.get(), run.nth);
+                            run.lev.nodeStatus[l], run.lev.simImage[l]->grid, run.lev.nvar[l], run.rc.get(), run.form);
   return checked(err, run.pm);
 }
 
@@ -73,26 +74,27 @@ int addConnectingPaths(PyramidRun &run) {
   ZARN_SIMINPUT *in = run.in;
   ZARN_PROGRESSMONITOR *pm = run.pm;
   simdrv::ConnectivityWork &cw = run.connect;
-  int err = ZARNSimConnectivityAddConditioningData(in, run.lev.trainImage[0], run.lev.simImage[0], run.level0VarOffset,
-                                                   cw.refLabel.get(), cw.refClassLabelStart.get(), cw.tiRefLabel.get(),
-                                                   cw.tiRefClassLabelStart.get(), cw.ngroup.get(), cw.groupStart.get(),
-                                                   cw.groupNode.get(), cw.groupLabel.get(), cw.groupClass.get(),
-                                                   run.lev.nodeStatus[0], run.rc.get(), pm, run.cb);
+  simdrv::ConnectivityJoinArgs a{};
+  a.simInput = in;
+  a.trainImage = run.lev.trainImage[0];
+  a.simImage = run.lev.simImage[0];
+  a.varIndexOffset = run.level0VarOffset;
+  ZARN_COPY_VIEWS(a, cw, ZARN_CONNECTIVITY_JOIN_WORK);
+  a.nodeStatus = run.lev.nodeStatus[0];
+  a.randContext = run.rc.get();
+  a.monitor = pm;
+  a.callback = run.cb;
+  int err = a.pass(ZARNSimConnectivityAddConditioningData);
   if ((err = checked(err, pm))) return err;
   if (run.categoryOrder)
     for (int v = 0; v < run.nvar; v++) {
       if (enumValue(in->pyramidParameters[v].pyramidType) != PYRAMID_CATEGORICAL_TO_CONTINUOUS) continue;
-      err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.nth)(
+      err = formOf<ZARNGetImageOneVarValueIndex, ZARNOMPGetImageOneVarValueIndex>(run.form)(
           run.lev.simImage[0], run.level0VarOffset + v, run.nTiValue[v], run.tiValue[v], run.simCategoryIndex[v],
-          run.nth);
+          run.form.nth);
       if ((err = checked(err, pm))) return err;
     }
-  err = formOf<ZARNSimComputePyramidInitialSim, ZARNOMPSimComputePyramidInitialSim>(run.nth)(
-      in, run.nTiValue.get(), run.tiValue.get(), run.simCategoryIndex.get(), run.categoryNewIndex.get(),
-      run.npyramidVar.get(), run.lev.nvar.get(), run.lev.originalVarIndex.get(), run.red.weight[0].get(),
-      run.red.weight[1].get(), run.red.weight[2].get(), run.lev.simImage.get(), run.red.simShift[0].get(),
-      run.red.simShift[1].get(), run.red.simShift[2].get(), run.lev.dataMean.get(), run.lev.nodeStatus.get(),
-      run.lev.ndata.get(), run.lev.maskImage.get(), pm, run.cb, run.nth);
+  err = initialContent(initialContentOf(run), run.form);
   if ((err = checked(err, pm))) return err;
   // uniform weights where the power is 0 and the conditioning weight cannot act
   const ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp = in->searchNeighborhoodParameters;
@@ -114,14 +116,7 @@ int addConnectingPaths(PyramidRun &run) {
   ZARNFree(run.levelSequence);
   ZARNFree(run.vectorLevelSequence);
   run.levelSequence = run.vectorLevelSequence = nullptr;
-  err = ZARNSimPrepareSimulationPathPyramid(
-      in, run.lev.simImage.get(), run.lev.maskImage.get(), run.lev.nodeStatus.get(), run.lev.nvar.get(),
-      run.lev.pathLength.get(), run.lev.path.get(), run.lev.npathInformed.get(), run.lev.npathStepA.get(),
-      run.lev.pathStepBStart.get(), run.lev.npathStepB.get(), run.lev.vectorPathLength.get(), run.lev.vectorPath.get(),
-      run.lev.nvectorPathInformed.get(), run.lev.nvectorPathStepA.get(), run.lev.vectorPathStepBStart.get(),
-      run.lev.nvectorPathStepB.get(), &run.totalOneByOne, &run.totalVector, &run.levelSequence,
-      &run.vectorLevelSequence, pm, run.cb);
-  if ((err = checked(err, pm))) return err;
+  if ((err = checked(splitLevelPaths(pathSplitOf(run)), pm))) return err;
   run.nsimulationStep = run.vector ? run.totalVector : run.totalOneByOne;
   // the construction may have moved level arrays
   return buildLevelViews(run);
@@ -201,9 +196,11 @@ int expandLevel(PyramidRun &run, int l) {
   const int e = run.varOffset(l);
   const int sh[3] = {run.red.simShift[0][s], run.red.simShift[1][s], run.red.simShift[2][s]};
   for (int j = 0; j < run.lev.nvar[l]; j++) {
-    err = ZARNPyramidExpand(coarse->var + (int64_t)(e + j) * gc->nxyz, gc->nx, gc->ny, gc->nz, k[0], k[1], k[2],
-                            run.red.weight[0][s], run.red.weight[1][s], run.red.weight[2][s], ne[0], ne[1], ne[2],
-                            value.get(), weight.get(), 0.6);
+    const PyramidAxis ax[3] = {{gc->nx, k[0], run.red.weight[0][s], 0, ne[0]},
+                               {gc->ny, k[1], run.red.weight[1][s], 0, ne[1]},
+                               {gc->nz, k[2], run.red.weight[2][s], 0, ne[2]}};
+    err = pyramidExpand(nullptr, SimForm::serial(false), coarse->var + (int64_t)(e + j) * gc->nxyz, ax, value.get(),
+                        weight.get(), 0.6);
     if ((err = checked(err, run.pm))) return err;
     real *dst = fine->var + (int64_t)j * gf->nxyz;
     // the block lies inside the finer grid; a node beyond it would belong to no level node

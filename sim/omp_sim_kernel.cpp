@@ -1,7 +1,7 @@
-// The OpenMP single-grid simulation kernels: the arguments checked, then the OpenMP frame of
-// the node core on the simulation grid with the settings of the simulation input. The twin
-// that draws homothety and rotation per candidate runs the same frame with the node-parallel
-// phase only.
+// The OpenMP single-grid simulation kernels: the arguments checked at the export, then the
+// OpenMP frame of the node core on the simulation grid with the settings of the simulation
+// input. The twin that draws homothety and rotation per candidate runs the same frame with the
+// node-parallel phase only.
 #include "sim/omp_sim_kernel.h"
 #include "sim/omp_sim_kernel_internal.hpp"
 
@@ -13,27 +13,35 @@
 using namespace zarn::codes;
 
 int zarn::detail::sim::ompSimOneReal(SimForm form, const KernelArgs &a, const OmpRun &run) {
+  return runOmpKernel(a, settingsOf(*a.simInput), form, WalkProgress{}, run);
+}
+
+namespace {
+
+// The checks of the exported OpenMP kernels on the arguments a and the scan-parallel count.
+int ompKernelArgsCode(zarn::detail::SimForm form, const zarn::detail::sim::KernelArgs &a, int scanParallelCount) {
   if (a.simInput == nullptr) return -kErrSimInputNull;
   if (int e = zarn::detail::threadCountCode(form.nth)) return e;
-  int err;
-  if ((err = checkKernelArgs(a, form.transforms)) != 0) return err;
+  if (int e = zarn::detail::sim::checkKernelArgs(a, form.transforms)) return e;
   if (a.tiNodeMissingCount == nullptr) return -kErrMemoryNotAllocated;
-  const LevelSettings ls = settingsOf(*a.simInput);
-  const bool vectorMain = ls.vectorPath;
+  const bool vectorMain = a.simInput->simAndPathParameters->simType == SIM_VARIABLE_VECTOR;
   const int mainLength = vectorMain ? a.vectorPathLength : a.pathLength;
   const int mainStart = vectorMain ? a.vectorPathStart : a.pathStart;
   // a probability constraint by rejection draws per candidate: it cannot share a scan (the twin
   // that draws its transforms shares none)
   if (!form.transforms && a.probabilityConstraintUsed && a.simInput->softProbability != nullptr &&
-      run.scanParallelCount > mainStart && mainStart < mainLength)
+      scanParallelCount > mainStart && mainStart < mainLength)
     for (int v = 0; v < a.simImage->nvar; v++)
       if (a.simInput->softProbability[v].probabilityConstraintUsage == 3)
         return -kErrLocalProbabilityConstraintBasedRejection;
-  return runOmpKernel(a, ls, form, WalkProgress{}, run);
+  return 0;
 }
+
+}  // namespace
 
 int zarn::detail::sim::ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS), const WalkSeams &seams) {
   const KernelArgs a = KernelArgs::of(ZARN_ARGS(ZARN_KERNEL_ARGS));
+  if (int e = ompKernelArgsCode(form, a, scanParallelCount)) return e;
   OmpRun run;
   run.scanParallelCount = scanParallelCount;
   run.globalPdfSyncFlag = globalPdfSyncFlag != 0;

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "core/arg_table.hpp"
 #include "siminput/sim_input.h"
 
 namespace zarn::detail::simconnect {
@@ -28,14 +29,28 @@ inline int64_t stepDistance(int type, int64_t dx, int64_t dy, int64_t dz) {
   return a > half ? a : half;
 }
 
+// The label groups of the data and the label maps of the pattern check, per variable, by the
+// names a run's connectivity work holds them under.
+#define ZARN_LABEL_MAPS(X)           \
+  X(const int *, ngroup)             \
+  X(int *const *, groupStart)        \
+  X(int *const *, groupNode)         \
+  X(int *const *, groupLabel)        \
+  X(int *const *, groupClass)        \
+  X(const int *, dataLabelMax)       \
+  X(const int *, freeNodeCount)      \
+  X(int *const *, freeNodeList)      \
+  X(int *, simLabelMax)              \
+  X(int *const *, simLabelMap)       \
+  X(int *const *, simClassIdMap)
+struct LabelMaps {
+  ZARN_ARG_FIELDS(ZARN_LABEL_MAPS)
+};
+
 // Puts the simulation-grid label maps of the pattern check in their state at the start of a
 // realization: the counter from the data labels, the group labels and classes at the group
 // nodes, 0 (not connected) at the free nodes and -1 (unknown) elsewhere.
-void startLabelMaps(const ZARN_SIMINPUT *in, int nxyz, const int *ngroup, int *const *groupStart,
-                    int *const *groupNode, int *const *groupLabel, int *const *groupClass,
-                    const int *connectDataLabelMax, const int *connectFreeNodeCount,
-                    int *const *connectFreeNodeList, int *connectSimLabelMax, int *const *labelMap,
-                    int *const *classIdMap);
+void startLabelMaps(const ZARN_SIMINPUT *in, int nxyz, const LabelMaps &m);
 
 }  // namespace zarn::detail::simconnect
 

@@ -13,6 +13,7 @@
 #include "nodecore/node_core.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -368,12 +369,7 @@ int ZARNSimConnectivitySortGroup(ZARN_SIMINPUT *simInput, int *ngroup, int **gro
   return 0;
 }
 
-int ZARNSimConnectivityAddConditioningData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
-                                           int varIndexOffset, int **refLabel, int **refClassLabelStart,
-                                           int ***tiRefLabel, int ***tiRefClassLabelStart, int *ngroup,
-                                           int **groupStart, int **groupNode, int **groupLabel, int **groupClass,
-                                           int *nodeStatus, ZARN_RANDCONTEXT *randContext,
-                                           ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int ZARNSimConnectivityAddConditioningData(ZARN_PARAMS(ZARN_CONNECTIVITY_JOIN)) {
   (void)groupLabel;
   if (simInput == nullptr || simInput->connectivity == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || ngroup == nullptr || groupStart == nullptr || groupNode == nullptr ||

@@ -1,13 +1,17 @@
 // What the entry points of the simulation and of the cross-section simulation have in common:
-// the one special input answered with the stored picture, and the closing block of a report.
+// the one special input answered with the stored picture, the closing block of a report, and
+// the single-grid driver body they hand a validated input.
 #ifndef ZARN_SIM_ENTRY_SHARED_HPP
 #define ZARN_SIM_ENTRY_SHARED_HPP
 
 #include <stdio.h>
 
+#include "core/forms.hpp"
 #include "core/image.h"
 #include "core/progress.h"
 #include "core/zarn_types.h"
+#include "siminput/sim_input.h"
+#include "siminput/sim_output.h"
 
 namespace zarn::detail {
 
@@ -31,6 +35,15 @@ int storedPicture(Output *out) {
 
 // The processor time and the list of warnings that end the report of a successful run.
 void writeClosingBlock(FILE *f, double cpuSeconds, const ZARN_PROGRESSMONITOR *pm);
+
+namespace simdrv {
+
+// The single-grid driver body shared by both forms, on an input that passed the checks of the
+// exported drivers or the full validation: preparation, then the realization loop.
+int runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form);
+
+}  // namespace simdrv
 
 }  // namespace zarn::detail
 

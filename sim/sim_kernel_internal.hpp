@@ -10,13 +10,12 @@
 
 namespace zarn::detail::sim {
 
-// Simulates one realization with the arguments a in the given form: serially, or by the OpenMP
-// kernel on the form's threads with what else only a threaded run is given in run; the plain
-// kernel, or with form.transforms its twin that draws the homothety and the rotation per candidate.
-int simOneReal(SimForm form, const KernelArgs &a, const OmpRun &run = OmpRun{});
+// Simulates one realization serially with the checked arguments a: the plain kernel, or with
+// form.transforms its twin that draws the homothety and the rotation per candidate.
+int serialSimOneReal(SimForm form, const KernelArgs &a, const WalkSeams &seams = WalkSeams{});
 
-// The same from the parameter list of the exported serial kernels, packed by name, with what a
-// test plants in the walk.
+// The same from the parameter list of the exported serial kernels, packed by name and checked,
+// with what a test plants in the walk.
 int simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS), const WalkSeams &seams = WalkSeams{});
 
 }  // namespace zarn::detail::sim

@@ -12,6 +12,7 @@
 #include "core/work_array.hpp"
 #include "nodecore/node_core.hpp"
 #include "sim/optimal_interval.hpp"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
@@ -362,11 +363,7 @@ template int prepareBlockData(const OmpBlockSpreads &, ZARN_SIMINPUT *, ZARN_IMA
 
 extern "C" {
 
-int ZARNSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage, int *nodeStatus,
-                            real *tiValueRange, int *nTiValue, real **tiValue, real **tiSD, real **blockTarget,
-                            real ***blockTolLow, real ***blockTolHigh, real **blockSum, int **blockCount,
-                            int **blockNodeStart, int **blockNodeList, real ***blockSD, int nsampleMax,
-                            ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *), int ignored) {
+int ZARNSimPrepareBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA)) {
   ZARN_RANDCONTEXT rc;
   ZARNInitRandContext(&rc);
   zarn::detail::BlockSpreadWork work;

@@ -168,11 +168,20 @@ int classOf(const ZARN_CLASSOFVALUES *c, real v) {
   return -1;
 }
 
+// The label groups of the data nodes, per variable, with the flags of the classes that have one.
+struct LabelGroups {
+  int *ngroup;
+  int **groupStart, **groupNode, **groupLabel, **groupClass;
+  BOOLEAN **classGroupFlag;
+};
+
 // Gathers the labelled data nodes of variable iv into label groups (see the header).
 int buildGroups(int iv, ZARN_SIMINPUT *in, ZARN_IMAGE *img, const int *status, LabelNode *pairs,
-                int *ngroup, int **groupStart, int **groupNode, int **groupLabel,
-                int **groupClass, BOOLEAN **classGroupFlag, ZARN_PROGRESSMONITOR *pm,
-                ProgressCallback cb) {
+                const LabelGroups &groups, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb) {
+  int *ngroup = groups.ngroup;
+  int **groupStart = groups.groupStart, **groupNode = groups.groupNode, **groupLabel = groups.groupLabel;
+  int **groupClass = groups.groupClass;
+  BOOLEAN **classGroupFlag = groups.classGroupFlag;
   const int64_t nxyz = img->grid->nxyz;
   const int *label = groupNode[iv];
   int npair = 0;
@@ -372,10 +381,16 @@ int ZARNSimIntegrateConditioningDataWithConnectivity(
   if (!anyConstrained) return 0;
   WorkArray<LabelNode> pairs;
   if ((err = checked(pairs.alloc((size_t)nxyz), pm))) return err;
+  LabelGroups groups;
+  groups.ngroup = ngroup;
+  groups.groupStart = groupStart;
+  groups.groupNode = groupNode;
+  groups.groupLabel = groupLabel;
+  groups.groupClass = groupClass;
+  groups.classGroupFlag = classGroupFlag;
   for (int iv = 0; iv < nvar; iv++) {
     if (conn[iv].connectivityConstraintUsage == 0) continue;
-    err = buildGroups(iv, simInput, simImage, nodeStatus, pairs.get(), ngroup, groupStart,
-                      groupNode, groupLabel, groupClass, classGroupFlag, pm, callback);
+    err = buildGroups(iv, simInput, simImage, nodeStatus, pairs.get(), groups, pm, callback);
     if (err) return err;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include "core/work_array.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
+#include "sim/sim_export_args.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -27,22 +28,18 @@ bool inClass(const ZARN_CLASSOFVALUES *cv, int c, real x) {
   return false;
 }
 
-void startLabelMaps(const ZARN_SIMINPUT *in, int nxyz, const int *ngroup, int *const *groupStart,
-                    int *const *groupNode, int *const *groupLabel, int *const *groupClass,
-                    const int *connectDataLabelMax, const int *connectFreeNodeCount,
-                    int *const *connectFreeNodeList, int *connectSimLabelMax, int *const *labelMap,
-                    int *const *classIdMap) {
-  for (int v = 0; v < in->nvar; v++) connectSimLabelMax[v] = connectDataLabelMax[v];
+void startLabelMaps(const ZARN_SIMINPUT *in, int nxyz, const LabelMaps &m) {
+  for (int v = 0; v < in->nvar; v++) m.simLabelMax[v] = m.dataLabelMax[v];
   for (int v = 0; v < in->nvar; v++) {
     if (in->connectivity[v].connectivityConstraintUsage != 3) continue;
-    int *lab = labelMap[v], *cls = classIdMap[v];
+    int *lab = m.simLabelMap[v], *cls = m.simClassIdMap[v];
     for (int i = 0; i < nxyz; i++) lab[i] = cls[i] = -1;
-    for (int g = 0; g < ngroup[v]; g++)
-      for (int j = groupStart[v][g]; j < groupStart[v][g + 1]; j++) {
-        lab[groupNode[v][j]] = groupLabel[v][g];
-        cls[groupNode[v][j]] = groupClass[v][g];
+    for (int g = 0; g < m.ngroup[v]; g++)
+      for (int j = m.groupStart[v][g]; j < m.groupStart[v][g + 1]; j++) {
+        lab[m.groupNode[v][j]] = m.groupLabel[v][g];
+        cls[m.groupNode[v][j]] = m.groupClass[v][g];
       }
-    for (int k = 0; k < connectFreeNodeCount[v]; k++) lab[connectFreeNodeList[v][k]] = 0;
+    for (int k = 0; k < m.freeNodeCount[v]; k++) lab[m.freeNodeList[v][k]] = 0;
   }
 }
 
@@ -140,12 +137,7 @@ int ZARNSimPrepareConnectivityRefImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
   return 0;
 }
 
-int ZARNSimPrepareConnectivitySimImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage, int *ngroup, int **groupStart,
-                                       int **groupNode, int **groupLabel, BOOLEAN **classGroupFlag, int *nodeStatus,
-                                       int *connectDataLabelMax, int *connectFreeNodeCount,
-                                       int **connectFreeNodeList, int **connectSimLabelMap,
-                                       int **connectSimClassIdMap, ZARN_PROGRESSMONITOR *monitor,
-                                       int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int ZARNSimPrepareConnectivitySimImage(ZARN_PARAMS(ZARN_SIM_PREPARE_CONNECTIVITY_IMAGE)) {
   (void)monitor;
   (void)callback;
   if (simInput == nullptr || simInput->connectivity == nullptr || simImage == nullptr || simImage->grid == nullptr ||

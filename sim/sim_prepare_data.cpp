@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
@@ -310,11 +311,7 @@ ZARN_PREPARE_SIM_DATA_FORM(OmpValueTransforms)
 
 extern "C" {
 
-int ZARNSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
-                       real **ineqMin, real **ineqMax, real *tiValueRange, int *nTiValue,
-                       real **tiValue, real **tiValueProp, real **tiNormalizedValue,
-                       real **tiMean, real **tiSD, real *dataMean, BOOLEAN simGridAsTiUsed,
-                       ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int ZARNSimPrepareData(ZARN_PARAMS(ZARN_SIM_PREPARE_DATA)) {
   return zarn::detail::prepareSimData(zarn::detail::SerialValueTransforms{}, simInput,
                                       trainImage, simImage, ineqMin, ineqMax, tiValueRange,
                                       nTiValue, tiValue, tiValueProp, tiNormalizedValue, tiMean,

@@ -6,6 +6,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/work_array.hpp"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 
@@ -34,11 +35,7 @@ void fillOffsets(const ZARN_SEARCHNEIGHBORHOOD *sn, int nsn, int nx, int nxy, in
 
 extern "C" {
 
-int ZARNSimPrepareSearchNeighborhood(
-    ZARN_SIMINPUT *simInput, int *nodeStatus, int *nsn, ZARN_SEARCHNEIGHBORHOOD **sn,
-    int *nentry, int **neighborStart, int **neighborOffset, int ***neighborOffsetTI,
-    int **neighborhoodIndex, BOOLEAN **searchNeighborhoodWeightUnifFlag, ZARN_RANDCONTEXT *rc,
-    ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int ZARNSimPrepareSearchNeighborhood(ZARN_PARAMS(ZARN_SIM_PREPARE_NEIGHBORHOOD)) {
   if (simInput == NULL || nodeStatus == NULL || nsn == NULL || sn == NULL || nentry == NULL ||
       neighborStart == NULL || neighborOffset == NULL || neighborOffsetTI == NULL ||
       neighborhoodIndex == NULL || searchNeighborhoodWeightUnifFlag == NULL || rc == NULL ||

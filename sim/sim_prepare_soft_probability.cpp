@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/work_array.hpp"
 #include "sim/optimal_interval.hpp"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
@@ -289,12 +290,7 @@ template int prepareSoftProbability(const OmpSplit &, ZARN_SIMINPUT *, ZARN_IMAG
 
 extern "C" {
 
-int ZARNSimPrepareSoftProbability(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
-                                  int ***softProbTiClassMap, real ***softProbTiPdf, int **softProbSimClassMap,
-                                  int **softProbSimClassCount, int *softProbSimCount,
-                                  real ***softProbOptLowerWidth, real ***softProbOptUpperWidth,
-                                  real ***softProbOptLowerWidthMap, real ***softProbOptUpperWidthMap,
-                                  ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int ZARNSimPrepareSoftProbability(ZARN_PARAMS(ZARN_SIM_PREPARE_SOFT_PROBABILITY)) {
   return zarn::detail::prepareSoftProbability(zarn::detail::SerialSplit{}, simInput, trainImage, simImage,
                                               softProbTiClassMap, softProbTiPdf, softProbSimClassMap,
                                               softProbSimClassCount, softProbSimCount, softProbOptLowerWidth,

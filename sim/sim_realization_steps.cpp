@@ -67,7 +67,7 @@ int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName
 }
 
 int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, int n, int *status,
-                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc, int nth) {
+                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc, SimForm form) {
   const real strength = spp->strength, power = spp->pow;
   const int nx = g->nx, ny = g->ny, nz = g->nz;
   const real sx = g->sx, sy = g->sy, sz = g->sz;
@@ -75,24 +75,24 @@ int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, 
   switch (spp->pathType) {
     case PATH_RANDOM: return ZARNPathRandom(n, part, rc);
     case PATH_RANDOM_HD_DISTANCE_PDF: {
-      const auto build = vector ? formOf<ZARNVectorPathDistancePdfRandom, ZARNOMPVectorPathDistancePdfRandom>(nth)
-                                : formOf<ZARNPathDistancePdfRandom, ZARNOMPPathDistancePdfRandom>(nth);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
+      const auto build = vector ? formOf<ZARNVectorPathDistancePdfRandom, ZARNOMPVectorPathDistancePdfRandom>(form)
+                                : formOf<ZARNPathDistancePdfRandom, ZARNOMPPathDistancePdfRandom>(form);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, form.nth);
     }
     case PATH_RANDOM_HD_DISTANCE_SORT: {
-      const auto build = vector ? formOf<ZARNVectorPathDistanceSortRandom, ZARNOMPVectorPathDistanceSortRandom>(nth)
-                                : formOf<ZARNPathDistanceSortRandom, ZARNOMPPathDistanceSortRandom>(nth);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, nth);
+      const auto build = vector ? formOf<ZARNVectorPathDistanceSortRandom, ZARNOMPVectorPathDistanceSortRandom>(form)
+                                : formOf<ZARNPathDistanceSortRandom, ZARNOMPPathDistanceSortRandom>(form);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, form.nth);
     }
     case PATH_RANDOM_HD_DISTANCE_SUM_PDF: {
-      const auto build = vector ? formOf<ZARNVectorPathDistanceSumPdfRandom, ZARNOMPVectorPathDistanceSumPdfRandom>(nth)
-                                : formOf<ZARNPathDistanceSumPdfRandom, ZARNOMPPathDistanceSumPdfRandom>(nth);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
+      const auto build = vector ? formOf<ZARNVectorPathDistanceSumPdfRandom, ZARNOMPVectorPathDistanceSumPdfRandom>(form)
+                                : formOf<ZARNPathDistanceSumPdfRandom, ZARNOMPPathDistanceSumPdfRandom>(form);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, form.nth);
     }
     case PATH_RANDOM_HD_DISTANCE_SUM_SORT: {
-      const auto build = vector ? formOf<ZARNVectorPathDistanceSumSortRandom, ZARNOMPVectorPathDistanceSumSortRandom>(nth)
-                                : formOf<ZARNPathDistanceSumSortRandom, ZARNOMPPathDistanceSumSortRandom>(nth);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, nth);
+      const auto build = vector ? formOf<ZARNVectorPathDistanceSumSortRandom, ZARNOMPVectorPathDistanceSumSortRandom>(form)
+                                : formOf<ZARNPathDistanceSumSortRandom, ZARNOMPPathDistanceSumSortRandom>(form);
+      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, form.nth);
     }
     case PATH_UNILATERAL:
       return vector ? ZARNPathUnilateral3D(n, part, nx, ny, nz, spp->unilateralOrder, rc)

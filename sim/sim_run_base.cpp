@@ -9,6 +9,7 @@
 #include "core/image.h"
 #include "core/pointset.h"
 #include "sim/omp_sim_prepare.h"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_run_base.hpp"
@@ -212,18 +213,34 @@ int normalizeData(RunBase &run) {
   for (int t = 0; t < nti; t++)
     for (int v = 0; v < nvar; v++) run.tiMean[t][v] = run.tiSD[t][v] = 0.0;
   for (int v = 0; v < nvar; v++) run.dataMean[v] = 0.0;
-  err = formOf<ZARNSimPrepareData, ZARNOMPSimPrepareData>(run.nth)(
-      in, in->trainImage, run.sim, run.ineqMin.get(), run.ineqMax.get(), run.tiValueRange.get(), run.nTiValue.get(),
-      run.tiValue.get(), run.tiValueProp.get(), run.tiNormalizedValue.get(), run.tiMean.get(), run.tiSD.get(),
-      run.dataMean.get(), run.simGridAsTiAny ? TRUE : FALSE, pm, run.cb, run.nth);
+  PrepareDataArgs a{};
+  a.simInput = in;
+  a.trainImage = in->trainImage;
+  a.simImage = run.sim;
+  ZARN_COPY_VIEWS(a, run, ZARN_RUN_DATA_MEASURES);
+  a.simGridAsTiUsed = run.simGridAsTiAny ? TRUE : FALSE;
+  a.monitor = pm;
+  a.callback = run.cb;
+  err = a.pass(formOf<ZARNSimPrepareData, ZARNOMPSimPrepareData>(run.form), run.form.nth);
   return checked(err, pm);
 }
 
 int buildNeighborhoods(RunBase &run) {
-  const int err =
-      ZARNSimPrepareSearchNeighborhood(run.in, run.nodeStatus.get(), &run.nsn, &run.sn, &run.nentry, &run.neighborStart,
-                                       &run.neighborOffset, &run.neighborOffsetTI, &run.neighborhoodIndex,
-                                       &run.searchNeighborhoodWeightUnifFlag, run.rc.get(), run.pm, run.cb);
+  NeighborhoodArgs a{};
+  a.simInput = run.in;
+  a.nodeStatus = run.nodeStatus.get();
+  a.nsn = &run.nsn;
+  a.sn = &run.sn;
+  a.nentry = &run.nentry;
+  a.neighborStart = &run.neighborStart;
+  a.neighborOffset = &run.neighborOffset;
+  a.neighborOffsetTI = &run.neighborOffsetTI;
+  a.neighborhoodIndex = &run.neighborhoodIndex;
+  a.searchNeighborhoodWeightUnifFlag = &run.searchNeighborhoodWeightUnifFlag;
+  a.rc = run.rc.get();
+  a.progressMonitor = run.pm;
+  a.callback = run.cb;
+  const int err = a.pass(ZARNSimPrepareSearchNeighborhood);
   return checked(err, run.pm);
 }
 

@@ -200,19 +200,18 @@ struct RunBase {
 
   bool reporting() const { return in->outputReportFlag != 0; }
 
-  // The form of the run's steps: 0 calls the serial helpers and kernel, n > 0 their OpenMP
-  // twins with n threads (the same results, but for the cases the entry point warns about).
-  int nth = 0;
-  // The form of the run's kernel, the twin that draws its transforms per candidate or not.
-  SimForm form(bool transforms) const { return SimForm::ofRun(transforms, nth); }
+  // The form of the run's steps, given by the exported driver: the serial helpers and kernel,
+  // or their OpenMP twins (the same results, but for the cases the entry point warns about).
+  SimForm form = SimForm::serial(false);
   int linearImageVar(ZARN_IMAGE *img, int iv, real a, real b) const {
-    return formOf<ZARNTransformLinearImageVar, ZARNOMPTransformLinearImageVar>(nth)(img, iv, a, b, nth);
+    return formOf<ZARNTransformLinearImageVar, ZARNOMPTransformLinearImageVar>(form)(img, iv, a, b, form.nth);
   }
   int explicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) const {
-    return formOf<ZARNTransformExplicitImageVar, ZARNOMPTransformExplicitImageVar>(nth)(img, iv, n, x, y, nth);
+    return formOf<ZARNTransformExplicitImageVar, ZARNOMPTransformExplicitImageVar>(form)(img, iv, n, x, y,
+                                                                                         form.nth);
   }
   int linearVector(real *x, int n, real a, real b) const {
-    return formOf<ZARNTransformLinearVector, ZARNOMPTransformLinearVector>(nth)(x, n, a, b, nth);
+    return formOf<ZARNTransformLinearVector, ZARNOMPTransformLinearVector>(form)(x, n, a, b, form.nth);
   }
 };
 
@@ -316,10 +315,10 @@ bool outputFileNamesPresent(const ZARN_SIMINPUT *in);
 int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName);
 // Orders the n path entries from part (node indexes for variable vectors, else entries
 // v * nxyz + node over nv variables of grid g) as the path type of spp asks; other path types
-// keep the order they find. With nth >= 1 the distance-based builders compute their distances
-// on nth threads (the same paths).
+// keep the order they find. In the OpenMP form the distance-based builders compute their
+// distances on its threads (the same paths).
 int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, int n, int *status,
-                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc, int nth);
+                  const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc, SimForm form);
 // Undoes the normalisation and the rescaling of the output variables that are not categorical:
 // original variable v is variable offset + v of img.
 int backTransform(const RunBase &run, ZARN_IMAGE *img, int offset);

@@ -3,6 +3,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
 #include "sim/sim_prepare.h"
@@ -47,10 +48,23 @@ int integrateWithConnectivity(RunBase &run) {
       return err;
     if ((err = aborted(pm))) return err;
     for (int v = 0; v < nvar; v++) cw.dataLabelMax[v] = cw.simLabelMax[v] = cw.freeNodeCount[v] = 0;
-    err = ZARNSimPrepareConnectivitySimImage(in, run.sim, cw.ngroup.get(), cw.groupStart.get(), cw.groupNode.get(),
-                                             cw.groupLabel.get(), cw.classGroupFlag.get(), run.nodeStatus.get(),
-                                             cw.dataLabelMax.get(), cw.freeNodeCount.get(), cw.freeNodeList.get(),
-                                             cw.simLabelMap.get(), cw.simClassIdMap.get(), pm, run.cb);
+    ConnectivityImageArgs a{};
+    a.simInput = in;
+    a.simImage = run.sim;
+    a.ngroup = cw.ngroup.get();
+    a.groupStart = cw.groupStart.get();
+    a.groupNode = cw.groupNode.get();
+    a.groupLabel = cw.groupLabel.get();
+    a.classGroupFlag = cw.classGroupFlag.get();
+    a.nodeStatus = run.nodeStatus.get();
+    a.connectDataLabelMax = cw.dataLabelMax.get();
+    a.connectFreeNodeCount = cw.freeNodeCount.get();
+    a.connectFreeNodeList = cw.freeNodeList.get();
+    a.connectSimLabelMap = cw.simLabelMap.get();
+    a.connectSimClassIdMap = cw.simClassIdMap.get();
+    a.monitor = pm;
+    a.callback = run.cb;
+    err = a.pass(ZARNSimPrepareConnectivitySimImage);
     if ((err = checked(err, pm))) return err;
   }
   return 0;
@@ -79,10 +93,17 @@ int startConnectivityRealization(StandardRun &run) {
   ZARN_PROGRESSMONITOR *pm = run.pm;
   int err;
   if (cw.joining) {
-    err = ZARNSimConnectivityAddConditioningData(
-        run.in, run.in->trainImage, run.sim, 0, cw.refLabel.get(), cw.refClassLabelStart.get(), cw.tiRefLabel.get(),
-        cw.tiRefClassLabelStart.get(), cw.ngroup.get(), cw.groupStart.get(), cw.groupNode.get(), cw.groupLabel.get(),
-        cw.groupClass.get(), run.nodeStatus.get(), run.rc.get(), pm, run.cb);
+    ConnectivityJoinArgs a{};
+    a.simInput = run.in;
+    a.trainImage = run.in->trainImage;
+    a.simImage = run.sim;
+    a.varIndexOffset = 0;
+    ZARN_COPY_VIEWS(a, cw, ZARN_CONNECTIVITY_JOIN_WORK);
+    a.nodeStatus = run.nodeStatus.get();
+    a.randContext = run.rc.get();
+    a.monitor = pm;
+    a.callback = run.cb;
+    err = a.pass(ZARNSimConnectivityAddConditioningData);
     if ((err = checked(err, pm))) return err;
     if ((err = restartConstraints(run))) return err;
     // the path nodes are data now
@@ -91,11 +112,11 @@ int startConnectivityRealization(StandardRun &run) {
                                        &run.nSimVector, pm, run.cb);
     if ((err = checked(err, pm))) return err;
   }
-  if (cw.check)
-    simconnect::startLabelMaps(run.in, run.nxyz, cw.ngroup.get(), cw.groupStart.get(), cw.groupNode.get(),
-                               cw.groupLabel.get(), cw.groupClass.get(), cw.dataLabelMax.get(),
-                               cw.freeNodeCount.get(), cw.freeNodeList.get(), cw.simLabelMax.get(),
-                               cw.simLabelMap.get(), cw.simClassIdMap.get());
+  if (cw.check) {
+    simconnect::LabelMaps m{};
+    ZARN_COPY_VIEWS(m, cw, ZARN_LABEL_MAPS);
+    simconnect::startLabelMaps(run.in, run.nxyz, m);
+  }
   return 0;
 }
 

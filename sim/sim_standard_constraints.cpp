@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "sim/omp_sim_prepare.h"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
@@ -43,10 +44,22 @@ int prepareProbability(StandardRun &run) {
   p.nvar = nvar;
   if ((err = aborted(run.pm))) return err;
   for (int v = 0; v < nvar; v++) p.simCount[v] = 0;
-  err = formOf<ZARNSimPrepareSoftProbability, ZARNOMPSimPrepareSoftProbability>(run.nth)(
-      in, in->trainImage, run.sim, p.tiClassMap.get(), p.tiPdf.get(), p.simClassMap.get(), p.simClassCount.get(),
-      p.simCount.get(), p.lowerWidth.get(), p.upperWidth.get(), p.lowerWidthMap.get(), p.upperWidthMap.get(), run.pm,
-      run.cb, run.nth);
+  SoftProbabilityArgs a{};
+  a.simInput = in;
+  a.trainImage = in->trainImage;
+  a.simImage = run.sim;
+  a.softProbTiClassMap = p.tiClassMap.get();
+  a.softProbTiPdf = p.tiPdf.get();
+  a.softProbSimClassMap = p.simClassMap.get();
+  a.softProbSimClassCount = p.simClassCount.get();
+  a.softProbSimCount = p.simCount.get();
+  a.softProbOptLowerWidth = p.lowerWidth.get();
+  a.softProbOptUpperWidth = p.upperWidth.get();
+  a.softProbOptLowerWidthMap = p.lowerWidthMap.get();
+  a.softProbOptUpperWidthMap = p.upperWidthMap.get();
+  a.monitor = run.pm;
+  a.callback = run.cb;
+  err = a.pass(formOf<ZARNSimPrepareSoftProbability, ZARNOMPSimPrepareSoftProbability>(run.form), run.form.nth);
   if ((err = checked(err, run.pm))) return err;
 
   // rejection first divides by the proportion of the candidate's class in the training image
@@ -86,11 +99,29 @@ int prepareBlockData(StandardRun &run) {
       (err = b.tolHigh.alloc(nti, nvar)) || (err = b.sd.alloc(nti, nvar)))
     return err;
   if ((err = aborted(run.pm))) return err;
-  // the serial form takes the thread count in a last integer it does not read
-  err = formOf<ZARNSimPrepareBlockData, ZARNOMPSimPrepareBlockData>(run.nth)(
-      in, in->trainImage, run.sim, run.nodeStatus.get(), run.tiValueRange.get(), run.nTiValue.get(), run.tiValue.get(),
-      run.tiSD.get(), b.target.get(), b.tolLow.get(), b.tolHigh.get(), b.sum.get(), b.count.get(), b.nodeStart.get(),
-      b.nodeList.get(), b.sd.get(), -1, run.pm, run.cb, run.nth);
+  BlockDataArgs a{};
+  a.simInput = in;
+  a.trainImage = in->trainImage;
+  a.simImage = run.sim;
+  a.nodeStatus = run.nodeStatus.get();
+  a.tiValueRange = run.tiValueRange.get();
+  a.nTiValue = run.nTiValue.get();
+  a.tiValue = run.tiValue.get();
+  a.tiSD = run.tiSD.get();
+  a.blockTarget = b.target.get();
+  a.blockTolLow = b.tolLow.get();
+  a.blockTolHigh = b.tolHigh.get();
+  a.blockSum = b.sum.get();
+  a.blockCount = b.count.get();
+  a.blockNodeStart = b.nodeStart.get();
+  a.blockNodeList = b.nodeList.get();
+  a.blockSD = b.sd.get();
+  a.nsampleMax = -1;
+  a.monitor = run.pm;
+  a.callback = run.cb;
+  // the OpenMP twin takes its thread count where the serial form has an integer it does not read
+  a.ignored = run.form.nth;
+  err = a.pass(formOf<ZARNSimPrepareBlockData, ZARNOMPSimPrepareBlockData>(run.form));
   if ((err = checked(err, run.pm))) return err;
 
   // the sums and counts every realization starts from (joining paths recount them instead)

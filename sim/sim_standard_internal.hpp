@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "sim/sim_entry_shared.hpp"
 #include "sim/sim_run_base.hpp"
 
 namespace zarn::detail::simdrv {
@@ -91,9 +92,11 @@ struct StandardRun : RunBase {
 // The kernel of the run's form on the prepared work structures, for realization seed seedReal.
 int runKernel(StandardRun &run, int seedReal);
 
-// The driver body shared by both forms: preparation, then the realization loop.
-int runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
+// The checks a caller of the exported drivers gets, before anything is sized from the input:
+// the counts against their arrays, then the members the driver reads. 0 when they pass.
+int standardInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOutput, const FILE *report,
+                      const ZARN_PROGRESSMONITOR *progressMonitor);
+
 
 // The variable-transform kernel is taken when a ratio or an angle is drawn within a range.
 inline bool variableTransform(const ZARN_SIMINPUT *in) {

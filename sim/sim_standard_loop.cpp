@@ -17,6 +17,7 @@
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
 #include "sim/sim_driver.h"
+#include "sim/omp_sim_kernel_internal.hpp"
 #include "sim/sim_kernel_internal.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_standard_internal.hpp"
@@ -152,8 +153,8 @@ int runKernel(StandardRun &run, int seedReal) {
   ZARN_SIMINPUT *in = run.in;
   zarn::detail::sim::KernelArgs a = kernelArgsOf(run, seedReal);
   // the twin that draws homothety and rotation per candidate when they are drawn within a range
-  const zarn::detail::SimForm form = run.form(variableTransform(in));
-  if (!form.parallel) return zarn::detail::sim::simOneReal(form, a);
+  const zarn::detail::SimForm form = run.form.withTransforms(variableTransform(in));
+  if (!form.parallel) return zarn::detail::sim::serialSimOneReal(form, a);
 
   // the points follow the not-simulated count, which joining paths change every realization
   const bool sync = run.prob.used && anyGlobalProbability(in);
@@ -172,7 +173,7 @@ int runKernel(StandardRun &run, int seedReal) {
   omp.scanParallelCount = scanParallelCount(run);
   omp.globalPdfSyncFlag = sync;
   omp.globalPdfSyncNodePath = sync ? syncPoints.data() : nullptr;
-  return zarn::detail::sim::simOneReal(form, a, omp);
+  return zarn::detail::sim::ompSimOneReal(form, a, omp);
 }
 
 namespace {
@@ -239,7 +240,7 @@ void copyToOutput(StandardRun &run, int r) {
   ZARN_SIMOUTPUT *out = run.out;
   if (out->outputSimImage != nullptr)
     for (int k = 0; k < out->nvarSimPerReal; k++)
-      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k], run.nth);
+      copyVariable(out->outputSimImage, r * out->nvarSimPerReal + k, run.sim, out->originalVarIndex[k], run.form.threads());
   ZARN_IMAGE *dst[kMapCount] = {out->outputPathIndexImage, out->outputErrorImage, out->outputTiGridNodeIndexImage,
                                 out->outputTiIndexImage};
   const int count[kMapCount] = {out->nvarPathIndexPerReal, out->nvarErrorPerReal, out->nvarTiGridNodeIndexPerReal,
@@ -247,7 +248,7 @@ void copyToOutput(StandardRun &run, int r) {
   for (int kind = 0; kind < kMapCount; kind++) {
     if (dst[kind] == nullptr || run.map[kind].img == nullptr) continue;
     for (int k = 0; k < count[kind]; k++)
-      copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k, run.nth);
+      copyVariable(dst[kind], r * count[kind] + k, run.map[kind].img, k, run.form.threads());
   }
 }
 
@@ -312,7 +313,7 @@ int simulateRealizations(StandardRun &run) {
       sortPathPart(run.vectorPath.get() + run.nNotSimVector, run.vectorPath.get() + run.nxyz, run.nxyz, marks);
     int *part = run.vector ? run.vectorPath.get() + run.nNotSimVector : run.path.get() + run.nNotSim;
     err = orderPathPart(in->simAndPathParameters, run.vector, part, run.vector ? run.nSimVector : run.nSim,
-                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get(), run.nth);
+                        run.nodeStatus.get(), run.sim->grid, run.nvar, run.rc.get(), run.form);
     if ((err = checked(err, pm))) return err;
     if (run.map[kMapPathIndex].img != nullptr) fillPathIndexMap(run, run.map[kMapPathIndex].img, r);
 
@@ -334,15 +335,21 @@ int simulateRealizations(StandardRun &run) {
 
 using namespace zarn::detail::simdrv;
 
-int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
-                                      ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
-                                      int nth) {
+int zarn::detail::simdrv::standardInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOutput,
+                                            const FILE *report, const ZARN_PROGRESSMONITOR *progressMonitor) {
+  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   if (simInput == nullptr) return -kErrSimInputNull;
   if (progressMonitor == nullptr || simInput->simImage == nullptr || simInput->simImage->grid == nullptr ||
       simInput->simImage->var == nullptr || simInput->trainImage == nullptr || simInput->simGridAsTiFlag == nullptr ||
       simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
       (simInput->outputReportFlag && report == nullptr) || !outputFileNamesPresent(simInput))
     return -kErrMemoryNotAllocated;
+  return 0;
+}
+
+int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
+                                      ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
+                                      SimForm form) {
   int err;
   // only a failed allocation of a file name, of the synchronisation points or of the path marks
   // can throw
@@ -353,7 +360,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
     run.report = report;
     run.pm = progressMonitor;
     run.cb = callback;
-    run.nth = nth;
+    run.form = form;
     if ((err = prepareRun(run))) return err;
     return simulateRealizations(run);
   });
@@ -361,14 +368,14 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
 
 extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
-  return runStandard(simInput, simOutput, report, progressMonitor, callback, 0);
+  if (int e = standardInputCode(simInput, simOutput, report, progressMonitor)) return e;
+  return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::serial(false));
 }
 
 extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                   ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                   int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
-  return runStandard(simInput, simOutput, report, progressMonitor, callback, nth);
+  if (int e = standardInputCode(simInput, simOutput, report, progressMonitor)) return e;
+  return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::omp(false, nth));
 }

@@ -75,15 +75,15 @@ int prepareTransforms(StandardRun &run) {
   ZARN_SIMINPUT *in = run.in;
   ZARN_PROGRESSMONITOR *pm = run.pm;
   const ProgressCallback cb = run.cb;
-  int err = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.nth)(
-      in->homothetyUsage, in->maskImage, run.hImage[0], run.hImage[1], run.hImage[2], pm, cb, run.nth);
+  int err = formOf<ZARNSimTransformHomothetyImage, ZARNOMPSimTransformHomothetyImage>(run.form)(
+      in->homothetyUsage, in->maskImage, run.hImage[0], run.hImage[1], run.hImage[2], pm, cb, run.form.nth);
   if ((err = checked(err, pm))) return err;
   if ((err = checked(ZARNSimTransformHomothetyValue(in->homothetyUsage, run.hValue[0], run.hValue[1], run.hValue[2],
                                                     pm, cb),
                      pm)))
     return err;
-  err = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.nth)(
-      in->rotationUsage, in->maskImage, run.aImage[0], run.aImage[1], run.aImage[2], pm, cb, run.nth);
+  err = formOf<ZARNSimTransformRotationImage, ZARNOMPSimTransformRotationImage>(run.form)(
+      in->rotationUsage, in->maskImage, run.aImage[0], run.aImage[1], run.aImage[2], pm, cb, run.form.nth);
   if ((err = checked(err, pm))) return err;
   return checked(ZARNSimTransformRotationValue(in->rotationUsage, run.aValue[0], run.aValue[1], run.aValue[2], pm, cb),
                  pm);

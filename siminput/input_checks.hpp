@@ -7,6 +7,7 @@
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/grid.h"
 #include "core/image.h"
 #include "core/pointset.h"
@@ -183,14 +184,14 @@ inline int refuseThreads(int *error, int code) {
 // Runs one validation pass of Checks over in: a NULL error slot gives -20, a NULL input records
 // nullCode as its input error, and a failed allocation inside the pass gives the allocation code.
 template <class Checks, class R>
-int runValidation(R *in, int nullCode, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
+int runValidation(R *in, int nullCode, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form) {
   if (error == nullptr) return -codes::kErrMemoryNotAllocated;
   *error = 0;
   if (in == nullptr) {
     *error = nullCode;
     return 0;
   }
-  return guarded(-codes::kErrMemoryAllocationMalloc, [&] { return Checks(in, pm, cb, error, nth).run(); });
+  return guarded(-codes::kErrMemoryAllocationMalloc, [&] { return Checks(in, pm, cb, error, form).run(); });
 }
 
 }  // namespace zarn::detail

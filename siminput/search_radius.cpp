@@ -351,8 +351,8 @@ class RadiusCompletion {
 }  // namespace
 
 int RangeApprox::operator()(int nx, int ny, int nz, real *v, real *rx, real *ry, real *rz) const {
-  return formOf<ZARNComputeVariogramRangeApprox, ZARNOMPComputeVariogramRangeApprox>(nth)(
-      nx, ny, nz, v, ZARN_APPROX_RANGE_TOLERANCE, rx, ry, rz, nth);
+  return formOf<ZARNComputeVariogramRangeApprox, ZARNOMPComputeVariogramRangeApprox>(form)(
+      nx, ny, nz, v, ZARN_APPROX_RANGE_TOLERANCE, rx, ry, rz, form.nth);
 }
 
 int completeSearchNeighborhoods(const RadiusInput &in, const TransformExtremes &ext, const RangeApprox &approx,

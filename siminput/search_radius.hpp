@@ -4,6 +4,7 @@
 #ifndef ZARN_SEARCH_RADIUS_HPP
 #define ZARN_SEARCH_RADIUS_HPP
 
+#include "core/forms.hpp"
 #include "core/warn.hpp"
 #include "core/zarn_types.h"
 #include "siminput/sim_input.h"
@@ -19,10 +20,9 @@ struct TransformExtremes {
   int rotationIndex = 0;
 };
 
-// The approximate variogram ranges of one variable, with the serial tool when nth is 0,
-// otherwise with its OpenMP twin on nth threads.
+// The approximate variogram ranges of one variable, with the tool of the run's form.
 struct RangeApprox {
-  int nth = 0;
+  SimForm form = SimForm::serial(false);
   int operator()(int nx, int ny, int nz, real *v, real *rx, real *ry, real *rz) const;
 };
 

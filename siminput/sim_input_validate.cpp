@@ -1,6 +1,7 @@
 // Validation of a simulation input, serial and OpenMP forms: one pass over the input in a fixed
 // order that stops at the first failure and completes the input on the way.
 #include "siminput/sim_input_validate.h"
+#include "siminput/sim_input_validate.hpp"
 
 #include <string.h>
 
@@ -22,9 +23,9 @@ namespace {
 
 class Validator : public InputChecks {
  public:
-  Validator(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth)
+  Validator(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form)
       : InputChecks(pm, cb, error), in_(in) {
-    approx_.nth = nth;
+    approx_.form = form;
   }
 
   int run() {
@@ -218,24 +219,29 @@ class Validator : public InputChecks {
   }
 };
 
-// The serial and OpenMP forms: nth 0 computes the variogram ranges serially.
-int validate(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
-  return runValidation<Validator>(in, -kErrSimInputNull, pm, cb, error, nth);
+// The serial and OpenMP forms, which compute the variogram ranges in the form given.
+int validate(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form) {
+  return runValidation<Validator>(in, -kErrSimInputNull, pm, cb, error, form);
 }
 
 }  // namespace
+
+int zarn::detail::validateSimInput(ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm, int (*cb)(ZARN_PROGRESSMONITOR *),
+                                   int *error, SimForm form) {
+  return validate(in, pm, cb, error, form);
+}
 
 extern "C" {
 
 int ZARNValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
-  return validate(simInput, progressMonitor, callback, error, 0);
+  return validate(simInput, progressMonitor, callback, error, SimForm::serial(false));
 }
 
 int ZARNOMPValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *), int *error, int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(error, e);
-  return validate(simInput, progressMonitor, callback, error, nth);
+  return validate(simInput, progressMonitor, callback, error, SimForm::omp(false, nth));
 }
 
 }  // extern "C"

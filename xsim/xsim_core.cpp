@@ -325,15 +325,17 @@ struct EngineOutput {
 };
 
 // A step of a section type with pyramid levels, run by the pyramid driver of the core's form.
-int pyramidEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, int nth) {
-  return formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(nth)(step, out, nullptr, priv, ZARNUpdateProgressMonitor0, nth);
+int pyramidEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, SimForm form) {
+  return formOf<ZARNSimPyramid, ZARNOMPSimPyramid>(form)(step, out, nullptr, priv, ZARNUpdateProgressMonitor0,
+                                                        form.nth);
 }
 
 // One engine run of a step: silent, no report, its warnings into the private monitor.
-int runEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, int nth) {
+int runEngine(ZARN_SIMINPUT *step, ZARN_SIMOUTPUT *out, ZARN_PROGRESSMONITOR *priv, SimForm form) {
   if (step->pyramidGeneralParameters != nullptr && step->pyramidGeneralParameters->npyramidLevel != 0)
-    return pyramidEngine(step, out, priv, nth);
-  return formOf<ZARNSimStandard, ZARNOMPSimStandard>(nth)(step, out, nullptr, priv, ZARNUpdateProgressMonitor0, nth);
+    return pyramidEngine(step, out, priv, form);
+  return formOf<ZARNSimStandard, ZARNOMPSimStandard>(form)(step, out, nullptr, priv, ZARNUpdateProgressMonitor0,
+                                                            form.nth);
 }
 
 // Clears a computed section path when the run ends, so that the input can run again.
@@ -434,8 +436,8 @@ int prepareOutput(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, PreparedOutput &po, 
 // Everything a core run owns, released on every exit.
 struct CoreRun {
   CoreRun(ZARN_XSIMINPUT *in_, ZARN_XSIMOUTPUT *out_, FILE *report_, ZARN_PROGRESSMONITOR *pm_, ProgressCallback cb_,
-          int nth_, XSimStepClock *clock_)
-      : in(in_), out(out_), report(report_), pm(pm_), cb(cb_), nth(nth_), clock(clock_) {}
+          SimForm form_, XSimStepClock *clock_)
+      : in(in_), out(out_), report(report_), pm(pm_), cb(cb_), form(form_), clock(clock_) {}
   CoreRun(const CoreRun &) = delete;
   CoreRun &operator=(const CoreRun &) = delete;
 
@@ -444,7 +446,7 @@ struct CoreRun {
   FILE *report;
   ZARN_PROGRESSMONITOR *pm;
   ProgressCallback cb;
-  int nth;
+  SimForm form;
   XSimStepClock *clock;
 
   Dims d{};
@@ -561,8 +563,8 @@ int buildPath(CoreRun &run, int r, int seedReal) {
     p->sectionLoc = nullptr;
   }
   ZARNDoubleRand(seedReal, &run.rc);
-  int err = formOf<ZARNXSimComputeXSectionPath, ZARNOMPXSimComputeXSectionPath>(run.nth)(p, run.in, &run.rc, run.pm,
-                                                                                       run.cb, run.nth);
+  int err = formOf<ZARNXSimComputeXSectionPath, ZARNOMPXSimComputeXSectionPath>(run.form)(p, run.in, &run.rc, run.pm,
+                                                                                       run.cb, run.form.nth);
   if ((err = checked(err, run.pm))) return err;
   if (run.report != nullptr) {
     fputs("XSectionParameters:\n", run.report);
@@ -613,7 +615,7 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
   step.p->seed = wrappedSum(seedReal, s);
 
   const auto te = std::chrono::steady_clock::now();
-  err = runEngine(step.p, &run.engine.out, &run.priv, run.nth);
+  err = runEngine(step.p, &run.engine.out, &run.priv, run.form);
   engineSeconds = since(te);
   if ((err = checked(err, run.pm))) return err;
 
@@ -811,15 +813,14 @@ int runCore(CoreRun &run, const Split &split) {
 }  // namespace
 
 int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
-                           int (*callback)(ZARN_PROGRESSMONITOR *), int nth, XSimStepClock *clock) {
+                           int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form, XSimStepClock *clock) {
   int err = checkRequest(in, out, pm);
   if (err) return err;
-  if (nth != 0 && (err = threadCountCode(nth))) return err;
   const ComputedPathClear clear{in->XSectionParameters};
   // only a file name or the joined format list can throw
   return guarded(-kErrMemoryAllocationMalloc, [&] {
-    CoreRun run(in, out, report, pm, callback, nth, clock);
-    return SimForm::ofRun(false, nth).parallel ? runCore(run, OmpSplit{nth}) : runCore(run, SerialSplit{});
+    CoreRun run(in, out, report, pm, callback, form, clock);
+    return form.parallel ? runCore(run, OmpSplit{form.nth}) : runCore(run, SerialSplit{});
   });
 }
 
@@ -827,14 +828,15 @@ extern "C" {
 
 int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                  ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, 0, nullptr);
+  return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, SimForm::serial(false), nullptr);
 }
 
 int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
   if (xSimInput == nullptr) return -kErrXSimInputNull;
   if (int e = threadCountCode(nth)) return e;
-  return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, nth, nullptr);
+  return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, SimForm::omp(false, nth),
+                  nullptr);
 }
 
 int ZARNXSimPrepareOutput(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, int *nout, int **outIndex,

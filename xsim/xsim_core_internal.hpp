@@ -1,4 +1,4 @@
-// Internal entry of the cross-section core, serial (nth 0) or with nth threads, that can also
+// Internal entry of the cross-section core, in the form of the exported caller, that can also
 // measure how the time of each section step splits between the engine and the step's own work.
 #ifndef ZARN_XSIM_CORE_INTERNAL_HPP
 #define ZARN_XSIM_CORE_INTERNAL_HPP
@@ -6,6 +6,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include "core/forms.hpp"
 #include "core/progress.h"
 #include "xsim/xsim_input.h"
 
@@ -26,7 +27,7 @@ int allocImageOnGrid(ZARN_IMAGE *img, ZARN_GRID *grid, int nvar);
 int newImageOnGrid(ZARN_IMAGE **dst, ZARN_GRID *grid, int nvar, bool missing);
 
 int xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
-             int (*callback)(ZARN_PROGRESSMONITOR *), int nth, XSimStepClock *clock);
+             int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form, XSimStepClock *clock);
 
 }  // namespace zarn::detail
 

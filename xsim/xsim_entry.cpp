@@ -12,7 +12,7 @@
 #include "siminput/version.hpp"
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
-#include "xsim/xsim_input_validate.h"
+#include "xsim/xsim_input_validate.hpp"
 
 using namespace zarn::codes;
 using namespace zarn::detail;
@@ -43,13 +43,13 @@ bool anyGlobalProbability(const ZARN_XSIMINPUT *in) {
   return false;
 }
 
-// The run after the report file is open (or not asked for), serial (nth 0) or with nth threads.
+// The run after the report file is open (or not asked for), in the form of the entry point.
 int validateAndSimulate(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
-                        int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+                        int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   int err;
   if (report != nullptr) {
-    if ((err = ZARNPrintVersionX((char *)ZARN_X_VERSION_NUMBER, (char *)ZARN_X_BUILD_NUMBER, nth > 0 ? TRUE : FALSE,
-                                 nth, report)))
+    if ((err = ZARNPrintVersionX((char *)ZARN_X_VERSION_NUMBER, (char *)ZARN_X_BUILD_NUMBER,
+                                 form.parallel ? TRUE : FALSE, form.nth, report)))
       return err;
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
     fputs("XSimInput:\n", report);
@@ -57,23 +57,23 @@ int validateAndSimulate(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, 
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  err = formOf<ZARNValidateXSimInput, ZARNOMPValidateXSimInput>(nth)(in, pm, callback, &inputError, nth);
+  err = validateXSimInput(in, pm, callback, &inputError, form);
   if (err) return err;
   if (inputError) return inputError;
-  if (nth > 0 && anyGlobalProbability(in)) {
+  if (form.parallel && anyGlobalProbability(in)) {
     pm->warningNumber = kWarnReproducibilityGuaranteedWhenUsingMultiple;
     if (callback != nullptr && (err = callback(pm)) != 0) return err;
     pm->warningNumber = 0;
   }
   const clock_t t0 = clock();
-  if ((err = xsimCore(in, out, report, pm, callback, nth, nullptr))) return err;
+  if ((err = xsimCore(in, out, report, pm, callback, form, nullptr))) return err;
   if (report != nullptr) writeClosingBlock(report, (double)(clock() - t0) / CLOCKS_PER_SEC, pm);
   return 0;
 }
 
 // Both entry points: the special input, the progress name, the thread count, the report file.
 int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm,
-              int (*callback)(ZARN_PROGRESSMONITOR *), int nth, bool parallel) {
+              int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   if (in == nullptr) return -kErrXSimInputNull;
   if (specialInput(in)) {
     if (out == nullptr) return -kErrMemoryNotAllocated;
@@ -81,14 +81,14 @@ int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm
   }
   if (pm == nullptr) return -kErrMemoryNotAllocated;
   snprintf(pm->progressName, sizeof pm->progressName, "%s", "X-Tovrik progress... ");
-  if (int e = parallel ? threadCountCode(nth) : 0) return e;
+  if (int e = form.parallel ? threadCountCode(form.nth) : 0) return e;
   FILE *report = nullptr;
   if (in->outputReportFlag) {
     if (in->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;
     report = fopen(in->outputReportFileName, "w");
     if (report == nullptr) return -kErrFileOutputCanNotOpened;
   }
-  int err = validateAndSimulate(in, out, report, pm, callback, parallel ? nth : 0);
+  int err = validateAndSimulate(in, out, report, pm, callback, form);
   if (report != nullptr) {
     // a report that could not be written in full fails the run, unless it failed already
     const bool failed = ferror(report) != 0;
@@ -103,12 +103,12 @@ extern "C" {
 
 int ZARNXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PROGRESSMONITOR *progressMonitor,
              int (*callback)(ZARN_PROGRESSMONITOR *)) {
-  return simulateX(xSimInput, xSimOutput, progressMonitor, callback, 0, false);
+  return simulateX(xSimInput, xSimOutput, progressMonitor, callback, SimForm::serial(false));
 }
 
 int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                 int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
-  return simulateX(xSimInput, xSimOutput, progressMonitor, callback, nth, true);
+  return simulateX(xSimInput, xSimOutput, progressMonitor, callback, SimForm::omp(false, nth));
 }
 
 int ZARNPrintVersionX(char *version, char *buildNumber, BOOLEAN ompFlag, int nth, FILE *f) {

@@ -2,6 +2,7 @@
 // checks of a simulation input applied to the global fields, the section parameters, and each
 // sub-input on the grid of its own section type, completed in place.
 #include "xsim/xsim_input_validate.h"
+#include "xsim/xsim_input_validate.hpp"
 
 #include <string.h>
 
@@ -59,9 +60,9 @@ void neededSlots(int mode, bool need[kNslot]) {
 class SubValidator : public InputChecks {
  public:
   SubValidator(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
-               int *error, int nth)
+               int *error, SimForm form)
       : InputChecks(pm, cb, error), sub_(sub), parent_(parent) {
-    approx_.nth = nth;
+    approx_.form = form;
   }
 
   int run() {
@@ -157,7 +158,7 @@ class SubValidator : public InputChecks {
 };
 
 int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
-                int *error, int nth) {
+                int *error, SimForm form) {
   if (error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (parent == NULL) {
@@ -169,14 +170,14 @@ int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMON
     return 0;
   }
   return guarded(-kErrMemoryAllocationMalloc, [&] {
-    return SubValidator(sub, parent, pm, cb, error, nth).run();
+    return SubValidator(sub, parent, pm, cb, error, form).run();
   });
 }
 
 class Validator : public InputChecks {
  public:
-  Validator(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth)
-      : InputChecks(pm, cb, error), in_(in), nth_(nth) {}
+  Validator(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form)
+      : InputChecks(pm, cb, error), in_(in), form_(form) {}
 
   int run() {
     int r;
@@ -198,7 +199,7 @@ class Validator : public InputChecks {
 
  private:
   ZARN_XSIMINPUT *in_;
-  int nth_;
+  SimForm form_;
 
   int nvar() const { return in_->nvar; }
 
@@ -243,7 +244,7 @@ class Validator : public InputChecks {
       if (need[k] && subs[k] == NULL) return fail(-kErrXSimParametersXySection - k);
     for (int k = 0; k < kNslot; k++) {
       if (subs[k] == NULL) continue;
-      r = afterSub(validateSub(subs[k], in_, pm_, cb_, error_, nth_));
+      r = afterSub(validateSub(subs[k], in_, pm_, cb_, error_, form_));
       if (r || *error_) return r;
       if (!need[k] && (r = warn(1010 + k)) != 0) return r;
     }
@@ -251,37 +252,42 @@ class Validator : public InputChecks {
   }
 };
 
-// The serial and OpenMP forms: nth 0 computes the variogram ranges serially.
-int validate(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, int nth) {
-  return runValidation<Validator>(in, -kErrXSimInputNull, pm, cb, error, nth);
+// The serial and OpenMP forms, which compute the variogram ranges in the form given.
+int validate(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form) {
+  return runValidation<Validator>(in, -kErrXSimInputNull, pm, cb, error, form);
 }
 
 }  // namespace
+
+int zarn::detail::validateXSimInput(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, int (*cb)(ZARN_PROGRESSMONITOR *),
+                                    int *error, SimForm form) {
+  return validate(in, pm, cb, error, form);
+}
 
 extern "C" {
 
 int ZARNValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError) {
-  return validate(xSimInput, progressMonitor, callback, inputError, 0);
+  return validate(xSimInput, progressMonitor, callback, inputError, SimForm::serial(false));
 }
 
 int ZARNOMPValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
                              int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError, int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(inputError, e);
-  return validate(xSimInput, progressMonitor, callback, inputError, nth);
+  return validate(xSimInput, progressMonitor, callback, inputError, SimForm::omp(false, nth));
 }
 
 int ZARNValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                              int *inputError) {
-  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, 0);
+  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, SimForm::serial(false));
 }
 
 int ZARNOMPValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
                                 ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                 int *inputError, int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(inputError, e);
-  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, nth);
+  return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, SimForm::omp(false, nth));
 }
 
 }  // extern "C"

@@ -42,6 +42,20 @@ Vec halfKernel(int k, real a = -1.0) {
 // One kernel call on an nx*ny*nz array with the lengths and offsets of the dimension
 // functions; nth = 0 runs the serial form. With keep, the internal form whose pass temporaries
 // stay in keep between calls.
+zarn::detail::SimForm formOfCount(int nth) {
+  return nth > 0 ? zarn::detail::SimForm::omp(false, nth) : zarn::detail::SimForm::serial(false);
+}
+
+// The axes of a kernel call; no offsets for an expansion.
+struct Axes {
+  zarn::detail::PyramidAxis a[3];
+};
+Axes axesOf(const int (&n)[3], const int (&k)[3], const Vec (&w)[3], const int *off, const int (&nOut)[3]) {
+  Axes r;
+  for (int d = 0; d < 3; d++) r.a[d] = {n[d], k[d], w[d].data(), off != nullptr ? off[d] : 0, nOut[d]};
+  return r;
+}
+
 struct Result {
   int rc;
   int n[3];
@@ -59,9 +73,8 @@ Result runReduce(const Vec &in, const int (&n)[3], const int (&k)[3], real minWe
   r.weight.assign(no, -1.0);
   Vec copy = in;
   if (keep != nullptr)
-    r.rc = zarn::detail::pyramidReduce(keep, nth, copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(),
-                                       w[1].data(), w[2].data(), off[0], off[1], off[2], r.n[0], r.n[1], r.n[2],
-                                       r.out.data(), r.weight.data(), minWeight);
+    r.rc = zarn::detail::pyramidReduce(keep, formOfCount(nth), copy.data(), axesOf(n, k, w, off, r.n).a, r.out.data(),
+                                       r.weight.data(), minWeight);
   else if (nth == 0)
     r.rc = ZARNPyramidReduce(copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(), w[1].data(),
                              w[2].data(), off[0], off[1], off[2], r.n[0], r.n[1], r.n[2], r.out.data(),
@@ -84,9 +97,8 @@ Result runExpand(const Vec &in, const int (&n)[3], const int (&k)[3], real minWe
   r.weight.assign(no, -1.0);
   Vec copy = in;
   if (keep != nullptr)
-    r.rc = zarn::detail::pyramidExpand(keep, nth, copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(),
-                                       w[1].data(), w[2].data(), r.n[0], r.n[1], r.n[2], r.out.data(),
-                                       r.weight.data(), minWeight);
+    r.rc = zarn::detail::pyramidExpand(keep, formOfCount(nth), copy.data(), axesOf(n, k, w, nullptr, r.n).a,
+                                       r.out.data(), r.weight.data(), minWeight);
   else if (nth == 0)
     r.rc = ZARNPyramidExpand(copy.data(), n[0], n[1], n[2], k[0], k[1], k[2], w[0].data(), w[1].data(),
                              w[2].data(), r.n[0], r.n[1], r.n[2], r.out.data(), r.weight.data(), minWeight);

@@ -333,15 +333,14 @@ TEST(OmpPyramidDriver, ValuesOnlyValidationWouldRefuse) {
     }
 }
 
-// One thread per 256 positions of a call's path, at least one and at most the run's count; a
-// serial run gives its simulators no team.
+// One thread per 256 positions of a call's path, at least one and at most the run's count.
 TEST(OmpPyramidDriver, TeamOfALevelCall) {
   struct Team {
     int nth;
     int64_t entries;
     int team;
   };
-  const Team teams[] = {{0, 100000, 0}, {1, 100000, 1}, {8, 0, 1},    {8, 144, 1},  {8, 255, 1},
+  const Team teams[] = {{1, 100000, 1}, {8, 0, 1},    {8, 144, 1},  {8, 255, 1},
                         {8, 511, 1},    {8, 512, 2},    {8, 1024, 4}, {8, 4096, 8}, {3, 160000, 3}};
   for (const Team &t : teams)
     EXPECT_EQ(zarn::detail::pyrdrv::levelTeamSize(t.nth, t.entries), t.team) << t.nth << " " << t.entries;

@@ -70,33 +70,52 @@ std::vector<int> partOf(const SingleLevelArgs &p) {
   return partOf(p.simInput, p.path, p.pathStart, p.pathLength, p.vectorPath, p.vectorPathStart, p.vectorPathLength);
 }
 
+// The team a level call was given (none for a serial run); the form names the twin of its entry.
+int teamOf(zarn::detail::SimForm form, int twin) {
+  EXPECT_EQ(form.transforms, twin != 0);
+  return form.parallel ? form.nth : 0;
+}
+
+// The form of a driver run on nth threads, serial for 0.
+zarn::detail::SimForm formOfCount(int nth) {
+  return nth > 0 ? zarn::detail::SimForm::omp(false, nth) : zarn::detail::SimForm::serial(false);
+}
+
+// The pyramid driver on the given level simulators with the checks of the exported drivers.
+int runDriver(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+              int (*cb)(ZARN_PROGRESSMONITOR *), const zarn::detail::pyrdrv::LevelSimulators &sims,
+              zarn::detail::SimForm form) {
+  if (int e = zarn::detail::pyrdrv::pyramidInputCode(in, out, pm)) return e;
+  return zarn::detail::pyrdrv::runPyramid(in, out, report, pm, cb, sims, form);
+}
+
 template <int Twin>
-int recordSingle(const SingleLevelArgs &p, int nth) {
+int recordSingle(const SingleLevelArgs &p, zarn::detail::SimForm form) {
   gCalls.push_back({'S', Twin, p.simImage->grid->nx, p.seedReal, p.nskipPath, p.nskipCheck, -1, -1,
-                    p.inequalityDataFlag != 0, p.ineqMin != nullptr, false, p.errorImage != nullptr, partOf(p), nth});
+                    p.inequalityDataFlag != 0, p.ineqMin != nullptr, false, p.errorImage != nullptr, partOf(p), teamOf(form, Twin)});
   return 0;
 }
 template <int Twin>
-int recordCondToFine(const CondLevelArgs &p, int nth) {
+int recordCondToFine(const CondLevelArgs &p, zarn::detail::SimForm form) {
   const SingleLevelArgs &q = p.level;
   gCalls.push_back({'F', Twin, q.simImage->grid->nx, q.seedReal, q.nskipPath, q.nskipCheck, p.cond.nskipPath,
                     p.cond.nskipCheck, false, p.cond.ineqMin != nullptr, p.cond.inequalityDataFlag != 0, false,
-                    partOf(q), nth});
+                    partOf(q), teamOf(form, Twin)});
   return 0;
 }
 template <int Twin>
-int recordCondToCoarse(const CondLevelArgs &p, int nth) {
+int recordCondToCoarse(const CondLevelArgs &p, zarn::detail::SimForm form) {
   const SingleLevelArgs &q = p.level;
   gCalls.push_back({'C', Twin, q.simImage->grid->nx, q.seedReal, q.nskipPath, q.nskipCheck, p.cond.nskipPath,
                     p.cond.nskipCheck, q.inequalityDataFlag != 0, q.ineqMin != nullptr, false, q.errorImage != nullptr,
-                    partOf(q), nth});
+                    partOf(q), teamOf(form, Twin)});
   return 0;
 }
 template <int Twin>
-int recordAllLevel(const AllLevelArgs &p, int nth) {
+int recordAllLevel(const AllLevelArgs &p, zarn::detail::SimForm form) {
   std::vector<int> seq(p.levelSequence, p.levelSequence + p.nlevelSequence);
   gCalls.push_back({'L', Twin, p.simImage[0]->grid->nx, p.seedReal, -1, -1, -1, -1, p.inequalityDataFlag != 0,
-                    p.ineqMin != nullptr, false, p.errorImage != nullptr, seq, nth});
+                    p.ineqMin != nullptr, false, p.errorImage != nullptr, seq, teamOf(form, Twin)});
   return 0;
 }
 
@@ -144,7 +163,7 @@ struct PyramidDriverRun {
     ZARNInitSimOutput(&d.out);
     gCalls.clear();
     in().outputReportFlag = report != nullptr;
-    return zarn::detail::pyrdrv::runPyramid(&in(), &d.out, report, &d.pm, cb, recorders(), 0);
+    return runDriver(&in(), &d.out, report, &d.pm, cb, recorders(), zarn::detail::SimForm::serial(false));
   }
 };
 
@@ -466,7 +485,7 @@ int runWith(PyramidDriverRun &p, const zarn::detail::pyrdrv::LevelSimulators &si
   ZARNInitSimOutput(&p.d.out);
   ZARNInitProgressMonitor(&p.d.pm);
   p.in().outputReportFlag = report != nullptr;
-  return zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, report, &p.d.pm, recordWarning, sims, 0);
+  return runDriver(&p.in(), &p.d.out, report, &p.d.pm, recordWarning, sims, zarn::detail::SimForm::serial(false));
 }
 
 // One point of conditioning data given to level 1 of the pyramid.
@@ -627,7 +646,7 @@ TEST(PyramidDriverRealizations, EveryModeRunsAndAMissingSimulatorRefusesItsMode)
   }
   // a table without the all-levels simulators refuses that mode before anything is written
   PyramidDriverRun p(1, PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE);
-  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::serialLevelSimulators();
+  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::levelSimulators();
   sims.allLevel[0] = sims.allLevel[1] = nullptr;
   EXPECT_EQ(runWith(p, sims), -3623);
   EXPECT_EQ(p.d.out.outputSimImage, nullptr);
@@ -642,12 +661,12 @@ TEST(PyramidDriverRealizations, TeamsOfTheLevelCalls) {
       PyramidDriverRun p(2, (ZARN_PYRAMIDSIMULATIONMODE)mode, SIM_ONE_BY_ONE, 64);
       gCalls.clear();
       ZARNInitProgressMonitor(&p.d.pm);
-      ASSERT_EQ(zarn::detail::pyrdrv::runPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning, recorders(), nth),
+      ASSERT_EQ(runDriver(&p.in(), &p.d.out, nullptr, &p.d.pm, recordWarning, recorders(), formOfCount(nth)),
                 0);
       ASSERT_FALSE(gCalls.empty());
       std::vector<int> teams;
       for (const LevelCall &c : gCalls) {
-        EXPECT_EQ(c.team, zarn::detail::pyrdrv::levelTeamSize(nth, (int64_t)c.part.size())) << c.kind << c.nx;
+        EXPECT_EQ(c.team, nth > 0 ? zarn::detail::pyrdrv::levelTeamSize(nth, (int64_t)c.part.size()) : 0) << c.kind << c.nx;
         teams.push_back(c.team);
       }
       if (nth == 0) {
@@ -824,7 +843,7 @@ struct OutputDir : ztest::TempFolder {
 // realization and the files of both levels into dir, on the library's level simulators.
 struct ExpansionRun {
   PyramidDriverRun p;
-  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::serialLevelSimulators();
+  zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::levelSimulators();
 
   explicit ExpansionRun(const std::string &dir, int job = OUTPUT_SIM_ONE_FILE_PER_REALIZATION,
                         ZARN_PYRAMIDSIMULATIONMODE mode = PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION)
@@ -985,7 +1004,7 @@ TEST(PyramidDriverModes, ContinuousVariableInInputUnits) {
     ZARNFree(in.dataImage);
     p.d.dataImage({{0, 12.0}, {17, 20.5}, {100, 31.0}});
     in.nrealization = 2;
-    ASSERT_EQ(runWith(p, zarn::detail::pyrdrv::serialLevelSimulators()), 0);
+    ASSERT_EQ(runWith(p, zarn::detail::pyrdrv::levelSimulators()), 0);
     for (int r = 0; r < 2; r++) {
       const std::vector<real> v = p.d.realization(r);
       EXPECT_NEAR(v[0], 12.0, 1e-9);
@@ -1013,7 +1032,7 @@ TEST(PyramidDriverExpansion, ConnectingPathsInEveryRealization) {
     ZARNFreeImage(&in.dataImage[0]);
     moveImage(&in.dataImage[0], img);
     in.nrealization = 3;
-    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::serialLevelSimulators();
+    zarn::detail::pyrdrv::LevelSimulators sims = zarn::detail::pyrdrv::levelSimulators();
     sims.condToFine[0] = recordCondToFine<0>;
     ASSERT_EQ(runWith(p, sims), 0);
     bool joinFailed = false;

@@ -98,8 +98,19 @@ TEST(ConnectivityLabels, SimulationGridMapsAtTheStartOfARealization) {
   for (int r = 0; r < 2; r++) {
     labelMap[0][3] = 99;
     simMax[0] = 12;  // what a realization left behind
-    zarn::detail::simconnect::startLabelMaps(&in, 6, ngroup, groupStart, groupNode, groupLabel, groupClass, dataMax,
-                                             freeCount, freeList, simMax, labelMap, classMap);
+    zarn::detail::simconnect::LabelMaps m{};
+    m.ngroup = ngroup;
+    m.groupStart = groupStart;
+    m.groupNode = groupNode;
+    m.groupLabel = groupLabel;
+    m.groupClass = groupClass;
+    m.dataLabelMax = dataMax;
+    m.freeNodeCount = freeCount;
+    m.freeNodeList = freeList;
+    m.simLabelMax = simMax;
+    m.simLabelMap = labelMap;
+    m.simClassIdMap = classMap;
+    zarn::detail::simconnect::startLabelMaps(&in, 6, m);
     EXPECT_EQ(simMax[0], 7);
     const int expectLabel[6] = {3, 7, 0, -1, -1, 0}, expectClass[6] = {1, 1, -1, -1, -1, -1};
     for (int i = 0; i < 6; i++) {

@@ -1,0 +1,166 @@
+// The parameter lists of the exported preparation helpers that the drivers call, as tables of
+// (type, name), and the records that carry them by name: a driver fills a record field by field
+// and passes it on in the order of the table.
+#ifndef ZARN_SIM_EXPORT_ARGS_HPP
+#define ZARN_SIM_EXPORT_ARGS_HPP
+
+#include "core/arg_table.hpp"
+#include "core/image.h"
+#include "core/progress.h"
+#include "core/random.h"
+#include "core/warn.hpp"
+#include "core/zarn_types.h"
+#include "neighbourhood/search_neighborhood.h"
+#include "siminput/sim_input.h"
+
+// The measures of the data and training images a run keeps, by the names of the arguments of
+// ZARNSimPrepareData (a run holds them under the same names).
+#define ZARN_RUN_DATA_MEASURES(X) \
+  X(real **, ineqMin)             \
+  X(real **, ineqMax)             \
+  X(real *, tiValueRange)         \
+  X(int *, nTiValue)              \
+  X(real **, tiValue)             \
+  X(real **, tiValueProp)         \
+  X(real **, tiNormalizedValue)   \
+  X(real **, tiMean)              \
+  X(real **, tiSD)                \
+  X(real *, dataMean)
+
+// The work arrays of the joining of conditioning data by connecting paths, by the names of
+// the arguments of ZARNSimConnectivityAddConditioningData (a run holds them under the same names).
+#define ZARN_CONNECTIVITY_JOIN_WORK(X) \
+  X(int **, refLabel)                  \
+  X(int **, refClassLabelStart)        \
+  X(int ***, tiRefLabel)               \
+  X(int ***, tiRefClassLabelStart)     \
+  X(int *, ngroup)                     \
+  X(int **, groupStart)                \
+  X(int **, groupNode)                 \
+  X(int **, groupLabel)                \
+  X(int **, groupClass)
+
+// The outputs of the search neighbourhoods of a grid or of the levels.
+#define ZARN_NEIGHBORHOOD_OUTPUTS(X)              \
+  X(ZARN_SEARCHNEIGHBORHOOD **, sn)               \
+  X(int *, nentry)                                \
+  X(int **, neighborStart)                        \
+  X(int **, neighborOffset)                       \
+  X(int ***, neighborOffsetTI)                    \
+  X(int **, neighborhoodIndex)                    \
+  X(BOOLEAN **, searchNeighborhoodWeightUnifFlag)
+
+// ZARNSimConnectivityAddConditioningData.
+#define ZARN_CONNECTIVITY_JOIN(X)             \
+  X(ZARN_SIMINPUT *, simInput)                \
+  X(ZARN_IMAGE *, trainImage)                 \
+  X(ZARN_IMAGE *, simImage)                   \
+  X(int, varIndexOffset)                      \
+  ZARN_CONNECTIVITY_JOIN_WORK(X)              \
+  X(int *, nodeStatus)                        \
+  X(ZARN_RANDCONTEXT *, randContext)          \
+  X(ZARN_PROGRESSMONITOR *, monitor)          \
+  X(zarn::detail::ProgressCallback, callback)
+
+// ZARNSimPrepareData (its OpenMP twin takes the same list, then the thread count).
+#define ZARN_SIM_PREPARE_DATA(X)              \
+  X(ZARN_SIMINPUT *, simInput)                \
+  X(ZARN_IMAGE *, trainImage)                 \
+  X(ZARN_IMAGE *, simImage)                   \
+  ZARN_RUN_DATA_MEASURES(X)                   \
+  X(BOOLEAN, simGridAsTiUsed)                 \
+  X(ZARN_PROGRESSMONITOR *, monitor)          \
+  X(zarn::detail::ProgressCallback, callback)
+
+// ZARNSimPrepareSoftProbability (its OpenMP twin takes the same list, then the thread count).
+#define ZARN_SIM_PREPARE_SOFT_PROBABILITY(X)  \
+  X(ZARN_SIMINPUT *, simInput)                \
+  X(ZARN_IMAGE *, trainImage)                 \
+  X(ZARN_IMAGE *, simImage)                   \
+  X(int ***, softProbTiClassMap)              \
+  X(real ***, softProbTiPdf)                  \
+  X(int **, softProbSimClassMap)              \
+  X(int **, softProbSimClassCount)            \
+  X(int *, softProbSimCount)                  \
+  X(real ***, softProbOptLowerWidth)          \
+  X(real ***, softProbOptUpperWidth)          \
+  X(real ***, softProbOptLowerWidthMap)       \
+  X(real ***, softProbOptUpperWidthMap)       \
+  X(ZARN_PROGRESSMONITOR *, monitor)          \
+  X(zarn::detail::ProgressCallback, callback)
+
+// ZARNSimPrepareBlockData (its OpenMP twin takes the same list, then the thread count).
+#define ZARN_SIM_PREPARE_BLOCK_DATA(X)        \
+  X(ZARN_SIMINPUT *, simInput)                \
+  X(ZARN_IMAGE *, trainImage)                 \
+  X(ZARN_IMAGE *, simImage)                   \
+  X(int *, nodeStatus)                        \
+  X(real *, tiValueRange)                     \
+  X(int *, nTiValue)                          \
+  X(real **, tiValue)                         \
+  X(real **, tiSD)                            \
+  X(real **, blockTarget)                     \
+  X(real ***, blockTolLow)                    \
+  X(real ***, blockTolHigh)                   \
+  X(real **, blockSum)                        \
+  X(int **, blockCount)                       \
+  X(int **, blockNodeStart)                   \
+  X(int **, blockNodeList)                    \
+  X(real ***, blockSD)                        \
+  X(int, nsampleMax)                          \
+  X(ZARN_PROGRESSMONITOR *, monitor)          \
+  X(zarn::detail::ProgressCallback, callback) \
+  X(int, ignored)
+
+// ZARNSimPrepareSearchNeighborhood.
+#define ZARN_SIM_PREPARE_NEIGHBORHOOD(X)          \
+  X(ZARN_SIMINPUT *, simInput)                    \
+  X(int *, nodeStatus)                            \
+  X(int *, nsn)                                   \
+  ZARN_NEIGHBORHOOD_OUTPUTS(X)                    \
+  X(ZARN_RANDCONTEXT *, rc)                       \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)      \
+  X(zarn::detail::ProgressCallback, callback)
+
+// ZARNSimPrepareConnectivitySimImage.
+#define ZARN_SIM_PREPARE_CONNECTIVITY_IMAGE(X) \
+  X(ZARN_SIMINPUT *, simInput)                 \
+  X(ZARN_IMAGE *, simImage)                    \
+  X(int *, ngroup)                             \
+  X(int **, groupStart)                        \
+  X(int **, groupNode)                         \
+  X(int **, groupLabel)                        \
+  X(BOOLEAN **, classGroupFlag)                \
+  X(int *, nodeStatus)                         \
+  X(int *, connectDataLabelMax)                \
+  X(int *, connectFreeNodeCount)               \
+  X(int **, connectFreeNodeList)               \
+  X(int **, connectSimLabelMap)                \
+  X(int **, connectSimClassIdMap)              \
+  X(ZARN_PROGRESSMONITOR *, monitor)           \
+  X(zarn::detail::ProgressCallback, callback)
+
+namespace zarn::detail::simdrv {
+
+struct ConnectivityJoinArgs {
+  ZARN_ARG_RECORD(ConnectivityJoinArgs, ZARN_CONNECTIVITY_JOIN)
+};
+struct PrepareDataArgs {
+  ZARN_ARG_RECORD(PrepareDataArgs, ZARN_SIM_PREPARE_DATA)
+};
+struct SoftProbabilityArgs {
+  ZARN_ARG_RECORD(SoftProbabilityArgs, ZARN_SIM_PREPARE_SOFT_PROBABILITY)
+};
+struct BlockDataArgs {
+  ZARN_ARG_RECORD(BlockDataArgs, ZARN_SIM_PREPARE_BLOCK_DATA)
+};
+struct NeighborhoodArgs {
+  ZARN_ARG_RECORD(NeighborhoodArgs, ZARN_SIM_PREPARE_NEIGHBORHOOD)
+};
+struct ConnectivityImageArgs {
+  ZARN_ARG_RECORD(ConnectivityImageArgs, ZARN_SIM_PREPARE_CONNECTIVITY_IMAGE)
+};
+
+}  // namespace zarn::detail::simdrv
+
+#endif
