@@ -228,6 +228,22 @@ bool planErrorLanes(const CoreContext &cx, const PassParams &pp, const Node &nd,
   });
 }
 
+// Whether node nd's scan is one tabulated categorical variable with nothing else to test (the
+// tight scan of scanMismatchOnly and the lanes).
+template <class Transform, class Terms, class Parts>
+bool scansMismatchOnly(const CoreContext &cx, const Node &nd, const Event &ev, const NodeBounds &b) {
+  const TiView &T = cx.ti[nd.t];
+  const bool vectorTest = nd.vector && T.nodeMissingCount > 0;
+  const bool varTest = !nd.vector && T.missingCount[nd.v] > 0;
+  return Parts::kSingle && cx.grid.nvar == 1 && ev.useTable[0] && !Terms::kActive && !vectorTest && !varTest &&
+         b.count == 0 && Transform::kEveryPositionInWindow && !T.isSimGrid;
+}
+
+// Whether such a scan reads the image's byte codes in lanes, which its window's counting needs.
+inline bool scansCodesInLanes(const TiView &T, const Event &ev) {
+  return T.codes != nullptr && T.codes[0].code != nullptr && ev.varStart[1] > 0 && scanLaneForm() != LaneForm::kScalar;
+}
+
 // Scans node nd, its event made of the parts `parts`; best is ZARN_INFINITY on return when no
 // candidate was kept.
 template <class Transform, class Terms, class Parts>
@@ -245,8 +261,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
   best = ZARN_INFINITY;
   bestNode = 0;
   int k = 0;
-  if (Parts::kSingle && nvar == 1 && ev.useTable[0] && !Terms::kActive && !vectorTest && !varTest &&
-      b.count == 0 && Transform::kEveryPositionInWindow && !T.isSimGrid) {
+  if (scansMismatchOnly<Transform, Terms, Parts>(cx, nd, ev, b)) {
     // One tabulated categorical variable and nothing else. Single-precision copies compare
     // alike when every value they hold converts exactly, and halve the bytes the scan reads.
     const int n = ev.varStart[1];
@@ -265,9 +280,10 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
         k = scanMismatchOnly(T.val, ev.value, ev.offset, n, ev.mismatchTable, tr, M, best, bestNode,
                              scanLaneForm(), rest);
     };
-    // a long scan of the serial walk counts the rest of its window (a shared scan's chunks are short)
+    // a long scan of the serial walk counts the rest of its window (a shared scan's chunks are
+    // short: the team counts it)
     if constexpr (Transform::kEveryPositionInWindow && !Transform::kSharedScan) {
-      if (coded && scanLaneForm() != LaneForm::kScalar)
+      if (scansCodesInLanes(T, ev))
         scan(WindowCount(T.codes[0], T.nxyz, ev.value, ev.offset, n, ev.mismatchTable, tr, M));
       else
         scan(NoRest());

@@ -187,6 +187,7 @@ class ScanTeam {
     const int n = nvar > 0 ? nvar : 1;
     if ((err = candMean.alloc(nth, n)) || (err = chunkMean.alloc(nth, n)) || (err = bestMean.alloc(nth, n)) ||
         (err = limit.alloc(nth, n)) || (err = best.alloc(nth, Best{ZARN_INFINITY, 0, 0, 0, false})) ||
+        (err = counts.alloc(nth, FirstCounts{})) ||
         (err = start_.allocCount(kMaxChunks + 1)))
       return err;
     candMean.fill(0.0);
@@ -197,38 +198,49 @@ class ScanTeam {
   }
   int threads() const { return nth_; }
 
-  // Calling thread: scans the M candidates of a new node and returns with all of them done.
-  // It scans the first head candidates alone, so that a node whose scan ends there on an
-  // exact match never calls the team; the rest goes in chunks that shrink as the scan goes
-  // on, so that the threads finish together. The chunks depend on M and the team size only.
-  void run(int64_t M, int64_t head, ChunkFn fn, const void *job) {
-    epoch_++;
+  // Calling thread: starts a new node, no candidate retained yet.
+  void open() {
     bound.store(ZARN_INFINITY, std::memory_order_relaxed);
     firstExact.store(INT64_MAX, std::memory_order_relaxed);
-    if (M <= 0) return;
-    if (head > M) head = M;
-    fn(*this, 0, job, 0, head);
-    if (head == M || firstExact.load(std::memory_order_relaxed) != INT64_MAX) return;
+  }
+  // Calling thread: scans candidates lo..M-1 of the node and returns with all of them done.
+  // It scans the first head candidates alone, so that a node whose scan ends there on an
+  // exact match never calls the team; the rest goes in chunks that shrink as the scan goes
+  // on, so that the threads finish together. The chunks depend on lo, M and the team size
+  // only. The threads' bests are those of these candidates alone.
+  void run(int64_t lo, int64_t M, int64_t head, ChunkFn fn, const void *job) {
+    epoch_++;
+    if (lo >= M) return;
+    if (head > M - lo) head = M - lo;
+    fn(*this, 0, job, lo, head);
+    if (lo + head == M || firstExact.load(std::memory_order_relaxed) != INT64_MAX) return;
     int64_t *start = start_.get();
     int n = 0;
-    start[0] = head;
+    start[0] = lo + head;
     // at most an eighth of a thread's share: a thread the machine delays holds little
-    const int64_t most = (M + 8 * nth_ - 1) / (8 * nth_);
-    for (int64_t lo = head; lo < M; start[++n] = lo) {
-      int64_t len = (M - lo + 2 * nth_ - 1) / (2 * nth_);
+    const int64_t most = (M - lo + 8 * nth_ - 1) / (8 * nth_);
+    for (int64_t at = lo + head; at < M; start[++n] = at) {
+      int64_t len = (M - at + 2 * nth_ - 1) / (2 * nth_);
       if (len > most) len = most;
       if (len < kMinChunk) len = kMinChunk;
-      if (len > M - lo || n == kMaxChunks - 1) len = M - lo;
-      lo += len;
+      if (len > M - at || n == kMaxChunks - 1) len = M - at;
+      at += len;
     }
-    fn_ = fn;
-    job_ = job;
-    done_.store(0, std::memory_order_relaxed);
-    ticket_.store((uint64_t)epoch_ << 32 | (uint64_t)n << 16, std::memory_order_seq_cst);
-    wake();
-    work(0, epoch_);
-    // wait for the chunks other threads still hold
-    for (unsigned turn = 1; done_.load(std::memory_order_acquire) != n; turn++) pause(turn);
+    share(n, fn, job);
+  }
+  // Calling thread: runs fn over items 0..count-1 in chunks of about grain items or more, a
+  // few per thread, before any exact match of the node is known.
+  void split(int64_t count, int64_t grain, ChunkFn fn, const void *job) {
+    epoch_++;
+    if (count <= 0) return;
+    int64_t len = (count + kSplitsPerThread * nth_ - 1) / (kSplitsPerThread * nth_);
+    if (len < grain) len = grain;
+    if (len * (kMaxChunks - 1) < count) len = (count + kMaxChunks - 2) / (kMaxChunks - 1);
+    int64_t *start = start_.get();
+    int n = 0;
+    for (int64_t at = 0; at < count; start[++n] = at) at = at + len < count ? at + len : count;
+    start[0] = 0;
+    share(n, fn, job);
   }
   // Worker thread t: serves the nodes until the calling thread ends the phase.
   void serve(int t) {
@@ -253,6 +265,7 @@ class ScanTeam {
   unsigned epoch() const { return epoch_; }
   static constexpr int kMaxChunks = 4096;  // fits the ticket's fields
   static constexpr int64_t kMinChunk = 128;
+  static constexpr int kSplitsPerThread = 4;
   // Lowers the shared drop bound and the first exact match to a candidate just retained.
   void found(real e, int64_t index) {
     real b = bound.load(std::memory_order_relaxed);
@@ -269,12 +282,24 @@ class ScanTeam {
   alignas(kCacheLine) std::atomic<real> bound{ZARN_INFINITY};
   std::atomic<int64_t> firstExact{INT64_MAX};
   // per thread: pattern means of the candidate, of the chunk's best and of the thread's
-  // best; mismatch limits; the thread's best
+  // best; mismatch limits; the thread's best; the first candidates of each count it counted
   ThreadRows<real> candMean, chunkMean, bestMean;
   ThreadRows<int> limit;
   ThreadSlots<Best> best;
+  ThreadSlots<FirstCounts> counts;
 
  private:
+  // Publishes the n chunks of start_ to the team, takes its own share and waits for the rest.
+  void share(int n, ChunkFn fn, const void *job) {
+    fn_ = fn;
+    job_ = job;
+    done_.store(0, std::memory_order_relaxed);
+    ticket_.store((uint64_t)epoch_ << 32 | (uint64_t)n << 16, std::memory_order_seq_cst);
+    wake();
+    work(0, epoch_);
+    // wait for the chunks other threads still hold
+    for (unsigned turn = 1; done_.load(std::memory_order_acquire) != n; turn++) pause(turn);
+  }
   static void pause(unsigned turn) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -484,41 +509,131 @@ struct SharedScanTransform : FixedTransform {
     }
   }
 
+  // What the threads read of a count: the window's counting and its limit, from the candidate
+  // index `from` on.
+  struct CountJob {
+    const WindowCount *wc;
+    const uint8_t *slotCode;
+    int lim, from, M;
+  };
+
+  // Counts blocks lo..lo+count-1 of the window on thread t into the thread's first candidates.
+  static void runCount(ScanTeam &team, int t, const void *p, int64_t lo, int64_t count) {
+    const CountJob &job = *static_cast<const CountJob *>(p);
+    const WindowCount &wc = *job.wc;
+    FirstCounts fc;
+    firstCounts(wc.form, wc.codes->bitmaps, wc.w, wc.o, job.slotCode, wc.off, wc.n, job.lim, job.from, job.M, lo,
+                lo + count, fc);
+    mergeFirstCounts(team.counts[t], fc);
+  }
+
+  // The candidate the threads' bests give in serial order, merged into (has, best, index,
+  // node): the first exact match, else the first of the smallest errors; w the thread of a
+  // best taken from them.
+  static void mergeBests(const ScanTeam &tm, bool &has, real &best, int64_t &index, int &node, int &w) {
+    for (int t = 0; t < tm.threads(); t++) {
+      const ScanTeam::Best &tb = tm.best[t];
+      if (tb.epoch != tm.epoch() || !tb.has) continue;
+      if (!has || tb.error < best || (tb.error == best && tb.index < index)) {
+        has = true;
+        w = t;
+        best = tb.error;
+        index = tb.index;
+        node = tb.node;
+      }
+    }
+  }
+
+  // The candidate retained for the node by the serial decisions, when it is kept in candidates
+  // from.. of the M.
+  struct CountDecision {
+    int64_t index = -1;
+    static constexpr bool halt(int) { return false; }
+    void onBest(int c) { index = c; }
+  };
+
   // Scans node nd with the team, then merges the threads' bests in serial order: the first
-  // exact match, else the first of the smallest errors.
+  // exact match, else the first of the smallest errors. A long scan of one tabulated
+  // categorical variable is scanned so far as the serial walk scans it before it counts, and
+  // when no exact match ends it there, the team counts the window's blocks and the calling
+  // thread decides the first candidate of each count as the serial walk does.
   template <class Terms>
   void scan(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, const NodeBounds &bounds, Terms &terms,
             int M, real &best, int &bestNode) {
     ScanTeam &tm = *sharedOf(cx).team;
     const int nth = tm.threads();
-    // the head the calling thread scans alone: the whole scan for a single thread
-    int64_t head = nth == 1 ? M : ((int64_t)M + (int64_t)nth * kChunksPerThread - 1) / ((int64_t)nth * kChunksPerThread);
-    if (head < ScanTeam::kMinChunk) head = ScanTeam::kMinChunk;
+    const TiView &T = cx.ti[nd.t];
+    const WindowCount wc = scansMismatchOnly<SharedScanTransform, Terms, OnePart>(cx, nd, ev, bounds) &&
+                                   scansCodesInLanes(T, ev)
+                               ? WindowCount(T.codes[0], T.nxyz, ev.value, ev.offset, ev.varStart[1],
+                                             ev.mismatchTable, *this, M)
+                               : WindowCount();
+    const int from = wc.from < M ? wc.from : M;
     const Job<Terms> job{&cx, &pp, &nd, &ev, &bounds, &terms, this};
-    tm.run(M, head, &runChunk<Terms>, &job);
+    tm.open();
+    tm.run(0, from, headOf(nth, from), &runChunk<Terms>, &job);
+    bool has = false;
+    int64_t index = 0;
+    int w = -1;
     best = ZARN_INFINITY;
     bestNode = 0;
     nd.scanCount = M;
-    int w = -1;
-    int64_t index = 0;
-    for (int t = 0; t < nth; t++) {
-      const ScanTeam::Best &tb = tm.best[t];
-      if (tb.epoch != tm.epoch() || !tb.has) continue;
-      if (w < 0 || tb.error < best || (tb.error == best && tb.index < index)) {
-        w = t;
-        best = tb.error;
-        index = tb.index;
+    mergeBests(tm, has, best, index, bestNode, w);
+    if (w >= 0)
+      for (int v = 0; v < cx.grid.nvar; v++) ev.bestCandMean[v] = tm.bestMean.row(w)[v];
+    if (from < M && !(has && best == 0.0)) {
+      // the serial walk's limit: the largest count whose error improves on the best
+      const real *tab = ev.mismatchTable;
+      int lim = wc.n;
+      while (has && lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
+      uint8_t slotCode[kMaxCodes + 1];
+      wc.slotCodes(slotCode);
+      FirstCounts fc;
+      if (wc.pays(from, M, lim) &&
+          (lim < 0 || firstCounts(wc.form, wc.codes->bitmaps, wc.w, wc.o, slotCode, wc.off, wc.n, lim, from, M, 0, 0,
+                                  fc))) {
+        if (lim >= 0) {
+          tm.counts.fill(fc);
+          const CountJob count{&wc, slotCode, lim, from, M};
+          tm.split(wc.w.blocks(), kBlocksPerChunk, &runCount, &count);
+          for (int t = 0; t < nth; t++) mergeFirstCounts(fc, tm.counts[t]);
+        }
+        CountDecision d;
+        int kept = bestNode;
+        nd.scanCount = wc.decide(d, from, M, lim, fc, best, kept);
+        if (d.index >= 0) {
+          has = true;
+          bestNode = kept;
+          index = d.index;
+        }
+      } else {
+        // counting does not pay: the rest in chunks, the threads dropping what does not
+        // improve on the best so far
+        tm.run(from, M, headOf(nth, M - from), &runChunk<Terms>, &job);
+        int rest = -1;
+        mergeBests(tm, has, best, index, bestNode, rest);
+        if (rest >= 0)
+          for (int v = 0; v < cx.grid.nvar; v++) ev.bestCandMean[v] = tm.bestMean.row(rest)[v];
+        if (has && best == 0.0) nd.scanCount = (int)index;
       }
+    } else if (has && best == 0.0) {
+      // the serial scan ends at its first exact match
+      nd.scanCount = (int)index;
     }
-    if (w < 0) return;
-    bestNode = tm.best[w].node;
-    // the serial scan ends at its first exact match
-    if (best == 0.0) nd.scanCount = (int)index;
-    for (int v = 0; v < cx.grid.nvar; v++) ev.bestCandMean[v] = tm.bestMean.row(w)[v];
+    if (!has) return;
     // the terms record the retained candidate as the serial scan leaves them
     if (pp.mainPath) terms.onRetained(nd, bestNode);
   }
 
+  // The head the calling thread scans alone of M candidates: the whole scan for a single thread.
+  static int64_t headOf(int nth, int64_t M) {
+    const int64_t head = nth == 1 ? M : (M + (int64_t)nth * kChunksPerThread - 1) / ((int64_t)nth * kChunksPerThread);
+    return head < ScanTeam::kMinChunk ? ScanTeam::kMinChunk : head;
+  }
+
+  // Blocks of the window a thread counts at least per chunk: about the cost of the chunks of
+  // candidates.
+  static constexpr int64_t kBlocksPerChunk = 8;
   static constexpr int kChunksPerThread = 16;
 };
 

@@ -155,6 +155,12 @@ void countPlanes(VectorForm f, const CountSlots &s, int L, int64_t b0, int64_t b
 
 bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
                  const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, FirstCounts &fc) {
+  return firstCounts(f, bm, w, o, slotCode, off, n, lim, from, M, 0, w.blocks(), fc);
+}
+
+bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
+                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, int64_t first,
+                 int64_t last, FirstCounts &fc) {
   const int64_t inv = inverseModulo(o.p, o.N);
   if (inv < 0 || lim < 0 || lim >= kMaxCountPlanes || n < 1 || n > kMaxCodes + 1) return false;
   const int L = lim + 1;
@@ -165,12 +171,17 @@ bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, cons
   CountSlots s;
   countSlotsOf(bm, slotCode, off, n, w.origin, s);
   const int ny = w.nxy / w.nx;
-  const int64_t blocks = w.blocks();
+  const int64_t blocks = last < w.blocks() ? last : w.blocks();
   const double invN = 1.0 / (double)o.N;
   uint64_t planes[kBlocksPerCall * 8 * kMaxCountPlanes];
   // the column, row and section of the block's first node
   int cx0 = 0, cy0 = 0, cz0 = 0;
-  for (int64_t b0 = 0; b0 < blocks; b0 += kBlocksPerCall) {
+  if (first > 0) {
+    if (first >= blocks) return true;
+    cx0 = (int)(first * kCountBlock);
+    carryOver(cx0, cy0, cz0, w.nx, ny);
+  }
+  for (int64_t b0 = first > 0 ? first : 0; b0 < blocks; b0 += kBlocksPerCall) {
     const int64_t b1 = b0 + kBlocksPerCall < blocks ? b0 + kBlocksPerCall : blocks;
     countPlanes(f, s, L, b0, b1, planes);
     for (int64_t b = b0; b < b1; b++) {

@@ -93,6 +93,22 @@ struct FirstCounts {
 // prime to the window). f is a form of the counting the processor has.
 bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
                  const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, FirstCounts &fc);
+// The same over the positions of blocks b0..b1-1 of the window alone (firstCounts counts blocks
+// 0..w.blocks()-1): the counts of several block ranges merged by mergeFirstCounts are those of
+// their union.
+bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
+                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, int64_t b0, int64_t b1,
+                 FirstCounts &fc);
+
+// Merges the first candidates of each count of `of` into `into`: the earlier one of each count,
+// with its position (two ranges never hold the same candidate).
+inline void mergeFirstCounts(FirstCounts &into, const FirstCounts &of) {
+  for (int v = 0; v < kMaxCountPlanes; v++)
+    if (of.first[v] < into.first[v]) {
+      into.first[v] = of.first[v];
+      into.at[v] = of.at[v];
+    }
+}
 
 // The code of event value y on codes c: kMaxCodes for a value the image does not have.
 inline uint8_t codeOf(const CategoryCodes &c, real y) {
@@ -121,6 +137,9 @@ struct WindowCount {
   CountWindow w;
   CountOrder o;
 
+  // No counting.
+  WindowCount() = default;
+
   // Counting of a scan of at most M candidates of the n slots (values val, offsets off) on the
   // codes c of an image of nxyz nodes, its window and order those of tr (a FixedTransform)
   // before it moves; `from` stays INT_MAX when counting cannot pay or the codes have no bitmaps.
@@ -146,20 +165,43 @@ struct WindowCount {
   // the slots' readings of 512 positions over the window
   int64_t readings() const { return w.blocks() * n; }
 
+  // Whether counting candidates k.. of the M pays, lim the largest count that could still be
+  // kept. The planes grow with the limit: a slot's reading of a block costs its loads and shift
+  // (about 3 operations) and one operation per plane of the lim + 1, against a candidate of the
+  // 16 lanes' block: the rest is counted when it holds (lim + 4) / 16 candidates per reading, a
+  // loose best or too few candidates left staying in lanes.
+  bool pays(int k, int M, int lim) const {
+    return lim < kMaxCountPlanes && n <= kMaxCodes + 1 && (int64_t)(M - k) * 16 >= readings() * (lim + 4);
+  }
+  // The codes of the event's values (slot j's into slotCode[j]).
+  void slotCodes(uint8_t *slotCode) const {
+    for (int j = 0; j < n; j++) slotCode[j] = codeOf(*codes, val[j]);
+  }
+
   // Decides candidates k.. of the M, lim the largest count that could still be kept, as the
   // lane walk does; returns the number of candidates counted, or -1 when the rest is left to
   // the lanes.
   template <class Transform>
   int operator()(Transform &tr, int k, int M, int lim, real &best, int &bestNode) const {
-    // The planes grow with the limit: a slot's reading of a block costs its loads and shift
-    // (about 3 operations) and one operation per plane of the lim + 1, against a candidate of
-    // the 16 lanes' block: the rest is counted when it holds (lim + 4) / 16 candidates per
-    // reading, a loose best or too few candidates left staying in lanes.
-    if (lim >= kMaxCountPlanes || n > kMaxCodes + 1 || (int64_t)(M - k) * 16 < readings() * (lim + 4)) return -1;
+    if (!pays(k, M, lim)) return -1;
+    if (tr.halt(k)) return k;
+    FirstCounts fc;
+    if (lim >= 0) {
+      uint8_t slotCode[kMaxCodes + 1];
+      slotCodes(slotCode);
+      if (!firstCounts(form, codes->bitmaps, w, o, slotCode, off, n, lim, k, M, fc)) return -1;
+    }
+    return decide(tr, k, M, lim, fc, best, bestNode);
+  }
+
+  // Decides candidates k.. of the M from fc, the first candidate of each count up to lim among
+  // them (unread when lim < 0), with the serial loop's rules, halt(k) asked already; returns
+  // the number of candidates counted.
+  template <class Transform>
+  int decide(Transform &tr, int k, int M, int lim, const FirstCounts &fc, real &best, int &bestNode) const {
     // a halt is asked where the lanes ask it, at every 16th candidate and at the candidates
     // decided: it is final, and what it does to the best is seen before the next decision
     int asked = k;
-    if (tr.halt(k)) return k;
     auto haltBy = [&](int c) {
       for (asked += kMaxLanes; asked <= c; asked += kMaxLanes)
         if (tr.halt(asked)) return asked;
@@ -170,10 +212,6 @@ struct WindowCount {
       const int h = haltBy(M - 1);
       return h >= 0 ? h : M;
     }
-    uint8_t slotCode[kMaxCodes + 1];
-    for (int j = 0; j < n; j++) slotCode[j] = codeOf(*codes, val[j]);
-    FirstCounts fc;
-    if (!firstCounts(form, codes->bitmaps, w, o, slotCode, off, n, lim, k, M, fc)) return -1;
     // the first candidates of the counts in scan order
     int order[kMaxCountPlanes], m = 0;
     for (int v = 0; v <= lim; v++) {

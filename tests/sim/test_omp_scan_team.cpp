@@ -47,6 +47,24 @@ void categoricalExact(Case &c) {
   finish(c, 3);
 }
 
+// A window of some twelve thousand positions, events of up to `slots` slots on ncat categories,
+// a data node every `every`.
+void categoricalWide(Case &c, int slots, int ncat, int every, int radius) {
+  c.f.setGrid({14, 13, 1}, 1, slots, 0.02, 1.0);
+  c.f.addTrainingImage({120, 110, 1}, ztest::noise(120 * 110, ncat, 2 + ncat));
+  for (int i = 0; i < 182; i += every) c.f.sim.img.var[i] = i % ncat;
+  finish(c, radius);
+}
+
+// Up to 20 slots on three categories: past the candidates the serial walk scans first, most
+// scans count the rest of the window, which the team splits into block ranges and decides as
+// the serial walk does.
+void categoricalCounted(Case &c) { categoricalWide(c, 20, 3, 11, 4); }
+
+// Up to 40 slots on four categories: the best after the first candidates often has too many
+// mismatches to count, and the rest of the scan goes back to chunks.
+void categoricalUncounted(Case &c) { categoricalWide(c, 40, 4, 5, 5); }
+
 // A continuous variable: relative distance, weighted L1, so the drop bound works on partial
 // sums and the retained candidate's pattern mean goes to the paste.
 void continuousRelative(Case &c) {
@@ -90,6 +108,8 @@ void inequality(Case &c) {
 
 const CaseBuild kCases[] = {{"categorical, ties", categoricalTies},
                             {"categorical, exact matches", categoricalExact},
+                            {"categorical, window counted", categoricalCounted},
+                            {"categorical, too many mismatches to count", categoricalUncounted},
                             {"continuous, relative", continuousRelative},
                             {"vector, two variables", vectorTwoVariables},
                             {"inequality", inequality}};
