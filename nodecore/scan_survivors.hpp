@@ -1,0 +1,209 @@
+// Long scans of an event whose error holds a tabulated categorical term beside other terms (the
+// finest level of mode 2: the categorical variable beside the L-1 term of the expanded coarser
+// level): the categorical term's mismatches at every position of the window are counted at once
+// on the image's code bitmaps, and as its sum bounds the error from below, only the candidates
+// whose count could still be kept survive; their whole errors are read in lanes and decided in
+// scan order with the serial rules.
+//
+// The bound. The term's sum starts from e - 1, e >= 0 the error of the terms before it, and adds
+// w * 1.0 per mismatch and w * 0.0 = +0.0 per match (w uniform, finite, not negative): slot after
+// slot it is never below the table's -1 + w + ... + w of the same count (rounding keeps the
+// order), and the error, the largest of the terms' sums and 0, is never below the term's sum.
+// Nothing makes the error NaN, so a candidate whose count's table entry is not below best is
+// not kept by the serial loop, at that best or any lower one met later, and cannot end the scan
+// (an error of 0 kept does). The table rises with the count, so the survivors are the positions
+// of at most lim mismatches, lim the largest count below best; the planes of the counts give
+// them for every lim up to the one they were counted for, as best falls.
+#ifndef ZARN_NODECORE_SCAN_SURVIVORS_HPP
+#define ZARN_NODECORE_SCAN_SURVIVORS_HPP
+
+#include <math.h>
+
+#include "nodecore/scan_count.hpp"
+#include "nodecore/scan_lanes.hpp"
+
+namespace zarn::detail::sim {
+
+// The counts of a window's positions: L planes of `words` words over the nodes of its span from
+// its first position's, bit f of plane l set when the node f past the first has more than l
+// mismatches.
+struct WindowPlanes {
+  const uint64_t *planes = nullptr;
+  int64_t words = 0;
+  int L = 0, origin = 0;
+  // whether the position at node m has more than l < L mismatches
+  bool past(int m, int l) const {
+    const int64_t f = (int64_t)m - origin;
+    return (planes[l * words + (f >> 6)] >> (f & 63) & 1u) != 0;
+  }
+};
+
+// Counts the mismatches of every position of window w on the bitmaps bm in form f (slot j
+// reading its node's code at offset off[j] against slotCode[j], kMaxCodes matching none), in
+// L planes (1..kMaxCountPlanes) that live until the calling thread counts again; false without
+// memory for them.
+bool countWindowPlanes(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const uint8_t *slotCode,
+                       const int *off, int n, int L, WindowPlanes &wp);
+
+// The bit set of the `count` positions (at most 16) at nodes node that have at most lim < wp.L
+// mismatches, in form f of the counting.
+unsigned survivingPositions(VectorForm f, const WindowPlanes &wp, const int *node, int count, int lim);
+
+// The term of an event planned in lanes whose mismatches are counted: a mismatch term of
+// uniform finite weight read at the candidate itself (part 0), on the codes of its variable
+// when they have bitmaps; term is -1 when the plan has none. The window and the order of the
+// scan are those of tr (a FixedTransform) when this is made, before the scan moves it.
+struct CountedTerm {
+  // The lanes take the first candidates: a scan that meets an exact match soon never pays for
+  // the counts.
+  static constexpr int kLanesFirst = 128;
+  VectorForm form = pieceForm(VectorPiece::kCounting);
+  int term = -1;
+  const CategoryCodes *codes = nullptr;
+  CountWindow w;
+  CountOrder o;
+  // the table of the term's sums from -1 by count, up to top = min(n, kMaxCountPlanes)
+  real bound[kMaxCountPlanes + 1];
+  int top = 0;
+
+  // The counted term of plan, the codes of the variables of the image of values val (nvar
+  // variables of nxyz nodes) in codes (NULL when none).
+  template <class Transform>
+  CountedTerm(const ErrorLanePlan &plan, const real *val, int nvar, int nxyz, const CategoryCodes *codes_,
+              const Transform &tr) {
+    for (int t = 0; t < plan.nterm && term < 0 && codes_ != nullptr; t++) {
+      const LaneTerm &q = plan.term[t];
+      if (q.part != 0 || q.type != 0 || q.weight != nullptr || !isfinite(q.uw) || !(q.uw >= 0.0) || q.n < 1 ||
+          q.n > kMaxCodes + 1)
+        continue;
+      for (int v = 0; v < nvar && term < 0; v++)
+        if (q.tiv == val + (ptrdiff_t)v * nxyz && codes_[v].code != nullptr && codes_[v].bitmaps.bits != nullptr) {
+          term = t;
+          codes = codes_ + v;
+        }
+    }
+    if (term < 0) return;
+    const LaneTerm &q = plan.term[term];
+    top = q.n < kMaxCountPlanes ? q.n : kMaxCountPlanes;
+    real r = 0.0 - 1.0;
+    bound[0] = r;
+    for (int m = 1; m <= top; m++) bound[m] = r += q.uw * 1.0;
+    w.Wx = tr.Wx;
+    w.Wy = tr.Wy;
+    w.Wz = tr.Wz;
+    w.origin = tr.origin;
+    w.nx = tr.nx;
+    w.nxy = tr.nxy;
+    w.nxyz = nxyz;
+    o.N = tr.N;
+    o.c0 = tr.cx + tr.Wx * (tr.cy + tr.Wy * tr.cz);
+    o.p = tr.px + tr.Wx * (tr.py + tr.Wy * tr.pz);
+  }
+  // The largest count whose sum is below best; top when no count up to top is ruled out.
+  int limit(real best) const {
+    int lim = -1;
+    while (lim < top && bound[lim + 1] < best) lim++;
+    return lim;
+  }
+  // Whether the counts of the window pay for the rest of a scan of M candidates from k on, at
+  // limit lim: a slot's reading of a block costs its loads and shift and one operation per plane,
+  // against a candidate of the lanes, as for the counting of one categorical variable.
+  bool pays(int k, int M, int lim, int n) const {
+    return lim < top && (int64_t)(M - k) * 16 >= w.blocks() * n * (lim + 4);
+  }
+  // The planes of the term's counts up to lim; false when they cannot be had.
+  bool count(const ErrorLanePlan &plan, int lim, WindowPlanes &wp) const {
+    const LaneTerm &q = plan.term[term];
+    uint8_t slotCode[kMaxCodes + 1];
+    for (int j = 0; j < q.n; j++) slotCode[j] = codeOf(*codes, q.val[j]);
+    return countWindowPlanes(form, codes->bitmaps, w, slotCode, q.off, q.n, lim + 1, wp);
+  }
+};
+
+// The rest of a scan from candidate k0 (the transform tr, a FixedTransform, at that candidate)
+// on an event planned in lanes with a counted term ct: once the best rules out enough counts
+// (at once, or as the scan goes on in lanes of the whole error), the term's counts of the window
+// drop every candidate they rule out; the others, in scan order, are decided in blocks of form
+// f as walkKeptLanes decides them: decide(i, node, e) decides candidate i of node `node` with
+// error e and returns true when the scan ends there, serial(node, e) gives the serial error of a
+// candidate whose lane met an unordered sum (false when dropped). A candidate is asked whether
+// the scan halts before it is decided, and so is the first candidate of every 16 read while
+// none waits; a halt is final. Returns the number of candidates counted, as the serial loop does.
+template <class Transform, class Decide, class Serial>
+int walkCountedLanes(LaneForm f, const ErrorLanePlan &plan, const CountedTerm &ct, Transform &tr, int k0, int M,
+                     const real &best, Decide decide, Serial serial) {
+  alignas(64) int node[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) int kept[kMaxLaneParts * kMaxLanes] = {};
+  alignas(64) real err[kMaxLanes];
+  int keptIndex[kMaxLanes];
+  const int width = laneWidth(f), n = plan.term[ct.term].n;
+  int nkept = 0;
+  auto decideKept = [&](int *end) {
+    unsigned unordered = 0;
+    const unsigned open = errorLanes(f, plan, kept, 1u, nkept, best, err, &unordered);
+    for (int i = 0; i < nkept; i++) {
+      if (tr.halt(keptIndex[i])) {
+        *end = keptIndex[i];
+        return true;
+      }
+      if ((open >> i & 1u) == 0) continue;
+      real e = err[i];
+      if ((unordered >> i & 1u) != 0 && !serial(kept[i], e)) continue;
+      if (decide(keptIndex[i], kept[i], e)) {
+        *end = keptIndex[i];
+        return true;
+      }
+    }
+    nkept = 0;
+    return false;
+  };
+  WindowPlanes wp;
+  bool counted = false, uncountable = false;
+  int lim = ct.top;
+  real limBest = -1.0;
+  int end = M;
+  // the nodes in blocks of 16, side by side where the lane cursors run
+  LaneNodes<Transform> nodes(tr, kMaxLanes);
+  for (int k = k0; k < M;) {
+    if (nkept == 0 && tr.halt(k)) return k;
+    if (best != limBest) {
+      limBest = best;
+      lim = ct.limit(best);
+      if (!counted && !uncountable && ct.pays(k, M, lim, n)) {
+        counted = ct.count(plan, lim, wp);
+        uncountable = !counted;
+      }
+    }
+    const int count = M - k < kMaxLanes ? M - k : kMaxLanes;
+    nodes.next(plan, count, node, 0u);
+    for (unsigned in = counted ? survivingPositions(ct.form, wp, node, count, lim) : (1u << count) - 1u; in != 0; in &= in - 1) {
+      const int i = __builtin_ctz(in);
+      kept[nkept] = node[i];
+      keptIndex[nkept++] = k + i;
+      if (nkept == width && decideKept(&end)) return end;
+    }
+    k += count;
+  }
+  if (nkept > 0 && decideKept(&end)) return end;
+  return M;
+}
+
+// The scan of M candidates of an event planned in lanes with a counted term ct: the first
+// kLanesFirst in lanes by lanes(M') (the lane walk of the first M' candidates on tr, giving their
+// count as the serial loop does), the rest as walkCountedLanes decides them when their counts
+// may pay, by lanes alone otherwise.
+template <class Transform, class Lanes, class Decide, class Serial>
+int scanCountedLanes(LaneForm f, const ErrorLanePlan &plan, const CountedTerm &ct, Transform &tr, int M,
+                     const real &best, Lanes lanes, Decide decide, Serial serial) {
+  const int from = CountedTerm::kLanesFirst;
+  if (ct.term < 0 || M - from < kMaxLanes || !ct.pays(from, M, 0, plan.term[ct.term].n)) return lanes(M);
+  const int k = lanes(from);
+  if (k < from) return k;
+  // the cursor on candidate `from`, wherever the lanes left it
+  tr.start((int)(((int64_t)ct.o.c0 + (int64_t)from * ct.o.p) % ct.o.N), ct.o.p);
+  return walkCountedLanes(f, plan, ct, tr, from, M, best, decide, serial);
+}
+
+}  // namespace zarn::detail::sim
+
+#endif
