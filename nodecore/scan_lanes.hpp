@@ -13,6 +13,7 @@
 
 #include <limits.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "core/vector_forms.hpp"
 #include "core/zarn_constants.h"
@@ -297,28 +298,40 @@ inline void counterpartRows(const ErrorLanePlan &plan, int *node, int count, uns
 }
 
 // The nodes of a scan's candidates, in blocks of `width`, from the window cursor of a transform
-// (a FixedTransform): for blocks of 16 where the row form runs, 16 lane cursors moved side by
-// side; otherwise the cursor itself, moved candidate by candidate.
+// (a FixedTransform): for blocks of 16 or 8 where the row form runs, 16 lane cursors moved side
+// by side (a block of 8 taking half of their nodes); otherwise the cursor itself, moved
+// candidate by candidate.
 template <class Transform>
 struct LaneNodes {
   Transform &tr;
-  const bool side;
+  const bool side, half;
   LaneCursors c;
-  LaneNodes(Transform &t, int width) : tr(t), side(width == kMaxLanes && rowLanesAvailable()) {
+  // blocks of 8: the nodes of the lane cursors not handed out yet
+  alignas(64) int ahead[kMaxLanes];
+  int left = 0;
+  LaneNodes(Transform &t, int width)
+      : tr(t), side((width == kMaxLanes || 2 * width == kMaxLanes) && rowLanesAvailable()), half(width < kMaxLanes) {
     if (side) startLaneCursors(tr, c);
   }
-  // the nodes of the next `count` candidates (at most 16) in row 0 of node, and the rows p >= 1
-  // of the plan whose bits are set in rows
+  // the nodes of the next `count` candidates (at most the width) in row 0 of node, and the rows
+  // p >= 1 of the plan whose bits are set in rows
   void next(const ErrorLanePlan &plan, int count, int *node, unsigned rows) {
-    if (side) {
+    if (side && !half) {
       laneCursorNodes(c, node);
+    } else if (side) {
+      if (left == 0) {
+        laneCursorNodes(c, ahead);
+        left = kMaxLanes;
+      }
+      memcpy(node, ahead + kMaxLanes - left, kMaxLanes / 2 * sizeof(int));
+      left -= kMaxLanes / 2;
     } else {
       // the cursor in a local copy stays in registers while the nodes are stored
       Transform cursor = tr;
       for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
       tr = cursor;
     }
-    counterpartRows(plan, node, count, rows);
+    if (rows > 1u) counterpartRows(plan, node, count, rows);
   }
 };
 

@@ -15,22 +15,25 @@ namespace zarn::detail::sim {
 
 namespace {
 
-// Blocks counted per call of the counting: their planes stay in the first level of the cache
-// until they are laid out plane by plane.
-constexpr int kBlocksPerCall = 8;
-
 #ifdef ZARN_SCAN_SURVIVORS_X86
 
-// The survivors of 16 positions: the 32-bit word of each position's bit gathered from the plane
-// of lim, shifted down to it.
+// The survivors of 16 positions: the 32-bit word of each position's bit in the plane of lim
+// gathered, shifted down to the bit.
 __attribute__((target("avx2"))) unsigned survivors256(const WindowPlanes &wp, const int *node, int count, int lim) {
-  const uint32_t *plane = (const uint32_t *)(wp.planes + lim * wp.words);
-  const __m256i origin = _mm256_set1_epi32(wp.origin), low = _mm256_set1_epi32(31), zero = _mm256_setzero_si256();
+  const int *words = (const int *)wp.planes;
+  const __m256i origin = _mm256_set1_epi32(wp.origin), perBlock = _mm256_set1_epi32(16 * wp.L);
+  const __m256i plane = _mm256_set1_epi32(16 * lim), fifteen = _mm256_set1_epi32(15);
+  const __m256i low = _mm256_set1_epi32(31), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
   unsigned in = 0;
   for (int h = 0; h < 16 && h < count; h += 8) {
     const __m256i f = _mm256_sub_epi32(_mm256_loadu_si256((const __m256i *)(node + h)), origin);
-    const __m256i word = _mm256_i32gather_epi32((const int *)plane, _mm256_srli_epi32(f, 5), 4);
-    const __m256i bit = _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_and_si256(f, low)), _mm256_set1_epi32(1));
+    // word (f >> 9) 16 L + 16 lim + (f >> 5) % 16 of 32 bits
+    const __m256i at = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(f, 9), perBlock), plane),
+                                        _mm256_and_si256(_mm256_srli_epi32(f, 5), fifteen));
+    // the lanes past count hold no node
+    const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(count - h), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i word = _mm256_mask_i32gather_epi32(zero, words, at, live, 4);
+    const __m256i bit = _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_and_si256(f, low)), one);
     in |= (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(bit, zero))) << h;
   }
   return in & ((1u << count) - 1u);
@@ -44,28 +47,18 @@ bool countWindowPlanes(VectorForm f, const CodeBitmaps &bm, const CountWindow &w
                        const int *off, int n, int L, WindowPlanes &wp) {
   if (L < 1 || L > kMaxCountPlanes || n < 1 || n > kMaxCodes + 1) return false;
   thread_local std::vector<uint64_t> planes;
-  const int64_t blocks = w.blocks(), words = blocks * 8;
-  if ((int64_t)planes.size() < words * L) {
+  const int64_t words = w.blocks() * 8 * L;
+  if ((int64_t)planes.size() < words) {
     try {
-      planes.resize((size_t)(words * L));
+      planes.resize((size_t)words);
     } catch (const std::bad_alloc &) {
       return false;
     }
   }
   CountSlots s;
   countSlotsOf(bm, slotCode, off, n, w.origin, s);
-  uint64_t *out = planes.data();
-  uint64_t part[kBlocksPerCall * 8 * kMaxCountPlanes];
-  for (int64_t b0 = 0; b0 < blocks; b0 += kBlocksPerCall) {
-    const int64_t b1 = b0 + kBlocksPerCall < blocks ? b0 + kBlocksPerCall : blocks;
-    countPlanes(f, s, L, b0, b1, part);
-    // the counting gives a block's planes side by side; the survivors read one plane
-    for (int64_t b = b0; b < b1; b++)
-      for (int l = 0; l < L; l++)
-        for (int q = 0; q < 8; q++) out[l * words + 8 * b + q] = part[((b - b0) * L + l) * 8 + q];
-  }
-  wp.planes = out;
-  wp.words = words;
+  countPlanes(f, s, L, 0, w.blocks(), planes.data());
+  wp.planes = planes.data();
   wp.L = L;
   wp.origin = w.origin;
   return true;

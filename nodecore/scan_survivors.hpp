@@ -24,17 +24,16 @@
 
 namespace zarn::detail::sim {
 
-// The counts of a window's positions: L planes of `words` words over the nodes of its span from
-// its first position's, bit f of plane l set when the node f past the first has more than l
-// mismatches.
+// The counts of a window's positions, as countPlanes gives them over the blocks of 512 nodes of
+// its span from its first position's node: L planes of 8 words per block, plane l marking the
+// nodes of more than l mismatches.
 struct WindowPlanes {
   const uint64_t *planes = nullptr;
-  int64_t words = 0;
   int L = 0, origin = 0;
   // whether the position at node m has more than l < L mismatches
   bool past(int m, int l) const {
     const int64_t f = (int64_t)m - origin;
-    return (planes[l * words + (f >> 6)] >> (f & 63) & 1u) != 0;
+    return (planes[(f >> 9) * 8 * L + 8 * l + ((f >> 6) & 7)] >> (f & 63) & 1u) != 0;
   }
 };
 
