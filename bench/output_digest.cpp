@@ -18,7 +18,7 @@
 // they finish their nodes, so their last digits may change from run to run.
 //
 // Usage: configure with -DZARN_BENCH=ON, build the target output_digest, run
-// build/bench/output_digest [scalar|avx2|best] > digest.txt and diff it against the digest of
+// build/bench/output_digest [scalar|avx2|avx512|best] > digest.txt and diff it against the digest of
 // another tree taken under the same scan form. The argument sets ZARN_SCAN_LANES for the run
 // (best clears it); without it the environment's setting holds. Each line reads
 // "<configuration> <return code> <hash>". The block-data case runs on one thread at most: its
@@ -815,8 +815,8 @@ std::string scanForm() {
 
 int main(int argc, char **argv) {
   if (argc > 2 || (argc == 2 && strcmp(argv[1], "scalar") != 0 && strcmp(argv[1], "avx2") != 0 &&
-                   strcmp(argv[1], "best") != 0)) {
-    fprintf(stderr, "usage: %s [scalar|avx2|best]\n", argv[0]);
+                   strcmp(argv[1], "avx512") != 0 && strcmp(argv[1], "best") != 0)) {
+    fprintf(stderr, "usage: %s [scalar|avx2|avx512|best]\n", argv[0]);
     return 2;
   }
   // the library reads the setting once, at its first scan, so it is set before any run

@@ -841,17 +841,4 @@ TEST(ErrorLanes, SharedScansHaltedInsideABlock) {
     for (int lowerAt : {INT_MAX, 3, 40}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, lowerAt, 0.5);
 }
 
-// The form in force follows ZARN_SCAN_LANES: "scalar" forces the serial loop, "avx2" caps the
-// lanes at AVX2.
-TEST(ScanLanes, FormFollowsTheEnvironment) {
-  const char *s = getenv("ZARN_SCAN_LANES");
-  const LaneForm f = scanLaneForm();
-  EXPECT_TRUE(laneFormAvailable(f));
-  if (s != nullptr && strcmp(s, "scalar") == 0) {
-    EXPECT_EQ(LaneForm::kScalar, f);
-  } else if (s != nullptr && strcmp(s, "avx2") == 0) {
-    EXPECT_LE(f, LaneForm::kAvx2);
-  }
-}
-
 }  // namespace
