@@ -163,9 +163,8 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
     }
     tv.codes = codes.get() + (size_t)t * nvar;
   }
-  // the bitmaps of the codes, made once for the counting of long scans, which only the scan of
-  // a single variable has
-  if (nvar != 1) return 0;
+  // the bitmaps of the codes, made once for the counting of long scans: of a single variable,
+  // or of a categorical term beside others (the finest level of mode 2)
   int64_t words = 0;
   for (int t = 0; t < nti; t++)
     for (int v = 0; !ti[t].isSimGrid && v < nvar; v++) {
