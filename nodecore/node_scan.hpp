@@ -299,16 +299,16 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
         parts.locate(nd.t, m);
         return parts.candidateError(cx, pp, nd, ev, terms, m, best, e, T.val);
       };
-      auto lanes = [&](int m) {
-        return plan.rowTerm > 0 ? walkFilteredLanes(plan, tr, m, best, decide, serial)
-                                : walkErrorLanes(f, plan, tr, m, best, decide, serial);
+      auto lanes = [&](auto &t, int m, auto dec) {
+        return plan.rowTerm > 0 ? walkFilteredLanes(plan, t, m, best, dec, serial)
+                                : walkErrorLanes(f, plan, t, m, best, dec, serial);
       };
       if constexpr (!Transform::kSharedScan) {
         // a long scan of the serial walk drops what the counts of a categorical term rule out
-        const CountedTerm ct(plan, T.val, nvar, T.nxyz, T.codes, tr);
+        const CountedTerm ct(plan, ev, T.val, nvar, T.nxyz, T.codes, tr);
         nd.scanCount = scanCountedLanes(f, plan, ct, tr, M, best, lanes, decide, serial);
       } else {
-        nd.scanCount = lanes(M);
+        nd.scanCount = lanes(tr, M, decide);
       }
       return;
     }
