@@ -525,7 +525,7 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
 
 void laneCursorNodes(LaneCursors &c, int *node) {
 #ifdef ZARN_SCAN_LANES_X86
-  if (pieceForm(VectorPiece::kByteRows) == VectorForm::kAvx512)
+  if (c.form == VectorForm::kAvx512)
     cursorNodes512(c, node);
   else
     cursorNodes256(c, node);
@@ -537,7 +537,7 @@ void laneCursorNodes(LaneCursors &c, int *node) {
 unsigned countRowLanes(const uint8_t *code, LaneCursors &c, int count, const RowPlan &plan, int lim, int *node,
                        int *mm) {
 #ifdef ZARN_SCAN_LANES_X86
-  if (pieceForm(VectorPiece::kByteRows) == VectorForm::kAvx512) return rows512(code, c, count, plan, lim, node, mm);
+  if (c.form == VectorForm::kAvx512) return rows512(code, c, count, plan, lim, node, mm);
   cursorNodes256(c, node);
   return rowCountsAt256(code, plan, node, count, lim, mm);
 #else

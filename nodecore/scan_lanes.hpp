@@ -173,12 +173,13 @@ bool planRows(const CategoryCodes &c, const real *val, const int *off, const int
 
 // Cursors of a scan over a Wx x Wy x Wz window, one per lane: lane i at window position (cx,
 // cy, cz)[i], the node there being origin + cx + cy nx + cz nxy; a block moves every lane by
-// (px, py, pz), the split of 16 strides.
+// (px, py, pz), the split of 16 strides; form is the byte rows' form the cursors move in.
 struct LaneCursors {
   alignas(64) int cx[kMaxLanes];
   alignas(64) int cy[kMaxLanes];
   alignas(64) int cz[kMaxLanes];
   int px = 0, py = 0, pz = 0, Wx = 1, Wy = 1, Wz = 1, origin = 0, nx = 0, nxy = 0;
+  VectorForm form = VectorForm::kScalar;
 };
 
 // The lane cursors of a scan from the window cursor of tr (a FixedTransform), which is left as
@@ -203,6 +204,7 @@ void startLaneCursors(const Transform &tr, LaneCursors &c) {
   c.origin = tr.origin;
   c.nx = tr.nx;
   c.nxy = tr.nxy;
+  c.form = pieceForm(VectorPiece::kByteRows);
 }
 
 // The nodes of the 16 lanes at the cursors c into node, then every cursor 16 candidates on, as
