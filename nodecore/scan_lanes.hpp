@@ -351,6 +351,30 @@ constexpr int kFilterSlots = 4;
 unsigned firstSlotLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, int slots, real best,
                         real *sums);
 
+// Decides `count` candidates of a lane walk in scan order as the serial loop does, candidate i
+// of index index[i] at node node[i] with the error err[i] of errorLanes (open the bit set of the
+// errors not past best, unordered of those met by an unordered sum, whose serial error serial
+// gives): the halt asked first, then decide(index, node, e) as walkErrorLanes describes it. True
+// when the scan ends at candidate *end.
+template <class Transform, class Decide, class Serial>
+bool decideInOrder(Transform &tr, const int *node, const int *index, int count, const real *err, unsigned open,
+                   unsigned unordered, Decide &decide, Serial &serial, int *end) {
+  for (int i = 0; i < count; i++) {
+    if (tr.halt(index[i])) {
+      *end = index[i];
+      return true;
+    }
+    if ((open >> i & 1u) == 0) continue;
+    real e = err[i];
+    if ((unordered >> i & 1u) != 0 && !serial(node[i], e)) continue;
+    if (decide(index[i], node[i], e)) {
+      *end = index[i];
+      return true;
+    }
+  }
+  return false;
+}
+
 // The scan of an event planned in lanes in blocks of form f whose candidates a bound of their
 // own drops first: filter(count, node, mm, sums) gives the bit set of the `count` candidates at
 // node (rows 0 and `part` filled) that the bound keeps, and when `counted`, the row term's exact
@@ -384,19 +408,7 @@ int walkKeptLanes(LaneForm f, const ErrorLanePlan &plan, int part, bool counted,
     unsigned unordered = 0;
     const unsigned open = errorLanes(f, plan, kept, 1u | filterRows, nkept, best, err, &unordered,
                                      counted ? keptCount : nullptr, slots > 0 ? keptSum : nullptr, slots);
-    for (int i = 0; i < nkept; i++) {
-      if (tr.halt(keptIndex[i])) {
-        *end = keptIndex[i];
-        return true;
-      }
-      if ((open >> i & 1u) == 0) continue;
-      real e = err[i];
-      if ((unordered >> i & 1u) != 0 && !serial(kept[i], e)) continue;
-      if (decide(keptIndex[i], kept[i], e)) {
-        *end = keptIndex[i];
-        return true;
-      }
-    }
+    if (decideInOrder(tr, kept, keptIndex, nkept, err, open, unordered, decide, serial, end)) return true;
     nkept = 0;
     return false;
   };

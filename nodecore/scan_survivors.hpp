@@ -161,19 +161,7 @@ int walkCountedLanes(LaneForm f, const ErrorLanePlan &plan, const CountedTerm &c
   auto decideKept = [&](int *end) {
     unsigned unordered = 0;
     const unsigned open = errorLanes(f, plan, kept, 1u, nkept, best, err, &unordered);
-    for (int i = 0; i < nkept; i++) {
-      if (tr.halt(keptIndex[i])) {
-        *end = keptIndex[i];
-        return true;
-      }
-      if ((open >> i & 1u) == 0) continue;
-      real e = err[i];
-      if ((unordered >> i & 1u) != 0 && !serial(kept[i], e)) continue;
-      if (decide(keptIndex[i], kept[i], e)) {
-        *end = keptIndex[i];
-        return true;
-      }
-    }
+    if (decideInOrder(tr, kept, keptIndex, nkept, err, open, unordered, decide, serial, end)) return true;
     nkept = 0;
     return false;
   };
