@@ -140,8 +140,9 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
     tv.valFloat = var.get() + (size_t)t * nvar;
   }
   // byte codes of the exact copies, for the scan of a single variable in rows of codes and the
-  // counting on their bitmaps, and for the errors in lanes whose rows count a term of any variable
-  if (!lanes || (nvar != 1 && !errorRowsAvailable())) return 0;
+  // counting on their bitmaps, for the errors in lanes whose rows count a term of any variable,
+  // and for the categorical term beside others whose long scans are counted (every form)
+  if (!lanes) return 0;
   if ((err = code.allocCount(total + (int64_t)nti * nvar * kCodePadding)) != 0 ||
       (err = codeValue.allocCount((int64_t)nti * nvar * kMaxCodes)) != 0 ||
       (err = codes.allocCount((int64_t)nti * nvar)) != 0)
@@ -164,9 +165,8 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
     }
     tv.codes = codes.get() + (size_t)t * nvar;
   }
-  // the bitmaps of the codes, made once for the counting of long scans, which only the scan of
-  // a single variable has
-  if (nvar != 1) return 0;
+  // the bitmaps of the codes, made once for the counting of long scans: of a single variable,
+  // or of a categorical term beside others (the finest level of mode 2)
   int64_t words = 0;
   for (int t = 0; t < nti; t++)
     for (int v = 0; !ti[t].isSimGrid && v < nvar; v++) {

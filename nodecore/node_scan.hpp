@@ -23,6 +23,7 @@
 #include "nodecore/node_policies.hpp"
 #include "nodecore/scan_count.hpp"
 #include "nodecore/scan_lanes.hpp"
+#include "nodecore/scan_survivors.hpp"
 
 namespace zarn::detail::sim {
 
@@ -314,8 +315,17 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
         parts.locate(nd.t, m);
         return parts.candidateError(cx, pp, nd, ev, terms, m, best, e, T.val);
       };
-      nd.scanCount = plan.rowTerm > 0 ? walkFilteredLanes(plan, tr, M, best, decide, serial)
-                                       : walkErrorLanes(f, plan, tr, M, best, decide, serial);
+      auto lanes = [&](auto &t, int m, auto dec) {
+        return plan.rowTerm > 0 ? walkFilteredLanes(plan, t, m, best, dec, serial)
+                                : walkErrorLanes(f, plan, t, m, best, dec, serial);
+      };
+      if constexpr (!Transform::kSharedScan) {
+        // a long scan of the serial walk drops what the counts of a categorical term rule out
+        const CountedTerm ct(plan, ev, T.val, nvar, T.nxyz, T.codes, tr);
+        nd.scanCount = scanCountedLanes(f, plan, ct, tr, M, best, lanes, decide, serial);
+      } else {
+        nd.scanCount = lanes(tr, M, decide);
+      }
       return;
     }
   }

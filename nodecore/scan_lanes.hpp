@@ -13,6 +13,7 @@
 
 #include <limits.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "core/vector_forms.hpp"
 #include "core/zarn_constants.h"
@@ -299,28 +300,40 @@ inline void counterpartRows(const ErrorLanePlan &plan, int *node, int count, uns
 }
 
 // The nodes of a scan's candidates, in blocks of `width`, from the window cursor of a transform
-// (a FixedTransform): for blocks of 16 where the row form runs, 16 lane cursors moved side by
-// side; otherwise the cursor itself, moved candidate by candidate.
+// (a FixedTransform): for blocks of 16 or 8 where the row form runs, 16 lane cursors moved side
+// by side (a block of 8 taking half of their nodes); otherwise the cursor itself, moved
+// candidate by candidate.
 template <class Transform>
 struct LaneNodes {
   Transform &tr;
-  const bool side;
+  const bool side, half;
   LaneCursors c;
-  LaneNodes(Transform &t, int width) : tr(t), side(width == kMaxLanes && rowLanesAvailable()) {
+  // blocks of 8: the nodes of the lane cursors not handed out yet
+  alignas(64) int ahead[kMaxLanes];
+  int left = 0;
+  LaneNodes(Transform &t, int width)
+      : tr(t), side((width == kMaxLanes || 2 * width == kMaxLanes) && rowLanesAvailable()), half(width < kMaxLanes) {
     if (side) startLaneCursors(tr, c);
   }
-  // the nodes of the next `count` candidates (at most 16) in row 0 of node, and the rows p >= 1
-  // of the plan whose bits are set in rows
+  // the nodes of the next `count` candidates (at most the width) in row 0 of node, and the rows
+  // p >= 1 of the plan whose bits are set in rows
   void next(const ErrorLanePlan &plan, int count, int *node, unsigned rows) {
-    if (side) {
+    if (side && !half) {
       laneCursorNodes(c, node);
+    } else if (side) {
+      if (left == 0) {
+        laneCursorNodes(c, ahead);
+        left = kMaxLanes;
+      }
+      memcpy(node, ahead + kMaxLanes - left, kMaxLanes / 2 * sizeof(int));
+      left -= kMaxLanes / 2;
     } else {
       // the cursor in a local copy stays in registers while the nodes are stored
       Transform cursor = tr;
       for (int i = 0; i < count; i++, cursor.advance()) node[i] = cursor.candidateNode();
       tr = cursor;
     }
-    counterpartRows(plan, node, count, rows);
+    if (rows > 1u) counterpartRows(plan, node, count, rows);
   }
 };
 
@@ -337,6 +350,30 @@ constexpr int kFilterSlots = 4;
 // bit set, their sums in sums; row p of node holds the nodes of term 0's part p. f is a lane form.
 unsigned firstSlotLanes(LaneForm f, const ErrorLanePlan &plan, const int *node, int count, int slots, real best,
                         real *sums);
+
+// Decides `count` candidates of a lane walk in scan order as the serial loop does, candidate i
+// of index index[i] at node node[i] with the error err[i] of errorLanes (open the bit set of the
+// errors not past best, unordered of those met by an unordered sum, whose serial error serial
+// gives): the halt asked first, then decide(index, node, e) as walkErrorLanes describes it. True
+// when the scan ends at candidate *end.
+template <class Transform, class Decide, class Serial>
+bool decideInOrder(Transform &tr, const int *node, const int *index, int count, const real *err, unsigned open,
+                   unsigned unordered, Decide &decide, Serial &serial, int *end) {
+  for (int i = 0; i < count; i++) {
+    if (tr.halt(index[i])) {
+      *end = index[i];
+      return true;
+    }
+    if ((open >> i & 1u) == 0) continue;
+    real e = err[i];
+    if ((unordered >> i & 1u) != 0 && !serial(node[i], e)) continue;
+    if (decide(index[i], node[i], e)) {
+      *end = index[i];
+      return true;
+    }
+  }
+  return false;
+}
 
 // The scan of an event planned in lanes in blocks of form f whose candidates a bound of their
 // own drops first: filter(count, node, mm, sums) gives the bit set of the `count` candidates at
@@ -371,19 +408,7 @@ int walkKeptLanes(LaneForm f, const ErrorLanePlan &plan, int part, bool counted,
     unsigned unordered = 0;
     const unsigned open = errorLanes(f, plan, kept, 1u | filterRows, nkept, best, err, &unordered,
                                      counted ? keptCount : nullptr, slots > 0 ? keptSum : nullptr, slots);
-    for (int i = 0; i < nkept; i++) {
-      if (tr.halt(keptIndex[i])) {
-        *end = keptIndex[i];
-        return true;
-      }
-      if ((open >> i & 1u) == 0) continue;
-      real e = err[i];
-      if ((unordered >> i & 1u) != 0 && !serial(kept[i], e)) continue;
-      if (decide(keptIndex[i], kept[i], e)) {
-        *end = keptIndex[i];
-        return true;
-      }
-    }
+    if (decideInOrder(tr, kept, keptIndex, nkept, err, open, unordered, decide, serial, end)) return true;
     nkept = 0;
     return false;
   };
