@@ -61,6 +61,22 @@ struct CountOrder {
   int N = 1, c0 = 0, p = 0;
 };
 
+// The window and order of a scan of an image of nxyz nodes, read from the window cursor of tr
+// (a FixedTransform) before it moves.
+template <class Transform>
+void countWindowOf(const Transform &tr, int nxyz, CountWindow &w, CountOrder &o) {
+  w.Wx = tr.Wx;
+  w.Wy = tr.Wy;
+  w.Wz = tr.Wz;
+  w.origin = tr.origin;
+  w.nx = tr.nx;
+  w.nxy = tr.nxy;
+  w.nxyz = nxyz;
+  o.N = tr.N;
+  o.c0 = tr.cx + tr.Wx * (tr.cy + tr.Wy * tr.cz);
+  o.p = tr.px + tr.Wx * (tr.py + tr.Wy * tr.pz);
+}
+
 // The slots of a count: slot j reads the bitmap of its matches from bit shift[j] of word at[j]
 // on, bit i of block b at bit shift[j] + 512 b + i, for node i of block b past the window's first.
 struct CountSlots {
@@ -147,16 +163,7 @@ struct WindowCount {
   WindowCount(const CategoryCodes &c, int nxyz, const real *val_, const int *off_, int n_, const real *tab_,
               const Transform &tr, int M)
       : codes(&c), val(val_), off(off_), n(n_), tab(tab_) {
-    w.Wx = tr.Wx;
-    w.Wy = tr.Wy;
-    w.Wz = tr.Wz;
-    w.origin = tr.origin;
-    w.nx = tr.nx;
-    w.nxy = tr.nxy;
-    w.nxyz = nxyz;
-    o.N = tr.N;
-    o.c0 = tr.cx + tr.Wx * (tr.cy + tr.Wy * tr.cz);
-    o.p = tr.px + tr.Wx * (tr.py + tr.Wy * tr.pz);
+    countWindowOf(tr, nxyz, w, o);
     // as many candidates scanned in lanes as the counts would cost (a slot reading 512
     // positions costs about half a candidate), then the rest counted when as many are left
     const int64_t cost = readings() / 2, start = cost > kScannedFirst ? cost : kScannedFirst;

@@ -92,16 +92,7 @@ struct CountedTerm {
     real r = 0.0 - 1.0;
     bound[0] = r;
     for (int m = 1; m <= q.n; m++) bound[m] = r += q.uw * 1.0;
-    w.Wx = tr.Wx;
-    w.Wy = tr.Wy;
-    w.Wz = tr.Wz;
-    w.origin = tr.origin;
-    w.nx = tr.nx;
-    w.nxy = tr.nxy;
-    w.nxyz = nxyz;
-    o.N = tr.N;
-    o.c0 = tr.cx + tr.Wx * (tr.cy + tr.Wy * tr.cz);
-    o.p = tr.px + tr.Wx * (tr.py + tr.Wy * tr.pz);
+    countWindowOf(tr, nxyz, w, o);
   }
   // The largest count of the n slots whose sum is below best (n when none is ruled out).
   int limit(const ErrorLanePlan &plan, real best) const {

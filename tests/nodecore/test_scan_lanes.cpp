@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "nodecore/node_core.hpp"
+#include "tests/nodecore/noting_transform.hpp"
 
 using namespace zarn::detail::sim;
+using ztest::notingFrom;
+using ztest::NotingTransform;
+using ztest::Outcome;
 using zarn::detail::VectorForm;
 using zarn::detail::VectorPiece;
 using zarn::detail::formName;
@@ -111,42 +115,6 @@ struct ScanCase {
       tiF[m + off[j]] = valF[j];
     }
   }
-};
-
-// A transform that notes every candidate it is told became the best, and optionally halts a
-// shared scan: from index lowerAt on it lowers the best to `lowered` (another share's find), and
-// from index haltAfter + 1 on it halts, as a share past the first exact match does.
-struct NotingTransform : FixedTransform {
-  std::vector<int> bests;
-  int haltAfter = INT_MAX, lowerAt = INT_MAX;
-  real lowered = 0.0;
-  real *best = nullptr;
-  bool halt(int i) {
-    if (i >= lowerAt && lowered < *best) *best = lowered;
-    return i > haltAfter;
-  }
-  void onBest(int i) { bests.push_back(i); }
-};
-
-// The noting transform of window tr started at position c0 with the given stride, halting and
-// lowering the best *best as NotingTransform says.
-NotingTransform notingFrom(const FixedTransform &w, int c0, int stride, int haltAfter, int lowerAt, real lowered,
-                           real *best) {
-  NotingTransform tr;
-  static_cast<FixedTransform &>(tr) = w;
-  tr.haltAfter = haltAfter;
-  tr.lowerAt = lowerAt;
-  tr.lowered = lowered;
-  tr.best = best;
-  tr.start(c0, stride);
-  return tr;
-}
-
-struct Outcome {
-  int count;
-  real best;
-  int node;
-  std::vector<int> bests;
 };
 
 // The row form of case sc: its image's byte codes and the plan of its event.

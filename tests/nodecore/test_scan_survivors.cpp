@@ -14,8 +14,12 @@
 
 #include "nodecore/node_core.hpp"
 #include "nodecore/scan_survivors.hpp"
+#include "tests/nodecore/noting_transform.hpp"
 
 using namespace zarn::detail::sim;
+using ztest::notingFrom;
+using ztest::NotingTransform;
+using ztest::Outcome;
 using zarn::detail::VectorForm;
 using zarn::detail::VectorPiece;
 using zarn::detail::formRuns;
@@ -152,39 +156,12 @@ bool serialError(const ErrorLanePlan &plan, int m, real best, real &e) {
   return true;
 }
 
-// A transform that notes the candidates made the best and, as a halted share, lowers the best
-// to `lowered` from index lowerAt on and halts past index haltAfter.
-struct NotingTransform : FixedTransform {
-  std::vector<int> bests;
-  int haltAfter = INT_MAX, lowerAt = INT_MAX;
-  real lowered = 0.0;
-  real *best = nullptr;
-  bool halt(int i) {
-    if (i >= lowerAt && lowered < *best) *best = lowered;
-    return i > haltAfter;
-  }
-  void onBest(int i) { bests.push_back(i); }
-};
-
-struct Outcome {
-  int count;
-  real best;
-  int node;
-  std::vector<int> bests;
-};
-
 // Scans case sc from window position c0 by `stride`: the serial loop when counted is false,
 // otherwise scanCountedLanes in lane form f with the counting in form cf.
 Outcome scan(const SurvivorCase &sc, bool counted, LaneForm f, VectorForm cf, int c0, int stride, int M,
              int haltAfter, int lowerAt, real lowered) {
   Outcome o{0, ZARN_INFINITY, 0, {}};
-  NotingTransform tr;
-  static_cast<FixedTransform &>(tr) = sc.tr;
-  tr.haltAfter = haltAfter;
-  tr.lowerAt = lowerAt;
-  tr.lowered = lowered;
-  tr.best = &o.best;
-  tr.start(c0, stride);
+  NotingTransform tr = notingFrom(sc.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
   auto decide = [&](int c, int m, real e) {
     if (!(e < o.best)) return false;
     o.best = e;
