@@ -203,7 +203,7 @@ TEST(ClaimedWalk, WorksAheadOfAHeldThread) {
     auto tally = threadTally(TallyStats::Access{&ts}, rec, 1, 1);
     Times times(w.n);
     std::atomic<int> stop{0}, wrongDraw{0}, putOff{0}, doneAfterHeld{0};
-    std::atomic<bool> holding{false};
+    std::atomic<bool> heldDone{false};
     std::vector<Node> nodes((size_t)run.team);
     std::vector<ZARN_RANDCONTEXT> rc((size_t)run.team);
     int flagged = 0;
@@ -223,13 +223,13 @@ TEST(ClaimedWalk, WorksAheadOfAHeldThread) {
           x = loadValue(&w.val[(size_t)w.path[(size_t)i - 3]]) + 1.0;
         }
         // the thread on position kHeld is held until the others have done kAfter later nodes,
-        // or for 10 s
+        // or for 10 s; a later node counts whenever it is done before the held one, also before
+        // the held thread reaches it (a loaded machine may let the others run far ahead)
         if (i == kHeld) {
-          holding = true;
           for (int ms = 0; ms < 10000 && doneAfterHeld.load() < kAfter; ms++)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-          holding = false;
-        } else if (holding.load() && i > kHeld) {
+          heldDone = true;
+        } else if (!heldDone.load() && i > kHeld) {
           doneAfterHeld++;
         }
         times[e.entry]++;
