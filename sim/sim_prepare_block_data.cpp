@@ -323,15 +323,11 @@ int prepareVariable(const Form &form, const BlockRun &r, int v) {
   return form.spreads(nti, nblock, maxNode, allocSpread, spread);
 }
 
-}  // namespace
-
+// The block-data preparation over the arguments of the list, the spreads in the given form.
 template <class Form>
-int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                     ZARN_IMAGE *simImage, int *nodeStatus, real *tiValueRange, int *nTiValue,
-                     real **tiValue, real **tiSD, real **blockTarget, real ***blockTolLow,
-                     real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
-                     int **blockNodeList, real ***blockSD, int nsampleMax,
-                     ZARN_PROGRESSMONITOR *monitor) {
+int prepareListedBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA), const Form &form) {
+  (void)callback;  // the form carries the callback of its warnings
+  (void)ignored;
   if (simInput == nullptr || trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || nodeStatus == nullptr || tiValueRange == nullptr || nTiValue == nullptr ||
       tiValue == nullptr || tiSD == nullptr || blockTarget == nullptr || blockTolLow == nullptr ||
@@ -350,14 +346,15 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
   return 0;
 }
 
-template int prepareBlockData(const SerialBlockSpreads &, ZARN_SIMINPUT *, ZARN_IMAGE *,
-                              ZARN_IMAGE *, int *, real *, int *, real **, real **, real **,
-                              real ***, real ***, real **, int **, int **, int **, real ***, int,
-                              ZARN_PROGRESSMONITOR *);
-template int prepareBlockData(const OmpBlockSpreads &, ZARN_SIMINPUT *, ZARN_IMAGE *,
-                              ZARN_IMAGE *, int *, real *, int *, real **, real **, real **,
-                              real ***, real ***, real **, int **, int **, int **, real ***, int,
-                              ZARN_PROGRESSMONITOR *);
+}  // namespace
+
+template <class Form>
+int prepareBlockData(const Form &form, const simdrv::BlockDataArgs &a) {
+  return a.pass(prepareListedBlockData<Form>, form);
+}
+
+template int prepareBlockData(const SerialBlockSpreads &, const simdrv::BlockDataArgs &);
+template int prepareBlockData(const OmpBlockSpreads &, const simdrv::BlockDataArgs &);
 
 }  // namespace zarn::detail
 
@@ -368,9 +365,8 @@ int ZARNSimPrepareBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA)) {
   ZARNInitRandContext(&rc);
   zarn::detail::BlockSpreadWork work;
   const zarn::detail::SerialBlockSpreads form{monitor, callback, &rc, &work};
-  return zarn::detail::prepareBlockData(form, simInput, trainImage, simImage, nodeStatus, tiValueRange, nTiValue,
-                                        tiValue, tiSD, blockTarget, blockTolLow, blockTolHigh, blockSum, blockCount,
-                                        blockNodeStart, blockNodeList, blockSD, nsampleMax, monitor);
+  using zarn::detail::simdrv::BlockDataArgs;
+  return zarn::detail::prepareBlockData(form, BlockDataArgs::of(ZARN_ARGS(ZARN_SIM_PREPARE_BLOCK_DATA)));
 }
 
 int ZARNSimPrepareBlockDataInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage, int *nodeStatus,
