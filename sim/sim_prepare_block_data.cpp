@@ -335,9 +335,25 @@ int prepareListedBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA), const Form 
       blockNodeList == nullptr || blockSD == nullptr || simInput->blockData == nullptr ||
       simInput->relativeDistanceFlag == nullptr || simInput->distanceType == nullptr)
     return -kErrMemoryNotAllocated;
-  const BlockRun r{simInput,   trainImage,     simImage,      nodeStatus,  tiValueRange, nTiValue,
-                   tiValue,    tiSD,           blockTarget,   blockTolLow, blockTolHigh, blockSum,
-                   blockCount, blockNodeStart, blockNodeList, blockSD,     nsampleMax,   monitor};
+  BlockRun r{};
+  r.in = simInput;
+  r.trainImage = trainImage;
+  r.simImage = simImage;
+  r.nodeStatus = nodeStatus;
+  r.tiValueRange = tiValueRange;
+  r.nTiValue = nTiValue;
+  r.tiValue = tiValue;
+  r.tiSD = tiSD;
+  r.blockTarget = blockTarget;
+  r.blockTolLow = blockTolLow;
+  r.blockTolHigh = blockTolHigh;
+  r.blockSum = blockSum;
+  r.blockCount = blockCount;
+  r.blockNodeStart = blockNodeStart;
+  r.blockNodeList = blockNodeList;
+  r.blockSD = blockSD;
+  r.nsampleMax = nsampleMax;
+  r.pm = monitor;
   for (int v = 0; v < simImage->nvar; v++) {
     if (simInput->blockData[v].blockDataUsage == 0) continue;
     int err;

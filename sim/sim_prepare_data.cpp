@@ -288,9 +288,21 @@ int prepareListedData(ZARN_PARAMS(ZARN_SIM_PREPARE_DATA), const Transforms &tr) 
       tiNormalizedValue == NULL || tiMean == NULL || tiSD == NULL || dataMean == NULL ||
       simInput->relativeDistanceFlag == NULL || simInput->distanceType == NULL)
     return -kErrMemoryNotAllocated;
-  const Context c{simInput, trainImage, simImage, ineqMin, ineqMax, tiValueRange, nTiValue,
-                  tiValue, tiValueProp, monitor, callback, simInput->ntrainImage,
-                  simImage->nvar, simImage->grid->nxyz};
+  Context c{};
+  c.in = simInput;
+  c.ti = trainImage;
+  c.sim = simImage;
+  c.ineqMin = ineqMin;
+  c.ineqMax = ineqMax;
+  c.tiValueRange = tiValueRange;
+  c.nTiValue = nTiValue;
+  c.tiValue = tiValue;
+  c.tiValueProp = tiValueProp;
+  c.pm = monitor;
+  c.cb = callback;
+  c.nti = simInput->ntrainImage;
+  c.nvar = simImage->nvar;
+  c.nxyz = simImage->grid->nxyz;
   for (int iv = 0; iv < c.nvar; iv++)
     if (!c.relative(iv) && c.nTiValue[iv] > 0 && (tiValue[iv] == NULL || tiValueProp[iv] == NULL))
       return -kErrMemoryNotAllocated;

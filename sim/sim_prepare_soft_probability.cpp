@@ -249,9 +249,20 @@ int prepareListedSoftProbability(ZARN_PARAMS(ZARN_SIM_PREPARE_SOFT_PROBABILITY),
       softProbOptUpperWidthMap == nullptr || simInput->softProbability == nullptr ||
       simInput->simGridAsTiFlag == nullptr)
     return -kErrMemoryNotAllocated;
-  const SoftProbRun r{simInput, trainImage, simImage, softProbTiClassMap, softProbTiPdf, softProbSimClassMap,
-                      softProbSimClassCount, softProbSimCount, softProbOptLowerWidth, softProbOptUpperWidth,
-                      softProbOptLowerWidthMap, softProbOptUpperWidthMap, monitor};
+  SoftProbRun r{};
+  r.in = simInput;
+  r.trainImage = trainImage;
+  r.simImage = simImage;
+  r.softProbTiClassMap = softProbTiClassMap;
+  r.softProbTiPdf = softProbTiPdf;
+  r.softProbSimClassMap = softProbSimClassMap;
+  r.softProbSimClassCount = softProbSimClassCount;
+  r.softProbSimCount = softProbSimCount;
+  r.softProbOptLowerWidth = softProbOptLowerWidth;
+  r.softProbOptUpperWidth = softProbOptUpperWidth;
+  r.softProbOptLowerWidthMap = softProbOptLowerWidthMap;
+  r.softProbOptUpperWidthMap = softProbOptUpperWidthMap;
+  r.pm = monitor;
   const int nti = simInput->ntrainImage;
   bool simGridAsTi = false;
   for (int t = 0; t < nti; t++) simGridAsTi = simGridAsTi || simInput->simGridAsTiFlag[t];
