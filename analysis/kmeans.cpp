@@ -8,6 +8,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
@@ -15,7 +16,31 @@
 
 using namespace zarn::codes;
 
+// ZARNKMeans (its OpenMP twin takes the same list, then the thread count).
+#define ZARN_KMEANS(X)             \
+  X(int, npoint)                   \
+  X(int, nfeature)                 \
+  X(int, k)                        \
+  X(int, kFixed)                   \
+  X(real **, x)                    \
+  X(BOOLEAN *, active)             \
+  X(real *, weight)                \
+  X(real **, centre)               \
+  X(real *, clusterWeight)         \
+  X(int *, label)                  \
+  X(int *, size)                   \
+  X(real *, inertia)               \
+  X(real, tol)                     \
+  X(int, itMax)                    \
+  X(int, nInit)                    \
+  X(int, initMode)                 \
+  X(ZARN_RANDCONTEXT *, randContext)
+
 namespace {
+
+struct KMeansArgs {
+  ZARN_ARG_RECORD(KMeansArgs, ZARN_KMEANS)
+};
 
 typedef int64_t i64;
 using zarn::detail::OmpSplit;
@@ -342,9 +367,7 @@ class KMeans {
 };
 
 template <class Split>
-int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active, real *weight,
-           real **centre, real *clusterWeight, int *label, int *size, real *inertia, real tol,
-           int itMax, int nInit, int initMode, ZARN_RANDCONTEXT *randContext, Split split) {
+int kmeans(ZARN_PARAMS(ZARN_KMEANS), Split split) {
   if (nfeature < 1) return -kErrInvalidNumberFeaturesKMeans;
   if (k < 1 || npoint < k) return -kErrInvalidNumberClustersKMeans;
   if (kFixed < 0 || kFixed > k) return -kErrInvalidNumberFixedClustersK;
@@ -430,21 +453,13 @@ int kmeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *activ
 
 extern "C" {
 
-int ZARNKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
-               real *weight, real **centre, real *clusterWeight, int *label, int *size,
-               real *inertia, real tol, int itMax, int nInit, int initMode,
-               ZARN_RANDCONTEXT *randContext) {
-  return kmeans(npoint, nfeature, k, kFixed, x, active, weight, centre, clusterWeight, label, size,
-                inertia, tol, itMax, nInit, initMode, randContext, SerialSplit());
+int ZARNKMeans(ZARN_PARAMS(ZARN_KMEANS)) {
+  return KMeansArgs::of(ZARN_ARGS(ZARN_KMEANS)).pass(kmeans<SerialSplit>, SerialSplit());
 }
 
-int ZARNOMPKMeans(int npoint, int nfeature, int k, int kFixed, real **x, BOOLEAN *active,
-                  real *weight, real **centre, real *clusterWeight, int *label, int *size,
-                  real *inertia, real tol, int itMax, int nInit, int initMode,
-                  ZARN_RANDCONTEXT *randContext, int nth) {
+int ZARNOMPKMeans(ZARN_PARAMS(ZARN_KMEANS), int nth) {
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
-  return kmeans(npoint, nfeature, k, kFixed, x, active, weight, centre, clusterWeight, label, size,
-                inertia, tol, itMax, nInit, initMode, randContext, OmpSplit{nth});
+  return KMeansArgs::of(ZARN_ARGS(ZARN_KMEANS)).pass(kmeans<OmpSplit>, OmpSplit{nth});
 }
 
 }  // extern "C"

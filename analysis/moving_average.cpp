@@ -6,6 +6,7 @@
 #include <stdio.h>
 
 #include "analysis/moving_average_images.hpp"
+#include "core/arg_table.hpp"
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
@@ -15,6 +16,23 @@
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
+
+// The arguments of the box sum, as ZARNMovingBoxSum takes them (its OpenMP twin then takes the
+// thread count), the arrays read only.
+#define ZARN_BOX_SUM(X)       \
+  X(int, nx)                  \
+  X(int, ny)                  \
+  X(int, nz)                  \
+  X(int, nvar)                \
+  X(int, bx)                  \
+  X(int, by)                  \
+  X(int, bz)                  \
+  X(const real *, wx)         \
+  X(const real *, wy)         \
+  X(const real *, wz)         \
+  X(const real *, in)         \
+  X(real *, out)              \
+  X(real, minWeightFraction)
 
 namespace {
 
@@ -243,10 +261,12 @@ BoxRangeFn pickBoxRange() {
   return boxRangeBase<Missing>;
 }
 
+struct BoxSumArgs {
+  ZARN_ARG_RECORD(BoxSumArgs, ZARN_BOX_SUM)
+};
+
 template <class Split>
-int boxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, const real *wx,
-           const real *wy, const real *wz, const real *in, real *out, real minWeightFraction,
-           Split split) {
+int boxSum(ZARN_PARAMS(ZARN_BOX_SUM), Split split) {
   if (wx == NULL || wy == NULL || wz == NULL || in == NULL || out == NULL || in == out)
     return -kErrMemoryNotAllocated;
   if (int e = zarn::detail::checkNodeCount(nx, ny, nz, nvar)) return e;
@@ -346,8 +366,21 @@ int boxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
     });
     values = ind;
   }
-  return boxSum(n[0], n[1], n[2], in->nvar, count[0], count[1], count[2], w[0].get(), w[1].get(),
-                w[2].get(), values, out->var, 0.8, split);
+  BoxSumArgs a{};
+  a.nx = n[0];
+  a.ny = n[1];
+  a.nz = n[2];
+  a.nvar = in->nvar;
+  a.bx = count[0];
+  a.by = count[1];
+  a.bz = count[2];
+  a.wx = w[0].get();
+  a.wy = w[1].get();
+  a.wz = w[2].get();
+  a.in = values;
+  a.out = out->var;
+  a.minWeightFraction = 0.8;
+  return a.pass(boxSum<Split>, split);
 }
 
 }  // namespace
@@ -356,16 +389,14 @@ extern "C" {
 
 int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
                      real *wy, real *wz, real *in, real *out, real minWeightFraction) {
-  return boxSum(nx, ny, nz, nvar, bx, by, bz, wx, wy, wz, in, out, minWeightFraction,
-                SerialSplit{});
+  return BoxSumArgs::of(ZARN_ARGS(ZARN_BOX_SUM)).pass(boxSum<SerialSplit>, SerialSplit{});
 }
 
 int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
                         real *wy, real *wz, real *in, real *out, real minWeightFraction,
                         int nth) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return boxSum(nx, ny, nz, nvar, bx, by, bz, wx, wy, wz, in, out, minWeightFraction,
-                OmpSplit{nth});
+  return BoxSumArgs::of(ZARN_ARGS(ZARN_BOX_SUM)).pass(boxSum<OmpSplit>, OmpSplit{nth});
 }
 
 int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,

@@ -247,11 +247,11 @@ int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
   WorkArray2D<double> cov;
   if ((err = cov.alloc(nv, nv))) return err;
 
+  // the statistics of ZARNGetPointSetInfo, axis after axis, on the point set checked above
   double cmin[3], cmax[3], cmean[3], cvar[3];
-  err = ZARNGetPointSetInfo(ps, &cmin[0], &cmin[1], &cmin[2], &cmax[0], &cmax[1], &cmax[2], &cmean[0], &cmean[1],
-                            &cmean[2], &cvar[0], &cvar[1], &cvar[2], n.get(), min.get(), max.get(), mean.get(),
-                            cov.get());
-  if (err) return err;
+  const real *coord[3] = {ps->x, ps->y, ps->z};
+  for (int k = 0; k < 3; ++k) coordinateStats(coord[k], ps->npoint, &cmin[k], &cmax[k], &cmean[k], &cvar[k]);
+  zarn::detail::pairwiseStats(nvar, ps->npoint, ps->var, n.get(), min.get(), max.get(), mean.get(), cov.get());
 
   fprintf(f, "%sNumber of points: %6d\n", prefix, ps->npoint);
   fprintf(f, "%sCoord             min             max            mean             var             std\n", prefix);

@@ -9,6 +9,7 @@
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/paths.h"
+#include "neighbourhood/paths_distance.hpp"
 
 using namespace zarn::codes;
 
@@ -349,7 +350,22 @@ int pathDistanceSum(const Split &exec, bool withVar, int n, int *path, int *stat
   return orderByDistance(ex, exec, n, path, [&](i64 i) -> real & { return S[i]; }, pdf, strength, ctx);
 }
 
+// The builder of the given order on the split.
+template <class Split>
+int distancePathOn(const Split &exec, const zarn::detail::DistancePathArgs &a, zarn::detail::DistancePathOrder o) {
+  const GridArgs g{a.nx, a.ny, a.nz, a.nvar, a.sx, a.sy, a.sz};
+  if (o.sum) return pathDistanceSum(exec, !o.vector, a.n, a.path, a.status, g, a.pow, a.strength, o.pdf, a.randContext);
+  if (o.vector) return vectorPathDistanceNearest(exec, a.n, a.path, a.status, g, a.strength, o.pdf, a.randContext);
+  return pathDistanceNearest(exec, a.n, a.path, a.status, g, a.strength, o.pdf, a.randContext);
+}
+
 }  // namespace
+
+int zarn::detail::distancePath(const DistancePathArgs &a, DistancePathOrder order, SimForm form) {
+  if (!form.parallel) return distancePathOn(SerialSplit(), a, order);
+  if (int e = threadCountCode(form.nth)) return e;
+  return distancePathOn(OmpSplit{form.nth}, a, order);
+}
 
 extern "C" {
 

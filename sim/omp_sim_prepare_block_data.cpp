@@ -12,14 +12,7 @@ using namespace zarn::codes;
 
 extern "C" {
 
-int ZARNOMPSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                               ZARN_IMAGE *simImage, int *nodeStatus, real *tiRangeMax,
-                               int *ntiValue, real **tiValue, real **tiSD, real **blockTargetValue,
-                               real ***blockToleranceLow, real ***blockToleranceHigh,
-                               real **blockSum, int **blockCount, int **nodeBlockStart,
-                               int **nodeBlockIndex, real ***blockTiSD, int maxSampledRegion,
-                               ZARN_PROGRESSMONITOR *progressMonitor,
-                               int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+int ZARNOMPSimPrepareBlockData(ZARN_PARAMS(ZARN_OMP_SIM_PREPARE_BLOCK_DATA)) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   // One random context and one result slot per thread.
   zarn::detail::WorkArray<ZARN_RANDCONTEXT> rc;
@@ -32,11 +25,9 @@ int ZARNOMPSimPrepareBlockData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
     slot[f] = 0;
   }
   const zarn::detail::OmpBlockSpreads form{nth, rc.get(), slot.get()};
-  return zarn::detail::prepareBlockData(form, simInput, trainImage, simImage, nodeStatus,
-                                        tiRangeMax, ntiValue, tiValue, tiSD, blockTargetValue,
-                                        blockToleranceLow, blockToleranceHigh, blockSum,
-                                        blockCount, nodeBlockStart, nodeBlockIndex, blockTiSD,
-                                        maxSampledRegion, progressMonitor);
+  using namespace zarn::detail::simdrv;
+  const BlockDataArgs a = ompBlockDataArgs(ZARN_ARGS(ZARN_OMP_SIM_PREPARE_BLOCK_DATA));
+  return zarn::detail::prepareBlockData(form, a);
 }
 
 }  // extern "C"

@@ -9,18 +9,11 @@ using namespace zarn::codes;
 
 extern "C" {
 
-int ZARNOMPSimPrepareData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, ZARN_IMAGE *simImage,
-                          real **inequalityMin, real **inequalityMax, real *tiRangeMax,
-                          int *ntiValue, real **tiValue, real **tiValuePdf, real **newTiValue,
-                          real **tiMean, real **tiSD, real *dataMean,
-                          BOOLEAN simGridAsTiUsedFlag, ZARN_PROGRESSMONITOR *progressMonitor,
-                          int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+int ZARNOMPSimPrepareData(ZARN_PARAMS(ZARN_OMP_SIM_PREPARE_DATA)) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return zarn::detail::prepareSimData(zarn::detail::OmpValueTransforms{nth}, simInput,
-                                      trainImage, simImage, inequalityMin, inequalityMax,
-                                      tiRangeMax, ntiValue, tiValue, tiValuePdf, newTiValue,
-                                      tiMean, tiSD, dataMean, simGridAsTiUsedFlag,
-                                      progressMonitor, callback);
+  using namespace zarn::detail::simdrv;
+  const PrepareDataArgs a = ompPrepareDataArgs(ZARN_ARGS(ZARN_OMP_SIM_PREPARE_DATA));
+  return zarn::detail::prepareSimData(zarn::detail::OmpValueTransforms{nth}, a);
 }
 
 }  // extern "C"

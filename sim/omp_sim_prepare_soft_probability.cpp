@@ -10,19 +10,11 @@ using namespace zarn::codes;
 
 extern "C" {
 
-int ZARNOMPSimPrepareSoftProbability(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                                     ZARN_IMAGE *simImage, int ***tiClassIndex,
-                                     real ***tiClassPdf, int **simClassIndex, int **simClassCount,
-                                     int *simClassTotal, real ***globalTargetLow,
-                                     real ***globalTargetHigh, real ***localTargetLow,
-                                     real ***localTargetHigh,
-                                     ZARN_PROGRESSMONITOR *progressMonitor,
-                                     int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+int ZARNOMPSimPrepareSoftProbability(ZARN_PARAMS(ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY)) {
   if (int e = zarn::detail::threadCountCode(nth)) return e;
-  return zarn::detail::prepareSoftProbability(
-      zarn::detail::OmpSplit{nth}, simInput, trainImage, simImage, tiClassIndex, tiClassPdf,
-      simClassIndex, simClassCount, simClassTotal, globalTargetLow, globalTargetHigh,
-      localTargetLow, localTargetHigh, progressMonitor);
+  using namespace zarn::detail::simdrv;
+  const SoftProbabilityArgs a = ompSoftProbabilityArgs(ZARN_ARGS(ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY));
+  return zarn::detail::prepareSoftProbability(zarn::detail::OmpSplit{nth}, a);
 }
 
 }  // extern "C"

@@ -140,6 +140,131 @@
   X(ZARN_PROGRESSMONITOR *, monitor)           \
   X(zarn::detail::ProgressCallback, callback)
 
+// ZARNOMPSimPrepareData, whose parameters have other names than those of its serial twin.
+#define ZARN_OMP_SIM_PREPARE_DATA(X)           \
+  X(ZARN_SIMINPUT *, simInput)                 \
+  X(ZARN_IMAGE *, trainImage)                  \
+  X(ZARN_IMAGE *, simImage)                    \
+  X(real **, inequalityMin)                    \
+  X(real **, inequalityMax)                    \
+  X(real *, tiRangeMax)                        \
+  X(int *, ntiValue)                           \
+  X(real **, tiValue)                          \
+  X(real **, tiValuePdf)                       \
+  X(real **, newTiValue)                       \
+  X(real **, tiMean)                           \
+  X(real **, tiSD)                             \
+  X(real *, dataMean)                          \
+  X(BOOLEAN, simGridAsTiUsedFlag)              \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)   \
+  X(zarn::detail::ProgressCallback, callback)  \
+  X(int, nth)
+
+// The fields of a PrepareDataArgs that take the parameters of ZARNOMPSimPrepareData.
+#define ZARN_OMP_SIM_PREPARE_DATA_PAIRS(P, N, S) \
+  P(simInput, simInput)                          \
+  P(trainImage, trainImage)                      \
+  P(simImage, simImage)                          \
+  P(ineqMin, inequalityMin)                      \
+  P(ineqMax, inequalityMax)                      \
+  P(tiValueRange, tiRangeMax)                    \
+  P(nTiValue, ntiValue)                          \
+  P(tiValue, tiValue)                            \
+  P(tiValueProp, tiValuePdf)                     \
+  P(tiNormalizedValue, newTiValue)               \
+  P(tiMean, tiMean)                              \
+  P(tiSD, tiSD)                                  \
+  P(dataMean, dataMean)                          \
+  P(simGridAsTiUsed, simGridAsTiUsedFlag)        \
+  P(monitor, progressMonitor)                    \
+  P(callback, callback)                          \
+  N(nth)
+
+// ZARNOMPSimPrepareSoftProbability, whose parameters have other names than those of its
+// serial twin.
+#define ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY(X) \
+  X(ZARN_SIMINPUT *, simInput)                   \
+  X(ZARN_IMAGE *, trainImage)                    \
+  X(ZARN_IMAGE *, simImage)                      \
+  X(int ***, tiClassIndex)                       \
+  X(real ***, tiClassPdf)                        \
+  X(int **, simClassIndex)                       \
+  X(int **, simClassCount)                       \
+  X(int *, simClassTotal)                        \
+  X(real ***, globalTargetLow)                   \
+  X(real ***, globalTargetHigh)                  \
+  X(real ***, localTargetLow)                    \
+  X(real ***, localTargetHigh)                   \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)     \
+  X(zarn::detail::ProgressCallback, callback)    \
+  X(int, nth)
+
+// The fields of a SoftProbabilityArgs that take the parameters of
+// ZARNOMPSimPrepareSoftProbability.
+#define ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY_PAIRS(P, N, S) \
+  P(simInput, simInput)                                      \
+  P(trainImage, trainImage)                                  \
+  P(simImage, simImage)                                      \
+  P(softProbTiClassMap, tiClassIndex)                        \
+  P(softProbTiPdf, tiClassPdf)                               \
+  P(softProbSimClassMap, simClassIndex)                      \
+  P(softProbSimClassCount, simClassCount)                    \
+  P(softProbSimCount, simClassTotal)                         \
+  P(softProbOptLowerWidth, globalTargetLow)                  \
+  P(softProbOptUpperWidth, globalTargetHigh)                 \
+  P(softProbOptLowerWidthMap, localTargetLow)                \
+  P(softProbOptUpperWidthMap, localTargetHigh)               \
+  P(monitor, progressMonitor)                                \
+  P(callback, callback)                                      \
+  N(nth)
+
+// ZARNOMPSimPrepareBlockData, whose parameters have other names than those of its serial twin.
+#define ZARN_OMP_SIM_PREPARE_BLOCK_DATA(X)    \
+  X(ZARN_SIMINPUT *, simInput)                \
+  X(ZARN_IMAGE *, trainImage)                 \
+  X(ZARN_IMAGE *, simImage)                   \
+  X(int *, nodeStatus)                        \
+  X(real *, tiRangeMax)                       \
+  X(int *, ntiValue)                          \
+  X(real **, tiValue)                         \
+  X(real **, tiSD)                            \
+  X(real **, blockTargetValue)                \
+  X(real ***, blockToleranceLow)              \
+  X(real ***, blockToleranceHigh)             \
+  X(real **, blockSum)                        \
+  X(int **, blockCount)                       \
+  X(int **, nodeBlockStart)                   \
+  X(int **, nodeBlockIndex)                   \
+  X(real ***, blockTiSD)                      \
+  X(int, maxSampledRegion)                    \
+  X(ZARN_PROGRESSMONITOR *, progressMonitor)  \
+  X(zarn::detail::ProgressCallback, callback) \
+  X(int, nth)
+
+// The fields of a BlockDataArgs that take the parameters of ZARNOMPSimPrepareBlockData (the
+// thread count goes to the spreads, not to the unread last field).
+#define ZARN_OMP_SIM_PREPARE_BLOCK_DATA_PAIRS(P, N, S) \
+  P(simInput, simInput)                                \
+  P(trainImage, trainImage)                            \
+  P(simImage, simImage)                                \
+  P(nodeStatus, nodeStatus)                            \
+  P(tiValueRange, tiRangeMax)                          \
+  P(nTiValue, ntiValue)                                \
+  P(tiValue, tiValue)                                  \
+  P(tiSD, tiSD)                                        \
+  P(blockTarget, blockTargetValue)                     \
+  P(blockTolLow, blockToleranceLow)                    \
+  P(blockTolHigh, blockToleranceHigh)                  \
+  P(blockSum, blockSum)                                \
+  P(blockCount, blockCount)                            \
+  P(blockNodeStart, nodeBlockStart)                    \
+  P(blockNodeList, nodeBlockIndex)                     \
+  P(blockSD, blockTiSD)                                \
+  P(nsampleMax, maxSampledRegion)                      \
+  P(monitor, progressMonitor)                          \
+  P(callback, callback)                                \
+  N(nth)
+
 namespace zarn::detail::simdrv {
 
 struct ConnectivityJoinArgs {
@@ -160,6 +285,23 @@ struct NeighborhoodArgs {
 struct ConnectivityImageArgs {
   ZARN_ARG_RECORD(ConnectivityImageArgs, ZARN_SIM_PREPARE_CONNECTIVITY_IMAGE)
 };
+
+// The records of the arguments of the OpenMP twins, under the names of their serial lists.
+inline PrepareDataArgs ompPrepareDataArgs(ZARN_PARAMS(ZARN_OMP_SIM_PREPARE_DATA)) {
+  PrepareDataArgs a{};
+  ZARN_FILL_PAIRS(a, ZARN_OMP_SIM_PREPARE_DATA_PAIRS);
+  return a;
+}
+inline SoftProbabilityArgs ompSoftProbabilityArgs(ZARN_PARAMS(ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY)) {
+  SoftProbabilityArgs a{};
+  ZARN_FILL_PAIRS(a, ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY_PAIRS);
+  return a;
+}
+inline BlockDataArgs ompBlockDataArgs(ZARN_PARAMS(ZARN_OMP_SIM_PREPARE_BLOCK_DATA)) {
+  BlockDataArgs a{};
+  ZARN_FILL_PAIRS(a, ZARN_OMP_SIM_PREPARE_BLOCK_DATA_PAIRS);
+  return a;
+}
 
 }  // namespace zarn::detail::simdrv
 

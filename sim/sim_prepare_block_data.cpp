@@ -323,15 +323,11 @@ int prepareVariable(const Form &form, const BlockRun &r, int v) {
   return form.spreads(nti, nblock, maxNode, allocSpread, spread);
 }
 
-}  // namespace
-
+// The block-data preparation over the arguments of the list, the spreads in the given form.
 template <class Form>
-int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                     ZARN_IMAGE *simImage, int *nodeStatus, real *tiValueRange, int *nTiValue,
-                     real **tiValue, real **tiSD, real **blockTarget, real ***blockTolLow,
-                     real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
-                     int **blockNodeList, real ***blockSD, int nsampleMax,
-                     ZARN_PROGRESSMONITOR *monitor) {
+int prepareListedBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA), const Form &form) {
+  (void)callback;  // the form carries the callback of its warnings
+  (void)ignored;
   if (simInput == nullptr || trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || nodeStatus == nullptr || tiValueRange == nullptr || nTiValue == nullptr ||
       tiValue == nullptr || tiSD == nullptr || blockTarget == nullptr || blockTolLow == nullptr ||
@@ -339,9 +335,25 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
       blockNodeList == nullptr || blockSD == nullptr || simInput->blockData == nullptr ||
       simInput->relativeDistanceFlag == nullptr || simInput->distanceType == nullptr)
     return -kErrMemoryNotAllocated;
-  const BlockRun r{simInput,   trainImage,     simImage,      nodeStatus,  tiValueRange, nTiValue,
-                   tiValue,    tiSD,           blockTarget,   blockTolLow, blockTolHigh, blockSum,
-                   blockCount, blockNodeStart, blockNodeList, blockSD,     nsampleMax,   monitor};
+  BlockRun r{};
+  r.in = simInput;
+  r.trainImage = trainImage;
+  r.simImage = simImage;
+  r.nodeStatus = nodeStatus;
+  r.tiValueRange = tiValueRange;
+  r.nTiValue = nTiValue;
+  r.tiValue = tiValue;
+  r.tiSD = tiSD;
+  r.blockTarget = blockTarget;
+  r.blockTolLow = blockTolLow;
+  r.blockTolHigh = blockTolHigh;
+  r.blockSum = blockSum;
+  r.blockCount = blockCount;
+  r.blockNodeStart = blockNodeStart;
+  r.blockNodeList = blockNodeList;
+  r.blockSD = blockSD;
+  r.nsampleMax = nsampleMax;
+  r.pm = monitor;
   for (int v = 0; v < simImage->nvar; v++) {
     if (simInput->blockData[v].blockDataUsage == 0) continue;
     int err;
@@ -350,14 +362,15 @@ int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
   return 0;
 }
 
-template int prepareBlockData(const SerialBlockSpreads &, ZARN_SIMINPUT *, ZARN_IMAGE *,
-                              ZARN_IMAGE *, int *, real *, int *, real **, real **, real **,
-                              real ***, real ***, real **, int **, int **, int **, real ***, int,
-                              ZARN_PROGRESSMONITOR *);
-template int prepareBlockData(const OmpBlockSpreads &, ZARN_SIMINPUT *, ZARN_IMAGE *,
-                              ZARN_IMAGE *, int *, real *, int *, real **, real **, real **,
-                              real ***, real ***, real **, int **, int **, int **, real ***, int,
-                              ZARN_PROGRESSMONITOR *);
+}  // namespace
+
+template <class Form>
+int prepareBlockData(const Form &form, const simdrv::BlockDataArgs &a) {
+  return a.pass(prepareListedBlockData<Form>, form);
+}
+
+template int prepareBlockData(const SerialBlockSpreads &, const simdrv::BlockDataArgs &);
+template int prepareBlockData(const OmpBlockSpreads &, const simdrv::BlockDataArgs &);
 
 }  // namespace zarn::detail
 
@@ -368,9 +381,8 @@ int ZARNSimPrepareBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA)) {
   ZARNInitRandContext(&rc);
   zarn::detail::BlockSpreadWork work;
   const zarn::detail::SerialBlockSpreads form{monitor, callback, &rc, &work};
-  return zarn::detail::prepareBlockData(form, simInput, trainImage, simImage, nodeStatus, tiValueRange, nTiValue,
-                                        tiValue, tiSD, blockTarget, blockTolLow, blockTolHigh, blockSum, blockCount,
-                                        blockNodeStart, blockNodeList, blockSD, nsampleMax, monitor);
+  using zarn::detail::simdrv::BlockDataArgs;
+  return zarn::detail::prepareBlockData(form, BlockDataArgs::of(ZARN_ARGS(ZARN_SIM_PREPARE_BLOCK_DATA)));
 }
 
 int ZARNSimPrepareBlockDataInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage, int *nodeStatus,

@@ -278,44 +278,55 @@ int prepareData(const Context &c, const T &tr, BOOLEAN simGridAsTiUsed, real **t
 
 namespace zarn::detail {
 
+namespace {
+
+// The data preparation over the arguments of the list, with the value transforms of tr.
 template <class Transforms>
-int prepareSimData(const Transforms &tr, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                   ZARN_IMAGE *simImage, real **ineqMin, real **ineqMax, real *tiValueRange,
-                   int *nTiValue, real **tiValue, real **tiValueProp, real **tiNormalizedValue,
-                   real **tiMean, real **tiSD, real *dataMean, BOOLEAN simGridAsTiUsed,
-                   ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+int prepareListedData(ZARN_PARAMS(ZARN_SIM_PREPARE_DATA), const Transforms &tr) {
   if (simInput == NULL || trainImage == NULL || simImage == NULL || simImage->grid == NULL ||
       tiValueRange == NULL || nTiValue == NULL || tiValue == NULL || tiValueProp == NULL ||
       tiNormalizedValue == NULL || tiMean == NULL || tiSD == NULL || dataMean == NULL ||
       simInput->relativeDistanceFlag == NULL || simInput->distanceType == NULL)
     return -kErrMemoryNotAllocated;
-  const Context c{simInput, trainImage, simImage, ineqMin, ineqMax, tiValueRange, nTiValue,
-                  tiValue, tiValueProp, monitor, callback, simInput->ntrainImage,
-                  simImage->nvar, simImage->grid->nxyz};
+  Context c{};
+  c.in = simInput;
+  c.ti = trainImage;
+  c.sim = simImage;
+  c.ineqMin = ineqMin;
+  c.ineqMax = ineqMax;
+  c.tiValueRange = tiValueRange;
+  c.nTiValue = nTiValue;
+  c.tiValue = tiValue;
+  c.tiValueProp = tiValueProp;
+  c.pm = monitor;
+  c.cb = callback;
+  c.nti = simInput->ntrainImage;
+  c.nvar = simImage->nvar;
+  c.nxyz = simImage->grid->nxyz;
   for (int iv = 0; iv < c.nvar; iv++)
     if (!c.relative(iv) && c.nTiValue[iv] > 0 && (tiValue[iv] == NULL || tiValueProp[iv] == NULL))
       return -kErrMemoryNotAllocated;
   return prepareData(c, tr, simGridAsTiUsed, tiNormalizedValue, tiMean, tiSD, dataMean);
 }
 
-#define ZARN_PREPARE_SIM_DATA_FORM(T)                                                          \
-  template int prepareSimData<T>(const T &, ZARN_SIMINPUT *, ZARN_IMAGE *, ZARN_IMAGE *,       \
-                                 real **, real **, real *, int *, real **, real **, real **,   \
-                                 real **, real **, real *, BOOLEAN, ZARN_PROGRESSMONITOR *,    \
-                                 int (*)(ZARN_PROGRESSMONITOR *));
-ZARN_PREPARE_SIM_DATA_FORM(SerialValueTransforms)
-ZARN_PREPARE_SIM_DATA_FORM(OmpValueTransforms)
-#undef ZARN_PREPARE_SIM_DATA_FORM
+}  // namespace
+
+template <class Transforms>
+int prepareSimData(const Transforms &tr, const simdrv::PrepareDataArgs &a) {
+  return a.pass(prepareListedData<Transforms>, tr);
+}
+
+template int prepareSimData(const SerialValueTransforms &, const simdrv::PrepareDataArgs &);
+template int prepareSimData(const OmpValueTransforms &, const simdrv::PrepareDataArgs &);
 
 }  // namespace zarn::detail
 
 extern "C" {
 
 int ZARNSimPrepareData(ZARN_PARAMS(ZARN_SIM_PREPARE_DATA)) {
-  return zarn::detail::prepareSimData(zarn::detail::SerialValueTransforms{}, simInput,
-                                      trainImage, simImage, ineqMin, ineqMax, tiValueRange,
-                                      nTiValue, tiValue, tiValueProp, tiNormalizedValue, tiMean,
-                                      tiSD, dataMean, simGridAsTiUsed, monitor, callback);
+  using zarn::detail::simdrv::PrepareDataArgs;
+  return zarn::detail::prepareSimData(zarn::detail::SerialValueTransforms{},
+                                      PrepareDataArgs::of(ZARN_ARGS(ZARN_SIM_PREPARE_DATA)));
 }
 
 }  // extern "C"

@@ -14,6 +14,7 @@
 #include "core/random.h"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
+#include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "siminput/sim_input.h"
 
@@ -55,11 +56,7 @@ struct OmpValueTransforms {
 // Data preparation (checks, working units, means and standard deviations) with the value
 // transforms of tr; instantiated for SerialValueTransforms and OmpValueTransforms.
 template <class Transforms>
-int prepareSimData(const Transforms &tr, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                   ZARN_IMAGE *simImage, real **ineqMin, real **ineqMax, real *tiValueRange,
-                   int *nTiValue, real **tiValue, real **tiValueProp, real **tiNormalizedValue,
-                   real **tiMean, real **tiSD, real *dataMean, BOOLEAN simGridAsTiUsed,
-                   ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *));
+int prepareSimData(const Transforms &tr, const simdrv::PrepareDataArgs &a);
 
 // Homothety and rotation images turned in place into their working form, one split of the
 // nodes per image; instantiated for SerialSplit and OmpSplit.
@@ -192,23 +189,13 @@ struct OmpBlockSpreads {
 // Block-data preparation (tables, targets and tolerances, then the spreads in the given form);
 // instantiated for SerialBlockSpreads and OmpBlockSpreads.
 template <class Form>
-int prepareBlockData(const Form &form, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                     ZARN_IMAGE *simImage, int *nodeStatus, real *tiValueRange, int *nTiValue,
-                     real **tiValue, real **tiSD, real **blockTarget, real ***blockTolLow,
-                     real ***blockTolHigh, real **blockSum, int **blockCount, int **blockNodeStart,
-                     int **blockNodeList, real ***blockSD, int nsampleMax,
-                     ZARN_PROGRESSMONITOR *monitor);
+int prepareBlockData(const Form &form, const simdrv::BlockDataArgs &a);
 
 // Probability-constraint preparation (class maps and proportions, then the optimal target
 // intervals over the classes, table entries and nodes dealt by the split); instantiated for
 // SerialSplit and OmpSplit.
 template <class Split>
-int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                           ZARN_IMAGE *simImage, int ***softProbTiClassMap, real ***softProbTiPdf,
-                           int **softProbSimClassMap, int **softProbSimClassCount,
-                           int *softProbSimCount, real ***softProbOptLowerWidth,
-                           real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
-                           real ***softProbOptUpperWidthMap, ZARN_PROGRESSMONITOR *monitor);
+int prepareSoftProbability(const Split &split, const simdrv::SoftProbabilityArgs &a);
 
 }  // namespace zarn::detail
 

@@ -237,15 +237,11 @@ int optimalIntervals(const Split &split, const SoftProbRun &r, int v, int u) {
   return 0;
 }
 
-}  // namespace
-
+// The probability-constraint preparation over the arguments of the list, the optimal
+// intervals dealt by the split.
 template <class Split>
-int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage,
-                           ZARN_IMAGE *simImage, int ***softProbTiClassMap, real ***softProbTiPdf,
-                           int **softProbSimClassMap, int **softProbSimClassCount,
-                           int *softProbSimCount, real ***softProbOptLowerWidth,
-                           real ***softProbOptUpperWidth, real ***softProbOptLowerWidthMap,
-                           real ***softProbOptUpperWidthMap, ZARN_PROGRESSMONITOR *monitor) {
+int prepareListedSoftProbability(ZARN_PARAMS(ZARN_SIM_PREPARE_SOFT_PROBABILITY), const Split &split) {
+  (void)callback;  // the preparation issues no warning
   if (simInput == nullptr || trainImage == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || softProbTiClassMap == nullptr || softProbTiPdf == nullptr ||
       softProbSimClassMap == nullptr || softProbSimClassCount == nullptr || softProbSimCount == nullptr ||
@@ -253,9 +249,20 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
       softProbOptUpperWidthMap == nullptr || simInput->softProbability == nullptr ||
       simInput->simGridAsTiFlag == nullptr)
     return -kErrMemoryNotAllocated;
-  const SoftProbRun r{simInput, trainImage, simImage, softProbTiClassMap, softProbTiPdf, softProbSimClassMap,
-                      softProbSimClassCount, softProbSimCount, softProbOptLowerWidth, softProbOptUpperWidth,
-                      softProbOptLowerWidthMap, softProbOptUpperWidthMap, monitor};
+  SoftProbRun r{};
+  r.in = simInput;
+  r.trainImage = trainImage;
+  r.simImage = simImage;
+  r.softProbTiClassMap = softProbTiClassMap;
+  r.softProbTiPdf = softProbTiPdf;
+  r.softProbSimClassMap = softProbSimClassMap;
+  r.softProbSimClassCount = softProbSimClassCount;
+  r.softProbSimCount = softProbSimCount;
+  r.softProbOptLowerWidth = softProbOptLowerWidth;
+  r.softProbOptUpperWidth = softProbOptUpperWidth;
+  r.softProbOptLowerWidthMap = softProbOptLowerWidthMap;
+  r.softProbOptUpperWidthMap = softProbOptUpperWidthMap;
+  r.pm = monitor;
   const int nti = simInput->ntrainImage;
   bool simGridAsTi = false;
   for (int t = 0; t < nti; t++) simGridAsTi = simGridAsTi || simInput->simGridAsTiFlag[t];
@@ -279,23 +286,24 @@ int prepareSoftProbability(const Split &split, ZARN_SIMINPUT *simInput, ZARN_IMA
   return 0;
 }
 
-template int prepareSoftProbability(const SerialSplit &, ZARN_SIMINPUT *, ZARN_IMAGE *, ZARN_IMAGE *,
-                                    int ***, real ***, int **, int **, int *, real ***, real ***, real ***,
-                                    real ***, ZARN_PROGRESSMONITOR *);
-template int prepareSoftProbability(const OmpSplit &, ZARN_SIMINPUT *, ZARN_IMAGE *, ZARN_IMAGE *, int ***,
-                                    real ***, int **, int **, int *, real ***, real ***, real ***, real ***,
-                                    ZARN_PROGRESSMONITOR *);
+}  // namespace
+
+template <class Split>
+int prepareSoftProbability(const Split &split, const simdrv::SoftProbabilityArgs &a) {
+  return a.pass(prepareListedSoftProbability<Split>, split);
+}
+
+template int prepareSoftProbability(const SerialSplit &, const simdrv::SoftProbabilityArgs &);
+template int prepareSoftProbability(const OmpSplit &, const simdrv::SoftProbabilityArgs &);
 
 }  // namespace zarn::detail
 
 extern "C" {
 
 int ZARNSimPrepareSoftProbability(ZARN_PARAMS(ZARN_SIM_PREPARE_SOFT_PROBABILITY)) {
-  return zarn::detail::prepareSoftProbability(zarn::detail::SerialSplit{}, simInput, trainImage, simImage,
-                                              softProbTiClassMap, softProbTiPdf, softProbSimClassMap,
-                                              softProbSimClassCount, softProbSimCount, softProbOptLowerWidth,
-                                              softProbOptUpperWidth, softProbOptLowerWidthMap,
-                                              softProbOptUpperWidthMap, monitor);
+  using zarn::detail::simdrv::SoftProbabilityArgs;
+  return zarn::detail::prepareSoftProbability(zarn::detail::SerialSplit{},
+                                              SoftProbabilityArgs::of(ZARN_ARGS(ZARN_SIM_PREPARE_SOFT_PROBABILITY)));
 }
 
 int ZARNSimPrepareSoftProbabilityInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage,

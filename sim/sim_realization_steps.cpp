@@ -11,6 +11,7 @@
 #include "core/parallel.hpp"
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
+#include "neighbourhood/paths_distance.hpp"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_run_base.hpp"
 #include "siminput/siminput_io.hpp"
@@ -68,31 +69,33 @@ int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName
 
 int orderPathPart(const ZARN_SIMANDPATHPARAMETERS *spp, bool vector, int *part, int n, int *status,
                   const ZARN_GRID *g, int nv, ZARN_RANDCONTEXT *rc, SimForm form) {
-  const real strength = spp->strength, power = spp->pow;
   const int nx = g->nx, ny = g->ny, nz = g->nz;
-  const real sx = g->sx, sy = g->sy, sz = g->sz;
   // the distance-based builders draw on the calling thread in both forms, so the paths agree
   switch (spp->pathType) {
     case PATH_RANDOM: return ZARNPathRandom(n, part, rc);
-    case PATH_RANDOM_HD_DISTANCE_PDF: {
-      const auto build = vector ? formOf<ZARNVectorPathDistancePdfRandom, ZARNOMPVectorPathDistancePdfRandom>(form)
-                                : formOf<ZARNPathDistancePdfRandom, ZARNOMPPathDistancePdfRandom>(form);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, form.nth);
-    }
-    case PATH_RANDOM_HD_DISTANCE_SORT: {
-      const auto build = vector ? formOf<ZARNVectorPathDistanceSortRandom, ZARNOMPVectorPathDistanceSortRandom>(form)
-                                : formOf<ZARNPathDistanceSortRandom, ZARNOMPPathDistanceSortRandom>(form);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, strength, rc, form.nth);
-    }
-    case PATH_RANDOM_HD_DISTANCE_SUM_PDF: {
-      const auto build = vector ? formOf<ZARNVectorPathDistanceSumPdfRandom, ZARNOMPVectorPathDistanceSumPdfRandom>(form)
-                                : formOf<ZARNPathDistanceSumPdfRandom, ZARNOMPPathDistanceSumPdfRandom>(form);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, form.nth);
-    }
+    case PATH_RANDOM_HD_DISTANCE_PDF:
+    case PATH_RANDOM_HD_DISTANCE_SORT:
+    case PATH_RANDOM_HD_DISTANCE_SUM_PDF:
     case PATH_RANDOM_HD_DISTANCE_SUM_SORT: {
-      const auto build = vector ? formOf<ZARNVectorPathDistanceSumSortRandom, ZARNOMPVectorPathDistanceSumSortRandom>(form)
-                                : formOf<ZARNPathDistanceSumSortRandom, ZARNOMPPathDistanceSumSortRandom>(form);
-      return build(n, part, status, nx, ny, nz, nv, sx, sy, sz, power, strength, rc, form.nth);
+      DistancePathArgs a{};
+      a.n = n;
+      a.path = part;
+      a.status = status;
+      a.nx = nx;
+      a.ny = ny;
+      a.nz = nz;
+      a.nvar = nv;
+      a.sx = g->sx;
+      a.sy = g->sy;
+      a.sz = g->sz;
+      a.pow = spp->pow;
+      a.strength = spp->strength;
+      a.randContext = rc;
+      DistancePathOrder order{};
+      order.vector = vector;
+      order.sum = spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF || spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_SORT;
+      order.pdf = spp->pathType == PATH_RANDOM_HD_DISTANCE_PDF || spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF;
+      return distancePath(a, order, form);
     }
     case PATH_UNILATERAL:
       return vector ? ZARNPathUnilateral3D(n, part, nx, ny, nz, spp->unilateralOrder, rc)
