@@ -44,6 +44,9 @@ PRINTED = {
                        "62500 values from offset 0 pass the end of argument 1, which holds 12 values\n",
                        "[0.0, 0.5, 0.0]\n", "released by ZARNFreeSimInput: in method 'delete_int_array'",
                        "facies_real00000", "1 32 32 1\n2 16 16 1\n"],
+    "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "2 2\n",
+                             "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
+                             "SCALARS facies/poro float 2", "2 1\n"],
 }
 
 
