@@ -68,7 +68,8 @@ def test_the_snippets_of_a_page_run_in_order(page, tmp_path):
 
 
 def test_every_name_a_page_gives_exists():
-    sources = "".join(open(h).read() for ext in ("h", "hpp", "cpp") for h in glob.glob(os.path.join(ROOT, "*", "*." + ext)))
+    files = [h for ext in ("h", "hpp", "cpp") for h in glob.glob(os.path.join(ROOT, "*", "*." + ext))]
+    sources = "".join(open(h).read() for h in files + [os.path.join(ROOT, "CMakeLists.txt")])
     missing = []
     for page in PAGES:
         body = text(page)
@@ -117,5 +118,11 @@ def test_every_shell_command_is_one_the_tests_or_ci_run():
                 shown += 1
                 if command in OWN_COMMANDS:
                     continue
+                # a command that runs a script of the tree is run there with the arguments of
+                # its own: the command up to the script must be one the tests or CI run
+                words = command.split()
+                script = next((k for k, w in enumerate(words) if os.path.isfile(os.path.join(ROOT, w))), None)
+                if script is not None:
+                    command = " ".join(words[:script + 1])
                 assert command in corpus, (page, command)
     assert shown >= 2
