@@ -209,7 +209,7 @@ def test_a_console_run_that_keeps_nothing_warns():
 
 def test_ctrl_c_stops_a_long_run():
     code = """
-import os, signal, threading
+import os, signal, threading, time
 import numpy as np
 import _tovrik as t
 from tovrik_helpers import load_example
@@ -220,7 +220,12 @@ pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 out = t.malloc_ZARN_SIMOUTPUT()
 t.ZARNInitSimOutput(out)
-threading.Timer(1.0, os.kill, (os.getpid(), signal.SIGINT)).start()
+def interrupt_once_running():
+    # the monitor counts the realizations once the run has begun them, its handler in place
+    while t.zarn_progressMonitor_nrealization_get(pm) == 0:
+        time.sleep(0.01)
+    os.kill(os.getpid(), signal.SIGINT)
+threading.Thread(target=interrupt_once_running, daemon=True).start()
 try:
     t.ZARNOMPSim(si, out, pm, t.ZARNUpdateProgressMonitor0_ptr, 1)
     print("result finished")
@@ -239,8 +244,9 @@ t.delete_zarn_progressMonitor(pm)
     assert p.returncode == 0, p.stderr
     words = p.stdout.split("result ")[-1].split()
     assert words[0] == "interrupted", p.stdout
-    # 200 realizations of 200 x 200 run for minutes: the stop came before the last one, whatever
-    # the load, and the monitor's abort flag is cleared for the next run
+    # 200 realizations of 200 x 200 run for minutes and the interrupt comes once they have begun:
+    # the stop came before the last one, whatever the load, and the monitor's abort flag is
+    # given back its value for the next run
     current, nrealization, progress, aborted = map(int, words[1:5])
     assert nrealization == 200 and current < nrealization - 1 and progress < 100, p.stdout
     assert aborted == 0, p.stdout
