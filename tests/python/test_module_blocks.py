@@ -210,6 +210,10 @@ def test_a_console_run_that_keeps_nothing_warns():
 def test_ctrl_c_stops_a_long_run():
     code = """
 import os, signal, threading, time
+# A process started in the background by a shell without job control (a CI script, nohup)
+# inherits SIGINT ignored, and the module leaves an ignored interrupt alone: this interpreter
+# takes Ctrl-C as an interactive one does.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import numpy as np
 import _tovrik as t
 from tovrik_helpers import load_example
