@@ -5,22 +5,47 @@
 # mistakes under both, and the tests of the parallel simulation kernel, the parallel level
 # simulators, the cross-section core and the scan of the per-candidate transform they share
 # under ThreadSanitizer.
-set -euo pipefail
+# Every phase runs even when an earlier one failed; the result of each is printed at the end,
+# and the script exits non-zero when any failed.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-bash scripts/install_deps.sh
+results=()
+failed=0
 
-bash scripts/check_generated.sh
-python3 tools/check_layers.py
-bash scripts/check_odr.sh "$root/build-odr"
+# Runs one phase in a shell of its own that stops at its first failing command, and records
+# its result and duration.
+phase() {
+  local name="$1" start rc
+  shift
+  echo "=== $name"
+  start=$(date +%s)
+  bash -euo pipefail -c "$1"
+  rc=$?
+  local took=$(($(date +%s) - start))
+  if [ "$rc" -eq 0 ]; then
+    results+=("passed  $name (${took}s)")
+  else
+    results+=("FAILED  $name (rc $rc, ${took}s)")
+    failed=1
+  fi
+}
 
-bash scripts/build.sh "$root/build"
-(cd build && ctest --output-on-failure -j"$(nproc)")
-PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python
+export root
 
+phase "dependencies" 'bash scripts/install_deps.sh'
+phase "generated files" 'bash scripts/check_generated.sh'
+phase "include layers" 'python3 tools/check_layers.py'
+phase "one-definition link" 'bash scripts/check_odr.sh "$root/build-odr"'
+
+phase "build" 'bash scripts/build.sh "$root/build"'
+phase "ctest" 'cd build && ctest --output-on-failure -j"$(nproc)"'
+phase "pytest" 'PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python'
+
+phase "ctest under ASan and UBSan" '
 bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)")
+cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)"'
 
 # The Python tables of bad arguments, of a new user's mistakes, of counts above their arrays, of
 # unvalidated entries, of the module's blocks and a short run of the one-field probe again, with
@@ -30,6 +55,7 @@ bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -D
 # a block; a probe case whose call is that Free ends without the check), so all run with leak
 # detection, the interpreter's and NumPy's own blocks suppressed (tests/python/lsan.supp, which
 # reads each stack as the allocator and its caller).
+phase "pytest under ASan and UBSan" '
 cmake -S "$root" -B "$root/build-asan-py" -DPython3_EXECUTABLE=/usr/bin/python3 -DZARN_SANITIZE=ON \
   -DZARN_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$root/build-asan-py" -j"$(nproc)" --target tovrik
@@ -38,6 +64,15 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py \
   tests/python/test_mistakes_module.py tests/python/test_mistakes_counts.py tests/python/test_mistakes_unvalidated.py \
-  tests/python/test_mistakes_probe.py tests/python/test_module_blocks.py
+  tests/python/test_mistakes_probe.py tests/python/test_module_blocks.py'
 
-bash scripts/tsan.sh "$root/build-tsan"
+phase "ThreadSanitizer" 'bash scripts/tsan.sh "$root/build-tsan"'
+
+echo
+echo "=== results"
+printf '%s\n' "${results[@]}"
+if [ "$failed" -ne 0 ]; then
+  echo "run_tests.sh: some phases failed"
+  exit 1
+fi
+echo "run_tests.sh: every phase passed"

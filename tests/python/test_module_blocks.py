@@ -402,6 +402,10 @@ def test_a_console_run_that_keeps_nothing_warns():
 def test_ctrl_c_stops_a_long_run():
     code = """
 import os, signal, threading, time
+# A process started in the background by a shell without job control (a CI script, nohup)
+# inherits SIGINT ignored, and the module leaves an ignored interrupt alone: this interpreter
+# takes Ctrl-C as an interactive one does.
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import numpy as np
 import _tovrik as t
 from tovrik_helpers import load_example
@@ -412,13 +416,19 @@ pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 out = t.malloc_ZARN_SIMOUTPUT()
 t.ZARNInitSimOutput(out)
-threading.Timer(1.0, os.kill, (os.getpid(), signal.SIGINT)).start()
-start = time.time()
+def interrupt_once_running():
+    # the monitor counts the realizations once the run has begun them, its handler in place
+    while t.zarn_progressMonitor_nrealization_get(pm) == 0:
+        time.sleep(0.01)
+    os.kill(os.getpid(), signal.SIGINT)
+threading.Thread(target=interrupt_once_running, daemon=True).start()
 try:
     t.ZARNOMPSim(si, out, pm, t.ZARNUpdateProgressMonitor0_ptr, 1)
     print("result finished")
 except KeyboardInterrupt:
-    print("result interrupted %.1f %d" % (time.time() - start, t.zarn_progressMonitor_abortedJobFlag_get(pm)))
+    print("result interrupted %d %d %d %d" % (t.zarn_progressMonitor_currentRealization_get(pm),
+          t.zarn_progressMonitor_nrealization_get(pm), t.zarn_progressMonitor_allRealizationProgress_get(pm),
+          t.zarn_progressMonitor_abortedJobFlag_get(pm)))
 assert signal.getsignal(signal.SIGINT) is signal.default_int_handler
 t.ZARNFreeSimOutput(out)
 t.free_ZARN_SIMOUTPUT(out)
@@ -430,4 +440,9 @@ t.delete_zarn_progressMonitor(pm)
     assert p.returncode == 0, p.stderr
     words = p.stdout.split("result ")[-1].split()
     assert words[0] == "interrupted", p.stdout
-    assert float(words[1]) < 3.0 and words[2] == "0"
+    # 200 realizations of 200 x 200 run for minutes and the interrupt comes once they have begun:
+    # the stop came before the last one, whatever the load, and the monitor's abort flag is
+    # given back its value for the next run
+    current, nrealization, progress, aborted = map(int, words[1:5])
+    assert nrealization == 200 and current < nrealization - 1 and progress < 100, p.stdout
+    assert aborted == 0, p.stdout

@@ -1,0 +1,128 @@
+"""The README and the pages of docs/ say what the tree does: every Python snippet of a page runs,
+the snippets of one page one after the other in one interpreter in a scratch folder; every name
+of the module or the library they give exists (in the module, or in the C sources for what is
+C-only); every excerpt of an example file is that file as it stands; and every shell command
+they show is one that the tests, the scripts or CI run."""
+import glob
+import os
+import re
+import subprocess
+import sys
+
+import pytest
+
+import _tovrik as t
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+PAGES = ["README.md"] + sorted(os.path.relpath(p, ROOT) for p in glob.glob(os.path.join(ROOT, "docs", "*.md")))
+# the two commands of the README, which CI runs as they stand or whose parts it runs
+OWN_COMMANDS = {"bash scripts/run_example.sh", "bash scripts/run_tests.sh"}
+
+
+def text(page):
+    with open(os.path.join(ROOT, page)) as f:
+        return f.read()
+
+
+def blocks(page, kind):
+    return re.findall(r"^```%s\n(.*?)^```" % kind, text(page), flags=re.S | re.M)
+
+
+def test_the_pages_are_there():
+    assert {"README.md", "docs/python.md", "docs/file_formats.md", "docs/performance.md",
+            "docs/architecture.md"} <= set(PAGES)
+    for page in PAGES:
+        for link in re.findall(r"\]\(([^)#]+)\)", text(page)):
+            if "://" not in link:
+                assert os.path.exists(os.path.join(ROOT, os.path.dirname(page), link)), (page, link)
+
+
+# What a page's snippets must print, beyond running: the outcomes their comments promise.
+PRINTED = {
+    "README.md": ["channel proportion"],
+    "docs/python.md": ["False True\n", "ERROR 00621: invalid image (nvar <= 0)\n",
+                       "62500 values from offset 0 pass the end of argument 1, which holds 12 values\n",
+                       "[0.0, 0.5, 0.0]\n", "released by ZARNFreeSimInput: in method 'delete_int_array'",
+                       "facies_real00000", "1 32 32 1\n2 16 16 1\n"],
+    "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "2 2\n",
+                             "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
+                             "SCALARS facies/poro float 2", "2 1\n"],
+}
+
+
+@pytest.mark.parametrize("page", PAGES)
+def test_the_snippets_of_a_page_run_in_order(page, tmp_path):
+    snippets = blocks(page, "python")
+    if not snippets:
+        pytest.skip("no Python snippet")
+    # A fresh interpreter per page: a page's snippets share what they made, and nothing else.
+    code = "".join("exec(compile(%r, %r, 'exec'))\n" % (s, "%s snippet %d" % (page, k))
+                   for k, s in enumerate(snippets))
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in [os.path.dirname(t.__file__),
+                                                                    os.environ.get("PYTHONPATH")] if p))
+    p = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=env, capture_output=True, text=True,
+                       timeout=600)
+    assert p.returncode == 0, p.stdout[-2000:] + p.stderr[-4000:]
+    for expected in PRINTED.get(page, []):
+        assert expected in p.stdout, (page, expected)
+
+
+def test_every_name_a_page_gives_exists():
+    files = [h for ext in ("h", "hpp", "cpp") for h in glob.glob(os.path.join(ROOT, "*", "*." + ext))]
+    sources = "".join(open(h).read() for h in files + [os.path.join(ROOT, "CMakeLists.txt")])
+    missing = []
+    for page in PAGES:
+        body = text(page)
+        # a name followed by "<" is a family written with a placeholder (ZARNInit<Record>)
+        names = set(re.findall(r"\bt\.(\w+)(?![<\w])", body))
+        names |= set(re.findall(r"`((?:ZARN|zarn_|new_|delete_|malloc_|free_|calloc_)\w*)(?![<\w])", body))
+        for name in names:
+            if name.endswith("_") or hasattr(t, name):
+                continue   # a prefix of a family ("malloc_"), or a name of the module
+            if not re.search(r"\b%s\b" % re.escape(name), sources):
+                missing.append((page, name))
+    assert not missing, missing
+
+
+def test_every_excerpt_is_its_file_as_it_stands():
+    found = []
+    for page in PAGES:
+        for name, block in re.findall(r"as in `(examples/[^`]+)`:\n\n```\n(.*?)```", text(page), flags=re.S):
+            found.append(name)
+            content = open(os.path.join(ROOT, name)).read()
+            at = 0
+            for piece in re.split(r"^\.\.\.\n", block, flags=re.M):
+                where = content.find(piece, at)
+                assert piece.strip() and where >= 0, (page, name, piece[:60])
+                at = where + len(piece)
+    assert found, "no excerpt of an example file"
+
+
+def normalized(line):
+    line = line.replace('"', "").replace("'", "").replace("$root/", "")
+    return " ".join(line.split())
+
+
+def test_every_shell_command_is_one_the_tests_or_ci_run():
+    corpus_files = [os.path.join(ROOT, ".ci", "run")] + glob.glob(os.path.join(ROOT, "scripts", "*.sh"))
+    corpus_files += glob.glob(os.path.join(ROOT, "tests", "**", "*.py"), recursive=True)
+    corpus_files += glob.glob(os.path.join(ROOT, "tests", "**", "CMakeLists.txt"), recursive=True)
+    corpus = "\n".join(normalized(l) for f in corpus_files for l in open(f).read().splitlines())
+    shown = 0
+    for page in PAGES:
+        for block in blocks(page, "sh"):
+            for line in block.splitlines():
+                command = normalized(line.split(" #")[0])
+                if not command or command.startswith("#"):
+                    continue
+                shown += 1
+                if command in OWN_COMMANDS:
+                    continue
+                # a command that runs a script of the tree is run there with the arguments of
+                # its own: the command up to the script must be one the tests or CI run
+                words = command.split()
+                script = next((k for k, w in enumerate(words) if os.path.isfile(os.path.join(ROOT, w))), None)
+                if script is not None:
+                    command = " ".join(words[:script + 1])
+                assert command in corpus, (page, command)
+    assert shown >= 2
