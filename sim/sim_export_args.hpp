@@ -11,6 +11,7 @@
 #include "core/warn.hpp"
 #include "core/zarn_types.h"
 #include "neighbourhood/search_neighborhood.h"
+#include "nodecore/kernel_setup.hpp"
 #include "siminput/sim_input.h"
 
 // The measures of the data and training images a run keeps, by the names of the arguments of
@@ -77,15 +78,7 @@
   X(ZARN_SIMINPUT *, simInput)                \
   X(ZARN_IMAGE *, trainImage)                 \
   X(ZARN_IMAGE *, simImage)                   \
-  X(int ***, softProbTiClassMap)              \
-  X(real ***, softProbTiPdf)                  \
-  X(int **, softProbSimClassMap)              \
-  X(int **, softProbSimClassCount)            \
-  X(int *, softProbSimCount)                  \
-  X(real ***, softProbOptLowerWidth)          \
-  X(real ***, softProbOptUpperWidth)          \
-  X(real ***, softProbOptLowerWidthMap)       \
-  X(real ***, softProbOptUpperWidthMap)       \
+  ZARN_ARGS_SOFT_PROBABILITY(X)               \
   X(ZARN_PROGRESSMONITOR *, monitor)          \
   X(zarn::detail::ProgressCallback, callback)
 

@@ -250,10 +250,14 @@ def test_a_rerun_into_an_output_that_holds_results_is_refused(kind, call, tmp_pa
         0, HOLDS % (record, record), True, 0]
 
 
-# A run stopped by its monitor's abort flag (-1000) or by Ctrl-C (KeyboardInterrupt) leaves its
-# output record empty: no realization that could pass for a result.
-STOPPED = """
-import os, signal, threading
+# A long run (200 realizations of 200 x 200, tens of seconds at least) and a stop once it has begun
+# its realizations, so that no load can let the stop come before the run. A process started in
+# the background by a shell without job control (a CI script, nohup) inherits SIGINT ignored, and
+# the module leaves an ignored interrupt alone: the interpreter takes Ctrl-C as an interactive
+# one does.
+LONG_RUN = """
+import os, signal, threading, time
+signal.signal(signal.SIGINT, signal.default_int_handler)
 import numpy as np
 import _tovrik as t
 from tovrik_helpers import load_example
@@ -264,10 +268,22 @@ pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 out = t.malloc_ZARN_SIMOUTPUT()
 t.ZARNInitSimOutput(out)
+def stop_once_running(stop):
+    # the monitor counts the realizations once the run has begun them, its handler in place
+    def wait_then_stop():
+        while t.zarn_progressMonitor_nrealization_get(pm) == 0:
+            time.sleep(0.01)
+        stop()
+    threading.Thread(target=wait_then_stop, daemon=True).start()
+"""
+
+# A run stopped by its monitor's abort flag (-1000) or by Ctrl-C (KeyboardInterrupt) leaves its
+# output record empty: no realization that could pass for a result.
+STOPPED = LONG_RUN + """
 if WAY == "Ctrl-C":
-    threading.Timer(0.5, os.kill, (os.getpid(), signal.SIGINT)).start()
+    stop_once_running(lambda: os.kill(os.getpid(), signal.SIGINT))
 else:
-    threading.Timer(0.5, t.zarn_progressMonitor_abortedJobFlag_set, (pm, 1)).start()
+    stop_once_running(lambda: t.zarn_progressMonitor_abortedJobFlag_set(pm, 1))
 try:
     code = t.ZARNOMPSim(si, out, pm, t.ZARNUpdateProgressMonitor0_ptr, NTH)
 except KeyboardInterrupt:
@@ -400,28 +416,8 @@ def test_a_console_run_that_keeps_nothing_warns():
 
 
 def test_ctrl_c_stops_a_long_run():
-    code = """
-import os, signal, threading, time
-# A process started in the background by a shell without job control (a CI script, nohup)
-# inherits SIGINT ignored, and the module leaves an ignored interrupt alone: this interpreter
-# takes Ctrl-C as an interactive one does.
-signal.signal(signal.SIGINT, signal.default_int_handler)
-import numpy as np
-import _tovrik as t
-from tovrik_helpers import load_example
-h = load_example("simulation_example")
-h.NX, h.NY, h.NREAL = 200, 200, 200
-si = h.build_input(h.channel_image(150, 150), np.full((200, 200), t.ZARN_MISSING_VALUE))
-pm = t.new_zarn_progressMonitor()
-t.ZARNInitProgressMonitor(pm)
-out = t.malloc_ZARN_SIMOUTPUT()
-t.ZARNInitSimOutput(out)
-def interrupt_once_running():
-    # the monitor counts the realizations once the run has begun them, its handler in place
-    while t.zarn_progressMonitor_nrealization_get(pm) == 0:
-        time.sleep(0.01)
-    os.kill(os.getpid(), signal.SIGINT)
-threading.Thread(target=interrupt_once_running, daemon=True).start()
+    code = LONG_RUN + """
+stop_once_running(lambda: os.kill(os.getpid(), signal.SIGINT))
 try:
     t.ZARNOMPSim(si, out, pm, t.ZARNUpdateProgressMonitor0_ptr, 1)
     print("result finished")
@@ -440,7 +436,7 @@ t.delete_zarn_progressMonitor(pm)
     assert p.returncode == 0, p.stderr
     words = p.stdout.split("result ")[-1].split()
     assert words[0] == "interrupted", p.stdout
-    # 200 realizations of 200 x 200 run for minutes and the interrupt comes once they have begun:
+    # 200 realizations of 200 x 200 run for tens of seconds and the interrupt comes once they have begun:
     # the stop came before the last one, whatever the load, and the monitor's abort flag is
     # given back its value for the next run
     current, nrealization, progress, aborted = map(int, words[1:5])
