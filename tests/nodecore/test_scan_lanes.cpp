@@ -23,6 +23,9 @@ using namespace zarn::detail::sim;
 using ztest::notingFrom;
 using ztest::NotingTransform;
 using ztest::Outcome;
+using ztest::decideInto;
+using ztest::serialError;
+using ztest::serialScan;
 using zarn::detail::VectorForm;
 using zarn::detail::VectorPiece;
 using zarn::detail::formName;
@@ -607,62 +610,14 @@ struct ErrorCase {
   }
 };
 
-// The serial error of candidate m by the kernel's rules: per term r = e - 1 plus the weighted
-// slot terms, dropped as soon as r passes best, e = max(e, r); false when dropped.
-bool serialError(const ErrorLanePlan &plan, int m, real best, real &e) {
-  e = 0.0;
-  for (int t = 0; t < plan.nterm; t++) {
-    const LaneTerm &q = plan.term[t];
-    const real *tp = q.tiv + (q.part == 0 ? m : plan.map[q.part][m]);
-    real r = e - 1.0;
-    if (q.type >= 2) {
-      // the whole sum of squares, or the largest deviation, before the drop
-      real s = 0.0;
-      for (int k = 0; k < q.n; k++) {
-        const real w = q.weight != nullptr ? q.weight[k] : q.uw;
-        const real d = q.val[k] - tp[q.off[k]];
-        if (q.type == 2) {
-          s += w * (d * d);
-        } else {
-          const real a = w * fabs(d);
-          if (a > s) s = a;
-        }
-      }
-      r = q.type == 2 ? e - 1.0 + sqrt(s) * q.scale : e - 1.0 + s;
-      if (r > best) return false;
-    }
-    for (int k = 0; k < q.n && q.type < 2; k++) {
-      const real w = q.weight != nullptr ? q.weight[k] : q.uw;
-      const real x = tp[q.off[k]];
-      r += q.type == 0 ? w * (q.val[k] != x ? 1.0 : 0.0) : w * fabs(q.val[k] - x);
-      if (r > best) return false;
-    }
-    if (r > e) e = r;
-  }
-  return true;
-}
-
 // Scans case ec from window position c0 in form f (kScalar: the serial scan loop of the kernel).
 Outcome scanErrors(const ErrorCase &ec, LaneForm f, int c0, int stride, int M, int haltAfter = INT_MAX,
                    int lowerAt = INT_MAX, real lowered = 0.0) {
   Outcome o{0, ZARN_INFINITY, 0, {}};
   NotingTransform tr = notingFrom(ec.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
-  auto decide = [&](int c, int m, real e) {
-    if (!(e < o.best)) return false;
-    o.best = e;
-    o.node = m;
-    tr.onBest(c);
-    return e == 0.0;
-  };
+  auto decide = [&](int c, int m, real e) { return decideInto(o, tr, c, m, e); };
   if (f == LaneForm::kScalar) {
-    int c = 0;
-    for (; c < M; c++, tr.advance()) {
-      if (tr.halt(c)) break;
-      const int m = tr.candidateNode();
-      real e;
-      if (serialError(ec.plan, m, o.best, e) && decide(c, m, e)) break;
-    }
-    o.count = c;
+    o.count = serialScan(ec.plan, tr, M, o);
   } else {
     auto serial = [&](int m, real &e) { return serialError(ec.plan, m, o.best, e); };
     // a row term after other terms drops candidates by itself first, as the scan does

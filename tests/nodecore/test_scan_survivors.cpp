@@ -20,6 +20,9 @@ using namespace zarn::detail::sim;
 using ztest::notingFrom;
 using ztest::NotingTransform;
 using ztest::Outcome;
+using ztest::decideInto;
+using ztest::serialError;
+using ztest::serialScan;
 using zarn::detail::VectorForm;
 using zarn::detail::VectorPiece;
 using zarn::detail::formRuns;
@@ -139,45 +142,15 @@ struct SurvivorCase {
   }
 };
 
-// The serial error of candidate m by the kernel's rules: per term r = e - 1 plus the weighted
-// slot terms, dropped as soon as r passes best, e = max(e, r); false when dropped.
-bool serialError(const ErrorLanePlan &plan, int m, real best, real &e) {
-  e = 0.0;
-  for (int t = 0; t < plan.nterm; t++) {
-    const LaneTerm &q = plan.term[t];
-    real r = e - 1.0;
-    for (int k = 0; k < q.n; k++) {
-      const real w = q.weight != nullptr ? q.weight[k] : q.uw, x = q.tiv[m + q.off[k]];
-      r += q.type == 0 ? w * (q.val[k] != x ? 1.0 : 0.0) : w * fabs(q.val[k] - x);
-      if (r > best) return false;
-    }
-    if (r > e) e = r;
-  }
-  return true;
-}
-
 // Scans case sc from window position c0 by `stride`: the serial loop when counted is false,
 // otherwise scanCountedLanes in lane form f with the counting in form cf.
 Outcome scan(const SurvivorCase &sc, bool counted, LaneForm f, VectorForm cf, int c0, int stride, int M,
              int haltAfter, int lowerAt, real lowered) {
   Outcome o{0, ZARN_INFINITY, 0, {}};
   NotingTransform tr = notingFrom(sc.tr, c0, stride, haltAfter, lowerAt, lowered, &o.best);
-  auto decide = [&](int c, int m, real e) {
-    if (!(e < o.best)) return false;
-    o.best = e;
-    o.node = m;
-    tr.onBest(c);
-    return e == 0.0;
-  };
+  auto decide = [&](int c, int m, real e) { return decideInto(o, tr, c, m, e); };
   if (!counted) {
-    int c = 0;
-    for (; c < M; c++, tr.advance()) {
-      if (tr.halt(c)) break;
-      const int m = tr.candidateNode();
-      real e;
-      if (serialError(sc.plan, m, o.best, e) && decide(c, m, e)) break;
-    }
-    o.count = c;
+    o.count = serialScan(sc.plan, tr, M, o);
   } else {
     auto serial = [&](int m, real &e) { return serialError(sc.plan, m, o.best, e); };
     auto lanes = [&](auto &t, int m, auto dec) { return walkErrorLanes(f, sc.plan, t, m, o.best, dec, serial); };
