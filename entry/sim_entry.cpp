@@ -27,17 +27,17 @@ namespace {
 
 // A run with pyramid levels on the validated input: the pyramid driver in the entry's form,
 // which works on its own copies.
-int simPyramid(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+int simPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
-  return zarn::detail::pyrdrv::runValidatedPyramid(in, out, report, pm, callback, form);
+  return zarn::detail::pyrdrv::runValidatedPyramid(simInput, out, report, pm, callback, form);
 }
 
 // A single-grid run on the validated input, on a private work copy of what the driver changes,
 // so that the caller's record can be run again with the same result.
-int simStandard(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+int simStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                 int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   zarn::detail::WorkInput work;
-  int err = work.make(in, false);
+  int err = work.make(simInput, false);
   if (err) return err;
   return zarn::detail::simdrv::runStandard(work.get(), out, report, pm, callback, form);
 }
@@ -54,13 +54,14 @@ int issueWarning(ZARN_PROGRESSMONITOR *pm, int (*callback)(ZARN_PROGRESSMONITOR 
 }
 
 // Warnings 100, 111 and 115, in this order, once each.
-int reproducibilityWarnings(const ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm,
+int reproducibilityWarnings(const ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *pm,
                             int (*callback)(ZARN_PROGRESSMONITOR *)) {
   bool simGridAsTi = false, globalPdf = false, block = false;
-  for (int t = 0; t < in->ntrainImage; t++) simGridAsTi = simGridAsTi || in->simGridAsTiFlag[t];
-  for (int v = 0; v < in->nvar; v++) {
-    globalPdf = globalPdf || (in->softProbability != nullptr && in->softProbability[v].probabilityConstraintUsage == 1);
-    block = block || (in->blockData != nullptr && in->blockData[v].blockDataUsage != 0);
+  for (int t = 0; t < simInput->ntrainImage; t++) simGridAsTi = simGridAsTi || simInput->simGridAsTiFlag[t];
+  for (int v = 0; v < simInput->nvar; v++) {
+    globalPdf = globalPdf ||
+                (simInput->softProbability != nullptr && simInput->softProbability[v].probabilityConstraintUsage == 1);
+    block = block || (simInput->blockData != nullptr && simInput->blockData[v].blockDataUsage != 0);
   }
   int err;
   if (simGridAsTi && (err = issueWarning(pm, callback, kWarnReproducibilityNotGuaranteedWhenUsingSimulation)))
@@ -73,7 +74,7 @@ int reproducibilityWarnings(const ZARN_SIMINPUT *in, ZARN_PROGRESSMONITOR *pm,
 }
 
 // The run after the report file is open (or not asked for), in the form of the entry point.
-int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
+int validateAndSimulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                         int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
   int err;
   if (report != nullptr) {
@@ -82,20 +83,20 @@ int validateAndSimulate(ZARN_SIMINPUT *in, ZARN_SIMOUTPUT *out, FILE *report, ZA
       return err;
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
     fputs("simInput:\n", report);
-    if ((err = ZARNPrintSimInput(in, "   ", report))) return err;
+    if ((err = ZARNPrintSimInput(simInput, "   ", report))) return err;
     fputs(ZARN_SEPARATION_LINE_EQUAL, report);
   }
   int inputError = 0;
-  err = zarn::detail::validateSimInput(in, pm, callback, &inputError, form);
+  err = zarn::detail::validateSimInput(simInput, pm, callback, &inputError, form);
   if (err) return err;
   if (inputError) return inputError;
-  if (form.parallel && (err = reproducibilityWarnings(in, pm, callback))) return err;
+  if (form.parallel && (err = reproducibilityWarnings(simInput, pm, callback))) return err;
 
   const clock_t t0 = clock();
-  if (in->pyramidGeneralParameters != nullptr && in->pyramidGeneralParameters->npyramidLevel != 0)
-    err = simPyramid(in, out, report, pm, callback, form);
+  if (simInput->pyramidGeneralParameters != nullptr && simInput->pyramidGeneralParameters->npyramidLevel != 0)
+    err = simPyramid(simInput, out, report, pm, callback, form);
   else
-    err = simStandard(in, out, report, pm, callback, form);
+    err = simStandard(simInput, out, report, pm, callback, form);
   const clock_t t1 = clock();
   if (err == 0 && report != nullptr) writeClosingBlock(report, (double)(t1 - t0) / CLOCKS_PER_SEC, pm);
   return err;

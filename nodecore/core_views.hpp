@@ -172,8 +172,8 @@ struct NeighbourhoodView {
 
 // What differs between the main path and a post-processing path.
 struct PassParams {
-  const int *nneigh = nullptr;
-  const double *density = nullptr;
+  const int *nneighboringNode = nullptr;
+  const double *neighboringNodeDensity = nullptr;
   const real *invThreshold = nullptr;  // per variable
   int *const *scanLimit = nullptr;     // [ti][var]
   real tolerance = 0.0;

@@ -223,8 +223,8 @@ bool gatherVariable(const CoreContext &cx, const PassParams &pp, const Node &nd,
   w.off = cx.nb.offset + cx.nb.start[nbi];
   w.unif = cx.nb.weightUnifFlag[v] != 0;
   w.vs = &cx.var[v];
-  w.d = pp.density[v];
-  w.nmax = pp.nneigh[v];
+  w.d = pp.neighboringNodeDensity[v];
+  w.nmax = pp.nneighboringNode[v];
   w.pmax = w.vs->maxPropIneq;
   // only a simulated variable has statuses, and with them bounds
   w.withStatus = g.hasStatus(v);

@@ -269,32 +269,34 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
   return 0;
 }
 
-PassParams KernelSetup::mainPass(const KernelArgs &a) {
+const PassParams &KernelSetup::mainPass(const KernelArgs &a) {
   for (int v = ls.nskipCheck; v < nvar; v++) invThreshold[v] = 1.0 / ls.distanceThreshold[v];
   setScanLimits(scanLimit.get(), ti.get(), nti, nvar, ls.maxScanFraction);
   restartStats(a);
-  PassParams pp;
-  pp.nneigh = ls.nneighboringNode;
-  pp.density = ls.neighboringNodeDensity;
-  pp.invThreshold = invThreshold.get();
-  pp.scanLimit = scanLimit.get();
-  pp.tolerance = ls.tolerance;
-  pp.mainPath = true;
-  return pp;
+  pass = PassParams{};
+  pass.nneighboringNode = ls.nneighboringNode;
+  pass.neighboringNodeDensity = ls.neighboringNodeDensity;
+  pass.invThreshold = invThreshold.get();
+  pass.scanLimit = scanLimit.get();
+  pass.tolerance = ls.tolerance;
+  pass.mainPath = true;
+  return pass;
 }
 
-PassParams KernelSetup::postPass(const KernelArgs &a, const PassParams &main) {
+const PassParams &KernelSetup::postPass() {
   for (int v = ls.nskipCheck; v < nvar; v++) invThreshold[v] = 1.0 / ls.postProcessingDistanceThreshold[v];
   setScanLimits(scanLimit.get(), ti.get(), nti, nvar, ls.postProcessingMaxScanFraction);
-  PassParams pp = main;
-  pp.nneigh = ls.postProcessingNneighboringNode;
-  pp.density = ls.postProcessingNeighboringNodeDensity;
-  pp.tolerance = ls.postProcessingTolerance;
-  pp.mainPath = false;
-  pp.warnEmptyWindow = 39;
-  pp.warnNoCandidate = 21;
-  pp.warnBounds = 71;
-  return pp;
+  pass = PassParams{};
+  pass.nneighboringNode = ls.postProcessingNneighboringNode;
+  pass.neighboringNodeDensity = ls.postProcessingNeighboringNodeDensity;
+  pass.invThreshold = invThreshold.get();
+  pass.scanLimit = scanLimit.get();
+  pass.tolerance = ls.postProcessingTolerance;
+  pass.mainPath = false;
+  pass.warnEmptyWindow = 39;
+  pass.warnNoCandidate = 21;
+  pass.warnBounds = 71;
+  return pass;
 }
 
 int initConstraintTerms(ConstraintTerms &terms, const KernelArgs &a, const CoreContext &cx, const Event &ev) {

@@ -253,6 +253,7 @@ struct KernelSetup {
   double step = 0.0;  // 1 / nodeCount, 0 without a node to simulate
 
   LevelSettings ls;  // the settings the call simulates with
+  PassParams pass;   // those of the pass under way, main or post-processing
 
   // Sizes and main path of the call, from checked arguments and the settings of the grid or
   // level (by default those of the simulation input).
@@ -268,10 +269,11 @@ struct KernelSetup {
   // fields of the context cx, the transform sources (drawnTransform: a range holds two image
   // variables) and the output maps; 0, -20 for a missing array, or -1000.
   int fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx);
-  // Parameters of the main path: reciprocal thresholds, scan limits, statistics restarted.
-  PassParams mainPass(const KernelArgs &a);
-  // Parameters of the post-processing paths from those of the main path.
-  PassParams postPass(const KernelArgs &a, const PassParams &main);
+  // The pass of the main path begun: reciprocal thresholds, scan limits, statistics restarted;
+  // its parameters.
+  const PassParams &mainPass(const KernelArgs &a);
+  // The pass of the post-processing paths begun; its parameters.
+  const PassParams &postPass();
   // Statistics of a new pass, when a report is written.
   void restartStats(const KernelArgs &a) {
     if (a.report != nullptr) resetPassStats(stats, ti.get(), nti);

@@ -176,14 +176,15 @@ struct FrameStats {
 // walk ignores) follows the form.
 class GridFrame {
  public:
-  GridFrame(const KernelArgs &a, const LevelSettings &ls, const SimForm &form, const WalkProgress &progress,
+  GridFrame(const KernelArgs &a, const LevelSettings *level, const SimForm &form, const WalkProgress &progress,
             const OmpRun &run)
-      : a_(a), ls_(ls), form_(form), progress_(progress), run_(run), nth_(form.threads()), threaded_(nth_ > 1),
+      : a_(a), level_(level), form_(form), progress_(progress), run_(run), nth_(form.threads()), threaded_(nth_ > 1),
         pm_(a.progressMonitor), cb_(a.progressCallback), tally_(threadTally(FrameStats{&w_}, w_.rec, 1, 0)) {}
 
   int run() {
     int err;
-    w_.set.begin(a_, ls_);
+    if (level_ != nullptr) w_.set.begin(a_, *level_);
+    else w_.set.begin(a_);
     tally_.nti = w_.set.nti;
     if ((err = allocThreads()) != 0 || (err = allocClaims()) != 0 || (err = wireThreads()) != 0 ||
         (err = mainPath()) != 0)
@@ -206,8 +207,8 @@ class GridFrame {
       if ((err = tw.boundBuf.alloc(set.nvar, &tw.bounds)) != 0) return err;
       if (threaded_ && a_.report != nullptr && (err = tw.stats.store.alloc(set.nti, tw.stats.s)) != 0) return err;
       ZARNInitRandContext(&tw.rc);
-      tw.source.homothetyUsage = ls_.homothetyUsage;
-      tw.source.rotationUsage = ls_.rotationUsage;
+      tw.source.homothetyUsage = set.ls.homothetyUsage;
+      tw.source.rotationUsage = set.ls.rotationUsage;
       // in the threaded form every node starts from the identity: no transform passes from a
       // node to the next, whichever thread takes them
       tw.source.freshPerNode = form_.parallel;
@@ -316,7 +317,7 @@ class GridFrame {
     KernelSetup &set = w_.set;
     int err;
     const clock_t mainClock = clock();
-    pp_ = set.mainPass(a_);
+    set.mainPass(a_);
     setUpMainPath(base_.grid, base_.inequality, w_.claim.get(), w_.vectorClaim.get(), w_.pathPosition.get(),
                   set.vectorMain, set.mainPath, set.mainLength, set.mainStart, nth_);
     if (indexed_ && informed_.build(base_, set.mainPath, set.mainLength, set.vectorMain, w_.pathPosition.get()))
@@ -393,8 +394,8 @@ class GridFrame {
                double headSeconds) {
     const KernelSetup &set = w_.set;
     int end = to;
-    GridWalk<TermsOf, Proto> walk{*this, termsOf, proto, pp_, set.maps, set.mainPath, set.vectorMain, nullptr, from,
-                                  headSeconds, omp_get_wtime(), &end};
+    GridWalk<TermsOf, Proto> walk{*this, termsOf, proto, set.pass, set.maps, set.mainPath, set.vectorMain,
+                                  nullptr, from, headSeconds, omp_get_wtime(), &end};
     const FrameWalk fw{from, to, a_.seedReal, team, claimed, set.vectorMain, board, run_.seams.claimedHook};
     runFrameWalk<false>(fw, walk, stopCode_, &flagged_);
     return end;
@@ -405,9 +406,9 @@ class GridFrame {
   int postPaths() {
     KernelSetup &set = w_.set;
     const int postThreads = a_.simGridAsTiAnyFlag ? 1 : nth_;
-    const PassParams ppp = set.postPass(a_, pp_);
+    set.postPass();
     // a path entry indexes the statuses; its value sits past the skipped variables
-    const size_t valueShift = (size_t)ls_.nskipPath * set.nxyz;
+    const size_t valueShift = (size_t)set.ls.nskipPath * set.nxyz;
     sh_.claims.post = true;
     // the claims of the entries a path re-simulates; the others are done
     int redoCount = 0;
@@ -426,8 +427,8 @@ class GridFrame {
         redoCount = 0;
       }
       int flaggedCount = 0;
-      if (form_.transforms) walkPost(ppp, T, P0, saved, &flaggedCount, drawnTransform_);
-      else walkPost(ppp, T, P0, saved, &flaggedCount, fixedTransform_);
+      if (form_.transforms) walkPost(T, P0, saved, &flaggedCount, drawnTransform_);
+      else walkPost(T, P0, saved, &flaggedCount, fixedTransform_);
       if (int e = stopCode_.load()) return e;
       if (int e = aborted(pm_)) return e;
       *pathFlagged = flaggedCount;
@@ -438,8 +439,8 @@ class GridFrame {
 
   // One post-processing path: the flagged entries redone by T threads (claimed when several).
   template <class Proto>
-  void walkPost(const PassParams &ppp, int T, int P0, const int *saved, int *pathFlagged, const Proto &proto) {
-    GridWalk<decltype(noTermsOf()), Proto> walk{*this, noTermsOf(), proto, ppp, noMaps_, a_.path, false, saved};
+  void walkPost(int T, int P0, const int *saved, int *pathFlagged, const Proto &proto) {
+    GridWalk<decltype(noTermsOf()), Proto> walk{*this, noTermsOf(), proto, w_.set.pass, noMaps_, a_.path, false, saved};
     const FrameWalk fw{a_.pathStart, a_.pathLength, P0, T, T > 1, false, nullptr, nullptr};
     runFrameWalk<true>(fw, walk, stopCode_, pathFlagged);
   }
@@ -565,7 +566,7 @@ class GridFrame {
   }
 
   const KernelArgs &a_;
-  const LevelSettings &ls_;
+  const LevelSettings *const level_;  // NULL: the settings of the simulation input
   const SimForm form_;
   const WalkProgress &progress_;
   const OmpRun &run_;
@@ -578,7 +579,6 @@ class GridFrame {
   PutOffBoard board_;
   OmpShared sh_;
   OmpCoreContext base_;
-  PassParams pp_;
   int nodeBegin_ = 0, scanEnd_ = 0;
   bool anyTerm_ = false;
   int flagged_ = 0;
@@ -594,15 +594,15 @@ class GridFrame {
 
 }  // namespace
 
-int runGridFrame(const SimForm &form, const KernelArgs &a, const LevelSettings &ls, const WalkProgress &progress,
+int runGridFrame(const SimForm &form, const KernelArgs &a, const LevelSettings *level, const WalkProgress &progress,
                  const OmpRun &run) {
-  GridFrame frame(a, ls, form, progress, run);
+  GridFrame frame(a, level, form, progress, run);
   return frame.run();
 }
 
 int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, const SimForm &form, const WalkProgress &progress,
                  const OmpRun &run) {
-  return runGridFrame(form, a, ls, progress, run);
+  return runGridFrame(form, a, &ls, progress, run);
 }
 
 }  // namespace zarn::detail::sim

@@ -41,15 +41,16 @@ void setUpMainPath(const SimGridView &g, bool inequality, int *claim, int *vecto
                    bool vector, const int *path, int length, int start, int nth);
 
 // The frame every grid kernel runs in, serial or threaded: simulates in the given form the
-// main path, then the post-processing paths, of the grid or level the checked arguments a and
-// settings ls describe; form.transforms draws homothety and rotation per candidate
-// (node phase only). A run of one thread walks on the calling thread with no claims, board or
-// parallel region. The values, statuses, maps and flagged counts of the threaded form do not
-// depend on its thread count. Returns 0, a negative code, or the callback's non-zero value.
-int runGridFrame(const SimForm &form, const KernelArgs &a, const LevelSettings &ls, const WalkProgress &progress,
+// main path, then the post-processing paths, of the grid or level the checked arguments a
+// describe, with the settings of the level (level), or those of the simulation input when
+// level is NULL; form.transforms draws homothety and rotation per candidate (node phase only).
+// A run of one thread walks on the calling thread with no claims, board or parallel region.
+// The values, statuses, maps and flagged counts of the threaded form do not depend on its
+// thread count. Returns 0, a negative code, or the callback's non-zero value.
+int runGridFrame(const SimForm &form, const KernelArgs &a, const LevelSettings *level, const WalkProgress &progress,
                  const OmpRun &run);
 
-// The grid frame in the threaded form (form.nth threads).
+// The grid frame in the threaded form (form.nth threads) with the settings ls of a level.
 int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, const SimForm &form, const WalkProgress &progress,
                  const OmpRun &run);
 

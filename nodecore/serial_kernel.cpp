@@ -11,7 +11,7 @@ int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, const SimForm 
   OmpRun run;
   run.threadParts = parts;
   run.seams = seams;
-  return runGridFrame(form, a, ls, progress, run);
+  return runGridFrame(form, a, &ls, progress, run);
 }
 
 }  // namespace zarn::detail::sim

@@ -714,7 +714,7 @@ class AllLevelsRun {
     int64_t prev = 1;
     for (int l = 0; l < nlevel_; l++) {
       LevelWork &w = lw_[l];
-      pp_[l] = w.set.postPass(w.a, pp_[l]);
+      pp_[l] = w.set.postPass();
       nodeTotal_[l] = args.pathLength[l] - args.pathStart[l];
       prev += (int64_t)args.simImage[l]->nvar * args.simImage[l]->grid->nxyz;
       if (threaded_) shared_[l].post = true;

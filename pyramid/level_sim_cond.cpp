@@ -179,8 +179,8 @@ int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, c
   if ((err = copies.make(c.trainImage, ti.get(), nti, nvar, var.get())) != 0) return err;
   PassParams partPp[2];
   PassParams &ppc = partPp[kCondPart];
-  ppc.nneigh = c.nneighboringNode;
-  ppc.density = c.neighboringNodeDensity;
+  ppc.nneighboringNode = c.nneighboringNode;
+  ppc.neighboringNodeDensity = c.neighboringNodeDensity;
   ppc.invThreshold = invThreshold.get();
   ppc.mainPath = true;
   for (int t = 0; t < nti; t++) {
@@ -223,10 +223,9 @@ int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, c
     p.cand = sets[s].cand;
     p.fit = sets[s].fit;
   }
-  if (!form.parallel) return runSerialKernel(a, ls, form, progress, &parts[0]);
   OmpRun run;
   run.threadParts = parts.get();
-  return runOmpKernel(a, ls, form, progress, run);
+  return runGridFrame(form, a, &ls, progress, run);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 using namespace zarn::codes;
 
 int zarn::detail::sim::ompSimOneReal(SimForm form, const KernelArgs &a, const OmpRun &run) {
-  return runOmpKernel(a, settingsOf(*a.simInput), form, WalkProgress{}, run);
+  return runGridFrame(form, a, nullptr, WalkProgress{}, run);
 }
 
 namespace {

@@ -5,13 +5,15 @@
 
 #include "core/error_codes.hpp"
 #include "nodecore/kernel_setup.hpp"
-#include "nodecore/serial_kernel.hpp"
+#include "nodecore/omp_frame.hpp"
 
 using namespace zarn::codes;
 using namespace zarn::detail::sim;
 
 int zarn::detail::sim::serialSimOneReal(SimForm form, const KernelArgs &a, const WalkSeams &seams) {
-  return runSerialKernel(a, settingsOf(*a.simInput), form, WalkProgress{}, nullptr, seams);
+  OmpRun run;
+  run.seams = seams;
+  return runGridFrame(form, a, nullptr, WalkProgress{}, run);
 }
 
 int zarn::detail::sim::simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_ARGS), const WalkSeams &seams) {

@@ -92,8 +92,8 @@ struct Fixture {
     cx.ineqMin = &loRow;
     cx.ineqMax = &hiRow;
     cx.rc = &rc;
-    pp.nneigh = &nmax;
-    pp.density = &density;
+    pp.nneighboringNode = &nmax;
+    pp.neighboringNodeDensity = &density;
   }
   ~Fixture() { ZARNFreeSearchNeighborhood(&sn); }
 

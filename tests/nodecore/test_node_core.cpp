@@ -322,8 +322,8 @@ struct LineEvent {
     cx.ineqMin = &loRow;
     cx.ineqMax = &hiRow;
     cx.rc = &rc;
-    pp.nneigh = &nmax;
-    pp.density = &density;
+    pp.nneighboringNode = &nmax;
+    pp.neighboringNodeDensity = &density;
     Node nd;
     decodeNode(cx.grid, false, 0, 4, nd);
     NoTerms terms;
