@@ -11,6 +11,7 @@
 
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
+#include "core/forms.hpp"
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 using zarn::detail::OmpSplit;
 using zarn::detail::SerialSplit;
+using zarn::detail::SimForm;
 
 typedef int64_t i64;
 
@@ -290,13 +292,17 @@ int prepareLagGrid(const LagRequest &r, const char *suffix, i64 count[3]) {
 
 void printProgress(int p) { printf("Progress: %3d %%\n", p); }
 
-// Whole frame of one statistic. Serially (parallel false) the lags run in output order;
-// otherwise the lags with output index t, t + nth, ... go to thread t of one parallel region.
+// Whole frame of one statistic, the image checked first. Serially the lags run in output order;
+// in the OpenMP form the lags with output index t, t + nth, ... go to thread t of one parallel
+// region.
 template <class Stat>
-int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
+int runLagGrid(LagRequest r, const char *suffix, SimForm form) {
+  if (int bad = zarn::detail::checkImage(r.in)) return bad;
   int err = checkRequest(&r);
   if (err) return err;
-  if (parallel && (err = zarn::detail::threadCountCode(nth))) return err;
+  if (form.parallel && (err = zarn::detail::threadCountCode(form.nth))) return err;
+  const bool parallel = form.parallel;
+  const int nth = form.nth;
   i64 count[3];
   err = prepareLagGrid(r, suffix, count);
   if (err) return err;
@@ -356,97 +362,73 @@ int runLagGrid(LagRequest r, const char *suffix, bool parallel, int nth) {
   return 0;
 }
 
-template <class Stat>
-int serialLagGrid(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, int hxMin, int hxMax, int hxStep,
-                  int hyMin, int hyMax, int hyStep, int hzMin, int hzMax, int hzStep,
-                  BOOLEAN verbose, const char *suffix) {
-  LagRequest r{in, out, iv, {hxMin, hyMin, hzMin}, {hxMax, hyMax, hzMax}, {hxStep, hyStep, hzStep},
-               verbose};
-  return runLagGrid<Stat>(r, suffix, false, 1);
-}
-
-template <class Stat>
-int ompLagGrid(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, int hxMin, int hxMax, int hxStep,
-               int hyMin, int hyMax, int hyStep, int hzMin, int hzMax, int hzStep,
-               BOOLEAN verbose, int nth, const char *suffix) {
-  LagRequest r{in, out, iv, {hxMin, hyMin, hzMin}, {hxMax, hyMax, hzMax}, {hxStep, hyStep, hzStep},
-               verbose};
-  return runLagGrid<Stat>(r, suffix, true, nth);
-}
-
 }  // namespace
 
 #define ZARN_LAG_ARGS                                                                      \
   ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, int hxMin, int hxMax, int hxStep, int hyMin,    \
       int hyMax, int hyStep, int hzMin, int hzMax, int hzStep, BOOLEAN verbose
-#define ZARN_LAG_PASS in, out, iv, hxMin, hxMax, hxStep, hyMin, hyMax, hyStep, hzMin, hzMax, hzStep, verbose
+// The request an exported lag function's arguments make.
+#define ZARN_LAG_REQUEST \
+  LagRequest{in, out, iv, {hxMin, hyMin, hzMin}, {hxMax, hyMax, hzMax}, {hxStep, hyStep, hzStep}, verbose}
 
 extern "C" {
 
 int ZARNImageVariogram(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<Variogram>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_VARIOGRAM);
+  return runLagGrid<Variogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_VARIOGRAM, SimForm::serial(false));
 }
 int ZARNImageCovariance(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<Covariance>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_COVARIANCE);
+  return runLagGrid<Covariance>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_COVARIANCE, SimForm::serial(false));
 }
 int ZARNImageCovarianceNotCentred(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<CovarianceNotCentred>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED);
+  return runLagGrid<CovarianceNotCentred>(ZARN_LAG_REQUEST,
+                                          ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED, SimForm::serial(false));
 }
 int ZARNImageCorrelogram(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<Correlogram>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CORRELOGRAM);
+  return runLagGrid<Correlogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_CORRELOGRAM, SimForm::serial(false));
 }
 int ZARNImageTransiogram(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<Transiogram>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_TRANSIOGRAM);
+  return runLagGrid<Transiogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_TRANSIOGRAM, SimForm::serial(false));
 }
 int ZARNImageConnectivityFunction0(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<ConnectivityFunction0>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
+  return runLagGrid<ConnectivityFunction0>(ZARN_LAG_REQUEST,
+                                           ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::serial(false));
 }
 int ZARNImageConnectivityFunction1(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<ConnectivityFunction1>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
+  return runLagGrid<ConnectivityFunction1>(ZARN_LAG_REQUEST,
+                                           ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::serial(false));
 }
 int ZARNImageConnectivityFunction2(ZARN_LAG_ARGS) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return serialLagGrid<ConnectivityFunction2>(ZARN_LAG_PASS, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
+  return runLagGrid<ConnectivityFunction2>(ZARN_LAG_REQUEST,
+                                           ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::serial(false));
 }
 
 int ZARNOMPImageVariogram(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<Variogram>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_VARIOGRAM);
+  return runLagGrid<Variogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_VARIOGRAM, SimForm::omp(false, nth));
 }
 int ZARNOMPImageCovariance(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<Covariance>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_COVARIANCE);
+  return runLagGrid<Covariance>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_COVARIANCE, SimForm::omp(false, nth));
 }
 int ZARNOMPImageCovarianceNotCentred(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<CovarianceNotCentred>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED);
+  return runLagGrid<CovarianceNotCentred>(ZARN_LAG_REQUEST,
+                                          ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED, SimForm::omp(false, nth));
 }
 int ZARNOMPImageCorrelogram(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<Correlogram>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CORRELOGRAM);
+  return runLagGrid<Correlogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_CORRELOGRAM, SimForm::omp(false, nth));
 }
 int ZARNOMPImageTransiogram(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<Transiogram>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_TRANSIOGRAM);
+  return runLagGrid<Transiogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_TRANSIOGRAM, SimForm::omp(false, nth));
 }
 int ZARNOMPImageConnectivityFunction0(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<ConnectivityFunction0>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
+  return runLagGrid<ConnectivityFunction0>(ZARN_LAG_REQUEST,
+                                           ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::omp(false, nth));
 }
 int ZARNOMPImageConnectivityFunction1(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<ConnectivityFunction1>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
+  return runLagGrid<ConnectivityFunction1>(ZARN_LAG_REQUEST,
+                                           ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::omp(false, nth));
 }
 int ZARNOMPImageConnectivityFunction2(ZARN_LAG_ARGS, int nth) {
-  if (int bad = zarn::detail::checkImage(in)) return bad;
-  return ompLagGrid<ConnectivityFunction2>(ZARN_LAG_PASS, nth, ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION);
+  return runLagGrid<ConnectivityFunction2>(ZARN_LAG_REQUEST,
+                                           ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::omp(false, nth));
 }
 
 }  // extern "C"
