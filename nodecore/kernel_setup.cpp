@@ -270,32 +270,30 @@ int KernelSetup::fill(const KernelArgs &a, bool drawnTransform, CoreContext &cx)
 }
 
 const PassParams &KernelSetup::mainPass(const KernelArgs &a) {
-  for (int v = ls.nskipCheck; v < nvar; v++) invThreshold[v] = 1.0 / ls.distanceThreshold[v];
-  setScanLimits(scanLimit.get(), ti.get(), nti, nvar, ls.maxScanFraction);
+  beginPass(false);
   restartStats(a);
-  pass = PassParams{};
-  pass.nneighboringNode = ls.nneighboringNode;
-  pass.neighboringNodeDensity = ls.neighboringNodeDensity;
-  pass.invThreshold = invThreshold.get();
-  pass.scanLimit = scanLimit.get();
-  pass.tolerance = ls.tolerance;
-  pass.mainPath = true;
   return pass;
 }
 
-const PassParams &KernelSetup::postPass() {
-  for (int v = ls.nskipCheck; v < nvar; v++) invThreshold[v] = 1.0 / ls.postProcessingDistanceThreshold[v];
-  setScanLimits(scanLimit.get(), ti.get(), nti, nvar, ls.postProcessingMaxScanFraction);
+const PassParams &KernelSetup::postPass() { return beginPass(true); }
+
+const PassParams &KernelSetup::beginPass(bool postProcessing) {
+  const real *threshold = postProcessing ? ls.postProcessingDistanceThreshold : ls.distanceThreshold;
+  for (int v = ls.nskipCheck; v < nvar; v++) invThreshold[v] = 1.0 / threshold[v];
+  setScanLimits(scanLimit.get(), ti.get(), nti, nvar,
+                postProcessing ? ls.postProcessingMaxScanFraction : ls.maxScanFraction);
   pass = PassParams{};
-  pass.nneighboringNode = ls.postProcessingNneighboringNode;
-  pass.neighboringNodeDensity = ls.postProcessingNeighboringNodeDensity;
+  pass.nneighboringNode = postProcessing ? ls.postProcessingNneighboringNode : ls.nneighboringNode;
+  pass.neighboringNodeDensity = postProcessing ? ls.postProcessingNeighboringNodeDensity : ls.neighboringNodeDensity;
   pass.invThreshold = invThreshold.get();
   pass.scanLimit = scanLimit.get();
-  pass.tolerance = ls.postProcessingTolerance;
-  pass.mainPath = false;
-  pass.warnEmptyWindow = 39;
-  pass.warnNoCandidate = 21;
-  pass.warnBounds = 71;
+  pass.tolerance = postProcessing ? ls.postProcessingTolerance : ls.tolerance;
+  pass.mainPath = !postProcessing;
+  if (postProcessing) {
+    pass.warnEmptyWindow = 39;
+    pass.warnNoCandidate = 21;
+    pass.warnBounds = 71;
+  }
   return pass;
 }
 

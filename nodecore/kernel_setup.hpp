@@ -274,6 +274,9 @@ struct KernelSetup {
   const PassParams &mainPass(const KernelArgs &a);
   // The pass of the post-processing paths begun; its parameters.
   const PassParams &postPass();
+  // The pass of the main path (postProcessing false) or of the post-processing paths begun:
+  // reciprocal thresholds, scan limits and parameters; its parameters.
+  const PassParams &beginPass(bool postProcessing);
   // Statistics of a new pass, when a report is written.
   void restartStats(const KernelArgs &a) {
     if (a.report != nullptr) resetPassStats(stats, ti.get(), nti);
