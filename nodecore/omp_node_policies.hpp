@@ -509,21 +509,10 @@ struct SharedScanTransform : FixedTransform {
     }
   }
 
-  // What the threads read of a count: the window's counting and its limit, from the candidate
-  // index `from` on.
-  struct CountJob {
-    const WindowCount *wc;
-    const uint8_t *slotCode;
-    int lim, from, M;
-  };
-
   // Counts blocks lo..lo+count-1 of the window on thread t into the thread's first candidates.
   static void runCount(ScanTeam &team, int t, const void *p, int64_t lo, int64_t count) {
-    const CountJob &job = *static_cast<const CountJob *>(p);
-    const WindowCount &wc = *job.wc;
     FirstCounts fc;
-    firstCounts(wc.form, wc.codes->bitmaps, wc.w, wc.o, job.slotCode, wc.off, wc.n, job.lim, job.from, job.M, lo,
-                lo + count, fc);
+    firstCounts(*static_cast<const CountJob *>(p), lo, lo + count, fc);
     mergeFirstCounts(team.counts[t], fc);
   }
 
@@ -588,13 +577,12 @@ struct SharedScanTransform : FixedTransform {
       while (has && lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
       uint8_t slotCode[kMaxCodes + 1];
       wc.slotCodes(slotCode);
+      const CountJob count{&wc, slotCode, lim, from, M};
       FirstCounts fc;
-      if (wc.pays(from, M, lim) &&
-          (lim < 0 || firstCounts(wc.form, wc.codes->bitmaps, wc.w, wc.o, slotCode, wc.off, wc.n, lim, from, M, 0, 0,
-                                  fc))) {
+      // over no blocks: whether the counts can be had, and fc emptied for the threads' counts
+      if (wc.pays(from, M, lim) && (lim < 0 || firstCounts(count, 0, 0, fc))) {
         if (lim >= 0) {
           tm.counts.fill(fc);
-          const CountJob count{&wc, slotCode, lim, from, M};
           tm.split(wc.w.blocks(), kBlocksPerChunk, &runCount, &count);
           for (int t = 0; t < nth; t++) mergeFirstCounts(fc, tm.counts[t]);
         }

@@ -153,14 +153,13 @@ void countPlanes(VectorForm f, const CountSlots &s, int L, int64_t b0, int64_t b
   planesOf<PortableForm>(L)(s, b0, b1, planes);
 }
 
-bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
-                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, FirstCounts &fc) {
-  return firstCounts(f, bm, w, o, slotCode, off, n, lim, from, M, 0, w.blocks(), fc);
-}
+bool firstCounts(const CountJob &job, FirstCounts &fc) { return firstCounts(job, 0, job.wc->w.blocks(), fc); }
 
-bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
-                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, int64_t first,
-                 int64_t last, FirstCounts &fc) {
+bool firstCounts(const CountJob &job, int64_t first, int64_t last, FirstCounts &fc) {
+  const WindowCount &wc = *job.wc;
+  const CountWindow &w = wc.w;
+  const CountOrder &o = wc.o;
+  const int lim = job.lim, n = wc.n;
   const int64_t inv = inverseModulo(o.p, o.N);
   if (inv < 0 || lim < 0 || lim >= kMaxCountPlanes || n < 1 || n > kMaxCodes + 1) return false;
   const int L = lim + 1;
@@ -169,7 +168,7 @@ bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, cons
     fc.at[v] = 0;
   }
   CountSlots s;
-  countSlotsOf(bm, slotCode, off, n, w.origin, s);
+  countSlotsOf(wc.codes->bitmaps, job.slotCode, wc.off, n, w.origin, s);
   const int ny = w.nxy / w.nx;
   const int64_t blocks = last < w.blocks() ? last : w.blocks();
   const double invN = 1.0 / (double)o.N;
@@ -183,7 +182,7 @@ bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, cons
   }
   for (int64_t b0 = first > 0 ? first : 0; b0 < blocks; b0 += kBlocksPerCall) {
     const int64_t b1 = b0 + kBlocksPerCall < blocks ? b0 + kBlocksPerCall : blocks;
-    countPlanes(f, s, L, b0, b1, planes);
+    countPlanes(wc.form, s, L, b0, b1, planes);
     for (int64_t b = b0; b < b1; b++) {
       const uint64_t *p = planes + (b - b0) * 8 * L;
       for (int q = 0; q < 8; q++)
@@ -202,7 +201,7 @@ bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, cons
           while (r < 0) r += o.N;
           while (r >= o.N) r -= o.N;
           const int k = (int)r;
-          if (k < from || k >= M) continue;
+          if (k < job.from || k >= job.M) continue;
           int v = 0;
           for (int l = 0; l < L - 1; l++) v += (int)(p[8 * l + q] >> bit & 1u);
           if (k < fc.first[v]) {

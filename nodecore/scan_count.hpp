@@ -102,19 +102,26 @@ struct FirstCounts {
   int at[kMaxCountPlanes];
 };
 
-// Counts the mismatches of every position of window w in form f on the bitmaps bm of the image
-// (slot j reading its node's code at offset off[j] against slotCode[j], kMaxCodes matching
-// none) and gives the first candidate of each count up to lim < kMaxCountPlanes among
-// candidates from..M-1 of the order o; false when the counts cannot be had (the stride not
-// prime to the window). f is a form of the counting the processor has.
-bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
-                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, FirstCounts &fc);
+struct WindowCount;
+
+// What a count reads: the counting of a scan's window (its form, bitmaps, window, order, slot
+// offsets and count), the codes of the event's slots (slot j's in slotCode[j], kMaxCodes
+// matching none) and the candidates from..M-1 of the order whose first of each count up to
+// lim < kMaxCountPlanes it gives.
+struct CountJob {
+  const WindowCount *wc;
+  const uint8_t *slotCode;
+  int lim, from, M;
+};
+
+// Counts the mismatches of every position of the window of job in its form and gives the first
+// candidate of each count up to its limit among its candidates; false when the counts cannot
+// be had (the stride not prime to the window). The form is one the processor has.
+bool firstCounts(const CountJob &job, FirstCounts &fc);
 // The same over the positions of blocks b0..b1-1 of the window alone (firstCounts counts blocks
-// 0..w.blocks()-1): the counts of several block ranges merged by mergeFirstCounts are those of
-// their union.
-bool firstCounts(VectorForm f, const CodeBitmaps &bm, const CountWindow &w, const CountOrder &o,
-                 const uint8_t *slotCode, const int *off, int n, int lim, int from, int M, int64_t b0, int64_t b1,
-                 FirstCounts &fc);
+// 0..blocks()-1 of the window): the counts of several block ranges merged by mergeFirstCounts
+// are those of their union.
+bool firstCounts(const CountJob &job, int64_t b0, int64_t b1, FirstCounts &fc);
 
 // Merges the first candidates of each count of `of` into `into`: the earlier one of each count,
 // with its position (two ranges never hold the same candidate).
@@ -196,7 +203,7 @@ struct WindowCount {
     if (lim >= 0) {
       uint8_t slotCode[kMaxCodes + 1];
       slotCodes(slotCode);
-      if (!firstCounts(form, codes->bitmaps, w, o, slotCode, off, n, lim, k, M, fc)) return -1;
+      if (!firstCounts(CountJob{this, slotCode, lim, k, M}, fc)) return -1;
     }
     return decide(tr, k, M, lim, fc, best, bestNode);
   }

@@ -302,11 +302,10 @@ struct LevelClaims {
   WorkArray<real> postValue;
 };
 
-// Checks, in one pass before anything is allocated, the arguments of an all-levels simulator and
-// what would make the walk run off a path, write past an event or draw for ever: 0 or a code.
+// Checks, in one pass before anything is allocated, the arguments of an all-levels simulator past
+// its input and thread count and what would make the walk run off a path, write past an event or
+// draw for ever: 0 or a code.
 int checkAllLevelArgs(SimForm form, const AllLevelArgs &args) {
-  if (args.simInput == nullptr) return -kErrSimInputNull;
-  if (int e = form.parallel ? threadCountCode(form.nth) : 0) return e;
   if (int e = drawnRangeCode(form, args.simInput->homothetyUsage, args.simInput->rotationUsage)) return e;
   const ZARN_PYRAMIDGENERALPARAMETERS *pgp = args.simInput->pyramidGeneralParameters;
   if (pgp == nullptr || args.simInput->simAndPathParameters == nullptr || args.progressMonitor == nullptr)
@@ -832,12 +831,24 @@ class AllLevelsRun {
   ThreadTally<LevelStats> tally_;
 };
 
-}  // namespace
-
-int simAllLevels(SimForm form, const AllLevelArgs &args, const WalkSeams &seams) {
+// Simulates all levels, the input of args named and the form's thread count checked.
+int simNamedInput(SimForm form, const AllLevelArgs &args, const WalkSeams &seams) {
   if (int e = checkAllLevelArgs(form, args)) return e;
   AllLevelsRun run(form, args, seams);
   return run.run();
+}
+
+}  // namespace
+
+int simAllLevels(SimForm form, const AllLevelArgs &args, const WalkSeams &seams) {
+  if (args.simInput == nullptr) return -kErrSimInputNull;
+  return simNamedInput(form, args, seams);
+}
+
+int exportedAllLevels(SimForm form, const AllLevelArgs &args) {
+  if (args.simInput == nullptr) return -kErrSimInputNull;
+  if (int e = threadCountCode(form.threads())) return e;
+  return simNamedInput(form, args, WalkSeams{});
 }
 
 }  // namespace zarn::detail::pyramid
@@ -847,14 +858,14 @@ using zarn::detail::pyramid::AllLevelArgs;
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(false),
-                                               AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::exportedAllLevels(zarn::detail::SimForm::serial(false),
+                                                    AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::serial(true),
-                                               AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::exportedAllLevels(zarn::detail::SimForm::serial(true),
+                                                    AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }

@@ -299,10 +299,12 @@ struct AllLevelArgs {
 
 // Simulates one realization of every level at once in the given form: the plain simulator or
 // its twin that draws homothety and rotation per candidate, serially or with the form's threads
-// (1 to 1024, else -99) that give the serial result; seams are what a test plants in the walk
-// (its claimed hook is called by a thread of the threaded walk with each position of the main
-// sequence it claims).
+// that give the serial result; seams are what a test plants in the walk (its claimed hook is
+// called by a thread of the threaded walk with each position of the main sequence it claims).
+// The form's thread count is the caller's to check: exportedAllLevels refuses it (-99 below 1,
+// -98 above 1024) where the exported simulators do, right after the input.
 int simAllLevels(SimForm form, const AllLevelArgs &args, const sim::WalkSeams &seams = sim::WalkSeams{});
+int exportedAllLevels(SimForm form, const AllLevelArgs &args);
 
 // The lag box of the data event of one level, per axis x, y, z (lo <= 0 <= hi).
 struct LevelLagBox {

@@ -418,8 +418,11 @@ CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE));
 
 // Simulates one level by itself in the given form: the plain simulator or its twin that draws
 // homothety and rotation per candidate (which needs homothety or rotation given as a range),
-// serially or by the OpenMP frame with the form's threads (ompSimSingleLevel, the OpenMP form).
+// serially or by the OpenMP frame with the form's threads (ompSimSingleLevel, the OpenMP form,
+// its head checked). The form's thread count is the caller's to check: exportedSingleLevel
+// checks it where the exported simulators refuse it, after the head.
 int simSingleLevel(SimForm form, const SingleLevelArgs &p);
+int exportedSingleLevel(SimForm form, const SingleLevelArgs &p);
 int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p);
 
 // The refusal of a twin that draws homothety and rotation per candidate (form.transforms)
@@ -429,16 +432,22 @@ inline int drawnRangeCode(SimForm form, int homothetyUsage, int rotationUsage) {
   return form.transforms && noRange ? -kErrHomothetyInvalidIntegerUsageHomothety : 0;
 }
 
-// Checks the skip counts of the simulated level (-3691 wins) and the thread count, then fills the arguments a and
-// settings ls of the level for the node core; 0 or the first code.
+// The head of a level simulator's checks, before anything is read or allocated: the input, the
+// level image, then the skip counts of the simulated level (-3691 wins); 0 or the first code.
+int levelHeadCode(const SingleLevelArgs &p);
+
+// Checks the head of p and the thread count, then fills the arguments a and settings ls of the
+// level for the node core; 0 or the first code.
 int levelKernelArgs(sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLevelArgs &p, int nth = 1);
+// The same past the head and the thread count: the arrays the settings are read from checked.
+int levelArgsPastHead(sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLevelArgs &p);
 
 // Refuses, before the run, what would make the walk write past its event or draw forever.
 int checkLevel(const sim::KernelArgs &a, const sim::LevelSettings &ls);
 
 // The checked arguments a and level settings ls of a single-level simulator run in the given
-// form: the skip counts first, then the thread count, the arrays and the level's settings;
-// 0 or the first code, nothing allocated.
+// form, its head and thread count checked: the arrays and the level's settings; 0 or the first
+// code, nothing allocated.
 int singleLevelSetup(SimForm form, sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLevelArgs &p);
 
 // Simulates a level conditioned to the coarser level (step B), or to the finer level (step A),

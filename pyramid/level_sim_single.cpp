@@ -33,13 +33,22 @@ int checkLevel(const KernelArgs &a, const LevelSettings &ls) {
   return 0;
 }
 
-int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, int nth) {
+int levelHeadCode(const SingleLevelArgs &p) {
   if (p.simInput == nullptr) return -kErrSimInputNull;
   if (p.simImage == nullptr) return -kErrMemoryNotAllocated;
   // the skip counts first, before anything is read or allocated; -3691 wins
   if (p.nskipCheck < 0 || p.nskipCheck > p.nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
   if (p.nskipPath < 0 || p.nskipPath > p.simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
+  return 0;
+}
+
+int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, int nth) {
+  if (int e = levelHeadCode(p)) return e;
   if (int e = threadCountCode(nth)) return e;
+  return levelArgsPastHead(a, ls, p);
+}
+
+int levelArgsPastHead(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p) {
   if (p.simInput->simAndPathParameters == nullptr || p.nnodeDone == nullptr) return -kErrMemoryNotAllocated;
 
   a = KernelArgs{};
@@ -67,19 +76,35 @@ int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, 
 
 int singleLevelSetup(SimForm form, KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p) {
   int err;
-  if ((err = levelKernelArgs(a, ls, p, form.threads())) != 0) return err;
+  if ((err = levelArgsPastHead(a, ls, p)) != 0) return err;
   if ((err = drawnRangeCode(form, ls.homothetyUsage, ls.rotationUsage)) != 0) return err;
   if ((err = checkCoreArgs(a, ls, form.transforms)) != 0) return err;
   return checkLevel(a, ls);
 }
 
-int simSingleLevel(SimForm form, const SingleLevelArgs &p) {
+namespace {
+
+// Simulates the level in the given form, the head of its arguments checked.
+int simPastHead(SimForm form, const SingleLevelArgs &p) {
   if (form.parallel) return ompSimSingleLevel(form, p);
   KernelArgs a;
   LevelSettings ls;
   int err;
   if ((err = singleLevelSetup(form, a, ls, p)) != 0) return err;
   return runSerialKernel(a, ls, form, WalkProgress{p.nnodeDone, p.nnodeTotal});
+}
+
+}  // namespace
+
+int simSingleLevel(SimForm form, const SingleLevelArgs &p) {
+  if (int e = levelHeadCode(p)) return e;
+  return simPastHead(form, p);
+}
+
+int exportedSingleLevel(SimForm form, const SingleLevelArgs &p) {
+  if (int e = levelHeadCode(p)) return e;
+  if (int e = threadCountCode(form.threads())) return e;
+  return simPastHead(form, p);
 }
 
 }  // namespace zarn::detail::pyramid
@@ -89,11 +114,11 @@ using zarn::detail::pyramid::SingleLevelArgs;
 
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
-  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(false),
-                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::exportedSingleLevel(SimForm::serial(false),
+                                                    SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }
 
 extern "C" int ZARNSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
-  return zarn::detail::pyramid::simSingleLevel(SimForm::serial(true),
-                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::exportedSingleLevel(SimForm::serial(true),
+                                                    SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

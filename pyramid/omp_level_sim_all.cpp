@@ -6,14 +6,14 @@
 
 extern "C" int ZARNOMPSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS, int nth) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::omp(false, nth),
-                                               zarn::detail::pyramid::AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::exportedAllLevels(zarn::detail::SimForm::omp(false, nth),
+                                                    zarn::detail::pyramid::AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }
 
 extern "C" int ZARNOMPSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS, int nth) {
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
-    return zarn::detail::pyramid::simAllLevels(zarn::detail::SimForm::omp(true, nth),
-                                               zarn::detail::pyramid::AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
+    return zarn::detail::pyramid::exportedAllLevels(zarn::detail::SimForm::omp(true, nth),
+                                                    zarn::detail::pyramid::AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
   });
 }

@@ -26,11 +26,11 @@ using zarn::detail::SimForm;
 using zarn::detail::pyramid::SingleLevelArgs;
 
 extern "C" int ZARNOMPSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE), int nth) {
-  return zarn::detail::pyramid::simSingleLevel(SimForm::omp(false, nth),
-                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::exportedSingleLevel(SimForm::omp(false, nth),
+                                                    SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }
 
 extern "C" int ZARNOMPSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE), int nth) {
-  return zarn::detail::pyramid::simSingleLevel(SimForm::omp(true, nth),
-                                               SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
+  return zarn::detail::pyramid::exportedSingleLevel(SimForm::omp(true, nth),
+                                                    SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

@@ -61,6 +61,9 @@ class Report {
   void conditioning();
   int neighborhoods();
   void geometry();
+  // Writes the geometry columns of level l's grid g from its dimension to its NPP: the reduction
+  // factors and the shift (x, y, z) toward the coarser level, when there is one.
+  void levelColumns(int l, const ZARN_GRID *g, const int *shift);
   void fullLine(const StepParameters &st, const StepParameters *pp, int l, int k, int ov, const char *ev);
   void shortLine(int k, int ov, const char *ev);
   void stepBlock(const char *name, const StepParameters &st, const StepParameters *pp, int l, bool none);
@@ -99,33 +102,37 @@ void Report::geometry() {
   for (int l = 0; l < n; l++) fprintf(f_, "%3d -> %3d:  %1d x %1d x %1d\n", l, l + 1, gp_->kx[l], gp_->ky[l], gp_->kz[l]);
   fputs("\n       Lev | Dimension                | RF           | Shift     | NV | NPP | MSF       (MSF PP)\n", f_);
   for (int l = 0; l <= n; l++) {
-    const ZARN_GRID *g = r_.lev.simImage[l]->grid;
+    int sh[3] = {};
     if (l < n)
-      fprintf(f_, "SG   : %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | -\n", l, g->nx, g->ny,
-              g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.red.simShift[0][l], r_.red.simShift[1][l],
-              r_.red.simShift[2][l], r_.lev.nvar[l], r_.lev.npostProcessingPathMax[l]);
-    else
-      fprintf(f_, "SG   : %3d | %6d x %6d x %6d | -            | -         | %2d | %3d | -\n", l, g->nx, g->ny, g->nz,
-              r_.lev.nvar[l], r_.lev.npostProcessingPathMax[l]);
+      for (int a = 0; a < 3; a++) sh[a] = r_.red.simShift[a][l];
+    fprintf(f_, "SG   : %3d | ", l);
+    levelColumns(l, r_.lev.simImage[l]->grid, l < n ? sh : nullptr);
+    fputs("-\n", f_);
   }
   for (int t = 0; t < r_.nti; t++)
     for (int l = 0; l <= n; l++) {
-      const ZARN_GRID *g = r_.lev.trainImage[l][t].grid;
       const int npp = r_.lev.npostProcessingPathMax[l];
       const double msf = r_.lev.maxScanFraction[l][t];
-      if (l < n) {
-        fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | %2d x %2d x %2d | %1d x %1d x %1d | %2d | %3d | ", t, l, g->nx,
-                g->ny, g->nz, gp_->kx[l], gp_->ky[l], gp_->kz[l], r_.red.tiShift[0][l][t], r_.red.tiShift[1][l][t],
-                r_.red.tiShift[2][l][t], r_.lev.nvar[l], npp);
-      } else {
-        fprintf(f_, "TI %2d: %3d | %6d x %6d x %6d | -            | -         | %2d | %3d | ", t, l, g->nx, g->ny,
-                g->nz, r_.lev.nvar[l], npp);
-      }
+      int sh[3] = {};
+      if (l < n)
+        for (int a = 0; a < 3; a++) sh[a] = r_.red.tiShift[a][l][t];
+      fprintf(f_, "TI %2d: %3d | ", t, l);
+      levelColumns(l, r_.lev.trainImage[l][t].grid, l < n ? sh : nullptr);
       if (npp > 0)
         fprintf(f_, "%4.2E (%4.2E)\n", msf, r_.lev.postProcessingMaxScanFraction[l][t]);
       else
         fprintf(f_, "%4.2E (-)\n", msf);
     }
+}
+
+void Report::levelColumns(int l, const ZARN_GRID *g, const int *shift) {
+  fprintf(f_, "%6d x %6d x %6d | ", g->nx, g->ny, g->nz);
+  if (shift != nullptr)
+    fprintf(f_, "%2d x %2d x %2d | %1d x %1d x %1d | ", gp_->kx[l], gp_->ky[l], gp_->kz[l], shift[0], shift[1],
+            shift[2]);
+  else
+    fputs("-            | -         | ", f_);
+  fprintf(f_, "%2d | %3d | ", r_.lev.nvar[l], r_.lev.npostProcessingPathMax[l]);
 }
 
 void Report::shortLine(int k, int ov, const char *ev) {

@@ -186,13 +186,17 @@ int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
   if (b->nnode == NULL || b->value == NULL || b->tolerance == NULL || b->activatePropMin == NULL ||
       b->activatePropMax == NULL)
     return 0;
-  const int w = ZARN_FORMAT_WIDTH, p = ZARN_FORMAT_PRECISION;
-  for (int k = 0; k < b->nblock; k++)
-    fprintf(f,
-            "%sblock %3d: nnode = %5d, value = %*.*E, tolerance = %*.*E, activatePropMin = %*.*E, "
-            "activatePropMax = %*.*E\n",
-            s, k, b->nnode[k], w, p, b->value[k], w, p, b->tolerance[k], w, p, b->activatePropMin[k], w, p,
-            b->activatePropMax[k]);
+  auto field = [f](const char *name, real v) {
+    fprintf(f, ", %s = %*.*E", name, ZARN_FORMAT_WIDTH, ZARN_FORMAT_PRECISION, v);
+  };
+  for (int k = 0; k < b->nblock; k++) {
+    fprintf(f, "%sblock %3d: nnode = %5d", s, k, b->nnode[k]);
+    field("value", b->value[k]);
+    field("tolerance", b->tolerance[k]);
+    field("activatePropMin", b->activatePropMin[k]);
+    field("activatePropMax", b->activatePropMax[k]);
+    fputs("\n", f);
+  }
   return 0;
 }
 

@@ -362,6 +362,18 @@ void countWindowOf(const ScanCase &sc, int c0, int stride, CountWindow &w, Count
   o.p = stride;
 }
 
+// The counting of case sc's scan in form f on the codes of rows, from position c0 with the
+// given stride.
+WindowCount countOf(const ScanCase &sc, const Rows &rows, VectorForm f, int c0, int stride) {
+  WindowCount wc;
+  wc.form = f;
+  wc.codes = &rows.codes;
+  wc.off = sc.off.data();
+  wc.n = (int)sc.off.size();
+  countWindowOf(sc, c0, stride, wc.w, wc.o);
+  return wc;
+}
+
 // The forms of the counting this processor has: the portable one always.
 std::vector<VectorForm> countingForms() {
   std::vector<VectorForm> forms;
@@ -398,11 +410,26 @@ TEST(WindowCounts, FirstOfEachCountAsCountedOneByOne) {
         for (int from : {0, 1, N / 3})
           for (int M : {N, N / 2 + 1}) {
             SCOPED_TRACE(testing::Message() << "lim " << lim << " stride " << p << " from " << from << " M " << M);
-            CountWindow w;
-            CountOrder o;
-            countWindowOf(sc, 7 % N, p, w, o);
+            const WindowCount wc = countOf(sc, rows, f, 7 % N, p);
+            const CountWindow &w = wc.w;
+            const CountOrder &o = wc.o;
+            const CountJob job{&wc, slotCode.data(), lim, from, M};
             FirstCounts fc;
-            ASSERT_TRUE(firstCounts(f, rows.codes.bitmaps, w, o, slotCode.data(), sc.off.data(), n, lim, from, M, fc));
+            ASSERT_TRUE(firstCounts(job, fc));
+            // the counts of block ranges merged, as the threads count them
+            FirstCounts merged;
+            ASSERT_TRUE(firstCounts(job, 0, 0, merged));
+            for (int64_t b0 = 0, b1 = 1; b0 < w.blocks(); b0 = b1, b1 += b1 + 1) {
+              FirstCounts part;
+              ASSERT_TRUE(firstCounts(job, b0, b1, part));
+              mergeFirstCounts(merged, part);
+            }
+            for (int v = 0; v <= lim; v++) {
+              EXPECT_EQ(merged.first[v], fc.first[v]) << "count " << v << " merged";
+              if (fc.first[v] != INT_MAX) {
+                EXPECT_EQ(merged.at[v], fc.at[v]) << "count " << v << " merged";
+              }
+            }
             for (int v = 0; v <= lim; v++) {
               int first = INT_MAX, at = 0;
               for (int k = from; k < M && first == INT_MAX; k++) {
@@ -424,11 +451,9 @@ TEST(WindowCounts, FirstOfEachCountAsCountedOneByOne) {
     int shared = 2;
     while (shared < N && N % shared != 0) shared++;
     if (shared < N) {
-      CountWindow w;
-      CountOrder o;
-      countWindowOf(sc, 0, shared, w, o);
+      const WindowCount wc = countOf(sc, rows, f, 0, shared);
       FirstCounts fc;
-      EXPECT_FALSE(firstCounts(f, rows.codes.bitmaps, w, o, slotCode.data(), sc.off.data(), n, 3, 0, N, fc));
+      EXPECT_FALSE(firstCounts(CountJob{&wc, slotCode.data(), 3, 0, N}, fc));
     }
   }
 }

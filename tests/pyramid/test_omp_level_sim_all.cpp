@@ -328,11 +328,14 @@ TEST(OmpAllLevels, BadSequencesAndThreadCountsAreRefused) {
   c.al.seq = seq;
   for (int nth : {-3, 1025}) {
     c.al.nth = nth;
-    EXPECT_EQ(c.run(5), nth < 1 ? -zarn::codes::kErrInvalidNumberThreadsLessEqual
-                                : -zarn::codes::kErrInvalidNumberThreadsGreater1024)
-        << nth;
+    const int code = nth < 1 ? -zarn::codes::kErrInvalidNumberThreadsLessEqual
+                             : -zarn::codes::kErrInvalidNumberThreadsGreater1024;
+    EXPECT_EQ(c.run(5), code) << nth;
+    // the thread count is refused before the transform form's missing range
+    EXPECT_EQ(c.run(5, nullptr, true), code) << nth;
   }
   c.al.nth = 4;
+  EXPECT_EQ(c.run(5, nullptr, true), -zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety);
   EXPECT_EQ(c.run(5), 0);
 }
 

@@ -157,6 +157,8 @@ TEST(OmpSingleLevel, RefusesBadArgumentsBeforeSimulating) {
       {"no neighbourhood offsets", -20},
       {"training image without an informed value", -547},
       {"transform form without a range", -1701},
+      {"skip count of the check before no thread", -3691},
+      {"no thread before the transform form's range", -99},
   };
   for (const auto &cs : cases) {
     SCOPED_TRACE(cs.what);
@@ -164,11 +166,12 @@ TEST(OmpSingleLevel, RefusesBadArgumentsBeforeSimulating) {
     buildMixed(c, false, false, 1, 0);
     const std::string what = cs.what;
     int nth = 4, nskipPath = 0, nskipCheck = 0;
-    if (what == "no thread") nth = 0;
+    const auto has = [&](const char *part) { return what.find(part) != std::string::npos; };
+    if (has("no thread")) nth = 0;
     if (what == "too many threads") nth = 1025;
     if (what == "negative thread count") nth = -3;
     if (what == "skip count of the path") nskipPath = 2;
-    if (what == "skip count of the check") nskipCheck = 1;
+    if (has("skip count of the check")) nskipCheck = 1;
     if (what == "no node status") std::vector<int>().swap(c.f.status);
     if (what == "no neighbourhood offsets") std::vector<int>().swap(c.f.offset);
     if (what == "training image without an informed value")
@@ -176,7 +179,7 @@ TEST(OmpSingleLevel, RefusesBadArgumentsBeforeSimulating) {
       for (int i = 1200; i < 2400; i++) c.f.ti[0].var[i] = ZARN_MISSING_VALUE;
       c.f.missingCount[0][1] = 1200;
     }
-    if (what == "transform form without a range") c.f.drawnTransform = true;
+    if (has("transform form")) c.f.drawnTransform = true;
     const std::vector<real> before = c.f.values();
     int done = 0;
     const Outcome o = c.runLevel(3, &done, 100, nskipPath, nskipCheck, nth);
