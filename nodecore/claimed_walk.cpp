@@ -2,7 +2,7 @@
 // region and the progress its thread 0 reports.
 #include "nodecore/claimed_walk.hpp"
 
-#include "nodecore/serial_kernel.hpp"
+#include "nodecore/walk_progress.hpp"
 
 namespace zarn::detail::sim {
 

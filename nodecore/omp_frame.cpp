@@ -600,9 +600,4 @@ int runGridFrame(const SimForm &form, const KernelArgs &a, const LevelSettings *
   return frame.run();
 }
 
-int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, const SimForm &form, const WalkProgress &progress,
-                 const OmpRun &run) {
-  return runGridFrame(form, a, &ls, progress, run);
-}
-
 }  // namespace zarn::detail::sim

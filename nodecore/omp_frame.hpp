@@ -10,11 +10,15 @@
 
 #include <atomic>
 
+#include "core/forms.hpp"
 #include "nodecore/claimed_walk.hpp"
 #include "nodecore/kernel_setup.hpp"
-#include "nodecore/serial_kernel.hpp"
+#include "nodecore/walk_progress.hpp"
+#include "nodecore/walk_seams.hpp"
 
 namespace zarn::detail::sim {
+
+struct EventParts;
 
 // What a threaded run is given besides its form: the path positions simulated one at a time
 // with the threads sharing each scan (before scanParallelCount), and the positions where the
@@ -48,10 +52,6 @@ void setUpMainPath(const SimGridView &g, bool inequality, int *claim, int *vecto
 // The values, statuses, maps and flagged counts of the threaded form do not depend on its
 // thread count. Returns 0, a negative code, or the callback's non-zero value.
 int runGridFrame(const SimForm &form, const KernelArgs &a, const LevelSettings *level, const WalkProgress &progress,
-                 const OmpRun &run);
-
-// The grid frame in the threaded form (form.nth threads) with the settings ls of a level.
-int runOmpKernel(const KernelArgs &a, const LevelSettings &ls, const SimForm &form, const WalkProgress &progress,
                  const OmpRun &run);
 
 }  // namespace zarn::detail::sim

@@ -9,7 +9,6 @@
 #include "core/error_codes.hpp"
 #include "nodecore/event_parts.hpp"
 #include "nodecore/omp_frame.hpp"
-#include "nodecore/serial_kernel.hpp"
 #include "pyramid/level_sim_internal.hpp"
 #include "pyramid/level_window.hpp"
 
@@ -137,8 +136,8 @@ int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, c
   const int nti = ls.ntrainImage, nvar = c.simImage->nvar;
   const ZARN_GRID *g = c.simImage->grid;
   const int nsets = form.threads();
-  // levelKernelArgs has refused a count below 1 already; said here too, so that the compiler
-  // knows the count of the arrays below positive
+  // a count below 1 is refused before the call; said here too, so that the compiler knows the
+  // count of the arrays below positive
   if (nsets < 1) return -kErrInvalidNumberThreadsLessEqual;
   int64_t capacity = 0;
   for (int v = c.nskipCheck; v < nvar; v++) capacity += c.nneighboringNode[v];
@@ -228,9 +227,16 @@ int simConditioned(SimForm form, const KernelArgs &a, const LevelSettings &ls, c
   return runGridFrame(form, a, &ls, progress, run);
 }
 
-}  // namespace
+// The arguments a and settings ls of the simulated level, past the refusals: its head, the
+// thread count unless the caller checked it (countChecked), then the rest; 0 or the first code.
+int condLevelArgs(SimForm form, bool countChecked, KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &level) {
+  if (int e = levelHeadCode(level)) return e;
+  if (int e = countChecked ? 0 : threadCountCode(form.threads())) return e;
+  return levelArgsPastHead(a, ls, level);
+}
 
-int simCondToCoarse(SimForm form, const CondToCoarseArgs &p) {
+// The two conditioned simulators, the thread count checked unless countChecked.
+int condToCoarse(SimForm form, const CondToCoarseArgs &p, bool countChecked) {
   const SingleLevelArgs &level = p.level;
   int err;
   if ((err = refusalCode(level.simInput, level.simImage, level.nskipPath, level.nskipCheck, p.cond.simImage,
@@ -238,7 +244,7 @@ int simCondToCoarse(SimForm form, const CondToCoarseArgs &p) {
     return err;
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, level, form.threads())) != 0) return err;
+  if ((err = condLevelArgs(form, countChecked, a, ls, level)) != 0) return err;
   CondLevel c = p.cond;
   c.finer = false;
   // the coarser level has no inequality data
@@ -247,7 +253,7 @@ int simCondToCoarse(SimForm form, const CondToCoarseArgs &p) {
   return simConditioned(form, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
 }
 
-int simCondToFine(SimForm form, const CondToFineArgs &p) {
+int condToFine(SimForm form, const CondToFineArgs &p, bool countChecked) {
   int err;
   if ((err = refusalCode(p.level.simInput, p.level.simImage, p.level.nskipPath, p.level.nskipCheck, p.cond.simImage,
                          p.cond.nskipPath, p.cond.nskipCheck)) != 0)
@@ -264,7 +270,7 @@ int simCondToFine(SimForm form, const CondToFineArgs &p) {
   level.ineqMin = level.ineqMax = nullptr;
   KernelArgs a;
   LevelSettings ls;
-  if ((err = levelKernelArgs(a, ls, level, form.threads())) != 0) return err;
+  if ((err = condLevelArgs(form, countChecked, a, ls, level)) != 0) return err;
   ls.flagRule = FlagCodec::kStepA;
   CondLevel c = p.cond;
   c.finer = true;
@@ -272,6 +278,13 @@ int simCondToFine(SimForm form, const CondToFineArgs &p) {
   if (c.maxPropInequalityNode == nullptr) return -kErrMemoryNotAllocated;
   return simConditioned(form, a, ls, c, WalkProgress{level.nnodeDone, level.nnodeTotal});
 }
+
+}  // namespace
+
+int simCondToCoarse(SimForm form, const CondToCoarseArgs &p) { return condToCoarse(form, p, true); }
+int simCondToFine(SimForm form, const CondToFineArgs &p) { return condToFine(form, p, true); }
+int exportedCondToCoarse(SimForm form, const CondToCoarseArgs &p) { return condToCoarse(form, p, false); }
+int exportedCondToFine(SimForm form, const CondToFineArgs &p) { return condToFine(form, p, false); }
 
 // The exported lists into the records of the names below, entry by entry as their pairing
 // tables name them.
@@ -296,21 +309,21 @@ CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
 using zarn::detail::SimForm;
 using zarn::detail::pyramid::condToCoarseOf;
 using zarn::detail::pyramid::condToFineOf;
-using zarn::detail::pyramid::simCondToCoarse;
-using zarn::detail::pyramid::simCondToFine;
+using zarn::detail::pyramid::exportedCondToCoarse;
+using zarn::detail::pyramid::exportedCondToFine;
 
 extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
-  return simCondToCoarse(SimForm::serial(false), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return exportedCondToCoarse(SimForm::serial(false), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
-  return simCondToCoarse(SimForm::serial(true), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return exportedCondToCoarse(SimForm::serial(true), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
-  return simCondToFine(SimForm::serial(false), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return exportedCondToFine(SimForm::serial(false), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
-  return simCondToFine(SimForm::serial(true), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return exportedCondToFine(SimForm::serial(true), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

@@ -418,12 +418,11 @@ CondToFineArgs condToFineOf(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE));
 
 // Simulates one level by itself in the given form: the plain simulator or its twin that draws
 // homothety and rotation per candidate (which needs homothety or rotation given as a range),
-// serially or by the OpenMP frame with the form's threads (ompSimSingleLevel, the OpenMP form,
-// its head checked). The form's thread count is the caller's to check: exportedSingleLevel
-// checks it where the exported simulators refuse it, after the head.
+// serially or by the OpenMP frame with the form's threads. The form's thread count is the
+// caller's to check: exportedSingleLevel checks it where the exported simulators refuse it,
+// after the head.
 int simSingleLevel(SimForm form, const SingleLevelArgs &p);
 int exportedSingleLevel(SimForm form, const SingleLevelArgs &p);
-int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p);
 
 // The refusal of a twin that draws homothety and rotation per candidate (form.transforms)
 // when neither is given as a range: -1701, the same in every level simulator; else 0.
@@ -436,10 +435,8 @@ inline int drawnRangeCode(SimForm form, int homothetyUsage, int rotationUsage) {
 // level image, then the skip counts of the simulated level (-3691 wins); 0 or the first code.
 int levelHeadCode(const SingleLevelArgs &p);
 
-// Checks the head of p and the thread count, then fills the arguments a and settings ls of the
-// level for the node core; 0 or the first code.
-int levelKernelArgs(sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLevelArgs &p, int nth = 1);
-// The same past the head and the thread count: the arrays the settings are read from checked.
+// Fills the arguments a and settings ls of the level for the node core, past the head of p and
+// the thread count: the arrays the settings are read from checked; 0 or the first code.
 int levelArgsPastHead(sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLevelArgs &p);
 
 // Refuses, before the run, what would make the walk write past its event or draw forever.
@@ -451,13 +448,16 @@ int checkLevel(const sim::KernelArgs &a, const sim::LevelSettings &ls);
 int singleLevelSetup(SimForm form, sim::KernelArgs &a, sim::LevelSettings &ls, const SingleLevelArgs &p);
 
 // Simulates a level conditioned to the coarser level (step B), or to the finer level (step A),
-// with its conditioning level as the other part of the data event, in the given form: by the
-// serial frame or by the OpenMP frame with the form's threads (the thread count checked after
-// the skip counts of both levels), the plain simulator or the twin drawing homothety and
-// rotation per candidate. Both frames share every check and the set-up of the conditioning
-// level.
+// with its conditioning level as the other part of the data event, in the given form: serially
+// or by the OpenMP frame with the form's threads, the plain simulator or the twin drawing
+// homothety and rotation per candidate. Both forms share every check and the set-up of the
+// conditioning level. The form's thread count is the caller's to check: the exported forms
+// check it where the exported simulators refuse it, after the skip counts of both levels and
+// the head of the simulated level.
 int simCondToCoarse(SimForm form, const CondToCoarseArgs &p);
 int simCondToFine(SimForm form, const CondToFineArgs &p);
+int exportedCondToCoarse(SimForm form, const CondToCoarseArgs &p);
+int exportedCondToFine(SimForm form, const CondToFineArgs &p);
 
 }  // namespace zarn::detail::pyramid
 

@@ -1,12 +1,12 @@
 // The single-level simulators of a pyramid run: the skip counts and the level's settings
-// checked, then the serial frame of the node core on the level image with the level's flag
-// codes.
+// checked, then the frame of the node core in the call's form on the level image with the
+// level's flag codes.
 #include "pyramid/level_sim_internal.hpp"
 
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
 #include "nodecore/kernel_setup.hpp"
-#include "nodecore/serial_kernel.hpp"
+#include "nodecore/omp_frame.hpp"
 
 using namespace zarn::codes;
 using namespace zarn::detail::sim;
@@ -40,12 +40,6 @@ int levelHeadCode(const SingleLevelArgs &p) {
   if (p.nskipCheck < 0 || p.nskipCheck > p.nskipPath) return -kErrPyramidSimulationSingleLevelInvalidCheck;
   if (p.nskipPath < 0 || p.nskipPath > p.simImage->nvar - 1) return -kErrPyramidSimulationSingleLevelInvalidPath;
   return 0;
-}
-
-int levelKernelArgs(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p, int nth) {
-  if (int e = levelHeadCode(p)) return e;
-  if (int e = threadCountCode(nth)) return e;
-  return levelArgsPastHead(a, ls, p);
 }
 
 int levelArgsPastHead(KernelArgs &a, LevelSettings &ls, const SingleLevelArgs &p) {
@@ -86,12 +80,11 @@ namespace {
 
 // Simulates the level in the given form, the head of its arguments checked.
 int simPastHead(SimForm form, const SingleLevelArgs &p) {
-  if (form.parallel) return ompSimSingleLevel(form, p);
   KernelArgs a;
   LevelSettings ls;
   int err;
   if ((err = singleLevelSetup(form, a, ls, p)) != 0) return err;
-  return runSerialKernel(a, ls, form, WalkProgress{p.nnodeDone, p.nnodeTotal});
+  return runGridFrame(form, a, &ls, WalkProgress{p.nnodeDone, p.nnodeTotal}, OmpRun{});
 }
 
 }  // namespace

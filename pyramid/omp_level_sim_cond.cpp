@@ -6,22 +6,22 @@
 using zarn::detail::SimForm;
 using zarn::detail::pyramid::condToCoarseOf;
 using zarn::detail::pyramid::condToFineOf;
-using zarn::detail::pyramid::simCondToCoarse;
-using zarn::detail::pyramid::simCondToFine;
+using zarn::detail::pyramid::exportedCondToCoarse;
+using zarn::detail::pyramid::exportedCondToFine;
 
 extern "C" int ZARNOMPSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE), int nth) {
-  return simCondToCoarse(SimForm::omp(false, nth), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return exportedCondToCoarse(SimForm::omp(false, nth), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNOMPSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE),
                                                                        int nth) {
-  return simCondToCoarse(SimForm::omp(true, nth), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
+  return exportedCondToCoarse(SimForm::omp(true, nth), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNOMPSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE), int nth) {
-  return simCondToFine(SimForm::omp(false, nth), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return exportedCondToFine(SimForm::omp(false, nth), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
 extern "C" int ZARNOMPSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE), int nth) {
-  return simCondToFine(SimForm::omp(true, nth), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
+  return exportedCondToFine(SimForm::omp(true, nth), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

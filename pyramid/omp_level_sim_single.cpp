@@ -1,26 +1,6 @@
-// The OpenMP single-level simulators of a pyramid run: the arguments and the level's settings
-// checked as for the serial simulators, then the OpenMP frame of the node core on the level
-// image with the level's flag codes.
+// The OpenMP single-level simulators of a pyramid run: the exported twins of the serial
+// simulators, which run the same body in the OpenMP form.
 #include "pyramid/level_sim_internal.hpp"
-
-#include "core/error_codes.hpp"
-#include "nodecore/kernel_setup.hpp"
-#include "nodecore/omp_frame.hpp"
-
-using namespace zarn::codes;
-using namespace zarn::detail::sim;
-
-namespace zarn::detail::pyramid {
-
-int ompSimSingleLevel(SimForm form, const SingleLevelArgs &p) {
-  KernelArgs a;
-  LevelSettings ls;
-  int err;
-  if ((err = singleLevelSetup(form, a, ls, p)) != 0) return err;
-  return runOmpKernel(a, ls, form, WalkProgress{p.nnodeDone, p.nnodeTotal}, OmpRun{});
-}
-
-}  // namespace zarn::detail::pyramid
 
 using zarn::detail::SimForm;
 using zarn::detail::pyramid::SingleLevelArgs;

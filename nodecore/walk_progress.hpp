@@ -1,13 +1,11 @@
-// The serial form of the frame every grid kernel runs in (nodecore/omp_frame.hpp), and what
-// every walk of it shares: how progress is counted and reported. The single-grid kernels and
-// the pyramid level simulators differ only in their arguments, their settings (those of the
-// simulation input or of one level) and how they count progress.
-#ifndef ZARN_NODECORE_SERIAL_KERNEL_HPP
-#define ZARN_NODECORE_SERIAL_KERNEL_HPP
+// How a node walk counts and reports its progress, for every grid kernel (the single-grid
+// kernels count the positions of their path, the pyramid level simulators the nodes of a
+// realization over every level).
+#ifndef ZARN_NODECORE_WALK_PROGRESS_HPP
+#define ZARN_NODECORE_WALK_PROGRESS_HPP
 
-#include "core/forms.hpp"
-#include "nodecore/kernel_setup.hpp"
-#include "nodecore/walk_seams.hpp"
+#include "core/progress.h"
+#include "core/warn.hpp"
 
 namespace zarn::detail::sim {
 
@@ -19,8 +17,6 @@ struct WalkProgress {
   int *counter = nullptr;
   int total = 0;
 };
-
-struct EventParts;
 
 // The overall percentage at the start of position `done` of the walk, step being 1 / (positions
 // to simulate).
@@ -40,15 +36,6 @@ inline bool progressStep(ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int q, i
   if (cb != nullptr) *result = cb(pm);
   return true;
 }
-
-// Simulates in the serial form the main path, then the post-processing paths, of the grid or
-// level the checked arguments a and settings ls describe, on the frame every grid kernel runs in
-// (runGridFrame); form.transforms draws homothety and rotation per candidate; other parts (their
-// slots allocated, their contexts filled; the kernel's grid is part `simulated`) join the data
-// event of the main path; seams are what a test plants in the walk. Returns 0, a negative code,
-// or the callback's non-zero value.
-int runSerialKernel(const KernelArgs &a, const LevelSettings &ls, const SimForm &form, const WalkProgress &progress,
-                    EventParts *parts = nullptr, const WalkSeams &seams = WalkSeams{});
 
 }  // namespace zarn::detail::sim
 
