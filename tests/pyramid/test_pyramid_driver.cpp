@@ -407,6 +407,10 @@ TEST(PyramidDriverSetUp, JoinedFormatsFitTheirRow) {
   for (size_t len : {(size_t)254, (size_t)255}) {
     PyramidDriverRun p(1, PYRAMID_SIM_HIERARCHICAL);
     ZARN_SIMINPUT &in = p.in();
+    // the level files, written before the run fails, in a folder of their own
+    ztest::TempFolder levels("zarn_pyramid");
+    ZARNFree(in.simName);
+    in.simName = ztest::textOf(levels.path + "/sim");
     in.outputSimJob = OUTPUT_SIM_ALL_IN_ONE_FILE;
     // a file that cannot be opened: a run that passed the check ends where it writes
     in.outputSimImageFileName = ztest::nameTable({"/nonexistent_zarn_folder/unused.gslib"}, ZARN_FILENAME_LENGTH);

@@ -141,13 +141,16 @@ void reportRun(DriverRun &d, const std::string &reportName) {
 }
 
 TEST(SimEntryReport, EqualsTheReferenceExceptProcessorTimes) {
-  // a name of its own in the working directory, since the report prints it
-  const std::string name = "sim_driver_report_reference.txt";
+  // in a folder of its own, since every form of the test binary may run this case at once; the
+  // report prints its name, which the reference gives without the folder
+  ScratchDir dir;
+  const std::string folder = dir.path + "/", name = folder + "sim_driver_report_reference.txt";
+  dir.files.push_back(name);
   DriverRun d(8, 6, 16, 16);
   reportRun(d, name);
   ASSERT_EQ(d.run(), 0);
-  const std::string got = withoutCpuTimes(readFile(name));
-  remove(name.c_str());
+  std::string got = withoutCpuTimes(readFile(name));
+  for (size_t at = got.find(folder); at != std::string::npos; at = got.find(folder, at)) got.erase(at, folder.size());
   const std::string want = readFile(referencePath("driver_report.txt"));
   EXPECT_EQ(got, want);
   if (got != want) {
