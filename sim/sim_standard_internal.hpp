@@ -35,6 +35,9 @@ struct ProbabilityWork {
 // their use (a pairing table, see core/arg_table.hpp).
 #define ZARN_PROBABILITY_WORK_PAIRS(P, N, S) \
   P(probabilityConstraintUsed, used)         \
+  ZARN_PROBABILITY_WORK_ARRAYS(P, N, S)
+// The same without the flag: what the preparation of the probability constraints fills.
+#define ZARN_PROBABILITY_WORK_ARRAYS(P, N, S) \
   P(softProbTiClassMap, tiClassMap)          \
   P(softProbTiPdf, tiPdf)                    \
   P(softProbSimClassMap, simClassMap)        \
@@ -56,6 +59,9 @@ struct BlockWork {
 // The kernel argument each work array of the block data gives, with the flag of their use.
 #define ZARN_BLOCK_WORK_PAIRS(P, N, S) \
   P(blockDataUsed, used)               \
+  ZARN_BLOCK_WORK_ARRAYS(P, N, S)
+// The same without the flag: what the preparation of the block data fills.
+#define ZARN_BLOCK_WORK_ARRAYS(P, N, S) \
   P(blockTarget, target)               \
   P(blockTolLow, tolLow)               \
   P(blockTolHigh, tolHigh)             \

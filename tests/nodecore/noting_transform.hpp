@@ -16,6 +16,17 @@ using zarn::detail::sim::ErrorLanePlan;
 using zarn::detail::sim::FixedTransform;
 using zarn::detail::sim::LaneTerm;
 
+// The window of candidates of an nx x ny image that leaves r nodes on every side.
+inline void windowInside(FixedTransform &tr, int nx, int ny, int r) {
+  tr.Wx = nx - 2 * r;
+  tr.Wy = ny - 2 * r;
+  tr.Wz = 1;
+  tr.N = tr.Wx * tr.Wy;
+  tr.nx = nx;
+  tr.nxy = nx * ny;
+  tr.origin = r + r * nx;
+}
+
 // Notes every candidate it is told became the best; from index lowerAt on it lowers the best
 // *best to `lowered` (another share's find), and from index haltAfter + 1 on it halts, as a
 // share past the first exact match does.

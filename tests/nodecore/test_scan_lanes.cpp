@@ -556,13 +556,7 @@ struct ErrorCase {
       if (nan && gen() % 6 == 0) ti[nxyz + i] = NAN;
     }
     // the window of candidates leaves r nodes on every side, as do the counterparts
-    tr.Wx = nx - 2 * r;
-    tr.Wy = ny - 2 * r;
-    tr.Wz = 1;
-    tr.N = tr.Wx * tr.Wy;
-    tr.nx = nx;
-    tr.nxy = nxyz;
-    tr.origin = r + r * nx;
+    ztest::windowInside(tr, nx, ny, r);
     map.assign(nparts, std::vector<int>(nxyz, 0));
     for (int p = 1; p < nparts; p++)
       for (int m = 0; m < nxyz; m++) {

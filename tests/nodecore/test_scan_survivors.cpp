@@ -59,13 +59,7 @@ struct SurvivorCase {
       if (nan && gen() % 7 == 0) ti[i] = NAN;
       ti[nxyz + i] = (real)(gen() % ncat);
     }
-    tr.Wx = nx - 2 * r;
-    tr.Wy = ny - 2 * r;
-    tr.Wz = 1;
-    tr.N = tr.Wx * tr.Wy;
-    tr.nx = nx;
-    tr.nxy = nxyz;
-    tr.origin = r + r * nx;
+    ztest::windowInside(tr, nx, ny, r);
     // the slots of variable 0, then of variable 1; no lag twice in a variable but the shared one
     const int n[2] = {n0, n1};
     varStart = {0, n0, n0 + n1};
