@@ -15,21 +15,32 @@ results=()
 failed=0
 
 # Runs one phase in a shell of its own that stops at its first failing command, and records
-# its result and duration.
+# its result, duration and, for a phase that runs tests, how many its runner counted.
 phase() {
-  local name="$1" start rc
+  local name="$1" start rc log count
   shift
   echo "=== $name"
   start=$(date +%s)
-  bash -euo pipefail -c "$1"
-  rc=$?
+  log="$(mktemp)"
+  bash -euo pipefail -c "$1" 2>&1 | tee "$log"
+  rc=${PIPESTATUS[0]}
+  count="$(tested_count "$log")"
+  rm -f "$log"
   local took=$(($(date +%s) - start))
   if [ "$rc" -eq 0 ]; then
-    results+=("passed  $name (${took}s)")
+    results+=("passed  $name (${count}${took}s)")
   else
-    results+=("FAILED  $name (rc $rc, ${took}s)")
+    results+=("FAILED  $name (rc $rc, ${count}${took}s)")
     failed=1
   fi
+}
+
+# The tests a phase's runners counted, from their closing lines: ctest's "out of N" and
+# pytest's "N passed, N failed, N skipped"; empty for a phase that runs no test runner.
+tested_count() {
+  sed -n -e 's/^.*tests failed out of \([0-9][0-9]*\)$/ctest \1 tests, /p' \
+    -e 's/^=* *\(\([0-9][0-9]* \(passed\|failed\|skipped\|errors\?\|warnings\?\|xfailed\|xpassed\)\(, \)\?\)\{1,\}\) in [0-9.]*s.*$/pytest \1, /p' \
+    "$1" | tr -d '\n'
 }
 
 export root
@@ -40,12 +51,12 @@ phase "include layers" 'python3 tools/check_layers.py'
 phase "one-definition link" 'bash scripts/check_odr.sh "$root/build-odr"'
 
 phase "build" 'bash scripts/build.sh "$root/build"'
-phase "ctest" 'cd build && ctest --output-on-failure -j"$(nproc)"'
+phase "ctest" 'cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)"'
 phase "pytest" 'PYTHONPATH="$root/build/pymodule" /usr/bin/python3 -m pytest -q tests/python'
 
 phase "ctest under ASan and UBSan" '
 bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)"'
+cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j"$(nproc)"'
 
 # The Python tables of bad arguments, of a new user's mistakes, of counts above their arrays, of
 # unvalidated entries, of the module's blocks and a short run of the one-field probe again, with

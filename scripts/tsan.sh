@@ -8,4 +8,4 @@ dir="${1:-$root/build-tsan}"
 cmake -S "$root" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARN_TSAN=ON \
   -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target test_sim test_xsim test_pyramid test_pyramid_alloc_failure test_entry
-(cd "$dir" && ctest --output-on-failure -R 'OmpSimKernel|OmpTransform|TransformKernel\.|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver|OmpSimEntry.OutputRecordOfALargeGrid')
+(cd "$dir" && ctest --output-on-failure --no-tests=error -R 'OmpSimKernel|OmpTransform|TransformKernel\.|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver|OmpSimEntry.OutputRecordOfALargeGrid')
