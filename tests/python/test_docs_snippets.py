@@ -43,10 +43,12 @@ PRINTED = {
     "docs/python.md": ["False True\n", "ERROR 00621: invalid image (nvar <= 0)\n",
                        "62500 values from offset 0 pass the end of argument 1, which holds 12 values\n",
                        "[0.0, 0.5, 0.0]\n", "released by ZARNFreeSimInput: in method 'delete_int_array'",
-                       "facies_real00000", "1 32 32 1\n2 16 16 1\n"],
+                       "facies_real00000", "12 facies\n", "WARNING 00040", "[-9999999.] [0. 1.]\n",
+                       "[0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.1667, 0.5, 1.0] [1.0, 4.0, 5.0, 5.0]\n",
+                       "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "2 2\n",
                              "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
-                             "SCALARS facies/poro float 2", "2 1\n"],
+                             "SCALARS facies/poro float 2", "2 1\n", "1 0.7 0.3\n", "3 label\n", "1 4 0.5\n"],
 }
 
 
