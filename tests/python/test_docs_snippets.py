@@ -81,7 +81,8 @@ PRINTED = {
                        "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "2 2\n",
                              "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
-                             "SCALARS facies/poro float 2", "2 1\n", "1 0.7 0.3\n", "3 label\n", "1 4 0.5\n"],
+                             "SCALARS facies/poro float 2", "2 1\n", "1 0.7 0.3\n", "3 label\n", "1 4 0.5\n",
+                             "1 1.5 2 [-10.0, 10.0]\n"],
 }
 
 
