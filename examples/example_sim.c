@@ -1,7 +1,7 @@
 /* A multiple-point simulation from end to end: draws a training image of meandering channels
    with levees, takes a few wells through it as conditioning data, simulates three
    realizations on a 100 x 100 grid, writes them as image files (the first one also as a PGM
-   picture), and prints a summary of the run's report. The training image and the wells are
+   picture, its rows reversed so that a viewer shows y upwards), and prints a summary of the run's report. The training image and the wells are
    written too (example_sim_ti.gslib, example_sim_wells.gslib), so that the same simulation
    runs from the text input file examples/example_sim.in (see example_sim_infile.c).
    Usage: example_sim [output folder] (default: the current folder). */
@@ -198,13 +198,16 @@ static int writeInputFiles(ZARN_SIMINPUT *in, const char *folder) {
   return closeWritten(f, ZARNWritePointSet(&in->dataPointSet[0], "%.10g", "%d", f));
 }
 
-/* Realization 0 of the output as a grey-level PGM picture: one grey per class. */
+/* Realization 0 of the output as a grey-level PGM picture: one grey per class, y upwards. */
 static int writePicture(const ZARN_IMAGE *out, const char *path) {
   ZARN_IMAGE pic;
   FILE *f;
-  int i, err;
+  int x, y, err;
   makeImage(&pic, SIM_N, SIM_N, "facies");
-  for (i = 0; i < SIM_N * SIM_N; i++) pic.var[i] = 127.0 * out->var[i];
+  /* A PGM file's first row is y = 0, which a viewer draws at the top: the rows go in reversed so
+     that the picture stands as the printed map and the PNG pictures do. */
+  for (y = 0; y < SIM_N; y++)
+    for (x = 0; x < SIM_N; x++) pic.var[x + SIM_N * (SIM_N - 1 - y)] = 127.0 * out->var[x + SIM_N * y];
   f = fopen(path, "w");
   if (f == NULL) {
     ZARNFreeImage(&pic);

@@ -64,7 +64,7 @@ def add_pyramid(si, nlevel):
     distance threshold and scan fraction: 4 * nlevel + 1 factors for the neighbours and the
     threshold in this mode, nlevel + 1 for the scan fraction. These are not the library's
     default factors, which Python does not get by leaving the arrays out (the run is then
-    refused) and which the README's Python section gives."""
+    refused) and which docs/python.md gives."""
     gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
     t.zarn_pyramidGeneralParameters_npyramidLevel_set(gp, nlevel)
     t.zarn_pyramidGeneralParameters_pyramidSimulationMode_set(gp, t.PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION)

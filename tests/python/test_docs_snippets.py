@@ -1,5 +1,7 @@
-"""The README and the pages of docs/ say what the tree does: every Python snippet of a page runs,
-the snippets of one page one after the other in one interpreter in a scratch folder; every name
+"""The README and the pages of docs/ say what the tree does: the README's first job runs as its
+shell lines say, from an empty folder with the module path they give; every Python snippet of a
+page of docs/ runs, the snippets of one page one after the other in one interpreter in a scratch
+folder; every name
 of the module or the library they give exists (in the module, or in the C sources for what is
 C-only); every excerpt of an example file is that file as it stands; and every shell command
 they show is one that the tests, the scripts or CI run."""
@@ -37,20 +39,54 @@ def test_the_pages_are_there():
                 assert os.path.exists(os.path.join(ROOT, os.path.dirname(page), link)), (page, link)
 
 
+def first_job_commands():
+    """The shell lines of the README that run its first job."""
+    section = text("README.md").split("## A first job in Python", 1)[1].split("\n## ", 1)[0]
+    found = re.findall(r"^```sh\n(.*?)^```", section, flags=re.S | re.M)
+    assert found, "no shell lines for the first job"
+    return [line for line in found[0].splitlines() if line.strip()]
+
+
+def test_the_first_job_runs_from_an_empty_folder_as_the_readme_says(tmp_path):
+    module_dir = os.path.join(ROOT, "build", "pymodule")
+    if not (os.path.isdir(module_dir) and os.path.samefile(module_dir, os.path.dirname(t.__file__))):
+        pytest.skip("the module under test is not the clone's build/pymodule")
+    job = tmp_path / "saved.py"
+    job.write_text(blocks("README.md", "python")[0])
+    home = tmp_path / "home"
+    home.mkdir()
+    # the lines as a newcomer types them, in the clone, the job saved in the folder before its run
+    script = []
+    for line in first_job_commands():
+        if "first_job.py" in line:
+            script.append('cp "$SAVED_JOB" first_job.py')
+        script.append(line)
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    env.update(HOME=str(home), SAVED_JOB=str(job))
+    p = subprocess.run(["bash", "-e", "-c", "\n".join(script)], cwd=ROOT, env=env, capture_output=True,
+                       text=True, timeout=600)
+    assert p.returncode == 0, p.stdout[-2000:] + p.stderr[-4000:]
+    assert "channel proportion" in p.stdout
+    folders = [d for d in home.iterdir() if d.is_dir()]
+    assert len(folders) == 1 and {"first_job.py", "job.in", "ti.gslib"} <= set(os.listdir(folders[0]))
+
+
 # What a page's snippets must print, beyond running: the outcomes their comments promise.
 PRINTED = {
-    "README.md": ["channel proportion"],
     "docs/python.md": ["False True\n", "ERROR 00621: invalid image (nvar <= 0)\n",
                        "62500 values from offset 0 pass the end of argument 1, which holds 12 values\n",
                        "[0.0, 0.5, 0.0]\n", "released by ZARNFreeSimInput: in method 'delete_int_array'",
-                       "facies_real00000", "1 32 32 1\n2 16 16 1\n"],
+                       "facies_real00000", "12 facies\n", "WARNING 00040", "[-9999999.] [0. 1.]\n",
+                       "[0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.1667, 0.5, 1.0] [1.0, 4.0, 5.0, 5.0]\n",
+                       "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "2 2\n",
                              "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
-                             "SCALARS facies/poro float 2", "2 1\n"],
+                             "SCALARS facies/poro float 2", "2 1\n", "1 0.7 0.3\n", "3 label\n", "1 4 0.5\n",
+                             "1 1.5 2 [-10.0, 10.0]\n"],
 }
 
 
-@pytest.mark.parametrize("page", PAGES)
+@pytest.mark.parametrize("page", [p for p in PAGES if p != "README.md"])
 def test_the_snippets_of_a_page_run_in_order(page, tmp_path):
     snippets = blocks(page, "python")
     if not snippets:
@@ -58,8 +94,7 @@ def test_the_snippets_of_a_page_run_in_order(page, tmp_path):
     # A fresh interpreter per page: a page's snippets share what they made, and nothing else.
     code = "".join("exec(compile(%r, %r, 'exec'))\n" % (s, "%s snippet %d" % (page, k))
                    for k, s in enumerate(snippets))
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in [os.path.dirname(t.__file__),
-                                                                    os.environ.get("PYTHONPATH")] if p))
+    env = dict(os.environ, PYTHONPATH=os.path.dirname(t.__file__))
     p = subprocess.run([sys.executable, "-c", code], cwd=tmp_path, env=env, capture_output=True, text=True,
                        timeout=600)
     assert p.returncode == 0, p.stdout[-2000:] + p.stderr[-4000:]
@@ -109,6 +144,8 @@ def test_every_shell_command_is_one_the_tests_or_ci_run():
     corpus_files += glob.glob(os.path.join(ROOT, "tests", "**", "CMakeLists.txt"), recursive=True)
     corpus = "\n".join(normalized(l) for f in corpus_files for l in open(f).read().splitlines())
     shown = 0
+    # the first job's lines are run as they stand by the test above
+    first_job = {normalized(line.split(" #")[0]) for line in first_job_commands()}
     for page in PAGES:
         for block in blocks(page, "sh"):
             for line in block.splitlines():
@@ -116,7 +153,7 @@ def test_every_shell_command_is_one_the_tests_or_ci_run():
                 if not command or command.startswith("#"):
                     continue
                 shown += 1
-                if command in OWN_COMMANDS:
+                if command in OWN_COMMANDS or (page == "README.md" and command in first_job):
                     continue
                 # a command that runs a script of the tree is run there with the arguments of
                 # its own: the command up to the script must be one the tests or CI run
