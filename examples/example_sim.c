@@ -1,8 +1,9 @@
 /* A multiple-point simulation from end to end: draws a training image of meandering channels
    with levees, takes a few wells through it as conditioning data, simulates three
    realizations on a 100 x 100 grid, writes them as image files (the first one also as a PGM
-   picture, its rows reversed so that a viewer shows y upwards), and prints a summary of the run's report. The training image and the wells are
-   written too (example_sim_ti.gslib, example_sim_wells.gslib), so that the same simulation
+   picture, its rows reversed so that a viewer shows y upwards), and prints a summary of the
+   run's report. The training image and the wells are written too (example_sim_ti.gslib,
+   example_sim_wells.gslib), so that the same simulation
    runs from the text input file examples/example_sim.in (see example_sim_infile.c).
    Usage: example_sim [output folder] (default: the current folder). */
 #include <math.h>
