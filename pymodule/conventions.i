@@ -93,8 +93,8 @@ static void zarn_release_handle(PyObject *obj, const void *p) {
    the allocator has used the address since (zarn_release_handle). Another handle to the same
    block, obtained before the release (a getter's result, the record a getter gave again), still
    holds the address: once the allocator gives it to a new block, that handle passes for it.
-   A record must hold a whole one (BYTES); a typed array need only lie in a block, as the index check
-   of its getitem and setitem sizes the access, so that an empty one is refused by that check. */
+   A record must hold a whole one (BYTES); a typed array need only lie in a block, as the index
+   check of its getitem and setitem sizes the access: an empty one is refused by that check. */
 %define ZARN_KNOWN_BLOCK_CHECK(PATTERN, BYTES, WHAT)
 %typemap(check) PATTERN %{
   if (!$1) {

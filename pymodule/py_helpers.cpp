@@ -187,8 +187,10 @@ const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnu
   if (held != 0 && whole && inner)
     return refuse("argument %d is not %s the module knows (it lies inside a block: release the block that holds it)",
                   argnum, what);
-  if (held != 0 && !inner && strcmp(what, "an array") == 0)
-    return refuse("argument %d is an empty array (it holds no value)", argnum);
+  if (held != 0 && !inner) {
+    if (strcmp(what, "an array") == 0) return refuse("argument %d is an empty array (it holds no value)", argnum);
+    return refuse("argument %d holds %zu byte%s, less than %s", argnum, held, plural(held), what);
+  }
   return refuse("argument %d is not %s the module knows (one released, or one the library did not allocate)",
                 argnum, what);
 }

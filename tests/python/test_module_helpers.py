@@ -75,9 +75,11 @@ def test_in_place_output_refusals(kind, array, message):
 
 
 def test_converted_input_refusals(ivec):
+    r = t.new_real_array(1)
     with pytest.raises(TypeError, match=r"^Array must have 1 dimensions\.  Given array has 2 "
                                          r"dimensions$"):
-        t.zarn_set_real_vector_from_array(t.new_real_array(1), 0, np.zeros((2, 2)))
+        t.zarn_set_real_vector_from_array(r, 0, np.zeros((2, 2)))
+    t.delete_real_array(r)
     with pytest.raises(TypeError, match=r"^Array must have 1 dimensions\.  Given array has 2 "
                                          r"dimensions$"):
         t.zarn_set_int_vector_from_array(ivec, 0, [[1, 2]])
@@ -250,6 +252,11 @@ def test_an_empty_array_copies_nothing_and_is_no_argument():
     with pytest.raises(ValueError, match=r"argument 2 is an empty array"):
         t.zarn_simInput_nneighboringNode_set(si, v)
     assert t.zarn_simInput_nneighboringNode_get(si) is None
+    images = t.new_ZARN_IMAGE_array(0)
+    with pytest.raises(ValueError, match=r"^in method 'ZARNInitImage', argument 1 holds 1 byte, "
+                                         r"less than a record$"):
+        t.ZARNInitImage(images)
+    t.delete_ZARN_IMAGE_array(images)
     t.delete_zarn_simInput(si)
     t.delete_zarn_progressMonitor(pm)
     t.delete_int_array(v)
