@@ -33,6 +33,14 @@ static void *zarn_new_block(size_t n, size_t size) {
   return p;
 }
 
+/* A zero-filled typed array of n elements of size bytes, as zarn_new_block gives, but an empty
+   one holds no element: the allocators keep no block of 0 bytes (a size of 0 stands for an
+   address in no block), so it is a block of one byte, fewer than an element of every typed
+   array, whose size the checks read as 0 elements. */
+static void *zarn_new_array_block(size_t n, size_t size) {
+  return n == 0 && size > 1 ? zarn_new_block(1, 1) : zarn_new_block(n, size);
+}
+
 /* Raises the ValueError of a pointer refused where it enters (refusal not NULL). */
 static int zarn_refuse_block(const char *method, const char *refusal) {
   if (!refusal) return 0;
@@ -84,19 +92,21 @@ static void zarn_release_handle(PyObject *obj, const void *p) {
    block. The handle a block was released through (delete_, free_, realloc_) is refused however
    the allocator has used the address since (zarn_release_handle). Another handle to the same
    block, obtained before the release (a getter's result, the record a getter gave again), still
-   holds the address: once the allocator gives it to a new block, that handle passes for it. */
-%define ZARN_KNOWN_BLOCK_CHECK(PATTERN, WHAT)
+   holds the address: once the allocator gives it to a new block, that handle passes for it.
+   A record must hold a whole one (BYTES); a typed array need only lie in a block, as the index
+   check of its getitem and setitem sizes the access: an empty one is refused by that check. */
+%define ZARN_KNOWN_BLOCK_CHECK(PATTERN, BYTES, WHAT)
 %typemap(check) PATTERN %{
   if (!$1) {
     SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
   }
-  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, strncmp("$symname", "delete_", 7) == 0, $argnum, WHAT))) SWIG_fail;
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, BYTES, strncmp("$symname", "delete_", 7) == 0, $argnum, WHAT))) SWIG_fail;
 %}
 %enddef
-ZARN_KNOWN_BLOCK_CHECK(SWIGTYPE *self, "a record")
+ZARN_KNOWN_BLOCK_CHECK(SWIGTYPE *self, sizeof *$1, "a record")
 ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary, int **ary, double **ary,
                               char **ary, int ***ary, double ***ary, char ***ary, ZARN_IMAGE **ary,
-                              enum SWIGTYPE *ary), "an array")
+                              enum SWIGTYPE *ary), 1, "an array")
 
 /* A typed array given as an argument or stored into a pointer field: None passes (the library
    refuses it with its code), a pointer into no block of the library's allocators is refused. */
@@ -212,10 +222,11 @@ static int zarn_take_held_back(void) {
 
 /* Allocation, release and reading of a typed array of TYPE elements: new_NAME(n), delete_NAME(a)
    and NAME_getitem(a, i). The array is zero-filled, from the library's allocator, which keeps
-   its size; new_NAME gives None when memory fails. */
+   its size; new_NAME gives None when memory fails. new_NAME(0) holds no element: its getitem and
+   setitem are refused, as its use as an argument or a field value is. */
 %define ZARN_ARRAY_STORAGE(TYPE, NAME)
 %{
-static TYPE *new_##NAME(size_t nelements) { return (TYPE *)zarn_new_block(nelements, sizeof(TYPE)); }
+static TYPE *new_##NAME(size_t nelements) { return (TYPE *)zarn_new_array_block(nelements, sizeof(TYPE)); }
 static void delete_##NAME(TYPE *ary) {
   zarn_forget_block(ary);
   ZARNFree(ary);
@@ -593,11 +604,34 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 
 /* NumPy arrays of the array, flag and name helpers (py_helpers.h), in place of the C pair of a
    pointer and a length. arrayIn is a converted input: any object NumPy turns into a 1-D array of
-   the element type, copied for the call when needed. arrayOut is an in-place output: a 1-D,
-   C-contiguous, native-order NumPy array of exactly the element type, written in place. */
+   the element type, copied for the call when needed (an int vector's values are taken as an int
+   field takes its value, below). arrayOut is an in-place output: a 1-D, C-contiguous,
+   native-order, writable NumPy array of exactly the element type, written in place. A read-only
+   array (writeable False, one over a bytes object or a read-only mmap) is refused with
+   ValueError before anything is written: NumPy's in-place typemap does not look at the flag, and
+   the memory under it may not be writable at all. */
 %apply (double *IN_ARRAY1, int DIM1) { (double *arrayIn, int n), (real *arrayIn, int n) };
-%apply (int *INPLACE_ARRAY1, int DIM1) { (int *arrayOut, int n) };
-%apply (double *INPLACE_ARRAY1, int DIM1) { (double *arrayOut, int n), (real *arrayOut, int n) };
+%define ZARN_ARRAY_OUT(TYPE, TYPECODE)
+%typemap(in, fragment="NumPy_Fragments") (TYPE *arrayOut, int n) (PyArrayObject *outArray = NULL) {
+  outArray = obj_to_array_no_conversion($input, TYPECODE);
+  if (!outArray || !require_dimensions(outArray, 1) || !require_contiguous(outArray) || !require_native(outArray)) SWIG_fail;
+  if (!PyArray_ISWRITEABLE(outArray)) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is a read-only array");
+  }
+  if (array_size(outArray, 0) > INT_MAX) {
+    PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d values", INT_MAX);
+    SWIG_fail;
+  }
+  $1 = (TYPE *)array_data(outArray);
+  $2 = (int)array_size(outArray, 0);
+}
+%typemap(typecheck, precedence=SWIG_TYPECHECK_DOUBLE_ARRAY, fragment="NumPy_Macros") (TYPE *arrayOut, int n) {
+  $1 = is_array($input) && PyArray_EquivTypenums(array_type($input), TYPECODE);
+}
+%enddef
+ZARN_ARRAY_OUT(int, NPY_INT)
+ZARN_ARRAY_OUT(double, NPY_DOUBLE)
+ZARN_ARRAY_OUT(real, NPY_DOUBLE)
 
 /* The flags of a flag-array helper: a converted input of C int, as the other helpers' arrays are,
    in which any non-zero value is true. NumPy refuses an array of floats or of wider integers, but
@@ -605,16 +639,15 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
    elements NumPy makes of the input must be integers or bools, and a list's must fit C int, before
    the conversion. */
 %fragment("zarn_integer_elements", "header", fragment="NumPy_Fragments") %{
-/* 1 if the elements of obj are integers or bools that fit C int (anything else passes when
-   integersOnly is 0, for NumPy to convert or refuse); 0 with a TypeError or an OverflowError
-   raised otherwise. */
-static int zarn_integer_elements(PyObject *obj, const char *method, int argnum, int integersOnly) {
+/* 1 if the elements of obj are integers or bools that fit C int; 0 with a TypeError or an
+   OverflowError raised otherwise. */
+static int zarn_integer_elements(PyObject *obj, const char *method, int argnum) {
   PyArrayObject *seen = (PyArrayObject *)PyArray_FromAny(obj, NULL, 0, 0, 0, NULL);
   if (!seen) return 0;
   const char kind = PyArray_DESCR(seen)->kind;
   int ok = 1;
   /* An empty list is an array of floats to NumPy, yet holds nothing to refuse. */
-  if (integersOnly && PyArray_SIZE(seen) > 0 && kind != 'b' && kind != 'i' && kind != 'u') {
+  if (PyArray_SIZE(seen) > 0 && kind != 'b' && kind != 'i' && kind != 'u') {
     PyArray_Descr *cInt = PyArray_DescrFromType(NPY_INT);
     PyErr_Format(PyExc_TypeError, "Cannot cast array data from %R to %R according to the rule 'safe'",
                  (PyObject *)PyArray_DESCR(seen), (PyObject *)cInt);
@@ -653,13 +686,80 @@ static PyArrayObject *zarn_int_vector(PyObject *obj, int *is_new_object) {
   }
   return obj_to_array_contiguous_allow_conversion(obj, NPY_INT, is_new_object);
 }
+
+/* The flags of a flag-array helper: integers or bools that fit C int, in an array of C int. */
+static PyArrayObject *zarn_int_flags(PyObject *obj, const char *method, int argnum, int *is_new_object) {
+  if (!zarn_integer_elements(obj, method, argnum)) return NULL;
+  return zarn_int_vector(obj, is_new_object);
+}
 %}
-%define ZARN_INT_VECTOR_IN(PAIR, INTEGERS_ONLY, WHAT)
-%typemap(in, fragment="zarn_integer_elements") PAIR
+
+/* The values of an int vector helper, each taken as an int field takes its value: an integer
+   (a NumPy one included) or a bool, in the range of C int. NumPy's conversion of a list would
+   cut a float (1.5, and 2.0 alike, are refused as an int field refuses them) and would make a
+   float or an object of an integer too wide for its types (refused as out of range), so a list
+   or any object other than an array of integers or bools is read element by element. */
+%fragment("zarn_int_values", "header", fragment="zarn_integer_elements", fragment="zarn_integer") %{
+/* The C int obj stands for, in *value: SWIG_OK, SWIG_TypeError or SWIG_OverflowError. */
+static int zarn_int_element(PyObject *obj, int *value) {
+  PyObject *indexed = obj ? zarn_integer(obj) : NULL;
+  PyObject *n = indexed ? indexed : obj;
+  int code = SWIG_TypeError;
+  if (n && PyLong_Check(n)) {
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(n, &overflow);
+    if (v == -1 && PyErr_Occurred()) {
+      PyErr_Clear();
+    } else if (overflow || v < INT_MIN || v > INT_MAX) {
+      code = SWIG_OverflowError;
+    } else {
+      *value = (int)v;
+      code = SWIG_OK;
+    }
+  }
+  Py_XDECREF(indexed);
+  return code;
+}
+
+/* A new array of C int holding the values obj stands for, or obj's array of another shape for
+   the dimension check to refuse; NULL with TypeError or OverflowError raised, nothing kept. */
+static PyArrayObject *zarn_int_values(PyObject *obj, const char *method, int argnum, int *is_new_object) {
+  PyArrayObject *items, *values;
+  npy_intp i, count;
+  if (is_array(obj)) {
+    PyArrayObject *a = (PyArrayObject *)obj;
+    if (PyArray_ISINTEGER(a) || PyArray_ISBOOL(a)) return zarn_int_flags(obj, method, argnum, is_new_object);
+    if (!PyArray_ISOBJECT(a) && PyArray_SIZE(a) > 0) {
+      PyErr_Format(PyExc_TypeError, "in method '%s', argument %d holds a value not of type 'int'", method, argnum);
+      return NULL;
+    }
+  }
+  items = (PyArrayObject *)PyArray_FromAny(obj, PyArray_DescrFromType(NPY_OBJECT), 0, 0, 0, NULL);
+  if (!items) return NULL;
+  *is_new_object = 1;
+  if (PyArray_NDIM(items) != 1) return items;
+  count = PyArray_DIM(items, 0);
+  values = (PyArrayObject *)PyArray_SimpleNew(1, &count, NPY_INT);
+  for (i = 0; values && i < count; i++) {
+    const int code = zarn_int_element(*(PyObject **)PyArray_GETPTR1(items, i), (int *)PyArray_GETPTR1(values, i));
+    if (code != SWIG_OK) {
+      PyErr_Format(code == SWIG_OverflowError ? PyExc_OverflowError : PyExc_TypeError,
+                   code == SWIG_OverflowError ? "in method '%s', argument %d holds a value out of range of type 'int'"
+                                              : "in method '%s', argument %d holds a value not of type 'int'",
+                   method, argnum);
+      Py_CLEAR(values);
+    }
+  }
+  Py_DECREF(items);
+  return values;
+}
+%}
+
+%define ZARN_INT_VECTOR_IN(PAIR, CONVERT, WHAT)
+%typemap(in, fragment="zarn_int_values") PAIR
     (PyArrayObject *array = NULL, int is_new_object = 0) {
   npy_intp size[1] = { -1 };
-  if (!zarn_integer_elements($input, "$symname", $argnum, INTEGERS_ONLY)) SWIG_fail;
-  array = zarn_int_vector($input, &is_new_object);
+  array = CONVERT($input, "$symname", $argnum, &is_new_object);
   if (!array || !require_dimensions(array, 1) || !require_size(array, size, 1)) SWIG_fail;
   if (array_size(array, 0) > INT_MAX) {
     PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d " WHAT, INT_MAX);
@@ -673,10 +773,8 @@ static PyArrayObject *zarn_int_vector(PyObject *obj, int *is_new_object) {
 }
 %typemap(typecheck) PAIR = (int *IN_ARRAY1, int DIM1);
 %enddef
-ZARN_INT_VECTOR_IN(%arg((int *flagsIn, int n)), 1, "flags")
-/* The values of an int vector helper: any array-like NumPy converts to C int, an integer array of
-   any width included (np.array([1]) is int64), whose values must fit C int. */
-ZARN_INT_VECTOR_IN(%arg((int *arrayIn, int n)), 0, "values")
+ZARN_INT_VECTOR_IN(%arg((int *flagsIn, int n)), zarn_int_flags, "flags")
+ZARN_INT_VECTOR_IN(%arg((int *arrayIn, int n)), zarn_int_values, "values")
 
 /* The vector, record or table a helper writes into or reads from: None is refused. */
 %typemap(check) SWIGTYPE *record %{

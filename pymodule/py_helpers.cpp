@@ -182,10 +182,15 @@ const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnu
   // The byte before a block's start lies in no block (the allocator keeps its own header
   // there), while the byte before an inner address lies in the same block, one byte longer.
   const bool inner = held != 0 && ZARNBlockBytes((const char *)p - 1) == held + 1;
-  if (held >= (bytes ? bytes : 1) && !(whole && inner)) return NULL;
+  // A block to release need only be one: an empty typed array holds less than an element.
+  if (whole ? held != 0 && !inner : held >= (bytes ? bytes : 1)) return NULL;
   if (held != 0 && whole && inner)
     return refuse("argument %d is not %s the module knows (it lies inside a block: release the block that holds it)",
                   argnum, what);
+  if (held != 0 && !inner) {
+    if (strcmp(what, "an array") == 0) return refuse("argument %d is an empty array (it holds no value)", argnum);
+    return refuse("argument %d holds %zu byte%s, less than %s", argnum, held, plural(held), what);
+  }
   return refuse("argument %d is not %s the module knows (one released, or one the library did not allocate)",
                 argnum, what);
 }

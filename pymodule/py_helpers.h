@@ -102,8 +102,8 @@ ZARN_API const char *zarn_index_refusal(const void *ary, size_t elemSize, size_t
 /* Why a pointer given to the module is not one of its blocks, told before it is used: NULL when
    p is NULL or lies in a block the library's allocators gave and holds at least bytes bytes
    from p to the block's end (an element of an array, a record held inside another), else a
-   text naming argument argnum, what ("a record" or "an array"). With whole set, p must also be the
-   start of its block (a block to release). */
+   text naming argument argnum, what ("a record" or "an array"). With whole set, p must instead be
+   the start of its block, of any size (a block to release). */
 ZARN_API const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnum, const char *what);
 
 /* The code of the first count of a record that its array does not hold (0 when they all hold,

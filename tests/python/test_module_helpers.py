@@ -1,4 +1,6 @@
 """The array, flag and name helpers: NumPy arrays in and out in one call, flags, names, texts."""
+import mmap
+
 import numpy as np
 import pytest
 
@@ -73,12 +75,191 @@ def test_in_place_output_refusals(kind, array, message):
 
 
 def test_converted_input_refusals(ivec):
+    r = t.new_real_array(1)
     with pytest.raises(TypeError, match=r"^Array must have 1 dimensions\.  Given array has 2 "
                                          r"dimensions$"):
-        t.zarn_set_real_vector_from_array(t.new_real_array(1), 0, np.zeros((2, 2)))
-    with pytest.raises(ValueError):  # NumPy's own refusal of a value it cannot convert
-        t.zarn_set_int_vector_from_array(ivec, 0, ["a"])
+        t.zarn_set_real_vector_from_array(r, 0, np.zeros((2, 2)))
+    t.delete_real_array(r)
+    with pytest.raises(TypeError, match=r"^Array must have 1 dimensions\.  Given array has 2 "
+                                         r"dimensions$"):
+        t.zarn_set_int_vector_from_array(ivec, 0, [[1, 2]])
     assert ints(ivec, 6) == [10, 11, 12, 13, 14, 15]
+
+
+def frozen(dtype):
+    a = np.full(3, 5, dtype=dtype)
+    a.flags.writeable = False
+    return a
+
+
+def over_bytes(dtype):
+    return np.frombuffer(np.full(3, 5, dtype=dtype).tobytes(), dtype=dtype)  # immutable bytes
+
+
+@pytest.fixture
+def read_only_mmap(tmp_path):
+    """Makes a NumPy array over a read-only mapping of a file holding 3 values 5 of dtype; gives
+    it and the file's path, and closes the mapping after the test."""
+    made = []
+
+    def make(dtype):
+        path = tmp_path / "values.bin"
+        path.write_bytes(np.full(3, 5, dtype=dtype).tobytes())
+        f = open(path, "rb")
+        m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+        made.append((f, m))
+        return np.frombuffer(m, dtype=dtype), path
+
+    yield make
+    for f, m in made:
+        m.close()
+        f.close()
+
+
+READ_ONLY_OUTPUTS = [
+    # (vector kind, dtype, source of the read-only output array)
+    (kind, dtype, source)
+    for kind, dtype in (("int", np.intc), ("double", np.float64), ("real", np.float64))
+    for source in ("writeable False", "bytes", "read-only mmap")
+]
+
+
+@pytest.mark.parametrize("kind, dtype, source", READ_ONLY_OUTPUTS,
+                         ids=["%s-%s" % (c[0], c[2]) for c in READ_ONLY_OUTPUTS])
+def test_read_only_outputs_are_refused(kind, dtype, source, read_only_mmap):
+    v = getattr(t, "new_%s_array" % kind)(3)  # zeros, which would overwrite the fives
+    path = None
+    if source == "writeable False":
+        out = frozen(dtype)
+    elif source == "bytes":
+        out = over_bytes(dtype)
+    else:
+        out, path = read_only_mmap(dtype)
+    name = "zarn_get_array_from_%s_vector" % kind
+    with pytest.raises(ValueError) as info:
+        getattr(t, name)(v, 0, out)
+    assert str(info.value) == "in method '%s', argument 3 is a read-only array" % name
+    assert out.tolist() == [5, 5, 5]  # nothing written
+    if path is not None:
+        assert path.read_bytes() == np.full(3, 5, dtype=dtype).tobytes()
+    del out
+    getattr(t, "delete_%s_array" % kind)(v)
+
+
+def test_a_writable_view_of_a_bytearray_is_written():
+    v = t.new_int_array(2)
+    t.zarn_set_int_vector_from_array(v, 0, [3, -4])
+    buf = bytearray(8)
+    t.zarn_get_array_from_int_vector(v, 0, np.frombuffer(buf, dtype=np.intc))
+    assert np.frombuffer(buf, dtype=np.intc).tolist() == [3, -4]
+    t.delete_int_array(v)
+
+
+INT_VALUE_REFUSALS = [
+    # (values, exception): nothing of the list is stored, the first value being refused or not
+    ([1.5], TypeError),
+    ([2.0], TypeError),  # a whole float too, as an int field refuses it
+    ([3e10], TypeError),
+    ([1.5, 2.9, -0.7], TypeError),
+    ([1, 2.0], TypeError),
+    ([np.float64(2.0)], TypeError),
+    ([np.float32(1.0)], TypeError),
+    (np.array([2.0]), TypeError),
+    (np.array([1, 2.0], dtype=object), TypeError),
+    ([1 + 0j], TypeError),
+    (["1"], TypeError),
+    ([None], TypeError),
+    ([[1], [2, 3]], TypeError),
+    ([2**31], OverflowError),
+    ([0, -2**31 - 1], OverflowError),
+    ([-1, 2**63], OverflowError),  # NumPy alone would make floats of them
+    ([2**64], OverflowError),  # and an array of objects of this one
+    ([np.int64(2**31)], OverflowError),
+    ([np.uint32(2**32 - 1)], OverflowError),
+    (np.array([2**40]), OverflowError),
+]
+
+
+@pytest.mark.parametrize("values, exc", INT_VALUE_REFUSALS, ids=[repr(c[0]) for c in INT_VALUE_REFUSALS])
+def test_an_int_vector_takes_only_integers_of_c_int(ivec, values, exc):
+    reason = "not of type 'int'" if exc is TypeError else "out of range of type 'int'"
+    with pytest.raises(exc) as info:
+        t.zarn_set_int_vector_from_array(ivec, 1, values)
+    assert str(info.value) == ("in method 'zarn_set_int_vector_from_array', argument 3 holds a "
+                               "value %s" % reason)
+    assert ints(ivec, 6) == [10, 11, 12, 13, 14, 15]  # nothing written
+
+
+INT_VALUES = [
+    # (values, stored): integers and bools, as an int field takes them
+    ([2**31 - 1, -2**31], [2**31 - 1, -2**31]),
+    ([True, False, np.bool_(True)], [1, 0, 1]),
+    ([np.int64(-7), np.uint8(200), np.int16(3)], [-7, 200, 3]),
+    ((4, 5), [4, 5]),
+    (np.array([6, 7], dtype=object), [6, 7]),
+    (np.array([8, 9], dtype=np.int64), [8, 9]),
+    (np.array([True, False]), [1, 0]),
+    ([], []),
+    (np.zeros(0), []),  # an empty array of floats holds no float
+]
+
+
+@pytest.mark.parametrize("values, stored", INT_VALUES, ids=[repr(c[0]) for c in INT_VALUES])
+def test_an_int_vector_takes_integers_and_bools(ivec, values, stored):
+    t.zarn_set_int_vector_from_array(ivec, 1, values)
+    assert ints(ivec, 6) == [10] + stored + [11, 12, 13, 14, 15][len(stored):]
+
+
+@pytest.mark.parametrize("value, exc", [(2.0, TypeError), (1.5, TypeError), (2**31, OverflowError),
+                                        (np.float64(3.0), TypeError)])
+def test_an_int_array_element_takes_only_integers_of_c_int(ivec, value, exc):
+    with pytest.raises(exc, match=r"^in method 'int_array_setitem', argument 3 of type 'int'$"):
+        t.int_array_setitem(ivec, 0, value)
+    assert t.int_array_getitem(ivec, 0) == 10
+
+
+EMPTY_ARRAYS = ["int", "intp", "double", "real", "realp", "ZARN_RESCALINGMODE", "ZARN_IMAGE",
+                "ZARN_IMAGEp", "ZARN_POINTSET"]
+
+
+@pytest.mark.parametrize("name", EMPTY_ARRAYS)
+def test_an_array_of_no_element_holds_nothing(name):
+    a = getattr(t, "new_%s_array" % name)(0)
+    held = "index 0 passes the end of argument 1, which holds 0 values"
+    with pytest.raises(ValueError, match="^in method '%s_array_getitem', %s$" % (name, held)):
+        getattr(t, "%s_array_getitem" % name)(a, 0)
+    if name in ("int", "double", "real", "ZARN_RESCALINGMODE"):
+        with pytest.raises(ValueError, match="^in method '%s_array_setitem', %s$" % (name, held)):
+            getattr(t, "%s_array_setitem" % name)(a, 0, 1)
+    getattr(t, "delete_%s_array" % name)(a)
+
+
+def test_an_empty_array_copies_nothing_and_is_no_argument():
+    v = t.new_int_array(0)
+    t.zarn_set_int_vector_from_array(v, 0, [])  # nothing to copy
+    t.zarn_get_array_from_int_vector(v, 0, np.zeros(0, dtype=np.intc))
+    for call, args in ((t.zarn_set_int_vector_from_array, (v, 0, [1])),
+                       (t.zarn_get_array_from_int_vector, (v, 0, np.zeros(1, dtype=np.intc)))):
+        with pytest.raises(ValueError, match=r"1 value from offset 0 passes the end of argument 1, "
+                                             r"which holds 0 values$"):
+            call(*args)
+    pm = t.new_zarn_progressMonitor()  # a function that writes its first element is not called
+    t.ZARNInitProgressMonitor(pm)
+    si = t.new_zarn_simInput()
+    with pytest.raises(ValueError, match=r"^in method 'ZARNValidateSimInput', argument 4 is an "
+                                         r"empty array \(it holds no value\)$"):
+        t.ZARNValidateSimInput(si, pm, t.ZARNUpdateProgressMonitor0_ptr, v)
+    with pytest.raises(ValueError, match=r"argument 2 is an empty array"):
+        t.zarn_simInput_nneighboringNode_set(si, v)
+    assert t.zarn_simInput_nneighboringNode_get(si) is None
+    images = t.new_ZARN_IMAGE_array(0)
+    with pytest.raises(ValueError, match=r"^in method 'ZARNInitImage', argument 1 holds 1 byte, "
+                                         r"less than a record$"):
+        t.ZARNInitImage(images)
+    t.delete_ZARN_IMAGE_array(images)
+    t.delete_zarn_simInput(si)
+    t.delete_zarn_progressMonitor(pm)
+    t.delete_int_array(v)
 
 
 def test_pyramid_output_level_flags():
@@ -94,6 +275,8 @@ def test_pyramid_output_level_flags():
     assert t.zarn_pyramidParameters_outputLevelFlag_get(p) == "\x01\x01"
     with pytest.raises(TypeError, match="Array of type 'int' required.  Array of type 'long' given"):
         t.zarn_get_pyramid_outputLevelFlag(p, np.zeros(2, dtype=np.int64))
+    with pytest.raises(ValueError, match="argument 2 is a read-only array"):
+        t.zarn_get_pyramid_outputLevelFlag(p, frozen(np.intc))
     t.zarn_allocate_and_set_pyramid_outputLevelFlag(p, [])
     assert t.zarn_pyramidParameters_outputLevelFlag_get(p) is None
     t.ZARNFreePyramidParameters(p)

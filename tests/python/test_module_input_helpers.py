@@ -51,6 +51,13 @@ def test_flag_arrays_in_and_out(set_name, get_name, tag, field):
     assert wrong.tolist() == [7] * 4  # nothing written
     with pytest.raises(TypeError, match="Array of type 'int' required.  A 'list' was given"):
         get_flags(rec, [0, 0])
+    frozen = np.full(4, 7, dtype=np.intc)
+    frozen.flags.writeable = False
+    for read_only in (frozen, np.frombuffer(np.full(4, 7, dtype=np.intc).tobytes(), dtype=np.intc)):
+        with pytest.raises(ValueError, match=r"^in method '%s', argument 2 is a read-only array$"
+                           % get_name):
+            get_flags(rec, read_only)
+        assert read_only.tolist() == [7] * 4  # nothing written
     for fn, arg in ((set_flags, [1]), (get_flags, b)):
         with pytest.raises(ValueError, match="invalid null reference in method '%s', argument 1"
                            % fn.__name__):
