@@ -4,7 +4,8 @@
 // back: the return code, every value (bit pattern) and name of the output images (realizations,
 // pyramid levels and their index rows, path, error and training-image maps, section maps), the
 // node statuses of a kernel call, and the text of the report without its processor times. The
-// last line hashes all the lines above it but the first, which names the scan form in force.
+// last line hashes all the lines above it but the first, which names the vector form each piece
+// runs in.
 //
 // Covered: the single-grid entry points ZARNSim and ZARNOMPSim (1, 2, 3, 8 threads) on
 // categorical, continuous, inequality, multi-variable and 3-D inputs, fixed and drawn
@@ -39,6 +40,7 @@
 
 #include "core/arg_table.hpp"
 #include "core/forms.hpp"
+#include "core/vector_forms.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "pyramid/pyramid_driver.h"
 #include "siminput/sim_input_validate.h"
@@ -804,16 +806,17 @@ Outcome runX(const XCase &c, int nth) {
   return {code, h.h};
 }
 
-// The form of the categorical scan this run gets: the widest the processor has, capped by
-// ZARN_SCAN_LANES.
-std::string scanForm() {
-  __builtin_cpu_init();
-  const char *widest = __builtin_cpu_supports("avx512f") ? "avx512" : __builtin_cpu_supports("avx2") ? "avx2" : "scalar";
+// The form every piece with vector forms runs in, as the library chooses it (the widest the
+// processor has, capped by ZARN_SCAN_LANES), on one line.
+std::string pieceForms() {
+  using namespace zarn::detail;
+  std::string line;
+  for (int i = 0; i < kVectorPieces; i++) {
+    const VectorPiece p = (VectorPiece)i;
+    line += std::string(i ? ", " : "") + pieceName(p) + " " + formName(pieceForm(p));
+  }
   const char *s = getenv("ZARN_SCAN_LANES");
-  std::string form = widest;
-  if (s != nullptr && strcmp(s, "scalar") == 0) form = "scalar";
-  if (s != nullptr && strcmp(s, "avx2") == 0 && form == "avx512") form = "avx2";
-  return form + " (ZARN_SCAN_LANES " + (s == nullptr ? std::string("unset") : "=" + std::string(s)) + ")";
+  return line + " (ZARN_SCAN_LANES" + (s == nullptr ? std::string(" unset") : "=" + std::string(s)) + ")";
 }
 
 }  // namespace
@@ -840,7 +843,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   const auto t0 = std::chrono::steady_clock::now();
-  printf("scan form: %s\n", scanForm().c_str());
+  printf("forms: %s\n", pieceForms().c_str());
   for (const InputCase &c : kSingleGrid)
     for (const Form &f : kEntryForms)
       if (c.maxThreads == 0 || f.nth <= c.maxThreads) emit(std::string(c.name) + "/" + f.name, runInput(c, f));

@@ -1,6 +1,6 @@
 // Moving box sums and averages: fixed windows, box weights, the minimum informed weight,
-// indicator modes, a naive box sum on random grids, and the OpenMP forms against the serial
-// ones bit for bit.
+// indicator modes, a naive box sum on random grids (rows long enough for every chunk of the
+// vector form in force), and the OpenMP forms against the serial ones bit for bit.
 #include <gtest/gtest.h>
 
 #include <math.h>
@@ -13,11 +13,15 @@
 
 #include "analysis/moving_average.h"
 #include "analysis/moving_average_fixture.hpp"
+#include "core/vector_forms.hpp"
 #include "core/zarn_core.h"
 
 namespace {
 
 using namespace avgtest;
+using zarn::detail::VectorPiece;
+using zarn::detail::formName;
+using zarn::detail::pieceForm;
 
 std::vector<real> boxAverage1D(const std::vector<real> &v, real box, real spacing = 1.0) {
   Image in, out;
@@ -227,6 +231,64 @@ TEST(MovingBoxSum, EqualsNaiveSumAndOpenMPFormsBitForBit) {
   EXPECT_EQ(ZARNMovingBoxSum(nx, ny, nz, nvar, 1, 1, 1, w.data(), nullptr, w.data(), in.data(), out.data(), 0.8), -20);
   EXPECT_EQ(ZARNMovingBoxSum(nx, ny, nz, nvar, 1, 1, 1, w.data(), w.data(), w.data(), in.data(), in.data(), 0.8), -20);
   EXPECT_EQ(ZARNOMPMovingBoxSum(nx, ny, nz, nvar, 1, 1, 1, w.data(), w.data(), w.data(), in.data(), out.data(), 0.8, 0), -99);
+}
+
+// Box sums in every chunk of the box filter's form in force (ctest runs this suite again under
+// each cap of the forms, so every form the processor has runs it). A form sums the fitting
+// nodes of a row in chunks of U packs of N nodes, then single packs, then one pack ending at the
+// row's end, and rows shorter than a pack node by node; N x U is 2 x 4, 4 x 4 and 8 x 8 without
+// missing values and 2 x 2, 4 x 2 and 8 x 4 with them (SSE2, AVX2, AVX-512). The fitting row
+// lengths give every form its chunks once and several times (141: two chunks of 64 and a pack of
+// 8, 45: a chunk of 32 and a pack of 8), an exact multiple (64, 16), odd remainders after chunks
+// and packs, and rows shorter than a pack (7, 3, 1); the boxes are flat, tall, even-sized and
+// 3-D. Each grid has a variable without missing values, one with a few and one with many.
+TEST(MovingBoxSum, EveryChunkOfTheFormEqualsNaiveSum) {
+  SCOPED_TRACE(std::string("box filter form ") + formName(pieceForm(VectorPiece::kBoxFilter)));
+  struct Shape {
+    int mx, ny, nz;  // fitting nodes along x, grid along y and z
+    int bx, by, bz;
+    real frac;
+    bool sameWeights;
+  } shapes[] = {{141, 2, 1, 1, 1, 1, 0.8, false}, {141, 3, 4, 3, 2, 3, 0.8, false},
+                {75, 4, 2, 3, 1, 1, 0.8, true},   {64, 5, 1, 5, 3, 1, 0.8, false},
+                {45, 3, 4, 3, 3, 3, 0.8, true},   {45, 1, 1, 2, 1, 1, 0.5, false},
+                {29, 6, 3, 4, 2, 3, 0.5, false},  {16, 2, 3, 2, 2, 2, 0.0, false},
+                {7, 4, 3, 9, 1, 2, 0.9, false},   {3, 3, 2, 3, 3, 1, 0.8, true},
+                {1, 2, 2, 5, 1, 1, 0.8, false}};
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<real> u(-1.0, 2.0);
+  for (const Shape &s : shapes) {
+    const int nx = s.mx + s.bx - 1, ny = s.ny, nz = s.nz, nvar = 3;
+    const size_t nxyz = (size_t)nx * ny * nz;
+    std::vector<real> in(nxyz * nvar);
+    for (size_t i = 0; i < in.size(); i++) {
+      const real r = u(gen);
+      const size_t v = i / nxyz;
+      in[i] = (v == 1 && r > 1.85) || (v == 2 && r > 1.1) ? MISS : u(gen);
+    }
+    // a few missing values in the first rows of variable 1 at least, whatever the draw
+    in[nxyz + 1] = MISS;
+    std::vector<real> wx(s.bx), wy(s.by), wz(s.bz);
+    for (real &w : wx) w = s.sameWeights ? 1.0 / s.bx : u(gen) + 1.0;
+    for (real &w : wy) w = s.sameWeights ? 1.0 / s.by : u(gen) + 1.0;
+    for (real &w : wz) w = s.sameWeights ? 1.0 / s.bz : u(gen) + 1.0;
+    const std::string what = "rows of " + std::to_string(s.mx) + " fitting nodes, box " + std::to_string(s.bx) +
+                             "x" + std::to_string(s.by) + "x" + std::to_string(s.bz);
+    const std::vector<real> naive = naiveBoxSum(nx, ny, nz, nvar, s.bx, s.by, s.bz, wx, wy, wz, in, s.frac);
+    std::vector<real> out(in.size(), 42.0);
+    ASSERT_EQ(ZARNMovingBoxSum(nx, ny, nz, nvar, s.bx, s.by, s.bz, wx.data(), wy.data(), wz.data(), in.data(),
+                               out.data(), s.frac),
+              0);
+    expectSameBits(out, naive, what);
+    // the threads cut the rows anywhere: chunks, packs and ends at other places
+    for (int nth : {2, 3, 7}) {
+      std::vector<real> par(in.size(), 42.0);
+      ASSERT_EQ(ZARNOMPMovingBoxSum(nx, ny, nz, nvar, s.bx, s.by, s.bz, wx.data(), wy.data(), wz.data(),
+                                    in.data(), par.data(), s.frac, nth),
+                0);
+      expectSameBits(par, naive, what + " nth " + std::to_string(nth));
+    }
+  }
 }
 
 }  // namespace
