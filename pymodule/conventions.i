@@ -920,8 +920,9 @@ static int zarn_warn_refusal_xsub(const char *method, const ZARN_XSUBSIMINPUT *s
       PyErr_SetNone(PyExc_KeyboardInterrupt);
       SWIG_fail;
     }
-    /* A driver that takes validated input names no field of its own refusals: only its
-       validation's are told, and the -555 of a step. */
+    /* The refusal is told from the input after the run. A driver that takes validated input may
+       have used up its input when it fails: only its validation's refusals are told, and the
+       -555 of a cross-section step, whose core keeps its input. */
     {
       const int zarnCode = zarnRefused ? zarnRefused : (strcmp(#PREPARE, "0") == 0 || result == -555) ? result : 0;
       if (zarnCode != 0 && INPUT && zarn_warn_refusal_##KIND("$symname", INPUT, zarnCode) < 0) SWIG_fail;

@@ -307,7 +307,9 @@ class Walk {
 // The walk's answer for code: 1 with the text when the field it found has that code.
 int answer(const Walk &w, int code, char *text, size_t size) {
   if (code == 0 || w.code != code || text == nullptr || size == 0) return 0;
-  snprintf(text, size, "%s is not set (NULL)", w.field.c_str());
+  // The other codes speak of a value, which an absent array does not hold.
+  snprintf(text, size, code == kAbsent ? "%s is not set (NULL)" : "%s is not set (NULL): absent, not a wrong value",
+           w.field.c_str());
   return 1;
 }
 

@@ -17,7 +17,8 @@
 ZARN_EXTERN_C_BEGIN
 
 /* 1 when the validation of in gives code for an absent field: text (size bytes) receives
-   "<record>.<field> is not set (NULL)"; else 0 and text is left as it is. */
+   "<record>.<field> is not set (NULL)", followed for a code other than -20 by ": absent, not a
+   wrong value"; else 0 and text is left as it is. */
 ZARN_API int zarn_refusal_field_sim(const ZARN_SIMINPUT *in, int code, char *text, size_t size);
 ZARN_API int zarn_refusal_field_xsim(const ZARN_XSIMINPUT *in, int code, char *text, size_t size);
 /* The same for the validation of sub-input sub against its parent. */

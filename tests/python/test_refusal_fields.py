@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import load_example, make_image, moved, point_set, typed_array
+from tovrik_helpers import fill_image, load_example, moved, point_set, small_pyramid_input, typed_array
 
 
 def small_sim_input():
@@ -132,7 +132,8 @@ def one_file(si):
     return "outputSimImageFileName"
 
 
-CONDITIONAL = [("a mean-length rescaling without its means", mean_length, -20),
+CONDITIONAL = [("a data image count without its images", lambda si: "dataImage", -20),
+               ("a mean-length rescaling without its means", mean_length, -20),
                ("a mask flag without its image", mask, -20),
                ("a file job without its names", one_file, -20)]
 
@@ -158,8 +159,8 @@ def test_the_values_of_a_training_image_and_its_grid_are_named_not_their_counts(
             with Unset("zarn_image", ti, field):
                 ret, err, said = verdict(t.ZARNValidateSimInput, si)
                 assert (ret, err) == (0, code)
-                assert said == ["ZARNValidateSimInput: code %d: zarn_simInput.trainImage[0].%s is not set (NULL)"
-                                % (code, field)]
+                assert said == ["ZARNValidateSimInput: code %d: zarn_simInput.trainImage[0].%s is not set (NULL): "
+                                "absent, not a wrong value" % (code, field)]
     finally:
         free_sim_input(si)
 
@@ -174,8 +175,7 @@ def test_refusals_that_name_their_field_come_without_a_warning():
         assert (err, said) == (-656, [])
         t.zarn_simInput_ntrainImage_set(si, 1)
         # a -20 that is not the validation's (no monitor): the input has no field to name
-        code, said = calls(t.ZARNOMPSimStandard, si, None, None, None, t.ZARNUpdateProgressMonitor0_ptr, 1)
-        assert said == []
+        assert calls(t.ZARNOMPSimStandard, si, None, None, None, t.ZARNUpdateProgressMonitor0_ptr, 1) == (-20, [])
     finally:
         free_sim_input(si)
 
@@ -188,14 +188,14 @@ PYRAMID_ARRAYS = [("kx", -3624), ("ky", -3626), ("kz", -3628), ("factorNneighbor
 
 @pytest.mark.parametrize("field, code", PYRAMID_ARRAYS)
 def test_a_pyramid_array_left_out_is_named_as_absent(field, code):
-    from tovrik_helpers import small_pyramid_input
     h, si = small_pyramid_input(1)
     gp = t.zarn_simInput_pyramidGeneralParameters_get(si)
     try:
         with Unset("zarn_pyramidGeneralParameters", gp, field):
             ret, err, said = verdict(t.ZARNValidateSimInput, si)
             assert (ret, err) == (0, code)
-            text = "code %d: zarn_simInput.pyramidGeneralParameters.%s is not set (NULL)" % (code, field)
+            text = ("code %d: zarn_simInput.pyramidGeneralParameters.%s is not set (NULL): absent, not a wrong value"
+                    % (code, field))
             assert said == ["ZARNValidateSimInput: " + text]
             assert run(t.ZARNOMPSim, si, "SimOutput") == (code, ["ZARNOMPSim: " + text])
             assert run(t.ZARNOMPSimPyramid, si, "SimOutput", None) == (code, ["ZARNOMPSimPyramid: " + text])
@@ -211,7 +211,8 @@ def test_block_data_without_their_tables():
         t.zarn_blockData_nblock_set(b, 1)
         ret, err, said = verdict(t.ZARNValidateSimInput, si)
         assert (ret, err) == (0, -2941)
-        assert said == ["ZARNValidateSimInput: code -2941: zarn_simInput.blockData[0].nnode is not set (NULL)"]
+        assert said == ["ZARNValidateSimInput: code -2941: zarn_simInput.blockData[0].nnode is not set (NULL): "
+                        "absent, not a wrong value"]
     finally:
         free_sim_input(si)
 
@@ -221,7 +222,6 @@ NX, NY, NZ = 6, 5, 4
 
 
 def _module_image(nx, ny, nz, values):
-    from tovrik_helpers import fill_image
     img = t.malloc_ZARN_IMAGE()
     t.ZARNInitImage(img)
     return fill_image(img, nx, ny, nz, values, name="f")
@@ -345,6 +345,19 @@ def test_a_cross_section_input_missing_one_field_is_told_which(x_input, prefix, 
             ret, err, said = verdict(t.ZARNValidateXSubSimInput, record, x_input)
             assert (ret, err) == (0, -20)
             assert said == ["ZARNValidateXSubSimInput: code -20: zarn_XSubSimInput.%s is not set (NULL)" % field]
+
+
+def test_a_manual_path_without_its_lists_is_named(x_input):
+    p = t.zarn_XSimInput_XSectionParameters_get(x_input)
+    t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_MANUAL)
+    t.zarn_XSectionParameters_nsection_set(p, 2)
+    try:
+        assert verdict(t.ZARNValidateXSimInput, x_input) == (0, -15012, [
+            "ZARNValidateXSimInput: code -15012: zarn_XSimInput.XSectionParameters.sectionType is not set (NULL): "
+            "absent, not a wrong value"])
+    finally:
+        t.zarn_XSectionParameters_nsection_set(p, 0)
+        t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_RANDOM)
 
 
 def test_a_sub_input_validated_alone_names_what_its_parent_lacks(x_input):
