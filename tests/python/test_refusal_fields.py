@@ -217,6 +217,26 @@ def test_block_data_without_their_tables():
         free_sim_input(si)
 
 
+def test_an_active_connectivity_constraint_without_its_label_variable(tmp_path):
+    ex, si = small_sim_input()
+    try:
+        classes = t.malloc_ZARN_CLASSOFVALUES()
+        t.ZARNInitClassOfValues(classes)
+        (tmp_path / "classes.txt").write_text("1\n 1 0.5 1.5\n")
+        f = t.fopen(str(tmp_path / "classes.txt"), "r")
+        assert t.ZARNReadClassOfValues(classes, f) == 0
+        t.fclose(f)
+        c = t.zarn_simInput_connectivity_get(si)
+        t.zarn_connectivity_connectivityConstraintUsage_set(c, 1)
+        t.zarn_connectivity_classOfValues_set(c, classes)  # released with the input
+        assert t.zarn_connectivity_varName_get(c) is None
+        assert verdict(t.ZARNValidateSimInput, si) == (0, -2094, [
+            "ZARNValidateSimInput: code -2094: zarn_simInput.connectivity[0].varName is not set (NULL): absent, not "
+            "a wrong value"])
+    finally:
+        free_sim_input(si)
+
+
 # The cross-section input: x-z and y-z sections of three facies on a 6 x 5 x 4 grid.
 NX, NY, NZ = 6, 5, 4
 
