@@ -837,6 +837,8 @@ static int zarn_refuse_call(const char *method, const char *refusal) {
 %{
 #include <pthread.h>
 
+#include "pymodule/refusal_fields.h"
+
 static pthread_t zarn_main_thread;
 static ZARN_PROGRESSMONITOR *volatile zarn_running_monitor = NULL;
 static volatile sig_atomic_t zarn_interrupted = 0;
@@ -922,6 +924,58 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
                           "%s: consoleAppFlag is 1 and the output job writes no file, so the realizations are kept "
                           "nowhere; set consoleAppFlag to 0 to have them in the output record", method);
 }
+
+/* 1 for a code that the validation of an input gives for an absent field with a text that names
+   none ("memory not allocated") or speaks of a value the field does not hold: an image without
+   grid (-611) or values (-625), an active connectivity constraint without label variable
+   (-2094), block data without their tables (-2941), a pyramid without its reduction steps (-3624,
+   -3626, -3628) or factors (-3617, -3619, -3651), a manual section path without its lists
+   (-15012). */
+static int zarn_names_no_field(int code) {
+  switch (code) {
+    case -20: case -611: case -625: case -2094: case -2941: case -3617: case -3619: case -3624: case -3626:
+    case -3628: case -3651: case -15012:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+/* A refusal of an input with such a code, said as a UserWarning naming the record and the field
+   that the validation found absent (none when the module finds no absent field with that code):
+   "<method>: code <code>: <record>.<field> is not set (NULL)". A cross-section run refused with
+   -555 is told which section's training images lack a value of the data. -1 when the warning was
+   turned into an exception. One form per input record; the runs name it by the kind of their
+   output record. */
+static int zarn_warn_refusal_SimOutput(const char *method, const ZARN_SIMINPUT *in, int code) {
+  char text[1024];
+  if (!zarn_names_no_field(code) || zarn_record_code_zarn_simInput(in) != 0 ||
+      !zarn_refusal_field_sim(in, code, text, sizeof text))
+    return 0;
+  return PyErr_WarnFormat(PyExc_UserWarning, 1, "%s: code %d: %s", method, code, text);
+}
+
+static int zarn_warn_refusal_XSimOutput(const char *method, const ZARN_XSIMINPUT *in, int code) {
+  char text[1024];
+  if (zarn_record_code_zarn_XSimInput(in) != 0) return 0;
+  if (code == -555) {
+    if (!zarn_missing_category_section(in, text, sizeof text)) return 0;
+    return PyErr_WarnFormat(PyExc_UserWarning, 1,
+                            "%s: code -555: %s; each section's training images must hold every category of the "
+                            "conditioning data and of the sections that cross it", method, text);
+  }
+  if (!zarn_names_no_field(code) || !zarn_refusal_field_xsim(in, code, text, sizeof text)) return 0;
+  return PyErr_WarnFormat(PyExc_UserWarning, 1, "%s: code %d: %s", method, code, text);
+}
+
+static int zarn_warn_refusal_xsub(const char *method, const ZARN_XSUBSIMINPUT *sub, const ZARN_XSIMINPUT *parent,
+                                  int code) {
+  char text[1024];
+  if (!zarn_names_no_field(code) || zarn_record_code_zarn_XSubSimInput(sub) != 0 ||
+      zarn_record_code_zarn_XSimInput(parent) != 0 || !zarn_refusal_field_xsub(sub, parent, code, text, sizeof text))
+    return 0;
+  return PyErr_WarnFormat(PyExc_UserWarning, 1, "%s: code %d: %s", method, code, text);
+}
 %}
 %init %{
   zarn_main_thread = pthread_self();
@@ -964,8 +1018,31 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
       PyErr_SetNone(PyExc_KeyboardInterrupt);
       SWIG_fail;
     }
+    /* The refusal is told from the input after the run. A driver that takes validated input may
+       have used up its input when it fails: only its validation's refusals are told, and the
+       -555 of a cross-section step, whose core keeps its input. */
+    {
+      const int zarnCode = zarnRefused ? zarnRefused : (strcmp(#PREPARE, "0") == 0 || result == -555) ? result : 0;
+      if (zarnCode != 0 && INPUT && zarn_warn_refusal_##KIND("$symname", INPUT, zarnCode) < 0) SWIG_fail;
+    }
     if (!zarnRefused && result == 0 && INPUT && zarn_warn_lost_realizations("$symname", zarnConsole, zarnJob, zarnReals) < 0) SWIG_fail;
   }
   zarn_held_back = zarnRefused;
 %}
 %enddef
+
+/* The validations offered to Python: a refusal whose code names no field is said as the runs say
+   it (zarn_warn_refusal_SimOutput); CALL gives the warning's result, the validation's own result
+   being 0 and its input error in ERROR. */
+%define ZARN_VALIDATION(NAME, ERROR, CALL)
+%exception NAME %{
+  zarn_held_back = zarn_take_record_code("$symname");
+  if (!zarn_held_back) {
+    $action
+    if (result == 0 && ERROR && *ERROR != 0 && CALL < 0) SWIG_fail;
+  }
+%}
+%enddef
+ZARN_VALIDATION(ZARNValidateSimInput, arg4, zarn_warn_refusal_SimOutput("$symname", arg1, *arg4))
+ZARN_VALIDATION(ZARNValidateXSimInput, arg4, zarn_warn_refusal_XSimOutput("$symname", arg1, *arg4))
+ZARN_VALIDATION(ZARNValidateXSubSimInput, arg5, zarn_warn_refusal_xsub("$symname", arg1, arg2, *arg5))

@@ -244,6 +244,9 @@ class Validator : public InputChecks {
       if (need[k] && subs[k] == NULL) return fail(-kErrXSimParametersXySection - k);
     for (int k = 0; k < kNslot; k++) {
       if (subs[k] == NULL) continue;
+      // The slot chooses the steps a sub-input serves and its section type the grid it is checked
+      // on: the two must agree. A type outside the six is the sub-input's own refusal.
+      if ((unsigned)subs[k]->sectionType <= 5 && subs[k]->sectionType != k) return fail(-kErrXSimSubSimInvalid);
       r = afterSub(validateSub(subs[k], in_, pm_, cb_, error_, form_));
       if (r || *error_) return r;
       if (!need[k] && (r = warn(1010 + k)) != 0) return r;

@@ -159,6 +159,16 @@ const std::vector<Case> &globalCases() {
       {"needed xz sub-input NULL", [](XSimInputFixture &f) { f.in.XSectionParameters->XSectionMode = SECTION_XY_XZ; }, 0, -15041},
       {"an ignored sub-input that is invalid",
        [](XSimInputFixture &f) { f.setSlot(2, newSubInput(2)), f.in.XSubSimInput_yz->nneighboringNode[0] = 0; }, 0, -663},
+      {"the z slot holding an xy sub-input", [](XSimInputFixture &f) { f.in.XSubSimInput_z->sectionType = 0; }, 0, -15001},
+      {"the needed xz slot holding a yz sub-input, before the z slot is looked at",
+       [](XSimInputFixture &f) {
+         f.in.XSectionParameters->XSectionMode = SECTION_XY_XZ;
+         f.setSlot(1, newSubInput(2));
+         f.in.XSubSimInput_z->nneighboringNode[0] = 0;
+       },
+       0, -15001},
+      {"an ignored slot holding a sub-input of another type",
+       [](XSimInputFixture &f) { f.setSlot(2, newSubInput(1)); }, 0, -15001},
       {"nrealization 1000001", [](XSimInputFixture &f) { f.in.nrealization = 1000001; }, 0, -678},
       {"nrealization 0", [](XSimInputFixture &f) { f.in.nrealization = 0; }, 0, -679},
       {"nrealization -3", [](XSimInputFixture &f) { f.in.nrealization = -3; }, 0, -679},
