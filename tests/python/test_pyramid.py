@@ -1,5 +1,6 @@
 """The OpenMP pyramid construction, initial content of the levels and pyramid driver are
 reachable from Python, the serial forms are not; the driver answers bad records with codes."""
+import warnings
 import _tovrik as t
 
 
@@ -82,11 +83,19 @@ def test_pyramid_driver_codes_from_python():
         assert t.zarn_simInput_outputSimImageFileName_get(si) is None
         assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
         t.zarn_simInput_outputSimJob_set(si, t.OUTPUT_SIM_NO_FILE)
+        counts = t.zarn_simInput_nneighboringNode_get(si)
         t.zarn_simInput_nneighboringNode_set(si, None)
         assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
-        # reduction steps left out: refused, not read
-        t.zarn_pyramidGeneralParameters_kx_set(t.zarn_simInput_pyramidGeneralParameters_get(si), None)
-        assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -20
+        t.zarn_simInput_nneighboringNode_set(si, counts)
+        # reduction steps left out, the rest whole: refused, not read
+        general = t.zarn_simInput_pyramidGeneralParameters_get(si)
+        kx = t.zarn_pyramidGeneralParameters_kx_get(general)
+        t.zarn_pyramidGeneralParameters_kx_set(general, None)
+        with warnings.catch_warnings(record=True) as said:
+            warnings.simplefilter("always")
+            assert t.ZARNOMPSimPyramid(si, out, None, pm, cb, 2) == -3624
+        assert said and all("kx" in str(w.message) for w in said), [str(w.message) for w in said]
+        t.zarn_pyramidGeneralParameters_kx_set(general, kx)
     finally:
         t.ZARNFreeSimOutput(out)
         t.free_ZARN_SIMOUTPUT(out)
