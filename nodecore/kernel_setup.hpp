@@ -227,9 +227,9 @@ struct ImageCopies {
   WorkArray<uint64_t> bitmap;
 
   // Copies variable v of each of the nti images that is not the simulation grid (view ti[t],
-  // values image[t].var) into ti[t].valFloat[v] when a scan reads it (settings var[v]) and
-  // every value converts exactly, NULL otherwise; when the scan runs in lanes, the byte codes of
-  // the categorical copies (and their bitmaps) go to ti[t].codes[v]. 0 or an allocation code.
+  // values image[t].var) into ti[t].valFloat[v] when a scan reads it (settings var[v]) or it is
+  // categorical, and every value converts exactly, NULL otherwise; the byte codes of the
+  // categorical copies (and their bitmaps) go to ti[t].codes[v]. 0 or an allocation code.
   int make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, const VarSettings *var);
 };
 

@@ -480,12 +480,14 @@ Outcome countWith(const ScanCase &sc, const Rows &rows, VectorForm cf, LaneForm 
 // the edge of a block, with exact matches before and after the switch, over strides prime and
 // not prime to the window, whole and partial scans, and shared scans halted or lowered.
 TEST(WindowCounts, LongScansAsTheSerialLoop) {
-  // the rest is counted in a walk in lanes, of the widest form the processor has
-  if (laneForms().empty()) GTEST_SKIP() << "no lanes on this processor";
-  const LaneForm lf = laneForms().back();
+  // the rest is counted from the serial loop (as on a processor without lanes) and from a walk
+  // in lanes of the widest form the processor has
+  std::vector<LaneForm> walks = {LaneForm::kScalar};
+  if (!laneForms().empty()) walks.push_back(laneForms().back());
+  for (LaneForm lf : walks)
   for (VectorForm cf : countingForms())
   for (const CountCase &cc : kCountCases) {
-    SCOPED_TRACE(formName(cf));
+    SCOPED_TRACE(testing::Message() << "walk " << formName(lf) << ", counting " << formName(cf));
     for (int plant : {-1, 5, 300}) {
       ScanCase sc(cc.nx, cc.ny, cc.nz, cc.n, cc.ncat, cc.thr, cc.seed, cc.rx);
       const int N = sc.tr.N, prime = N > 29 && N % 29 != 0 ? 29 : 1;
