@@ -217,7 +217,7 @@ inline bool anyConstraintTerm(const KernelArgs &a) {
 
 // Work space and views every kernel call sets up the same way, released on every exit.
 // Single-precision copies and byte codes of training images, for the scans that read them: the
-// tight scan of a single categorical variable and the scan in lanes.
+// tight scan of a single categorical variable, the scan in lanes and the counting of long scans.
 struct ImageCopies {
   WorkArray<float> value;
   WorkArray<const float *> var;
