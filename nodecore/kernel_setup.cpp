@@ -110,10 +110,11 @@ int KernelSetup::alloc(const KernelArgs &a) {
 
 int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, const VarSettings *vs) {
   const bool lanes = scanLaneForm() != LaneForm::kScalar;
-  // the lanes read every distance but the L-p one; the serial loop only the tight categorical scan
+  // the lanes read every distance but the L-p one; the serial loop only the tight categorical
+  // scan; every categorical variable is coded from its copy
   auto copied = [&](int v) {
     const int type = vs[v].distanceType;
-    return type == 0 ? nvar == 1 || lanes : lanes && (type == 1 || type == 2 || type == 4);
+    return type == 0 || (lanes && (type == 1 || type == 2 || type == 4));
   };
   int64_t total = 0;
   for (int t = 0; t < nti; t++)
@@ -141,8 +142,8 @@ int ImageCopies::make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, co
   }
   // byte codes of the exact copies, for the scan of a single variable in rows of codes and the
   // counting on their bitmaps, for the errors in lanes whose rows count a term of any variable,
-  // and for the categorical term beside others whose long scans are counted (every form)
-  if (!lanes) return 0;
+  // and for the categorical term beside others whose long scans are counted (every form: the
+  // serial loop counts long scans too)
   if ((err = code.allocCount(total + (int64_t)nti * nvar * kCodePadding)) != 0 ||
       (err = codeValue.allocCount((int64_t)nti * nvar * kMaxCodes)) != 0 ||
       (err = codes.allocCount((int64_t)nti * nvar)) != 0)

@@ -217,7 +217,7 @@ inline bool anyConstraintTerm(const KernelArgs &a) {
 
 // Work space and views every kernel call sets up the same way, released on every exit.
 // Single-precision copies and byte codes of training images, for the scans that read them: the
-// tight scan of a single categorical variable and the scan in lanes.
+// tight scan of a single categorical variable, the scan in lanes and the counting of long scans.
 struct ImageCopies {
   WorkArray<float> value;
   WorkArray<const float *> var;
@@ -227,9 +227,9 @@ struct ImageCopies {
   WorkArray<uint64_t> bitmap;
 
   // Copies variable v of each of the nti images that is not the simulation grid (view ti[t],
-  // values image[t].var) into ti[t].valFloat[v] when a scan reads it (settings var[v]) and
-  // every value converts exactly, NULL otherwise; when the scan runs in lanes, the byte codes of
-  // the categorical copies (and their bitmaps) go to ti[t].codes[v]. 0 or an allocation code.
+  // values image[t].var) into ti[t].valFloat[v] when a scan reads it (settings var[v]) or it is
+  // categorical, and every value converts exactly, NULL otherwise; the byte codes of the
+  // categorical copies (and their bitmaps) go to ti[t].codes[v]. 0 or an allocation code.
   int make(const ZARN_IMAGE *image, TiView *ti, int nti, int nvar, const VarSettings *var);
 };
 

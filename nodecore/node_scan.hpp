@@ -148,7 +148,8 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
 // the general scan, with the error's drop bound folded into an integer mismatch limit,
 // tightened to the counts that could still improve on the best (a candidate that cannot
 // changes nothing either way). Blocks of candidates are counted in vector lanes when the
-// form f has them. Returns the number of candidates counted.
+// form f has them. From the candidate index rest.from on, rest may decide the rest of the scan
+// as walkLaneBlocks lets it, in the serial loop too. Returns the number of candidates counted.
 template <class V, class Transform, class Rest = NoRest>
 int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const real *tab, Transform &tr, int M,
                      real &best, int &bestNode, LaneForm f = scanLaneForm(), const Rest &rest = Rest()) {
@@ -156,24 +157,29 @@ int scanMismatchOnly(const V *tiv, const V *val, const int *off, int n, const re
     return scanMismatchLanes(f, tiv, val, off, n, tab, tr, M, best, bestNode, rest);
   int lim = n;
   int k = 0;
-  for (; k < M; k++, tr.advance()) {
-    if (tr.halt(k)) break;
-    const V *tp = tiv + tr.candidateNode();
-    int mm = 0, j = 0;
-    for (; j < n; j++) {
-      mm += tp[off[j]] != val[j];
-      if (mm > lim) break;
+  // the candidates before rest.from, then (when rest leaves them) the others
+  for (int upto = rest.from < M ? rest.from : M;; upto = M) {
+    for (; k < upto; k++, tr.advance()) {
+      if (tr.halt(k)) return k;
+      const V *tp = tiv + tr.candidateNode();
+      int mm = 0, j = 0;
+      for (; j < n; j++) {
+        mm += tp[off[j]] != val[j];
+        if (mm > lim) break;
+      }
+      if (j < n) continue;
+      const real e = tab[mm] > 0.0 ? tab[mm] : 0.0;
+      if (!(e < best)) continue;
+      best = e;
+      bestNode = (int)(tp - tiv);
+      tr.onBest(k);
+      if (e == 0.0) return k;
+      while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
     }
-    if (j < n) continue;
-    const real e = tab[mm] > 0.0 ? tab[mm] : 0.0;
-    if (!(e < best)) continue;
-    best = e;
-    bestNode = (int)(tp - tiv);
-    tr.onBest(k);
-    if (e == 0.0) break;
-    while (lim >= 0 && !((tab[lim] > 0.0 ? tab[lim] : 0.0) < best)) lim--;
+    if (k == M) return k;
+    const int r = n > 0 ? rest(tr, k, M, lim, best, bestNode) : -1;
+    if (r >= 0) return r;
   }
-  return k;
 }
 
 // Plans the error of node nd's event (the parts `parts`) in lanes: every part's training image
@@ -240,9 +246,10 @@ bool scansMismatchOnly(const CoreContext &cx, const Node &nd, const Event &ev, c
          b.count == 0 && Transform::kEveryPositionInWindow && !T.isSimGrid;
 }
 
-// Whether such a scan reads the image's byte codes in lanes, which its window's counting needs.
-inline bool scansCodesInLanes(const TiView &T, const Event &ev) {
-  return T.codes != nullptr && T.codes[0].code != nullptr && ev.varStart[1] > 0 && scanLaneForm() != LaneForm::kScalar;
+// Whether such a scan has the image's byte codes, which its window's counting needs (in every
+// form of the scan: the serial loop hands a long scan to the counting as the lanes do).
+inline bool scanHasCodes(const TiView &T, const Event &ev) {
+  return T.codes != nullptr && T.codes[0].code != nullptr && ev.varStart[1] > 0;
 }
 
 // Scans node nd, its event made of the parts `parts`; best is ZARN_INFINITY on return when no
@@ -284,7 +291,7 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     // a long scan of the serial walk counts the rest of its window (a shared scan's chunks are
     // short: the team counts it)
     if constexpr (Transform::kEveryPositionInWindow && !Transform::kSharedScan) {
-      if (scansCodesInLanes(T, ev))
+      if (scanHasCodes(T, ev))
         scan(WindowCount(T.codes[0], T.nxyz, ev.value, ev.offset, n, ev.mismatchTable, tr, M));
       else
         scan(NoRest());
@@ -294,13 +301,48 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
     nd.scanCount = k;
     return;
   }
+  // the general scan of candidates from..upto-1, on the image's values as a plain pointer or as
+  // SharedValues; returns the candidate it ends at, upto when it does not end
+  auto general = [&](int from, int upto) {
+    return withImageValues(T.isSimGrid, T.val, [&](auto val) {
+      const auto varVal = val + (ptrdiff_t)nd.v * T.nxyz;
+      int c = from;
+      for (; c < upto; c++, tr.advance()) {
+        if (tr.halt(c)) break;
+        const int m = tr.candidateNode();
+        if (vectorTest && __atomic_load_n(T.nodeMissingFlag + m, __ATOMIC_RELAXED)) continue;
+        if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
+        if (b.count > 0 && !boundsHold(T, val, b, m)) continue;
+        if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
+        tr.onCounted(cx, nd, ev);
+        if (!tr.inWindow(m)) continue;
+        parts.locate(nd.t, m);
+        real e;
+        if (!parts.candidateError(cx, pp, nd, ev, terms, m, best, e, val)) continue;
+        if (!(e < best)) continue;
+        if (pp.mainPath && terms.rejectLast(nd, m)) continue;
+        if (pp.mainPath) terms.onRetained(nd, m);
+        if (anyRelative)
+          for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = ev.candMean[v];
+        bestNode = m;
+        best = e;
+        tr.onBest(c);
+        if (e == 0.0) break;
+        updateMismatchLimits(ev, nvar, best);
+        parts.updateLimits(best);
+      }
+      return c;
+    });
+  };
   if constexpr (Transform::kEveryPositionInWindow) {
     // Mismatch and L-1 terms over several variables or parts: blocks of candidates in lanes,
-    // then decided one by one as below.
+    // then decided one by one as below. In the serial loop, only a scan long enough for the
+    // counts of a categorical term.
     const LaneForm f = scanLaneForm();
+    const bool serialCounted = f == LaneForm::kScalar && !Transform::kSharedScan && M > CountedTerm::kScannedFirst;
     ErrorLanePlan plan;
-    if (f != LaneForm::kScalar && !(Terms::kActive && pp.mainPath) && !vectorTest && !varTest && b.count == 0 &&
-        !anyRelative && planErrorLanes(cx, pp, nd, ev, parts, plan)) {
+    if ((f != LaneForm::kScalar || serialCounted) && !(Terms::kActive && pp.mainPath) && !vectorTest && !varTest &&
+        b.count == 0 && !anyRelative && planErrorLanes(cx, pp, nd, ev, parts, plan)) {
       auto decide = [&](int c, int m, real e) {
         if (!(e < best)) return false;
         bestNode = m;
@@ -322,43 +364,29 @@ void scanNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &ev, 
       if constexpr (!Transform::kSharedScan) {
         // a long scan of the serial walk drops what the counts of a categorical term rule out
         const CountedTerm ct(plan, ev, T.val, nvar, T.nxyz, T.codes, tr);
-        nd.scanCount = scanCountedLanes(f, plan, ct, tr, M, best, lanes, decide, serial);
+        if (f != LaneForm::kScalar) {
+          nd.scanCount = scanCountedLanes(f, plan, ct, tr, M, best, lanes, decide, serial);
+          return;
+        }
+        if (ct.term >= 0) {
+          // the serial loop's first candidates, then its survivors decided one at a time in the
+          // serial error's portable lane when the counts pay
+          const int from = CountedTerm::kScannedFirst;
+          k = general(0, from);
+          if (k == from && ct.pays(plan, from, M, ct.limit(plan, best)))
+            k = walkCountedLanes(f, plan, ct, nullptr, tr, from, M, best, decide, serial);
+          else if (k == from)
+            k = general(from, M);
+          nd.scanCount = k;
+          return;
+        }
       } else {
         nd.scanCount = lanes(tr, M, decide);
+        return;
       }
-      return;
     }
   }
-  // the general scan, on the image's values as a plain pointer or as SharedValues
-  k = withImageValues(T.isSimGrid, T.val, [&](auto val) {
-    const auto varVal = val + (ptrdiff_t)nd.v * T.nxyz;
-    int c = 0;
-    for (; c < M; c++, tr.advance()) {
-      if (tr.halt(c)) break;
-      const int m = tr.candidateNode();
-      if (vectorTest && __atomic_load_n(T.nodeMissingFlag + m, __ATOMIC_RELAXED)) continue;
-      if (varTest && varVal[m] == ZARN_MISSING_VALUE) continue;
-      if (b.count > 0 && !boundsHold(T, val, b, m)) continue;
-      if (pp.mainPath && terms.rejectFirst(nd, m)) continue;
-      tr.onCounted(cx, nd, ev);
-      if (!tr.inWindow(m)) continue;
-      parts.locate(nd.t, m);
-      real e;
-      if (!parts.candidateError(cx, pp, nd, ev, terms, m, best, e, val)) continue;
-      if (!(e < best)) continue;
-      if (pp.mainPath && terms.rejectLast(nd, m)) continue;
-      if (pp.mainPath) terms.onRetained(nd, m);
-      if (anyRelative)
-        for (int v = 0; v < nvar; v++) ev.bestCandMean[v] = ev.candMean[v];
-      bestNode = m;
-      best = e;
-      tr.onBest(c);
-      if (e == 0.0) break;
-      updateMismatchLimits(ev, nvar, best);
-      parts.updateLimits(best);
-    }
-    return c;
-  });
+  k = general(0, M);
   nd.scanCount = k;
 }
 

@@ -553,7 +553,7 @@ struct SharedScanTransform : FixedTransform {
     const int nth = tm.threads();
     const TiView &T = cx.ti[nd.t];
     const WindowCount wc = scansMismatchOnly<SharedScanTransform, Terms, OnePart>(cx, nd, ev, bounds) &&
-                                   scansCodesInLanes(T, ev)
+                                   scanHasCodes(T, ev)
                                ? WindowCount(T.codes[0], T.nxyz, ev.value, ev.offset, ev.varStart[1],
                                              ev.mismatchTable, *this, M)
                                : WindowCount();

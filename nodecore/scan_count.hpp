@@ -13,7 +13,8 @@
 //
 // The counting has three forms (core/vector_forms, the counting piece): a portable one on
 // 64-bit words, the reference of the others, and 256-bit AVX2 and 512-bit AVX-512 ones; all
-// give the same counts.
+// give the same counts. The serial loop hands its long scans to the counting as the lanes do,
+// so a processor without lanes counts them in the portable form.
 #ifndef ZARN_NODECORE_SCAN_COUNT_HPP
 #define ZARN_NODECORE_SCAN_COUNT_HPP
 
@@ -143,8 +144,9 @@ inline uint8_t codeOf(const CategoryCodes &c, real y) {
   return lo < c.count && c.value[lo] == y ? (uint8_t)lo : (uint8_t)kMaxCodes;
 }
 
-// The rest of a categorical scan by counting, for walkLaneBlocks: from the candidate index
-// `from` on, the candidates left are decided from the counts of the whole window. The scan's
+// The rest of a categorical scan by counting, for walkLaneBlocks and the serial loop: from the
+// candidate index `from` on, the candidates left are decided from the counts of the whole
+// window. The scan's
 // window cursor is read when this is made, before the scan moves it.
 struct WindowCount {
   // A scan that meets an exact match soon never pays for the counts: the lanes take the first
@@ -183,7 +185,8 @@ struct WindowCount {
   // kept. The planes grow with the limit: a slot's reading of a block costs its loads and shift
   // (about 3 operations) and one operation per plane of the lim + 1, against a candidate of the
   // 16 lanes' block: the rest is counted when it holds (lim + 4) / 16 candidates per reading, a
-  // loose best or too few candidates left staying in lanes.
+  // loose best or too few candidates left staying in lanes. The serial loop keeps the rule: its
+  // candidates cost more than the lanes', so the counts it takes pay there at least as well.
   bool pays(int k, int M, int lim) const {
     return lim < kMaxCountPlanes && n <= kMaxCodes + 1 && (int64_t)(M - k) * 16 >= readings() * (lim + 4);
   }

@@ -14,6 +14,10 @@
 // (an error of 0 kept does). The table rises with the count, so the survivors are the positions
 // of at most lim mismatches, lim the largest count below best; the planes of the counts give
 // them for every lim up to the one they were counted for, as best falls.
+//
+// Without lanes (the scalar cap, a processor without AVX2), the serial loop reads the first
+// kScannedFirst candidates and hands a long scan to walkCountedLanes in the portable forms: the
+// counts on 64-bit words, the survivors' errors one at a time as the serial error adds them.
 #ifndef ZARN_NODECORE_SCAN_SURVIVORS_HPP
 #define ZARN_NODECORE_SCAN_SURVIVORS_HPP
 

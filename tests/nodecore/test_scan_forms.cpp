@@ -1,8 +1,9 @@
 // The kernels, the pyramid level simulators and the pyramid driver leave the same realization,
 // maps and report whichever form of the scan runs (rows of byte codes, blocks of values in
-// AVX-512 or AVX2 lanes, long scans counted over the whole window, the serial loop): the suite
-// reruns itself with ZARN_SCAN_LANES=scalar and =avx2 and compares the digests of a table of
-// serial and OpenMP runs with its own.
+// AVX-512 or AVX2 lanes, the serial loop; long scans counted over the whole window in the form
+// of the counting the cap leaves, the portable one under the scalar cap): the suite reruns
+// itself with ZARN_SCAN_LANES=scalar and =avx2 and compares the digests of a table of serial and
+// OpenMP runs with its own.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdint.h>
@@ -214,12 +215,34 @@ struct PyramidFormRun {
   }
 };
 
+// A 64 x 64 run in mode 2 on two levels from a 96 x 96 image of channels, 30 neighbours within
+// 8 cells, a threshold only an exact match meets, scan fraction 0.6: the finest level's long
+// scans drop the candidates the counts of the categorical term rule out, beside the coarser
+// level's term. The maps and every level in the output record, the report in dir.
+struct LongPyramidRun {
+  ztest::DriverRun d{64, 64, 96, 96, 1};
+
+  explicit LongPyramidRun(const std::string &dir) {
+    ZARN_SIMINPUT &in = d.in();
+    in.searchNeighborhoodParameters[0].rx = 8.0;
+    in.searchNeighborhoodParameters[0].ry = 8.0;
+    in.nneighboringNode[0] = 30;
+    in.distanceThreshold[0] = 0.001;
+    in.maxScanFraction[0] = 0.6;
+    d.pyramid(PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION, 2, 1, PYRAMID_CATEGORICAL_AUTO, TRUE);
+    EXPECT_EQ(ztest::defaultLevelFactors(in), 0);
+    in.outputPathIndexFlag = in.outputErrorFlag = in.outputTiGridNodeIndexFlag = in.outputTiIndexFlag = TRUE;
+    in.outputReportFlag = TRUE;
+    in.outputReportFileName = ztest::textOf(dir + "/report.txt");
+  }
+};
+
 // Digest of the run with ZARNSim (nth 0) or ZARNOMPSim on nth threads: its code, the images of
 // its output record and its report without the processor times and the error means.
-uint64_t pyramidDigest(PyramidFormRun &p, int nth, const std::string &dir) {
-  const int code = nth > 0 ? ZARNOMPSim(&p.d.in(), &p.d.out, &p.d.pm, ztest::silent, nth) : p.d.run();
+uint64_t pyramidDigest(ztest::DriverRun &d, int nth, const std::string &dir) {
+  const int code = nth > 0 ? ZARNOMPSim(&d.in(), &d.out, &d.pm, ztest::silent, nth) : d.run();
   EXPECT_EQ(0, code);
-  const ZARN_SIMOUTPUT &out = p.d.out;
+  const ZARN_SIMOUTPUT &out = d.out;
   std::vector<const ZARN_IMAGE *> images = {out.outputSimImage, out.outputPathIndexImage, out.outputErrorImage,
                                             out.outputTiGridNodeIndexImage, out.outputTiIndexImage};
   for (int l = 0; l < out.npyramidLevel && out.outputSimImagePyramidLevel != nullptr; l++)
@@ -241,8 +264,8 @@ uint64_t pyramidDigest(PyramidFormRun &p, int nth, const std::string &dir) {
 
 // Digests of the pyramid runs: the channels in modes 1, 2 and 3 on two and three levels, without
 // transform, with one homothety and rotation and with both drawn per candidate; every other
-// variable in the three modes on two levels, without transform and with drawn ones; each
-// serially and on 3 threads.
+// variable in the three modes on two levels, without transform and with drawn ones; the long
+// scans of mode 2; each serially and on 3 threads.
 void pyramidDigests(std::map<std::string, uint64_t> &d) {
   const ZARN_PYRAMIDSIMULATIONMODE modes[] = {PYRAMID_SIM_HIERARCHICAL, PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION,
                                               PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE};
@@ -258,9 +281,15 @@ void pyramidDigests(std::map<std::string, uint64_t> &d) {
           for (int nth : {0, 3}) {
             ztest::TempFolder dir("zarn_scan_forms");
             PyramidFormRun p(v, mode, n, t, dir.path);
-            d[name + (nth == 0 ? ", serial" : ", 3 threads")] = pyramidDigest(p, nth, dir.path);
+            d[name + (nth == 0 ? ", serial" : ", 3 threads")] = pyramidDigest(p.d, nth, dir.path);
           }
         }
+  for (int nth : {0, 3}) {
+    ztest::TempFolder dir("zarn_scan_forms");
+    LongPyramidRun p(dir.path);
+    d[std::string("channels, mode 2, long scans") + (nth == 0 ? ", serial" : ", 3 threads")] =
+        pyramidDigest(p.d, nth, dir.path);
+  }
 }
 
 // Digests of every kernel case run serially, node-parallel on 3 threads and scan-parallel on 4,
@@ -309,7 +338,10 @@ TEST(ScanForms, KernelsLeaveTheSameRunsInEveryForm) {
       theirs[s.substr(strlen(kLine), bar - strlen(kLine))] = strtoull(s.c_str() + bar + 1, nullptr, 16);
     }
     EXPECT_EQ(0, pclose(p));
-    EXPECT_EQ(mine, theirs);
+    EXPECT_EQ(mine.size(), theirs.size());
+    for (const auto &e : mine) {
+      EXPECT_EQ(e.second, theirs[e.first]) << e.first;
+    }
   }
 }
 

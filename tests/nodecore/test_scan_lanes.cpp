@@ -6,7 +6,8 @@
 // the errors of several mismatch and L-1 terms over several parts in lanes against the serial
 // error, over the same kinds of scans and over unordered sums, a leading term's first slots
 // dropping candidates before the rest of the error is read; and long scans whose rest is
-// decided from the counts of the whole window against the serial loop.
+// decided from the counts of the whole window against the serial loop, with the codes and
+// bitmaps the counting reads made under every cap.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdlib.h>
@@ -16,8 +17,10 @@
 #include <random>
 #include <vector>
 
+#include "nodecore/kernel_setup.hpp"
 #include "nodecore/node_core.hpp"
 #include "tests/nodecore/noting_transform.hpp"
+#include "tests/test_images.hpp"
 
 using namespace zarn::detail::sim;
 using ztest::notingFrom;
@@ -480,12 +483,14 @@ Outcome countWith(const ScanCase &sc, const Rows &rows, VectorForm cf, LaneForm 
 // the edge of a block, with exact matches before and after the switch, over strides prime and
 // not prime to the window, whole and partial scans, and shared scans halted or lowered.
 TEST(WindowCounts, LongScansAsTheSerialLoop) {
-  // the rest is counted in a walk in lanes, of the widest form the processor has
-  if (laneForms().empty()) GTEST_SKIP() << "no lanes on this processor";
-  const LaneForm lf = laneForms().back();
+  // the rest is counted from the serial loop (as on a processor without lanes) and from a walk
+  // in lanes of the widest form the processor has
+  std::vector<LaneForm> walks = {LaneForm::kScalar};
+  if (!laneForms().empty()) walks.push_back(laneForms().back());
+  for (LaneForm lf : walks)
   for (VectorForm cf : countingForms())
   for (const CountCase &cc : kCountCases) {
-    SCOPED_TRACE(formName(cf));
+    SCOPED_TRACE(testing::Message() << "walk " << formName(lf) << ", counting " << formName(cf));
     for (int plant : {-1, 5, 300}) {
       ScanCase sc(cc.nx, cc.ny, cc.nz, cc.n, cc.ncat, cc.thr, cc.seed, cc.rx);
       const int N = sc.tr.N, prime = N > 29 && N % 29 != 0 ? 29 : 1;
@@ -781,6 +786,45 @@ TEST(ErrorLanes, SharedScansHaltedInsideABlock) {
   ec.plantExact(500);
   for (int haltAfter : {0, 5, 21, 100, 600})
     for (int lowerAt : {INT_MAX, 3, 40}) expectErrorsAsSerial(ec, 0, 1, ec.tr.N, haltAfter, lowerAt, 0.5);
+}
+
+// ---------------------------------------------------------------------------------------
+// The codes a kernel call makes for the counting.
+
+// Under every cap (ctest reruns the suite under each), a categorical variable of a training
+// image is coded with the bitmaps of its codes, beside a continuous variable too (as in a mode 2
+// pyramid's finest level); a continuous variable is not coded, and a categorical one of more
+// than 63 values has codes without bitmaps.
+TEST(ImageCopies, CategoricalVariablesCodedForTheCountingUnderEveryCap) {
+  ztest::OwnedImage ti;
+  ASSERT_EQ(0, ztest::allocImage(&ti.img, {30, 20, 1}, 3));
+  const int nxyz = 600;
+  for (int i = 0; i < nxyz; i++) {
+    ti.img.var[i] = (real)((i * 7 + i / 30) % 3);
+    ti.img.var[nxyz + i] = 0.25 * (real)(i % 5);
+    ti.img.var[2 * nxyz + i] = (real)(i % 100);
+  }
+  VarSettings vs[3];
+  vs[1].distanceType = 1;
+  const int missing[3] = {0, 0, 0};
+  TiView tv = tiViewOf(ti.img, missing);
+  ImageCopies copies;
+  ASSERT_EQ(0, copies.make(&ti.img, &tv, 1, 3, vs));
+  ASSERT_NE(nullptr, tv.codes);
+  const CategoryCodes &c = tv.codes[0];
+  ASSERT_NE(nullptr, c.code);
+  ASSERT_EQ(3, c.count);
+  ASSERT_NE(nullptr, c.bitmaps.bits);
+  int wrong = 0;
+  for (int m = 0; m < nxyz; m++) {
+    wrong += c.value[c.code[m]] != ti.img.var[m];
+    for (int k = 0; k < c.count; k++)
+      wrong += (int)(c.bitmaps.of(k)[m / 64] >> (m % 64) & 1u) != (int)(c.code[m] == k);
+  }
+  EXPECT_EQ(0, wrong);
+  EXPECT_EQ(nullptr, tv.codes[1].code);
+  EXPECT_NE(nullptr, tv.codes[2].code);
+  EXPECT_EQ(nullptr, tv.codes[2].bitmaps.bits);
 }
 
 }  // namespace
