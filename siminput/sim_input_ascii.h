@@ -135,8 +135,8 @@ ZARN_API int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPU
    caller releases with ZARNFreeSimInput and ZARNFree. */
 ZARN_API int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput);
 /* Writes the input as the text input file dir/prefix.in with all its data files beside it,
-   at comment level 0 (none), 1 (headers and notes) or 2 (explanatory blocks too); every line
-   of the input file ends with eol. */
+   at comment level 0 (the file's header alone), 1 (headers and notes) or 2 (explanatory blocks
+   too); every line of the input file ends with eol. */
 ZARN_API int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *prefix, const char *eol,
                                 int commentLevel);
 

@@ -155,8 +155,8 @@ ZARN_API int ZARNReadXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *xSubSimInputASCII
    reading error prints the partly read text record on standard output. */
 ZARN_API int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInput);
 /* Writes the input as the text input file dir/prefix.in with its data files beside it, all
-   named after prefix (no '/' or '\\'), at comment level 0 (none), 1 (headings and notes) or 2
-   (explanatory blocks too); every line ends with eol. Only the section blocks that the
+   named after prefix (no '/' or '\\'), at comment level 0 (the file's header alone), 1 (headings
+   and notes) or 2 (explanatory blocks too); every line ends with eol. Only the section blocks that the
    section mode uses are written. */
 ZARN_API int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *prefix, const char *eol,
                                  int commentLevel);
