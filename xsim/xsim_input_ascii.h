@@ -156,8 +156,8 @@ ZARN_API int ZARNReadXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *xSubSimInputASCII
 ZARN_API int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInput);
 /* Writes the input as the text input file dir/prefix.in with its data files beside it, all
    named after prefix (no '/' or '\\'), at comment level 0 (the file's header alone), 1 (headings
-   and notes) or 2 (explanatory blocks too); every line ends with eol. Only the section blocks that the
-   section mode uses are written. */
+   and notes) or 2 (explanatory blocks too); every line ends with eol. Only the section blocks
+   that the section mode uses are written. */
 ZARN_API int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *prefix, const char *eol,
                                  int commentLevel);
 /* Writes one section block, from its start to END_PARAMETERS_SECTION and an empty line, into
