@@ -302,7 +302,7 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
   if (a != NULL)
-    if (int e = recordCounts(*a, Nulls::kept)) return e;
+    if (int e = recordCounts(*a, Nulls::kept); e != 0 || (e = printedRows(*a)) != 0) return e;
   return withSubPrefix(a, prefix, f, printAll);
 }
 

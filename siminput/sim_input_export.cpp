@@ -244,6 +244,20 @@ bool hasMembers(const ZARN_SIMINPUT *in) {
          in->pyramidParameters != nullptr;
 }
 
+// 0, or the code the validation gives the first row table the layout walks that is missing: those
+// of the simulation fields, the classes of the connectivity constraints written (usage 1 to 3)
+// and the tables of the block data files written.
+int writtenRows(const ZARN_SIMINPUT &in) {
+  if (int e = writtenSimulationRows(in)) return e;
+  int e = eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) {
+    const int usage = c.connectivityConstraintUsage;
+    return usage >= 1 && usage <= 3 ? classRows(c.classOfValues, Nulls::refused) : 0;
+  });
+  if (e != 0) return e;
+  return eachWalked(in.blockData, in.nvar,
+                    [](const ZARN_BLOCKDATA &b) { return b.blockDataUsage != 0 ? blockRows(b, Nulls::refused) : 0; });
+}
+
 int Exporter::run(ZARN_SIMINPUT *in) {
   int err;
   if ((err = writeHeadAndOutputs(in)) != 0) return err;
@@ -268,6 +282,7 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
   if (int e = checkSimInputCounts(*simInput, Nulls::refused)) return e;
+  if (int e = writtenRows(*simInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");

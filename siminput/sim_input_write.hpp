@@ -21,7 +21,9 @@
 #include "neighbourhood/search_neighborhood.h"
 #include "neighbourhood/sim_and_path_parameters.h"
 #include "siminput/class_of_values.h"
+#include "siminput/class_of_values_counts.hpp"
 #include "siminput/pyramid_parameters.h"
+#include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "siminput/soft_probability.h"
@@ -75,6 +77,25 @@ extern const Lines kProbabilityBlock;
 extern const Lines kPyramidBlock;
 extern const Lines kToleranceBlock;
 extern const Lines kPostProcessingBlock;
+
+// 0, or the code the validation gives the first row table that the layout of the simulation
+// fields of in walks and that is missing: the classes of the probability constraints written
+// (usage 1 to 3) and, with pyramid levels, those of the custom pyramids. The exporters check it
+// before they open any file, so that a refused input leaves none.
+template <class R>
+int writtenSimulationRows(const R &in) {
+  int e = eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
+    const int usage = p.probabilityConstraintUsage;
+    return usage >= 1 && usage <= 3 ? classRows(p.classOfValues, Nulls::refused) : 0;
+  });
+  const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
+  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
+  return eachWalked(in.pyramidParameters, in.nvar, [](const ZARN_PYRAMIDPARAMETERS &p) {
+    return p.nlevel > 0 && enumValue(p.pyramidType) == PYRAMID_CATEGORICAL_CUSTOM
+               ? pyramidClassCode(classRows(p.classOfValues, Nulls::refused))
+               : 0;
+  });
+}
 
 // The path of a file the exporters create in folder dir: dir, '/' and the name, or the name
 // alone for an empty folder, which stands for the working folder and never for the root.

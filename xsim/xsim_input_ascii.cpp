@@ -302,7 +302,7 @@ int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
 
 int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
   if (text != NULL)
-    if (int e = recordCounts(*text, Nulls::kept)) return e;
+    if (int e = recordCounts(*text, Nulls::kept); e != 0 || (e = printedRows(*text)) != 0) return e;
   return withSubPrefix(text, prefix, f, printText);
 }
 
@@ -319,7 +319,7 @@ int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
 
 int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FILE *f) {
   if (textSub != NULL)
-    if (int e = recordCounts(*textSub, Nulls::kept)) return e;
+    if (int e = recordCounts(*textSub, Nulls::kept); e != 0 || (e = printedRows(*textSub)) != 0) return e;
   return withSubPrefix(textSub, prefix, f, printSub);
 }
 

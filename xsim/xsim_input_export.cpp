@@ -114,6 +114,21 @@ bool hasMembers(const ZARN_XSUBSIMINPUT *s) {
          (g == nullptr || g->npyramidLevel < 1 || s->pyramidParameters != nullptr);
 }
 
+// 0, or the code of the first block the section mode uses that cannot be written: -20 for a
+// sub-input missing a member the layout reads, else the code the validation gives the first row
+// table it walks that is missing.
+int writtenBlocks(const ZARN_XSIMINPUT &in) {
+  const int mode = enumValue(in.XSectionParameters->XSectionMode);
+  const ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
+                                                  in.XSubSimInput_z,  in.XSubSimInput_y,  in.XSubSimInput_x};
+  for (int t = 0; t < kNSectionType; t++) {
+    if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
+    if (!hasMembers(subs[t])) return -kErrMemoryNotAllocated;
+    if (int e = writtenSimulationRows(*subs[t])) return e;
+  }
+  return 0;
+}
+
 bool validPrefix(const char *prefix) { return strchr(prefix, '/') == nullptr && strchr(prefix, '\\') == nullptr; }
 
 // The text input file of a cross-section input, or one of its section blocks, being written.
@@ -232,6 +247,7 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
   if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
+  if (int e = writtenBlocks(*xSimInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");
@@ -251,6 +267,7 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
   if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
   if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::refused)) return e;
+  if (int e = writtenSimulationRows(*xSubSimInput)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter exporter(f, dir, prefix, eol, commentLevel);
     return exporter.runBlock(xSubSimInput);
