@@ -258,6 +258,22 @@ int writtenRows(const ZARN_SIMINPUT &in) {
                     [](const ZARN_BLOCKDATA &b) { return b.blockDataUsage != 0 ? blockRows(b, Nulls::refused) : 0; });
 }
 
+// 0, or the code of the first data file the layout names that its writer would refuse: those of
+// the run and simulation fields, the reference images of the connectivity constraints and, with
+// pyramid levels, the data given at the levels.
+int writableData(const ZARN_SIMINPUT &in) {
+  if (int e = writableSimulationData(in)) return e;
+  if (int e = writableConditioningData(in)) return e;
+  int e = eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) {
+    const int usage = c.connectivityConstraintUsage;
+    return (usage == 1 || usage == 2) && !c.tiAsRefFlag ? writable(c.refConnectivityImage) : 0;
+  });
+  const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
+  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
+  if ((e = writableEach(in.dataImageInPyramid, in.ndataImageInPyramid)) != 0) return e;
+  return writableEach(in.dataPointSetInPyramid, in.ndataPointSetInPyramid);
+}
+
 int Exporter::run(ZARN_SIMINPUT *in) {
   int err;
   if ((err = writeHeadAndOutputs(in)) != 0) return err;
@@ -283,6 +299,8 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
   if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
   if (int e = checkSimInputCounts(*simInput, Nulls::refused)) return e;
   if (int e = writtenRows(*simInput)) return e;
+  // A data file its writer would refuse is refused before the input file is opened.
+  if (int e = writableData(*simInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");

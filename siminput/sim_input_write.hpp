@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/image.h"
 #include "core/image_io.h"
@@ -94,6 +95,56 @@ int writtenSimulationRows(const R &in) {
     return p.nlevel > 0 && enumValue(p.pyramidType) == PYRAMID_CATEGORICAL_CUSTOM
                ? pyramidClassCode(classRows(p.classOfValues, Nulls::refused))
                : 0;
+  });
+}
+
+// 0, or the code the image (point-set) writer gives an image (point set) it cannot write,
+// checked as it checks them.
+inline int writable(const ZARN_IMAGE *img) { return checkImage(img); }
+inline int writable(const ZARN_POINTSET *ps) { return checkPointSet(ps); }
+
+// The same for the first of the n records of array a (NULL array: every record missing).
+template <class T>
+int writableEach(T *a, int n) {
+  for (int i = 0; i < n; i++)
+    if (int e = writable(a != nullptr ? &a[i] : nullptr)) return e;
+  return 0;
+}
+
+// 0, or the code of the first data file of the conditioning data of in (run-wide fields) that
+// its writer would refuse: the data images and point sets, and the mask.
+template <class R>
+int writableConditioningData(const R &in) {
+  if (int e = writableEach(in.dataImage, in.ndataImage)) return e;
+  if (int e = writableEach(in.dataPointSet, in.ndataPointSet)) return e;
+  return in.maskImageFlag ? writable(in.maskImage) : 0;
+}
+
+// The same for the data files of the simulation fields: the training images and the pdf of
+// their choice, the transform images and the local pdf images of the probability constraints.
+template <class R>
+int writableSimulationData(const R &in) {
+  for (int i = 0; i < in.ntrainImage; i++)
+    if (in.simGridAsTiFlag == nullptr || !in.simGridAsTiFlag[i])
+      if (int e = writable(in.trainImage != nullptr ? &in.trainImage[i] : nullptr)) return e;
+  if (in.ntrainImage > 1)
+    if (int e = writable(in.pdfTrainImage)) return e;
+  const struct {
+    int usage;
+    BOOLEAN flag;
+    const ZARN_IMAGE *image;
+  } transforms[6] = {{in.homothetyUsage, in.homothetyXRatioImageFlag, in.homothetyXRatioImage},
+                     {in.homothetyUsage, in.homothetyYRatioImageFlag, in.homothetyYRatioImage},
+                     {in.homothetyUsage, in.homothetyZRatioImageFlag, in.homothetyZRatioImage},
+                     {in.rotationUsage, in.rotationAzimuthImageFlag, in.rotationAzimuthImage},
+                     {in.rotationUsage, in.rotationDipImageFlag, in.rotationDipImage},
+                     {in.rotationUsage, in.rotationPlungeImageFlag, in.rotationPlungeImage}};
+  for (const auto &t : transforms)
+    if ((t.usage == 1 || t.usage == 2) && t.flag)
+      if (int e = writable(t.image)) return e;
+  return eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
+    const int usage = p.probabilityConstraintUsage;
+    return usage == 2 || usage == 3 ? writable(p.localPdfImage) : 0;
   });
 }
 

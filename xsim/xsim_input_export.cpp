@@ -115,8 +115,8 @@ bool hasMembers(const ZARN_XSUBSIMINPUT *s) {
 }
 
 // 0, or the code of the first block the section mode uses that cannot be written: -20 for a
-// sub-input missing a member the layout reads, else the code the validation gives the first row
-// table it walks that is missing.
+// sub-input missing a member the layout reads, the code the validation gives the first row table
+// it walks that is missing, or the code of the writer of a data file it names.
 int writtenBlocks(const ZARN_XSIMINPUT &in) {
   const int mode = enumValue(in.XSectionParameters->XSectionMode);
   const ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
@@ -125,6 +125,7 @@ int writtenBlocks(const ZARN_XSIMINPUT &in) {
     if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
     if (!hasMembers(subs[t])) return -kErrMemoryNotAllocated;
     if (int e = writtenSimulationRows(*subs[t])) return e;
+    if (int e = writableSimulationData(*subs[t])) return e;
   }
   return 0;
 }
@@ -248,6 +249,7 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
   if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
   if (int e = writtenBlocks(*xSimInput)) return e;
+  if (int e = writableConditioningData(*xSimInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");
@@ -268,6 +270,7 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
   if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
   if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::refused)) return e;
   if (int e = writtenSimulationRows(*xSubSimInput)) return e;
+  if (int e = writableSimulationData(*xSubSimInput)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter exporter(f, dir, prefix, eol, commentLevel);
     return exporter.runBlock(xSubSimInput);

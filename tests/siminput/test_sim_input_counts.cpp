@@ -386,3 +386,25 @@ TEST(SimInputRows, RowsOfARecordNotWrittenAreNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data file its writer refuses is refused with the writer's code before the input file is
+// opened: the data image at the levels of the pyramid, written last.
+TEST(SimInputRows, ExporterRefusesAnUnwritableDataFileBeforeOpeningAny) {
+  Counted k;
+  ZARN_IMAGE *img = k.f.in.dataImageInPyramid;
+  real *var = img->var;
+  img->var = nullptr;
+  FILE *out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  const int code = ZARNWriteImage(img, (char *)"%g", 0, out);
+  fclose(out);
+  EXPECT_LT(code, 0);
+  ztest::TempFolder dir("rows_export");
+  EXPECT_EQ(ZARNExportSimInput(&k.f.in, dir.path.c_str(), "run", "\n", 1), code);
+  EXPECT_TRUE(dir.files().empty());
+  img->var = var;
+}
+
+}  // namespace
