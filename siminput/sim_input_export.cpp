@@ -166,7 +166,8 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
         int err = writeImage(name, c.refConnectivityImage);
         if (err) return err;
         const ZARN_IMAGE *r = c.refConnectivityImage;
-        put("%s %s", name.c_str(), r->nvar > 0 && r->varName != nullptr ? r->varName[0] : "");
+        const char *var = r->nvar > 0 && r->varName != nullptr ? r->varName[0] : nullptr;
+        put("%s %s", name.c_str(), var != nullptr ? var : "");
       }
       note(" // reference image (and variable)");
     } else {

@@ -341,7 +341,8 @@ void TextWriter::writeHead(R *in, const char *title, const char *version, const 
   note(" // number of variable(s)");
   for (int i = 0; i < in->nvar; i++) {
     const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
-    put("%s %d%s", sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : "", flag,
+    const char *name = sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : nullptr;
+    put("%s %d%s", name != nullptr ? name : "", flag,
         flag ? " DEFAULT_FORMAT" : "");
     note(" // variable name / in output ? [/ format string]");
   }
