@@ -11,6 +11,7 @@
 #include "pyramid/pyramid_driver.h"
 #include "sim/sim_driver.h"
 #include "sim_input_fixture.hpp"
+#include "siminput_test_util.hpp"
 #include "siminput/sim_input_validate.h"
 #include "siminput/zarn_siminput.h"
 #include "test_folders.hpp"
@@ -373,6 +374,44 @@ TEST(SimInputRows, ExporterAndPrinterRefuseMissingRowsWithTheValidationsCode) {
     if (c.printCode != 0) EXPECT_EQ(ftell(out), 0) << "nothing printed";
     fclose(out);
   }
+}
+
+// The printers of the records that hold classes refuse a class without its upper row before
+// they print a line, each with its validation's code; absent tables print as not allocated.
+TEST(SimInputRows, RecordPrintersRefuseAClassWithoutItsRow) {
+  ZARN_CLASSOFVALUES *c = classesMissing(1, 0);
+  ZARN_SOFTPROBABILITY p;
+  ZARNInitSoftProbability(&p);
+  p.probabilityConstraintUsage = 1;
+  p.classOfValues = c;
+  ZARN_PYRAMIDPARAMETERS pp;
+  ZARNInitPyramidParameters(&pp);
+  pp.classOfValues = c;
+  const struct {
+    const char *what;
+    std::function<int(FILE *)> print;
+    int code;
+  } cases[] = {
+      {"classes", [&](FILE *f) { return ZARNPrintClassOfValues(c, "", f); }, -4049},
+      {"probability constraint", [&](FILE *f) { return ZARNPrintSoftProbability(&p, "", f); }, -4049},
+      {"pyramid of a variable", [&](FILE *f) { return ZARNPrintPyramidParameters(&pp, "", f); }, -3649},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(k.print(f), k.code);
+    EXPECT_EQ(ftell(f), 0) << "nothing printed";
+    fclose(f);
+  }
+  pp.classOfValues = nullptr;
+  ZARNFreeSoftProbability(&p);
+  ZARN_CLASSOFVALUES *absent = classesMissing(1);
+  EXPECT_NE(ztest::printed([&](FILE *f) { EXPECT_EQ(ZARNPrintClassOfValues(absent, "", f), 0); })
+                .find("intervalSup: NOT ALLOCATED"),
+            std::string::npos);
+  ZARNFreeClassOfValues(absent);
+  ZARNFree(absent);
 }
 
 // A constraint that is not written may hold what it likes: usage 0 exports.
