@@ -101,7 +101,6 @@ RECORDS = [
     (t.zarn_simInput_connectivity_get(si), "connectivity"),
     (t.zarn_simInput_blockData_get(si), "blockData"),
 ]
-CONSTRAINTS
 def free():
     if not freed:
         freed.append(si)
@@ -404,10 +403,9 @@ print("result", call, CALLS[call]())
 end()
 """
 
-INPUTS = [("simulation", SIMULATION.replace("LEVELS", "0").replace("CONSTRAINTS", "")),
-          ("pyramid", SIMULATION.replace("LEVELS", "2").replace("CONSTRAINTS", "")),
+INPUTS = [("simulation", SIMULATION.replace("LEVELS", "0")), ("pyramid", SIMULATION.replace("LEVELS", "2")),
           ("cross-section", XSECTION), ("text form", TEXT_FORM),
-          ("constraints", SIMULATION.replace("LEVELS", "0").replace("CONSTRAINTS", CONSTRAINED))]
+          ("constraints", SIMULATION.replace("LEVELS", "0").replace("\ndef free():", CONSTRAINED + "def free():", 1))]
 
 REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Sanitizer:DEADLYSIGNAL",
                 "Segmentation fault")
