@@ -351,7 +351,9 @@ elif how == "row dropped":
     index = rng.choice([0, 0, 1])
     get_row, set_row = (getattr(t, row_kind + verb) for verb in ("_array_getitem", "_array_setitem"))
     row = kept(get_row, rows, index)
-    if row is not None and attempt("row %d = None" % index, lambda: set_row(rows, index, None)):
+    if row is None and index > 0:  # a table of one row
+        index, row = 0, kept(get_row, rows, 0)
+    if attempt("row %d = None" % index, lambda: set_row(rows, index, None)) and row is not None:
         undo.append(lambda: set_row(rows, index, row))
         hid = True  # the row is hidden from a release the call makes
 elif how == "released":
