@@ -130,6 +130,13 @@ int writtenBlocks(const ZARN_XSIMINPUT &in) {
   return 0;
 }
 
+// The code the validation gives a manual path whose count of sections promises lists it does
+// not hold, which the layout would write as a path of no section; else 0.
+int sectionListsCode(const ZARN_XSECTIONPARAMETERS &p) {
+  const bool listed = enumValue(p.XSectionPathMode) == SECTION_PATH_MANUAL && p.nsection > 0;
+  return listed && (p.sectionType == nullptr || p.sectionLoc == nullptr) ? -kErrXSimSectionParametersStructure : 0;
+}
+
 bool validPrefix(const char *prefix) { return strchr(prefix, '/') == nullptr && strchr(prefix, '\\') == nullptr; }
 
 // The text input file of a cross-section input, or one of its section blocks, being written.
@@ -248,6 +255,7 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
   if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
+  if (int e = sectionListsCode(*xSimInput->XSectionParameters)) return e;
   if (int e = writtenBlocks(*xSimInput)) return e;
   if (int e = writableConditioningData(*xSimInput)) return e;
   FILE *f = NULL;

@@ -156,6 +156,25 @@ TEST(XSimInputRows, ExportersRefuseMissingRowsWithTheValidationsCode) {
   }
 }
 
+// A manual path whose sections are counted but not listed is refused with the validation's code
+// instead of being written as a path of no section.
+TEST(XSimInputRows, ExporterRefusesAManualPathWithoutItsLists) {
+  ztest::XSimInputFixture f;
+  f.setManualPath({0, 3}, {0, 0});
+  ZARN_XSECTIONPARAMETERS *p = f.in.XSectionParameters;
+  int *kept = p->sectionLoc;
+  p->sectionLoc = nullptr;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateXSimInput(&f.in, &pm, nullptr, &error), 0);
+  ztest::TempFolder dir("xrows_export");
+  EXPECT_EQ(ZARNExportXSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), error);
+  EXPECT_LT(error, 0);
+  EXPECT_TRUE(dir.files().empty());
+  p->sectionLoc = kept;
+}
+
 // A section block the mode uses that lacks a member is refused before the input file is opened.
 TEST(XSimInputRows, ExporterRefusesAnIncompleteBlockBeforeWriting) {
   ztest::XSimInputFixture f;
