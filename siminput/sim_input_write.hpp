@@ -121,7 +121,8 @@ int writableConditioningData(const R &in) {
 }
 
 // The same for the data files of the simulation fields: the training images and the pdf of
-// their choice, the transform images and the local pdf images of the probability constraints.
+// their choice, the transform images and the local pdf images of the probability constraints;
+// -20, as the validation gives it, for a transform whose values are missing.
 template <class R>
 int writableSimulationData(const R &in) {
   for (int i = 0; i < in.ntrainImage; i++)
@@ -133,15 +134,22 @@ int writableSimulationData(const R &in) {
     int usage;
     BOOLEAN flag;
     const ZARN_IMAGE *image;
-  } transforms[6] = {{in.homothetyUsage, in.homothetyXRatioImageFlag, in.homothetyXRatioImage},
-                     {in.homothetyUsage, in.homothetyYRatioImageFlag, in.homothetyYRatioImage},
-                     {in.homothetyUsage, in.homothetyZRatioImageFlag, in.homothetyZRatioImage},
-                     {in.rotationUsage, in.rotationAzimuthImageFlag, in.rotationAzimuthImage},
-                     {in.rotationUsage, in.rotationDipImageFlag, in.rotationDipImage},
-                     {in.rotationUsage, in.rotationPlungeImageFlag, in.rotationPlungeImage}};
-  for (const auto &t : transforms)
-    if ((t.usage == 1 || t.usage == 2) && t.flag)
+    const real *value;
+  } transforms[6] = {
+      {in.homothetyUsage, in.homothetyXRatioImageFlag, in.homothetyXRatioImage, in.homothetyXRatioValue},
+      {in.homothetyUsage, in.homothetyYRatioImageFlag, in.homothetyYRatioImage, in.homothetyYRatioValue},
+      {in.homothetyUsage, in.homothetyZRatioImageFlag, in.homothetyZRatioImage, in.homothetyZRatioValue},
+      {in.rotationUsage, in.rotationAzimuthImageFlag, in.rotationAzimuthImage, in.rotationAzimuthValue},
+      {in.rotationUsage, in.rotationDipImageFlag, in.rotationDipImage, in.rotationDipValue},
+      {in.rotationUsage, in.rotationPlungeImageFlag, in.rotationPlungeImage, in.rotationPlungeValue}};
+  for (const auto &t : transforms) {
+    if (t.usage != 1 && t.usage != 2) continue;
+    if (t.flag) {
       if (int e = writable(t.image)) return e;
+    } else if (t.value == nullptr) {
+      return -codes::kErrMemoryNotAllocated;
+    }
+  }
   return eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
     const int usage = p.probabilityConstraintUsage;
     return usage == 2 || usage == 3 ? writable(p.localPdfImage) : 0;

@@ -344,6 +344,13 @@ const RowCase kRowCases[] = {
        b.activatePropMax = filledArray(1, 1.0);
      },
      -2942, 0},
+    {"a homothety without its x ratio values",
+     [](ZARN_SIMINPUT &in) {
+       in.homothetyUsage = 1;
+       in.homothetyYRatioValue = filledArray(1, 1.0);
+       in.homothetyZRatioValue = filledArray(1, 1.0);
+     },
+     -20, 0},
     {"a custom pyramid class without its upper row",
      [](ZARN_SIMINPUT &in) {
        addPyramid(in, 1);
