@@ -80,6 +80,33 @@ int checkRows(const int *counts, T *const *rows, int64_t n, int code) {
   return 0;
 }
 
+// True when the n entries of array a may be read by a walker that reads them all the same: a
+// is present and its block is not known to hold fewer.
+inline bool walkable(const void *a, int64_t n, size_t entryBytes) {
+  return n > 0 && a != nullptr && blockHolds(a, n, entryBytes);
+}
+
+// The first code of check over the n records of array a, as a writer walks them: unless the
+// block of a is known to hold fewer (its count check names that), the records are read.
+template <class T, class Check>
+int eachWalked(const T *a, int64_t n, Check check) {
+  if (!walkable(a, n, sizeof(T))) return 0;
+  for (int64_t i = 0; i < n; i++)
+    if (int e = check(a[i])) return e;
+  return 0;
+}
+
+// The rows a writer walks in a two-level table: nullCode when row i is NULL while counts[i]
+// is positive, else 0. The counts and row pointers are read unless their blocks are known to
+// hold fewer than n (a NULL table is the record's own checks' business).
+template <class T>
+int rowsPresent(const int *counts, T *const *rows, int64_t n, int nullCode) {
+  if (!walkable(counts, n, sizeof(int)) || !walkable(rows, n, sizeof(T *))) return 0;
+  for (int64_t i = 0; i < n; i++)
+    if (counts[i] > 0 && rows[i] == nullptr) return nullCode;
+  return 0;
+}
+
 // The entries of array a of n entries that a release may walk: n, or fewer when a lies in a
 // known block that holds fewer (a count above its array is released to the end of the array).
 inline int64_t heldEntries(const void *a, int64_t n, size_t entryBytes) {

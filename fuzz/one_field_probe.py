@@ -2,15 +2,18 @@
 """One-field random probe of the main input records through the entries that read them.
 
 Each case builds a valid input in a new interpreter (a simulation input, the same with a pyramid
-of two levels, a cross-section input, or the text-form record of a simulation input read back
-from its exported file), damages it once at random and makes one call on it. The damage is a
-field of the input or of one of its records (a count, an array set to None, an enumeration, a
-huge or not-a-number value), an element of one of its arrays, an element of a row of one of its
-two-level tables, or a released block stored into a pointer field (which the module must refuse).
-The call is one of the entries that read the input: the validating run (ZARNOMPSim, ZARNOMPXSim),
-the drivers the module validates first, a printer, a writer of one of its records, the exporter,
-the converter of the text form, or the Free function and the release of the record. The code is
-printed. Each case then puts back what its change replaced and releases every record it made, so
+of two levels, a cross-section input, the text-form record of a simulation input read back from
+its exported file, or a simulation input with a probability constraint on three classes and one
+block of block data), damages it once at random, calls every printer and exporter of the input
+and its records on it (printers to the null device, exporters into a folder of their own, which a
+refused export must leave empty), then makes one call on it. The damage is a field of the input
+or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
+value), an element of one of its arrays, an element of a row of one of its two-level tables, a
+row of such a table set to None, or a released block stored into a pointer field (which the
+module must refuse). The call is one of the entries that read the input: the validating run
+(ZARNOMPSim, ZARNOMPXSim), the drivers the module validates first, a printer, a writer of one of
+its records, the exporter, the converter of the text form, or the Free function and the release
+of the record. The codes are printed. Each case then puts back what its change replaced and releases every record it made, so
 that a leak checker counts only what the call lost (a case whose change hid a block, a count
 lowered or an array dropped, from a release the call makes, the Free or a run releasing the data
 sets it merged, ends without the check: that block is lost by the change). A case
@@ -47,8 +50,37 @@ pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
 freed = []
+def devnull(call):
+    f = t.fopen(os.devnull, "w")
+    try:
+        return call(f)
+    finally:
+        t.fclose(f)
+exports = []
+def exported(call):
+    # an export into a folder of its own, which a refusal must leave empty
+    folder = "export%d" % len(exports)
+    exports.append(folder)
+    os.mkdir(folder)
+    code = call(folder)
+    if code != 0 and os.listdir(folder):
+        raise SystemExit("a refused export (%d) left %s" % (code, sorted(os.listdir(folder))))
+    return code
+def sub_exported(sub):
+    # a section block written into a file of its own, which a refusal must leave empty
+    def call(folder):
+        name = os.path.join(folder, "block.in")
+        f = t.fopen(name, "w")
+        code = t.ZARNExportXSubSimInput(sub, folder, "probe", "\\n", 1, f)
+        t.fclose(f)
+        if code != 0 and os.path.getsize(name) == 0:
+            os.remove(name)
+        return code
+    return exported(call)
 """
 
+# The simulation input si (one data point set added) and its records, its calls and its writers:
+# the printers of the input and of its records, and the exporter.
 SIMULATION = PRELUDE + """
 h, si = small_pyramid_input(LEVELS)
 t.zarn_simInput_ndataPointSet_set(si, 1)
@@ -69,12 +101,6 @@ RECORDS = [
     (t.zarn_simInput_connectivity_get(si), "connectivity"),
     (t.zarn_simInput_blockData_get(si), "blockData"),
 ]
-def devnull(call):
-    f = t.fopen(os.devnull, "w")
-    try:
-        return call(f)
-    finally:
-        t.fclose(f)
 def free():
     if not freed:
         freed.append(si)
@@ -93,6 +119,21 @@ CALLS = {
         t.zarn_simInput_pyramidGeneralParameters_get(si), "", f)),
     "export": lambda: t.ZARNExportSimInput(si, "", "probe", "\\n", 1),
     "free": free,
+}
+def first(field):
+    return getattr(t, "zarn_simInput_%s_get" % field)(si)
+def print_of(printer, record):
+    return lambda: devnull(lambda f: printer(record, "", f)) if record is not None else None
+WRITERS = {
+    "print": print_of(t.ZARNPrintSimInput, si),
+    "print of the probability constraint": print_of(t.ZARNPrintSoftProbability, first("softProbability")),
+    "print of the connectivity constraint": print_of(t.ZARNPrintConnectivity, first("connectivity")),
+    "print of the block data": print_of(t.ZARNPrintBlockData, first("blockData")),
+    "print of the pyramid record": print_of(t.ZARNPrintPyramidGeneralParameters, first("pyramidGeneralParameters")),
+    "print of the pyramid of the variable": print_of(t.ZARNPrintPyramidParameters, first("pyramidParameters")),
+    "print of the classes": print_of(t.ZARNPrintClassOfValues,
+                                     t.zarn_softProbability_classOfValues_get(first("softProbability"))),
+    "export": lambda: exported(lambda folder: t.ZARNExportSimInput(si, folder, "probe", "\\n", 1)),
 }
 def release():
     free()
@@ -115,12 +156,6 @@ for field, kind in (("pyramidGeneralParameters", "pyramidGeneralParametersASCII"
     getter = "zarn_simInputASCII_%s_get" % field
     if hasattr(t, getter):
         RECORDS.append((getattr(t, getter)(ascii), kind))
-def devnull(call):
-    f = t.fopen(os.devnull, "w")
-    try:
-        return call(f)
-    finally:
-        t.fclose(f)
 targets = []
 def converted():
     target = t.malloc_ZARN_SIMINPUT()
@@ -138,6 +173,15 @@ CALLS = {
     "print": lambda: devnull(lambda f: t.ZARNPrintSimInputASCII(ascii, "", f)),
     "free": free,
 }
+WRITERS = {"print": CALLS["print"]}
+# the printers of the records of the text form that the module offers
+for field, printer in (("softProbabilityASCII", "SoftProbabilityASCII"), ("connectivityASCII", "ConnectivityASCII"),
+                       ("pyramidParameters", "PyramidParameters"),
+                       ("pyramidGeneralParametersASCII", "PyramidGeneralParametersASCII")):
+    getter, printer = "zarn_simInputASCII_%s_get" % field, getattr(t, "ZARNPrint" + printer, None)
+    record = getattr(t, getter)(ascii) if hasattr(t, getter) else None
+    if record is not None and printer is not None:
+        WRITERS["print of " + field] = (lambda p, r: lambda: devnull(lambda f: p(r, "", f)))(printer, record)
 def release():
     free()
     for target in targets + [si]:
@@ -162,12 +206,6 @@ RECORDS = [(xin, "XSimInput"), (xin, "XSimInput"), (xin, "XSimInput"),
 for s in subs:
     RECORDS += [(s, "XSubSimInput"), (s, "XSubSimInput"), (t.zarn_XSubSimInput_trainImage_get(s), "image"),
                 (t.zarn_XSubSimInput_pyramidGeneralParameters_get(s), "pyramidGeneralParameters")]
-def devnull(call):
-    f = t.fopen(os.devnull, "w")
-    try:
-        return call(f)
-    finally:
-        t.fclose(f)
 def free():
     if not freed:
         freed.append(xin)
@@ -182,11 +220,53 @@ CALLS = {
     "export": lambda: t.ZARNExportXSimInput(xin, "", "probe", "\\n", 1),
     "free": free,
 }
+WRITERS = {
+    "print": CALLS["print"],
+    "print of the section parameters": lambda: devnull(lambda f: t.ZARNPrintXSectionParameters(
+        t.zarn_XSimInput_XSectionParameters_get(xin), nx, ny, "", f)),
+    "export": lambda: exported(lambda folder: t.ZARNExportXSimInput(xin, folder, "probe", "\\n", 1)),
+}
+for k, s in enumerate(subs):
+    WRITERS["print of sub-input %d" % k] = (lambda s: lambda: devnull(lambda f: t.ZARNPrintXSubSimInput(s, "", f)))(s)
+    WRITERS["export of sub-input %d" % k] = (lambda s: lambda: sub_exported(s))(s)
 def release():
     free()
     t.ZARNFreeXSimOutput(xout)
     t.free_ZARN_XSIMOUTPUT(xout)
     t.delete_zarn_progressMonitor(pm)
+"""
+
+# The simulation input with a global probability constraint on three classes and one block of two
+# nodes of block data, valid for the run, and the records they add.
+CONSTRAINED = """
+def read_text(name, text, read, record):
+    with open(name, "w") as out:
+        out.write(text)
+    f = t.fopen(name, "r")
+    assert read(record, f) == 0
+    t.fclose(f)
+sp = t.zarn_simInput_softProbability_get(si)
+classes = t.malloc_ZARN_CLASSOFVALUES()
+t.ZARNInitClassOfValues(classes)
+read_text("classes.txt", "3 1 -0.5 0.5 1 0.5 1.5 1 1.5 2.5", t.ZARNReadClassOfValues, classes)
+t.zarn_softProbability_probabilityConstraintUsage_set(sp, 1)
+t.zarn_softProbability_classOfValues_set(sp, classes)
+t.zarn_softProbability_globalPdf_set(sp, h.filled("real", [0.5, 0.3, 0.2]))
+t.zarn_softProbability_constantThreshold_set(sp, 0.1)
+bd = t.zarn_simInput_blockData_get(si)
+def rows(kind, values):
+    a = getattr(t, "new_%sp_array" % kind)(len(values))
+    for i, v in enumerate(values):
+        getattr(t, "%sp_array_setitem" % kind)(a, i, h.filled(kind, v))
+    return a
+t.zarn_blockData_blockDataUsage_set(bd, 1)
+t.zarn_blockData_nblock_set(bd, 1)
+t.zarn_blockData_nnode_set(bd, h.filled("int", [2]))
+for axis, nodes in (("ix", [1, 2]), ("iy", [1, 1]), ("iz", [0, 0])):
+    getattr(t, "zarn_blockData_%s_set" % axis)(bd, rows("int", [nodes]))
+for field, v in (("value", 0.5), ("tolerance", 0.5), ("activatePropMin", 0.0), ("activatePropMax", 1.0)):
+    getattr(t, "zarn_blockData_%s_set" % field)(bd, h.filled("real", [v]))
+RECORDS += [(sp, "softProbability"), (classes, "classOfValues"), (classes, "classOfValues"), (bd, "blockData")]
 """
 
 # Damages one record, chosen by the seed, in one of four ways, then makes one of the input's
@@ -204,8 +284,8 @@ REALS = [float("nan"), float("inf"), float("-inf"), 1e308, -1e308, 0.0, -1.0, 1e
 ARRAYS = {"int *": "int", "double *": "double", "real *": "real"}
 ROWS = {"int **": ("intp", "int"), "real **": ("realp", "real"), "double **": ("realp", "real")}
 call = rng.choice(sorted(CALLS))
-how = rng.choice(["field", "field", "field", "element", "row", "released"])
-held = {"element": ARRAYS, "row": ROWS, "released": ARRAYS}.get(how)
+how = rng.choice(["field", "field", "field", "element", "row", "row dropped", "released"])
+held = {"element": ARRAYS, "row": ROWS, "row dropped": ROWS, "released": ARRAYS}.get(how)
 if held:
     fields = [f for f in fields if ctype_of(f) in held and getattr(t, prefix + f + "_get")(record) is not None]
     if not fields:
@@ -266,6 +346,16 @@ elif how == "row":
             put(row, 0, value)
     if attempt("row %d element 0 = %r" % (index, value), set_in_row) and old is not None:
         undo.append(lambda: put(row, 0, old))
+elif how == "row dropped":
+    rows, (row_kind, which) = getattr(t, prefix + name + "_get")(record), ROWS[ctype]
+    index = rng.choice([0, 0, 1])
+    get_row, set_row = (getattr(t, row_kind + verb) for verb in ("_array_getitem", "_array_setitem"))
+    row = kept(get_row, rows, index)
+    if row is None and index > 0:  # a table of one row
+        index, row = 0, kept(get_row, rows, 0)
+    if attempt("row %d = None" % index, lambda: set_row(rows, index, None)) and row is not None:
+        undo.append(lambda: set_row(rows, index, row))
+        hid = True  # the row is hidden from a release the call makes
 elif how == "released":
     new_array, delete_array = (getattr(t, verb + "_%s_array" % ARRAYS[ctype]) for verb in ("new", "delete"))
     released = new_array(1)
@@ -281,7 +371,12 @@ elif how == "released":
     end()
 else:
     pass
+def write_all():
+    # every printer and exporter on the damaged input, before the call (which may release it)
+    for writer in sorted(WRITERS):
+        print("writer", writer, WRITERS[writer]())
 if how != "field":
+    write_all()
     print("result", call, CALLS[call]())
     end()
 if (ctype.endswith("*") and ctype != "char *") or ctype.startswith("zarn_"):
@@ -305,19 +400,21 @@ undo.append(lambda: setter(record, old))
 hid = (value is None and old is not None and ctype != "char *") or (type(value) is int and type(old) is int
                                                                    and value < old)
 print("change", kind, name, ctype, repr(value))
+write_all()
 print("result", call, CALLS[call]())
 end()
 """
 
 INPUTS = [("simulation", SIMULATION.replace("LEVELS", "0")), ("pyramid", SIMULATION.replace("LEVELS", "2")),
-          ("cross-section", XSECTION), ("text form", TEXT_FORM)]
+          ("cross-section", XSECTION), ("text form", TEXT_FORM),
+          ("constraints", SIMULATION.replace("LEVELS", "0").replace("\ndef free():", CONSTRAINED + "def free():", 1))]
 
 REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "Sanitizer:DEADLYSIGNAL",
                 "Segmentation fault")
 
 
 def case_code(seed, folder):
-    """The code of the case of seed: the input of seed % 4, then the change and the call."""
+    """The code of the case of seed: the input of seed % 5, then the change and the call."""
     name, prelude = INPUTS[seed % len(INPUTS)]
     return name, "import os\nos.chdir(%r)\nSEED = %d\n%s\n%s" % (folder, seed, prelude, MUTATE)
 

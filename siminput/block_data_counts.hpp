@@ -36,6 +36,21 @@ inline int recordCounts(const ZARN_BLOCKDATA &b, Nulls nulls) {
   return 0;
 }
 
+// 0, or the code the validation gives the first table of the block data that a writer of its
+// file would read and is missing: with Nulls::refused the tables of the blocks while nblock is
+// positive, then (either way) the node rows of a block whose nnode is positive.
+inline int blockRows(const ZARN_BLOCKDATA &b, Nulls tables) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, b, tables)) return e;
+  const int64_t n = b.nblock;
+  if (!walkable(b.nnode, n, sizeof(int))) return 0;
+  for (int *const *rows : {b.ix, b.iy, b.iz})
+    if (!walkable(rows, n, sizeof(int *))) return 0;
+  for (int64_t k = 0; k < n; k++)
+    if (b.nnode[k] > 0 && (b.ix[k] == nullptr || b.iy[k] == nullptr || b.iz[k] == nullptr))
+      return -codes::kErrBlockDataInvalidNumberNode;
+  return 0;
+}
+
 // The text form names a file: it holds no counted array.
 inline int recordCounts(const ZARN_BLOCKDATAASCII &, Nulls) { return 0; }
 

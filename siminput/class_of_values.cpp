@@ -65,7 +65,8 @@ int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
 
 int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = recordCounts(*c, Nulls::kept)) return e;
+  // Absent tables print as not allocated; a class without its bound rows is refused.
+  if (int e = recordCounts(*c, Nulls::kept); e != 0 || (e = classRows(*c, Nulls::kept)) != 0) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;

@@ -28,6 +28,26 @@ inline int recordCounts(const ZARN_CLASSOFVALUES &c, Nulls) {
 
 inline int recordCounts(const ZARN_CLASSOFVALUES *c, Nulls nulls) { return c == nullptr ? 0 : recordCounts(*c, nulls); }
 
+// 0, or the code the validation gives the first bound table of the classes that a writer would
+// read and is missing: with Nulls::refused the three tables while nclass is positive, then
+// (either way) class by class its lower and upper rows while its ninterval is positive.
+inline int classRows(const ZARN_CLASSOFVALUES &c, Nulls tables) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_CLASS_OF_VALUES_COUNTS, c, tables)) return e;
+  const int64_t n = c.nclass;
+  if (!walkable(c.ninterval, n, sizeof(int)) || !walkable(c.intervalInf, n, sizeof(real *)) ||
+      !walkable(c.intervalSup, n, sizeof(real *)))
+    return 0;
+  for (int64_t i = 0; i < n; i++) {
+    if (c.ninterval[i] <= 0) continue;
+    if (c.intervalInf[i] == nullptr) return -codes::kErrClassValuesNullPointerIntervalInf;
+    if (c.intervalSup[i] == nullptr) return -codes::kErrClassValuesNullPointerIntervalSup;
+  }
+  return 0;
+}
+
+// The same for classes a record may lack (NULL passes).
+inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables) { return c == nullptr ? 0 : classRows(*c, tables); }
+
 }  // namespace zarn::detail
 
 #endif

@@ -125,7 +125,7 @@ void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = recordCounts(*c, Nulls::kept)) return e;
+  if (int e = recordCounts(*c, Nulls::kept); e != 0 || (e = printedRows(*c)) != 0) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -153,7 +153,7 @@ int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
 
 int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = recordCounts(*c, Nulls::kept)) return e;
+  if (int e = recordCounts(*c, Nulls::kept); e != 0 || (e = printedRows(*c)) != 0) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;

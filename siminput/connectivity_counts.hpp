@@ -17,6 +17,14 @@ inline int recordCounts(const ZARN_CONNECTIVITY &c, Nulls nulls) {
 // The text form names its reference image: only its classes hold counted arrays.
 inline int recordCounts(const ZARN_CONNECTIVITYASCII &c, Nulls nulls) { return recordCounts(c.classOfValues, nulls); }
 
+// 0, or the code of the first bound row of the classes the printer of c reads that is missing:
+// the classes are printed for a usage other than 0, those of the text form always.
+inline int printedRows(const ZARN_CONNECTIVITY &c) {
+  return c.connectivityConstraintUsage != 0 ? classRows(c.classOfValues, Nulls::kept) : 0;
+}
+
+inline int printedRows(const ZARN_CONNECTIVITYASCII &c) { return classRows(c.classOfValues, Nulls::kept); }
+
 }  // namespace zarn::detail
 
 #endif

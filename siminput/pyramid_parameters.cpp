@@ -337,7 +337,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 
 int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = recordCounts(*p, Nulls::kept)) return e;
+  if (int e = recordCounts(*p, Nulls::kept); e != 0 || (e = printedRows(*p)) != 0) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -588,10 +588,7 @@ int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITO
   ZARNValidateClassOfValues(p->classOfValues, &classError);
   if (int e = aborted(progressMonitor)) return e;
   if (classError) {
-    *error = classError <= -kErrClassValuesInvalidNumberClassSmall &&
-                     classError >= -kErrClassValuesNullPointerIntervalSup
-                 ? classError + 400
-                 : -kErrPyramidParametersOneVariableClassInvalid;
+    *error = pyramidClassCode(classError);
     return 0;
   }
   if (p->classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX)

@@ -89,6 +89,22 @@ inline int recordCounts(const ZARN_PYRAMIDPARAMETERS &p, Nulls nulls) {
   return recordCounts(p.classOfValues, nulls);
 }
 
+// The code the validation of a pyramid record gives a code of its classes: the classes' own
+// codes moved into the pyramid's range, any other as classes invalid.
+inline int pyramidClassCode(int classError) {
+  if (classError == 0) return 0;
+  return classError <= -codes::kErrClassValuesInvalidNumberClassSmall &&
+                 classError >= -codes::kErrClassValuesNullPointerIntervalSup
+             ? classError + 400
+             : -codes::kErrPyramidParametersOneVariableClassInvalid;
+}
+
+// 0, or the code of the first bound row of its classes, printed whenever present, that is
+// missing.
+inline int printedRows(const ZARN_PYRAMIDPARAMETERS &p) {
+  return pyramidClassCode(classRows(p.classOfValues, Nulls::kept));
+}
+
 }  // namespace zarn::detail
 
 #endif

@@ -101,7 +101,7 @@ void ZARNFreeSimInput(ZARN_SIMINPUT *in) {
 
 int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
   if (in != NULL)
-    if (int e = checkSimInputCounts(*in, Nulls::kept)) return e;
+    if (int e = checkSimInputCounts(*in, Nulls::kept); e != 0 || (e = printedRows(*in)) != 0) return e;
   return withSubPrefix(in, prefix, f, printInput);
 }
 

@@ -117,7 +117,7 @@ void printFileList(FILE *f, const char *p, const char *s, const char *label, int
     if (table == nullptr)
       fprintf(f, "%sNOT ALLOCATED\n", s);
     else
-      for (int i = 0; i < n; i++) fprintf(f, "%sFile %3d: %.511s\n", s, i, table[i]);
+      for (int i = 0; i < n; i++) fprintf(f, "%sFile %3d: %.511s\n", s, i, shownName(table[i]));
   }
   fputc('\n', f);
 }
@@ -138,11 +138,11 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fprintf(f, "%snsimVar: %3d\n\n", p, nvar);
 
   printInputList(f, p, s, "simVarName:", a->simVarName, nvar,
-            [&](int i) { fprintf(f, "%sname for variable %3d: %.255s\n", s, i, a->simVarName[i]); });
+            [&](int i) { fprintf(f, "%sname for variable %3d: %.255s\n", s, i, shownName(a->simVarName[i])); });
   printInputList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
             [&](int i) { fprintf(f, "%soutputVarFlag for variable %3d: %d\n", s, i, a->outputVarFlag[i]); });
   printInputList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
-            [&](int i) { fprintf(f, "%sformat string for variable %3d: %.127s\n", s, i, a->formatStringVar[i]); });
+            [&](int i) { fprintf(f, "%sformat string for variable %3d: %.127s\n", s, i, shownName(a->formatStringVar[i])); });
 
   const int job = enumValue(a->outputSimJob);
   fprintf(f, "%soutputSimJob: %s\n", p, keywordOf(kOutputSimJobName, 4, job));
@@ -159,7 +159,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
       k = 0;
       for (int i = 0; i < nvar; i++)
         if (a->outputVarFlag[i]) {
-          fprintf(f, "%soutputSimImageFileName %3d (for variable %3d): %.511s\n", s, k, i, names[k]);
+          fprintf(f, "%soutputSimImageFileName %3d (for variable %3d): %.511s\n", s, k, i, shownName(names[k]));
           k++;
         }
     }
@@ -188,7 +188,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   if (a->trainImageFileName == nullptr)
     fprintf(f, "%sNOT ALLOCATED\n", s);
   else
-    for (int i = 0; i < nti; i++) fprintf(f, "%sFile %3d: %.511s\n", s, i, a->trainImageFileName[i]);
+    for (int i = 0; i < nti; i++) fprintf(f, "%sFile %3d: %.511s\n", s, i, shownName(a->trainImageFileName[i]));
   printName(f, p, "pdfTrainImageFileName: ", a->pdfTrainImageFileName);
   fputc('\n', f);
   printFileList(f, p, s, "ndataImageFile", a->ndataImageFile, a->dataImageFileName);
@@ -302,7 +302,7 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
   if (a != NULL)
-    if (int e = recordCounts(*a, Nulls::kept)) return e;
+    if (int e = recordCounts(*a, Nulls::kept); e != 0 || (e = printedRows(*a)) != 0) return e;
   return withSubPrefix(a, prefix, f, printAll);
 }
 

@@ -252,6 +252,34 @@ inline int recordCounts(const ZARN_SIMINPUTASCII &a, Nulls nulls) {
   return eachRecord(a.connectivityASCII, a.nsimVar, nulls);
 }
 
+// 0, or the code of the first bound row of the classes a printer of the simulation fields of r
+// reads that is missing: the probability constraints and the pyramid records of its variables.
+template <class R>
+int printedSimulationRows(const R &r) {
+  auto rows = [](const auto &record) { return printedRows(record); };
+  if (int e = eachWalked(r.softProbability, r.nvar, rows)) return e;
+  return eachWalked(r.pyramidParameters, r.nvar, rows);
+}
+
+// The same for a text form, whose probability constraints are in their text form.
+template <class R>
+int printedSimulationTextRows(const R &r) {
+  auto rows = [](const auto &record) { return printedRows(record); };
+  if (int e = eachWalked(r.softProbabilityASCII, r.nsimVar, rows)) return e;
+  return eachWalked(r.pyramidParameters, r.nsimVar, rows);
+}
+
+// The same for the whole simulation input and its text form: their connectivity constraints too.
+inline int printedRows(const ZARN_SIMINPUT &in) {
+  if (int e = printedSimulationRows(in)) return e;
+  return eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) { return printedRows(c); });
+}
+
+inline int printedRows(const ZARN_SIMINPUTASCII &a) {
+  if (int e = printedSimulationTextRows(a)) return e;
+  return eachWalked(a.connectivityASCII, a.nsimVar, [](const ZARN_CONNECTIVITYASCII &c) { return printedRows(c); });
+}
+
 // -3622 for a pyramid of more levels than the library builds, whose work arrays would be sized
 // from the count before any array is read; else 0.
 inline int pyramidLevelCountCode(const ZARN_PYRAMIDGENERALPARAMETERS *g) {

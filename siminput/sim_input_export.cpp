@@ -166,7 +166,8 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
         int err = writeImage(name, c.refConnectivityImage);
         if (err) return err;
         const ZARN_IMAGE *r = c.refConnectivityImage;
-        put("%s %s", name.c_str(), r->nvar > 0 && r->varName != nullptr ? r->varName[0] : "");
+        const char *var = r->nvar > 0 && r->varName != nullptr ? r->varName[0] : nullptr;
+        put("%s %s", name.c_str(), var != nullptr ? var : "");
       }
       note(" // reference image (and variable)");
     } else {
@@ -244,6 +245,36 @@ bool hasMembers(const ZARN_SIMINPUT *in) {
          in->pyramidParameters != nullptr;
 }
 
+// 0, or the code the validation gives the first row table the layout walks that is missing: those
+// of the simulation fields, the classes of the connectivity constraints written (usage 1 to 3)
+// and the tables of the block data files written.
+int writtenRows(const ZARN_SIMINPUT &in) {
+  if (int e = writtenSimulationRows(in)) return e;
+  int e = eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) {
+    const int usage = c.connectivityConstraintUsage;
+    return usage >= 1 && usage <= 3 ? classRows(c.classOfValues, Nulls::refused) : 0;
+  });
+  if (e != 0) return e;
+  return eachWalked(in.blockData, in.nvar,
+                    [](const ZARN_BLOCKDATA &b) { return b.blockDataUsage != 0 ? blockRows(b, Nulls::refused) : 0; });
+}
+
+// 0, or the code of the first data file the layout names that its writer would refuse: those of
+// the run and simulation fields, the reference images of the connectivity constraints and, with
+// pyramid levels, the data given at the levels.
+int writableData(const ZARN_SIMINPUT &in) {
+  if (int e = writableSimulationData(in)) return e;
+  if (int e = writableConditioningData(in)) return e;
+  int e = eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) {
+    const int usage = c.connectivityConstraintUsage;
+    return (usage == 1 || usage == 2) && !c.tiAsRefFlag ? writable(c.refConnectivityImage) : 0;
+  });
+  const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
+  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
+  if ((e = writableEach(in.dataImageInPyramid, in.ndataImageInPyramid)) != 0) return e;
+  return writableEach(in.dataPointSetInPyramid, in.ndataPointSetInPyramid);
+}
+
 int Exporter::run(ZARN_SIMINPUT *in) {
   int err;
   if ((err = writeHeadAndOutputs(in)) != 0) return err;
@@ -268,6 +299,9 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
   if (int e = checkSimInputCounts(*simInput, Nulls::refused)) return e;
+  if (int e = writtenRows(*simInput)) return e;
+  // A data file its writer would refuse is refused before the input file is opened.
+  if (int e = writableData(*simInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");

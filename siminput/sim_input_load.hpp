@@ -39,7 +39,11 @@ inline int copyNameTable(char ***dst, char **src, int64_t rows, size_t width) {
   char **t = (char **)ZARNMallocArray2D((size_t)rows, width, 1, &err);
   if (err) return err;
   for (int64_t i = 0; i < rows; i++) {
-    strncpy(t[i], src[i], width - 1);
+    // A row without its name is an empty name, as a table without rows gives none.
+    if (src[i] == nullptr)
+      t[i][0] = '\0';
+    else
+      strncpy(t[i], src[i], width - 1);
     t[i][width - 1] = '\0';
   }
   *dst = t;
@@ -133,7 +137,8 @@ int makeSimImage(const Text *a, Input *in) {
   img->nvar = nvar;
   img->nxyzv = (int)(nxyz * nvar);
   for (int i = 0; i < nvar; i++) {
-    if (a->simVarName != nullptr) strncpy(img->varName[i], a->simVarName[i], ZARN_VARNAME_LENGTH - 1);
+    if (a->simVarName != nullptr && a->simVarName[i] != nullptr)
+      strncpy(img->varName[i], a->simVarName[i], ZARN_VARNAME_LENGTH - 1);
     img->varName[i][ZARN_VARNAME_LENGTH - 1] = '\0';
   }
   for (int64_t k = 0; k < nxyz * nvar; k++) img->var[k] = ZARN_MISSING_VALUE;
@@ -173,7 +178,8 @@ int convertHead(const Text *a, Input *in) {
   in->formatStringVar = (char **)ZARNMallocArray2D((size_t)nvar, kFormatLength, 1, &err);
   if (err) return err;
   for (int i = 0; i < nvar; i++) {
-    const char *text = a->formatStringVar != nullptr ? a->formatStringVar[i] : "DEFAULT_FORMAT";
+    const char *text =
+        a->formatStringVar != nullptr && a->formatStringVar[i] != nullptr ? a->formatStringVar[i] : "DEFAULT_FORMAT";
     if (strncmp(text, "DEFAULT_FORMAT", kFormatLength) == 0) text = ZARN_FORMAT_DEFAULT;
     snprintf(in->formatStringVar[i], kFormatLength, "%.127s", text);
   }
@@ -196,8 +202,10 @@ int convertTrainImages(const Text *a, Input *in) {
   const int nti = a->ntrainImage;
   in->ntrainImage = nti;
   if (nti <= 0) return 0;
-  // Without a table the first image has no file: refused before nti records are made.
+  // Without a table, or a name, an image has no file: refused before nti records are made.
   if (a->trainImageFileName == nullptr) return -codes::kErrTrainingImageFileCanNot;
+  for (int i = 0; i < nti; i++)
+    if (a->trainImageFileName[i] == nullptr) return -codes::kErrTrainingImageFileCanNot;
   int err;
   in->simGridAsTiFlag = allocClearedArray<BOOLEAN>(nti, &err);
   if (err) return err;

@@ -35,6 +35,9 @@ inline constexpr const char *kRescalingName[3] = {"RESCALING_NONE", "RESCALING_M
 inline const char *keywordOf(const char *const *names, int n, int value, const char *unknown = "unknown") {
   return value >= 0 && value < n ? names[value] : unknown;
 }
+// A name of a name table as the printers show it: "NOT ALLOCATED" for a row without its name.
+inline const char *shownName(const char *name) { return name != nullptr ? name : "NOT ALLOCATED"; }
+
 inline const char *outputSimJobKeyword(int job) { return keywordOf(kOutputSimJobName, 4, job); }
 inline const char *normalizingKeyword(int type) { return keywordOf(kNormalizingName, 3, type); }
 inline const char *rescalingKeyword(int mode) { return keywordOf(kRescalingName, 3, mode); }
@@ -288,7 +291,7 @@ int printSharedHead(R &in, const char *p, char *s, FILE *f, const InputPrintStyl
   if (in.formatStringVar == nullptr)
     fprintf(f, "%sUNUSED (NOT ALLOCATED)\n", s);
   else
-    for (int i = 0; i < nvar; i++) fprintf(f, "%sformat string for variable %3d: %s\n", s, i, in.formatStringVar[i]);
+    for (int i = 0; i < nvar; i++) fprintf(f, "%sformat string for variable %3d: %s\n", s, i, shownName(in.formatStringVar[i]));
   fputc('\n', f);
   return 0;
 }

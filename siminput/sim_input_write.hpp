@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/image.h"
 #include "core/image_io.h"
@@ -21,7 +22,9 @@
 #include "neighbourhood/search_neighborhood.h"
 #include "neighbourhood/sim_and_path_parameters.h"
 #include "siminput/class_of_values.h"
+#include "siminput/class_of_values_counts.hpp"
 #include "siminput/pyramid_parameters.h"
+#include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "siminput/soft_probability.h"
@@ -75,6 +78,83 @@ extern const Lines kProbabilityBlock;
 extern const Lines kPyramidBlock;
 extern const Lines kToleranceBlock;
 extern const Lines kPostProcessingBlock;
+
+// 0, or the code the validation gives the first row table that the layout of the simulation
+// fields of in walks and that is missing: the classes of the probability constraints written
+// (usage 1 to 3) and, with pyramid levels, those of the custom pyramids. The exporters check it
+// before they open any file, so that a refused input leaves none.
+template <class R>
+int writtenSimulationRows(const R &in) {
+  int e = eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
+    const int usage = p.probabilityConstraintUsage;
+    return usage >= 1 && usage <= 3 ? classRows(p.classOfValues, Nulls::refused) : 0;
+  });
+  const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
+  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
+  return eachWalked(in.pyramidParameters, in.nvar, [](const ZARN_PYRAMIDPARAMETERS &p) {
+    return p.nlevel > 0 && enumValue(p.pyramidType) == PYRAMID_CATEGORICAL_CUSTOM
+               ? pyramidClassCode(classRows(p.classOfValues, Nulls::refused))
+               : 0;
+  });
+}
+
+// 0, or the code the image (point-set) writer gives an image (point set) it cannot write,
+// checked as it checks them.
+inline int writable(const ZARN_IMAGE *img) { return checkImage(img); }
+inline int writable(const ZARN_POINTSET *ps) { return checkPointSet(ps); }
+
+// The same for the first of the n records of array a (NULL array: every record missing).
+template <class T>
+int writableEach(T *a, int n) {
+  for (int i = 0; i < n; i++)
+    if (int e = writable(a != nullptr ? &a[i] : nullptr)) return e;
+  return 0;
+}
+
+// 0, or the code of the first data file of the conditioning data of in (run-wide fields) that
+// its writer would refuse: the data images and point sets, and the mask.
+template <class R>
+int writableConditioningData(const R &in) {
+  if (int e = writableEach(in.dataImage, in.ndataImage)) return e;
+  if (int e = writableEach(in.dataPointSet, in.ndataPointSet)) return e;
+  return in.maskImageFlag ? writable(in.maskImage) : 0;
+}
+
+// The same for the data files of the simulation fields: the training images and the pdf of
+// their choice, the transform images and the local pdf images of the probability constraints;
+// -20, as the validation gives it, for a transform whose values are missing.
+template <class R>
+int writableSimulationData(const R &in) {
+  for (int i = 0; i < in.ntrainImage; i++)
+    if (in.simGridAsTiFlag == nullptr || !in.simGridAsTiFlag[i])
+      if (int e = writable(in.trainImage != nullptr ? &in.trainImage[i] : nullptr)) return e;
+  if (in.ntrainImage > 1)
+    if (int e = writable(in.pdfTrainImage)) return e;
+  const struct {
+    int usage;
+    BOOLEAN flag;
+    const ZARN_IMAGE *image;
+    const real *value;
+  } transforms[6] = {
+      {in.homothetyUsage, in.homothetyXRatioImageFlag, in.homothetyXRatioImage, in.homothetyXRatioValue},
+      {in.homothetyUsage, in.homothetyYRatioImageFlag, in.homothetyYRatioImage, in.homothetyYRatioValue},
+      {in.homothetyUsage, in.homothetyZRatioImageFlag, in.homothetyZRatioImage, in.homothetyZRatioValue},
+      {in.rotationUsage, in.rotationAzimuthImageFlag, in.rotationAzimuthImage, in.rotationAzimuthValue},
+      {in.rotationUsage, in.rotationDipImageFlag, in.rotationDipImage, in.rotationDipValue},
+      {in.rotationUsage, in.rotationPlungeImageFlag, in.rotationPlungeImage, in.rotationPlungeValue}};
+  for (const auto &t : transforms) {
+    if (t.usage != 1 && t.usage != 2) continue;
+    if (t.flag) {
+      if (int e = writable(t.image)) return e;
+    } else if (t.value == nullptr) {
+      return -codes::kErrMemoryNotAllocated;
+    }
+  }
+  return eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
+    const int usage = p.probabilityConstraintUsage;
+    return usage == 2 || usage == 3 ? writable(p.localPdfImage) : 0;
+  });
+}
 
 // The path of a file the exporters create in folder dir: dir, '/' and the name, or the name
 // alone for an empty folder, which stands for the working folder and never for the root.
@@ -269,7 +349,8 @@ void TextWriter::writeHead(R *in, const char *title, const char *version, const 
   note(" // number of variable(s)");
   for (int i = 0; i < in->nvar; i++) {
     const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
-    put("%s %d%s", sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : "", flag,
+    const char *name = sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : nullptr;
+    put("%s %d%s", name != nullptr ? name : "", flag,
         flag ? " DEFAULT_FORMAT" : "");
     note(" // variable name / in output ? [/ format string]");
   }

@@ -148,7 +148,7 @@ void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = recordCounts(*p, Nulls::kept)) return e;
+  if (int e = recordCounts(*p, Nulls::kept); e != 0 || (e = printedRows(*p)) != 0) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;
@@ -212,7 +212,7 @@ int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *
 
 int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
-  if (int e = recordCounts(*p, Nulls::kept)) return e;
+  if (int e = recordCounts(*p, Nulls::kept); e != 0 || (e = printedRows(*p)) != 0) return e;
   SubPrefix sub;
   int err = sub.make(prefix);
   if (err) return err;

@@ -35,6 +35,14 @@ inline int recordCounts(const ZARN_SOFTPROBABILITY &p, Nulls nulls) {
 
 inline int recordCounts(const ZARN_SOFTPROBABILITYASCII &p, Nulls nulls) { return softProbabilityCounts(p, nulls); }
 
+// 0, or the code of the first bound row of the classes the printer of p reads that is missing:
+// the classes are printed for a usage other than 0, those of the text form always.
+inline int printedRows(const ZARN_SOFTPROBABILITY &p) {
+  return p.probabilityConstraintUsage != 0 ? classRows(p.classOfValues, Nulls::kept) : 0;
+}
+
+inline int printedRows(const ZARN_SOFTPROBABILITYASCII &p) { return classRows(p.classOfValues, Nulls::kept); }
+
 }  // namespace zarn::detail
 
 #endif

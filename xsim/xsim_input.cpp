@@ -158,7 +158,8 @@ int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
 
 int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f) {
   if (xSimInput != NULL)
-    if (int e = checkXSimInputCounts(*xSimInput, Nulls::kept)) return e;
+    if (int e = checkXSimInputCounts(*xSimInput, Nulls::kept); e != 0 || (e = printedRows(*xSimInput)) != 0)
+      return e;
   return withSubPrefix(xSimInput, prefix, f, printInput);
 }
 
@@ -175,7 +176,8 @@ int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *in) {
 
 int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f) {
   if (xSubSimInput != NULL)
-    if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::kept)) return e;
+    if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::kept); e != 0 || (e = printedRows(*xSubSimInput)) != 0)
+      return e;
   return withSubPrefix(xSubSimInput, prefix, f, printSubInput);
 }
 

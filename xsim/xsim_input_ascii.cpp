@@ -39,7 +39,7 @@ void printFileList(FILE *f, const char *p, const char *s, const char *countName,
     if (names == NULL)
       fprintf(f, "%s%s: NOT ALLOCATED\n", s, listName);
     else
-      for (int i = 0; i < n; i++) fprintf(f, "%sFile %3d: %s\n", s, i, names[i]);
+      for (int i = 0; i < n; i++) fprintf(f, "%sFile %3d: %s\n", s, i, shownName(names[i]));
   }
   fputc('\n', f);
 }
@@ -53,7 +53,7 @@ int printSub(ZARN_XSUBSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   if (a->trainImageFileName == NULL)
     fprintf(f, "%strainImageFileName: NOT ALLOCATED\n", s);
   else
-    for (int i = 0; i < nti; i++) fprintf(f, "%sFile %3d: %s\n", s, i, a->trainImageFileName[i]);
+    for (int i = 0; i < nti; i++) fprintf(f, "%sFile %3d: %s\n", s, i, shownName(a->trainImageFileName[i]));
   fputc('\n', f);
   printName(f, p, "pdfTrainImageFileName: ", a->pdfTrainImageFileName);
   fputc('\n', f);
@@ -139,18 +139,18 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
   fprintf(f, "%ssimGridOz: %14.6f\n\n", p, a->simGridOz);
   fprintf(f, "%snsimVar: %3d\n\n", p, nvar);
   printInputList(f, p, s, "simVarName:", a->simVarName, nvar,
-             [&](int v) { fprintf(f, "%sname for variable %3d: %s\n", s, v, a->simVarName[v]); });
+             [&](int v) { fprintf(f, "%sname for variable %3d: %s\n", s, v, shownName(a->simVarName[v])); });
   printInputList(f, p, s, "outputVarFlag:", a->outputVarFlag, nvar,
              [&](int v) { fprintf(f, "%soutputVarFlag for variable %3d: %d\n", s, v, a->outputVarFlag[v]); });
   printInputList(f, p, s, "formatStringVar:", a->formatStringVar, nvar,
-             [&](int v) { fprintf(f, "%sformat string for variable %3d: %s\n", s, v, a->formatStringVar[v]); });
+             [&](int v) { fprintf(f, "%sformat string for variable %3d: %s\n", s, v, shownName(a->formatStringVar[v])); });
 
   const int job = enumValue(a->outputSimJob);
   fprintf(f, "%soutputSimJob: %s\n", p, outputSimJobKeyword(job));
   char **names = a->outputSimImageFileName;
   if (job == OUTPUT_SIM_ALL_IN_ONE_FILE || job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
     if (names != NULL)
-      fprintf(f, "%soutputSimImageFileName: %s\n", s, names[0]);
+      fprintf(f, "%soutputSimImageFileName: %s\n", s, shownName(names[0]));
     else
       fprintf(f, "%soutputSimImageFileName: NOT ALLOCATED\n", s);
   } else if (job == OUTPUT_SIM_ONE_FILE_PER_VARIABLE) {
@@ -158,7 +158,7 @@ int printText(ZARN_XSIMINPUTASCII *a, const char *p, char *s, FILE *f) {
       int k = 0;
       for (int v = 0; v < nvar; v++)
         if (a->outputVarFlag[v]) {
-          fprintf(f, "%soutputSimImageFileName %3d (for variable %3d): %s\n", s, k, v, names[k]);
+          fprintf(f, "%soutputSimImageFileName %3d (for variable %3d): %s\n", s, k, v, shownName(names[k]));
           k++;
         }
     } else {
@@ -302,7 +302,7 @@ int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
 
 int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
   if (text != NULL)
-    if (int e = recordCounts(*text, Nulls::kept)) return e;
+    if (int e = recordCounts(*text, Nulls::kept); e != 0 || (e = printedRows(*text)) != 0) return e;
   return withSubPrefix(text, prefix, f, printText);
 }
 
@@ -319,7 +319,7 @@ int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
 
 int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FILE *f) {
   if (textSub != NULL)
-    if (int e = recordCounts(*textSub, Nulls::kept)) return e;
+    if (int e = recordCounts(*textSub, Nulls::kept); e != 0 || (e = printedRows(*textSub)) != 0) return e;
   return withSubPrefix(textSub, prefix, f, printSub);
 }
 

@@ -84,6 +84,29 @@ inline int recordCounts(const ZARN_XSIMINPUTASCII &text, Nulls nulls) {
   return 0;
 }
 
+// 0, or the code of the first bound row of the classes a printer of the cross-section input (its
+// sub-inputs), or of a text form (its blocks), reads that is missing.
+inline int printedRows(const ZARN_XSUBSIMINPUT &sub) { return printedSimulationRows(sub); }
+
+inline int printedRows(const ZARN_XSIMINPUT &in) {
+  for (const ZARN_XSUBSIMINPUT *sub : {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz, in.XSubSimInput_z,
+                                       in.XSubSimInput_y, in.XSubSimInput_x})
+    if (sub != nullptr)
+      if (int e = printedRows(*sub)) return e;
+  return 0;
+}
+
+inline int printedRows(const ZARN_XSUBSIMINPUTASCII &sub) { return printedSimulationTextRows(sub); }
+
+inline int printedRows(const ZARN_XSIMINPUTASCII &text) {
+  for (const ZARN_XSUBSIMINPUTASCII *sub : {text.XSubSimInputASCII_xy, text.XSubSimInputASCII_xz,
+                                            text.XSubSimInputASCII_yz, text.XSubSimInputASCII_z,
+                                            text.XSubSimInputASCII_y, text.XSubSimInputASCII_x})
+    if (sub != nullptr)
+      if (int e = printedRows(*sub)) return e;
+  return 0;
+}
+
 inline int recordCounts(const ZARN_XSIMOUTPUT &out, Nulls nulls) {
   int e;
   if ((e = ZARN_CHECK_COUNTS(ZARN_XSIM_OUTPUT_COUNTS, out, nulls)) != 0) return e;

@@ -114,6 +114,29 @@ bool hasMembers(const ZARN_XSUBSIMINPUT *s) {
          (g == nullptr || g->npyramidLevel < 1 || s->pyramidParameters != nullptr);
 }
 
+// 0, or the code of the first block the section mode uses that cannot be written: -20 for a
+// sub-input missing a member the layout reads, the code the validation gives the first row table
+// it walks that is missing, or the code of the writer of a data file it names.
+int writtenBlocks(const ZARN_XSIMINPUT &in) {
+  const int mode = enumValue(in.XSectionParameters->XSectionMode);
+  const ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
+                                                  in.XSubSimInput_z,  in.XSubSimInput_y,  in.XSubSimInput_x};
+  for (int t = 0; t < kNSectionType; t++) {
+    if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
+    if (!hasMembers(subs[t])) return -kErrMemoryNotAllocated;
+    if (int e = writtenSimulationRows(*subs[t])) return e;
+    if (int e = writableSimulationData(*subs[t])) return e;
+  }
+  return 0;
+}
+
+// The code the validation gives a manual path whose count of sections promises lists it does
+// not hold, which the layout would write as a path of no section; else 0.
+int sectionListsCode(const ZARN_XSECTIONPARAMETERS &p) {
+  const bool listed = enumValue(p.XSectionPathMode) == SECTION_PATH_MANUAL && p.nsection > 0;
+  return listed && (p.sectionType == nullptr || p.sectionLoc == nullptr) ? -kErrXSimSectionParametersStructure : 0;
+}
+
 bool validPrefix(const char *prefix) { return strchr(prefix, '/') == nullptr && strchr(prefix, '\\') == nullptr; }
 
 // The text input file of a cross-section input, or one of its section blocks, being written.
@@ -232,6 +255,9 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   // An input missing one of the members the file lists cannot be written.
   if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
   if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
+  if (int e = sectionListsCode(*xSimInput->XSectionParameters)) return e;
+  if (int e = writtenBlocks(*xSimInput)) return e;
+  if (int e = writableConditioningData(*xSimInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
     const std::string path = exportPath(dir, std::string(prefix) + ".in");
@@ -251,6 +277,8 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
   if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
   if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::refused)) return e;
+  if (int e = writtenSimulationRows(*xSubSimInput)) return e;
+  if (int e = writableSimulationData(*xSubSimInput)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter exporter(f, dir, prefix, eol, commentLevel);
     return exporter.runBlock(xSubSimInput);

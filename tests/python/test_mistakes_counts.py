@@ -127,6 +127,15 @@ NPOINT_29 = "t.zarn_pointSet_npoint_set(ps, 29)"
 KY_NONE = "set_none('pyramidGeneralParameters', gp, 'ky', 'int')"
 XZ_NTI_7 = "t.zarn_XSubSimInput_ntrainImage_set(xz, 7)"
 WELLS_NVAR_3 = "t.zarn_pointSet_nvar_set(wells, 3)"
+# a global probability constraint on two classes of one interval each, the upper bounds missing
+CLASSES_WITHOUT_SUP = (
+    "(lambda sp, c: (t.ZARNInitClassOfValues(c), t.zarn_classOfValues_nclass_set(c, 2),"
+    " t.zarn_classOfValues_ninterval_set(c, h.filled('int', [1, 1])),"
+    " t.zarn_classOfValues_intervalInf_set(c, (lambda r: (t.realp_array_setitem(r, 0, h.filled('real', [-0.5])),"
+    " t.realp_array_setitem(r, 1, h.filled('real', [0.5])), r)[-1])(t.new_realp_array(2))),"
+    " t.zarn_softProbability_classOfValues_set(sp, c), t.zarn_softProbability_globalPdf_set(sp, h.filled('real', [0.5, 0.5])),"
+    " t.zarn_softProbability_probabilityConstraintUsage_set(sp, 1)))"
+    "(t.zarn_simInput_softProbability_get(si), t.malloc_ZARN_CLASSOFVALUES())")
 
 
 def levels(n):
@@ -182,6 +191,8 @@ CASES = [
     ("export: point-set nvar 2^31 - 1", "sim", damaged("t.zarn_pointSet_nvar_set(ps, 2**31 - 1)", SIM_EXPORT), -642),
     ("export: npoint 29", "sim", damaged(NPOINT_29, SIM_EXPORT), -630),
     ("export: ndataPointSet 2", "sim", damaged("t.zarn_simInput_ndataPointSet_set(si, 2)", SIM_EXPORT), -635),
+    ("export: classes of a probability constraint without intervalSup, as validated", "sim",
+     damaged(CLASSES_WITHOUT_SUP, "(%s, %s)" % (SIM_EXPORT, SIM_RUN)), (-4049, -4049)),
     ("cross-section export: wells nvar 2^31 - 1", "xsection",
      damaged("t.zarn_pointSet_nvar_set(wells, 2**31 - 1)", XSIM_EXPORT), -642),
     ("cross-section export: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSIM_EXPORT), -657),

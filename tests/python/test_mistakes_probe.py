@@ -1,7 +1,8 @@
-"""A short run of the one-field probe (fuzz/one_field_probe.py): valid simulation, pyramid and
-cross-section inputs, one field changed at random in each, through the validating entries, each
-case in its own interpreter. A crash or a sanitizer report fails the case that met it; the seed
-repeats it (one_field_probe.py --replay SEED)."""
+"""A short run of the one-field probe (fuzz/one_field_probe.py): valid simulation, pyramid,
+cross-section, text-form and constrained inputs, one field changed at random in each, then every
+printer and exporter of the input and one of the entries that read it, each case in its own
+interpreter. A crash, a sanitizer report or a refused export that leaves a file fails the case
+that met it; the seed repeats it (one_field_probe.py --replay SEED)."""
 import importlib.util
 import pathlib
 
@@ -12,8 +13,8 @@ found = importlib.util.spec_from_file_location("one_field_probe", PROBE)
 probe = importlib.util.module_from_spec(found)
 found.loader.exec_module(probe)
 
-# Fixed seeds, so that a run repeats the last one; the three inputs in turn.
-SEEDS = range(1, 19)
+# Fixed seeds, so that a run repeats the last one; the five inputs in turn.
+SEEDS = range(1, 21)
 
 
 @pytest.mark.parametrize("seed", SEEDS)

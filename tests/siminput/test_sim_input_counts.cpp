@@ -11,6 +11,7 @@
 #include "pyramid/pyramid_driver.h"
 #include "sim/sim_driver.h"
 #include "sim_input_fixture.hpp"
+#include "siminput_test_util.hpp"
 #include "siminput/sim_input_validate.h"
 #include "siminput/zarn_siminput.h"
 #include "test_folders.hpp"
@@ -271,6 +272,185 @@ TEST(SimInputCounts, OneFileNamePerFlaggedVariable) {
   f.in.outputVarFlag[1] = FALSE;
   EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
   EXPECT_EQ(error, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Two unit classes with their bound table `which` (0 lower, 1 upper) released, or, with row
+// >= 0, only that class's row of it.
+ZARN_CLASSOFVALUES *classesMissing(int which, int row = -1) {
+  ZARN_CLASSOFVALUES *c = ztest::unitClasses();
+  real **&table = which == 0 ? c->intervalInf : c->intervalSup;
+  for (int k = 0; k < c->nclass; k++)
+    if (row < 0 || k == row) {
+      ZARNFree(table[k]);
+      table[k] = nullptr;
+    }
+  if (row < 0) {
+    ZARNFree(table);
+    table = nullptr;
+  }
+  return c;
+}
+
+void probabilityWith(ZARN_SIMINPUT &in, ZARN_CLASSOFVALUES *c) {
+  ZARN_SOFTPROBABILITY &p = in.softProbability[0];
+  p.probabilityConstraintUsage = 1;
+  p.classOfValues = c;
+  p.globalPdf = filledArray(2, 0.5);
+  p.constantThreshold = 0.1;
+}
+
+struct RowCase {
+  const char *what;
+  std::function<void(ZARN_SIMINPUT &)> damage;
+  int code;       // of the validation and the exporter
+  int printCode;  // of the printer: absent tables print as not allocated
+};
+
+// Row tables missing while their counts promise rows, in the records the exporter writes.
+const RowCase kRowCases[] = {
+    {"probability classes without intervalSup", [](ZARN_SIMINPUT &in) { probabilityWith(in, classesMissing(1)); },
+     -4049, 0},
+    {"probability classes without intervalInf", [](ZARN_SIMINPUT &in) { probabilityWith(in, classesMissing(0)); },
+     -4048, 0},
+    {"a probability class without its upper row",
+     [](ZARN_SIMINPUT &in) { probabilityWith(in, classesMissing(1, 1)); }, -4049, -4049},
+    {"a connectivity class without its lower row",
+     [](ZARN_SIMINPUT &in) {
+       ZARN_CONNECTIVITY &c = in.connectivity[0];
+       c.connectivityConstraintUsage = 3;
+       c.connectivityType = CONNECT_FACE;
+       c.classOfValues = classesMissing(0, 0);
+       c.varName = ztest::textOf("label");
+       c.deactivationDistance = 1.0;
+       c.threshold = 0.5;
+     },
+     -4048, -4048},
+    {"a block without its y nodes",
+     [](ZARN_SIMINPUT &in) {
+       ZARN_BLOCKDATA &b = in.blockData[0];
+       b.blockDataUsage = 1;
+       b.nblock = 1;
+       b.nnode = filledArray(1, 2);
+       b.ix = filledArray<int *>(1, filledArray(2, 0));
+       b.iy = filledArray<int *>(1, nullptr);
+       b.iz = filledArray<int *>(1, filledArray(2, 0));
+       b.value = filledArray(1, 1.0);
+       b.tolerance = filledArray(1, 0.0);
+       b.activatePropMin = filledArray(1, 0.0);
+       b.activatePropMax = filledArray(1, 1.0);
+     },
+     -2942, 0},
+    {"a homothety without its x ratio values",
+     [](ZARN_SIMINPUT &in) {
+       in.homothetyUsage = 1;
+       in.homothetyYRatioValue = filledArray(1, 1.0);
+       in.homothetyZRatioValue = filledArray(1, 1.0);
+     },
+     -20, 0},
+    {"a custom pyramid class without its upper row",
+     [](ZARN_SIMINPUT &in) {
+       addPyramid(in, 1);
+       in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_CUSTOM;
+       in.pyramidParameters[0].classOfValues = classesMissing(1, 0);
+     },
+     -3649, -3649},
+};
+
+// The exporter refuses each with the validation's code before it opens a file, and the printer
+// before it prints a line where it would read the rows.
+TEST(SimInputRows, ExporterAndPrinterRefuseMissingRowsWithTheValidationsCode) {
+  for (const RowCase &c : kRowCases) {
+    SCOPED_TRACE(c.what);
+    ztest::SimInputFixture f;
+    c.damage(f.in);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
+    EXPECT_EQ(error, c.code);
+    ztest::TempFolder dir("rows_export");
+    EXPECT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), c.code);
+    EXPECT_TRUE(dir.files().empty());
+    FILE *out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(ZARNPrintSimInput(&f.in, "", out), c.printCode);
+    if (c.printCode != 0) EXPECT_EQ(ftell(out), 0) << "nothing printed";
+    fclose(out);
+  }
+}
+
+// The printers of the records that hold classes refuse a class without its upper row before
+// they print a line, each with its validation's code; absent tables print as not allocated.
+TEST(SimInputRows, RecordPrintersRefuseAClassWithoutItsRow) {
+  ZARN_CLASSOFVALUES *c = classesMissing(1, 0);
+  ZARN_SOFTPROBABILITY p;
+  ZARNInitSoftProbability(&p);
+  p.probabilityConstraintUsage = 1;
+  p.classOfValues = c;
+  ZARN_PYRAMIDPARAMETERS pp;
+  ZARNInitPyramidParameters(&pp);
+  pp.classOfValues = c;
+  const struct {
+    const char *what;
+    std::function<int(FILE *)> print;
+    int code;
+  } cases[] = {
+      {"classes", [&](FILE *f) { return ZARNPrintClassOfValues(c, "", f); }, -4049},
+      {"probability constraint", [&](FILE *f) { return ZARNPrintSoftProbability(&p, "", f); }, -4049},
+      {"pyramid of a variable", [&](FILE *f) { return ZARNPrintPyramidParameters(&pp, "", f); }, -3649},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(k.print(f), k.code);
+    EXPECT_EQ(ftell(f), 0) << "nothing printed";
+    fclose(f);
+  }
+  pp.classOfValues = nullptr;
+  ZARNFreeSoftProbability(&p);
+  ZARN_CLASSOFVALUES *absent = classesMissing(1);
+  EXPECT_NE(ztest::printed([&](FILE *f) { EXPECT_EQ(ZARNPrintClassOfValues(absent, "", f), 0); })
+                .find("intervalSup: NOT ALLOCATED"),
+            std::string::npos);
+  ZARNFreeClassOfValues(absent);
+  ZARNFree(absent);
+}
+
+// A constraint that is not written may hold what it likes: usage 0 exports.
+TEST(SimInputRows, RowsOfARecordNotWrittenAreNotRead) {
+  ztest::SimInputFixture f;
+  probabilityWith(f.in, classesMissing(1));
+  f.in.softProbability[0].probabilityConstraintUsage = 0;
+  ztest::TempFolder dir("rows_export");
+  EXPECT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), 0);
+  EXPECT_FALSE(dir.files().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A data file its writer refuses is refused with the writer's code before the input file is
+// opened: the data image at the levels of the pyramid, written last.
+TEST(SimInputRows, ExporterRefusesAnUnwritableDataFileBeforeOpeningAny) {
+  Counted k;
+  ZARN_IMAGE *img = k.f.in.dataImageInPyramid;
+  real *var = img->var;
+  img->var = nullptr;
+  FILE *out = tmpfile();
+  ASSERT_NE(out, nullptr);
+  const int code = ZARNWriteImage(img, (char *)"%g", 0, out);
+  fclose(out);
+  EXPECT_LT(code, 0);
+  ztest::TempFolder dir("rows_export");
+  EXPECT_EQ(ZARNExportSimInput(&k.f.in, dir.path.c_str(), "run", "\n", 1), code);
+  EXPECT_TRUE(dir.files().empty());
+  img->var = var;
 }
 
 }  // namespace

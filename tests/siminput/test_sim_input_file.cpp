@@ -675,6 +675,36 @@ TEST(SimInputFile, ImportReportsMissingFilesWithTheirCodes) {
   EXPECT_NE(testing::internal::GetCapturedStdout().find("simName: s\n"), std::string::npos);
 }
 
+// A row of a name table of the text form without its name: the converter refuses a training
+// image without a file before it makes the images, takes a variable without a name as unnamed
+// and a format without text as the default one; the printer shows the rows as not allocated.
+TEST(SimInputFile, NameRowsWithoutANameAreTakenAsAbsent) {
+  AsciiRecord rec;
+  ASSERT_EQ(readText(kMinimalInput, &rec), 0);
+  char *file = rec.r.trainImageFileName[0], *name = rec.r.simVarName[0], *format = rec.r.formatStringVar[0];
+  rec.r.trainImageFileName[0] = nullptr;
+  ZARN_SIMINPUT in;
+  ZARNInitSimInput(&in);
+  EXPECT_EQ(ZARNSimInputASCIIToSimInput(&rec.r, &in), -112);
+  EXPECT_EQ(in.trainImage, nullptr);
+  ZARNFreeSimInput(&in);
+  rec.r.trainImageFileName[0] = file;
+  strcpy(file, ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE);
+
+  rec.r.simVarName[0] = nullptr;
+  rec.r.formatStringVar[0] = nullptr;
+  const std::string text = ztest::printed([&](FILE *f) { EXPECT_EQ(ZARNPrintSimInputASCII(&rec.r, "", f), 0); });
+  EXPECT_NE(text.find("name for variable   0: NOT ALLOCATED"), std::string::npos);
+  EXPECT_NE(text.find("format string for variable   0: NOT ALLOCATED"), std::string::npos);
+  ZARNInitSimInput(&in);
+  EXPECT_EQ(ZARNSimInputASCIIToSimInput(&rec.r, &in), 0);
+  EXPECT_STREQ(in.simImage->varName[0], "");
+  EXPECT_STREQ(in.formatStringVar[0], "%.10g") << "the default format";
+  ZARNFreeSimInput(&in);
+  rec.r.simVarName[0] = name;
+  rec.r.formatStringVar[0] = format;
+}
+
 TEST(SimInputFile, DefaultAndSamePostProcessingParameters) {
   const struct {
     const char *grid;

@@ -105,3 +105,86 @@ TEST(XSimInputCounts, TheCountsAsMadePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The z sub-input's probability constraint of usage 1 on two unit classes whose upper bounds
+// are released: the whole table (row < 0) or the row of one class.
+void classesWithoutUpperBounds(ZARN_XSUBSIMINPUT &sub, int row) {
+  ZARN_SOFTPROBABILITY &p = sub.softProbability[0];
+  p.probabilityConstraintUsage = 1;
+  p.classOfValues = ztest::unitClasses();
+  p.globalPdf = filledArray(2, 0.5);
+  p.constantThreshold = 0.1;
+  ZARN_CLASSOFVALUES *c = p.classOfValues;
+  for (int k = 0; k < c->nclass; k++)
+    if (row < 0 || k == row) {
+      ZARNFree(c->intervalSup[k]);
+      c->intervalSup[k] = nullptr;
+    }
+  if (row < 0) {
+    ZARNFree(c->intervalSup);
+    c->intervalSup = nullptr;
+  }
+}
+
+// A section block whose classes lack their upper bounds is refused with the validation's code
+// before a file is opened or a line written; the printers refuse a missing row.
+TEST(XSimInputRows, ExportersRefuseMissingRowsWithTheValidationsCode) {
+  for (int row : {-1, 1}) {
+    SCOPED_TRACE(row);
+    ztest::XSimInputFixture f;
+    classesWithoutUpperBounds(*f.in.XSubSimInput_z, row);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateXSimInput(&f.in, &pm, nullptr, &error), 0);
+    EXPECT_EQ(error, -4049);
+    ztest::TempFolder dir("xrows_export");
+    EXPECT_EQ(ZARNExportXSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), -4049);
+    EXPECT_TRUE(dir.files().empty());
+    FILE *out = tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(ZARNExportXSubSimInput(f.in.XSubSimInput_z, dir.path.c_str(), "run", "\n", 1, out), -4049);
+    EXPECT_EQ(ftell(out), 0) << "nothing written";
+    const int printCode = row < 0 ? 0 : -4049;  // an absent table prints as not allocated
+    EXPECT_EQ(ZARNPrintXSimInput(&f.in, (char *)"", out), printCode);
+    EXPECT_EQ(ZARNPrintXSubSimInput(f.in.XSubSimInput_z, (char *)"", out), printCode);
+    if (printCode != 0) EXPECT_EQ(ftell(out), 0) << "nothing printed";
+    fclose(out);
+    EXPECT_TRUE(dir.files().empty());
+  }
+}
+
+// A manual path whose sections are counted but not listed is refused with the validation's code
+// instead of being written as a path of no section.
+TEST(XSimInputRows, ExporterRefusesAManualPathWithoutItsLists) {
+  ztest::XSimInputFixture f;
+  f.setManualPath({0, 3}, {0, 0});
+  ZARN_XSECTIONPARAMETERS *p = f.in.XSectionParameters;
+  int *kept = p->sectionLoc;
+  p->sectionLoc = nullptr;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateXSimInput(&f.in, &pm, nullptr, &error), 0);
+  ztest::TempFolder dir("xrows_export");
+  EXPECT_EQ(ZARNExportXSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), error);
+  EXPECT_LT(error, 0);
+  EXPECT_TRUE(dir.files().empty());
+  p->sectionLoc = kept;
+}
+
+// A section block the mode uses that lacks a member is refused before the input file is opened.
+TEST(XSimInputRows, ExporterRefusesAnIncompleteBlockBeforeWriting) {
+  ztest::XSimInputFixture f;
+  ZARN_XSUBSIMINPUT *z = f.in.XSubSimInput_z;
+  real *kept = z->distanceThreshold;
+  z->distanceThreshold = nullptr;
+  ztest::TempFolder dir("xrows_export");
+  EXPECT_EQ(ZARNExportXSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), -20);
+  EXPECT_TRUE(dir.files().empty());
+  z->distanceThreshold = kept;
+}
+
+}  // namespace
