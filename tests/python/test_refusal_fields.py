@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import fill_image, load_example, moved, point_set, small_pyramid_input, typed_array
+from tovrik_helpers import load_example, moved, point_set, section_xsim_input, small_pyramid_input, typed_array
 
 
 def small_sim_input():
@@ -241,86 +241,8 @@ def test_an_active_connectivity_constraint_without_its_label_variable(tmp_path):
 NX, NY, NZ = 6, 5, 4
 
 
-def _module_image(nx, ny, nz, values):
-    img = t.malloc_ZARN_IMAGE()
-    t.ZARNInitImage(img)
-    return fill_image(img, nx, ny, nz, values, name="f")
-
-
-def _record(name, init):
-    a = getattr(t, "new_%s_array" % name)(1)
-    init(a)
-    return a
-
-
-def sub_input(section_type, ti):
-    sub = t.malloc_ZARN_XSUBSIMINPUT()
-    t.ZARNInitXSubSimInput(sub)
-
-    def put(field, value):
-        getattr(t, "zarn_XSubSimInput_%s_set" % field)(sub, value)
-
-    put("sectionType", section_type)
-    put("nvar", 1)
-    put("ntrainImage", 1)
-    t.zarn_xsub_allocate_and_set_simGridAsTiFlag(sub, [0])
-    put("trainImage", moved("ZARN_IMAGE", ti))
-    snp = _record("ZARN_SEARCHNEIGHBORHOODPARAMETERS", t.ZARNInitSearchNeighborhoodParameters)
-    t.zarn_searchNeighborhoodParameters_radiusMode_set(snp, t.SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
-    t.zarn_searchNeighborhoodParameters_rx_set(snp, 3.0 if section_type == 1 else 0.0)
-    t.zarn_searchNeighborhoodParameters_ry_set(snp, 3.0 if section_type == 2 else 0.0)
-    t.zarn_searchNeighborhoodParameters_rz_set(snp, 2.0)
-    put("searchNeighborhoodParameters", snp)
-    for field, kind, value in (("nneighboringNode", "int", 8), ("maxPropInequalityNode", "double", 0.25),
-                               ("neighboringNodeDensity", "double", 1.0), ("distanceThreshold", "real", 0.05),
-                               ("maxScanFraction", "double", 0.5)):
-        put(field, typed_array(kind, [value]))
-    sap = t.malloc_ZARN_SIMANDPATHPARAMETERS()
-    t.ZARNInitSimAndPathParameters(sap)
-    put("simAndPathParameters", sap)
-    put("softProbability", _record("ZARN_SOFTPROBABILITY", t.ZARNInitSoftProbability))
-    pgp = t.malloc_ZARN_PYRAMIDGENERALPARAMETERS()
-    t.ZARNInitPyramidGeneralParameters(pgp)
-    put("pyramidGeneralParameters", pgp)
-    put("pyramidParameters", _record("ZARN_PYRAMIDPARAMETERS", t.ZARNInitPyramidParameters))
-    return sub
-
-
-def layers(n, facies):
-    """Values of a 30-wide section of n layers cycling through the given facies."""
-    return [float(facies[(k // 2 + i // 5) % len(facies)]) for k in range(n) for i in range(30)]
-
-
 def xsim_input(yz_facies=(0, 1, 2)):
-    xin = t.malloc_ZARN_XSIMINPUT()
-    t.ZARNInitXSimInput(xin)
-
-    def put(field, value):
-        getattr(t, "zarn_XSimInput_%s_set" % field)(xin, value)
-
-    t.zarn_x_allocate_and_set_simname(xin, "xsim")
-    put("simImage", _module_image(NX, NY, NZ, [t.ZARN_MISSING_VALUE] * (NX * NY * NZ)))
-    put("nvar", 1)
-    t.zarn_x_allocate_and_set_outputVarFlag(xin, [1])
-    put("outputSimJob", t.OUTPUT_SIM_NO_FILE)
-    put("rescalingMode", t.new_ZARN_RESCALINGMODE_array(1))
-    for field, kind, value in (("rescalingTargetMin", "real", 0.0), ("rescalingTargetMax", "real", 0.0),
-                               ("rescalingTargetMean", "real", 0.0), ("rescalingTargetLength", "real", 0.0),
-                               ("distanceType", "int", 0), ("powerLpDistance", "double", 1.0),
-                               ("powerLpDistanceInv", "double", 1.0), ("conditioningWeightFactor", "real", 1.0)):
-        put(field, typed_array(kind, [value]))
-    t.zarn_x_allocate_and_set_relativeDistanceFlag(xin, [0])
-    p = t.malloc_ZARN_XSECTIONPARAMETERS()
-    t.ZARNInitXSectionParameters(p)
-    t.zarn_XSectionParameters_XSectionMode_set(p, t.SECTION_XZ_YZ)
-    t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_RANDOM)
-    put("XSectionParameters", p)
-    put("XSubSimInput_xz", sub_input(1, _module_image(30, 1, NZ, layers(NZ, (0, 1, 2)))))
-    put("XSubSimInput_yz", sub_input(2, _module_image(1, 30, NZ, layers(NZ, yz_facies))))
-    put("seed", 123)
-    put("seedIncrement", 1)
-    put("nrealization", 1)
-    return xin
+    return section_xsim_input(NX, NY, NZ, 1, yz_facies)
 
 
 def free_xsim_input(xin):

@@ -2,7 +2,7 @@
 are reachable from Python."""
 import _tovrik as t
 
-from tovrik_helpers import fill_image, free_image, ints, make_image, reals, typed_array
+from tovrik_helpers import free_image, ints, make_image, reals, section_xsim_input
 
 
 def test_section_mode_constants():
@@ -110,93 +110,9 @@ def test_cross_section_validation_and_text_records_reachable():
     t.delete_zarn_XSimInputASCII(text)
 
 
-def _record(name, init):
-    a = getattr(t, "new_%s_array" % name)(1)
-    init(a)
-    return a
-
-
-def _module_image(nx, ny, nz, values):
-    """A one-variable image "f" of the module's allocator, owned by the record it is put in."""
-    img = t.malloc_ZARN_IMAGE()
-    t.ZARNInitImage(img)
-    return fill_image(img, nx, ny, nz, values, name="f")
-
-
-def _sub_input(section_type, ti):
-    sub = t.malloc_ZARN_XSUBSIMINPUT()
-    t.ZARNInitXSubSimInput(sub)
-
-    def put(field, value):
-        getattr(t, "zarn_XSubSimInput_%s_set" % field)(sub, value)
-
-    put("sectionType", section_type)
-    put("nvar", 1)
-    put("ntrainImage", 1)
-    t.zarn_xsub_allocate_and_set_simGridAsTiFlag(sub, [0])
-    array = t.new_ZARN_IMAGE_array(1)
-    t.ZARN_IMAGE_array_setitem(array, 0, ti)
-    t.free_ZARN_IMAGE(ti)
-    put("trainImage", array)
-    snp = _record("ZARN_SEARCHNEIGHBORHOODPARAMETERS", t.ZARNInitSearchNeighborhoodParameters)
-    t.zarn_searchNeighborhoodParameters_radiusMode_set(snp, t.SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
-    t.zarn_searchNeighborhoodParameters_rx_set(snp, 3.0 if section_type == 1 else 0.0)
-    t.zarn_searchNeighborhoodParameters_ry_set(snp, 3.0 if section_type == 2 else 0.0)
-    t.zarn_searchNeighborhoodParameters_rz_set(snp, 2.0)
-    put("searchNeighborhoodParameters", snp)
-    for field, kind, value in (("nneighboringNode", "int", 8), ("maxPropInequalityNode", "double", 0.25),
-                               ("neighboringNodeDensity", "double", 1.0), ("distanceThreshold", "real", 0.05),
-                               ("maxScanFraction", "double", 0.5)):
-        put(field, typed_array(kind, [value]))
-    sap = t.malloc_ZARN_SIMANDPATHPARAMETERS()
-    t.ZARNInitSimAndPathParameters(sap)
-    put("simAndPathParameters", sap)
-    put("softProbability", _record("ZARN_SOFTPROBABILITY", t.ZARNInitSoftProbability))
-    pgp = t.malloc_ZARN_PYRAMIDGENERALPARAMETERS()
-    t.ZARNInitPyramidGeneralParameters(pgp)
-    put("pyramidGeneralParameters", pgp)
-    put("pyramidParameters", _record("ZARN_PYRAMIDPARAMETERS", t.ZARNInitPyramidParameters))
-    return sub
-
-
-def _xsim_input(nx, ny, nz):
-    """x-z and y-z planes of three facies on an nx x ny x nz grid, two realizations."""
-    xin = t.malloc_ZARN_XSIMINPUT()
-    t.ZARNInitXSimInput(xin)
-
-    def put(field, value):
-        getattr(t, "zarn_XSimInput_%s_set" % field)(xin, value)
-
-    t.zarn_x_allocate_and_set_simname(xin, "xsim")
-    put("simImage", _module_image(nx, ny, nz, [t.ZARN_MISSING_VALUE] * (nx * ny * nz)))
-    put("nvar", 1)
-    t.zarn_x_allocate_and_set_outputVarFlag(xin, [1])
-    put("outputSimJob", t.OUTPUT_SIM_NO_FILE)
-    put("outputSectionStepFlag", 1)
-    put("rescalingMode", t.new_ZARN_RESCALINGMODE_array(1))
-    for field, kind, value in (("rescalingTargetMin", "real", 0.0), ("rescalingTargetMax", "real", 0.0),
-                               ("rescalingTargetMean", "real", 0.0), ("rescalingTargetLength", "real", 0.0),
-                               ("distanceType", "int", 0), ("powerLpDistance", "double", 1.0),
-                               ("powerLpDistanceInv", "double", 1.0), ("conditioningWeightFactor", "real", 1.0)):
-        put(field, typed_array(kind, [value]))
-    t.zarn_x_allocate_and_set_relativeDistanceFlag(xin, [0])
-    p = t.malloc_ZARN_XSECTIONPARAMETERS()
-    t.ZARNInitXSectionParameters(p)
-    t.zarn_XSectionParameters_XSectionMode_set(p, t.SECTION_XZ_YZ)
-    t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_RANDOM)
-    put("XSectionParameters", p)
-    layers = [float((k // 2 + i // 5) % 3) for k in range(nz) for i in range(30)]
-    put("XSubSimInput_xz", _sub_input(1, _module_image(30, 1, nz, layers)))
-    put("XSubSimInput_yz", _sub_input(2, _module_image(1, 30, nz, layers)))
-    put("seed", 123)
-    put("seedIncrement", 1)
-    put("nrealization", 2)
-    return xin
-
-
 def _run(nth):
     nx, ny, nz = 9, 7, 6
-    xin = _xsim_input(nx, ny, nz)
+    xin = section_xsim_input(nx, ny, nz, 2, step_map=True)
     out = t.malloc_ZARN_XSIMOUTPUT()
     t.ZARNInitXSimOutput(out)
     pm = t.new_zarn_progressMonitor()

@@ -143,6 +143,95 @@ def moved(kind, record):
     getattr(t, "free_%s" % kind)(record)
     return a
 
+def record_array(kind, init):
+    """A one-element array of records of the given kind (such as "ZARN_SOFTPROBABILITY"), its
+    record cleared by init."""
+    a = getattr(t, "new_%s_array" % kind)(1)
+    init(a)
+    return a
+
+
+def section_sub_input(section_type, ti):
+    """The settings of one section type of a cross-section run on training image ti (which it
+    takes over): one variable, 8 neighbours within 3 cells along the section and 2 across z."""
+    sub = t.malloc_ZARN_XSUBSIMINPUT()
+    t.ZARNInitXSubSimInput(sub)
+
+    def put(field, value):
+        getattr(t, "zarn_XSubSimInput_%s_set" % field)(sub, value)
+
+    put("sectionType", section_type)
+    put("nvar", 1)
+    put("ntrainImage", 1)
+    t.zarn_xsub_allocate_and_set_simGridAsTiFlag(sub, [0])
+    put("trainImage", moved("ZARN_IMAGE", ti))
+    snp = record_array("ZARN_SEARCHNEIGHBORHOODPARAMETERS", t.ZARNInitSearchNeighborhoodParameters)
+    t.zarn_searchNeighborhoodParameters_radiusMode_set(snp, t.SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
+    t.zarn_searchNeighborhoodParameters_rx_set(snp, 3.0 if section_type == 1 else 0.0)
+    t.zarn_searchNeighborhoodParameters_ry_set(snp, 3.0 if section_type == 2 else 0.0)
+    t.zarn_searchNeighborhoodParameters_rz_set(snp, 2.0)
+    put("searchNeighborhoodParameters", snp)
+    for field, kind, value in (("nneighboringNode", "int", 8), ("maxPropInequalityNode", "double", 0.25),
+                               ("neighboringNodeDensity", "double", 1.0), ("distanceThreshold", "real", 0.05),
+                               ("maxScanFraction", "double", 0.5)):
+        put(field, typed_array(kind, [value]))
+    sap = t.malloc_ZARN_SIMANDPATHPARAMETERS()
+    t.ZARNInitSimAndPathParameters(sap)
+    put("simAndPathParameters", sap)
+    put("softProbability", record_array("ZARN_SOFTPROBABILITY", t.ZARNInitSoftProbability))
+    pgp = t.malloc_ZARN_PYRAMIDGENERALPARAMETERS()
+    t.ZARNInitPyramidGeneralParameters(pgp)
+    put("pyramidGeneralParameters", pgp)
+    put("pyramidParameters", record_array("ZARN_PYRAMIDPARAMETERS", t.ZARNInitPyramidParameters))
+    return sub
+
+def module_image(nx, ny, nz, values):
+    """A one-variable image "f" of the module's allocator, owned by the record it is put in."""
+    img = t.malloc_ZARN_IMAGE()
+    t.ZARNInitImage(img)
+    return fill_image(img, nx, ny, nz, values, name="f")
+
+
+def section_layers(n, facies=(0, 1, 2)):
+    """Values of a 30-wide section of n layers cycling through the given facies."""
+    return [float(facies[(k // 2 + i // 5) % len(facies)]) for k in range(n) for i in range(30)]
+
+
+def section_xsim_input(nx, ny, nz, nrealization, yz_facies=(0, 1, 2), step_map=False):
+    """A cross-section run on an nx x ny x nz grid from x-z and y-z sections of layered facies
+    (those of the y-z sections given), with the map of the steps when step_map is set."""
+    xin = t.malloc_ZARN_XSIMINPUT()
+    t.ZARNInitXSimInput(xin)
+
+    def put(field, value):
+        getattr(t, "zarn_XSimInput_%s_set" % field)(xin, value)
+
+    t.zarn_x_allocate_and_set_simname(xin, "xsim")
+    put("simImage", module_image(nx, ny, nz, [t.ZARN_MISSING_VALUE] * (nx * ny * nz)))
+    put("nvar", 1)
+    t.zarn_x_allocate_and_set_outputVarFlag(xin, [1])
+    put("outputSimJob", t.OUTPUT_SIM_NO_FILE)
+    if step_map:
+        put("outputSectionStepFlag", 1)
+    put("rescalingMode", t.new_ZARN_RESCALINGMODE_array(1))
+    for field, kind, value in (("rescalingTargetMin", "real", 0.0), ("rescalingTargetMax", "real", 0.0),
+                               ("rescalingTargetMean", "real", 0.0), ("rescalingTargetLength", "real", 0.0),
+                               ("distanceType", "int", 0), ("powerLpDistance", "double", 1.0),
+                               ("powerLpDistanceInv", "double", 1.0), ("conditioningWeightFactor", "real", 1.0)):
+        put(field, typed_array(kind, [value]))
+    t.zarn_x_allocate_and_set_relativeDistanceFlag(xin, [0])
+    p = t.malloc_ZARN_XSECTIONPARAMETERS()
+    t.ZARNInitXSectionParameters(p)
+    t.zarn_XSectionParameters_XSectionMode_set(p, t.SECTION_XZ_YZ)
+    t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_RANDOM)
+    put("XSectionParameters", p)
+    put("XSubSimInput_xz", section_sub_input(1, module_image(30, 1, nz, section_layers(nz))))
+    put("XSubSimInput_yz", section_sub_input(2, module_image(1, 30, nz, section_layers(nz, yz_facies))))
+    put("seed", 123)
+    put("seedIncrement", 1)
+    put("nrealization", nrealization)
+    return xin
+
 
 def point_set(points, values, name):
     """A point set of one variable called name: a datum of values[k] at points[k] (x, y, z)."""
