@@ -199,8 +199,8 @@ probe = importlib.util.module_from_spec(found)
 found.loader.exec_module(probe)
 XSECTION = """
 import _tovrik as t
-from test_xsim import _xsim_input
-xin = _xsim_input(9, 7, 6)
+from tovrik_helpers import section_xsim_input
+xin = section_xsim_input(9, 7, 6, 2, step_map=True)
 xout = t.malloc_ZARN_XSIMOUTPUT()
 t.ZARNInitXSimOutput(xout)
 pm = t.new_zarn_progressMonitor()
