@@ -307,18 +307,29 @@ def attempt(change, action):
 # block from a release (a count lowered, an array dropped).
 undo = []
 hid = False
+# What an element or row change replaced inside an array, and whether one was of an int array (a
+# count, which a release may read): a releasing call may have released that array, whose address
+# the allocator may since have given to another block (a handle then passes for it), so it is
+# not put back after such a call.
+undo_in_arrays = []
+counts_changed = False
 # The calls that release the input or a part of it: the Free, and the runs, which release the data
 # sets they have merged into the simulation image.
 RELEASING = ("free", "run", "standard driver", "pyramid driver", "core")
+# The records such a call releases with their arrays: the data point sets.
+RELEASED_KINDS = ("pointSet",)
 def end():
     # The input released with its change undone, so that a leak checker counts only what the call
     # lost. What a change hid from a release made by the call is lost by the change itself: that
     # case ends without the check at exit.
     sys.stdout.flush()
-    if hid and call in RELEASING:
+    releasing = call in RELEASING
+    if releasing and (hid or counts_changed):
         os._exit(0)
+    if releasing and kind in RELEASED_KINDS:
+        undo.clear()
     if not freed:
-        for put in reversed(undo):
+        for put in reversed(undo + ([] if releasing else undo_in_arrays)):
             kept(put)  # refused when the call released what was changed: nothing to put back
     release()
     raise SystemExit(0)
@@ -333,7 +344,8 @@ if how == "element":
     put = getattr(t, which + "_array_setitem")
     old = kept(getattr(t, which + "_array_getitem"), a, index)
     if attempt("element %d = %r" % (index, value), lambda: put(a, index, value)) and old is not None:
-        undo.append(lambda: put(a, index, old))
+        undo_in_arrays.append(lambda: put(a, index, old))
+        counts_changed = which == "int"
 elif how == "row":
     rows, (row_kind, which) = getattr(t, prefix + name + "_get")(record), ROWS[ctype]
     index, value = rng.choice([0, 0, 1]), element_value(which)
@@ -345,7 +357,8 @@ elif how == "row":
         if row is not None:
             put(row, 0, value)
     if attempt("row %d element 0 = %r" % (index, value), set_in_row) and old is not None:
-        undo.append(lambda: put(row, 0, old))
+        undo_in_arrays.append(lambda: put(row, 0, old))
+        counts_changed = which == "int"
 elif how == "row dropped":
     rows, (row_kind, which) = getattr(t, prefix + name + "_get")(record), ROWS[ctype]
     index = rng.choice([0, 0, 1])
