@@ -699,26 +699,15 @@ static PyArrayObject *zarn_int_flags(PyObject *obj, const char *method, int argn
    cut a float (1.5, and 2.0 alike, are refused as an int field refuses them) and would make a
    float or an object of an integer too wide for its types (refused as out of range), so a list
    or any object other than an array of integers or bools is read element by element. */
-%fragment("zarn_int_values", "header", fragment="zarn_integer_elements", fragment="zarn_integer") %{
-/* The C int obj stands for, in *value: SWIG_OK, SWIG_TypeError or SWIG_OverflowError. */
+%fragment("zarn_int_values", "header", fragment="zarn_integer_elements", fragment="zarn_integer",
+          fragment=SWIG_AsVal_frag(int)) %{
+/* The C int obj stands for, in *value, by the rule of an int field: SWIG_OK, SWIG_TypeError or
+   SWIG_OverflowError. */
 static int zarn_int_element(PyObject *obj, int *value) {
-  PyObject *indexed = obj ? zarn_integer(obj) : NULL;
-  PyObject *n = indexed ? indexed : obj;
-  int code = SWIG_TypeError;
-  if (n && PyLong_Check(n)) {
-    int overflow = 0;
-    const long long v = PyLong_AsLongLongAndOverflow(n, &overflow);
-    if (v == -1 && PyErr_Occurred()) {
-      PyErr_Clear();
-    } else if (overflow || v < INT_MIN || v > INT_MAX) {
-      code = SWIG_OverflowError;
-    } else {
-      *value = (int)v;
-      code = SWIG_OK;
-    }
-  }
+  PyObject *indexed = zarn_integer(obj);
+  const int code = SWIG_AsVal_int(indexed ? indexed : obj, value);
   Py_XDECREF(indexed);
-  return code;
+  return SWIG_IsOK(code) ? SWIG_OK : code;
 }
 
 /* A new array of C int holding the values obj stands for, or obj's array of another shape for

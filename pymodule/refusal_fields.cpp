@@ -75,16 +75,23 @@ class Walk {
     return in.maskImageFlag && image(in.maskImage, r + ".maskImage");
   }
 
+  // Data images and point sets, held in the fields `images` and `points` of record r.
+  bool dataSets(const ZARN_IMAGE *img, int nimage, const ZARN_POINTSET *ps, int npoint, const std::string &images,
+                const std::string &points) {
+    if (nimage > 0 && absent(img, kAbsent, images)) return true;
+    for (int i = 0; i < nimage; i++)
+      if (image(&img[i], at(images, i))) return true;
+    if (npoint > 0 && absent(ps, kAbsent, points)) return true;
+    for (int i = 0; i < npoint; i++)
+      if (pointSet(ps[i], at(points, i))) return true;
+    return false;
+  }
+
   // Data images and point sets of a run.
   template <class R>
   bool data(const R &in, const std::string &r) {
-    if (in.ndataImage > 0 && absent(in.dataImage, kAbsent, r + ".dataImage")) return true;
-    for (int i = 0; i < in.ndataImage; i++)
-      if (image(&in.dataImage[i], at(r + ".dataImage", i))) return true;
-    if (in.ndataPointSet > 0 && absent(in.dataPointSet, kAbsent, r + ".dataPointSet")) return true;
-    for (int i = 0; i < in.ndataPointSet; i++)
-      if (pointSet(in.dataPointSet[i], at(r + ".dataPointSet", i))) return true;
-    return false;
+    return dataSets(in.dataImage, in.ndataImage, in.dataPointSet, in.ndataPointSet, r + ".dataImage",
+                    r + ".dataPointSet");
   }
 
   // Training images (those not flagged as the simulation grid) and the map that chooses them.
@@ -234,14 +241,8 @@ class Walk {
 
   // The data of the pyramid levels.
   bool pyramidData(const ZARN_SIMINPUT &in, const std::string &r) {
-    if (in.ndataImageInPyramid > 0 && absent(in.dataImageInPyramid, kAbsent, r + ".dataImageInPyramid")) return true;
-    for (int i = 0; i < in.ndataImageInPyramid; i++)
-      if (image(&in.dataImageInPyramid[i], at(r + ".dataImageInPyramid", i))) return true;
-    if (in.ndataPointSetInPyramid > 0 && absent(in.dataPointSetInPyramid, kAbsent, r + ".dataPointSetInPyramid"))
-      return true;
-    for (int i = 0; i < in.ndataPointSetInPyramid; i++)
-      if (pointSet(in.dataPointSetInPyramid[i], at(r + ".dataPointSetInPyramid", i))) return true;
-    return false;
+    return dataSets(in.dataImageInPyramid, in.ndataImageInPyramid, in.dataPointSetInPyramid, in.ndataPointSetInPyramid,
+                    r + ".dataImageInPyramid", r + ".dataPointSetInPyramid");
   }
 
   // The simulation input, in the order of its validation.

@@ -41,13 +41,8 @@ inline int recordCounts(const ZARN_BLOCKDATA &b, Nulls nulls) {
 // positive, then (either way) the node rows of a block whose nnode is positive.
 inline int blockRows(const ZARN_BLOCKDATA &b, Nulls tables) {
   if (int e = ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, b, tables)) return e;
-  const int64_t n = b.nblock;
-  if (!walkable(b.nnode, n, sizeof(int))) return 0;
   for (int *const *rows : {b.ix, b.iy, b.iz})
-    if (!walkable(rows, n, sizeof(int *))) return 0;
-  for (int64_t k = 0; k < n; k++)
-    if (b.nnode[k] > 0 && (b.ix[k] == nullptr || b.iy[k] == nullptr || b.iz[k] == nullptr))
-      return -codes::kErrBlockDataInvalidNumberNode;
+    if (int e = rowsPresent(b.nnode, rows, b.nblock, -codes::kErrBlockDataInvalidNumberNode)) return e;
   return 0;
 }
 
