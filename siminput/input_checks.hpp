@@ -11,6 +11,7 @@
 #include "core/grid.h"
 #include "core/image.h"
 #include "core/pointset.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
 #include "core/zarn_types.h"
@@ -64,6 +65,21 @@ class InputChecks {
   int fail(int code) {
     *error_ = code;
     return 0;
+  }
+  // A refusal with the field it names, under the scopes open (FieldScope), and what it held.
+  template <class... Args>
+  int fail(int code, const char *field, const char *what, Args... args) {
+    noteRefusal(code, field, what, args...);
+    return fail(code);
+  }
+  int failAbsent(int code, const char *field) {
+    noteAbsent(code, field);
+    return fail(code);
+  }
+  template <class T>
+  int failValue(int code, const char *field, T value) {
+    noteValue(code, field, value);
+    return fail(code);
   }
   // After a sub-validation: its return value, then the abort flag; the caller then looks at
   // *error_.
@@ -187,6 +203,7 @@ template <class Checks, class R>
 int runValidation(R *in, int nullCode, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form) {
   if (error == nullptr) return -codes::kErrMemoryNotAllocated;
   *error = 0;
+  clearRefusal();
   if (in == nullptr) {
     *error = nullCode;
     return 0;

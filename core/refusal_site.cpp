@@ -1,0 +1,150 @@
+// The per-thread record of the field behind the last refusal.
+#include "core/refusal_site.hpp"
+
+#include <inttypes.h>
+#include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace zarn::detail {
+
+namespace {
+
+constexpr int kMaxDepth = 16;
+constexpr size_t kTextBytes = 512;
+
+struct Segment {
+  const char *name;
+  int64_t index;
+};
+
+struct Site {
+  Segment scopes[kMaxDepth];
+  int depth = 0;   // scopes open, some beyond kMaxDepth left unrecorded
+  int code = 0;    // 0: nothing recorded
+  char text[kTextBytes] = {0};
+};
+
+thread_local Site site;
+
+// Appends s to text at *used, keeping the terminating byte.
+void append(char *text, size_t *used, const char *s) {
+  const size_t room = kTextBytes - 1 - *used;
+  size_t n = strlen(s);
+  if (n > room) n = room;
+  memcpy(text + *used, s, n);
+  *used += n;
+  text[*used] = '\0';
+}
+
+// Appends a field name: "." before a name that follows another, none before an index.
+void appendName(char *text, size_t *used, const char *name) {
+  if (name == nullptr || name[0] == '\0') return;
+  if (*used > 0 && name[0] != '[') append(text, used, ".");
+  append(text, used, name);
+}
+
+// The length of the longest prefix of s, at most n bytes, that ends at a UTF-8 character boundary.
+size_t characterPrefix(const char *s, size_t n) {
+  while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
+  return n;
+}
+
+}  // namespace
+
+FieldScope::FieldScope(const char *name, int64_t index) noexcept {
+  if (site.depth < kMaxDepth) site.scopes[site.depth] = Segment{name, index};
+  site.depth++;
+}
+
+FieldScope::~FieldScope() { site.depth--; }
+
+int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
+  char path[kTextBytes];
+  size_t used = 0;
+  path[0] = '\0';
+  const int depth = site.depth < kMaxDepth ? site.depth : kMaxDepth;
+  for (int i = 0; i < depth; i++) {
+    appendName(path, &used, site.scopes[i].name);
+    if (site.scopes[i].index >= 0) {
+      char index[32];
+      snprintf(index, sizeof index, "[%" PRId64 "]", site.scopes[i].index);
+      append(path, &used, index);
+    }
+  }
+  appendName(path, &used, field);
+  char said[kTextBytes];
+  va_list args;
+  va_start(args, what);
+  vsnprintf(said, sizeof said, what, args);
+  va_end(args);
+  if (used > 0 && said[0] != '\0') append(path, &used, " ");
+  append(path, &used, said);
+  memcpy(site.text, path, used + 1);
+  site.code = code;
+  return code;
+}
+
+int noteAbsent(int code, const char *field) noexcept { return noteRefusal(code, field, "is not set (NULL)"); }
+
+int noteValue(int code, const char *field, int64_t value) noexcept {
+  return noteRefusal(code, field, "is %" PRId64, value);
+}
+
+int noteValue(int code, const char *field, double value) noexcept {
+  char text[40];
+  formatReal(value, text, sizeof text);
+  return noteRefusal(code, field, "is %s", text);
+}
+
+void formatReal(double v, char *text, size_t size) noexcept {
+  if (isnan(v)) {
+    snprintf(text, size, "nan");
+    return;
+  }
+  for (int digits = 1; digits <= 17; digits++) {
+    snprintf(text, size, "%.*g", digits, v);
+    if (strtod(text, nullptr) == v) return;
+  }
+}
+
+const char *fieldOfExpression(const char *e) noexcept {
+  if (e == nullptr) return "";
+  const char *s = e;
+  if (*s == '(') {
+    const char *close = strchr(s, ')');
+    if (close != nullptr) s = close + 1;
+  } else {
+    while ((*s >= 'a' && *s <= 'z') || (*s >= 'A' && *s <= 'Z') || (*s >= '0' && *s <= '9') || *s == '_') s++;
+  }
+  if (*s == '.') return s + 1;
+  if (s[0] == '-' && s[1] == '>') return s + 2;
+  return e;
+}
+
+void clearRefusal() noexcept {
+  site.code = 0;
+  site.text[0] = '\0';
+}
+
+}  // namespace zarn::detail
+
+extern "C" {
+
+int ZARNRefusalField(int code, char *text, int size) {
+  using zarn::detail::site;
+  if (text == nullptr || size < 1) return 0;
+  text[0] = '\0';
+  if (code == 0 || site.code != code) return 0;
+  size_t n = strlen(site.text);
+  if (n > (size_t)size - 1) n = zarn::detail::characterPrefix(site.text, (size_t)size - 1);
+  memcpy(text, site.text, n);
+  text[n] = '\0';
+  return 1;
+}
+
+void ZARNClearRefusalField(void) { zarn::detail::clearRefusal(); }
+
+}  // extern "C"

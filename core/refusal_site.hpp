@@ -1,0 +1,47 @@
+// Recording the field behind a refusal. A check that refuses an input names the field it looked
+// at, relative to the scopes open on this thread (a record, an element of an array of records),
+// and says what it held; the record is kept per thread, fixed in size, and never allocates.
+#ifndef ZARN_REFUSAL_SITE_HPP
+#define ZARN_REFUSAL_SITE_HPP
+
+#include <stdint.h>
+
+#include "core/refusal_site.h"
+
+namespace zarn::detail {
+
+// Opens scope `name` (a field of the scope around it, such as "trainImage" or "grid"), element
+// `index` of it when index >= 0, for the lifetime of the object. name must outlive the scope.
+class FieldScope {
+ public:
+  explicit FieldScope(const char *name, int64_t index = -1) noexcept;
+  ~FieldScope();
+  FieldScope(const FieldScope &) = delete;
+  FieldScope &operator=(const FieldScope &) = delete;
+};
+
+// Records that the check of `field` (under the open scopes; "" for the scope itself, "[3]" for
+// an element of it, "x.y" for a field of a field) refused with code; what is printf-formatted
+// and says what the field held ("is 0", "is not set (NULL)"). Returns code.
+int noteRefusal(int code, const char *field, const char *what, ...) noexcept __attribute__((format(printf, 3, 4)));
+// The same with "is not set (NULL)".
+int noteAbsent(int code, const char *field) noexcept;
+// The same with "is <value>", an integer or a real (written in its shortest exact form).
+int noteValue(int code, const char *field, int64_t value) noexcept;
+int noteValue(int code, const char *field, double value) noexcept;
+inline int noteValue(int code, const char *field, int value) noexcept {
+  return noteValue(code, field, (int64_t)value);
+}
+
+// The shortest text that reads back as v ("0.25", "1e-07", "nan").
+void formatReal(double v, char *text, size_t size) noexcept;
+
+// The name an expression of a record's field stands for: "(r).var" and "r.var" give "var".
+const char *fieldOfExpression(const char *expression) noexcept;
+
+// Forgets the refusal recorded on this thread (the start of a validation or an export).
+void clearRefusal() noexcept;
+
+}  // namespace zarn::detail
+
+#endif
