@@ -36,10 +36,10 @@ phase() {
 }
 
 # The tests a phase's runners counted, from their closing lines: ctest's "out of N" and
-# pytest's "N passed, N failed, N skipped"; empty for a phase that runs no test runner.
+# pytest's "N passed, N failed, N skipped, N deselected"; empty for a phase that runs no test runner.
 tested_count() {
   sed -n -e 's/^.*tests failed out of \([0-9][0-9]*\)$/ctest \1 tests, /p' \
-    -e 's/^=* *\(\([0-9][0-9]* \(passed\|failed\|skipped\|errors\?\|warnings\?\|xfailed\|xpassed\)\(, \)\?\)\{1,\}\) in [0-9.]*s.*$/pytest \1, /p' \
+    -e 's/^=* *\(\([0-9][0-9]* \(passed\|failed\|skipped\|deselected\|errors\?\|warnings\?\|xfailed\|xpassed\)\(, \)\?\)\{1,\}\) in [0-9.]*s.*$/pytest \1, /p' \
     "$1" | tr -d '\n'
 }
 

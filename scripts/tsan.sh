@@ -8,4 +8,15 @@ dir="${1:-$root/build-tsan}"
 cmake -S "$root" -B "$dir" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZARN_TSAN=ON \
   -DZARN_PYTHON=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target test_sim test_xsim test_pyramid test_pyramid_alloc_failure test_entry
-(cd "$dir" && ctest --output-on-failure --no-tests=error -R 'OmpSimKernel|OmpTransform|TransformKernel\.|OmpScanTeam|OmpSingleLevel|OmpCondLevel|OmpAllLevels|AllLevelsAllocationFailure|XSimCore.OpenMp|XSimCore.PyramidSections|XSimEntry|OmpPyramidDriver|OmpSimEntry.OutputRecordOfALargeGrid')
+# Each suite named must select a test: one renamed away fails the phase instead of dropping out.
+suites=(OmpSimKernel OmpTransform 'TransformKernel\.' OmpScanTeam OmpSingleLevel OmpCondLevel OmpAllLevels
+  AllLevelsAllocationFailure XSimCore.OpenMp XSimCore.PyramidSections XSimEntry OmpPyramidDriver
+  OmpSimEntry.OutputRecordOfALargeGrid)
+cd "$dir"
+for s in "${suites[@]}"; do
+  if ! ctest -N -R "$s" | grep -q '^ *Test *#'; then
+    echo "tsan.sh: no test matches $s" >&2
+    exit 1
+  fi
+done
+ctest --output-on-failure --no-tests=error -R "$(IFS='|'; echo "${suites[*]}")"
