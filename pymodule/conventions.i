@@ -462,7 +462,8 @@ static int zarn_flag_value(PyObject *obj, BOOLEAN *flag) {
 /* A BOOLEAN * argument that a function writes (or reads as flags): a one-dimensional,
    C-contiguous, writable NumPy array of one-byte elements (bool, int8 or uint8) used in place,
    a char * pointer object, or None. A str is refused: its text is a temporary copy. The length
-   of a NumPy array is kept in <name>Length<argnum> for a length check. */
+   of a NumPy array is kept in <name>Length<argnum> for a length check. One-byte elements have no
+   byte order and lie aligned at any address, so such an array is used as it lies. */
 %{
 static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   PyArrayObject *a;
