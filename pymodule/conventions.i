@@ -462,7 +462,8 @@ static int zarn_flag_value(PyObject *obj, BOOLEAN *flag) {
 /* A BOOLEAN * argument that a function writes (or reads as flags): a one-dimensional,
    C-contiguous, writable NumPy array of one-byte elements (bool, int8 or uint8) used in place,
    a char * pointer object, or None. A str is refused: its text is a temporary copy. The length
-   of a NumPy array is kept in <name>Length<argnum> for a length check. */
+   of a NumPy array is kept in <name>Length<argnum> for a length check. One-byte elements have no
+   byte order and lie aligned at any address, so such an array is used as it lies. */
 %{
 static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   PyArrayObject *a;
@@ -605,18 +606,50 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
 /* NumPy arrays of the array, flag and name helpers (py_helpers.h), in place of the C pair of a
    pointer and a length. arrayIn is a converted input: any object NumPy turns into a 1-D array of
    the element type, copied for the call when needed (an int vector's values are taken as an int
-   field takes its value, below). arrayOut is an in-place output: a 1-D, C-contiguous,
-   native-order, writable NumPy array of exactly the element type, written in place. A read-only
-   array (writeable False, one over a bytes object or a read-only mmap) is refused with
-   ValueError before anything is written: NumPy's in-place typemap does not look at the flag, and
-   the memory under it may not be writable at all. */
-%apply (double *IN_ARRAY1, int DIM1) { (double *arrayIn, int n), (real *arrayIn, int n) };
+   field takes its value, below). An array of the element type is copied too when its bytes are
+   in the other byte order or its first value lies at an address that is not a multiple of the
+   type's alignment (a view of a buffer from an odd offset): C reads the values the array holds,
+   as it does for an array of another type, never its bytes as they lie. arrayOut is an in-place
+   output: a 1-D, C-contiguous, native-order, aligned, writable NumPy array of exactly the element
+   type, written in place. A read-only array (writeable False, one over a bytes object or a
+   read-only mmap) is refused with ValueError before anything is written: NumPy's in-place
+   typemap does not look at the flag, and the memory under it may not be writable at all. An
+   unaligned one is refused with ValueError too: C would write its values through misaligned
+   addresses. */
+%fragment("zarn_native_array", "header", fragment="NumPy_Fragments") %{
+/* obj as a C-contiguous, aligned, native-order array of typecode's elements (a new reference):
+   obj itself when it is one already, else NumPy's conversion of it, which raises its TypeError
+   for an object it makes no such array of. */
+static PyArrayObject *zarn_native_array(PyObject *obj, int typecode, int *is_new_object) {
+  *is_new_object = 1;
+  return (PyArrayObject *)PyArray_FROMANY(obj, typecode, 0, 0, NPY_ARRAY_IN_ARRAY);
+}
+%}
+%define ZARN_ARRAY_IN(TYPE, TYPECODE)
+%typemap(in, fragment="zarn_native_array") (TYPE *arrayIn, int n) (PyArrayObject *array = NULL, int is_new_object = 0) {
+  npy_intp size[1] = { -1 };
+  array = zarn_native_array($input, TYPECODE, &is_new_object);
+  if (!array || !require_dimensions(array, 1) || !require_size(array, size, 1)) SWIG_fail;
+  $1 = (TYPE *)array_data(array);
+  $2 = (int)array_size(array, 0);
+}
+%typemap(freearg) (TYPE *arrayIn, int n) {
+  if (is_new_object$argnum && array$argnum) Py_DECREF(array$argnum);
+}
+%typemap(typecheck) (TYPE *arrayIn, int n) = (double *IN_ARRAY1, int DIM1);
+%enddef
+ZARN_ARRAY_IN(double, NPY_DOUBLE)
+ZARN_ARRAY_IN(real, NPY_DOUBLE)
+
 %define ZARN_ARRAY_OUT(TYPE, TYPECODE)
 %typemap(in, fragment="NumPy_Fragments") (TYPE *arrayOut, int n) (PyArrayObject *outArray = NULL) {
   outArray = obj_to_array_no_conversion($input, TYPECODE);
   if (!outArray || !require_dimensions(outArray, 1) || !require_contiguous(outArray) || !require_native(outArray)) SWIG_fail;
   if (!PyArray_ISWRITEABLE(outArray)) {
     SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is a read-only array");
+  }
+  if (!PyArray_ISALIGNED(outArray)) {
+    SWIG_exception_fail(SWIG_ValueError, "in method '$symname', argument $argnum is an unaligned array");
   }
   if (array_size(outArray, 0) > INT_MAX) {
     PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d values", INT_MAX);
@@ -638,59 +671,62 @@ ZARN_ARRAY_OUT(real, NPY_DOUBLE)
    converts a list by truncating its floats and wrapping its integers that do not fit C int; so the
    elements NumPy makes of the input must be integers or bools, and a list's must fit C int, before
    the conversion. */
-%fragment("zarn_integer_elements", "header", fragment="NumPy_Fragments") %{
-/* 1 if the elements of obj are integers or bools that fit C int; 0 with a TypeError or an
-   OverflowError raised otherwise. */
-static int zarn_integer_elements(PyObject *obj, const char *method, int argnum) {
-  PyArrayObject *seen = (PyArrayObject *)PyArray_FromAny(obj, NULL, 0, 0, 0, NULL);
-  if (!seen) return 0;
-  const char kind = PyArray_DESCR(seen)->kind;
+%fragment("zarn_int_flags", "header", fragment="zarn_native_array") %{
+/* 1 if every value of wide, a C-contiguous native array of the widest integer type of its kind
+   ('i' or 'u'), fits C int; 0 with an OverflowError raised otherwise. */
+static int zarn_fits_c_int(PyArrayObject *wide, char kind, const char *method, int argnum) {
+  const npy_intp count = PyArray_SIZE(wide);
+  npy_intp i;
   int ok = 1;
+  for (i = 0; ok && i < count; i++) {
+    if (kind == 'u') {
+      ok = ((const npy_ulonglong *)PyArray_DATA(wide))[i] <= (npy_ulonglong)INT_MAX;
+    } else {
+      const npy_longlong v = ((const npy_longlong *)PyArray_DATA(wide))[i];
+      ok = v >= INT_MIN && v <= INT_MAX;
+    }
+  }
+  if (!ok) {
+    PyErr_Format(PyExc_OverflowError, "in method '%s', argument %d holds a value out of range of type 'int'", method,
+                 argnum);
+  }
+  return ok;
+}
+
+/* The flags of a flag-array helper: integers or bools that fit C int, in a new C-contiguous,
+   aligned, native-order array of C int; NULL with a TypeError or an OverflowError raised
+   otherwise. Integers are read once, into the widest type of their kind, whatever their width,
+   byte order or alignment; the range is checked on that array and the C int array is cast from
+   it, so the values stored are the values checked. */
+static PyArrayObject *zarn_int_flags(PyObject *obj, const char *method, int argnum, int *is_new_object) {
+  PyArrayObject *seen = (PyArrayObject *)PyArray_FromAny(obj, NULL, 0, 0, 0, NULL);
+  PyArrayObject *wide, *ints = NULL;
+  char kind;
+  if (!seen) return NULL;
+  kind = PyArray_DESCR(seen)->kind;
   /* An empty list is an array of floats to NumPy, yet holds nothing to refuse. */
   if (PyArray_SIZE(seen) > 0 && kind != 'b' && kind != 'i' && kind != 'u') {
     PyArray_Descr *cInt = PyArray_DescrFromType(NPY_INT);
     PyErr_Format(PyExc_TypeError, "Cannot cast array data from %R to %R according to the rule 'safe'",
                  (PyObject *)PyArray_DESCR(seen), (PyObject *)cInt);
     Py_DECREF(cInt);
-    ok = 0;
-  } else if (kind == 'i' || kind == 'u') {
-    /* The widest type of their kind holds them all, to be compared with the C int limits. */
-    PyArrayObject *wide = (PyArrayObject *)PyArray_FROMANY((PyObject *)seen, kind == 'u' ? NPY_ULONGLONG : NPY_LONGLONG,
-                                                           0, 0, NPY_ARRAY_CARRAY);
-    npy_intp i, count = wide ? PyArray_SIZE(wide) : 0;
-    ok = wide != NULL;
-    for (i = 0; ok && i < count; i++) {
-      if (kind == 'u') {
-        ok = ((const npy_ulonglong *)PyArray_DATA(wide))[i] <= (npy_ulonglong)INT_MAX;
-      } else {
-        const npy_longlong v = ((const npy_longlong *)PyArray_DATA(wide))[i];
-        ok = v >= INT_MIN && v <= INT_MAX;
-      }
-    }
-    if (wide && !ok) {
-      PyErr_Format(PyExc_OverflowError, "in method '%s', argument %d holds a value out of range of type 'int'", method,
-                   argnum);
-    }
-    Py_XDECREF(wide);
+    Py_DECREF(seen);
+    return NULL;
   }
+  if (kind != 'i' && kind != 'u') {
+    Py_DECREF(seen);
+    return zarn_native_array(obj, NPY_INT, is_new_object);
+  }
+  wide = (PyArrayObject *)PyArray_FROMANY((PyObject *)seen, kind == 'u' ? NPY_ULONGLONG : NPY_LONGLONG, 0, 0,
+                                          NPY_ARRAY_IN_ARRAY);
   Py_DECREF(seen);
-  return ok;
-}
-
-/* An array of integers of any width whose values fit C int is converted to it; other objects go
-   to NumPy's conversion. */
-static PyArrayObject *zarn_int_vector(PyObject *obj, int *is_new_object) {
-  if (is_array(obj) && PyArray_ISINTEGER((PyArrayObject *)obj) && array_type(obj) != NPY_INT) {
+  if (!wide) return NULL;
+  if (zarn_fits_c_int(wide, kind, method, argnum)) {
+    ints = (PyArrayObject *)PyArray_FROMANY((PyObject *)wide, NPY_INT, 0, 0, NPY_ARRAY_IN_ARRAY | NPY_ARRAY_FORCECAST);
     *is_new_object = 1;
-    return (PyArrayObject *)PyArray_FROMANY(obj, NPY_INT, 0, 0, NPY_ARRAY_CARRAY | NPY_ARRAY_FORCECAST);
   }
-  return obj_to_array_contiguous_allow_conversion(obj, NPY_INT, is_new_object);
-}
-
-/* The flags of a flag-array helper: integers or bools that fit C int, in an array of C int. */
-static PyArrayObject *zarn_int_flags(PyObject *obj, const char *method, int argnum, int *is_new_object) {
-  if (!zarn_integer_elements(obj, method, argnum)) return NULL;
-  return zarn_int_vector(obj, is_new_object);
+  Py_DECREF(wide);
+  return ints;
 }
 %}
 
@@ -699,7 +735,7 @@ static PyArrayObject *zarn_int_flags(PyObject *obj, const char *method, int argn
    cut a float (1.5, and 2.0 alike, are refused as an int field refuses them) and would make a
    float or an object of an integer too wide for its types (refused as out of range), so a list
    or any object other than an array of integers or bools is read element by element. */
-%fragment("zarn_int_values", "header", fragment="zarn_integer_elements", fragment="zarn_integer",
+%fragment("zarn_int_values", "header", fragment="zarn_int_flags", fragment="zarn_integer",
           fragment=SWIG_AsVal_frag(int)) %{
 /* The C int obj stands for, in *value, by the rule of an int field: SWIG_OK, SWIG_TypeError or
    SWIG_OverflowError. */

@@ -63,8 +63,8 @@ ZARN_API void zarn_allocate_and_set_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETE
                                                             int n);
 ZARN_API void zarn_get_pyramid_outputLevelFlag(ZARN_PYRAMIDPARAMETERS *record, int *arrayOut, int n);
 
-/* Name buffers. Each gives its field a new buffer of fixed size holding name (cut to the size
-   less one byte), releasing the old one: simName has ZARN_VARNAME_LENGTH bytes,
+/* Name buffers. Each gives its field a new buffer of fixed size holding name (cut to at most the
+   size less one byte, never inside a UTF-8 character), releasing the old one: simName has ZARN_VARNAME_LENGTH bytes,
    outputReportFileName ZARN_FILENAME_LENGTH. If the allocation fails the field is left as it
    was; a NULL name changes nothing. */
 ZARN_API void zarn_allocate_and_set_simname(ZARN_SIMINPUT *record, char *name);
@@ -75,8 +75,8 @@ ZARN_API void zarn_x_allocate_and_set_outputReportFileName(ZARN_XSIMINPUT *recor
 /* The same for the varName of a connectivity constraint (ZARN_VARNAME_LENGTH bytes). */
 ZARN_API void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char *name);
 
-/* Copies s (cut to ZARN_VARNAME_LENGTH - 1 bytes) and its terminating zero into row i of a table
-   of names whose rows hold ZARN_VARNAME_LENGTH bytes. */
+/* Copies s (cut to at most ZARN_VARNAME_LENGTH - 1 bytes, never inside a UTF-8 character) and a
+   terminating zero into row i of a table of names whose rows hold ZARN_VARNAME_LENGTH bytes. */
 ZARN_API void zarn_set_varname(char **nameTable, int i, char *s);
 /* Copies row i (at most ZARN_VARNAME_LENGTH bytes, and never past the end of its block) and a
    terminating zero into nameOut, which holds ZARN_VARNAME_LENGTH + 1 bytes; an empty text when

@@ -59,7 +59,8 @@ bash scripts/build.sh "$root/build-asan" -DZARN_SANITIZE=ON -DZARN_PYTHON=OFF -D
 cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure --no-tests=error -j"$(nproc)"'
 
 # The Python tables of bad arguments, of a new user's mistakes, of counts above their arrays, of
-# unvalidated entries, of the module's blocks and a short run of the one-field probe again, with
+# unvalidated entries, of the module's blocks, of the array, flag and name helpers (arrays in the
+# other byte order or unaligned among them) and a short run of the one-field probe again, with
 # the library and the module under the address and undefined-behaviour checkers, an
 # undefined-behaviour report failing its case. Every case releases what it makes (a damaged input
 # by its Free, which stops at the end of each array's block, the damage undone first where it hid
@@ -75,7 +76,8 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py \
   tests/python/test_mistakes_module.py tests/python/test_mistakes_counts.py tests/python/test_mistakes_unvalidated.py \
-  tests/python/test_mistakes_probe.py tests/python/test_module_blocks.py tests/python/test_refusal_fields.py'
+  tests/python/test_mistakes_probe.py tests/python/test_module_blocks.py tests/python/test_refusal_fields.py \
+  tests/python/test_module_helpers.py tests/python/test_module_input_helpers.py'
 
 phase "ThreadSanitizer" 'bash scripts/tsan.sh "$root/build-tsan"'
 

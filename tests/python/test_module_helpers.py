@@ -6,7 +6,9 @@ import pytest
 
 import _tovrik as t
 
-from tovrik_helpers import free_image, ints, make_image, new_image, reals, set_grid
+from tovrik_helpers import (LONG_NAME_IDS, LONG_NAMES, NOT_AS_C_READS, free_image, ints,
+                            make_image, new_image, other_order, reals, set_grid, unaligned,
+                            whole_characters)
 
 
 @pytest.fixture
@@ -155,6 +157,57 @@ def test_a_writable_view_of_a_bytearray_is_written():
     t.delete_int_array(v)
 
 
+# No value of these reads as itself with its bytes in the other order, nor from the wrong address.
+VALUES = [1, -2, 300000]
+
+VECTOR_INPUTS = [
+    # (vector kind, dtype of the array, how its bytes lie)
+    (kind, dtype, layout)
+    for kind in ("int", "double", "real")
+    for dtype in ("f8", "i4", "f4", "i8")
+    for layout in NOT_AS_C_READS
+]
+
+
+@pytest.mark.parametrize("kind, dtype, layout", VECTOR_INPUTS,
+                         ids=["%s-%s-%s" % c for c in VECTOR_INPUTS])
+def test_a_vector_takes_the_values_an_array_holds(kind, dtype, layout):
+    v = getattr(t, "new_%s_array" % kind)(4)  # zeros
+    name = "zarn_set_%s_vector_from_array" % kind
+    values = NOT_AS_C_READS[layout](VALUES, dtype)
+    if kind == "int" and dtype.startswith("f"):
+        with pytest.raises(TypeError, match=r"^in method '%s', argument 3 holds a value not of type "
+                                            r"'int'$" % name):
+            getattr(t, name)(v, 1, values)  # floats, whatever their byte order
+        stored = [0, 0, 0]
+    else:
+        getattr(t, name)(v, 1, values)
+        stored = VALUES
+    assert (ints if kind == "int" else reals)(v, 4) == [0] + stored
+    getattr(t, "delete_%s_array" % kind)(v)
+
+
+VECTOR_OUTPUTS = [(kind, layout) for kind in ("int", "double", "real") for layout in NOT_AS_C_READS]
+
+
+@pytest.mark.parametrize("kind, layout", VECTOR_OUTPUTS, ids=["%s-%s" % c for c in VECTOR_OUTPUTS])
+def test_an_output_array_c_cannot_write_as_it_lies_is_refused(kind, layout):
+    v = getattr(t, "new_%s_array" % kind)(3)
+    name = "zarn_get_array_from_%s_vector" % kind
+    getattr(t, "zarn_set_%s_vector_from_array" % kind)(v, 0, VALUES)
+    out = NOT_AS_C_READS[layout]([7, 7, 7], np.intc if kind == "int" else np.float64)
+    if layout == "other byte order":
+        with pytest.raises(TypeError, match=r"^Array must have native byteorder\.  A byte-swapped "
+                                            r"array was given$"):
+            getattr(t, name)(v, 0, out)
+    else:
+        with pytest.raises(ValueError, match=r"^in method '%s', argument 3 is an unaligned array$"
+                           % name):
+            getattr(t, name)(v, 0, out)
+    assert out.tolist() == [7, 7, 7]  # nothing written
+    getattr(t, "delete_%s_array" % kind)(v)
+
+
 INT_VALUE_REFUSALS = [
     # (values, exception): nothing of the list is stored, the first value being refused or not
     ([1.5], TypeError),
@@ -177,6 +230,9 @@ INT_VALUE_REFUSALS = [
     ([np.int64(2**31)], OverflowError),
     ([np.uint32(2**32 - 1)], OverflowError),
     (np.array([2**40]), OverflowError),
+    # 2**40 with its bytes in the other order would read as 65536, which fits
+    (other_order([0, 2**40], "i8"), OverflowError),
+    (unaligned([0, 2**40], "i8"), OverflowError),
 ]
 
 
@@ -306,6 +362,27 @@ def test_rows_of_a_table_of_names():
     t.zarn_set_varname(names, 0, "caf\u00e9")
     assert t.zarn_get_varname(names, 0) == "caf\u00e9"
     free_image(img)
+
+
+NAME_ROWS = ["row of a table of names", "varName of a connectivity constraint"]
+
+
+@pytest.mark.parametrize("name", LONG_NAMES, ids=LONG_NAME_IDS)
+@pytest.mark.parametrize("where", NAME_ROWS)
+def test_a_long_name_is_cut_between_characters(where, name):
+    if where == NAME_ROWS[0]:
+        img = make_image(2, 1, 1, [0, 1])
+        t.zarn_set_varname(t.zarn_image_varName_get(img), 0, name)
+        kept = t.zarn_get_varname(t.zarn_image_varName_get(img), 0)
+        free_image(img)
+    else:
+        c = t.new_zarn_connectivity()
+        t.ZARNInitConnectivity(c)
+        t.zarn_allocate_and_set_connectivity_varname(c, name)
+        kept = t.zarn_connectivity_varName_get(c)
+        t.ZARNFreeConnectivity(c)
+        t.delete_zarn_connectivity(c)
+    assert kept == whole_characters(name, 255)
 
 
 def test_error_and_warning_texts():

@@ -5,6 +5,8 @@ import pytest
 
 import _tovrik as t
 
+from tovrik_helpers import LONG_NAME_IDS, LONG_NAMES, NOT_AS_C_READS, whole_characters
+
 
 def new_record(tag):
     """A record of struct tag tag, every field 0 or NULL."""
@@ -68,6 +70,74 @@ def test_flag_arrays_in_and_out(set_name, get_name, tag, field):
     getattr(t, "delete_" + tag)(rec)
 
 
+# Every flag helper pair: those of the input records and that of the pyramid parameters.
+ALL_FLAG_HELPERS = FLAG_HELPERS + [
+    ("zarn_allocate_and_set_pyramid_outputLevelFlag", "zarn_get_pyramid_outputLevelFlag",
+     "zarn_pyramidParameters", "outputLevelFlag"),
+]
+
+FLAG_INPUTS = [
+    # (allocating helper, reading helper, struct tag, dtype of the flags, how their bytes lie)
+    (set_name, get_name, tag, dtype, layout)
+    for set_name, get_name, tag, _ in ALL_FLAG_HELPERS
+    for dtype in ("f8", "i4", "f4", "i8")
+    for layout in NOT_AS_C_READS
+]
+
+
+@pytest.mark.parametrize("set_name, get_name, tag, dtype, layout", FLAG_INPUTS,
+                         ids=["%s-%s-%s" % (c[0], c[3], c[4]) for c in FLAG_INPUTS])
+def test_flags_are_the_values_an_array_holds(set_name, get_name, tag, dtype, layout):
+    set_flags, get_flags = getattr(t, set_name), getattr(t, get_name)
+    rec = new_record(tag)
+    set_flags(rec, [1, 1, 1, 1])
+    values = NOT_AS_C_READS[layout]([0, 1, -2, 0], dtype)
+    if dtype.startswith("f"):
+        with pytest.raises(TypeError) as info:
+            set_flags(rec, values)  # floats, whatever their byte order
+        assert str(info.value) == ("Cannot cast array data from %r to dtype('int32') according "
+                                   "to the rule 'safe'" % values.dtype)
+        stored = [1, 1, 1, 1]
+    else:
+        set_flags(rec, values)
+        stored = [0, 1, 1, 0]
+    out = np.full(4, 9, dtype=np.intc)
+    get_flags(rec, out)
+    assert out.tolist() == stored
+    if dtype == "i8":
+        # 2**32 with its bytes in the other order would read as 16777216, which fits C int
+        with pytest.raises(OverflowError, match=r"^in method '%s', argument 2 holds a value out "
+                                                r"of range of type 'int'$" % set_name):
+            set_flags(rec, NOT_AS_C_READS[layout]([0, 2**32], "i8"))
+        get_flags(rec, out)
+        assert out.tolist() == stored  # the flags kept
+    set_flags(rec, [])
+    getattr(t, "delete_" + tag)(rec)
+
+
+FLAG_OUTPUTS = [(set_name, get_name, tag, layout) for set_name, get_name, tag, _ in ALL_FLAG_HELPERS
+                for layout in NOT_AS_C_READS]
+
+
+@pytest.mark.parametrize("set_name, get_name, tag, layout", FLAG_OUTPUTS,
+                         ids=["%s-%s" % (c[1], c[3]) for c in FLAG_OUTPUTS])
+def test_a_flag_output_c_cannot_write_as_it_lies_is_refused(set_name, get_name, tag, layout):
+    rec = new_record(tag)
+    getattr(t, set_name)(rec, [1, 0, 1])
+    out = NOT_AS_C_READS[layout]([7, 7, 7], np.intc)
+    if layout == "other byte order":
+        with pytest.raises(TypeError, match=r"^Array must have native byteorder\.  A byte-swapped "
+                                            r"array was given$"):
+            getattr(t, get_name)(rec, out)
+    else:
+        with pytest.raises(ValueError, match=r"^in method '%s', argument 2 is an unaligned array$"
+                           % get_name):
+            getattr(t, get_name)(rec, out)
+    assert out.tolist() == [7, 7, 7]  # nothing written
+    getattr(t, set_name)(rec, [])
+    getattr(t, "delete_" + tag)(rec)
+
+
 NAME_HELPERS = [
     # (helper, struct tag, field, bytes of the buffer)
     ("zarn_allocate_and_set_simname", "zarn_simInput", "simName", 256),
@@ -96,6 +166,16 @@ def test_name_buffers(helper, tag, field, size):
     with pytest.raises(ValueError, match="invalid null reference in method '%s', argument 1"
                        % helper):
         set_name(None, "abc")
+    getattr(t, "%s_%s_set" % (tag, field))(rec, None)  # releases the buffer
+    getattr(t, "delete_" + tag)(rec)
+
+
+@pytest.mark.parametrize("name", LONG_NAMES, ids=LONG_NAME_IDS)
+@pytest.mark.parametrize("helper, tag, field, size", NAME_HELPERS, ids=[c[0] for c in NAME_HELPERS])
+def test_a_long_name_is_cut_between_characters(helper, tag, field, size, name):
+    rec = new_record(tag)
+    getattr(t, helper)(rec, name)
+    assert getattr(t, "%s_%s_get" % (tag, field))(rec) == whole_characters(name, size - 1)
     getattr(t, "%s_%s_set" % (tag, field))(rec, None)  # releases the buffer
     getattr(t, "delete_" + tag)(rec)
 

@@ -1,7 +1,8 @@
 """Helpers shared by the Python tests: grids and one-variable images built through the module's
 accessors, the module's typed arrays filled from and read into lists (one call each way),
-release of images, import and release of the inputs read from text files, the example
-scripts loaded as modules, and code run in an interpreter of its own."""
+NumPy arrays whose bytes are not as C reads them (the other byte order, unaligned), release of
+images, import and release of the inputs read from text files, the example scripts loaded as
+modules, and code run in an interpreter of its own."""
 import importlib.util
 import os
 import pathlib
@@ -90,6 +91,45 @@ def ints(a, n):
     out = np.empty(n, dtype=np.intc)
     t.zarn_get_array_from_int_vector(a, 0, out)
     return out.tolist()
+
+
+def other_order(values, dtype):
+    """values in an array of dtype whose bytes are in the byte order this machine does not use."""
+    a = np.array(values, dtype=np.dtype(dtype).newbyteorder("S"))
+    assert not a.dtype.isnative
+    return a
+
+
+def unaligned(values, dtype):
+    """values in a writable array of dtype over a bytearray from offset 1, so that no value lies
+    at an address its type's alignment allows."""
+    dtype = np.dtype(dtype)
+    a = np.frombuffer(bytearray(len(values) * dtype.itemsize + 1), dtype=dtype, offset=1)
+    a[:] = values
+    assert not a.flags.aligned and a.flags.writeable
+    return a
+
+
+# The arrays whose bytes C cannot read as they lie, by name: (values, dtype) -> array.
+NOT_AS_C_READS = {"other byte order": other_order, "unaligned": unaligned}
+
+
+def whole_characters(name, nbytes):
+    """The longest start of name, in whole characters, whose UTF-8 bytes are at most nbytes."""
+    kept = ""
+    for ch in name:
+        if len((kept + ch).encode()) > nbytes:
+            break
+        kept += ch
+    return kept
+
+
+# Names longer than 511 bytes: 520 characters of 1 to 4 bytes in UTF-8 after 0 to 3 bytes, so that
+# the cuts to buffers of 256 and 512 bytes fall at every place within a character; and their ids.
+LONG_NAMES = [start + ch * 520 for ch in ("n", "\u00e9", "\u20ac", "\U0001f600")
+              for start in ("", "a", "ab", "abc")]
+LONG_NAME_IDS = ["%d-byte characters after %d" % (len(n[-1].encode()), len(n) - 520)
+                 for n in LONG_NAMES]
 
 
 def import_input_file(kind, name):
