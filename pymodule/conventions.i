@@ -630,6 +630,10 @@ static PyArrayObject *zarn_native_array(PyObject *obj, int typecode, int *is_new
   npy_intp size[1] = { -1 };
   array = zarn_native_array($input, TYPECODE, &is_new_object);
   if (!array || !require_dimensions(array, 1) || !require_size(array, size, 1)) SWIG_fail;
+  if (array_size(array, 0) > INT_MAX) {
+    PyErr_Format(PyExc_OverflowError, "in method '$symname', argument $argnum holds more than %d values", INT_MAX);
+    SWIG_fail;
+  }
   $1 = (TYPE *)array_data(array);
   $2 = (int)array_size(array, 0);
 }
