@@ -83,7 +83,9 @@ PRINTED = {
                        "[0.0, 0.5, 0.0]\n", "released by ZARNFreeSimInput: in method 'delete_int_array'",
                        "facies_real00000", "12 facies\n", "WARNING 00040", "[-9999999.] [0. 1.]\n",
                        "[0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.1667, 0.5, 1.0] [1.0, 4.0, 5.0, 5.0]\n",
-                       "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n"],
+                       "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n",
+                       "-630 ERROR 00630: invalid point set (coordinates)\n", "0 accepted\n", "(0, [143, 43])\n",
+                       "'field_by_field_real00002.gslib', 'files_real00000.gslib', 'files_real00001.gslib']\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "stable True\n",
                              "['sim_again', 'facies 1 DEFAULT_FORMAT', 'OUTPUT_SIM_ONE_FILE_PER_REALIZATION', "
                              "'1 again_report.txt']", "2 2\n",
