@@ -12,11 +12,13 @@
 
 ZARN_EXTERN_C_BEGIN
 
-/* Usage 0 none, 1 and 2 connecting paths laid before the simulation (random order, or
-   nearest pairs first), 3 connectivity patterns checked during the simulation. Nodes whose
-   data carry the same positive label in the variable varName (256-byte buffer) must end in
-   one connected body of values of one class. The record owns its class record, its name and
-   its reference image. */
+/* Usage 0 none, 1 and 2 connecting paths laid as data before each realization (random order,
+   or nearest pairs first), 3 connectivity patterns checked during the simulation. Nodes whose
+   data carry the same positive label in the variable varName (256-byte buffer) are meant to end
+   in one connected body of values of one class: usages 1 and 2 join them where a body of the
+   reference holds a path (else warning 50 or 51), usage 3 only weighs the candidate patterns
+   where labelled nodes meet in a data event. The record owns its class record, its name and its
+   reference image. */
 struct zarn_connectivity {
   int connectivityConstraintUsage;
   ZARN_CONNECTIVITYTYPE connectivityType;

@@ -71,6 +71,11 @@ def test_the_first_job_runs_from_an_empty_folder_as_the_readme_says(tmp_path):
     assert len(folders) == 1 and {"first_job.py", "job.in", "ti.gslib"} <= set(os.listdir(folders[0]))
 
 
+# The figures of block data and connectivity that docs/file_formats.md quotes, as its script
+# prints them: the page's block of its output, line by line.
+MEASURED = [line + "\n" for line in
+            text("docs/file_formats.md").split("\nIt prints:\n\n```\n", 1)[1].split("```", 1)[0].splitlines()]
+
 # What a page's snippets must print, beyond running: the outcomes their comments promise.
 PRINTED = {
     "docs/python.md": ["False True\n", "ERROR 00621: invalid image (nvar <= 0)\n",
@@ -78,11 +83,15 @@ PRINTED = {
                        "[0.0, 0.5, 0.0]\n", "released by ZARNFreeSimInput: in method 'delete_int_array'",
                        "facies_real00000", "12 facies\n", "WARNING 00040", "[-9999999.] [0. 1.]\n",
                        "[0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.1667, 0.5, 1.0] [1.0, 4.0, 5.0, 5.0]\n",
-                       "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n"],
-    "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "2 2\n",
+                       "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n",
+                       "-630 ERROR 00630: invalid point set (coordinates)\n", "0 accepted\n", "(0, [143, 43])\n",
+                       "'field_by_field_real00002.gslib', 'files_real00000.gslib', 'files_real00001.gslib']\n"],
+    "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "stable True\n",
+                             "['sim_again', 'facies 1 DEFAULT_FORMAT', 'OUTPUT_SIM_ONE_FILE_PER_REALIZATION', "
+                             "'1 again_report.txt']", "2 2\n",
                              "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
                              "SCALARS facies/poro float 2", "2 1\n", "1 0.7 0.3\n", "3 label\n", "1 4 0.5\n",
-                             "1 1.5 2 [-10.0, 10.0]\n"],
+                             "1 1.5 2 [-10.0, 10.0]\n"] + MEASURED,
 }
 
 
