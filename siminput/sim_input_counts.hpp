@@ -282,7 +282,8 @@ int printedSimulationTextRows(const R &r) {
 // The same for the whole simulation input and its text form: their connectivity constraints too.
 inline int printedRows(const ZARN_SIMINPUT &in) {
   if (int e = printedSimulationRows(in)) return e;
-  return eachWalked("connectivity", in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) { return printedRows(c); });
+  return eachWalked("connectivity", in.connectivity, in.nvar,
+                    [](const ZARN_CONNECTIVITY &c) { return printedRows(c); });
 }
 
 inline int printedRows(const ZARN_SIMINPUTASCII &a) {
