@@ -123,7 +123,12 @@ void formatReal(double v, char *text, size_t size) noexcept {
   }
   for (int digits = 1; digits <= 17; digits++) {
     snprintf(text, size, "%.*g", digits, v);
-    if (strtod(text, nullptr) == v) return;
+    if (strtod(text, nullptr) != v) continue;
+    // %g takes an exponent once it passes the digits: 150 and 2000000 read better without.
+    const char *e = strchr(text, 'e');
+    const int exponent = e != nullptr ? atoi(e + 1) : 0;
+    if (e != nullptr && exponent >= 0 && exponent < 16) snprintf(text, size, "%.0f", v);
+    return;
   }
 }
 
