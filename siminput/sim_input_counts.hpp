@@ -295,9 +295,9 @@ inline int printedRows(const ZARN_SIMINPUTASCII &a) {
 // -3622 for a pyramid of more levels than the library builds, whose work arrays would be sized
 // from the count before any array is read; else 0.
 inline int pyramidLevelCountCode(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
-  return g != nullptr && g->npyramidLevel > ZARN_PYRAMID_NLEVEL_MAX
-             ? -codes::kErrPyramidGeneralParametersInvalidNumberTooLarge
-             : 0;
+  if (g == nullptr || g->npyramidLevel <= ZARN_PYRAMID_NLEVEL_MAX) return 0;
+  return noteBound(-codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, "pyramidGeneralParameters.npyramidLevel",
+                   g->npyramidLevel, "above", ZARN_PYRAMID_NLEVEL_MAX);
 }
 
 // The first checks of a driver that may be sent an unvalidated input, before it sizes anything

@@ -170,7 +170,7 @@ int dynamicThresholdRefusal(const real *d) {
   if (!(fabs(w) >= 1e-10)) {
     if (isnan(w)) return noteValue(code, entry[6], w);
     formatReal(w, text[0], sizeof text[0]);
-    return noteRefusal(code, entry[6], "is %s, nearer 0 than 1e-10", text[0]);
+    return noteRefusal(code, entry[6], "is %s, of magnitude below 1e-10", text[0]);
   }
   // The kernel divides by the threshold reached at a node, which lies between T1, T2 and
   // T3: a threshold of 0 or below is refused.
