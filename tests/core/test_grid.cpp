@@ -155,8 +155,9 @@ TEST(Grid, ValidationNamesTheFieldItRefuses) {
       {"sy NaN", [](ZARN_GRID *g) { g->sy = NAN; }, -605, "sy is nan"},
       {"extent along z infinite", [](ZARN_GRID *g) { g->sz = 1e308; }, -606, "sz is 1e+308, and nz*sz is not finite"},
       {"oy infinite", [](ZARN_GRID *g) { g->oy = INFINITY; }, -608, "oy is inf"},
-      {"far end along x infinite", [](ZARN_GRID *g) { g->sx = 1e308; g->nx = 1; g->nxy = 3; g->nxyz = 6; g->ox = 1e308; },
-       -607, "ox is 1e+308, and ox + nx*sx is not finite"},
+      {"far end along x infinite",
+       [](ZARN_GRID *g) { g->sx = 1e308; g->nx = 1; g->nxy = 3; g->nxyz = 6; g->ox = 1e308; }, -607,
+       "ox is 1e+308, and ox + nx*sx is not finite"},
       // two faults: the first one the checks meet is named
       {"nx 0 and sx NaN", [](ZARN_GRID *g) { g->sx = NAN; g->nx = 0; }, -601, "nx is 0"},
       {"sz 0 and oz NaN", [](ZARN_GRID *g) { g->oz = NAN; g->sz = 0.0; }, -606, "sz is 0, below 1e-15"},

@@ -137,7 +137,8 @@ TEST(PointSet, ValidationNamesTheFieldItRefuses) {
       // two faults: the first one the checks meet is named
       {"npoint before y", [](ZARN_POINTSET *p) { ZARNFree(p->y); p->y = NULL; p->npoint = -1; }, -630, "npoint is -1"},
       {"a wrong nvar before absent names",
-       [](ZARN_POINTSET *p) { ZARNFreeArray2D((void **)p->varName); p->varName = NULL; p->nvar = 0; }, -641, "nvar is 0"},
+       [](ZARN_POINTSET *p) { ZARNFreeArray2D((void **)p->varName); p->varName = NULL; p->nvar = 0; }, -641,
+       "nvar is 0"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
