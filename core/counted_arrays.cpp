@@ -24,6 +24,16 @@ bool countExpressionName(const char *e, char *name, size_t size) noexcept {
   if (name == nullptr || size == 0) return false;
   name[0] = '\0';
   if (e == nullptr) return false;
+  // A count read through a record the table's record may lack, "c ? x : 0", is the count x.
+  const char *question = strstr(e, " ? "), *otherwise = strstr(e, " : 0");
+  if (question != nullptr && otherwise != nullptr && otherwise > question && otherwise[4] == '\0') {
+    const size_t n = (size_t)(otherwise - (question + 3));
+    char branch[128];
+    if (n >= sizeof branch) return false;
+    memcpy(branch, question + 3, n);
+    branch[n] = '\0';
+    return countExpressionName(branch, name, size);
+  }
   size_t used = 0;
   auto put = [&](const char *s, size_t n) {
     if (used + n >= size) return false;

@@ -45,8 +45,9 @@ int noteShortRow(int code, const char *rowsName, const char *countsName, int64_t
                  size_t entryBytes) noexcept;
 // The name a count expression of a table stands for: "(r).nxyzv" gives "nxyzv",
 // "(int64_t)(r).npoint * (r).nvar" "npoint * nvar", "(r).classOfValues->nclass"
-// "classOfValues.nclass"; a count of another form (a call, a constant) gives "". False when the
-// name does not fit in size bytes.
+// "classOfValues.nclass", and so does "(r).classOfValues != nullptr ? (r).classOfValues->nclass
+// : 0"; a count of another form (a call, a constant) gives "". False when the name does not fit
+// in size bytes.
 bool countExpressionName(const char *expression, char *name, size_t size) noexcept;
 
 // True unless the block of the library's allocators that holds a is known and holds fewer than

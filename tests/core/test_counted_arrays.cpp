@@ -152,9 +152,11 @@ TEST(CountedArrays, TheNameACountExpressionStandsFor) {
       {"(int64_t)(r).npoint * (r).nvar", "npoint * nvar"},
       {"(r).classOfValues->nclass", "classOfValues.nclass"},
       {"(r)->nclass", "nclass"},
-      // a call, a constant or a condition is no field of the record
+      // a field read through a record that may be absent
+      {"(r).classOfValues != nullptr ? (r).classOfValues->nclass : 0", "classOfValues.nclass"},
+      // a call or a constant is no field of the record
       {"zarn::detail::pyramidFactorCount(*p)", ""},
-      {"(r).classOfValues != nullptr ? (r).classOfValues->nclass : 0", ""},
+      {"(r).a != nullptr ? zarn::detail::countOf(r) : 0", ""},
       {"1", ""},
       {"ZARN_NDYNAMICTHRESHOLDPARAMETERS", ""},
       {"(r)", ""},

@@ -184,7 +184,7 @@ TEST(RecordCounts, ProbabilityArraysOfFixedLengthInItsPrinter) {
   const Case cases[] = {
       {"as made", [] {}, 0},
       {"a global pdf shorter than the classes", [&] { shortenRow<real>(&p.globalPdf, 1, 1.0); }, -1922,
-       "globalPdf holds 1 entry, fewer than 2"},
+       "globalPdf holds 1 entry, fewer than classOfValues.nclass (2)"},
       {"fewer dynamic threshold parameters than the set",
        [&] { shortenRow<real>(&p.dynamicThresholdParameters, 3, 0.0); }, -1985,
        "dynamicThresholdParameters holds 3 entries, fewer than 7"},
