@@ -190,6 +190,27 @@ TEST(SimInputCounts, UnvalidatedDriversRefuseACountAboveItsArray) {
   }
 }
 
+// A record of an array of records is named by its index; of two counts above their arrays the
+// first the walk meets is named: the data of the run before the training images.
+TEST(SimInputCounts, TheRecordOfACountIsNamedByItsIndexAndTheFirstFaultWins) {
+  Counted k;
+  ZARN_SIMINPUT &in = k.f.in;
+  k.f.setTrainImages({ztest::newImage({8, 6, 1}, {"v0"}, 0.0), ztest::newImage({8, 6, 1}, {"v0"}, 0.0)});
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  in.trainImage[1].nvar = 2;
+  EXPECT_EQ(ZARNValidateSimInput(&in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -622);
+  EXPECT_EQ(refusalField(-622), "trainImage[1].varName holds 1 entry, fewer than nvar (2)");
+  in.dataPointSet->nvar = 3;
+  EXPECT_EQ(ZARNValidateSimInput(&in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -642);
+  EXPECT_EQ(refusalField(-642), "dataPointSet[0].varName holds 1 entry, fewer than nvar (3)");
+  in.dataPointSet->nvar = 1;
+  in.trainImage[1].nvar = 1;
+}
+
 // A level count far above the library's is refused at once, arrays or none: the drivers would
 // size their work from it.
 TEST(SimInputCounts, DriversRefuseAHugeLevelCountAtOnce) {
