@@ -121,8 +121,8 @@ inline bool countExpressionName(const char *e, char *name, size_t size) noexcept
 // "entries", or "entry" for one.
 inline const char *entriesWord(int64_t n) { return n == 1 ? "entry" : "entries"; }
 
-// Records that the array of the table entry named by expression holds no entries while its
-// count is positive ("classOfValues is not set (NULL)"); returns code.
+// Records that the array of the table entry named by expression is absent while its count is
+// positive ("intervalInf is not set (NULL)"); returns code.
 inline int noteAbsentArray(int code, const char *expression) noexcept {
   char field[128];
   countExpressionName(expression, field, sizeof field);
