@@ -54,13 +54,6 @@ size_t characterPrefix(const char *s, size_t n) {
 
 }  // namespace
 
-FieldScope::FieldScope(const char *name, int64_t index) noexcept {
-  if (site.depth < kMaxDepth) site.scopes[site.depth] = Segment{name, index};
-  site.depth++;
-}
-
-FieldScope::~FieldScope() { site.depth--; }
-
 int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
   char path[kTextBytes];
   size_t used = 0;
@@ -99,6 +92,23 @@ int noteValue(int code, const char *field, double value) noexcept {
   return noteRefusal(code, field, "is %s", text);
 }
 
+int noteBound(int code, const char *field, int64_t value, const char *side, int64_t bound) noexcept {
+  return noteRefusal(code, field, "is %" PRId64 ", %s %" PRId64, value, side, bound);
+}
+
+int noteBound(int code, const char *field, double value, const char *side, double bound) noexcept {
+  if (isnan(value)) return noteValue(code, field, value);
+  char v[40], b[40];
+  formatReal(value, v, sizeof v);
+  formatReal(bound, b, sizeof b);
+  return noteRefusal(code, field, "is %s, %s %s", v, side, b);
+}
+
+int recodeRefusal(int from, int to) noexcept {
+  if (from != 0 && site.code == from) site.code = to;
+  return to;
+}
+
 void formatReal(double v, char *text, size_t size) noexcept {
   if (isnan(v)) {
     snprintf(text, size, "nan");
@@ -106,7 +116,12 @@ void formatReal(double v, char *text, size_t size) noexcept {
   }
   for (int digits = 1; digits <= 17; digits++) {
     snprintf(text, size, "%.*g", digits, v);
-    if (strtod(text, nullptr) == v) return;
+    if (strtod(text, nullptr) != v) continue;
+    // %g takes an exponent once it passes the digits: 150 and 2000000 read better without.
+    const char *e = strchr(text, 'e');
+    const int exponent = e != nullptr ? atoi(e + 1) : 0;
+    if (e != nullptr && exponent >= 0 && exponent < 16) snprintf(text, size, "%.0f", v);
+    return;
   }
 }
 
@@ -146,5 +161,19 @@ int ZARNRefusalField(int code, char *text, int size) {
 }
 
 void ZARNClearRefusalField(void) { zarn::detail::clearRefusal(); }
+
+void ZARNOpenRefusalScope(const char *name, long long index) {
+  using zarn::detail::site;
+  if (site.depth < zarn::detail::kMaxDepth) site.scopes[site.depth] = zarn::detail::Segment{name, index};
+  site.depth++;
+}
+
+void ZARNCloseRefusalScope(void) {
+  if (zarn::detail::site.depth > 0) zarn::detail::site.depth--;
+}
+
+int ZARNRecordRefusalField(int code, const char *field, const char *what) {
+  return zarn::detail::noteRefusal(code, field, "%s", what != nullptr ? what : "");
+}
 
 }  // extern "C"
