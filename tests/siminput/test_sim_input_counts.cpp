@@ -425,7 +425,9 @@ TEST(SimInputRows, ExporterAndPrinterRefuseMissingRowsWithTheValidationsCode) {
     ZARNClearRefusalField();
     EXPECT_EQ(ZARNPrintSimInput(&f.in, "", out), c.printCode);
     EXPECT_EQ(refusalField(c.printCode), c.printNamed);
-    if (c.printCode != 0) EXPECT_EQ(ftell(out), 0) << "nothing printed";
+    if (c.printCode != 0) {
+      EXPECT_EQ(ftell(out), 0) << "nothing printed";
+    }
     fclose(out);
   }
 }

@@ -150,7 +150,9 @@ TEST(XSimInputRows, ExportersRefuseMissingRowsWithTheValidationsCode) {
     const int printCode = row < 0 ? 0 : -4049;  // an absent table prints as not allocated
     EXPECT_EQ(ZARNPrintXSimInput(&f.in, (char *)"", out), printCode);
     EXPECT_EQ(ZARNPrintXSubSimInput(f.in.XSubSimInput_z, (char *)"", out), printCode);
-    if (printCode != 0) EXPECT_EQ(ftell(out), 0) << "nothing printed";
+    if (printCode != 0) {
+      EXPECT_EQ(ftell(out), 0) << "nothing printed";
+    }
     fclose(out);
     EXPECT_TRUE(dir.files().empty());
   }
