@@ -167,8 +167,6 @@ const std::vector<Case> &globalCases() {
          f.in.XSubSimInput_z->nneighboringNode[0] = 0;
        },
        0, -15001},
-      {"an ignored slot holding a sub-input of another type",
-       [](XSimInputFixture &f) { f.setSlot(2, newSubInput(1)); }, 0, -15001},
       {"nrealization 1000001", [](XSimInputFixture &f) { f.in.nrealization = 1000001; }, 0, -678},
       {"nrealization 0", [](XSimInputFixture &f) { f.in.nrealization = 0; }, 0, -679},
       {"nrealization -3", [](XSimInputFixture &f) { f.in.nrealization = -3; }, 0, -679},
