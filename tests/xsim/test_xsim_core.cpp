@@ -1,7 +1,8 @@
 // Cross-section core and entry points: the nodes a step simulates, a 3-D run from an x-z and a
 // y-z training image with two wells (coverage, wells, section maps and their files, serial
 // against OpenMP, a second run of the same input), sections run on the pyramid driver, the step
-// input's ownership, the special input, and the codes and warnings of the entries.
+// input's ownership, the special input, a slot the section mode ignores, and the codes and
+// warnings of the entries.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -275,6 +276,24 @@ TEST(XSimCore, OpenMpEqualsSerial) {
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.sim, serial.sim);
     EXPECT_EQ(r.stepMap, serial.stepMap);
+  }
+}
+
+// A slot the section mode ignores serves no step: an x-z sub-input in the x-y slot of an x-z and
+// y-z run is validated and warned about (1010), and the realization is that of the run without it.
+TEST(XSimEntry, AnIgnoredSlotServesNoStep) {
+  SectionRun plain(SECTION_PATH_RANDOM);
+  const Result a = runX(&plain.in, 0);
+  ASSERT_EQ(a.code, 0);
+  SectionRun extra(SECTION_PATH_RANDOM);
+  extra.setSlot(0, sectionSub(1, 60, 20, 2));
+  for (int nth : {0, 2}) {
+    SCOPED_TRACE(nth);
+    const Result b = runX(&extra.in, nth);
+    ASSERT_EQ(b.code, 0);
+    EXPECT_EQ(b.sim, a.sim);
+    const std::vector<int> warned(b.pm.warningNumberList, b.pm.warningNumberList + b.pm.nwarningNumber);
+    EXPECT_NE(std::find(warned.begin(), warned.end(), 1010), warned.end());
   }
 }
 
