@@ -17,9 +17,11 @@ inline std::string refusalField(int code) {
 }
 
 // Whether the last refusal of code names `expected`: that text exactly; for an expected text
-// ending in '.', the record that a sub-validation names its field in (when it names one).
-inline ::testing::AssertionResult namesField(int code, const std::string &expected) {
-  const std::string got = refusalField(code);
+// ending in '.', the record that a sub-validation names its field in (when it names one); for
+// none (NULL), anything.
+inline ::testing::AssertionResult namesField(int code, const char *expectedText) {
+  if (expectedText == nullptr) return ::testing::AssertionSuccess();
+  const std::string got = refusalField(code), expected = expectedText;
   const bool within = !expected.empty() && expected.back() == '.';
   if (within ? got.empty() || got.compare(0, expected.size(), expected) == 0 : got == expected)
     return ::testing::AssertionSuccess();

@@ -98,7 +98,9 @@ const std::vector<Case> &globalCases() {
       {"variable name of 246 characters",
        [](XSimInputFixture &f) { memset(f.in.simImage->varName[0], 'a', 246), f.in.simImage->varName[0][246] = '\0'; }, 0, -623,
        "simImage."},
-      {"nvar 2", [](XSimInputFixture &f) { f.in.nvar = 2; }, 0, -645, "nvar is 2, not simImage.nvar (1)"},
+      // nvar above the per-variable arrays: named by the check of the counts where it knows the
+      // arrays' sizes, by the check of nvar otherwise.
+      {"nvar 2", [](XSimInputFixture &f) { f.in.nvar = 2; }, 0, -645},
       {"nvar 101",
        [](XSimInputFixture &f) {
          std::vector<std::string> names;
@@ -106,7 +108,7 @@ const std::vector<Case> &globalCases() {
          replaceSimImage(f, newImage({10, 8, 6}, names, 0.0));
          f.in.nvar = 101;
        },
-       0, -646, "nvar is 101, above 100"},
+       0, -646},
       {"format without %, console run", [](XSimInputFixture &f) { f.in.consoleAppFlag = TRUE, snprintf(f.in.formatStringVar[0], 128, "abc"); }, 0, -648,
        "formatStringVar[0] is \"abc\", not a single numeric conversion"},
       {"format list, not a console run", [](XSimInputFixture &f) { snprintf(f.in.formatStringVar[0], 128, "%%g;%%g"); }, 0, -648,
@@ -335,6 +337,92 @@ TEST(ValidateXSimInput, IgnoredSubInputsWarnWithTheirSlot) {
   EXPECT_EQ(fx.in.XSubSimInput_yz->searchNeighborhoodParameters[0].rz, 0.0);
 }
 
+// Takes the grid or the values of an image away, as a caller that releases them would.
+void dropGrid(ZARN_IMAGE *img) {
+  ZARNFree(img->grid);
+  img->grid = NULL;
+}
+void dropValues(ZARN_IMAGE *img) {
+  ZARNFree(img->var);
+  img->var = NULL;
+}
+
+// Two faults in one input, in two records or two sub-inputs: the refusal is the first fault the
+// validation meets, named under the record it lies in, a wrong value as well as an absent one. A
+// name ending in '.' is the record a sub-validation names a field of.
+TEST(ValidateXSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
+  struct TwoFaults {
+    const char *what;
+    std::function<void(XSimInputFixture &)> first, second;
+    int error;
+    const char *field;
+  };
+  // A probability constraint of the z sub-input by a local pdf image without values.
+  auto localPdfWithoutValues = [](XSimInputFixture &f) {
+    ZARN_SOFTPROBABILITY *sp = f.in.XSubSimInput_z->softProbability;
+    sp->probabilityConstraintUsage = 3;
+    ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                              arrayOf<real *>({arrayOf<real>({3.0})})};
+    sp->classOfValues = filledArray(1, cls);
+    sp->localPdfImage = newImage({10, 8, 6}, {"c0"}, 1.0);
+    dropValues(sp->localPdfImage);
+  };
+  // One pyramid level in the xy sub-input, whose reduction steps along x are left out.
+  auto pyramidWithoutKx = [](XSimInputFixture &f) {
+    ZARN_PYRAMIDGENERALPARAMETERS *g = f.in.XSubSimInput_xy->pyramidGeneralParameters;
+    g->npyramidLevel = 1;
+    g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+    g->ky = arrayOf<int>({2});
+    g->kz = arrayOf<int>({0});
+    g->factorNneighboringNode = filledArray(5, 1.0);
+    g->factorDistanceThreshold = filledArray(5, 1.0);
+    g->factorMaxScanFraction = filledArray(2, 1.0);
+    f.in.XSubSimInput_xy->pyramidParameters[0].nlevel = 1;
+    f.in.XSubSimInput_xy->pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
+  };
+  const std::vector<TwoFaults> cases = {
+      {"the simulation grid nx 0, then a training image without grid",
+       [](XSimInputFixture &f) { f.in.simImage->grid->nx = 0; },
+       [](XSimInputFixture &f) { dropGrid(&f.in.XSubSimInput_xy->trainImage[0]); }, -611, "simImage."},
+      {"a training image of the xy sub-input without grid, then one of the z sub-input",
+       [](XSimInputFixture &f) { dropGrid(&f.in.XSubSimInput_xy->trainImage[0]); },
+       [](XSimInputFixture &f) { dropGrid(&f.in.XSubSimInput_z->trainImage[0]); }, -611,
+       "XSubSimInput_xy.trainImage[0]."},
+      {"a training image without values, then a local pdf image without values",
+       [](XSimInputFixture &f) { dropValues(&f.in.XSubSimInput_xy->trainImage[0]); }, localPdfWithoutValues, -625,
+       "XSubSimInput_xy.trainImage[0]."},
+      {"a local pdf image without values, then no realization", localPdfWithoutValues,
+       [](XSimInputFixture &f) { f.in.nrealization = 0; }, -625, "XSubSimInput_z.softProbability[0]."},
+      {"a pyramid without its steps along x, then a z sub-input without neighbour", pyramidWithoutKx,
+       [](XSimInputFixture &f) { f.in.XSubSimInput_z->nneighboringNode[0] = 0; }, -3624,
+       "XSubSimInput_xy.pyramidGeneralParameters."},
+      {"a conditioning weight of 0, then the needed z sub-input left out",
+       [](XSimInputFixture &f) { f.in.conditioningWeightFactor[0] = 0.0; },
+       [](XSimInputFixture &f) { f.setSlot(3, NULL); }, -670, "conditioningWeightFactor[0] is 0, not a finite positive number"},
+      {"the needed z sub-input left out, then no realization", [](XSimInputFixture &f) { f.setSlot(3, NULL); },
+       [](XSimInputFixture &f) { f.in.nrealization = 0; }, -15043, "XSubSimInput_z is not set (NULL)"},
+      {"a threshold of 2 in the xy sub-input, then a z sub-input without neighbours",
+       [](XSimInputFixture &f) { f.in.XSubSimInput_xy->distanceThreshold[0] = 2.0; },
+       [](XSimInputFixture &f) {
+         ZARNFree(f.in.XSubSimInput_z->nneighboringNode);
+         f.in.XSubSimInput_z->nneighboringNode = NULL;
+       },
+       -673, "XSubSimInput_xy.distanceThreshold[0] is 2, above 1"},
+  };
+  for (const TwoFaults &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int nth : {0, 2}) {
+      XSimInputFixture fx;
+      c.second(fx);
+      c.first(fx);
+      Outcome o = validate(&fx.in, nth);
+      EXPECT_EQ(o.ret, 0);
+      EXPECT_EQ(o.error, c.error);
+      EXPECT_TRUE(ztest::namesField(c.error, c.field));
+    }
+  }
+}
+
 // In a slot the section mode reads, the sub-input must be of the slot's section type; a slot the
 // mode ignores serves no step, so its sub-input is checked on its own section type, warned about
 // and not refused, unless it is invalid in itself.
@@ -395,8 +483,8 @@ TEST(ValidateXSubSimInput, RefusesInTheOrderOfTheChecks) {
   const std::vector<Case> cases = {
       {"section type 6", [](XSimInputFixture &f) { f.in.XSubSimInput_xy->sectionType = 6; }, 0, -15001,
        "sectionType is 6"},
-      {"one variable more", [](XSimInputFixture &f) { f.in.XSubSimInput_xy->nvar = 2; }, 0, -15002,
-       "nvar is 2, not the nvar of the cross-section input (1)"},
+      // Named by the check of the counts where it knows the arrays' sizes.
+      {"one variable more", [](XSimInputFixture &f) { f.in.XSubSimInput_xy->nvar = 2; }, 0, -15002},
       {"grid flagged as training image, before the image is looked at",
        [](XSimInputFixture &f) {
          ZARN_XSUBSIMINPUT *s = f.in.XSubSimInput_xy;
@@ -496,7 +584,9 @@ TEST(ValidateXSubSimInput, RefusesInTheOrderOfTheChecks) {
     EXPECT_EQ(o.ret, c.ret);
     EXPECT_EQ(o.error, c.error);
     // Under the slot in the whole input, from the sub-input itself when it is validated alone.
-    EXPECT_TRUE(ztest::namesField(c.error, std::string("XSubSimInput_xy.") + c.field));
+    if (c.field != nullptr) {
+      EXPECT_TRUE(ztest::namesField(c.error, (std::string("XSubSimInput_xy.") + c.field).c_str()));
+    }
     int error = 1;
     ZARN_PROGRESSMONITOR pm;
     ZARNInitProgressMonitor(&pm);
