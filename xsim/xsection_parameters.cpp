@@ -241,23 +241,25 @@ int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, i
   if (p->sectionType == NULL) return refuse(noteAbsent(-kErrXSimSectionParametersStructure, "sectionType"));
   if (p->sectionLoc == NULL) return refuse(noteAbsent(-kErrXSimSectionParametersStructure, "sectionLoc"));
   if ((*inputError = recordCounts(*p, Nulls::kept)) != 0) return 0;
-  static const char *const typeName[kNSectionType] = {"xy", "xz", "yz", "z", "y", "x"};
   for (int k = 0; k < p->nsection; k++) {
     const int t = p->sectionType[k];
-    char type[32], loc[32];
-    snprintf(type, sizeof type, "sectionType[%d]", k);
-    snprintf(loc, sizeof loc, "sectionLoc[%d]", k);
+    // Entry k of the list `name`, for the text of a refusal.
+    char field[32];
+    auto entry = [&](const char *name) {
+      snprintf(field, sizeof field, "%s[%d]", name, k);
+      return field;
+    };
     if (t < 0 || t >= kNSectionType)
-      return refuse(noteValue(-kErrXSimSectionParametersInvalidSectionType, type, t));
+      return refuse(noteValue(-kErrXSimSectionParametersInvalidSectionType, entry("sectionType"), t));
     if (!sectionModeHasType(mode, t))
-      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionType0 - t, type,
-                                "is %d (%s), a type that XSectionMode %d (%s) does not alternate", t, typeName[t], mode,
-                                kSectionModeName[mode]));
+      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionType0 - t, entry("sectionType"),
+                                "is %d (%s), a type that XSectionMode %d (%s) does not alternate", t,
+                                kSectionTypeName[t], mode, kSectionModeName[mode]));
     const int64_t n = sectionExtent(t, nx, ny, nz).n;
     if (p->sectionLoc[k] < 0 || p->sectionLoc[k] >= n)
-      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionLocationXy - t, loc,
+      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionLocationXy - t, entry("sectionLoc"),
                                 "is %d, outside the %lld %s sections of the grid", p->sectionLoc[k], (long long)n,
-                                typeName[t]));
+                                kSectionTypeName[t]));
   }
   return 0;
 }

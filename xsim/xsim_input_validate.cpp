@@ -16,6 +16,7 @@
 #include "siminput/input_checks.hpp"
 #include "siminput/search_radius.hpp"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsection_internal.hpp"
 #include "xsim/xsim_input_counts.hpp"
 
 using namespace zarn::detail;
@@ -25,11 +26,6 @@ namespace {
 
 // Sub-inputs in the order every step visits them, with their section types.
 constexpr int kNslot = 6;
-
-// The fields of the slots, and the section type each stands for.
-constexpr const char *kSlotName[kNslot] = {"XSubSimInput_xy", "XSubSimInput_xz", "XSubSimInput_yz",
-                                           "XSubSimInput_z",  "XSubSimInput_y",  "XSubSimInput_x"};
-constexpr const char *kTypeName[kNslot] = {"xy", "xz", "yz", "z", "y", "x"};
 
 ZARN_XSUBSIMINPUT *const *slots(const ZARN_XSIMINPUT *in, ZARN_XSUBSIMINPUT *out[kNslot]) {
   out[0] = in->XSubSimInput_xy;
@@ -190,7 +186,7 @@ int validateSlot(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMO
                  int *error, SimForm form, int slot) {
   *error = 0;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
-    return SubValidator(sub, parent, pm, cb, error, form, kSlotName[slot], nullptr).run();
+    return SubValidator(sub, parent, pm, cb, error, form, kSubInputField[slot], nullptr).run();
   });
 }
 
@@ -291,7 +287,7 @@ class Validator : public InputChecks {
     ZARN_XSUBSIMINPUT *subs[kNslot];
     slots(in_, subs);
     for (int k = 0; k < kNslot; k++)
-      if (need[k] && subs[k] == NULL) return failAbsent(-kErrXSimParametersXySection - k, kSlotName[k]);
+      if (need[k] && subs[k] == NULL) return failAbsent(-kErrXSimParametersXySection - k, kSubInputField[k]);
     for (int k = 0; k < kNslot; k++) {
       if (subs[k] == NULL) continue;
       // The slot chooses the steps a sub-input serves and its section type the grid it is checked
@@ -300,9 +296,9 @@ class Validator : public InputChecks {
       // own refusal.
       const int type = subs[k]->sectionType;
       if (need[k] && (unsigned)type <= 5 && type != k) {
-        FieldScope scope(kSlotName[k]);
+        FieldScope scope(kSubInputField[k]);
         return fail(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
-                    kTypeName[type], k, kTypeName[k]);
+                    kSectionTypeName[type], k, kSectionTypeName[k]);
       }
       r = afterSub(validateSlot(subs[k], in_, pm_, cb_, error_, form_, k));
       if (r || *error_) return r;
