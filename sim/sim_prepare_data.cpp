@@ -7,6 +7,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/numeric.h"
+#include "core/refusal_site.hpp"
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "core/warn.hpp"
@@ -117,15 +118,23 @@ int rangeCheck(const Context &c, int iv) {
 int checkCategorical(const Context &c, int iv, const DataPdf &d) {
   int err;
   const int nt = c.nTiValue[iv];
-  bool missingValue = false;
-  for (int k = 0; k < d.n[iv] && !missingValue; k++)
-    missingValue = nt < 1 || !holds(c.tiValue[iv], nt, d.value[iv][k]);
-  if (missingValue) {
-    if (c.in->trainValueRangeExtensionMax >= 0.0) return -kErrInvalidDataValueSimulationGrid;
+  int missing = -1;  // the first data value no training image holds
+  for (int k = 0; k < d.n[iv] && missing < 0; k++)
+    if (nt < 1 || !holds(c.tiValue[iv], nt, d.value[iv][k])) missing = k;
+  if (missing >= 0) {
+    // Names the training images and the category they lack.
+    auto refuse = [&](int code) {
+      char value[40];
+      zarn::detail::formatReal(d.value[iv][missing], value, sizeof value);
+      return zarn::detail::noteRefusal(code, "trainImage",
+                                       "holds no category %s of variable \"%.200s\" of the conditioning data", value,
+                                       c.sim->varName[iv]);
+    };
+    if (c.in->trainValueRangeExtensionMax >= 0.0) return refuse(-kErrInvalidDataValueSimulationGrid);
     const ZARN_PYRAMIDPARAMETERS *pp =
         c.in->pyramidParameters != NULL ? &c.in->pyramidParameters[iv] : NULL;
     if (pp != NULL && pp->nlevel > 0 && enumValue(pp->pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS)
-      return -kErrInvalidDataValueSimulationGridPyramid;
+      return refuse(-kErrInvalidDataValueSimulationGridPyramid);
     if ((err = issueWarning(c.pm, c.cb, kWarnConditioningDataValueCategoricalVariable))) return err;
   }
   if (nt < 1) return 0;  // no training value to hold the bounds against

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/random.h"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_driver.h"
@@ -587,6 +589,70 @@ int checkStep(const CoreRun &run, int t, int j, int e) {
   return 0;
 }
 
+// The section type of step s of the path (-1 past its end): steps are the runs of entries of one type.
+int stepType(const ZARN_XSECTIONPARAMETERS *p, int s) {
+  for (int j = 0, k = 0; j < p->nsection; k++) {
+    int e = j + 1;
+    while (e < p->nsection && p->sectionType[e] == p->sectionType[j]) e++;
+    if (k == s) return p->sectionType[j];
+    j = e;
+  }
+  return -1;
+}
+
+// Names the category behind the refusal -555 of the step of entries j to e - 1 (type t): the
+// smallest value of a categorical variable on the step's sections that no training image of the
+// sub-input holds, the value the engine's check meets first, with where it comes from, the
+// run's conditioning data or a section an earlier step simulated from another sub-input.
+void noteMissingCategory(const CoreRun &run, int t, int j, int e) {
+  const ZARN_XSIMINPUT *in = run.in;
+  const ZARN_XSECTIONPARAMETERS *p = in->XSectionParameters;
+  const ZARN_XSUBSIMINPUT *sub = subInputOf(in, t);
+  const int code = -kErrInvalidDataValueSimulationGrid;
+  FieldScope scope(kSubInputField[t]);
+  const int64_t nxyz = run.d.nxyz;
+  const real *inMask = in->maskImageFlag && in->maskImage != nullptr ? in->maskImage->var : nullptr;
+  const real *stepMap = run.po.stepMap.p->var;
+  for (int v = 0; v < run.nvar; v++) {
+    if (in->distanceType[v] != 0) continue;
+    std::set<real> held;
+    for (int i = 0; i < sub->ntrainImage; i++) {
+      const ZARN_IMAGE &ti = sub->trainImage[i];
+      if (v >= ti.nvar) continue;
+      const real *x = ti.var + (int64_t)v * ti.grid->nxyz;
+      for (int64_t l = 0; l < ti.grid->nxyz; l++)
+        if (x[l] != ZARN_MISSING_VALUE) held.insert(x[l]);
+    }
+    const real *w = run.work.p->var + v * nxyz;
+    int64_t node = -1;
+    for (int k = j; k < e; k++) {
+      const Section sec{p->sectionType[k], p->sectionLoc[k], run.d};
+      for (int64_t i = 0; i < sec.count(); i++) {
+        const int64_t l = sec.node(i);
+        if ((inMask != nullptr && inMask[l] == 0.0) || w[l] == ZARN_MISSING_VALUE || held.count(w[l]) != 0) continue;
+        if (node < 0 || w[l] < w[node]) node = l;
+      }
+    }
+    if (node < 0) continue;
+    char value[40];
+    formatReal(w[node], value, sizeof value);
+    const char *name = in->simImage->varName[v];
+    const int64_t ix = node % run.d.nx, iy = node / run.d.nx % run.d.ny, iz = node / run.d.nxy;
+    // the run's data were there before any step; a value a step simulated carries its step
+    char origin[96] = "of the conditioning data";
+    if (stepMap[node] != ZARN_MISSING_VALUE) {
+      const int from = stepType(p, (int)stepMap[node]);
+      if (from >= 0 && from < kNSectionType)
+        snprintf(origin, sizeof origin, "that a section simulated from %s.trainImage holds", kSubInputField[from]);
+      else
+        snprintf(origin, sizeof origin, "that an earlier section holds");
+    }
+    noteRefusal(code, "trainImage", "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)", value,
+                name, origin, (long long)ix, (long long)iy, (long long)iz);
+    return;
+  }
+}
+
 // Seconds of wall-clock time since t0.
 inline double since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -617,6 +683,7 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
   const auto te = std::chrono::steady_clock::now();
   err = runEngine(step.p, &run.engine.out, &run.priv, run.form);
   engineSeconds = since(te);
+  if (err == -kErrInvalidDataValueSimulationGrid) noteMissingCategory(run, t, j, e);
   if ((err = checked(err, run.pm))) return err;
 
   const int64_t nxyz = run.d.nxyz;

@@ -6,6 +6,7 @@
 
 #include "core/numeric.h"
 #include "prepare_fixture.hpp"
+#include "siminput/refusal_names.hpp"
 
 using namespace ztest;
 
@@ -161,12 +162,15 @@ TEST(PrepareData, CheckErrors) {
     int pyramidType;
     int err;
     std::vector<int> warnings;
+    const char *field = nullptr;  // what the refusal names
   };
   const std::vector<real> none;
   const Case cases[] = {
-      {"categorical datum not in the training values", 0, 0, 0.5, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, 0, -555, {}},
+      {"categorical datum not in the training values", 0, 0, 0.5, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, 0, -555, {},
+       "trainImage holds no category 3 of variable \"V\" of the conditioning data"},
       {"the same, unchecked", 0, 0, -1.0, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, 0, 0, {1}},
-      {"the same, categorical pyramid to continuous", 0, 0, -1.0, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, PYRAMID_CATEGORICAL_TO_CONTINUOUS, -554, {}},
+      {"the same, categorical pyramid to continuous", 0, 0, -1.0, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, PYRAMID_CATEGORICAL_TO_CONTINUOUS, -554, {},
+       "trainImage holds no category 3 of variable \"V\" of the conditioning data"},
       {"categorical lower bound above the training values", 0, 0, -1.0, {0, 1, 2}, none, {kMiss, 3, kMiss}, none, false, 0, -560, {}},
       {"categorical upper bound below the training values", 0, 0, -1.0, {0, 1, 2}, none, none, {kMiss, -1, kMiss}, false, 0, -561, {}},
       {"continuous lower bound above the training values", 1, 0, -1.0, {0, 5, 10}, none, {kMiss, 12, kMiss}, none, false, 0, -564, {}},
@@ -196,6 +200,9 @@ TEST(PrepareData, CheckErrors) {
     if (!c.upper.empty()) p.bound(false, 0, c.upper);
     EXPECT_EQ(p.run(), c.err);
     EXPECT_EQ(p.m.warnings(), c.warnings);
+    if (c.field != nullptr) {
+      EXPECT_EQ(ztest::refusalField(c.err), c.field);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/refusal_site.h"
 #include "sim/constraint_fixture.hpp"
 #include "xsim/xsim_fixture.hpp"
 
@@ -294,6 +295,58 @@ TEST(XSimEntry, AnIgnoredSlotServesNoStep) {
     EXPECT_EQ(b.sim, a.sim);
     const std::vector<int> warned(b.pm.warningNumberList, b.pm.warningNumberList + b.pm.nwarningNumber);
     EXPECT_NE(std::find(warned.begin(), warned.end(), 1010), warned.end());
+  }
+}
+
+// A category that a section type's training images lack ends the run with -555 at the step of
+// that type, named with its sub-input, the category and where it comes from: a datum of the run,
+// or a crossing section that an earlier step simulated from another sub-input.
+TEST(XSimEntry, ACategoryASectionTypesImagesLackIsNamed) {
+  struct Case {
+    const char *what;
+    bool datum;
+    const char *field;
+  };
+  const Case cases[] = {
+      {"a datum of facies 2 on the first y-z plane", true,
+       "XSubSimInput_yz.trainImage holds no category 2 of variable \"v0\" of the conditioning data, at node (0, 0, 0)"},
+      {"an x-z plane of facies 2 simulated before the y-z plane that crosses it", false,
+       "XSubSimInput_yz.trainImage holds no category 2 of variable \"v0\" that a section simulated from "
+       "XSubSimInput_xz.trainImage holds, at node (0, 0, 0)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int nth : {0, 2}) {
+      XSimInputFixture f({6, 5, 4});
+      f.setSlot(0, nullptr);
+      f.setSlot(3, nullptr);
+      f.setSlot(1, sectionSub(1, 12, 4, 0));
+      f.setSlot(2, sectionSub(2, 10, 4, 1));
+      f.in.XSectionParameters->XSectionMode = SECTION_XZ_YZ;
+      // the y-z image holds facies 0 and 1 only
+      ZARN_IMAGE &yz = f.in.XSubSimInput_yz->trainImage[0];
+      for (int i = 0; i < yz.nxyzv; i++)
+        if (yz.var[i] == 2.0) yz.var[i] = 0.0;
+      if (c.datum) {
+        f.in.ndataPointSet = 1;
+        f.in.dataPointSet = ztest::filledArray(1, ZARN_POINTSET());
+        ZARNInitPointSet(f.in.dataPointSet);
+        ASSERT_EQ(ztest::allocPointSet(f.in.dataPointSet, 1, {"v0"}), 0);
+        ZARN_POINTSET &ps = f.in.dataPointSet[0];
+        ps.x[0] = ps.y[0] = ps.z[0] = 0.5;
+        ps.var[0] = 2.0;
+        f.setManualPath({2, 1}, {0, 0});
+      } else {
+        ZARN_IMAGE &xz = f.in.XSubSimInput_xz->trainImage[0];
+        for (int i = 0; i < xz.nxyzv; i++) xz.var[i] = 2.0;
+        f.setManualPath({1, 2}, {0, 0});
+      }
+      const Result r = runX(&f.in, nth);
+      EXPECT_EQ(r.code, -555);
+      char text[512];
+      ASSERT_EQ(ZARNRefusalField(-555, text, sizeof text), 1);
+      EXPECT_STREQ(text, c.field);
+    }
   }
 }
 
