@@ -143,11 +143,13 @@ struct Section {
   int64_t loc;
   const Dims &d;
 
-  // Whether loc names a section of the grid.
-  bool valid() const {
+  // The sections of type t on the grid.
+  int64_t locations() const {
     const int64_t n[kNSectionType] = {d.nz, d.ny, d.nx, d.nx * d.ny, d.nx * d.nz, d.ny * d.nz};
-    return t >= 0 && t < kNSectionType && loc >= 0 && loc < n[t];
+    return t >= 0 && t < kNSectionType ? n[t] : 0;
   }
+  // Whether loc names a section of the grid.
+  bool valid() const { return loc >= 0 && loc < locations(); }
   int64_t count() const {
     const int64_t n[kNSectionType] = {d.nxy, d.nx * d.nz, d.ny * d.nz, d.nz, d.ny, d.nx};
     return n[t];
@@ -565,8 +567,12 @@ int buildPath(CoreRun &run, int r, int seedReal) {
     p->sectionLoc = nullptr;
   }
   ZARNDoubleRand(seedReal, &run.rc);
-  int err = formOf<ZARNXSimComputeXSectionPath, ZARNOMPXSimComputeXSectionPath>(run.form)(p, run.in, &run.rc, run.pm,
-                                                                                       run.cb, run.form.nth);
+  int err;
+  {
+    FieldScope scope("XSectionParameters");
+    err = formOf<ZARNXSimComputeXSectionPath, ZARNOMPXSimComputeXSectionPath>(run.form)(p, run.in, &run.rc, run.pm,
+                                                                                     run.cb, run.form.nth);
+  }
   if ((err = checked(err, run.pm))) return err;
   if (run.report != nullptr) {
     fputs("XSectionParameters:\n", run.report);
@@ -580,12 +586,20 @@ int buildPath(CoreRun &run, int r, int seedReal) {
 // Checks the path entries j to e - 1 of one type: a sub-input with its members, locations on the grid.
 int checkStep(const CoreRun &run, int t, int j, int e) {
   const ZARN_XSECTIONPARAMETERS *p = run.in->XSectionParameters;
-  if (t < 0 || t >= kNSectionType) return -kErrXSimInvalidSectionType;
+  if (t < 0 || t >= kNSectionType) {
+    FieldScope entry("XSectionParameters.sectionType", j);
+    return noteValue(-kErrXSimInvalidSectionType, "", t);
+  }
   const ZARN_XSUBSIMINPUT *sub = subInputOf(run.in, t);
-  if (sub == nullptr) return -(kErrXSimParametersXySection + t);
+  if (sub == nullptr) return noteAbsent(-(kErrXSimParametersXySection + t), kSubInputField[t]);
   if (!subMembersPresent(sub)) return -kErrMemoryNotAllocated;
   for (int k = j; k < e; k++)
-    if (!Section{t, p->sectionLoc[k], run.d}.valid()) return -(kErrXSimSectionParametersInvalidSectionLocationXy + t);
+    if (!Section{t, p->sectionLoc[k], run.d}.valid()) {
+      FieldScope entry("XSectionParameters.sectionLoc", k);
+      return noteRefusal(-(kErrXSimSectionParametersInvalidSectionLocationXy + t), "",
+                         "is %d, outside the %lld %s sections of the grid", p->sectionLoc[k],
+                         (long long)Section{t, 0, run.d}.locations(), kSectionTypeName[t]);
+    }
   return 0;
 }
 
@@ -849,24 +863,32 @@ int simulate(CoreRun &run, const Split &split) {
 int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm) {
   if (in == nullptr) return -kErrXSimInputNull;
   if (pm == nullptr || (!in->consoleAppFlag && out == nullptr)) return -kErrMemoryNotAllocated;
+  const int absent = -kErrMemoryNotAllocated;
   ZARN_IMAGE *sim = in->simImage;
-  if (sim == nullptr || sim->grid == nullptr || sim->var == nullptr || sim->nvar < 1 || sim->nvar != in->nvar)
-    return -kErrMemoryNotAllocated;
-  if (in->XSectionParameters == nullptr) return -kErrXSimSectionParametersNull;
+  if (sim == nullptr) return noteAbsent(absent, "simImage");
+  if (sim->grid == nullptr) return noteAbsent(absent, "simImage.grid");
+  if (sim->var == nullptr) return noteAbsent(absent, "simImage.var");
+  if (sim->nvar < 1) return noteValue(absent, "simImage.nvar", sim->nvar);
+  if (sim->nvar != in->nvar) return noteRefusal(absent, "nvar", "is %d, not simImage.nvar (%d)", in->nvar, sim->nvar);
+  if (in->XSectionParameters == nullptr) return noteAbsent(-kErrXSimSectionParametersNull, "XSectionParameters");
   // the modes are read as ints: a caller may have stored any value in the enumerations
   const int mode = enumValue(in->XSectionParameters->XSectionMode);
   const int pathMode = enumValue(in->XSectionParameters->XSectionPathMode);
-  if (mode < 0 || mode >= kNSectionMode) return -kErrXSimSectionParametersInvalidXMode;
-  if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL) return -kErrXSimSectionParametersInvalidXPath;
+  if (mode < 0 || mode >= kNSectionMode)
+    return noteValue(-kErrXSimSectionParametersInvalidXMode, "XSectionParameters.XSectionMode", mode);
+  if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL)
+    return noteValue(-kErrXSimSectionParametersInvalidXPath, "XSectionParameters.XSectionPathMode", pathMode);
   int types[3];
   const int ntype = sectionModeTypes(mode, types);
   for (int k = 0; k < ntype; k++) {
     const ZARN_XSUBSIMINPUT *sub = subInputOf(in, types[k]);
-    if (sub == nullptr) return -(kErrXSimParametersXySection + types[k]);
+    if (sub == nullptr) return noteAbsent(-(kErrXSimParametersXySection + types[k]), kSubInputField[types[k]]);
     if (int e = pyramidLevelCountCode(sub->pyramidGeneralParameters)) return e;
   }
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
-  if (in->nrealization < 1) return -kErrInvalidNumberRealizationsNrealizationLess;
+  if (in->nrealization < 1)
+    return noteRefusal(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below 1",
+                       in->nrealization);
   return checkXSimInputCounts(*in, Nulls::kept);
 }
 
@@ -881,6 +903,7 @@ int runCore(CoreRun &run, const Split &split) {
 
 int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                            int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form, XSimStepClock *clock) {
+  clearRefusal();
   int err = checkRequest(in, out, pm);
   if (err) return err;
   const ComputedPathClear clear{in->XSectionParameters};

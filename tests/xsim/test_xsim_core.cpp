@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "core/refusal_site.h"
 #include "sim/constraint_fixture.hpp"
+#include "siminput/refusal_names.hpp"
 #include "xsim/xsim_fixture.hpp"
 
 namespace {
@@ -343,9 +343,7 @@ TEST(XSimEntry, ACategoryASectionTypesImagesLackIsNamed) {
       }
       const Result r = runX(&f.in, nth);
       EXPECT_EQ(r.code, -555);
-      char text[512];
-      ASSERT_EQ(ZARNRefusalField(-555, text, sizeof text), 1);
-      EXPECT_STREQ(text, c.field);
+      EXPECT_EQ(ztest::refusalField(-555), c.field);
     }
   }
 }
@@ -372,6 +370,8 @@ TEST(XSimEntry, CodesAndWarnings) {
   f.in.outputReportFileName = ztest::textOf("/nonexistent_folder_zarn/report.txt");
   EXPECT_EQ(ZARNXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0), -110);
   EXPECT_EQ(ZARNOMPXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0, 2), -110);
+  EXPECT_EQ(ztest::refusalField(-110),
+            "outputReportFileName is \"/nonexistent_folder_zarn/report.txt\", a file that cannot be opened for writing");
   f.in.outputReportFlag = FALSE;
   f.in.nrealization = 0;
   EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0), -679);
@@ -564,7 +564,13 @@ TEST(XSimCore, RefusesWhatItCannotRun) {
   ZARN_XSUBSIMINPUT *z = f.in.XSubSimInput_z;
   f.in.XSubSimInput_z = nullptr;
   EXPECT_EQ(ZARNOMPXSimCore(&f.in, &out, nullptr, &pm, nullptr, 2), -15043);
+  EXPECT_EQ(ztest::refusalField(-15043), "XSubSimInput_z is not set (NULL)");
   f.in.XSubSimInput_z = z;
+  // no realization asked for
+  f.in.nrealization = 0;
+  EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, nullptr), -679);
+  EXPECT_EQ(ztest::refusalField(-679), "nrealization is 0, below 1");
+  f.in.nrealization = 1;
   ZARNFreeXSimOutput(&out);
   ZARNInitXSimOutput(&out);
   // pyramid levels without their reduction steps and factors
@@ -592,27 +598,32 @@ TEST(XSimCore, SectionSettingsOnlyValidationWouldRefuse) {
     const char *name;
     std::function<void(ZARN_XSECTIONPARAMETERS *)> spoil;
     int code;
+    const char *field;  // what the refusal names, the same from both
   } cases[] = {
-      {"section mode 99", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, 99); }, -15010},
-      {"section mode -1", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, -1); }, -15010},
+      {"section mode 99", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, 99); }, -15010,
+       "XSectionParameters.XSectionMode is 99"},
+      {"section mode -1", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, -1); }, -15010,
+       "XSectionParameters.XSectionMode is -1"},
       {"path mode 99",
        [](ZARN_XSECTIONPARAMETERS *p) {
          const int v = 99;
          memcpy(&p->XSectionPathMode, &v, sizeof v);
        },
-       -15011},
-      {"NaN spacing along x", subdivision(NAN, 2.0, 2.0), -15016},
-      {"spacing of 1e308 along z", subdivision(2.0, 2.0, 1e308), -15016},
-      {"infinite spacing along y", subdivision(2.0, INFINITY, 2.0), -15016},
+       -15011, "XSectionParameters.XSectionPathMode is 99"},
+      {"NaN spacing along x", subdivision(NAN, 2.0, 2.0), -15016, "XSectionParameters.minSpaceX is nan"},
+      {"spacing of 1e308 along z", subdivision(2.0, 2.0, 1e308), -15016, "XSectionParameters.minSpaceZ is 1e+308"},
+      {"infinite spacing along y", subdivision(2.0, INFINITY, 2.0), -15016, "XSectionParameters.minSpaceY is inf"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     XSimInputFixture f;
     c.spoil(f.in.XSectionParameters);
-    EXPECT_EQ(runX(&f.in, 0).code, c.code);
-    EXPECT_EQ(runX(&f.in, 2).code, c.code);
-    EXPECT_EQ(runCore(&f.in, 0).code, c.code);
-    EXPECT_EQ(runCore(&f.in, 2).code, c.code);
+    for (int nth : {0, 2}) {
+      EXPECT_EQ(runX(&f.in, nth).code, c.code);
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+      EXPECT_EQ(runCore(&f.in, nth).code, c.code);
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    }
     EXPECT_EQ(f.in.XSectionParameters->nsection, 0);
   }
   // a large but usable spacing, and a negative one asking for the ranges, still run
