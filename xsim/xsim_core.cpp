@@ -648,8 +648,6 @@ void noteMissingCategory(const CoreRun &run, int t, int j, int e) {
       }
     }
     if (node < 0) continue;
-    char value[40];
-    formatReal(w[node], value, sizeof value);
     const char *name = in->simImage->varName[v];
     const int64_t ix = node % run.d.nx, iy = node / run.d.nx % run.d.ny, iz = node / run.d.nxy;
     // the run's data were there before any step; a value a step simulated carries its step
@@ -661,8 +659,8 @@ void noteMissingCategory(const CoreRun &run, int t, int j, int e) {
       else
         snprintf(origin, sizeof origin, "that an earlier section holds");
     }
-    noteRefusal(code, "trainImage", "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)", value,
-                name, origin, (long long)ix, (long long)iy, (long long)iz);
+    noteRefusal(code, "trainImage", "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)",
+                RealText(w[node]).s, name, origin, (long long)ix, (long long)iy, (long long)iz);
     return;
   }
 }
@@ -695,7 +693,11 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
   step.p->seed = wrappedSum(seedReal, s);
 
   const auto te = std::chrono::steady_clock::now();
-  err = runEngine(step.p, &run.engine.out, &run.priv, run.form);
+  {
+    // the engine's refusals of the data against the training images name the sub-input's images
+    FieldScope scope(kSubInputField[t]);
+    err = runEngine(step.p, &run.engine.out, &run.priv, run.form);
+  }
   engineSeconds = since(te);
   if (err == -kErrInvalidDataValueSimulationGrid) noteMissingCategory(run, t, j, e);
   if ((err = checked(err, run.pm))) return err;
