@@ -4,7 +4,9 @@
 #ifndef ZARN_ARGUMENTS_HPP
 #define ZARN_ARGUMENTS_HPP
 
+#include <inttypes.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
@@ -12,6 +14,7 @@
 #include "core/image_counts.hpp"
 #include "core/pointset.h"
 #include "core/pointset_counts.hpp"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 
 namespace zarn::detail {
@@ -22,21 +25,55 @@ bool anyNull(const P *...p) {
   return ((p == nullptr) || ...);
 }
 
+// Records that the name in row i of names is too long for a row of ZARN_VARNAME_LENGTH bytes
+// or for at most maxLength characters ("varName[1] is 250 characters long, above 245");
+// returns code.
+inline int noteNameLength(int code, char *const *names, int i, int maxLength) {
+  FieldScope name("varName", i);
+  const size_t len = strnlen(names[i], ZARN_VARNAME_LENGTH);
+  if (len == ZARN_VARNAME_LENGTH) return noteRefusal(code, "", "is not ended within %d bytes", ZARN_VARNAME_LENGTH);
+  return noteRefusal(code, "", "is %zu characters long, above %d", len, maxLength);
+}
+
+// Records that the name in row j of names is that of row i < j; returns code.
+inline int noteSameName(int code, char *const *names, int i, int j) {
+  FieldScope name("varName", j);
+  return noteRefusal(code, "", "is \"%.*s\", the name of varName[%d]", ZARN_VARNAME_LENGTH - 1, names[j], i);
+}
+
+// The size checks of a grid that the image and grid checks below share: 0, or the code of a
+// negative size or of an nxy or nxyz that is not the product of the sizes (nxCode for nx, the
+// next codes down for ny and nz), recorded with the field.
+inline int gridCountsCode(const ZARN_GRID &g, int nxCode) {
+  if (g.nx < 0) return noteValue(nxCode, "nx", g.nx);
+  const int64_t nxy = (int64_t)g.nx * g.ny, nxyz = (int64_t)g.nxy * g.nz;
+  if (g.ny < 0) return noteValue(nxCode - 1, "ny", g.ny);
+  if (nxy != g.nxy) return noteRefusal(nxCode - 1, "nxy", "is %d, not nx*ny (%" PRId64 ")", g.nxy, nxy);
+  if (g.nz < 0) return noteValue(nxCode - 2, "nz", g.nz);
+  if (nxyz != g.nxyz) return noteRefusal(nxCode - 2, "nxyz", "is %d, not nxy*nz (%" PRId64 ")", g.nxyz, nxyz);
+  return 0;
+}
+
 // 0 when the counts of the image agree with each other and its arrays are present: -20 for a
 // missing record or grid, the image grid codes (-611..-613) for a negative size or an nxy or
 // nxyz that is not the product of the sizes, -621 for a negative nvar, -625 for an nxyzv
 // other than nxyz·nvar or values or names missing, and -622 or -626 for names or values that
-// their known block does not hold. Products are formed in 64 bits.
+// their known block does not hold. Products are formed in 64 bits. A refusal is recorded with
+// the field it names.
 inline int checkImage(const ZARN_IMAGE *img) {
-  if (img == nullptr || img->grid == nullptr) return -kErrMemoryNotAllocated;
+  if (img == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "");
+  if (img->grid == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "grid");
   const ZARN_GRID *g = img->grid;
-  if (g->nx < 0) return -kErrInvalidImageGridNx;
-  if (g->ny < 0 || (int64_t)g->nx * g->ny != g->nxy) return -kErrInvalidImageGridNy;
-  if (g->nz < 0 || (int64_t)g->nxy * g->nz != g->nxyz) return -kErrInvalidImageGridNz;
-  if (img->nvar < 0) return -kErrInvalidImageNvar0;
-  if ((int64_t)g->nxyz * img->nvar != img->nxyzv) return -kErrInvalidImageNxyzv0;
-  if ((img->nvar > 0 && img->varName == nullptr) || (img->nxyzv > 0 && img->var == nullptr))
-    return -kErrInvalidImageNxyzv0;
+  {
+    FieldScope grid("grid");
+    if (int e = gridCountsCode(*g, -kErrInvalidImageGridNx)) return e;
+  }
+  if (img->nvar < 0) return noteValue(-kErrInvalidImageNvar0, "nvar", img->nvar);
+  const int64_t nxyzv = (int64_t)g->nxyz * img->nvar;
+  if (nxyzv != img->nxyzv)
+    return noteRefusal(-kErrInvalidImageNxyzv0, "nxyzv", "is %d, not nxyz*nvar (%" PRId64 ")", img->nxyzv, nxyzv);
+  if (img->nvar > 0 && img->varName == nullptr) return noteAbsent(-kErrInvalidImageNxyzv0, "varName");
+  if (img->nxyzv > 0 && img->var == nullptr) return noteAbsent(-kErrInvalidImageNxyzv0, "var");
   return ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, *img, Nulls::kept);
 }
 
@@ -51,25 +88,26 @@ int checkImages(const I *...img) {
 // 0 when the counts of the point set are not negative and its arrays are present and hold
 // them: -20 for a missing record or array, -630 for a negative number of points or coordinates
 // their known block does not hold, -641 for a negative nvar, -642 for names or values their
-// known block does not hold.
+// known block does not hold. A refusal is recorded with the field it names.
 inline int checkPointSet(const ZARN_POINTSET *ps) {
-  if (ps == nullptr) return -kErrMemoryNotAllocated;
-  if (ps->npoint < 0) return -kErrInvalidPointSetCoordinates;
-  if (ps->nvar < 0) return -kErrInvalidPointSetNvar0;
-  if (ps->npoint > 0 && anyNull(ps->x, ps->y, ps->z)) return -kErrMemoryNotAllocated;
-  if (ps->nvar > 0 && ps->varName == nullptr) return -kErrMemoryNotAllocated;
-  if (ps->npoint > 0 && ps->nvar > 0 && ps->var == nullptr) return -kErrMemoryNotAllocated;
+  if (ps == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "");
+  if (ps->npoint < 0) return noteValue(-kErrInvalidPointSetCoordinates, "npoint", ps->npoint);
+  if (ps->nvar < 0) return noteValue(-kErrInvalidPointSetNvar0, "nvar", ps->nvar);
+  if (ps->npoint > 0) {
+    if (ps->x == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "x");
+    if (ps->y == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "y");
+    if (ps->z == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "z");
+  }
+  if (ps->nvar > 0 && ps->varName == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "varName");
+  if (ps->npoint > 0 && ps->nvar > 0 && ps->var == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "var");
   return ZARN_CHECK_COUNTS(ZARN_POINTSET_COUNTS, *ps, Nulls::kept);
 }
 
 // 0 when the grid is present and its nxy and nxyz are the products of its sizes, else -20 or
-// the grid codes -602 and -603.
+// the grid codes -601 to -603, recorded with the field.
 inline int checkGrid(const ZARN_GRID *g) {
-  if (g == nullptr) return -kErrMemoryNotAllocated;
-  if (g->nx < 0) return -kErrInvalidGridNx;
-  if (g->ny < 0 || (int64_t)g->nx * g->ny != g->nxy) return -kErrInvalidGridNy;
-  if (g->nz < 0 || (int64_t)g->nxy * g->nz != g->nxyz) return -kErrInvalidGridNz;
-  return 0;
+  if (g == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "");
+  return gridCountsCode(*g, -kErrInvalidGridNx);
 }
 
 // -610 when a grid given by its sizes holds more nodes than the library counts (ZARN_MAX_NXYZ),

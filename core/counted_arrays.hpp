@@ -13,6 +13,7 @@
 #include <initializer_list>
 
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 
 namespace zarn::detail {
 
@@ -22,14 +23,32 @@ enum class Nulls { kept, refused };
 
 // One array of a record: the number of entries its count gives (in 64 bits), the array, the
 // bytes of one entry, the code (negative) of a count the array does not hold, and the code of
-// the array missing while the count is positive (0 when a NULL array is a valid setting).
+// the array missing while the count is positive (0 when a NULL array is a valid setting); then
+// the expressions of the array and of the count in the table ("(r).var", "(r).nxyzv"), which
+// name them in the refusal.
 struct CountedArray {
   int64_t count;
   const void *array;
   size_t entryBytes;
   int countCode;
   int nullCode;
+  const char *arrayName = nullptr;
+  const char *countName = nullptr;
 };
+
+// Records the refusal of entry e, whose known block holds fewer entries than its count
+// ("var holds 6 entries, fewer than nxyzv (8)"); returns its count code.
+int noteShortArray(const CountedArray &e) noexcept;
+// The same for row i of a two-level table: "intervalInf[1] holds 1 entry, fewer than
+// ninterval[1] (2)".
+int noteShortRow(int code, const char *rowsName, const char *countsName, int64_t i, const void *row, int64_t count,
+                 size_t entryBytes) noexcept;
+// The name a count expression of a table stands for: "(r).nxyzv" gives "nxyzv",
+// "(int64_t)(r).npoint * (r).nvar" "npoint * nvar", "(r).classOfValues->nclass"
+// "classOfValues.nclass", and so does "(r).classOfValues != nullptr ? (r).classOfValues->nclass
+// : 0"; a count of another form (a call, a constant) gives "". False when the name does not fit
+// in size bytes.
+bool countExpressionName(const char *expression, char *name, size_t size) noexcept;
 
 // True unless the block of the library's allocators that holds a is known and holds fewer than
 // count entries of entryBytes bytes from a on.
@@ -40,15 +59,16 @@ inline bool blockHolds(const void *a, int64_t count, size_t entryBytes) {
 }
 
 // 0, or the code of the first entry whose array is shorter than its count (or, with
-// Nulls::refused, NULL while its count is positive and its entry has a NULL code).
+// Nulls::refused, NULL while its count is positive and its entry has a NULL code), recorded
+// with the array it names.
 inline int checkCounted(std::initializer_list<CountedArray> table, Nulls nulls) {
   for (const CountedArray &e : table) {
     if (e.count <= 0) continue;
     if (e.array == nullptr) {
-      if (nulls == Nulls::refused && e.nullCode != 0) return e.nullCode;
+      if (nulls == Nulls::refused && e.nullCode != 0) return noteAbsent(e.nullCode, fieldOfExpression(e.arrayName));
       continue;
     }
-    if (!blockHolds(e.array, e.count, e.entryBytes)) return e.countCode;
+    if (!blockHolds(e.array, e.count, e.entryBytes)) return noteShortArray(e);
   }
   return 0;
 }
@@ -69,14 +89,37 @@ int eachCounted(const T *a, int64_t n, Check check) {
   return 0;
 }
 
+// The same for the array of records in field `name` of the record walked: record i is checked
+// in scope name[i], so that a refusal inside it names its path ("trainImage[1].varName").
+template <class T, class Check>
+int eachCounted(const char *name, const T *a, int64_t n, Check check) {
+  if (n <= 0 || !knownBlockHolds(a, n, sizeof(T))) return 0;
+  for (int64_t i = 0; i < n; i++) {
+    FieldScope scope(name, i);
+    if (int e = check(a[i])) return e;
+  }
+  return 0;
+}
+
+// The counts of the record in field `name` of the record walked (NULL passes), in the scope of
+// that field: "simImage.var holds ...".
+template <class T>
+int fieldCounts(const char *name, const T *record, Nulls nulls) {
+  if (record == nullptr) return 0;
+  FieldScope scope(name);
+  return recordCounts(*record, nulls);
+}
+
 // The rows of a two-level table: row i of rows holds counts[i] entries. 0, or code when a row
 // whose block is known holds fewer; the n counts and row pointers are read only when their
-// blocks are known to hold them.
+// blocks are known to hold them. rowsName and countsName name the two fields in the refusal.
 template <class T>
-int checkRows(const int *counts, T *const *rows, int64_t n, int code) {
+int checkRows(const int *counts, T *const *rows, int64_t n, int code, const char *rowsName = "",
+              const char *countsName = "") {
   if (n <= 0 || !knownBlockHolds(counts, n, sizeof(int)) || !knownBlockHolds(rows, n, sizeof(T *))) return 0;
   for (int64_t i = 0; i < n; i++)
-    if (!blockHolds(rows[i], counts[i], sizeof(T))) return code;
+    if (!blockHolds(rows[i], counts[i], sizeof(T)))
+      return noteShortRow(code, rowsName, countsName, i, rows[i], counts[i], sizeof(T));
   return 0;
 }
 
@@ -96,14 +139,29 @@ int eachWalked(const T *a, int64_t n, Check check) {
   return 0;
 }
 
+// The same for the array of records in field `name`, record i in scope name[i].
+template <class T, class Check>
+int eachWalked(const char *name, const T *a, int64_t n, Check check) {
+  if (!walkable(a, n, sizeof(T))) return 0;
+  for (int64_t i = 0; i < n; i++) {
+    FieldScope scope(name, i);
+    if (int e = check(a[i])) return e;
+  }
+  return 0;
+}
+
 // The rows a writer walks in a two-level table: nullCode when row i is NULL while counts[i]
 // is positive, else 0. The counts and row pointers are read unless their blocks are known to
-// hold fewer than n (a NULL table is the record's own checks' business).
+// hold fewer than n (a NULL table is the record's own checks' business). rowsName names the
+// table in the refusal ("ix[3] is not set (NULL)").
 template <class T>
-int rowsPresent(const int *counts, T *const *rows, int64_t n, int nullCode) {
+int rowsPresent(const int *counts, T *const *rows, int64_t n, int nullCode, const char *rowsName = "") {
   if (!walkable(counts, n, sizeof(int)) || !walkable(rows, n, sizeof(T *))) return 0;
   for (int64_t i = 0; i < n; i++)
-    if (counts[i] > 0 && rows[i] == nullptr) return nullCode;
+    if (counts[i] > 0 && rows[i] == nullptr) {
+      FieldScope row(rowsName, i);
+      return noteAbsent(nullCode, "");
+    }
   return 0;
 }
 
@@ -119,9 +177,10 @@ inline int64_t heldEntries(const void *a, int64_t n, size_t entryBytes) {
 }  // namespace zarn::detail
 
 // One entry of a table, as checkCounted takes it; the codes are the positive ones of the
-// catalogue (0: no NULL code).
-#define ZARN_COUNTED_ENTRY_(count, array, countCode, nullCode) \
-  zarn::detail::CountedArray{(int64_t)(count), (const void *)(array), sizeof(*(array)), -(countCode), -(nullCode)},
+// catalogue (0: no NULL code). The array and the count are named by their expressions.
+#define ZARN_COUNTED_ENTRY_(count, array, countCode, nullCode)                                                      \
+  zarn::detail::CountedArray{(int64_t)(count), (const void *)(array), sizeof(*(array)), -(countCode), -(nullCode), \
+                             #array, #count},
 
 // Walks table TABLE of record r (an lvalue): 0 or the code of the first array that fails.
 #define ZARN_CHECK_COUNTS(TABLE, r, nulls) zarn::detail::checkCounted({TABLE(ZARN_COUNTED_ENTRY_, r)}, (nulls))

@@ -1,6 +1,7 @@
 // The image record: allocation, copy, print, validation and value transforms.
 #include "core/image.h"
 
+#include <inttypes.h>
 #include <limits.h>
 #include <math.h>
 #include <stdint.h>
@@ -11,15 +12,66 @@
 #include "core/memory.h"
 #include "core/numeric.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zeroed_alloc.hpp"
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
+using zarn::detail::FieldScope;
+using zarn::detail::noteAbsent;
+using zarn::detail::noteBound;
+using zarn::detail::noteNameLength;
+using zarn::detail::noteRefusal;
+using zarn::detail::noteSameName;
+using zarn::detail::noteValue;
+using zarn::detail::recodeRefusal;
 
 namespace {
 
 bool badVarIndex(const ZARN_IMAGE *img, int iv) { return iv < 0 || iv >= img->nvar; }
+
+// 0, or the code of the first field of the image that is invalid, recorded with its name: its
+// grid (a grid code moved into the image's range), the variable count, the values against the
+// grid, the names (extraNameLength characters will be appended to each), then every value.
+int imageRefusal(const ZARN_IMAGE &img, int extraNameLength) {
+  if (img.grid == NULL) return noteAbsent(-kErrInvalidImageGridNx, "grid");
+  int gerr;
+  {
+    FieldScope grid("grid");
+    ZARNValidateGrid(img.grid, &gerr);
+  }
+  if (gerr) return recodeRefusal(gerr, gerr - 10);
+  if (img.nvar < 1) return noteValue(-kErrInvalidImageNvar0, "nvar", img.nvar);
+  if (img.nvar > ZARN_MAX_NVAR)
+    return noteBound(-kErrInvalidImageNvarTooLarge, "nvar", img.nvar, "above", ZARN_MAX_NVAR);
+  // The values must be exactly nxyz per variable and present.
+  const int64_t nxyzv = (int64_t)img.grid->nxyz * img.nvar;
+  if (img.nxyzv <= 0) return noteValue(-kErrInvalidImageNxyzv0, "nxyzv", img.nxyzv);
+  if ((int64_t)img.nxyzv != nxyzv)
+    return noteRefusal(-kErrInvalidImageNxyzv0, "nxyzv", "is %d, not nx*ny*nz*nvar (%" PRId64 ")", img.nxyzv, nxyzv);
+  if (img.var == NULL) return noteAbsent(-kErrInvalidImageNxyzv0, "var");
+  if (img.varName == NULL) return noteAbsent(-kErrInvalidImageNxyzv0, "varName");
+  if (int e = ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, img, zarn::detail::Nulls::kept)) return e;
+  for (int iv = 0; iv < img.nvar; iv++) {
+    size_t len = strnlen(img.varName[iv], ZARN_VARNAME_LENGTH);
+    if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1)
+      return noteNameLength(-kErrInvalidImageVariableNameToo, img.varName, iv,
+                            ZARN_VARNAME_LENGTH - 1 - extraNameLength);
+  }
+  for (int i = 0; i < img.nvar; i++)
+    for (int j = i + 1; j < img.nvar; j++)
+      if (strncmp(img.varName[i], img.varName[j], ZARN_VARNAME_LENGTH) == 0)
+        return noteSameName(-kErrInvalidImageVariableNamesNot, img.varName, i, j);
+  for (int64_t i = 0; i < img.nxyzv; i++) {
+    const real v = img.var[i];
+    if (!isfinite(v)) {
+      FieldScope value("var", i);
+      return noteValue(isnan(v) ? -kErrInvalidImageNaNEncountered : -kErrInvalidImageInfEncountered, "", v);
+    }
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -100,36 +152,7 @@ int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
   if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   if (img == NULL) return -kErrMemoryNotAllocated;
-  if (img->grid == NULL) { *err = -kErrInvalidImageGridNx; return 0; }
-  int gerr;
-  ZARNValidateGrid(img->grid, &gerr);
-  if (gerr) { *err = gerr - 10; return 0; }
-  if (img->nvar < 1) { *err = -kErrInvalidImageNvar0; return 0; }
-  if (img->nvar > ZARN_MAX_NVAR) { *err = -kErrInvalidImageNvarTooLarge; return 0; }
-  // The values must be exactly nxyz per variable and present.
-  if (img->nxyzv <= 0 || (int64_t)img->nxyzv != (int64_t)img->grid->nxyz * img->nvar ||
-      img->var == NULL || img->varName == NULL) {
-    *err = -kErrInvalidImageNxyzv0;
-    return 0;
-  }
-  if ((*err = ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, *img, zarn::detail::Nulls::kept)) != 0) return 0;
-  for (int iv = 0; iv < img->nvar; iv++) {
-    size_t len = strnlen(img->varName[iv], ZARN_VARNAME_LENGTH);
-    if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1) {
-      *err = -kErrInvalidImageVariableNameToo;
-      return 0;
-    }
-  }
-  for (int i = 0; i < img->nvar; i++)
-    for (int j = i + 1; j < img->nvar; j++)
-      if (strncmp(img->varName[i], img->varName[j], ZARN_VARNAME_LENGTH) == 0) {
-        *err = -kErrInvalidImageVariableNamesNot;
-        return 0;
-      }
-  for (int64_t i = 0; i < img->nxyzv; i++) {
-    if (isnan(img->var[i])) { *err = -kErrInvalidImageNaNEncountered; return 0; }
-    if (isinf(img->var[i])) { *err = -kErrInvalidImageInfEncountered; return 0; }
-  }
+  *err = imageRefusal(*img, extraNameLength);
   return 0;
 }
 

@@ -24,6 +24,10 @@ using zarn::detail::allocZeroed;
 using zarn::detail::anyNull;
 using zarn::detail::checkGrid;
 using zarn::detail::checkPointSet;
+using zarn::detail::noteBound;
+using zarn::detail::noteNameLength;
+using zarn::detail::noteSameName;
+using zarn::detail::noteValue;
 using zarn::detail::WorkArray;
 using zarn::detail::WorkArray2D;
 
@@ -81,6 +85,23 @@ void coordinateStats(const real *c, int npoint, double *min, double *max, double
     *var += d * d;
   }
   *var = *var / (npoint - 1 > 1 ? npoint - 1 : 1);
+}
+
+// 0, or the code of the first field of the point set that is invalid, recorded with its name:
+// the variable count, the counts against the arrays, then the names.
+int pointSetRefusal(const ZARN_POINTSET &ps) {
+  if (ps.nvar < 1) return noteValue(-kErrInvalidPointSetNvar0, "nvar", ps.nvar);
+  if (ps.nvar > ZARN_MAX_NVAR) return noteBound(-kErrInvalidPointSetNvarToo, "nvar", ps.nvar, "above", ZARN_MAX_NVAR);
+  // The counts must be held by arrays that are there before any of them is read.
+  if (int e = checkPointSet(&ps)) return e;
+  for (int iv = 0; iv < ps.nvar; ++iv)
+    if (strnlen(ps.varName[iv], ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1)
+      return noteNameLength(-kErrInvalidPointSetVariableName, ps.varName, iv, ZARN_VARNAME_LENGTH - 1);
+  for (int i = 0; i < ps.nvar; ++i)
+    for (int j = i + 1; j < ps.nvar; ++j)
+      if (strncmp(ps.varName[i], ps.varName[j], ZARN_VARNAME_LENGTH) == 0)
+        return noteSameName(-kErrInvalidPointSetVariableNames, ps.varName, i, j);
+  return 0;
 }
 
 }  // namespace
@@ -169,30 +190,7 @@ int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
   if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   if (ps == NULL) return -kErrMemoryNotAllocated;
-  if (ps->nvar < 1) {
-    *err = -kErrInvalidPointSetNvar0;
-    return 0;
-  }
-  if (ps->nvar > ZARN_MAX_NVAR) {
-    *err = -kErrInvalidPointSetNvarToo;
-    return 0;
-  }
-  // The counts must be held by arrays that are there before any of them is read.
-  if ((*err = checkPointSet(ps)) != 0) return 0;
-  for (int iv = 0; iv < ps->nvar; ++iv) {
-    if (strnlen(ps->varName[iv], ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
-      *err = -kErrInvalidPointSetVariableName;
-      return 0;
-    }
-  }
-  for (int i = 0; i < ps->nvar; ++i) {
-    for (int j = i + 1; j < ps->nvar; ++j) {
-      if (strncmp(ps->varName[i], ps->varName[j], ZARN_VARNAME_LENGTH) == 0) {
-        *err = -kErrInvalidPointSetVariableNames;
-        return 0;
-      }
-    }
-  }
+  *err = pointSetRefusal(*ps);
   return 0;
 }
 

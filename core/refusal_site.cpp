@@ -99,6 +99,23 @@ int noteValue(int code, const char *field, double value) noexcept {
   return noteRefusal(code, field, "is %s", text);
 }
 
+int noteBound(int code, const char *field, int64_t value, const char *side, int64_t bound) noexcept {
+  return noteRefusal(code, field, "is %" PRId64 ", %s %" PRId64, value, side, bound);
+}
+
+int noteBound(int code, const char *field, double value, const char *side, double bound) noexcept {
+  if (isnan(value)) return noteValue(code, field, value);
+  char v[40], b[40];
+  formatReal(value, v, sizeof v);
+  formatReal(bound, b, sizeof b);
+  return noteRefusal(code, field, "is %s, %s %s", v, side, b);
+}
+
+int recodeRefusal(int from, int to) noexcept {
+  if (from != 0 && site.code == from) site.code = to;
+  return to;
+}
+
 void formatReal(double v, char *text, size_t size) noexcept {
   if (isnan(v)) {
     snprintf(text, size, "nan");
@@ -106,7 +123,12 @@ void formatReal(double v, char *text, size_t size) noexcept {
   }
   for (int digits = 1; digits <= 17; digits++) {
     snprintf(text, size, "%.*g", digits, v);
-    if (strtod(text, nullptr) == v) return;
+    if (strtod(text, nullptr) != v) continue;
+    // %g takes an exponent once it passes the digits: 150 and 2000000 read better without.
+    const char *e = strchr(text, 'e');
+    const int exponent = e != nullptr ? atoi(e + 1) : 0;
+    if (e != nullptr && exponent >= 0 && exponent < 16) snprintf(text, size, "%.0f", v);
+    return;
   }
 }
 

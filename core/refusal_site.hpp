@@ -32,6 +32,17 @@ int noteValue(int code, const char *field, double value) noexcept;
 inline int noteValue(int code, const char *field, int value) noexcept {
   return noteValue(code, field, (int64_t)value);
 }
+// The same with the bound the value passes: "is 12, above 10", "is 0.25, below 0.5"; side is
+// "above" or "below". A NaN reads "is nan", which passes no bound.
+int noteBound(int code, const char *field, int64_t value, const char *side, int64_t bound) noexcept;
+int noteBound(int code, const char *field, double value, const char *side, double bound) noexcept;
+inline int noteBound(int code, const char *field, int value, const char *side, int bound) noexcept {
+  return noteBound(code, field, (int64_t)value, side, (int64_t)bound);
+}
+
+// The refusal recorded with code `from` now has code `to`, for a caller that gives the refusal
+// of a check it ran a code of its own; returns to.
+int recodeRefusal(int from, int to) noexcept;
 
 // The shortest text that reads back as v ("0.25", "1e-07", "nan").
 void formatReal(double v, char *text, size_t size) noexcept;

@@ -6,12 +6,15 @@
 #include <cmath>
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/search_neighborhood.h"
 
 using namespace zarn::codes;
+using zarn::detail::noteBound;
+using zarn::detail::noteValue;
 
 namespace {
 
@@ -64,6 +67,47 @@ int findName(const char *word, const char *const *names, int n) {
   for (int i = 0; i < n; i++)
     if (strcmp(word, names[i]) == 0) return i;
   return -1;
+}
+
+// 0, or the code of the first field of the parameters that is invalid, recorded with its name:
+// the radius mode with the manual radii, the anisotropy mode with the manual ratios, the angles
+// and the power.
+int parametersRefusal(const ZARN_SEARCHNEIGHBORHOODPARAMETERS &snp) {
+  // Comparisons are written so that a NaN radius or ratio is refused like an out-of-range one.
+  if ((unsigned)snp.radiusMode > 6) {
+    if (snp.radiusMode != SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
+      return noteValue(-kErrInvalidSearchNeighborhoodParametersRadius, "radiusMode", (int)snp.radiusMode);
+    const real radius[3] = {snp.rx, snp.ry, snp.rz};
+    const char *const radiusName[3] = {"rx", "ry", "rz"};
+    const int radiusCode[3] = {-kErrInvalidSearchNeighborhoodParametersRx, -kErrInvalidSearchNeighborhoodParametersRy,
+                               -kErrInvalidSearchNeighborhoodParametersRz};
+    for (int a = 0; a < 3; a++)
+      if (!(radius[a] >= 0.0)) return noteValue(radiusCode[a], radiusName[a], radius[a]);
+  }
+  if ((unsigned)snp.anisotropyRatioMode > 5) {
+    if (snp.anisotropyRatioMode != SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL)
+      return noteValue(-kErrInvalidSearchNeighborhoodParametersAnisotropy, "anisotropyRatioMode",
+                       (int)snp.anisotropyRatioMode);
+    const real ratio[3] = {snp.ax, snp.ay, snp.az};
+    const char *const ratioName[3] = {"ax", "ay", "az"};
+    const int ratioCode[3] = {-kErrInvalidSearchNeighborhoodParametersAx, -kErrInvalidSearchNeighborhoodParametersAy,
+                              -kErrInvalidSearchNeighborhoodParametersAz};
+    for (int a = 0; a < 3; a++)
+      if (!(ratio[a] >= ZARN_MIN_ANISOTROPY_RATIO))
+        return noteBound(ratioCode[a], ratioName[a], ratio[a], "below", ZARN_MIN_ANISOTROPY_RATIO);
+    // An infinite ratio would make every distance 0.
+    for (int a = 0; a < 3; a++)
+      if (!std::isfinite(ratio[a])) return noteValue(ratioCode[a], ratioName[a], ratio[a]);
+  }
+  // The angles build the rotation and the power the weights of every neighbour: a NaN or an
+  // infinity would reach both as NaN.
+  const real angle[3] = {snp.angle1, snp.angle2, snp.angle3};
+  const char *const angleName[3] = {"angle1", "angle2", "angle3"};
+  for (int a = 0; a < 3; a++)
+    if (!std::isfinite(angle[a]))
+      return noteValue(-kErrInvalidSearchNeighborhoodParametersAngle, angleName[a], angle[a]);
+  if (!std::isfinite(snp.power)) return noteValue(-kErrInvalidSearchNeighborhoodParametersPower, "power", snp.power);
+  return 0;
 }
 
 }  // namespace
@@ -163,55 +207,8 @@ int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
 
 int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err) {
   if (snp == NULL || err == NULL) return -kErrMemoryNotAllocated;
-  *err = 0;
-  // Comparisons are written so that a NaN radius or ratio is refused like an out-of-range one.
-  if ((unsigned)snp->radiusMode > 6) {
-    if (snp->radiusMode != SEARCHNEIGHBORHOOD_RADIUS_MANUAL) {
-      *err = -kErrInvalidSearchNeighborhoodParametersRadius;
-      return 0;
-    }
-    if (!(snp->rx >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRx; return 0; }
-    if (!(snp->ry >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRy; return 0; }
-    if (!(snp->rz >= 0.0)) { *err = -kErrInvalidSearchNeighborhoodParametersRz; return 0; }
-  }
-  if ((unsigned)snp->anisotropyRatioMode > 5) {
-    if (snp->anisotropyRatioMode != SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAnisotropy;
-      return 0;
-    }
-    if (!(snp->ax >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAx;
-      return 0;
-    }
-    if (!(snp->ay >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAy;
-      return 0;
-    }
-    if (!(snp->az >= ZARN_MIN_ANISOTROPY_RATIO)) {
-      *err = -kErrInvalidSearchNeighborhoodParametersAz;
-      return 0;
-    }
-    // An infinite ratio would make every distance 0.
-    const real ratio[3] = {snp->ax, snp->ay, snp->az};
-    const int ratioCode[3] = {-kErrInvalidSearchNeighborhoodParametersAx, -kErrInvalidSearchNeighborhoodParametersAy,
-                              -kErrInvalidSearchNeighborhoodParametersAz};
-    for (int a = 0; a < 3; a++)
-      if (!std::isfinite(ratio[a])) {
-        *err = ratioCode[a];
-        return 0;
-      }
-  }
-  // The angles build the rotation and the power the weights of every neighbour: a NaN or an
-  // infinity would reach both as NaN.
-  if (!std::isfinite(snp->angle1) || !std::isfinite(snp->angle2) || !std::isfinite(snp->angle3)) {
-    *err = -kErrInvalidSearchNeighborhoodParametersAngle;
-    return 0;
-  }
-  if (!std::isfinite(snp->power)) {
-    *err = -kErrInvalidSearchNeighborhoodParametersPower;
-    return 0;
-  }
-  snp->rotationFlag = (snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0) ? TRUE : FALSE;
+  *err = parametersRefusal(*snp);
+  if (*err == 0) snp->rotationFlag = (snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0) ? TRUE : FALSE;
   return 0;
 }
 

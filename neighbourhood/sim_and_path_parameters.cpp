@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_counts.hpp"
@@ -12,6 +13,11 @@ using namespace zarn::codes;
 
 namespace {
 
+using zarn::detail::FieldScope;
+using zarn::detail::noteAbsent;
+using zarn::detail::noteBound;
+using zarn::detail::noteRefusal;
+using zarn::detail::noteValue;
 using zarn::detail::WorkArray;
 
 bool readWord(FILE *f, char *word) {
@@ -213,24 +219,42 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
   if (spp == NULL || err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
-  if ((unsigned)spp->simType > 1) { *err = -kErrInvalidSimulationPathParametersSim; return 0; }
-  if ((unsigned)spp->pathType > 5) { *err = -kErrInvalidSimulationPathParametersPath; return 0; }
+  if ((unsigned)spp->simType > 1) {
+    *err = noteValue(-kErrInvalidSimulationPathParametersSim, "simType", spp->simType);
+    return 0;
+  }
+  if ((unsigned)spp->pathType > 5) {
+    *err = noteValue(-kErrInvalidSimulationPathParametersPath, "pathType", spp->pathType);
+    return 0;
+  }
   if (spp->pathType == PATH_RANDOM) return 0;
   // Written so that NaN is refused like an out-of-range value.
   if ((spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF || spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_SORT) &&
       !(spp->pow > 0.0 && spp->pow <= ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM)) {
-    *err = -kErrInvalidSimulationPathParametersPow;
+    *err = spp->pow > ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM
+               ? noteBound(-kErrInvalidSimulationPathParametersPow, "pow", spp->pow, "above",
+                           ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM)
+               : noteValue(-kErrInvalidSimulationPathParametersPow, "pow", spp->pow);
     return 0;
   }
   if (spp->pathType != PATH_UNILATERAL) {
-    if (!(spp->strength >= 0.0 && spp->strength <= 1.0)) *err = -kErrInvalidSimulationPathParametersStrength;
+    if (!(spp->strength >= 0.0 && spp->strength <= 1.0))
+      *err = spp->strength > 1.0
+                 ? noteBound(-kErrInvalidSimulationPathParametersStrength, "strength", spp->strength, "above", 1.0)
+                 : noteValue(-kErrInvalidSimulationPathParametersStrength, "strength", spp->strength);
     return 0;
   }
   // The path builders read exactly 3 or 4 entries: an order that does not fit the simulation
   // type, or a missing one, is refused here.
+  const int code = -kErrInvalidSimulationPathParametersUnilateral;
   const int n = spp->unilateralOrderLength;
-  if (n != orderLengthFor(spp->simType) || spp->unilateralOrder == NULL) {
-    *err = -kErrInvalidSimulationPathParametersUnilateral;
+  if (n != orderLengthFor(spp->simType)) {
+    *err = noteRefusal(code, "unilateralOrderLength", "is %d, not %d (simType %d)", n, orderLengthFor(spp->simType),
+                       spp->simType);
+    return 0;
+  }
+  if (spp->unilateralOrder == NULL) {
+    *err = noteAbsent(code, "unilateralOrder");
     return 0;
   }
   if ((*err = zarn::detail::recordCounts(*spp, zarn::detail::Nulls::kept)) != 0) return 0;
@@ -240,10 +264,29 @@ int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
   int j = 0;
   for (int k = 0; k < n; k++)
     if (spp->unilateralOrder[k] != 0) seen[j++] = magnitude(spp->unilateralOrder[k]);
+  // Where the k-th non-zero entry stands in the order, for the refusal's field.
+  auto position = [&](int k) {
+    int i = 0;
+    for (int nonZero = -1; i < n; i++)
+      if (spp->unilateralOrder[i] != 0 && ++nonZero == k) break;
+    return i;
+  };
   for (int k = 0; k < j; k++) {
-    if (seen[k] > j) { *err = -kErrInvalidSimulationPathParametersUnilateral; return 0; }
+    if (seen[k] > j) {
+      const int i = position(k);
+      FieldScope entry("unilateralOrder", i);
+      *err = noteRefusal(code, "", "is %d, whose magnitude is above %d, the count of non-zero entries",
+                         spp->unilateralOrder[i], j);
+      return 0;
+    }
     for (int q = 0; q < k; q++)
-      if (seen[q] == seen[k]) { *err = -kErrInvalidSimulationPathParametersUnilateral; return 0; }
+      if (seen[q] == seen[k]) {
+        const int i = position(k);
+        FieldScope entry("unilateralOrder", i);
+        *err = noteRefusal(code, "", "is %d, whose magnitude is that of unilateralOrder[%d]", spp->unilateralOrder[i],
+                           position(q));
+        return 0;
+      }
   }
   return 0;
 }

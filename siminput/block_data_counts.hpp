@@ -31,9 +31,9 @@ namespace zarn::detail {
 inline int recordCounts(const ZARN_BLOCKDATA &b, Nulls nulls) {
   if (int e = ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, b, nulls)) return e;
   const int rowCode = -codes::kErrBlockDataInvalidNumberNode;
-  for (int *const *rows : {b.ix, b.iy, b.iz})
-    if (int e = checkRows(b.nnode, rows, b.nblock, rowCode)) return e;
-  return 0;
+  if (int e = checkRows(b.nnode, b.ix, b.nblock, rowCode, "ix", "nnode")) return e;
+  if (int e = checkRows(b.nnode, b.iy, b.nblock, rowCode, "iy", "nnode")) return e;
+  return checkRows(b.nnode, b.iz, b.nblock, rowCode, "iz", "nnode");
 }
 
 // 0, or the code the validation gives the first table of the block data that a writer of its
@@ -41,9 +41,10 @@ inline int recordCounts(const ZARN_BLOCKDATA &b, Nulls nulls) {
 // positive, then (either way) the node rows of a block whose nnode is positive.
 inline int blockRows(const ZARN_BLOCKDATA &b, Nulls tables) {
   if (int e = ZARN_CHECK_COUNTS(ZARN_BLOCK_DATA_COUNTS, b, tables)) return e;
-  for (int *const *rows : {b.ix, b.iy, b.iz})
-    if (int e = rowsPresent(b.nnode, rows, b.nblock, -codes::kErrBlockDataInvalidNumberNode)) return e;
-  return 0;
+  const int rowCode = -codes::kErrBlockDataInvalidNumberNode;
+  if (int e = rowsPresent(b.nnode, b.ix, b.nblock, rowCode, "ix")) return e;
+  if (int e = rowsPresent(b.nnode, b.iy, b.nblock, rowCode, "iy")) return e;
+  return rowsPresent(b.nnode, b.iz, b.nblock, rowCode, "iz");
 }
 
 // The text form names a file: it holds no counted array.

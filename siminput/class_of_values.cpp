@@ -2,13 +2,86 @@
 // transform of the bounds and validation.
 #include "siminput/class_of_values.h"
 
+#include <stdio.h>
+
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/class_of_values_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
+
+namespace {
+
+// Records that interval j of class i, [a, b[, is empty or (k >= 0) overlaps interval l of
+// class k < i, [lo, hi[; returns code.
+int noteInterval(int code, int i, int j, real a, real b, int k = -1, int l = -1, real lo = 0.0, real hi = 0.0) {
+  FieldScope row("intervalInf", i);
+  char entry[24], text[4][40];
+  snprintf(entry, sizeof entry, "[%d]", j);
+  formatReal(a, text[0], sizeof text[0]);
+  formatReal(b, text[1], sizeof text[1]);
+  if (k < 0) return noteRefusal(code, entry, "is %s, not below intervalSup[%d][%d] (%s)", text[0], i, j, text[1]);
+  formatReal(lo, text[2], sizeof text[2]);
+  formatReal(hi, text[3], sizeof text[3]);
+  return noteRefusal(code, entry, "is %s: [%s, %s[ overlaps [%s, %s[, interval %d of class %d", text[0], text[0],
+                     text[1], text[2], text[3], l, k);
+}
+
+// 0, or the code of the first field of the classes that is invalid, recorded with its name:
+// the class count, the three tables, the counts against them, then class by class its
+// interval count, its bound rows and each interval against itself and the earlier classes.
+int classRefusal(const ZARN_CLASSOFVALUES &c) {
+  if (c.nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS)
+    return noteValue(-kErrClassValuesInvalidNumberClassSmall, "nclass", c.nclass);
+  if (c.nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS)
+    return noteBound(-kErrClassValuesInvalidNumberClassLarge, "nclass", c.nclass, "above",
+                     ZARN_MAX_CLASS_OF_VALUES_NCLASS);
+  if (c.ninterval == NULL) return noteAbsent(-kErrClassValuesNullPointerNinterval, "ninterval");
+  if (c.intervalInf == NULL) return noteAbsent(-kErrClassValuesNullPointerIntervalInf, "intervalInf");
+  if (c.intervalSup == NULL) return noteAbsent(-kErrClassValuesNullPointerIntervalSup, "intervalSup");
+  if (int e = recordCounts(c, Nulls::refused)) return e;
+  for (int i = 0; i < c.nclass; i++) {
+    const int m = c.ninterval[i];
+    if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) {
+      FieldScope count("ninterval", i);
+      return noteValue(-kErrClassValuesInvalidNumberIntervalSmall, "", m);
+    }
+    if (m > ZARN_MAX_CLASS_OF_VALUES_NINTERVAL) {
+      FieldScope count("ninterval", i);
+      return noteBound(-kErrClassValuesInvalidNumberIntervalLarge, "", m, "above", ZARN_MAX_CLASS_OF_VALUES_NINTERVAL);
+    }
+    // A class without its bound arrays counts as a null bound pointer.
+    if (c.intervalInf[i] == NULL) {
+      FieldScope row("intervalInf", i);
+      return noteAbsent(-kErrClassValuesNullPointerIntervalInf, "");
+    }
+    if (c.intervalSup[i] == NULL) {
+      FieldScope row("intervalSup", i);
+      return noteAbsent(-kErrClassValuesNullPointerIntervalSup, "");
+    }
+    for (int j = 0; j < m; j++) {
+      const real a = c.intervalInf[i][j], b = c.intervalSup[i][j];
+      // Written so that a NaN bound is refused too.
+      if (!(a < b)) return noteInterval(-kErrClassValuesInvalidIntervalLower, i, j, a, b);
+      for (int k = 0; k < i; k++) {
+        for (int l = 0; l < c.ninterval[k]; l++) {
+          const real lo = a > c.intervalInf[k][l] ? a : c.intervalInf[k][l];
+          const real hi = b < c.intervalSup[k][l] ? b : c.intervalSup[k][l];
+          if (lo < hi)
+            return noteInterval(-kErrClassValuesInvalidIntervalOverlap, i, j, a, b, k, l, c.intervalInf[k][l],
+                                c.intervalSup[k][l]);
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 extern "C" {
 
 void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c) {
@@ -151,45 +224,7 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
   if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  if (c->nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS) {
-    *error = -kErrClassValuesInvalidNumberClassSmall;
-    return 0;
-  }
-  if (c->nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS) {
-    *error = -kErrClassValuesInvalidNumberClassLarge;
-    return 0;
-  }
-  if (c->ninterval == NULL) { *error = -kErrClassValuesNullPointerNinterval; return 0; }
-  if (c->intervalInf == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
-  if (c->intervalSup == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
-  if ((*error = recordCounts(*c, Nulls::refused)) != 0) return 0;
-  for (int i = 0; i < c->nclass; i++) {
-    const int m = c->ninterval[i];
-    if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) {
-      *error = -kErrClassValuesInvalidNumberIntervalSmall;
-      return 0;
-    }
-    if (m > ZARN_MAX_CLASS_OF_VALUES_NINTERVAL) {
-      *error = -kErrClassValuesInvalidNumberIntervalLarge;
-      return 0;
-    }
-    // A class without its bound arrays counts as a null bound pointer.
-    if (c->intervalInf[i] == NULL) { *error = -kErrClassValuesNullPointerIntervalInf; return 0; }
-    if (c->intervalSup[i] == NULL) { *error = -kErrClassValuesNullPointerIntervalSup; return 0; }
-    for (int j = 0; j < m; j++) {
-      const real a = c->intervalInf[i][j], b = c->intervalSup[i][j];
-      // Written so that a NaN bound is refused too.
-      if (!(a < b)) { *error = -kErrClassValuesInvalidIntervalLower; return 0; }
-      for (int k = 0; k < i; k++) {
-        for (int l = 0; l < c->ninterval[k]; l++) {
-          const real lo = a > c->intervalInf[k][l] ? a : c->intervalInf[k][l];
-          const real hi = b < c->intervalSup[k][l] ? b : c->intervalSup[k][l];
-          if (lo < hi) { *error = -kErrClassValuesInvalidIntervalOverlap; return 0; }
-        }
-      }
-    }
-  }
+  *error = classRefusal(*c);
   return 0;
 }
 

@@ -22,8 +22,8 @@ namespace zarn::detail {
 inline int recordCounts(const ZARN_CLASSOFVALUES &c, Nulls) {
   if (int e = ZARN_CHECK_COUNTS(ZARN_CLASS_OF_VALUES_COUNTS, c, Nulls::kept)) return e;
   const int rowCode = -codes::kErrClassValuesInvalidNumberIntervalLarge;
-  if (int e = checkRows(c.ninterval, c.intervalInf, c.nclass, rowCode)) return e;
-  return checkRows(c.ninterval, c.intervalSup, c.nclass, rowCode);
+  if (int e = checkRows(c.ninterval, c.intervalInf, c.nclass, rowCode, "intervalInf", "ninterval")) return e;
+  return checkRows(c.ninterval, c.intervalSup, c.nclass, rowCode, "intervalSup", "ninterval");
 }
 
 inline int recordCounts(const ZARN_CLASSOFVALUES *c, Nulls nulls) { return c == nullptr ? 0 : recordCounts(*c, nulls); }
@@ -39,14 +39,25 @@ inline int classRows(const ZARN_CLASSOFVALUES &c, Nulls tables) {
     return 0;
   for (int64_t i = 0; i < n; i++) {
     if (c.ninterval[i] <= 0) continue;
-    if (c.intervalInf[i] == nullptr) return -codes::kErrClassValuesNullPointerIntervalInf;
-    if (c.intervalSup[i] == nullptr) return -codes::kErrClassValuesNullPointerIntervalSup;
+    if (c.intervalInf[i] == nullptr) {
+      FieldScope row("intervalInf", i);
+      return noteAbsent(-codes::kErrClassValuesNullPointerIntervalInf, "");
+    }
+    if (c.intervalSup[i] == nullptr) {
+      FieldScope row("intervalSup", i);
+      return noteAbsent(-codes::kErrClassValuesNullPointerIntervalSup, "");
+    }
   }
   return 0;
 }
 
-// The same for classes a record may lack (NULL passes).
-inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables) { return c == nullptr ? 0 : classRows(*c, tables); }
+// The same for classes a record may lack (NULL passes), in field classOfValues of the record
+// walked.
+inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables) {
+  if (c == nullptr) return 0;
+  FieldScope scope("classOfValues");
+  return classRows(*c, tables);
+}
 
 }  // namespace zarn::detail
 

@@ -7,6 +7,7 @@
 #include "analysis/extract_resize.h"
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
+#include "core/refusal_site.hpp"
 #include "siminput/connectivity_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -281,41 +282,78 @@ int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
   *error = 0;
   const int usage = c->connectivityConstraintUsage;
   if (usage == 0) return 0;
-  if (usage < 0 || usage > 3) { *error = -kErrConnectivityConstraintInvalidIntegerUsage; return 0; }
+  if (usage < 0 || usage > 3) {
+    *error = noteValue(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", usage);
+    return 0;
+  }
   const int type = enumValue(c->connectivityType);
-  if (type < 0 || type > 2) { *error = -kErrConnectivityConstraintInvalidConnectivityType; return 0; }
-  if (c->classOfValues == NULL) { *error = -kErrConnectivityConstraintNullPointerClass; return 0; }
-  ZARNValidateClassOfValues(c->classOfValues, error);
+  if (type < 0 || type > 2) {
+    *error = noteValue(-kErrConnectivityConstraintInvalidConnectivityType, "connectivityType", type);
+    return 0;
+  }
+  if (c->classOfValues == NULL) {
+    *error = noteAbsent(-kErrConnectivityConstraintNullPointerClass, "classOfValues");
+    return 0;
+  }
+  {
+    FieldScope classes("classOfValues");
+    ZARNValidateClassOfValues(c->classOfValues, error);
+  }
   if (*error) return 0;
   // An active constraint needs the name of its label variable.
-  if (c->varName == NULL || strnlen(c->varName, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
-    *error = -kErrConnectivityConstraintInvalidVarNameTooLong;
+  if (c->varName == NULL) {
+    *error = noteAbsent(-kErrConnectivityConstraintInvalidVarNameTooLong, "varName");
+    return 0;
+  }
+  if (strnlen(c->varName, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
+    *error = noteRefusal(-kErrConnectivityConstraintInvalidVarNameTooLong, "varName", "is not ended within %d bytes",
+                         ZARN_VARNAME_LENGTH);
     return 0;
   }
   if (c->tiAsRefFlag) {
-    if (c->refConnectivityImage != NULL) { *error = -kErrConnectivityConstraintTiRefFlagTrue; return 0; }
+    if (c->refConnectivityImage != NULL) {
+      *error = noteRefusal(-kErrConnectivityConstraintTiRefFlagTrue, "refConnectivityImage",
+                           "is set, while tiAsRefFlag is %d", (int)c->tiAsRefFlag);
+      return 0;
+    }
     if (usage == 3) {
       // Comparisons written so that NaN values are refused.
       if (!(c->deactivationDistance >= 0.0)) {
-        *error = -kErrConnectivityConstraintInvalidDeactivationDistance;
+        *error = noteValue(-kErrConnectivityConstraintInvalidDeactivationDistance, "deactivationDistance",
+                           c->deactivationDistance);
         return 0;
       }
       if (!(c->threshold >= ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD)) {
-        *error = -kErrConnectivityConstraintInvalidConstantThresholdSmall;
+        *error = noteBound(-kErrConnectivityConstraintInvalidConstantThresholdSmall, "threshold", c->threshold, "below",
+                           ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD);
         return 0;
       }
       if (c->threshold > ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD) {
-        *error = -kErrConnectivityConstraintInvalidConstantThresholdLarge;
+        *error = noteBound(-kErrConnectivityConstraintInvalidConstantThresholdLarge, "threshold", c->threshold, "above",
+                           ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD);
         return 0;
       }
     }
     return 0;
   }
-  if (c->refConnectivityImage == NULL) { *error = -kErrConnectivityConstraintTiRefFlagFalse; return 0; }
-  if (usage == 3) { *error = -kErrConnectivityConstraintFlagUsingTi; return 0; }
-  int ret = ZARNValidateImage(c->refConnectivityImage, 0, error);
+  if (c->refConnectivityImage == NULL) {
+    *error = noteAbsent(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage");
+    return 0;
+  }
+  if (usage == 3) {
+    *error = noteRefusal(-kErrConnectivityConstraintFlagUsingTi, "tiAsRefFlag",
+                         "is 0, with connectivityConstraintUsage 3");
+    return 0;
+  }
+  int ret;
+  {
+    FieldScope reference("refConnectivityImage");
+    ret = ZARNValidateImage(c->refConnectivityImage, 0, error);
+  }
   if (ret || *error) return ret;
-  if (c->refConnectivityImage->nvar != 1) *error = -kErrConnectivityConstraintReferenceConnectivityImage;
+  if (c->refConnectivityImage->nvar != 1)
+    *error = noteRefusal(-kErrConnectivityConstraintReferenceConnectivityImage, "refConnectivityImage.nvar",
+                         "is %d, not 1", c->refConnectivityImage->nvar);
   return 0;
 }
 

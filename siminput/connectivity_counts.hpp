@@ -10,12 +10,14 @@
 namespace zarn::detail {
 
 inline int recordCounts(const ZARN_CONNECTIVITY &c, Nulls nulls) {
-  if (int e = recordCounts(c.classOfValues, nulls)) return e;
-  return recordCounts(c.refConnectivityImage, nulls);
+  if (int e = fieldCounts("classOfValues", c.classOfValues, nulls)) return e;
+  return fieldCounts("refConnectivityImage", c.refConnectivityImage, nulls);
 }
 
 // The text form names its reference image: only its classes hold counted arrays.
-inline int recordCounts(const ZARN_CONNECTIVITYASCII &c, Nulls nulls) { return recordCounts(c.classOfValues, nulls); }
+inline int recordCounts(const ZARN_CONNECTIVITYASCII &c, Nulls nulls) {
+  return fieldCounts("classOfValues", c.classOfValues, nulls);
+}
 
 // 0, or the code of the first bound row of the classes the printer of c reads that is missing:
 // the classes are printed for a usage other than 0, those of the text form always.

@@ -5,6 +5,7 @@
 #include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -222,6 +223,77 @@ void initGeneral(P *p) {
   p->factorDistanceThreshold = NULL;
   p->factorMaxScanFraction = NULL;
   clearSettingModes(p);
+}
+
+// Records that entry i of array `name` is value, beyond bound on side ("below", "above");
+// returns code.
+int noteEntry(int code, const char *name, int64_t i, real value, const char *side, real bound) {
+  FieldScope entry(name, i);
+  return noteBound(code, "", value, side, bound);
+}
+
+// 0, or the code of the first field of the general record that is invalid, recorded with its
+// name: the level count, the counts against the arrays, the reduction steps level by level,
+// the simulation mode, then the factors of each level.
+int generalRefusal(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+  const int n = p.npyramidLevel;
+  if (n < 0) return noteValue(-kErrPyramidGeneralParametersInvalidNumberLessZero, "npyramidLevel", n);
+  if (n > ZARN_PYRAMID_NLEVEL_MAX)
+    return noteBound(-kErrPyramidGeneralParametersInvalidNumberTooLarge, "npyramidLevel", n, "above",
+                     ZARN_PYRAMID_NLEVEL_MAX);
+  if (n == 0) return 0;
+  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, p, Nulls::kept)) return e;
+  // Absent arrays are refused with the code of their first entry.
+  const int *steps[3] = {p.kx, p.ky, p.kz};
+  const char *const stepName[3] = {"kx", "ky", "kz"};
+  for (int k = 0; k < 3; k++)
+    if (steps[k] == NULL)
+      return noteAbsent(-kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k, stepName[k]);
+  for (int i = 0; i < n; i++) {
+    for (int k = 0; k < 3; k++) {
+      const int v = steps[k][i];
+      if (v < 0 || v > ZARN_PYRAMID_REDUCTION_FACTOR_MAX) {
+        FieldScope step(stepName[k], i);
+        if (v < 0) return noteValue(-kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k, "", v);
+        return noteBound(-kErrPyramidGeneralParametersInvalidReductionXTooLarge - 2 * k, "", v, "above",
+                         ZARN_PYRAMID_REDUCTION_FACTOR_MAX);
+      }
+    }
+  }
+  const int mode = enumValue(p.pyramidSimulationMode);
+  if (!isSimMode(mode)) return noteValue(-kErrPyramidGeneralParametersInvalidSimulation, "pyramidSimulationMode", mode);
+
+  const real *fn = p.factorNneighboringNode, *fd = p.factorDistanceThreshold, *fs = p.factorMaxScanFraction;
+  if (fn == NULL)
+    return noteAbsent(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall, "factorNneighboringNode");
+  if (fd == NULL) return noteAbsent(-kErrPyramidGeneralParametersInvalidFactorDistanceSmall, "factorDistanceThreshold");
+  const int64_t m = factorCount(n, mode);
+  // Comparisons written so that a NaN factor is refused as too small.
+  for (int64_t i = 0; i < m; i++) {
+    if (!(fn[i] >= ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN))
+      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall, "factorNneighboringNode", i, fn[i],
+                       "below", ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN);
+    if (fn[i] > ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX)
+      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberLarge, "factorNneighboringNode", i, fn[i],
+                       "above", ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX);
+    if (!(fd[i] >= ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN))
+      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorDistanceSmall, "factorDistanceThreshold", i, fd[i],
+                       "below", ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN);
+    if (fd[i] > ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX)
+      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorDistanceLarge, "factorDistanceThreshold", i, fd[i],
+                       "above", ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX);
+  }
+  if (fs == NULL)
+    return noteAbsent(-kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall, "factorMaxScanFraction");
+  for (int j = 0; j <= n; j++) {
+    if (!(fs[j] >= ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN))
+      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall, "factorMaxScanFraction", j, fs[j],
+                       "below", ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN);
+    if (fs[j] > ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX)
+      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalScanLarge, "factorMaxScanFraction", j, fs[j],
+                       "above", ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -502,68 +574,7 @@ int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENE
 int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
   if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  const int n = p->npyramidLevel;
-  if (n < 0) { *error = -kErrPyramidGeneralParametersInvalidNumberLessZero; return 0; }
-  if (n > ZARN_PYRAMID_NLEVEL_MAX) { *error = -kErrPyramidGeneralParametersInvalidNumberTooLarge; return 0; }
-  if (n == 0) return 0;
-  if ((*error = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, *p, Nulls::kept)) != 0) return 0;
-  // Absent arrays are refused with the code of their first entry.
-  const int *steps[3] = {p->kx, p->ky, p->kz};
-  for (int k = 0; k < 3; k++)
-    if (steps[k] == NULL) {
-      *error = -kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k;
-      return 0;
-    }
-  for (int i = 0; i < n; i++) {
-    for (int k = 0; k < 3; k++) {
-      if (steps[k][i] < 0) {
-        *error = -kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k;
-        return 0;
-      }
-      if (steps[k][i] > ZARN_PYRAMID_REDUCTION_FACTOR_MAX) {
-        *error = -kErrPyramidGeneralParametersInvalidReductionXTooLarge - 2 * k;
-        return 0;
-      }
-    }
-  }
-  const int mode = enumValue(p->pyramidSimulationMode);
-  if (!isSimMode(mode)) { *error = -kErrPyramidGeneralParametersInvalidSimulation; return 0; }
-
-  const real *fn = p->factorNneighboringNode, *fd = p->factorDistanceThreshold, *fs = p->factorMaxScanFraction;
-  if (fn == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall; return 0; }
-  if (fd == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorDistanceSmall; return 0; }
-  const int64_t m = factorCount(n, mode);
-  // Comparisons written so that a NaN factor is refused as too small.
-  for (int64_t i = 0; i < m; i++) {
-    if (!(fn[i] >= ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN)) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall;
-      return 0;
-    }
-    if (fn[i] > ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalNumberLarge;
-      return 0;
-    }
-    if (!(fd[i] >= ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN)) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorDistanceSmall;
-      return 0;
-    }
-    if (fd[i] > ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorDistanceLarge;
-      return 0;
-    }
-  }
-  if (fs == NULL) { *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall; return 0; }
-  for (int j = 0; j <= n; j++) {
-    if (!(fs[j] >= ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN)) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall;
-      return 0;
-    }
-    if (fs[j] > ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX) {
-      *error = -kErrPyramidGeneralParametersInvalidFactorMaximalScanLarge;
-      return 0;
-    }
-  }
+  *error = generalRefusal(*p);
   return 0;
 }
 
@@ -571,28 +582,46 @@ int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITO
                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
   if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
-  if (p->nlevel < 0) { *error = -kErrPyramidParametersOneVariableInvalidNumberLessZero; return 0; }
+  if (p->nlevel < 0) {
+    *error = noteValue(-kErrPyramidParametersOneVariableInvalidNumberLessZero, "nlevel", p->nlevel);
+    return 0;
+  }
   if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) {
-    *error = -kErrPyramidParametersOneVariableInvalidNumberTooLarge;
+    *error = noteBound(-kErrPyramidParametersOneVariableInvalidNumberTooLarge, "nlevel", p->nlevel, "above",
+                       ZARN_PYRAMID_NLEVEL_MAX);
     return 0;
   }
   if (p->nlevel == 0) return 0;
   if ((*error = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, *p, Nulls::kept)) != 0) return 0;
   const int type = enumValue(p->pyramidType);
-  if (type < 0 || type > 4) { *error = -kErrPyramidParametersOneVariableInvalidPyramid; return 0; }
-  if (type == PYRAMID_NONE) { *error = -kErrPyramidParametersOneVariableNumber; return 0; }
+  if (type < 0 || type > 4) {
+    *error = noteValue(-kErrPyramidParametersOneVariableInvalidPyramid, "pyramidType", type);
+    return 0;
+  }
+  if (type == PYRAMID_NONE) {
+    *error = noteRefusal(-kErrPyramidParametersOneVariableNumber, "pyramidType", "is 0 (PYRAMID_NONE), with nlevel %d",
+                         p->nlevel);
+    return 0;
+  }
   if (type != PYRAMID_CATEGORICAL_CUSTOM) return 0;
 
-  if (p->classOfValues == NULL) { *error = -kErrPyramidParametersOneVariableNull; return 0; }
+  if (p->classOfValues == NULL) {
+    *error = noteAbsent(-kErrPyramidParametersOneVariableNull, "classOfValues");
+    return 0;
+  }
   int classError;
-  ZARNValidateClassOfValues(p->classOfValues, &classError);
+  {
+    FieldScope classes("classOfValues");
+    ZARNValidateClassOfValues(p->classOfValues, &classError);
+  }
   if (int e = aborted(progressMonitor)) return e;
   if (classError) {
     *error = pyramidClassCode(classError);
     return 0;
   }
   if (p->classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX)
-    *error = -kErrPyramidParametersOneVariableToo;
+    *error = noteBound(-kErrPyramidParametersOneVariableToo, "classOfValues.nclass", p->classOfValues->nclass, "above",
+                       ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX);
   return 0;
 }
 

@@ -86,17 +86,18 @@ inline int recordCounts(const ZARN_PYRAMIDGENERALPARAMETERSASCII &p, Nulls nulls
 // The record of one variable and its classes.
 inline int recordCounts(const ZARN_PYRAMIDPARAMETERS &p, Nulls nulls) {
   if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, p, nulls)) return e;
-  return recordCounts(p.classOfValues, nulls);
+  return fieldCounts("classOfValues", p.classOfValues, nulls);
 }
 
 // The code the validation of a pyramid record gives a code of its classes: the classes' own
-// codes moved into the pyramid's range, any other as classes invalid.
+// codes moved into the pyramid's range, any other as classes invalid. The field the classes
+// recorded keeps its name under the new code.
 inline int pyramidClassCode(int classError) {
   if (classError == 0) return 0;
-  return classError <= -codes::kErrClassValuesInvalidNumberClassSmall &&
-                 classError >= -codes::kErrClassValuesNullPointerIntervalSup
-             ? classError + 400
-             : -codes::kErrPyramidParametersOneVariableClassInvalid;
+  return recodeRefusal(classError, classError <= -codes::kErrClassValuesInvalidNumberClassSmall &&
+                                           classError >= -codes::kErrClassValuesNullPointerIntervalSup
+                                       ? classError + 400
+                                       : -codes::kErrPyramidParametersOneVariableClassInvalid);
 }
 
 // 0, or the code of the first bound row of its classes, printed whenever present, that is

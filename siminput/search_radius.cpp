@@ -12,6 +12,7 @@
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/forms.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -205,7 +206,10 @@ class RadiusCompletion {
         }
       }
       if (ncat == 0) {
-        *error_ = -1061;
+        // Named as a field of the input the top-level call was given.
+        FieldScope image(simGridAsTi(t) ? "simImage" : "trainImage", simGridAsTi(t) ? -1 : t);
+        *error_ = noteRefusal(-codes::kErrComputationTiVariogramRangesNot, "var",
+                              "holds only missing values for variable %d", v);
         return 0;
       }
       if (ncat >= ZARN_MAX_NB_VALUE) {
@@ -278,7 +282,11 @@ class RadiusCompletion {
 
   int completeVariable(int v) {
     ZARN_SEARCHNEIGHBORHOODPARAMETERS *p = &in_->searchNeighborhoodParameters[v];
-    int r = ZARNValidateSearchNeighborhoodParameters(p, error_);
+    int r;
+    {
+      FieldScope parameters("searchNeighborhoodParameters", v);
+      r = ZARNValidateSearchNeighborhoodParameters(p, error_);
+    }
     if (r) return r;
     if (int e = aborted(pm_)) return e;
     if (*error_) return 0;

@@ -184,10 +184,11 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
 
 namespace zarn::detail {
 
-// The first code of the records of array a of n records.
+// The first code of the n records of array a, the records of field `name` of the record walked:
+// record i is checked in scope name[i].
 template <class T>
-int eachRecord(const T *a, int64_t n, Nulls nulls) {
-  return eachCounted(a, n, [&](const T &r) { return recordCounts(r, nulls); });
+int eachRecord(const char *name, const T *a, int64_t n, Nulls nulls) {
+  return eachCounted(name, a, n, [&](const T &r) { return recordCounts(r, nulls); });
 }
 
 // The counts of the records a run holds: the simulation and mask images, data images and point
@@ -195,9 +196,10 @@ int eachRecord(const T *a, int64_t n, Nulls nulls) {
 template <class R>
 int checkRunRecordCounts(const R &r, Nulls nulls) {
   int e;
-  if ((e = recordCounts(r.simImage, nulls)) != 0 || (e = recordCounts(r.maskImage, nulls)) != 0) return e;
-  if ((e = eachRecord(r.dataImage, r.ndataImage, nulls)) != 0) return e;
-  return eachRecord(r.dataPointSet, r.ndataPointSet, nulls);
+  if ((e = fieldCounts("simImage", r.simImage, nulls)) != 0 || (e = fieldCounts("maskImage", r.maskImage, nulls)) != 0)
+    return e;
+  if ((e = eachRecord("dataImage", r.dataImage, r.ndataImage, nulls)) != 0) return e;
+  return eachRecord("dataPointSet", r.dataPointSet, r.ndataPointSet, nulls);
 }
 
 // The counts of the records the simulation fields hold: training images and the images of the
@@ -206,14 +208,23 @@ int checkRunRecordCounts(const R &r, Nulls nulls) {
 template <class R>
 int checkSimulationRecordCounts(const R &r, Nulls nulls) {
   int e;
-  if ((e = eachRecord(r.trainImage, r.ntrainImage, nulls)) != 0) return e;
-  for (const ZARN_IMAGE *img : {r.pdfTrainImage, r.homothetyXRatioImage, r.homothetyYRatioImage, r.homothetyZRatioImage,
-                                r.rotationAzimuthImage, r.rotationDipImage, r.rotationPlungeImage})
-    if ((e = recordCounts(img, nulls)) != 0) return e;
-  if (r.simAndPathParameters != nullptr && (e = recordCounts(*r.simAndPathParameters, nulls)) != 0) return e;
-  if (r.pyramidGeneralParameters != nullptr && (e = recordCounts(*r.pyramidGeneralParameters, nulls)) != 0) return e;
-  if ((e = eachRecord(r.pyramidParameters, r.nvar, nulls)) != 0) return e;
-  return eachRecord(r.softProbability, r.nvar, nulls);
+  if ((e = eachRecord("trainImage", r.trainImage, r.ntrainImage, nulls)) != 0) return e;
+  const struct {
+    const char *name;
+    const ZARN_IMAGE *image;
+  } images[] = {{"pdfTrainImage", r.pdfTrainImage},
+                {"homothetyXRatioImage", r.homothetyXRatioImage},
+                {"homothetyYRatioImage", r.homothetyYRatioImage},
+                {"homothetyZRatioImage", r.homothetyZRatioImage},
+                {"rotationAzimuthImage", r.rotationAzimuthImage},
+                {"rotationDipImage", r.rotationDipImage},
+                {"rotationPlungeImage", r.rotationPlungeImage}};
+  for (const auto &f : images)
+    if ((e = fieldCounts(f.name, f.image, nulls)) != 0) return e;
+  if ((e = fieldCounts("simAndPathParameters", r.simAndPathParameters, nulls)) != 0) return e;
+  if ((e = fieldCounts("pyramidGeneralParameters", r.pyramidGeneralParameters, nulls)) != 0) return e;
+  if ((e = eachRecord("pyramidParameters", r.pyramidParameters, r.nvar, nulls)) != 0) return e;
+  return eachRecord("softProbability", r.softProbability, r.nvar, nulls);
 }
 
 // 0, or the code of the first count of the simulation input, or of a record in its arrays, that
@@ -223,10 +234,10 @@ inline int checkSimInputCounts(const ZARN_SIMINPUT &in, Nulls nulls) {
   if ((e = ZARN_CHECK_COUNTS(ZARN_SIMINPUT_COUNTS, in, nulls)) != 0) return e;
   if ((e = checkRunRecordCounts(in, nulls)) != 0 || (e = checkSimulationRecordCounts(in, nulls)) != 0) return e;
   // The block data name their missing arrays in their own validation.
-  if ((e = eachRecord(in.blockData, in.nvar, Nulls::kept)) != 0) return e;
-  if ((e = eachRecord(in.connectivity, in.nvar, nulls)) != 0) return e;
-  if ((e = eachRecord(in.dataImageInPyramid, in.ndataImageInPyramid, nulls)) != 0) return e;
-  return eachRecord(in.dataPointSetInPyramid, in.ndataPointSetInPyramid, nulls);
+  if ((e = eachRecord("blockData", in.blockData, in.nvar, Nulls::kept)) != 0) return e;
+  if ((e = eachRecord("connectivity", in.connectivity, in.nvar, nulls)) != 0) return e;
+  if ((e = eachRecord("dataImageInPyramid", in.dataImageInPyramid, in.ndataImageInPyramid, nulls)) != 0) return e;
+  return eachRecord("dataPointSetInPyramid", in.dataPointSetInPyramid, in.ndataPointSetInPyramid, nulls);
 }
 
 inline int recordCounts(const ZARN_SIMINPUT &in, Nulls nulls) { return checkSimInputCounts(in, nulls); }
@@ -236,11 +247,10 @@ inline int recordCounts(const ZARN_SIMINPUT &in, Nulls nulls) { return checkSimI
 template <class R>
 int checkSimulationASCIIRecordCounts(const R &r, Nulls nulls) {
   int e;
-  if (r.simAndPathParameters != nullptr && (e = recordCounts(*r.simAndPathParameters, nulls)) != 0) return e;
-  if (r.pyramidGeneralParametersASCII != nullptr && (e = recordCounts(*r.pyramidGeneralParametersASCII, nulls)) != 0)
-    return e;
-  if ((e = eachRecord(r.pyramidParameters, r.nsimVar, nulls)) != 0) return e;
-  return eachRecord(r.softProbabilityASCII, r.nsimVar, nulls);
+  if ((e = fieldCounts("simAndPathParameters", r.simAndPathParameters, nulls)) != 0) return e;
+  if ((e = fieldCounts("pyramidGeneralParametersASCII", r.pyramidGeneralParametersASCII, nulls)) != 0) return e;
+  if ((e = eachRecord("pyramidParameters", r.pyramidParameters, r.nsimVar, nulls)) != 0) return e;
+  return eachRecord("softProbabilityASCII", r.softProbabilityASCII, r.nsimVar, nulls);
 }
 
 // 0, or the code of the first count of the text form, or of a record in its arrays, that its
@@ -249,7 +259,7 @@ inline int recordCounts(const ZARN_SIMINPUTASCII &a, Nulls nulls) {
   int e;
   if ((e = ZARN_CHECK_COUNTS(ZARN_SIMINPUT_ASCII_COUNTS, a, nulls)) != 0) return e;
   if ((e = checkSimulationASCIIRecordCounts(a, nulls)) != 0) return e;
-  return eachRecord(a.connectivityASCII, a.nsimVar, nulls);
+  return eachRecord("connectivityASCII", a.connectivityASCII, a.nsimVar, nulls);
 }
 
 // 0, or the code of the first bound row of the classes a printer of the simulation fields of r
@@ -257,35 +267,37 @@ inline int recordCounts(const ZARN_SIMINPUTASCII &a, Nulls nulls) {
 template <class R>
 int printedSimulationRows(const R &r) {
   auto rows = [](const auto &record) { return printedRows(record); };
-  if (int e = eachWalked(r.softProbability, r.nvar, rows)) return e;
-  return eachWalked(r.pyramidParameters, r.nvar, rows);
+  if (int e = eachWalked("softProbability", r.softProbability, r.nvar, rows)) return e;
+  return eachWalked("pyramidParameters", r.pyramidParameters, r.nvar, rows);
 }
 
 // The same for a text form, whose probability constraints are in their text form.
 template <class R>
 int printedSimulationTextRows(const R &r) {
   auto rows = [](const auto &record) { return printedRows(record); };
-  if (int e = eachWalked(r.softProbabilityASCII, r.nsimVar, rows)) return e;
-  return eachWalked(r.pyramidParameters, r.nsimVar, rows);
+  if (int e = eachWalked("softProbabilityASCII", r.softProbabilityASCII, r.nsimVar, rows)) return e;
+  return eachWalked("pyramidParameters", r.pyramidParameters, r.nsimVar, rows);
 }
 
 // The same for the whole simulation input and its text form: their connectivity constraints too.
 inline int printedRows(const ZARN_SIMINPUT &in) {
   if (int e = printedSimulationRows(in)) return e;
-  return eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) { return printedRows(c); });
+  return eachWalked("connectivity", in.connectivity, in.nvar,
+                    [](const ZARN_CONNECTIVITY &c) { return printedRows(c); });
 }
 
 inline int printedRows(const ZARN_SIMINPUTASCII &a) {
   if (int e = printedSimulationTextRows(a)) return e;
-  return eachWalked(a.connectivityASCII, a.nsimVar, [](const ZARN_CONNECTIVITYASCII &c) { return printedRows(c); });
+  return eachWalked("connectivityASCII", a.connectivityASCII, a.nsimVar,
+                    [](const ZARN_CONNECTIVITYASCII &c) { return printedRows(c); });
 }
 
 // -3622 for a pyramid of more levels than the library builds, whose work arrays would be sized
 // from the count before any array is read; else 0.
 inline int pyramidLevelCountCode(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
-  return g != nullptr && g->npyramidLevel > ZARN_PYRAMID_NLEVEL_MAX
-             ? -codes::kErrPyramidGeneralParametersInvalidNumberTooLarge
-             : 0;
+  if (g == nullptr || g->npyramidLevel <= ZARN_PYRAMID_NLEVEL_MAX) return 0;
+  return noteBound(-codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, "pyramidGeneralParameters.npyramidLevel",
+                   g->npyramidLevel, "above", ZARN_PYRAMID_NLEVEL_MAX);
 }
 
 // The first checks of a driver that may be sent an unvalidated input, before it sizes anything

@@ -24,12 +24,23 @@ namespace zarn::detail {
 inline int recordCounts(const ZARN_SIMOUTPUT &out, Nulls nulls) {
   if (int e = ZARN_CHECK_COUNTS(ZARN_SIM_OUTPUT_COUNTS, out, nulls)) return e;
   const int code = -codes::kErrMemoryNotAllocated;
-  for (int *const *rows : {out.originalVarIndexPyramidLevel, out.pyramidIndexOfOriginalVarPyramidLevel})
-    if (int e = checkRows(out.nvarSimPerRealPyramidLevel, rows, out.npyramidLevel, code)) return e;
-  for (const ZARN_IMAGE *img : {out.outputSimImage, out.outputPathIndexImage, out.outputErrorImage,
-                                out.outputTiGridNodeIndexImage, out.outputTiIndexImage})
-    if (int e = recordCounts(img, nulls)) return e;
-  return eachCounted(out.outputSimImagePyramidLevel, out.npyramidLevel,
+  if (int e = checkRows(out.nvarSimPerRealPyramidLevel, out.originalVarIndexPyramidLevel, out.npyramidLevel, code,
+                        "originalVarIndexPyramidLevel", "nvarSimPerRealPyramidLevel"))
+    return e;
+  if (int e = checkRows(out.nvarSimPerRealPyramidLevel, out.pyramidIndexOfOriginalVarPyramidLevel, out.npyramidLevel,
+                        code, "pyramidIndexOfOriginalVarPyramidLevel", "nvarSimPerRealPyramidLevel"))
+    return e;
+  const struct {
+    const char *name;
+    const ZARN_IMAGE *image;
+  } images[] = {{"outputSimImage", out.outputSimImage},
+                {"outputPathIndexImage", out.outputPathIndexImage},
+                {"outputErrorImage", out.outputErrorImage},
+                {"outputTiGridNodeIndexImage", out.outputTiGridNodeIndexImage},
+                {"outputTiIndexImage", out.outputTiIndexImage}};
+  for (const auto &f : images)
+    if (int e = fieldCounts(f.name, f.image, nulls)) return e;
+  return eachCounted("outputSimImagePyramidLevel", out.outputSimImagePyramidLevel, out.npyramidLevel,
                      [&](const ZARN_IMAGE *img) { return recordCounts(img, nulls); });
 }
 

@@ -7,6 +7,7 @@
 #include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/siminput_io.hpp"
@@ -114,6 +115,68 @@ void initRecord(R *p) {
   p->probabilityConstraintThresholdType = 0;
   p->constantThreshold = 0.0;
   p->dynamicThresholdParameters = NULL;
+}
+
+// 0, or the code of the first value of the global pdf of nclass classes that is refused,
+// recorded with its name: each probability within [0, 1], then their sum near enough 1, in
+// which case they are renormalised in place.
+int globalPdfRefusal(real *pdf, int nclass) {
+  if (pdf == NULL) return noteAbsent(-kErrProbabilityConstraintNullPointerGlobal, "globalPdf");
+  // Comparisons written so that a NaN probability is refused.
+  for (int k = 0; k < nclass; k++) {
+    if (!(pdf[k] >= 0.0) || pdf[k] > 1.0) {
+      FieldScope value("globalPdf", k);
+      if (!(pdf[k] >= 0.0)) return noteValue(-kErrProbabilityConstraintInvalidGlobalPdfValueLess0, "", pdf[k]);
+      return noteBound(-kErrProbabilityConstraintInvalidGlobalPdfValueGreater1, "", pdf[k], "above", 1.0);
+    }
+  }
+  real s = 0.0;
+  for (int k = 0; k < nclass; k++) s += pdf[k];
+  const real gap = fabs(s - 1.0);
+  if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY) {
+    char sum[40];
+    formatReal(s, sum, sizeof sum);
+    return noteRefusal(-kErrProbabilityConstraintInvalidGlobalPdfSum, "globalPdf", "sums to %s, not 1", sum);
+  }
+  if (gap > ZARN_EPSILON_SOFT) {
+    const real r = 1.0 / s;
+    for (int k = 0; k < nclass; k++) pdf[k] *= r;
+  }
+  return 0;
+}
+
+// 0, or the code of the dynamic threshold d = (M1, M2, M3, T1, T2, T3, W) when it is refused,
+// recorded with the parameter: 0 <= M1 <= M2 < M3 and |W| >= 1e-10, then T1, T2 and T3 above 0.
+int dynamicThresholdRefusal(const real *d) {
+  const int code = -kErrProbabilityConstraintInvalidParametersDynamic;
+  if (d == NULL) return noteAbsent(-kErrProbabilityConstraintNullPointerDynamic, "dynamicThresholdParameters");
+  FieldScope parameters("dynamicThresholdParameters");
+  static const char *const entry[ZARN_NDYNAMICTHRESHOLDPARAMETERS] = {"[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]"};
+  char text[2][40];
+  const real m1 = d[0], m2 = d[1], m3 = d[2], w = d[6];
+  if (!(m1 >= 0.0)) return noteValue(code, entry[0], m1);
+  if (isnan(m2)) return noteValue(code, entry[1], m2);
+  if (!(m1 <= m2)) {
+    formatReal(m1, text[0], sizeof text[0]);
+    formatReal(m2, text[1], sizeof text[1]);
+    return noteRefusal(code, entry[0], "is %s, above dynamicThresholdParameters[1] (%s)", text[0], text[1]);
+  }
+  if (isnan(m3)) return noteValue(code, entry[2], m3);
+  if (!(m2 < m3)) {
+    formatReal(m2, text[0], sizeof text[0]);
+    formatReal(m3, text[1], sizeof text[1]);
+    return noteRefusal(code, entry[1], "is %s, not below dynamicThresholdParameters[2] (%s)", text[0], text[1]);
+  }
+  if (!(fabs(w) >= 1e-10)) {
+    if (isnan(w)) return noteValue(code, entry[6], w);
+    formatReal(w, text[0], sizeof text[0]);
+    return noteRefusal(code, entry[6], "is %s, of magnitude below 1e-10", text[0]);
+  }
+  // The kernel divides by the threshold reached at a node, which lies between T1, T2 and
+  // T3: a threshold of 0 or below is refused.
+  for (int k = 3; k < 6; k++)
+    if (!(d[k] > 0.0)) return noteValue(code, entry[k], d[k]);
+  return 0;
 }
 
 }  // namespace
@@ -358,73 +421,77 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
   *error = 0;
   const int usage = p->probabilityConstraintUsage;
   if (usage == 0) return 0;
-  if (usage < 1 || usage > 3) { *error = -kErrProbabilityConstraintInvalidIntegerUsage; return 0; }
+  if (usage < 1 || usage > 3) {
+    *error = noteValue(-kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", usage);
+    return 0;
+  }
 
   ZARN_CLASSOFVALUES *c = p->classOfValues;
-  if (c == NULL) { *error = -kErrProbabilityConstraintNullPointerClass; return 0; }
-  ZARNValidateClassOfValues(c, error);
+  if (c == NULL) {
+    *error = noteAbsent(-kErrProbabilityConstraintNullPointerClass, "classOfValues");
+    return 0;
+  }
+  {
+    FieldScope classes("classOfValues");
+    ZARNValidateClassOfValues(c, error);
+  }
   if (*error) return 0;
   if (int e = aborted(progressMonitor)) return e;
   if (c->nclass < ZARN_MIN_SOFT_PROBABILITY_NCLASS) {
-    *error = -kErrProbabilityConstraintInvalidNumberClassSmall;
+    *error = noteValue(-kErrProbabilityConstraintInvalidNumberClassSmall, "classOfValues.nclass", c->nclass);
     return 0;
   }
   if (c->nclass > ZARN_MAX_SOFT_PROBABILITY_NCLASS) {
-    *error = -kErrProbabilityConstraintInvalidNumberClassLarge;
+    *error = noteBound(-kErrProbabilityConstraintInvalidNumberClassLarge, "classOfValues.nclass", c->nclass, "above",
+                       ZARN_MAX_SOFT_PROBABILITY_NCLASS);
     return 0;
   }
   const int nclass = c->nclass;
   if ((*error = ZARN_CHECK_COUNTS(ZARN_SOFT_PROBABILITY_COUNTS, *p, zarn::detail::Nulls::kept)) != 0) return 0;
 
   if (usage == 1) {
-    real *pdf = p->globalPdf;
-    if (pdf == NULL) { *error = -kErrProbabilityConstraintNullPointerGlobal; return 0; }
-    // Comparisons written so that a NaN probability is refused.
-    for (int k = 0; k < nclass; k++) {
-      if (!(pdf[k] >= 0.0)) { *error = -kErrProbabilityConstraintInvalidGlobalPdfValueLess0; return 0; }
-      if (pdf[k] > 1.0) { *error = -kErrProbabilityConstraintInvalidGlobalPdfValueGreater1; return 0; }
-    }
-    real s = 0.0;
-    for (int k = 0; k < nclass; k++) s += pdf[k];
-    const real gap = fabs(s - 1.0);
-    if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY) {
-      *error = -kErrProbabilityConstraintInvalidGlobalPdfSum;
+    if ((*error = globalPdfRefusal(p->globalPdf, nclass)) != 0) return 0;
+  } else {
+    if (p->localPdfImage == NULL) {
+      *error = noteAbsent(-kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage");
       return 0;
     }
-    if (gap > ZARN_EPSILON_SOFT) {
-      const real r = 1.0 / s;
-      for (int k = 0; k < nclass; k++) pdf[k] *= r;
+    int ret;
+    {
+      FieldScope image("localPdfImage");
+      ret = ZARNValidateImage(p->localPdfImage, 0, error);
     }
-  } else {
-    if (p->localPdfImage == NULL) { *error = -kErrProbabilityConstraintNullPointerLocalImage; return 0; }
-    int ret = ZARNValidateImage(p->localPdfImage, 0, error);
     if (ret) return ret;
     if (*error) return 0;
     if (int e = aborted(progressMonitor)) return e;
     if (p->localPdfImage->nvar != nclass) {
-      *error = -kErrProbabilityConstraintInvalidNumberVariable;
+      *error = noteRefusal(-kErrProbabilityConstraintInvalidNumberVariable, "localPdfImage.nvar",
+                           "is %d, not classOfValues.nclass (%d)", p->localPdfImage->nvar, nclass);
       return 0;
     }
     if (usage == 2) {
       if (p->localPdfSupportRadius == NULL) {
-        *error = -kErrProbabilityConstraintNullPointerLocalSupport;
+        *error = noteAbsent(-kErrProbabilityConstraintNullPointerLocalSupport, "localPdfSupportRadius");
         return 0;
       }
       if (!(p->localPdfSupportRadius[0] > 0.0)) {
-        *error = -kErrProbabilityConstraintInvalidSupportRadius;
+        *error = noteValue(-kErrProbabilityConstraintInvalidSupportRadius, "localPdfSupportRadius[0]",
+                           p->localPdfSupportRadius[0]);
         return 0;
       }
       if (p->localCurrentPdfComputation != 0 && p->localCurrentPdfComputation != 1) {
-        *error = -kErrProbabilityConstraintInvalidIntegerLocal;
+        *error = noteValue(-kErrProbabilityConstraintInvalidIntegerLocal, "localCurrentPdfComputation",
+                           p->localCurrentPdfComputation);
         return 0;
       }
     } else {
       if (p->rejectionMode != 0 && p->rejectionMode != 1) {
-        *error = -kErrProbabilityConstraintInvalidIntegerRejection;
+        *error = noteValue(-kErrProbabilityConstraintInvalidIntegerRejection, "rejectionMode", p->rejectionMode);
         return 0;
       }
       if (!(p->deactivationDistance >= 0.0)) {
-        *error = -kErrProbabilityConstraintInvalidDeactivationDistance;
+        *error = noteValue(-kErrProbabilityConstraintInvalidDeactivationDistance, "deactivationDistance",
+                           p->deactivationDistance);
         return 0;
       }
       return 0;
@@ -433,43 +500,42 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
 
   const int method = p->comparingPdfMethod;
   const int type = p->probabilityConstraintThresholdType;
-  if (method < 0 || method > 5) { *error = -kErrProbabilityConstraintInvalidIntegerComparing; return 0; }
+  if (method < 0 || method > 5) {
+    *error = noteValue(-kErrProbabilityConstraintInvalidIntegerComparing, "comparingPdfMethod", method);
+    return 0;
+  }
   if (method == 4 || method == 5) {
-    if (type != 0) { *error = -kErrProbabilityConstraintInvalidTypeThresholdSelected; return 0; }
+    if (type != 0) {
+      *error = noteRefusal(-kErrProbabilityConstraintInvalidTypeThresholdSelected, "probabilityConstraintThresholdType",
+                           "is %d, with comparingPdfMethod %d", type, method);
+      return 0;
+    }
     if (!(p->constantThreshold >= 0.0)) {
-      *error = -kErrProbabilityConstraintInvalidConstantThresholdSmall;
+      *error = noteValue(-kErrProbabilityConstraintInvalidConstantThresholdSmall, "constantThreshold",
+                         p->constantThreshold);
       return 0;
     }
   } else if (type == 0) {
     if (!(p->constantThreshold >= ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD)) {
-      *error = -kErrProbabilityConstraintInvalidConstantThresholdSmall;
+      *error = noteBound(-kErrProbabilityConstraintInvalidConstantThresholdSmall, "constantThreshold",
+                         p->constantThreshold, "below", ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD);
       return 0;
     }
     if (p->constantThreshold > ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD) {
-      *error = -kErrProbabilityConstraintInvalidConstantThresholdLarge;
+      *error = noteBound(-kErrProbabilityConstraintInvalidConstantThresholdLarge, "constantThreshold",
+                         p->constantThreshold, "above", ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD);
       return 0;
     }
   } else if (type == 1) {
-    const real *d = p->dynamicThresholdParameters;
-    if (d == NULL) { *error = -kErrProbabilityConstraintNullPointerDynamic; return 0; }
-    const real m1 = d[0], m2 = d[1], m3 = d[2], t1 = d[3], t2 = d[4], t3 = d[5], w = d[6];
-    if (!(m1 >= 0.0) || !(m1 <= m2) || !(m2 < m3) || !(fabs(w) >= 1e-10)) {
-      *error = -kErrProbabilityConstraintInvalidParametersDynamic;
-      return 0;
-    }
-    // The kernel divides by the threshold reached at a node, which lies between T1, T2 and
-    // T3: a threshold of 0 or below is refused.
-    if (!(t1 > 0.0) || !(t2 > 0.0) || !(t3 > 0.0)) {
-      *error = -kErrProbabilityConstraintInvalidParametersDynamic;
-      return 0;
-    }
+    if ((*error = dynamicThresholdRefusal(p->dynamicThresholdParameters)) != 0) return 0;
   } else {
-    *error = -kErrProbabilityConstraintInvalidTypeThreshold;
+    *error = noteValue(-kErrProbabilityConstraintInvalidTypeThreshold, "probabilityConstraintThresholdType", type);
     return 0;
   }
 
   if (!(p->deactivationDistance >= 0.0)) {
-    *error = -kErrProbabilityConstraintInvalidDeactivationDistance;
+    *error = noteValue(-kErrProbabilityConstraintInvalidDeactivationDistance, "deactivationDistance",
+                       p->deactivationDistance);
     return 0;
   }
   if (usage == 2 && p->deactivationDistance >= p->localPdfSupportRadius[0]) {

@@ -24,13 +24,13 @@ namespace zarn::detail {
 // pdf image that its array does not hold (the same for the text form, which names the image).
 template <class P>
 int softProbabilityCounts(const P &p, Nulls nulls) {
-  if (int e = recordCounts(p.classOfValues, nulls)) return e;
+  if (int e = fieldCounts("classOfValues", p.classOfValues, nulls)) return e;
   return ZARN_CHECK_COUNTS(ZARN_SOFT_PROBABILITY_COUNTS, p, nulls);
 }
 
 inline int recordCounts(const ZARN_SOFTPROBABILITY &p, Nulls nulls) {
   if (int e = softProbabilityCounts(p, nulls)) return e;
-  return recordCounts(p.localPdfImage, nulls);
+  return fieldCounts("localPdfImage", p.localPdfImage, nulls);
 }
 
 inline int recordCounts(const ZARN_SOFTPROBABILITYASCII &p, Nulls nulls) { return softProbabilityCounts(p, nulls); }

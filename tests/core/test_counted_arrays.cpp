@@ -9,13 +9,18 @@
 #include "core/memory.h"
 #include "core/pointset.h"
 #include "core/zarn_constants.h"
+#include "refusal_field.hpp"
 
 namespace {
 
 using zarn::detail::checkCounted;
 using zarn::detail::checkRows;
+using zarn::detail::countExpressionName;
+using zarn::detail::eachCounted;
 using zarn::detail::heldEntries;
 using zarn::detail::Nulls;
+using zarn::detail::rowsPresent;
+using ztest::refusalField;
 
 struct KeepSizes {
   KeepSizes() { ZARNKeepBlockSizes(); }
@@ -109,6 +114,88 @@ TEST(CountedArrays, EachRowOfATwoLevelTableIsHeldByItsCount) {
   ZARNFree(r);
 }
 
+TEST(CountedArrays, ARefusalNamesTheArrayAndItsCount) {
+  Block four(4), one(1);
+  const struct {
+    const char *name;
+    zarn::detail::CountedArray entry;
+    Nulls nulls;
+    const char *field;
+  } cases[] = {
+      {"a field count", {5, four.p, sizeof(int), -7, -8, "(r).var", "(r).nxyzv"}, Nulls::kept,
+       "var holds 4 entries, fewer than nxyzv (5)"},
+      {"one entry", {2, one.p, sizeof(int), -7, -8, "(*img).varName", "(*img).nvar"}, Nulls::kept,
+       "varName holds 1 entry, fewer than nvar (2)"},
+      {"a product of fields", {6, four.p, sizeof(int), -7, -8, "(ps).var", "(int64_t)(ps).npoint * (ps).nvar"},
+       Nulls::kept, "var holds 4 entries, fewer than npoint * nvar (6)"},
+      {"a count of another form", {7, four.p, sizeof(int), -7, -8, "(p).factorMaxScanFraction",
+                                   "zarn::detail::pyramidScanFactorCount(p)"},
+       Nulls::kept, "factorMaxScanFraction holds 4 entries, fewer than 7"},
+      {"an absent array", {3, nullptr, sizeof(int), -7, -8, "(c).intervalInf", "(c).nclass"}, Nulls::refused,
+       "intervalInf is not set (NULL)"},
+      {"an entry without names", {5, four.p, sizeof(int), -7, -8}, Nulls::kept, "holds 4 entries, fewer than 5"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ZARNClearRefusalField();
+    const int code = checkCounted({c.entry}, c.nulls);
+    EXPECT_EQ(refusalField(code), c.field);
+  }
+}
+
+TEST(CountedArrays, TheNameACountExpressionStandsFor) {
+  const struct {
+    const char *expression, *name;
+  } cases[] = {
+      {"(r).nxyzv", "nxyzv"},
+      {"(*in_).nvar", "nvar"},
+      {"(int64_t)(r).npoint * (r).nvar", "npoint * nvar"},
+      {"(r).classOfValues->nclass", "classOfValues.nclass"},
+      {"(r)->nclass", "nclass"},
+      // a field read through a record that may be absent
+      {"(r).classOfValues != nullptr ? (r).classOfValues->nclass : 0", "classOfValues.nclass"},
+      // a call or a constant is no field of the record
+      {"zarn::detail::pyramidFactorCount(*p)", ""},
+      {"(r).a != nullptr ? zarn::detail::countOf(r) : 0", ""},
+      {"1", ""},
+      {"ZARN_NDYNAMICTHRESHOLDPARAMETERS", ""},
+      {"(r)", ""},
+      {"", ""},
+  };
+  for (const auto &c : cases) {
+    char name[64];
+    EXPECT_EQ(countExpressionName(c.expression, name, sizeof name), c.name[0] != '\0') << c.expression;
+    EXPECT_STREQ(name, c.name) << c.expression;
+  }
+  char small[4];
+  EXPECT_FALSE(countExpressionName("(r).nxyzv", small, sizeof small)) << "a name that does not fit";
+  EXPECT_STREQ(small, "");
+}
+
+TEST(CountedArrays, RowsAndRecordsOfAWalkAreNamedByTheirIndex) {
+  Block counts(2), one(1), three(3);
+  int err;
+  int **r = (int **)ZARNMalloc(2, sizeof(int *), &err);
+  r[0] = one.p;
+  r[1] = three.p;
+  counts.p[0] = 1;
+  counts.p[1] = 4;
+  EXPECT_EQ(checkRows(counts.p, r, 2, -9, "intervalInf", "ninterval"), -9);
+  EXPECT_EQ(refusalField(-9), "intervalInf[1] holds 3 entries, fewer than ninterval[1] (4)");
+  r[0] = nullptr;
+  EXPECT_EQ(rowsPresent(counts.p, r, 2, -11, "ix"), -11);
+  EXPECT_EQ(refusalField(-11), "ix[0] is not set (NULL)");
+  // a walk over an array of records checks record i in its scope
+  counts.p[0] = 0;
+  counts.p[1] = 7;
+  auto nonZero = [](const int &v) { return v != 0 ? zarn::detail::noteValue(-5, "nvar", v) : 0; };
+  EXPECT_EQ(eachCounted("trainImage", counts.p, 2, nonZero), -5);
+  EXPECT_EQ(refusalField(-5), "trainImage[1].nvar is 7");
+  EXPECT_EQ(zarn::detail::eachWalked("dataImage", counts.p, 2, nonZero), -5);
+  EXPECT_EQ(refusalField(-5), "dataImage[1].nvar is 7");
+  ZARNFree(r);
+}
+
 TEST(CountedArrays, AReleaseWalksNoMoreEntriesThanTheBlockHolds) {
   Block four(4);
   int onStack[2] = {0, 0};
@@ -148,11 +235,12 @@ TEST(CountedArrays, PointSetCountsAboveTheirArrays) {
     const char *field;
     int npoint, nvar;
     int code;
+    const char *named;
   } cases[] = {
-      {"npoint 29", 29, 1, -630},
-      {"npoint 2^31 - 1", INT32_MAX, 1, -630},
-      {"nvar 3", 3, 3, -642},
-      {"nvar 2^31 - 1", 3, INT32_MAX, -642},
+      {"npoint 29", 29, 1, -630, "x holds 3 entries, fewer than npoint (29)"},
+      {"npoint 2^31 - 1", INT32_MAX, 1, -630, "x holds 3 entries, fewer than npoint (2147483647)"},
+      {"nvar 3", 3, 3, -642, "varName holds 1 entry, fewer than nvar (3)"},
+      {"nvar 2^31 - 1", 3, INT32_MAX, -642, "nvar is 2147483647, above 10000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.field);
@@ -163,6 +251,7 @@ TEST(CountedArrays, PointSetCountsAboveTheirArrays) {
     EXPECT_EQ(ZARNValidatePointSet(&p.ps, &err), 0);
     // nvar above the largest count is refused for its own sake first
     EXPECT_EQ(err, c.nvar > ZARN_MAX_NVAR ? -642 : c.code);
+    EXPECT_EQ(refusalField(err), c.named);
     ZARN_POINTSET copy;
     ZARNInitPointSet(&copy);
     EXPECT_EQ(ZARNCopyPointSet(&copy, &p.ps), c.code);
@@ -196,6 +285,7 @@ TEST(CountedArrays, ImageCountsAboveTheirArrays) {
   img.nxyzv = 8;
   EXPECT_EQ(ZARNValidateImage(&img, 0, &err), 0);
   EXPECT_EQ(err, -626);
+  EXPECT_EQ(refusalField(-626), "var holds 4 entries, fewer than nxyzv (8)");
   ZARN_IMAGE copy;
   ZARNInitImage(&copy);
   EXPECT_EQ(ZARNCopyImage(&copy, &img), -626);
@@ -206,6 +296,7 @@ TEST(CountedArrays, ImageCountsAboveTheirArrays) {
   img.nvar = 2;
   EXPECT_EQ(ZARNValidateImage(&img, 0, &err), 0);
   EXPECT_EQ(err, -622);
+  EXPECT_EQ(refusalField(-622), "varName holds 1 entry, fewer than nvar (2)");
   img.nvar = 1;
   img.nxyzv = 4;
   ZARNFreeImage(&img);

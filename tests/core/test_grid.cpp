@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/zarn_core.h"
+#include "refusal_field.hpp"
 #include "test_images.hpp"
 
 namespace {
@@ -135,6 +136,42 @@ TEST(Grid, ValidationRefusesCountsThatAreNotTheProducts) {
   EXPECT_EQ(err, -613);
   EXPECT_EQ(ZARNValidateGrid(nullptr, &err), -20);
   EXPECT_EQ(ZARNValidateGrid(&g, nullptr), -20);
+}
+
+TEST(Grid, ValidationNamesTheFieldItRefuses) {
+  const struct {
+    const char *what;
+    void (*breakIt)(ZARN_GRID *);
+    int code;
+    const char *field;
+  } cases[] = {
+      {"nx 0", [](ZARN_GRID *g) { g->nx = 0; }, -601, "nx is 0"},
+      {"ny negative", [](ZARN_GRID *g) { g->ny = -2; }, -602, "ny is -2"},
+      {"nxy not the product", [](ZARN_GRID *g) { g->nxy = 13; }, -602, "nxy is 13, not nx*ny (12)"},
+      {"nx*ny beyond an int", [](ZARN_GRID *g) { g->nx = g->ny = 70000; }, -602,
+       "ny is 70000, and nx*ny (4900000000) is above 2147483647"},
+      {"nxyz not the product", [](ZARN_GRID *g) { g->nxyz = 25; }, -603, "nxyz is 25, not nx*ny*nz (24)"},
+      {"sx too small", [](ZARN_GRID *g) { g->sx = 1e-16; }, -604, "sx is 1e-16, below 1e-15"},
+      {"sy NaN", [](ZARN_GRID *g) { g->sy = NAN; }, -605, "sy is nan"},
+      {"extent along z infinite", [](ZARN_GRID *g) { g->sz = 1e308; }, -606, "sz is 1e+308, and nz*sz is not finite"},
+      {"oy infinite", [](ZARN_GRID *g) { g->oy = INFINITY; }, -608, "oy is inf"},
+      {"far end along x infinite",
+       [](ZARN_GRID *g) { g->sx = 1e308; g->nx = 1; g->nxy = 3; g->nxyz = 6; g->ox = 1e308; }, -607,
+       "ox is 1e+308, and ox + nx*sx is not finite"},
+      // two faults: the first one the checks meet is named
+      {"nx 0 and sx NaN", [](ZARN_GRID *g) { g->sx = NAN; g->nx = 0; }, -601, "nx is 0"},
+      {"sz 0 and oz NaN", [](ZARN_GRID *g) { g->oz = NAN; g->sz = 0.0; }, -606, "sz is 0, below 1e-15"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ZARN_GRID g = makeGrid(4, 3, 2);
+    c.breakIt(&g);
+    ZARNClearRefusalField();
+    int err = 1;
+    EXPECT_EQ(ZARNValidateGrid(&g, &err), 0);
+    EXPECT_EQ(err, c.code);
+    EXPECT_EQ(ztest::refusalField(c.code), c.field);
+  }
 }
 
 TEST(Grid, PrintLines) {

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/refusal_site.hpp"
 #include "core/zarn_core.h"
+#include "refusal_field.hpp"
 #include "test_images.hpp"
 
 namespace {
@@ -126,6 +128,53 @@ TEST(Image, ValidationCodesInOrder) {
   memset(t.img.varName[1], 'a', 250);
   t.img.varName[1][250] = 0;
   EXPECT_EQ(t.validate(5), 0);
+}
+
+TEST(Image, ValidationNamesTheFieldItRefuses) {
+  struct Case {
+    const char *what;
+    int extra;
+    void (*breakIt)(ZARN_IMAGE *);
+    int code;
+    const char *field;
+  };
+  const Case cases[] = {
+      {"no grid", 0, [](ZARN_IMAGE *i) { ZARNFree(i->grid); i->grid = NULL; }, -611, "grid is not set (NULL)"},
+      // the grid's own refusals, moved into the image's range, inside the grid
+      {"grid nx 0", 0, [](ZARN_IMAGE *i) { i->grid->nx = 0; }, -611, "grid.nx is 0"},
+      {"grid nxyz", 0, [](ZARN_IMAGE *i) { i->grid->nxyz = 7; }, -613, "grid.nxyz is 7, not nx*ny*nz (6)"},
+      {"grid sz 0", 0, [](ZARN_IMAGE *i) { i->grid->sz = 0.0; }, -616, "grid.sz is 0, below 1e-15"},
+      {"nvar 0", 0, [](ZARN_IMAGE *i) { i->nvar = 0; }, -621, "nvar is 0"},
+      {"nvar too large", 0, [](ZARN_IMAGE *i) { i->nvar = 10001; }, -622, "nvar is 10001, above 10000"},
+      {"nxyzv 0", 0, [](ZARN_IMAGE *i) { i->nxyzv = 0; }, -625, "nxyzv is 0"},
+      {"nxyzv not the product", 0, [](ZARN_IMAGE *i) { i->nxyzv = 11; }, -625, "nxyzv is 11, not nx*ny*nz*nvar (12)"},
+      {"no values", 0, [](ZARN_IMAGE *i) { ZARNFree(i->var); i->var = NULL; }, -625, "var is not set (NULL)"},
+      {"no names", 0, [](ZARN_IMAGE *i) { ZARNFreeArray2D((void **)i->varName); i->varName = NULL; }, -625,
+       "varName is not set (NULL)"},
+      {"long name", 10, [](ZARN_IMAGE *i) { memset(i->varName[1], 'a', 250); i->varName[1][250] = 0; }, -623,
+       "varName[1] is 250 characters long, above 245"},
+      {"same names", 0, [](ZARN_IMAGE *i) { strcpy(i->varName[1], "v0"); }, -624,
+       "varName[1] is \"v0\", the name of varName[0]"},
+      {"NaN", 0, [](ZARN_IMAGE *i) { i->var[7] = NAN; }, -627, "var[7] is nan"},
+      {"-Inf", 0, [](ZARN_IMAGE *i) { i->var[3] = -INFINITY; }, -628, "var[3] is -inf"},
+      // two faults: the first one the checks meet is named
+      {"Inf before NaN", 0, [](ZARN_IMAGE *i) { i->var[2] = NAN; i->var[1] = INFINITY; }, -628, "var[1] is inf"},
+      {"grid sx before nvar", 0, [](ZARN_IMAGE *i) { i->nvar = 0; i->grid->sx = NAN; }, -614, "grid.sx is nan"},
+      {"a wrong nxyzv before absent values", 0, [](ZARN_IMAGE *i) { i->nxyzv = 5; ZARNFree(i->var); i->var = NULL; },
+       -625, "nxyzv is 5, not nx*ny*nz*nvar (12)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    TestImage t(3, 2, 1, 2);
+    c.breakIt(&t.img);
+    ZARNClearRefusalField();
+    EXPECT_EQ(t.validate(c.extra), c.code);
+    EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    // a caller that validates the image as a field of its record names it from there
+    zarn::detail::FieldScope ti("trainImage", 1);
+    EXPECT_EQ(t.validate(c.extra), c.code);
+    EXPECT_EQ(ztest::refusalField(c.code), std::string("trainImage[1].") + c.field);
+  }
 }
 
 TEST(Image, Transforms) {

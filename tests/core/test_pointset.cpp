@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/zarn_core.h"
+#include "refusal_field.hpp"
 #include "test_images.hpp"
 
 namespace {
@@ -111,6 +112,45 @@ TEST(PointSet, Validate) {
     EXPECT_EQ(err, c.code);
   }
   tooMany.ps.nvar = 1;
+}
+
+TEST(PointSet, ValidationNamesTheFieldItRefuses) {
+  struct Case {
+    const char *what;
+    void (*breakIt)(ZARN_POINTSET *);
+    int code;
+    const char *field;
+  };
+  const Case cases[] = {
+      {"nvar 0", [](ZARN_POINTSET *p) { p->nvar = 0; }, -641, "nvar is 0"},
+      {"nvar too large", [](ZARN_POINTSET *p) { p->nvar = ZARN_MAX_NVAR + 1; }, -642, "nvar is 10001, above 10000"},
+      {"npoint negative", [](ZARN_POINTSET *p) { p->npoint = -3; }, -630, "npoint is -3"},
+      {"no x", [](ZARN_POINTSET *p) { ZARNFree(p->x); p->x = NULL; }, -20, "x is not set (NULL)"},
+      {"no z", [](ZARN_POINTSET *p) { ZARNFree(p->z); p->z = NULL; }, -20, "z is not set (NULL)"},
+      {"no names", [](ZARN_POINTSET *p) { ZARNFreeArray2D((void **)p->varName); p->varName = NULL; }, -20,
+       "varName is not set (NULL)"},
+      {"no values", [](ZARN_POINTSET *p) { ZARNFree(p->var); p->var = NULL; }, -20, "var is not set (NULL)"},
+      {"name without its end", [](ZARN_POINTSET *p) { memset(p->varName[1], 'a', 256); }, -643,
+       "varName[1] is not ended within 256 bytes"},
+      {"same names", [](ZARN_POINTSET *p) { strcpy(p->varName[1], "v0"); }, -644,
+       "varName[1] is \"v0\", the name of varName[0]"},
+      // two faults: the first one the checks meet is named
+      {"npoint before y", [](ZARN_POINTSET *p) { ZARNFree(p->y); p->y = NULL; p->npoint = -1; }, -630, "npoint is -1"},
+      {"a wrong nvar before absent names",
+       [](ZARN_POINTSET *p) { ZARNFreeArray2D((void **)p->varName); p->varName = NULL; p->nvar = 0; }, -641,
+       "nvar is 0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OwnedPointSet t(3, 2);
+    c.breakIt(&t.ps);
+    ZARNClearRefusalField();
+    int err = 1;
+    EXPECT_EQ(ZARNValidatePointSet(&t.ps, &err), 0);
+    EXPECT_EQ(err, c.code);
+    EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    t.ps.nvar = 2;  // what the release reads
+  }
 }
 
 TEST(PointSet, Print) {

@@ -51,7 +51,7 @@ TEST(RefusalSite, RealsInTheirShortestExactForm) {
     double v;
     const char *text;
   } cases[] = {{0.25, "0.25"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"}, {-9999999.0, "-9999999"},
-               {NAN, "nan"}, {INFINITY, "inf"}};
+               {NAN, "nan"}, {INFINITY, "inf"}, {150.0, "150"}, {2e6, "2000000"}, {1e16, "1e+16"}, {-1e-6, "-1e-06"}};
   for (const auto &c : cases) {
     char text[40];
     formatReal(c.v, text, sizeof text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "neighbourhood/zarn_neighbourhood.h"
+#include "refusal_field.hpp"
 #include "test_images.hpp"
 
 namespace {
@@ -55,38 +56,50 @@ TEST(SearchNeighborhoodParameters, ValidateCodes) {
     int anisotropyMode;
     real ax;
     int expected;
+    const char *field;  // what the refusal names
   } cases[] = {
-      {-1, 1.0, 0, 1.0, -686},
-      {8, 1.0, 0, 1.0, -686},
-      {7, 0.0, 6, 1e-6, 0},
-      {7, 0.0, 6, 9.9e-7, -683},
-      {7, -0.5, 9, 1.0, -680},  // radii are checked before the anisotropy mode
-      {7, NAN, 0, 1.0, -680},
-      {2, -5.0, -1, 1.0, -687},  // radii of automatic modes are not checked
-      {0, 0.0, 6, NAN, -683},
-      {3, 0.0, 5, 0.0, 0},
+      {-1, 1.0, 0, 1.0, -686, "radiusMode is -1"},
+      {8, 1.0, 0, 1.0, -686, "radiusMode is 8"},
+      {7, 0.0, 6, 1e-6, 0, "<none>"},
+      {7, 0.0, 6, 9.9e-7, -683, "ax is 9.9e-07, below 1e-06"},
+      {7, -0.5, 9, 1.0, -680, "rx is -0.5"},  // radii are checked before the anisotropy mode
+      {7, NAN, 0, 1.0, -680, "rx is nan"},
+      {2, -5.0, -1, 1.0, -687, "anisotropyRatioMode is -1"},  // radii of automatic modes are not checked
+      {0, 0.0, 6, NAN, -683, "ax is nan"},
+      {0, 0.0, 6, INFINITY, -683, "ax is inf"},
+      {3, 0.0, 5, 0.0, 0, "<none>"},
   };
   for (const Case &c : cases) {
     ZARN_SEARCHNEIGHBORHOODPARAMETERS p = params(c.rx, 1, 1, c.ax, 1, 1);
     p.radiusMode = c.radiusMode;
     p.anisotropyRatioMode = c.anisotropyMode;
     int err = 12345;
+    ZARNClearRefusalField();
     EXPECT_EQ(ZARNValidateSearchNeighborhoodParameters(&p, &err), 0);
     EXPECT_EQ(err, c.expected) << c.radiusMode << " " << c.rx << " " << c.anisotropyMode << " " << c.ax;
+    EXPECT_EQ(ztest::refusalField(c.expected), c.field);
   }
-  ZARN_SEARCHNEIGHBORHOODPARAMETERS p = params(1, -1, 1);
-  int err;
-  ZARNValidateSearchNeighborhoodParameters(&p, &err);
-  EXPECT_EQ(err, -681);
-  p = params(1, 1, -1);
-  ZARNValidateSearchNeighborhoodParameters(&p, &err);
-  EXPECT_EQ(err, -682);
-  p = params(1, 1, 1, 1, 0, 1);
-  ZARNValidateSearchNeighborhoodParameters(&p, &err);
-  EXPECT_EQ(err, -684);
-  p = params(1, 1, 1, 1, 1, 0);
-  ZARNValidateSearchNeighborhoodParameters(&p, &err);
-  EXPECT_EQ(err, -685);
+  const struct {
+    ZARN_SEARCHNEIGHBORHOODPARAMETERS p;
+    int expected;
+    const char *field;
+  } others[] = {
+      {params(1, -1, 1), -681, "ry is -1"},
+      {params(1, 1, -1), -682, "rz is -1"},
+      {params(1, 1, 1, 1, 0, 1), -684, "ay is 0, below 1e-06"},
+      {params(1, 1, 1, 1, 1, 0), -685, "az is 0, below 1e-06"},
+      {params(1, 1, 1, 1, 1, 1, 0, INFINITY), -671, "angle2 is inf"},
+      {params(1, 1, 1, 1, 1, 1, 0, 0, 0, NAN), -690, "power is nan"},
+      // two faults: the first one the checks meet is named
+      {params(1, 1, 1, 1, 1, 1, NAN, 0, 0, NAN), -671, "angle1 is nan"},
+  };
+  for (const auto &o : others) {
+    ZARN_SEARCHNEIGHBORHOODPARAMETERS p = o.p;
+    int err;
+    ZARNValidateSearchNeighborhoodParameters(&p, &err);
+    EXPECT_EQ(err, o.expected);
+    EXPECT_EQ(ztest::refusalField(o.expected), o.field);
+  }
 }
 
 TEST(SearchNeighborhoodParameters, ValidateSetsRotationFlag) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "neighbourhood/zarn_neighbourhood.h"
+#include "refusal_field.hpp"
 #include "test_images.hpp"
 
 namespace {
@@ -102,38 +103,49 @@ TEST(SimAndPathParameters, Validate) {
     std::vector<int> order;
     double strength, pw;
     int expected;
+    const char *field;  // what the refusal names
   } cases[] = {
-      {0, 5, {0, -2, 1, 0}, 0, 0, 0},
-      {0, 5, {1, 1, 0, 0}, 0, 0, -707},
-      {0, 5, {3, 1, 0, 0}, 0, 0, -707},
-      {0, 5, {0, 0, 0, 0}, 0, 0, 0},
-      {0, 5, {4, -3, 2, -1}, 0, 0, 0},
-      {0, 5, {INT_MIN, 1, 0, 0}, 0, 0, -707},
-      {1, 5, {2, -1, 0}, 0, 0, 0},
-      {1, 5, {0, 2, 1, 0}, 0, 0, -707},  // a 4-entry order with a 3-D path
-      {0, 5, {1, 2, 3}, 0, 0, -707},     // a 3-entry order with a 4-D path
-      {0, 5, {}, 0, 0, -707},
-      {0, 3, {}, 0.5, 10, 0},
-      {0, 3, {}, 0.5, 10.000001, -709},
-      {0, 4, {}, 0.5, 0, -709},
-      {0, 4, {}, 0.5, NAN, -709},
-      {0, 3, {}, -0.1, 2, -708},
-      {1, 1, {}, 1.0, -5, 0},  // pow is not read by the nearest-distance types
-      {1, 2, {}, 1.5, 0, -708},
-      {0, 2, {}, NAN, 0, -708},
-      {0, 0, {}, -7, -7, 0},  // PATH_RANDOM ignores strength and pow
-      {2, 0, {}, 0, 0, -705},
-      {-1, 0, {}, 0, 0, -705},
-      {0, 6, {}, 0, 0, -706},
-      {0, -1, {}, 0, 0, -706},
+      {0, 5, {0, -2, 1, 0}, 0, 0, 0, "<none>"},
+      {0, 5, {1, 1, 0, 0}, 0, 0, -707, "unilateralOrder[1] is 1, whose magnitude is that of unilateralOrder[0]"},
+      {0, 5, {3, 1, 0, 0}, 0, 0, -707,
+       "unilateralOrder[0] is 3, whose magnitude is above 2, the count of non-zero entries"},
+      // an entry is named where it stands, zeros included
+      {0, 5, {0, 3, 0, 3}, 0, 0, -707,
+       "unilateralOrder[1] is 3, whose magnitude is above 2, the count of non-zero entries"},
+      // two faults: the first one the checks meet is named
+      {0, 5, {2, 2, 5, 0}, 0, 0, -707, "unilateralOrder[1] is 2, whose magnitude is that of unilateralOrder[0]"},
+      {0, 5, {0, 0, 0, 0}, 0, 0, 0, "<none>"},
+      {0, 5, {4, -3, 2, -1}, 0, 0, 0, "<none>"},
+      {0, 5, {INT_MIN, 1, 0, 0}, 0, 0, -707,
+       "unilateralOrder[0] is -2147483648, whose magnitude is above 2, the count of non-zero entries"},
+      {1, 5, {2, -1, 0}, 0, 0, 0, "<none>"},
+      {1, 5, {0, 2, 1, 0}, 0, 0, -707, "unilateralOrderLength is 4, not 3 (simType 1)"},  // a 4-entry order, 3-D path
+      {0, 5, {1, 2, 3}, 0, 0, -707, "unilateralOrderLength is 3, not 4 (simType 0)"},     // a 3-entry order, 4-D path
+      {0, 5, {}, 0, 0, -707, "unilateralOrderLength is 0, not 4 (simType 0)"},
+      {0, 3, {}, 0.5, 10, 0, "<none>"},
+      {0, 3, {}, 0.5, 10.000001, -709, "pow is 10.000001, above 10"},
+      {0, 4, {}, 0.5, 0, -709, "pow is 0"},
+      {0, 4, {}, 0.5, NAN, -709, "pow is nan"},
+      {0, 3, {}, -0.1, 2, -708, "strength is -0.1"},
+      {1, 1, {}, 1.0, -5, 0, "<none>"},  // pow is not read by the nearest-distance types
+      {1, 2, {}, 1.5, 0, -708, "strength is 1.5, above 1"},
+      {0, 2, {}, NAN, 0, -708, "strength is nan"},
+      {0, 0, {}, -7, -7, 0, "<none>"},  // PATH_RANDOM ignores strength and pow
+      {2, 0, {}, 0, 0, -705, "simType is 2"},
+      {-1, 0, {}, 0, 0, -705, "simType is -1"},
+      {0, 6, {}, 0, 0, -706, "pathType is 6"},
+      {0, -1, {}, 0, 0, -706, "pathType is -1"},
   };
   for (const Case &c : cases) {
     Record r(c.simType, c.pathType, c.order, c.strength, c.pw);
+    ZARNClearRefusalField();
     EXPECT_EQ(r.validate(), c.expected) << c.simType << " " << c.pathType << " " << c.order.size();
+    EXPECT_EQ(ztest::refusalField(c.expected), c.field);
   }
   Record missing(0, 5, {});
   missing.p.unilateralOrderLength = 4;  // length without an array
   EXPECT_EQ(missing.validate(), -707);
+  EXPECT_EQ(ztest::refusalField(-707), "unilateralOrder is not set (NULL)");
 }
 
 TEST(SimAndPathParameters, Print) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "siminput/zarn_siminput.h"
+#include "refusal_field.hpp"
 #include "siminput_test_util.hpp"
 
 using ztest::printed;
@@ -127,6 +128,61 @@ TEST(ClassOfValues, ValidationOfCountsAndPointers) {
   check(-4048);
   c->intervalInf[1] = inf1;
   check(0);
+}
+
+// Releases the bound rows of one side and the table that holds them.
+void dropBounds(ZARN_CLASSOFVALUES *c, real ***bounds) {
+  for (int i = 0; i < c->nclass; i++) ZARNFree((*bounds)[i]);
+  ZARNFree(*bounds);
+  *bounds = NULL;
+}
+
+TEST(ClassOfValues, ValidationNamesTheFieldItRefuses) {
+  const struct {
+    const char *what;
+    const char *text;
+    void (*breakIt)(ZARN_CLASSOFVALUES *);
+    int code;
+    const char *field;
+  } cases[] = {
+      {"nclass 0", "2 1 0 1 1 1 2", [](ZARN_CLASSOFVALUES *c) { c->nclass = 0; }, -4041, "nclass is 0"},
+      {"nclass too large", "2 1 0 1 1 1 2", [](ZARN_CLASSOFVALUES *c) { c->nclass = 1001; }, -4042,
+       "nclass is 1001, above 1000"},
+      {"no interval counts", "2 1 0 1 1 1 2",
+       [](ZARN_CLASSOFVALUES *c) { ZARNFree(c->ninterval); c->ninterval = NULL; }, -4047,
+       "ninterval is not set (NULL)"},
+      {"no upper bounds", "2 1 0 1 1 1 2", [](ZARN_CLASSOFVALUES *c) { dropBounds(c, &c->intervalSup); }, -4049,
+       "intervalSup is not set (NULL)"},
+      {"no interval in a class", "2 1 0 1 1 1 2", [](ZARN_CLASSOFVALUES *c) { c->ninterval[1] = 0; }, -4043,
+       "ninterval[1] is 0"},
+      {"a class without its lower row", "2 1 0 1 1 1 2",
+       [](ZARN_CLASSOFVALUES *c) { ZARNFree(c->intervalInf[1]); c->intervalInf[1] = NULL; }, -4048,
+       "intervalInf[1] is not set (NULL)"},
+      {"an empty interval", "2 1 1 0 1 1 2", nullptr, -4045, "intervalInf[0][0] is 1, not below intervalSup[0][0] (0)"},
+      {"a NaN bound", "2 1 0 1 1 1 2", [](ZARN_CLASSOFVALUES *c) { c->intervalInf[1][0] = NAN; }, -4045,
+       "intervalInf[1][0] is nan, not below intervalSup[1][0] (2)"},
+      {"an overlap", "2 2 0 0.5 3 4 1 1 3.5", nullptr, -4046,
+       "intervalInf[1][0] is 1: [1, 3.5[ overlaps [3, 4[, interval 1 of class 0"},
+      // two faults: the first one the checks meet is named
+      {"a class count before a missing row", "2 1 0 1 1 1 2",
+       [](ZARN_CLASSOFVALUES *c) { ZARNFree(c->intervalInf[1]); c->intervalInf[1] = NULL; c->ninterval[0] = 0; },
+       -4043, "ninterval[0] is 0"},
+      {"a wrong nclass before absent counts", "2 1 0 1 1 1 2",
+       [](ZARN_CLASSOFVALUES *c) { ZARNFree(c->ninterval); c->ninterval = NULL; c->nclass = -1; }, -4041,
+       "nclass is -1"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    Classes c;
+    ASSERT_EQ(readText(c.get(), k.text), 0);
+    if (k.breakIt != nullptr) k.breakIt(c.get());
+    ZARNClearRefusalField();
+    int error = 1;
+    EXPECT_EQ(ZARNValidateClassOfValues(c.get(), &error), 0);
+    EXPECT_EQ(error, k.code);
+    EXPECT_EQ(ztest::refusalField(k.code), k.field);
+    c->nclass = 2;  // what the release walks
+  }
 }
 
 TEST(ClassOfValues, CopyIsDeepAndComplete) {

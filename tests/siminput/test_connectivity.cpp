@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "siminput/zarn_siminput.h"
+#include "refusal_field.hpp"
 #include "siminput_test_util.hpp"
 #include "test_images.hpp"
 
@@ -280,6 +281,82 @@ TEST(Connectivity, Validation) {
 
   c->connectivityConstraintUsage = 0;
   check(0, "unused");
+}
+
+// An image of nvar variables on 3 nodes, all 1, from the library's allocator, so that the
+// record that holds it releases it.
+ZARN_IMAGE *ownedImage(int nvar) {
+  int err;
+  ZARN_IMAGE *img = (ZARN_IMAGE *)ZARNMalloc(1, sizeof(ZARN_IMAGE), &err);
+  ZARNInitImage(img);
+  EXPECT_EQ(ztest::allocImage(img, {3, 1, 1}, nvar), 0);
+  for (int i = 0; i < 3 * nvar; i++) img->var[i] = 1.0;
+  return img;
+}
+
+void dropClasses(ZARN_CONNECTIVITY *c) {
+  ZARNFreeClassOfValues(c->classOfValues);
+  ZARNFree(c->classOfValues);
+  c->classOfValues = NULL;
+}
+
+TEST(Connectivity, ValidationNamesTheFieldItRefuses) {
+  using C = ZARN_CONNECTIVITY;
+  const struct {
+    const char *what;
+    void (*breakIt)(C *);
+    int code;
+    const char *field;
+  } cases[] = {
+      {"usage", [](C *c) { c->connectivityConstraintUsage = 4; }, -2091, "connectivityConstraintUsage is 4"},
+      {"type", [](C *c) { const int t = 3; memcpy(&c->connectivityType, &t, sizeof t); }, -2092,
+       "connectivityType is 3"},
+      {"no classes", dropClasses, -2093, "classOfValues is not set (NULL)"},
+      {"overlapping classes", [](C *c) { c->classOfValues->intervalInf[1][0] = 0.5; }, -4046,
+       "classOfValues.intervalInf[1][0] is 0.5: [0.5, 2[ overlaps [0, 1[, interval 0 of class 0"},
+      {"no label name", [](C *c) { ZARNFree(c->varName); c->varName = NULL; }, -2094, "varName is not set (NULL)"},
+      {"label name without its end", [](C *c) { memset(c->varName, 'n', ZARN_VARNAME_LENGTH); }, -2094,
+       "varName is not ended within 256 bytes"},
+      {"deactivation distance", [](C *c) { c->deactivationDistance = -0.1; }, -2100, "deactivationDistance is -0.1"},
+      {"threshold too small", [](C *c) { c->threshold = 0.0; }, -2101, "threshold is 0, below 1e-06"},
+      {"threshold too large", [](C *c) { c->threshold = 1.5; }, -2102, "threshold is 1.5, above 1"},
+      {"an image with the flag", [](C *c) { c->refConnectivityImage = ownedImage(1); }, -2098,
+       "refConnectivityImage is set, while tiAsRefFlag is 1"},
+      {"usage 3 without the flag", [](C *c) { c->refConnectivityImage = ownedImage(1); c->tiAsRefFlag = FALSE; },
+       -2097, "tiAsRefFlag is 0, with connectivityConstraintUsage 3"},
+      {"no image without the flag", [](C *c) { c->tiAsRefFlag = FALSE; }, -2099,
+       "refConnectivityImage is not set (NULL)"},
+      // the reference image's own refusals, inside it
+      {"a NaN in the image",
+       [](C *c) {
+         c->connectivityConstraintUsage = 1;
+         c->tiAsRefFlag = FALSE;
+         c->refConnectivityImage = ownedImage(1);
+         c->refConnectivityImage->var[2] = NAN;
+       },
+       -627, "refConnectivityImage.var[2] is nan"},
+      {"an image of two variables",
+       [](C *c) {
+         c->connectivityConstraintUsage = 2;
+         c->tiAsRefFlag = FALSE;
+         c->refConnectivityImage = ownedImage(2);
+       },
+       -2096, "refConnectivityImage.nvar is 2, not 1"},
+      // two faults: the first one the checks meet is named
+      {"type before classes", [](C *c) { dropClasses(c); const int t = 7; memcpy(&c->connectivityType, &t, sizeof t); },
+       -2092, "connectivityType is 7"},
+      {"a wrong usage before absent classes", [](C *c) { dropClasses(c); c->connectivityConstraintUsage = -1; },
+       -2091, "connectivityConstraintUsage is -1"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    Conn c;
+    ASSERT_EQ(convert(c.get(), "3 CONNECT_FACE 2 1 0 1 1 1 2 lab 1.5 0.25"), 0);
+    k.breakIt(c.get());
+    ZARNClearRefusalField();
+    EXPECT_EQ(validate(c.get()), k.code);
+    EXPECT_EQ(ztest::refusalField(k.code), k.field);
+  }
 }
 
 TEST(Connectivity, Prints) {

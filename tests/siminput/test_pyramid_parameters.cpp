@@ -11,10 +11,12 @@
 
 #include "siminput/zarn_siminput.h"
 #include "core/memory.h"
+#include "refusal_field.hpp"
 #include "siminput/sim_input_fixture.hpp"
 #include "siminput_test_util.hpp"
 
 using ztest::printed;
+using ztest::refusalField;
 using ztest::TextFile;
 
 namespace {
@@ -161,10 +163,13 @@ TEST(PyramidGeneralParameters, Validation) {
   General p;
   convert(valid, p.get());
   int error;
-  auto check = [&](int expected, const char *what) {
+  // the code, and the field the refusal names
+  auto check = [&](int expected, const std::string &what) {
     error = 1;
+    ZARNClearRefusalField();
     EXPECT_EQ(ZARNValidatePyramidGeneralParameters(p.get(), NULL, NULL, &error), 0);
     EXPECT_EQ(error, expected) << what;
+    if (expected != 0) EXPECT_EQ(refusalField(expected), what);
   };
   check(0, "valid");
 
@@ -172,59 +177,72 @@ TEST(PyramidGeneralParameters, Validation) {
     int *field;
     int value;
     int code;
+    const char *named;
   };
-  const IntCase steps[] = {{&p->kx[1], -1, -3624}, {&p->kx[0], 6, -3625}, {&p->ky[1], -1, -3626},
-                           {&p->ky[0], 6, -3627},  {&p->kz[0], -1, -3628}, {&p->kz[1], 6, -3629}};
+  const IntCase steps[] = {{&p->kx[1], -1, -3624, "kx[1] is -1"},        {&p->kx[0], 6, -3625, "kx[0] is 6, above 5"},
+                           {&p->ky[1], -1, -3626, "ky[1] is -1"},        {&p->ky[0], 6, -3627, "ky[0] is 6, above 5"},
+                           {&p->kz[0], -1, -3628, "kz[0] is -1"},        {&p->kz[1], 6, -3629, "kz[1] is 6, above 5"}};
   for (const auto &k : steps) {
     int saved = *k.field;
     *k.field = k.value;
-    check(k.code, "reduction step");
+    check(k.code, k.named);
     *k.field = saved;
   }
   struct RealCase {
     real *field;
     real value;
     int code;
+    const char *named;
   };
   const RealCase factors[] = {
-      {&p->factorNneighboringNode[8], 150.0, -3618}, {&p->factorNneighboringNode[3], 0.0, -3617},
-      {&p->factorNneighboringNode[0], NAN, -3617},   {&p->factorNneighboringNode[2], 100.0, 0},
-      {&p->factorDistanceThreshold[4], 1e-7, -3619}, {&p->factorDistanceThreshold[8], 2e6, -3620},
-      {&p->factorMaxScanFraction[0], 0.0, -3651},    {&p->factorMaxScanFraction[2], 2e6, -3652},
-      {&p->factorMaxScanFraction[2], 1e6, 0},
+      {&p->factorNneighboringNode[8], 150.0, -3618, "factorNneighboringNode[8] is 150, above 100"},
+      {&p->factorNneighboringNode[3], 0.0, -3617, "factorNneighboringNode[3] is 0, below 1e-06"},
+      {&p->factorNneighboringNode[0], NAN, -3617, "factorNneighboringNode[0] is nan"},
+      {&p->factorNneighboringNode[2], 100.0, 0, "a factor of 100"},
+      {&p->factorDistanceThreshold[4], 1e-7, -3619, "factorDistanceThreshold[4] is 1e-07, below 1e-06"},
+      {&p->factorDistanceThreshold[8], 2e6, -3620, "factorDistanceThreshold[8] is 2000000, above 1000000"},
+      {&p->factorMaxScanFraction[0], 0.0, -3651, "factorMaxScanFraction[0] is 0, below 1e-06"},
+      {&p->factorMaxScanFraction[2], 2e6, -3652, "factorMaxScanFraction[2] is 2000000, above 1000000"},
+      {&p->factorMaxScanFraction[2], 1e6, 0, "a scan factor of 1e6"},
   };
   for (const auto &k : factors) {
     real saved = *k.field;
     *k.field = k.value;
-    check(k.code, "factor");
+    check(k.code, k.named);
     *k.field = saved;
   }
   // The neighbour factor of an index is checked before the threshold factor of that index.
   p->factorNneighboringNode[5] = 200.0;
   p->factorDistanceThreshold[5] = 0.0;
-  check(-3618, "order");
+  check(-3618, "factorNneighboringNode[5] is 200, above 100");
   p->factorNneighboringNode[5] = 0.5;
   p->factorDistanceThreshold[5] = 1.0;
 
   for (int mode : {0, 4, -1}) {
     memcpy(&p->pyramidSimulationMode, &mode, sizeof(int));
-    check(-3623, "mode");
+    check(-3623, "pyramidSimulationMode is " + std::to_string(mode));
   }
-  p->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
-
+  // a wrong mode is met before the absent scan factors
   double *scan = p->factorMaxScanFraction;
   p->factorMaxScanFraction = NULL;
-  check(-3651, "no scan factors");
+  check(-3623, "pyramidSimulationMode is -1");
+  p->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+
+  check(-3651, "factorMaxScanFraction is not set (NULL)");
   p->factorMaxScanFraction = scan;
   int *ky = p->ky;
   p->ky = NULL;
-  check(-3626, "no steps");
+  check(-3626, "ky is not set (NULL)");
   p->ky = ky;
+  double *neighbours = p->factorNneighboringNode;
+  p->factorNneighboringNode = NULL;
+  check(-3617, "factorNneighboringNode is not set (NULL)");
+  p->factorNneighboringNode = neighbours;
 
   p->npyramidLevel = -1;
-  check(-3621, "negative");
+  check(-3621, "npyramidLevel is -1");
   p->npyramidLevel = 11;
-  check(-3622, "too many");
+  check(-3622, "npyramidLevel is 11, above 10");
   p->npyramidLevel = 0;
   check(0, "no pyramid");
   p->npyramidLevel = 2;
@@ -405,14 +423,21 @@ TEST(PyramidParameters, Validation) {
   auto readAndValidate = [](const std::string &text) {
     PerVariable p;
     EXPECT_EQ(readVariable(p.get(), text), 0) << text;
+    ZARNClearRefusalField();
     return validateVariable(p.get());
   };
   EXPECT_EQ(readAndValidate("2 PYRAMID_NONE 0 1"), -3633);
+  EXPECT_EQ(refusalField(-3633), "pyramidType is 0 (PYRAMID_NONE), with nlevel 2");
   EXPECT_EQ(readAndValidate("2 PYRAMID_CATEGORICAL_AUTO 0 1"), 0);
   EXPECT_EQ(readAndValidate("0"), 0);
   EXPECT_EQ(readAndValidate("11 PYRAMID_CONTINUOUS 0 0 0 0 0 0 0 0 0 0 0"), -3631);
+  EXPECT_EQ(refusalField(-3631), "nlevel is 11, above 10");
+  // the classes' refusals keep their field under the pyramid's codes
   EXPECT_EQ(readAndValidate("1 PYRAMID_CATEGORICAL_CUSTOM 2 1 0 1.5 1 1 2 0"), -3646);
+  EXPECT_EQ(refusalField(-3646),
+            "classOfValues.intervalInf[1][0] is 1: [1, 2[ overlaps [0, 1.5[, interval 0 of class 0");
   EXPECT_EQ(readAndValidate("1 PYRAMID_CATEGORICAL_CUSTOM 1 1 1 0 0"), -3645);
+  EXPECT_EQ(refusalField(-3645), "classOfValues.intervalInf[0][0] is 1, not below intervalSup[0][0] (0)");
   EXPECT_EQ(readAndValidate("1 PYRAMID_CATEGORICAL_CUSTOM 2 1 0 1 1 1 2 0"), 0);
 
   std::string ten = "1 PYRAMID_CATEGORICAL_CUSTOM 10", eleven = "1 PYRAMID_CATEGORICAL_CUSTOM 11";
@@ -423,6 +448,7 @@ TEST(PyramidParameters, Validation) {
   }
   EXPECT_EQ(readAndValidate(ten + " 1"), 0);
   EXPECT_EQ(readAndValidate(eleven + " 1"), -3650);
+  EXPECT_EQ(refusalField(-3650), "classOfValues.nclass is 11, above 10");
 
   PerVariable p;
   ASSERT_EQ(readVariable(p.get(), "1 PYRAMID_CATEGORICAL_CUSTOM 2 1 0 1 1 1 2 0"), 0);
@@ -432,10 +458,12 @@ TEST(PyramidParameters, Validation) {
   real **sup = p->classOfValues->intervalSup;
   p->classOfValues->intervalSup = NULL;
   EXPECT_EQ(validateVariable(p.get()), -3649);
+  EXPECT_EQ(refusalField(-3649), "classOfValues.intervalSup is not set (NULL)");
   p->classOfValues->intervalSup = sup;
   real *sup0 = sup[0];
   sup[0] = NULL;
   EXPECT_EQ(validateVariable(p.get()), -3649);
+  EXPECT_EQ(refusalField(-3649), "classOfValues.intervalSup[0] is not set (NULL)");
   sup[0] = sup0;
   EXPECT_EQ(validateVariable(p.get()), 0);
 
@@ -449,12 +477,15 @@ TEST(PyramidParameters, Validation) {
   ZARN_CLASSOFVALUES *c = p->classOfValues;
   p->classOfValues = NULL;
   EXPECT_EQ(validateVariable(p.get()), -3635);
+  EXPECT_EQ(refusalField(-3635), "classOfValues is not set (NULL)");
   p->classOfValues = c;
   const int badType = 5;
   memcpy(&p->pyramidType, &badType, sizeof(int));
   EXPECT_EQ(validateVariable(p.get()), -3632);
+  EXPECT_EQ(refusalField(-3632), "pyramidType is 5");
   p->nlevel = -1;
   EXPECT_EQ(validateVariable(p.get()), -3630);
+  EXPECT_EQ(refusalField(-3630), "nlevel is -1");
 }
 
 TEST(PyramidParameters, CopyAndPrint) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "input_file_util.hpp"
+#include "refusal_field.hpp"
 #include "sim_input_fixture.hpp"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/sim_input_validate.h"
@@ -20,6 +21,7 @@
 namespace {
 
 using ztest::filledArray;
+using ztest::refusalField;
 
 struct KeepSizes {
   KeepSizes() { ZARNKeepBlockSizes(); }
@@ -73,10 +75,12 @@ void shortenRow(T **row, int n, T value) {
   *row = filledArray(n, value);
 }
 
+// A spoiled record, its code and the field the refusal names in the record itself.
 struct Case {
   const char *name;
   std::function<void()> spoil;
   int code;
+  const char *named = "<none>";
 };
 
 TEST(RecordCounts, BlockDataCountsAndRowsInEveryEntry) {
@@ -84,10 +88,12 @@ TEST(RecordCounts, BlockDataCountsAndRowsInEveryEntry) {
   ZARN_BLOCKDATA b;
   const Case cases[] = {
       {"as made", [] {}, 0},
-      {"nblock above its arrays", [&] { b.nblock = 3; }, -2941},
-      {"nnode[1] above its rows", [&] { b.nnode[1] = 3; }, -2942},
-      {"an iy row shorter than its count", [&] { shortenRow(&b.iy[1], 1, 1); }, -2942},
-      {"an iz row shorter than its count", [&] { shortenRow(&b.iz[1], 1, 0); }, -2942},
+      {"nblock above its arrays", [&] { b.nblock = 3; }, -2941, "nnode holds 2 entries, fewer than nblock (3)"},
+      {"nnode[1] above its rows", [&] { b.nnode[1] = 3; }, -2942, "ix[1] holds 2 entries, fewer than nnode[1] (3)"},
+      {"an iy row shorter than its count", [&] { shortenRow(&b.iy[1], 1, 1); }, -2942,
+       "iy[1] holds 1 entry, fewer than nnode[1] (2)"},
+      {"an iz row shorter than its count", [&] { shortenRow(&b.iz[1], 1, 0); }, -2942,
+       "iz[1] holds 1 entry, fewer than nnode[1] (2)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,8 +102,10 @@ TEST(RecordCounts, BlockDataCountsAndRowsInEveryEntry) {
     ZARN_PROGRESSMONITOR pm;
     ZARNInitProgressMonitor(&pm);
     int error = 1;
+    ZARNClearRefusalField();
     EXPECT_EQ(ZARNValidateBlockData(&b, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, c.code);
+    EXPECT_EQ(refusalField(c.code), c.named);
     auto print = printedBytes([&](FILE *f) { return ZARNPrintBlockData(&b, "", f); });
     auto write = printedBytes([&](FILE *f) { return ZARNWriteBlockData(&b, f); });
     EXPECT_EQ(print.first, c.code);
@@ -111,6 +119,7 @@ TEST(RecordCounts, BlockDataCountsAndRowsInEveryEntry) {
     f.in.blockData[0] = b;
     EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, c.code);
+    if (c.code != 0) EXPECT_EQ(refusalField(c.code), std::string("blockData[0].") + c.named);
     EXPECT_EQ(printedBytes([&](FILE *out) { return ZARNPrintSimInput(&f.in, "", out); }).first, c.code);
     // the fixture releases the record, spoiled as it is
   }
@@ -121,17 +130,21 @@ TEST(RecordCounts, ClassCountsAndRowsInEveryEntry) {
   ZARN_CLASSOFVALUES *c = nullptr;
   const Case cases[] = {
       {"as made", [] {}, 0},
-      {"nclass above its arrays", [&] { c->nclass = 3; }, -4042},
-      {"ninterval[1] above its rows", [&] { c->ninterval[1] = 3; }, -4044},
-      {"an upper-bound row shorter than its count", [&] { shortenRow<real>(&c->intervalSup[1], 1, 2.0); }, -4044},
+      {"nclass above its arrays", [&] { c->nclass = 3; }, -4042, "ninterval holds 2 entries, fewer than nclass (3)"},
+      {"ninterval[1] above its rows", [&] { c->ninterval[1] = 3; }, -4044,
+       "intervalInf[1] holds 2 entries, fewer than ninterval[1] (3)"},
+      {"an upper-bound row shorter than its count", [&] { shortenRow<real>(&c->intervalSup[1], 1, 2.0); }, -4044,
+       "intervalSup[1] holds 1 entry, fewer than ninterval[1] (2)"},
   };
   for (const Case &k : cases) {
     SCOPED_TRACE(k.name);
     c = newClasses();
     k.spoil();
     int error = 1;
+    ZARNClearRefusalField();
     EXPECT_EQ(ZARNValidateClassOfValues(c, &error), 0);
     EXPECT_EQ(error, k.code);
+    EXPECT_EQ(refusalField(k.code), k.named);
     auto print = printedBytes([&](FILE *f) { return ZARNPrintClassOfValues(c, "", f); });
     EXPECT_EQ(print.first, k.code);
     EXPECT_EQ(print.second > 0, k.code == 0) << "printed only when the counts hold";
@@ -156,6 +169,7 @@ TEST(RecordCounts, ClassCountsAndRowsInEveryEntry) {
     ZARNInitProgressMonitor(&pm);
     EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, k.code);
+    if (k.code != 0) EXPECT_EQ(refusalField(k.code), std::string("connectivity[0].classOfValues.") + k.named);
     conn.classOfValues = nullptr;
     ZARN_PYRAMIDPARAMETERS &pyr = f.in.pyramidParameters[0];
     pyr.classOfValues = c;
@@ -169,9 +183,11 @@ TEST(RecordCounts, ProbabilityArraysOfFixedLengthInItsPrinter) {
   ZARN_SOFTPROBABILITY p;
   const Case cases[] = {
       {"as made", [] {}, 0},
-      {"a global pdf shorter than the classes", [&] { shortenRow<real>(&p.globalPdf, 1, 1.0); }, -1922},
+      {"a global pdf shorter than the classes", [&] { shortenRow<real>(&p.globalPdf, 1, 1.0); }, -1922,
+       "globalPdf holds 1 entry, fewer than classOfValues.nclass (2)"},
       {"fewer dynamic threshold parameters than the set",
-       [&] { shortenRow<real>(&p.dynamicThresholdParameters, 3, 0.0); }, -1985},
+       [&] { shortenRow<real>(&p.dynamicThresholdParameters, 3, 0.0); }, -1985,
+       "dynamicThresholdParameters holds 3 entries, fewer than 7"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -182,8 +198,10 @@ TEST(RecordCounts, ProbabilityArraysOfFixedLengthInItsPrinter) {
     p.localPdfSupportRadius = filledArray(1, 1.0);
     p.dynamicThresholdParameters = filledArray(ZARN_NDYNAMICTHRESHOLDPARAMETERS, 0.0);
     c.spoil();
+    ZARNClearRefusalField();
     auto print = printedBytes([&](FILE *f) { return ZARNPrintSoftProbability(&p, "", f); });
     EXPECT_EQ(print.first, c.code);
+    EXPECT_EQ(refusalField(c.code), c.named);
     EXPECT_EQ(print.second > 0, c.code == 0) << "printed only when the counts hold";
     ZARNFreeSoftProbability(&p);
   }
@@ -326,23 +344,28 @@ TEST(RecordCounts, FreeAfterARefusedCount) {
     const char *name;
     std::function<void(ZARN_SIMINPUT &)> spoil;
     int code;
+    const char *named;  // the field the refusal names, with the path of its record in the input
   } cases[] = {
-      {"ndataPointSet above its sets", [](ZARN_SIMINPUT &in) { in.ndataPointSet = 2; }, -635},
-      {"ndataImage above its images", [](ZARN_SIMINPUT &in) { in.ndataImage = 3; }, -634},
-      {"ntrainImage above its images", [](ZARN_SIMINPUT &in) { in.ntrainImage = 4; }, -657},
-      {"nvar above the per-variable records", [](ZARN_SIMINPUT &in) { in.nvar = 3; }, -645},
+      {"ndataPointSet above its sets", [](ZARN_SIMINPUT &in) { in.ndataPointSet = 2; }, -635,
+       "dataPointSet holds 1 entry, fewer than ndataPointSet (2)"},
+      {"ndataImage above its images", [](ZARN_SIMINPUT &in) { in.ndataImage = 3; }, -634,
+       "dataImage holds 1 entry, fewer than ndataImage (3)"},
+      {"ntrainImage above its images", [](ZARN_SIMINPUT &in) { in.ntrainImage = 4; }, -657,
+       "simGridAsTiFlag holds 1 entry, fewer than ntrainImage (4)"},
+      {"nvar above the per-variable records", [](ZARN_SIMINPUT &in) { in.nvar = 3; }, -645,
+       "outputVarFlag holds 1 entry, fewer than nvar (3)"},
       {"nblock above its blocks",
        [](ZARN_SIMINPUT &in) {
          fillBlocks(&in.blockData[0]);
          in.blockData[0].nblock = 6;
        },
-       -2941},
+       -2941, "blockData[0].nnode holds 2 entries, fewer than nblock (6)"},
       {"nclass above its classes",
        [](ZARN_SIMINPUT &in) {
          in.connectivity[0].classOfValues = newClasses();
          in.connectivity[0].classOfValues->nclass = 5;
        },
-       -4042},
+       -4042, "connectivity[0].classOfValues.ninterval holds 2 entries, fewer than nclass (5)"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -358,6 +381,7 @@ TEST(RecordCounts, FreeAfterARefusedCount) {
     int error = 1;
     EXPECT_EQ(ZARNValidateSimInput(&in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, c.code);
+    EXPECT_EQ(refusalField(c.code), c.named);
     ZARNFreeSimInput(&in);
     EXPECT_EQ(in.nvar, 0) << "left empty";
     // the fixture's Free then finds nothing to release
@@ -369,9 +393,12 @@ TEST(RecordCounts, SimOutputLevelTablesInItsPrinter) {
   ZARN_SIMOUTPUT out;
   const Case cases[] = {
       {"as made", [] {}, 0},
-      {"nvarSimPerReal above the indices", [&] { out.nvarSimPerReal = 3; }, -20},
-      {"npyramidLevel above the level tables", [&] { out.npyramidLevel = 2; }, -20},
-      {"a level row shorter than its count", [&] { out.nvarSimPerRealPyramidLevel[0] = 4; }, -20},
+      {"nvarSimPerReal above the indices", [&] { out.nvarSimPerReal = 3; }, -20,
+       "originalVarIndex holds 1 entry, fewer than nvarSimPerReal (3)"},
+      {"npyramidLevel above the level tables", [&] { out.npyramidLevel = 2; }, -20,
+       "nvarSimPerRealPyramidLevel holds 1 entry, fewer than npyramidLevel (2)"},
+      {"a level row shorter than its count", [&] { out.nvarSimPerRealPyramidLevel[0] = 4; }, -20,
+       "originalVarIndexPyramidLevel[0] holds 1 entry, fewer than nvarSimPerRealPyramidLevel[0] (4)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,8 +412,10 @@ TEST(RecordCounts, SimOutputLevelTablesInItsPrinter) {
     out.pyramidIndexOfOriginalVarPyramidLevel = filledArray<int *>(1, filledArray(1, 0));
     out.outputSimImagePyramidLevel = filledArray<ZARN_IMAGE *>(1, nullptr);
     c.spoil();
+    ZARNClearRefusalField();
     auto print = printedBytes([&](FILE *f) { return ZARNPrintSimOutput(&out, "", f); });
     EXPECT_EQ(print.first, c.code);
+    EXPECT_EQ(refusalField(c.code), c.named);
     EXPECT_EQ(print.second > 0, c.code == 0) << "printed only when the counts hold";
     ZARNFreeSimOutput(&out);
   }

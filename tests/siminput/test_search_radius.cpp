@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "refusal_field.hpp"
 #include "sim_input_fixture.hpp"
 #include "siminput/zarn_siminput.h"
 
@@ -264,6 +265,53 @@ TEST(SearchRadius, CategoricalTrainingImages) {
         [type](const ZARN_SIMINPUT &, const Outcome &o) {
           EXPECT_EQ(o.ret, type == 0 ? 0 : -1061);
           EXPECT_EQ(o.error, type == 0 ? -1061 : 0);
+        });
+  }
+}
+
+// The refusals of the completion name the parameters of the variable, or the training image
+// whose variable gives no range, as fields of the input; every form records them on the
+// calling thread.
+TEST(SearchRadius, RefusalsNameTheirField) {
+  using Damage = void (*)(SimInputFixture &);
+  const struct {
+    const char *what;
+    Damage damage;
+    int code;
+    const char *field;
+  } cases[] = {
+      {"a negative manual radius", [](SimInputFixture &fx) { setManual(fx, 2.0, -1.0, 0.0); }, -681,
+       "searchNeighborhoodParameters[0].ry is -1"},
+      {"a manual ratio too small",
+       [](SimInputFixture &fx) {
+         snp(fx).anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL;
+         snp(fx).ax = 0.0;
+       },
+       -683, "searchNeighborhoodParameters[0].ax is 0, below 1e-06"},
+      {"an angle that is no number", [](SimInputFixture &fx) { snp(fx).angle2 = NAN; }, -671,
+       "searchNeighborhoodParameters[0].angle2 is nan"},
+      {"a radius mode out of range", [](SimInputFixture &fx) { snp(fx).radiusMode = 9; }, -686,
+       "searchNeighborhoodParameters[0].radiusMode is 9"},
+      {"a categorical training image without informed values",
+       [](SimInputFixture &fx) {
+         fx.setTrainImages({newImage({10, 10, 1}, {"v0"}, ZARN_MISSING_VALUE)});
+         fx.in.distanceType[0] = 0;
+         snp(fx).radiusMode = SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE;
+       },
+       -1061, "trainImage[0].var holds only missing values for variable 0"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    forEachForm(
+        [&c] {
+          auto fx = std::make_unique<SimInputFixture>(GridShape{10, 10, 1});
+          c.damage(*fx);
+          return fx;
+        },
+        [&c](const ZARN_SIMINPUT &, const Outcome &o) {
+          EXPECT_EQ(o.ret, 0);
+          EXPECT_EQ(o.error, c.code);
+          EXPECT_EQ(ztest::refusalField(c.code), c.field);
         });
   }
 }

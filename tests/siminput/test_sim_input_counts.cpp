@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "pyramid/pyramid_driver.h"
+#include "refusal_field.hpp"
 #include "sim/sim_driver.h"
 #include "sim_input_fixture.hpp"
 #include "siminput_test_util.hpp"
@@ -19,6 +20,7 @@
 namespace {
 
 using ztest::filledArray;
+using ztest::refusalField;
 
 // Fills the input's pyramid with n levels halving x and y, in the hierarchical mode with
 // factors of their full length, and n output flags on its variable.
@@ -59,33 +61,46 @@ void addData(ZARN_SIMINPUT &in) {
   in.dataPointSetInPyramid = twoPoints();
 }
 
+// A count, the value it is raised to, its code and the field the refusal names.
 struct CountCase {
   const char *field;
   std::function<int *(ZARN_SIMINPUT &)> count;
   int value;
   int code;
+  const char *named;
 };
 
 // The cases of one input of one variable, one training image, the data of addData and a pyramid
 // of two levels: each count raised above the array it counts.
 const CountCase kCases[] = {
-    {"nvar", [](ZARN_SIMINPUT &in) { return &in.nvar; }, 2, -645},
-    {"ntrainImage", [](ZARN_SIMINPUT &in) { return &in.ntrainImage; }, 3, -657},
-    {"ndataImage", [](ZARN_SIMINPUT &in) { return &in.ndataImage; }, 4, -634},
-    {"ndataPointSet", [](ZARN_SIMINPUT &in) { return &in.ndataPointSet; }, 2, -635},
-    {"ndataImageInPyramid", [](ZARN_SIMINPUT &in) { return &in.ndataImageInPyramid; }, 3, -636},
-    {"ndataPointSetInPyramid", [](ZARN_SIMINPUT &in) { return &in.ndataPointSetInPyramid; }, 3, -637},
+    {"nvar", [](ZARN_SIMINPUT &in) { return &in.nvar; }, 2, -645, "outputVarFlag holds 1 entry, fewer than nvar (2)"},
+    {"ntrainImage", [](ZARN_SIMINPUT &in) { return &in.ntrainImage; }, 3, -657,
+     "simGridAsTiFlag holds 1 entry, fewer than ntrainImage (3)"},
+    {"ndataImage", [](ZARN_SIMINPUT &in) { return &in.ndataImage; }, 4, -634,
+     "dataImage holds 1 entry, fewer than ndataImage (4)"},
+    {"ndataPointSet", [](ZARN_SIMINPUT &in) { return &in.ndataPointSet; }, 2, -635,
+     "dataPointSet holds 1 entry, fewer than ndataPointSet (2)"},
+    {"ndataImageInPyramid", [](ZARN_SIMINPUT &in) { return &in.ndataImageInPyramid; }, 3, -636,
+     "dataImageInPyramid holds 1 entry, fewer than ndataImageInPyramid (3)"},
+    {"ndataPointSetInPyramid", [](ZARN_SIMINPUT &in) { return &in.ndataPointSetInPyramid; }, 3, -637,
+     "dataPointSetInPyramid holds 1 entry, fewer than ndataPointSetInPyramid (3)"},
     {"homothetyUsage 2 on one value",
      [](ZARN_SIMINPUT &in) {
        in.homothetyXRatioValue = filledArray(1, 1.0);
        return &in.homothetyUsage;
      },
-     2, -1701},
-    {"point-set npoint", [](ZARN_SIMINPUT &in) { return &in.dataPointSet->npoint; }, 29, -630},
-    {"point-set nvar", [](ZARN_SIMINPUT &in) { return &in.dataPointSet->nvar; }, 3, -642},
-    {"training-image nxyzv", [](ZARN_SIMINPUT &in) { return &in.trainImage->nxyzv; }, 1000, -626},
-    {"training-image nvar", [](ZARN_SIMINPUT &in) { return &in.trainImage->nvar; }, 2, -622},
-    {"npyramidLevel", [](ZARN_SIMINPUT &in) { return &in.pyramidGeneralParameters->npyramidLevel; }, 3, -3622},
+     2, -1701, "homothetyXRatioValue holds 1 entry, fewer than 2"},
+    // the counts of the records in the input's arrays, named from the input
+    {"point-set npoint", [](ZARN_SIMINPUT &in) { return &in.dataPointSet->npoint; }, 29, -630,
+     "dataPointSet[0].x holds 2 entries, fewer than npoint (29)"},
+    {"point-set nvar", [](ZARN_SIMINPUT &in) { return &in.dataPointSet->nvar; }, 3, -642,
+     "dataPointSet[0].varName holds 1 entry, fewer than nvar (3)"},
+    {"training-image nxyzv", [](ZARN_SIMINPUT &in) { return &in.trainImage->nxyzv; }, 1000, -626,
+     "trainImage[0].var holds 48 entries, fewer than nxyzv (1000)"},
+    {"training-image nvar", [](ZARN_SIMINPUT &in) { return &in.trainImage->nvar; }, 2, -622,
+     "trainImage[0].varName holds 1 entry, fewer than nvar (2)"},
+    {"npyramidLevel", [](ZARN_SIMINPUT &in) { return &in.pyramidGeneralParameters->npyramidLevel; }, 3, -3622,
+     "pyramidGeneralParameters.kx holds 2 entries, fewer than npyramidLevel (3)"},
     {"pyramid mode one-by-one read as hierarchical",
      [](ZARN_SIMINPUT &in) {
        ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
@@ -94,8 +109,9 @@ const CountCase kCases[] = {
        g->pyramidSimulationMode = PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
        return (int *)&g->pyramidSimulationMode;
      },
-     PYRAMID_SIM_HIERARCHICAL, -3623},
-    {"nlevel", [](ZARN_SIMINPUT &in) { return &in.pyramidParameters->nlevel; }, 3, -3631},
+     PYRAMID_SIM_HIERARCHICAL, -3623, "pyramidGeneralParameters.factorNneighboringNode holds 3 entries, fewer than 9"},
+    {"nlevel", [](ZARN_SIMINPUT &in) { return &in.pyramidParameters->nlevel; }, 3, -3631,
+     "pyramidParameters[0].outputLevelFlag holds 2 entries, fewer than nlevel (3)"},
 };
 
 // Sizes kept from before the first block of the records that derive from it.
@@ -132,6 +148,7 @@ TEST(SimInputCounts, ValidationRefusesACountAboveItsArray) {
       int error = 1;
       EXPECT_EQ(ZARNValidateSimInput(&in, &pm, nullptr, &error), 0);
       EXPECT_EQ(error, c.code);
+      EXPECT_EQ(refusalField(c.code), c.named);
     });
   }
 }
@@ -142,7 +159,9 @@ TEST(SimInputCounts, PrinterAndExporterRefuseACountAboveItsArray) {
     withRaisedCount(c, [&](ZARN_SIMINPUT &in) {
       FILE *f = tmpfile();
       ASSERT_NE(f, nullptr);
+      ZARNClearRefusalField();
       EXPECT_EQ(ZARNPrintSimInput(&in, "", f), c.code);
+      EXPECT_EQ(refusalField(c.code), c.named);
       EXPECT_EQ(ftell(f), 0) << "nothing printed";
       fclose(f);
       ztest::TempFolder dir("counts_export");
@@ -160,13 +179,36 @@ TEST(SimInputCounts, UnvalidatedDriversRefuseACountAboveItsArray) {
       ZARNInitProgressMonitor(&pm);
       ZARN_SIMOUTPUT out;
       ZARNInitSimOutput(&out);
+      ZARNClearRefusalField();
       EXPECT_EQ(ZARNSimPyramid(&in, &out, nullptr, &pm, nullptr), c.code);
+      EXPECT_EQ(refusalField(c.code), c.named);
       EXPECT_EQ(ZARNOMPSimPyramid(&in, &out, nullptr, &pm, nullptr, 2), c.code);
       EXPECT_EQ(ZARNSimStandard(&in, &out, nullptr, &pm, nullptr), c.code);
       EXPECT_EQ(ZARNOMPSimStandard(&in, &out, nullptr, &pm, nullptr, 2), c.code);
       ZARNFreeSimOutput(&out);
     });
   }
+}
+
+// A record of an array of records is named by its index; of two counts above their arrays the
+// first the walk meets is named: the data of the run before the training images.
+TEST(SimInputCounts, TheRecordOfACountIsNamedByItsIndexAndTheFirstFaultWins) {
+  Counted k;
+  ZARN_SIMINPUT &in = k.f.in;
+  k.f.setTrainImages({ztest::newImage({8, 6, 1}, {"v0"}, 0.0), ztest::newImage({8, 6, 1}, {"v0"}, 0.0)});
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  in.trainImage[1].nvar = 2;
+  EXPECT_EQ(ZARNValidateSimInput(&in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -622);
+  EXPECT_EQ(refusalField(-622), "trainImage[1].varName holds 1 entry, fewer than nvar (2)");
+  in.dataPointSet->nvar = 3;
+  EXPECT_EQ(ZARNValidateSimInput(&in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, -642);
+  EXPECT_EQ(refusalField(-642), "dataPointSet[0].varName holds 1 entry, fewer than nvar (3)");
+  in.dataPointSet->nvar = 1;
+  in.trainImage[1].nvar = 1;
 }
 
 // A level count far above the library's is refused at once, arrays or none: the drivers would
@@ -185,6 +227,7 @@ TEST(SimInputCounts, DriversRefuseAHugeLevelCountAtOnce) {
     ZARNInitSimOutput(&out);
     EXPECT_EQ(ZARNSimPyramid(&k.f.in, &out, nullptr, &pm, nullptr), -3622);
     EXPECT_EQ(ZARNOMPSimPyramid(&k.f.in, &out, nullptr, &pm, nullptr, 2), -3622);
+    EXPECT_EQ(refusalField(-3622), "pyramidGeneralParameters.npyramidLevel is " + std::to_string(n) + ", above 10");
     g->npyramidLevel = 2;
     g->kx = kx;
   }
@@ -308,6 +351,7 @@ struct RowCase {
   std::function<void(ZARN_SIMINPUT &)> damage;
   int code;       // of the validation and the exporter
   int printCode;  // of the printer: absent tables print as not allocated
+  const char *printNamed = "<none>";  // the field the printer's refusal names
 };
 
 // Row tables missing while their counts promise rows, in the records the exporter writes.
@@ -317,7 +361,8 @@ const RowCase kRowCases[] = {
     {"probability classes without intervalInf", [](ZARN_SIMINPUT &in) { probabilityWith(in, classesMissing(0)); },
      -4048, 0},
     {"a probability class without its upper row",
-     [](ZARN_SIMINPUT &in) { probabilityWith(in, classesMissing(1, 1)); }, -4049, -4049},
+     [](ZARN_SIMINPUT &in) { probabilityWith(in, classesMissing(1, 1)); }, -4049, -4049,
+     "softProbability[0].classOfValues.intervalSup[1] is not set (NULL)"},
     {"a connectivity class without its lower row",
      [](ZARN_SIMINPUT &in) {
        ZARN_CONNECTIVITY &c = in.connectivity[0];
@@ -328,7 +373,7 @@ const RowCase kRowCases[] = {
        c.deactivationDistance = 1.0;
        c.threshold = 0.5;
      },
-     -4048, -4048},
+     -4048, -4048, "connectivity[0].classOfValues.intervalInf[0] is not set (NULL)"},
     {"a block without its y nodes",
      [](ZARN_SIMINPUT &in) {
        ZARN_BLOCKDATA &b = in.blockData[0];
@@ -357,7 +402,7 @@ const RowCase kRowCases[] = {
        in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_CUSTOM;
        in.pyramidParameters[0].classOfValues = classesMissing(1, 0);
      },
-     -3649, -3649},
+     -3649, -3649, "pyramidParameters[0].classOfValues.intervalSup[0] is not set (NULL)"},
 };
 
 // The exporter refuses each with the validation's code before it opens a file, and the printer
@@ -377,7 +422,9 @@ TEST(SimInputRows, ExporterAndPrinterRefuseMissingRowsWithTheValidationsCode) {
     EXPECT_TRUE(dir.files().empty());
     FILE *out = tmpfile();
     ASSERT_NE(out, nullptr);
+    ZARNClearRefusalField();
     EXPECT_EQ(ZARNPrintSimInput(&f.in, "", out), c.printCode);
+    EXPECT_EQ(refusalField(c.printCode), c.printNamed);
     if (c.printCode != 0) EXPECT_EQ(ftell(out), 0) << "nothing printed";
     fclose(out);
   }
@@ -398,16 +445,22 @@ TEST(SimInputRows, RecordPrintersRefuseAClassWithoutItsRow) {
     const char *what;
     std::function<int(FILE *)> print;
     int code;
+    const char *named;
   } cases[] = {
-      {"classes", [&](FILE *f) { return ZARNPrintClassOfValues(c, "", f); }, -4049},
-      {"probability constraint", [&](FILE *f) { return ZARNPrintSoftProbability(&p, "", f); }, -4049},
-      {"pyramid of a variable", [&](FILE *f) { return ZARNPrintPyramidParameters(&pp, "", f); }, -3649},
+      {"classes", [&](FILE *f) { return ZARNPrintClassOfValues(c, "", f); }, -4049, "intervalSup[0] is not set (NULL)"},
+      {"probability constraint", [&](FILE *f) { return ZARNPrintSoftProbability(&p, "", f); }, -4049,
+       "classOfValues.intervalSup[0] is not set (NULL)"},
+      // the classes' code moved into the pyramid's range keeps the field
+      {"pyramid of a variable", [&](FILE *f) { return ZARNPrintPyramidParameters(&pp, "", f); }, -3649,
+       "classOfValues.intervalSup[0] is not set (NULL)"},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.what);
     FILE *f = tmpfile();
     ASSERT_NE(f, nullptr);
+    ZARNClearRefusalField();
     EXPECT_EQ(k.print(f), k.code);
+    EXPECT_EQ(refusalField(k.code), k.named);
     EXPECT_EQ(ftell(f), 0) << "nothing printed";
     fclose(f);
   }

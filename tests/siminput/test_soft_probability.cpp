@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "siminput/zarn_siminput.h"
+#include "refusal_field.hpp"
 #include "siminput_test_util.hpp"
 #include "test_images.hpp"
 
 using ztest::printed;
+using ztest::refusalField;
 using ztest::TextFile;
 
 namespace {
@@ -175,40 +177,55 @@ TEST(SoftProbability, GlobalPdfIsRenormalisedOnlyWhenNearlyNormalised) {
 }
 
 TEST(SoftProbability, ValidationOfTheGlobalConstraint) {
+  // pdf of the two classes, comparing method, deactivation distance, threshold type and its
+  // constant or dynamic parameters (M1 M2 M3 T1 T2 T3 W)
   const struct {
     const char *tail;
     int code;
+    const char *field;
   } cases[] = {
-      {"0.3 0.7 0 0 0 0.1", 0},
-      {"-0.1 1.1 0 0 0 0.1", -1931},
-      {"0.5 1.2 0 0 0 0.1", -1932},
-      {"nan 0.5 0 0 0 0.1", -1931},
-      {"0.3 0.7 6 0 0 0.1", -1971},
-      {"0.3 0.7 -1 0 0 0.1", -1971},
-      {"0.3 0.7 4 0 0 0", 0},        // likelihood methods accept a threshold of 0
-      {"0.3 0.7 5 0 0 2.5", 0},
-      {"0.3 0.7 4 0 0 -1", -1981},
-      {"0.3 0.7 4 0 1 1 2 3 0.5 0.4 0.3 1", -1977},
-      {"0.3 0.7 0 0 0 0", -1981},
-      {"0.3 0.7 0 0 0 1.5", -1982},
-      {"0.3 0.7 0 0 0 1", 0},
-      {"0.3 0.7 0 -1 0 0.1", -1975},
-      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 2", 0},
-      {"0.3 0.7 1 0 1 0 0 3 0.5 0.4 0.3 2", 0},      // M1 = M2 is allowed
-      {"0.3 0.7 1 0 1 -1 2 3 0.5 0.4 0.3 2", -1985},  // M1 < 0
-      {"0.3 0.7 1 0 1 3 2 4 0.5 0.4 0.3 2", -1985},   // M1 > M2
-      {"0.3 0.7 1 0 1 1 3 3 0.5 0.4 0.3 2", -1985},   // M2 = M3
-      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 0", -1985},   // W = 0
-      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 -1e-11", -1985},
-      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 -0.5", 0},
-      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0 2", -1985},     // a threshold of 0 would be divided by
-      {"0.3 0.7 1 0 1 1 2 3 0.5 -0.1 0.3 2", -1985},
-      {"0.3 0.7 1 0 1 1 2 3 0 0.4 0.3 2", -1985},
+      {"0.3 0.7 0 0 0 0.1", 0, "<none>"},
+      {"-0.1 1.1 0 0 0 0.1", -1931, "globalPdf[0] is -0.1"},
+      {"0.5 1.2 0 0 0 0.1", -1932, "globalPdf[1] is 1.2, above 1"},
+      {"nan 0.5 0 0 0 0.1", -1931, "globalPdf[0] is nan"},
+      {"0.3 0.6 0 0 0 0.1", -1933, "globalPdf sums to 0.8999999999999999, not 1"},
+      {"0.3 0.7 6 0 0 0.1", -1971, "comparingPdfMethod is 6"},
+      {"0.3 0.7 -1 0 0 0.1", -1971, "comparingPdfMethod is -1"},
+      {"0.3 0.7 4 0 0 0", 0, "<none>"},  // likelihood methods accept a threshold of 0
+      {"0.3 0.7 5 0 0 2.5", 0, "<none>"},
+      {"0.3 0.7 4 0 0 -1", -1981, "constantThreshold is -1"},
+      {"0.3 0.7 4 0 1 1 2 3 0.5 0.4 0.3 1", -1977,
+       "probabilityConstraintThresholdType is 1, with comparingPdfMethod 4"},
+      {"0.3 0.7 0 0 0 0", -1981, "constantThreshold is 0, below 1e-06"},
+      {"0.3 0.7 0 0 0 1.5", -1982, "constantThreshold is 1.5, above 1"},
+      {"0.3 0.7 0 0 0 1", 0, "<none>"},
+      {"0.3 0.7 0 -1 0 0.1", -1975, "deactivationDistance is -1"},
+      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 2", 0, "<none>"},
+      {"0.3 0.7 1 0 1 0 0 3 0.5 0.4 0.3 2", 0, "<none>"},  // M1 = M2 is allowed
+      {"0.3 0.7 1 0 1 -1 2 3 0.5 0.4 0.3 2", -1985, "dynamicThresholdParameters[0] is -1"},  // M1 < 0
+      {"0.3 0.7 1 0 1 3 2 4 0.5 0.4 0.3 2", -1985,
+       "dynamicThresholdParameters[0] is 3, above dynamicThresholdParameters[1] (2)"},  // M1 > M2
+      {"0.3 0.7 1 0 1 1 3 3 0.5 0.4 0.3 2", -1985,
+       "dynamicThresholdParameters[1] is 3, not below dynamicThresholdParameters[2] (3)"},  // M2 = M3
+      {"0.3 0.7 1 0 1 1 nan 3 0.5 0.4 0.3 2", -1985, "dynamicThresholdParameters[1] is nan"},
+      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 0", -1985,
+       "dynamicThresholdParameters[6] is 0, of magnitude below 1e-10"},  // W = 0
+      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 -1e-11", -1985,
+       "dynamicThresholdParameters[6] is -1e-11, of magnitude below 1e-10"},
+      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0.3 -0.5", 0, "<none>"},
+      // a threshold of 0 would be divided by
+      {"0.3 0.7 1 0 1 1 2 3 0.5 0.4 0 2", -1985, "dynamicThresholdParameters[5] is 0"},
+      {"0.3 0.7 1 0 1 1 2 3 0.5 -0.1 0.3 2", -1985, "dynamicThresholdParameters[4] is -0.1"},
+      {"0.3 0.7 1 0 1 1 2 3 0 0.4 0.3 2", -1985, "dynamicThresholdParameters[3] is 0"},
+      // two faults: the first one the checks meet is named
+      {"0.3 0.7 1 -1 1 1 2 3 0 0.4 0.3 2", -1985, "dynamicThresholdParameters[3] is 0"},
   };
   for (const auto &k : cases) {
     Soft p;
     makeGlobal(p.get(), k.tail);
+    ZARNClearRefusalField();
     EXPECT_EQ(validate(p.get()), k.code) << k.tail;
+    EXPECT_EQ(refusalField(k.code), k.field) << k.tail;
   }
 }
 
@@ -219,28 +236,39 @@ TEST(SoftProbability, ValidationOfCountsPointersAndUsage) {
 
   p->probabilityConstraintThresholdType = 3;
   EXPECT_EQ(validate(p.get()), -1980);
+  EXPECT_EQ(refusalField(-1980), "probabilityConstraintThresholdType is 3");
   p->probabilityConstraintThresholdType = 1;
   EXPECT_EQ(validate(p.get()), -1999);
+  EXPECT_EQ(refusalField(-1999), "dynamicThresholdParameters is not set (NULL)");
+  // a wrong value met before the absent parameters is the one named
+  p->comparingPdfMethod = 42;
+  EXPECT_EQ(validate(p.get()), -1971);
+  EXPECT_EQ(refusalField(-1971), "comparingPdfMethod is 42");
+  p->comparingPdfMethod = 0;
   p->probabilityConstraintThresholdType = 0;
 
   real *pdf = p->globalPdf;
   p->globalPdf = NULL;
   EXPECT_EQ(validate(p.get()), -1995);
+  EXPECT_EQ(refusalField(-1995), "globalPdf is not set (NULL)");
   p->globalPdf = pdf;
 
-  // A class error is passed on unchanged.
+  // A class error is passed on unchanged, named inside the classes.
   p->classOfValues->intervalSup[1][0] = 0.5;
   EXPECT_EQ(validate(p.get()), -4045);
+  EXPECT_EQ(refusalField(-4045), "classOfValues.intervalInf[1][0] is 1, not below intervalSup[1][0] (0.5)");
   p->classOfValues->intervalSup[1][0] = 2.0;
 
   ZARN_CLASSOFVALUES *c = p->classOfValues;
   p->classOfValues = NULL;
   EXPECT_EQ(validate(p.get()), -1991);
+  EXPECT_EQ(refusalField(-1991), "classOfValues is not set (NULL)");
   p->classOfValues = c;
 
   for (int usage : {4, -1}) {
     p->probabilityConstraintUsage = usage;
     EXPECT_EQ(validate(p.get()), -1920);
+    EXPECT_EQ(refusalField(-1920), "probabilityConstraintUsage is " + std::to_string(usage));
   }
   p->probabilityConstraintUsage = 0;
   p->comparingPdfMethod = 42;  // nothing is checked for an unused constraint
@@ -292,22 +320,26 @@ TEST(SoftProbability, ValidationOfLocalConstraints) {
 
     p->deactivationDistance = -0.5;
     EXPECT_EQ(validate(p.get()), -1975) << usage;
+    EXPECT_EQ(refusalField(-1975), "deactivationDistance is -0.5");
     p->deactivationDistance = 1.0;
 
     ZARN_IMAGE *img = p->localPdfImage;
     p->localPdfImage = NULL;
     EXPECT_EQ(validate(p.get()), -1996);
+    EXPECT_EQ(refusalField(-1996), "localPdfImage is not set (NULL)");
     p->localPdfImage = img;
 
-    // An image error is passed on unchanged.
+    // An image error is passed on unchanged, named inside the image.
     img->var[1] = NAN;
     EXPECT_EQ(validate(p.get()), -627);
+    EXPECT_EQ(refusalField(-627), "localPdfImage.var[1] is nan");
     img->var[1] = 0.5;
 
     ZARN_IMAGE *three;
     makeLocalPdfImage(&three, 3);
     p->localPdfImage = three;
     EXPECT_EQ(validate(p.get()), -1941);
+    EXPECT_EQ(refusalField(-1941), "localPdfImage.nvar is 3, not classOfValues.nclass (2)");
     p->localPdfImage = img;
     ZARNFreeImage(three);
     free(three);
@@ -317,12 +349,15 @@ TEST(SoftProbability, ValidationOfLocalConstraints) {
   makeLocal(p.get(), 2);
   p->localCurrentPdfComputation = 2;
   EXPECT_EQ(validate(p.get()), -1961);
+  EXPECT_EQ(refusalField(-1961), "localCurrentPdfComputation is 2");
   p->localCurrentPdfComputation = 1;
   p->localPdfSupportRadius[0] = 0.0;
   EXPECT_EQ(validate(p.get()), -1951);
+  EXPECT_EQ(refusalField(-1951), "localPdfSupportRadius[0] is 0");
   real *radius = p->localPdfSupportRadius;
   p->localPdfSupportRadius = NULL;
   EXPECT_EQ(validate(p.get()), -1997);
+  EXPECT_EQ(refusalField(-1997), "localPdfSupportRadius is not set (NULL)");
   p->localPdfSupportRadius = radius;
   radius[0] = 3.0;
   p->comparingPdfMethod = 9;
@@ -332,6 +367,7 @@ TEST(SoftProbability, ValidationOfLocalConstraints) {
   makeLocal(r.get(), 3);
   r->rejectionMode = 2;
   EXPECT_EQ(validate(r.get()), -1973);
+  EXPECT_EQ(refusalField(-1973), "rejectionMode is 2");
   r->rejectionMode = 1;
   r->comparingPdfMethod = 9;  // not used by the rejection form
   EXPECT_EQ(validate(r.get()), 0);
