@@ -4,8 +4,6 @@
 #ifndef ZARN_INPUT_CHECKS_HPP
 #define ZARN_INPUT_CHECKS_HPP
 
-#include <stdio.h>
-
 #include "core/abort_check.hpp"
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
@@ -53,16 +51,10 @@ struct TransformAxis {
   const char *imageName;
 };
 
-// A real for the text of a refusal: a whole number as one ("100", not "1e+02"), any other in
-// its shortest exact form.
+// A real in the form the refusal texts write it, for a text that says more than its value.
 struct RealText {
   char s[40];
-  explicit RealText(double v) {
-    if (v > -1e15 && v < 1e15 && v == (double)(int64_t)v)
-      snprintf(s, sizeof s, "%lld", (long long)v);
-    else
-      formatReal(v, s, sizeof s);
-  }
+  explicit RealText(double v) { formatReal(v, s, sizeof s); }
 };
 
 // One validation pass: the monitor, its callback and the error slot, and the simulation grid

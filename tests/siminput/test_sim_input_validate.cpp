@@ -93,8 +93,7 @@ struct InvalidCase {
   std::function<void(SimInputFixture &)> mutate;
   int ret;    // system failure channel
   int error;  // input error channel
-  // The field the refusal names, or the record ending in '.' a sub-validation names a field of.
-  const char *field = nullptr;
+  const char *field = nullptr;  // what the refusal names
 };
 
 // One broken field per case, in the order validation checks them.
@@ -113,7 +112,7 @@ const std::vector<InvalidCase> &invalidCases() {
       {"simImage without variable", [](SimInputFixture &f) { f.in.simImage->nvar = 0; }, 0, -629, "simImage.nvar is 0"},
       {"simImage name leaving no room for the suffix",
        [](SimInputFixture &f) { memset(f.in.simImage->varName[0], 'a', 246), f.in.simImage->varName[0][246] = '\0'; }, 0, -623,
-       "simImage."},
+       "simImage.varName[0] is 246 characters long, above 245"},
       {"image with more variables than nvar",
        [](SimInputFixture &f) {
          ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage);
@@ -211,9 +210,11 @@ const std::vector<InvalidCase> &invalidCases() {
          addSimGridAsTi(f);
          f.in.searchNeighborhoodParameters[0].radiusMode = SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT;
        },
-       0, -689, "searchNeighborhoodParameters[0].radiusMode is 1, a training-image range, with the simulation grid as a training image"},
+       0, -689,
+       "searchNeighborhoodParameters[0].radiusMode is 1, a training-image range, with the simulation grid as a "
+       "training image"},
       {"radius mode 8", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].radiusMode = 8; }, 0, -686,
-       "searchNeighborhoodParameters[0]."},
+       "searchNeighborhoodParameters[0].radiusMode is 8"},
       {"nneighboringNode 0", [](SimInputFixture &f) { f.in.nneighboringNode[0] = 0; }, 0, -663,
        "nneighboringNode[0] is 0, below 1"},
       {"neighboringNodeDensity NaN", [](SimInputFixture &f) { f.in.neighboringNodeDensity[0] = NAN; }, 0, -665,
@@ -224,7 +225,7 @@ const std::vector<InvalidCase> &invalidCases() {
       {"conditioning weight 0", [](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = 0.0; }, 0, -670,
        "conditioningWeightFactor[0] is 0, not a finite positive number"},
       {"path type 6", [](SimInputFixture &f) { f.in.simAndPathParameters->pathType = 6; }, 0, -706,
-       "simAndPathParameters."},
+       "simAndPathParameters.pathType is 6"},
       {"distance threshold 2", [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2.0; }, 0, -673,
        "distanceThreshold[0] is 2, above 1"},
       {"local pdf on another grid",
@@ -320,28 +321,32 @@ TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
   auto continuous = [](SimInputFixture &f) { f.in.distanceType[0] = 1; };
   const std::vector<InvalidCase> cases = {
       {"weight power NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = NAN; }, 0, -690,
-       "searchNeighborhoodParameters[0]."},
+       "searchNeighborhoodParameters[0].power is nan"},
       {"weight power inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = inf; }, 0, -690,
-       "searchNeighborhoodParameters[0]."},
+       "searchNeighborhoodParameters[0].power is inf"},
       {"weight power -inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = -inf; }, 0, -690,
-       "searchNeighborhoodParameters[0]."},
+       "searchNeighborhoodParameters[0].power is -inf"},
       {"neighbourhood dip NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].angle2 = NAN; }, 0, -671,
-       "searchNeighborhoodParameters[0]."},
+       "searchNeighborhoodParameters[0].angle2 is nan"},
       {"manual anisotropy ratio inf",
        [=](SimInputFixture &f) {
          ZARN_SEARCHNEIGHBORHOODPARAMETERS *p = &f.in.searchNeighborhoodParameters[0];
          p->anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL;
          p->ax = 1.0, p->ay = inf, p->az = 1.0;
        },
-       0, -684, "searchNeighborhoodParameters[0]."},
-      {"grid origin NaN", [](SimInputFixture &f) { f.in.simImage->grid->ox = NAN; }, 0, -617, "simImage."},
-      {"grid origin -inf", [=](SimInputFixture &f) { f.in.simImage->grid->oz = -inf; }, 0, -619, "simImage."},
+       0, -684, "searchNeighborhoodParameters[0].ay is inf"},
+      {"grid origin NaN", [](SimInputFixture &f) { f.in.simImage->grid->ox = NAN; }, 0, -617,
+       "simImage.grid.ox is nan"},
+      {"grid origin -inf", [=](SimInputFixture &f) { f.in.simImage->grid->oz = -inf; }, 0, -619,
+       "simImage.grid.oz is -inf"},
       {"grid far end overflowing", [](SimInputFixture &f) { f.in.simImage->grid->oy = 1.7e308, f.in.simImage->grid->sy = 1e307; },
-       0, -618, "simImage."},
-      {"cell size inf", [=](SimInputFixture &f) { f.in.simImage->grid->sy = inf; }, 0, -615, "simImage."},
-      {"grid extent overflowing", [](SimInputFixture &f) { f.in.simImage->grid->sx = 1e308; }, 0, -614, "simImage."},
+       0, -618, "simImage.grid.oy is 1.7e+308, and oy + ny*sy is not finite"},
+      {"cell size inf", [=](SimInputFixture &f) { f.in.simImage->grid->sy = inf; }, 0, -615,
+       "simImage.grid.sy is inf, and ny*sy is not finite"},
+      {"grid extent overflowing", [](SimInputFixture &f) { f.in.simImage->grid->sx = 1e308; }, 0, -614,
+       "simImage.grid.sx is 1e+308, and nx*sx is not finite"},
       {"training-image grid origin NaN", [](SimInputFixture &f) { f.in.trainImage[0].grid->oy = NAN; }, 0, -618,
-       "trainImage[0]."},
+       "trainImage[0].grid.oy is nan"},
       {"range extension NaN", [](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = NAN; }, 0, -1151,
        "trainValueRangeExtensionMax is nan"},
       {"range extension -inf", [=](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = -inf; }, 0, -1151,
@@ -376,14 +381,17 @@ TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
          f.in.rescalingMode[0] = RESCALING_MIN_MAX;
          f.in.rescalingTargetMin[0] = -1e308, f.in.rescalingTargetMax[0] = 1e308;
        },
-       0, -2137, "rescalingTargetMax[0] is 1e+308, with rescalingTargetMin[0] -1e+308: no finite interval of length 1e-08 or more"},
+       0, -2137,
+       "rescalingTargetMax[0] is 1e+308, with rescalingTargetMin[0] -1e+308: no finite interval of length 1e-08 or "
+       "more"},
       {"rescaling target max inf",
        [=](SimInputFixture &f) {
          continuous(f);
          f.in.rescalingMode[0] = RESCALING_MIN_MAX;
          f.in.rescalingTargetMin[0] = 0.0, f.in.rescalingTargetMax[0] = inf;
        },
-       0, -2137, "rescalingTargetMax[0] is inf, with rescalingTargetMin[0] 0: no finite interval of length 1e-08 or more"},
+       0, -2137,
+       "rescalingTargetMax[0] is inf, with rescalingTargetMin[0] 0: no finite interval of length 1e-08 or more"},
       {"rescaling mean 1e308 with length 1e308",
        [=](SimInputFixture &f) {
          continuous(f);
@@ -457,8 +465,7 @@ void pyramidWithoutKx(SimInputFixture &f) {
 
 // Two faults in one input: the refusal is the first fault the validation meets, and it names
 // that field, a wrong value as well as an absent one, with its code; the local pdf image of a
-// probability constraint is entered too. A name ending in '.' is the record a sub-validation
-// names a field of.
+// probability constraint is entered too.
 TEST(ValidateSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
   struct TwoFaults {
     const char *what;
@@ -477,14 +484,16 @@ TEST(ValidateSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
   const std::vector<TwoFaults> cases = {
       {"simulation grid nx 0, then a training image without grid",
        [](SimInputFixture &f) { f.in.simImage->grid->nx = 0; },
-       [=](SimInputFixture &f) { noGrid(&f.in.trainImage[0]); }, -611, "simImage."},
+       [=](SimInputFixture &f) { noGrid(&f.in.trainImage[0]); }, -611, "simImage.grid.nx is 0"},
       {"a training image without grid, then a distance threshold of 2",
        [=](SimInputFixture &f) { noGrid(&f.in.trainImage[0]); },
-       [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2; }, -611, "trainImage[0]."},
+       [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2; }, -611, "trainImage[0].grid is not set (NULL)"},
       {"a training image without values, then a local pdf image without values",
-       [](SimInputFixture &f) { dropValues(&f.in.trainImage[0]); }, localPdfWithoutValues, -625, "trainImage[0]."},
+       [](SimInputFixture &f) { dropValues(&f.in.trainImage[0]); }, localPdfWithoutValues, -625,
+       "trainImage[0].var is not set (NULL)"},
       {"a pyramid without its steps along x, then data in the pyramid left out",
-       pyramidWithoutKx, [](SimInputFixture &f) { f.in.ndataImageInPyramid = 1; }, -3624, "pyramidGeneralParameters."},
+       pyramidWithoutKx, [](SimInputFixture &f) { f.in.ndataImageInPyramid = 1; }, -3624,
+       "pyramidGeneralParameters.kx is not set (NULL)"},
       {"nvar below the simulation image's, then no training image",
        [](SimInputFixture &f) {
          ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage);
@@ -503,7 +512,7 @@ TEST(ValidateSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
        [](SimInputFixture &f) { ZARNFree(f.in.distanceThreshold), f.in.distanceThreshold = NULL; },
        [](SimInputFixture &f) { f.in.tolerance = -1; }, -20, "distanceThreshold is not set (NULL)"},
       {"a local pdf image without values, then a tolerance of -1", localPdfWithoutValues,
-       [](SimInputFixture &f) { f.in.tolerance = -1; }, -625, "softProbability[0]."},
+       [](SimInputFixture &f) { f.in.tolerance = -1; }, -625, "softProbability[0].localPdfImage.var is not set (NULL)"},
       {"a local pdf image on another grid, then a negative realization count",
        [](SimInputFixture &f) { setLocalPdf(f, newImage({5, 4, 2}, {"c0"}, 1.0)); },
        [](SimInputFixture &f) { f.in.nrealization = -1; }, -1945,

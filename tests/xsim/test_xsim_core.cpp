@@ -370,8 +370,8 @@ TEST(XSimEntry, CodesAndWarnings) {
   f.in.outputReportFileName = ztest::textOf("/nonexistent_folder_zarn/report.txt");
   EXPECT_EQ(ZARNXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0), -110);
   EXPECT_EQ(ZARNOMPXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0, 2), -110);
-  EXPECT_EQ(ztest::refusalField(-110),
-            "outputReportFileName is \"/nonexistent_folder_zarn/report.txt\", a file that cannot be opened for writing");
+  EXPECT_EQ(ztest::refusalField(-110), "outputReportFileName is \"/nonexistent_folder_zarn/report.txt\", a file that "
+                                       "cannot be opened for writing");
   f.in.outputReportFlag = FALSE;
   f.in.nrealization = 0;
   EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0), -679);

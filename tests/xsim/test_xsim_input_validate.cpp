@@ -77,9 +77,7 @@ struct Case {
   std::function<void(XSimInputFixture &)> mutate;
   int ret;
   int error;
-  // The field the refusal names, or the record ending in '.' a sub-validation names a field of;
-  // for a sub-input, relative to it.
-  const char *field = nullptr;
+  const char *field = nullptr;  // what the refusal names; for a sub-input, from the sub-input
 };
 
 // One broken field per case, in the order of the checks of the whole input.
@@ -97,7 +95,7 @@ const std::vector<Case> &globalCases() {
        "simImage.nvar is 0"},
       {"variable name of 246 characters",
        [](XSimInputFixture &f) { memset(f.in.simImage->varName[0], 'a', 246), f.in.simImage->varName[0][246] = '\0'; }, 0, -623,
-       "simImage."},
+       "simImage.varName[0] is 246 characters long, above 245"},
       // nvar above the per-variable arrays: named by the check of the counts where it knows the
       // arrays' sizes, by the check of nvar otherwise.
       {"nvar 2", [](XSimInputFixture &f) { f.in.nvar = 2; }, 0, -645},
@@ -151,7 +149,7 @@ const std::vector<Case> &globalCases() {
          ztest::moveImage(&f.in.dataImage[0], newImage({2, 2, 1}, {"v0"}, 1.0));
          f.in.dataImage[0].grid->nx = 0;
        },
-       0, -611, "dataImage[0]."},
+       0, -611, "dataImage[0].grid.nx is 0"},
       {"range extension 11", [](XSimInputFixture &f) { f.in.trainValueRangeExtensionMax = 11.0; }, 0, -1151,
        "trainValueRangeExtensionMax is 11, above 10"},
       {"normalizing type 3", [](XSimInputFixture &f) { f.in.normalizingType = (ZARN_NORMALIZINGTYPE)3; }, 0, -1155,
@@ -348,8 +346,7 @@ void dropValues(ZARN_IMAGE *img) {
 }
 
 // Two faults in one input, in two records or two sub-inputs: the refusal is the first fault the
-// validation meets, named under the record it lies in, a wrong value as well as an absent one. A
-// name ending in '.' is the record a sub-validation names a field of.
+// validation meets, named under the record it lies in, a wrong value as well as an absent one.
 TEST(ValidateXSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
   struct TwoFaults {
     const char *what;
@@ -383,22 +380,24 @@ TEST(ValidateXSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
   const std::vector<TwoFaults> cases = {
       {"the simulation grid nx 0, then a training image without grid",
        [](XSimInputFixture &f) { f.in.simImage->grid->nx = 0; },
-       [](XSimInputFixture &f) { dropGrid(&f.in.XSubSimInput_xy->trainImage[0]); }, -611, "simImage."},
+       [](XSimInputFixture &f) { dropGrid(&f.in.XSubSimInput_xy->trainImage[0]); }, -611, "simImage.grid.nx is 0"},
       {"a training image of the xy sub-input without grid, then one of the z sub-input",
        [](XSimInputFixture &f) { dropGrid(&f.in.XSubSimInput_xy->trainImage[0]); },
        [](XSimInputFixture &f) { dropGrid(&f.in.XSubSimInput_z->trainImage[0]); }, -611,
-       "XSubSimInput_xy.trainImage[0]."},
+       "XSubSimInput_xy.trainImage[0].grid is not set (NULL)"},
       {"a training image without values, then a local pdf image without values",
        [](XSimInputFixture &f) { dropValues(&f.in.XSubSimInput_xy->trainImage[0]); }, localPdfWithoutValues, -625,
-       "XSubSimInput_xy.trainImage[0]."},
+       "XSubSimInput_xy.trainImage[0].var is not set (NULL)"},
       {"a local pdf image without values, then no realization", localPdfWithoutValues,
-       [](XSimInputFixture &f) { f.in.nrealization = 0; }, -625, "XSubSimInput_z.softProbability[0]."},
+       [](XSimInputFixture &f) { f.in.nrealization = 0; }, -625,
+       "XSubSimInput_z.softProbability[0].localPdfImage.var is not set (NULL)"},
       {"a pyramid without its steps along x, then a z sub-input without neighbour", pyramidWithoutKx,
        [](XSimInputFixture &f) { f.in.XSubSimInput_z->nneighboringNode[0] = 0; }, -3624,
-       "XSubSimInput_xy.pyramidGeneralParameters."},
+       "XSubSimInput_xy.pyramidGeneralParameters.kx is not set (NULL)"},
       {"a conditioning weight of 0, then the needed z sub-input left out",
        [](XSimInputFixture &f) { f.in.conditioningWeightFactor[0] = 0.0; },
-       [](XSimInputFixture &f) { f.setSlot(3, NULL); }, -670, "conditioningWeightFactor[0] is 0, not a finite positive number"},
+       [](XSimInputFixture &f) { f.setSlot(3, NULL); }, -670,
+       "conditioningWeightFactor[0] is 0, not a finite positive number"},
       {"the needed z sub-input left out, then no realization", [](XSimInputFixture &f) { f.setSlot(3, NULL); },
        [](XSimInputFixture &f) { f.in.nrealization = 0; }, -15043, "XSubSimInput_z is not set (NULL)"},
       {"a threshold of 2 in the xy sub-input, then a z sub-input without neighbours",
@@ -438,8 +437,8 @@ TEST(ValidateXSimInput, ASlotTheModeIgnoresIsNotHeldToItsType) {
   const std::vector<SlotCase> cases = {
       {"the needed z slot holding an xy sub-input", 3, [] { return newSubInput(0); }, -15001, {},
        "XSubSimInput_z.sectionType is 0 (xy), not the type of its slot (3, z)"},
-      {"the ignored yz slot holding an xz sub-input", 2, [] { return newSubInput(1); }, 0, {1012}, ""},
-      {"the ignored x slot holding a z-line sub-input", 5, [] { return newSubInput(3); }, 0, {1015}, ""},
+      {"the ignored yz slot holding an xz sub-input", 2, [] { return newSubInput(1); }, 0, {1012}, "<none>"},
+      {"the ignored x slot holding a z-line sub-input", 5, [] { return newSubInput(3); }, 0, {1015}, "<none>"},
       {"the ignored yz slot holding a sub-input of no section type", 2, [] { return newSubInput(6); }, -15001, {},
        "XSubSimInput_yz.sectionType is 6"},
       {"the ignored yz slot holding an invalid xz sub-input", 2,
@@ -534,7 +533,7 @@ TEST(ValidateXSubSimInput, RefusesInTheOrderOfTheChecks) {
        0, -1816, "rotationDipValue[1] is 1, below the lower bound 2"},
       {"search neighbourhood with a negative radius",
        [](XSimInputFixture &f) { f.in.XSubSimInput_xy->searchNeighborhoodParameters[0].rx = -1.0; }, 0, -680,
-       "searchNeighborhoodParameters[0]."},
+       "searchNeighborhoodParameters[0].rx is -1"},
       {"no neighbour", [](XSimInputFixture &f) { f.in.XSubSimInput_xy->nneighboringNode[0] = 0; }, 0, -663,
        "nneighboringNode[0] is 0, below 1"},
       {"1001 neighbours", [](XSimInputFixture &f) { f.in.XSubSimInput_xy->nneighboringNode[0] = 1001; }, 0, -664,
