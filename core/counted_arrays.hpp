@@ -7,8 +7,11 @@
 #ifndef ZARN_COUNTED_ARRAYS_HPP
 #define ZARN_COUNTED_ARRAYS_HPP
 
+#include <inttypes.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <initializer_list>
 
@@ -36,19 +39,131 @@ struct CountedArray {
   const char *countName = nullptr;
 };
 
-// Records the refusal of entry e, whose known block holds fewer entries than its count
-// ("var holds 6 entries, fewer than nxyzv (8)"); returns its count code.
-int noteShortArray(const CountedArray &e) noexcept;
-// The same for row i of a two-level table: "intervalInf[1] holds 1 entry, fewer than
-// ninterval[1] (2)".
-int noteShortRow(int code, const char *rowsName, const char *countsName, int64_t i, const void *row, int64_t count,
-                 size_t entryBytes) noexcept;
-// The name a count expression of a table stands for: "(r).nxyzv" gives "nxyzv",
+// The refusals of the checks below are recorded through the C entries of the record of
+// refusals (FieldScope, ZARNRecordRefusalField): the Python module builds the checks into itself
+// to check the records it hands over, and its refusals reach the library's record that way too.
+
+// The name a count or array expression of a table stands for: "(r).nxyzv" gives "nxyzv",
 // "(int64_t)(r).npoint * (r).nvar" "npoint * nvar", "(r).classOfValues->nclass"
 // "classOfValues.nclass", and so does "(r).classOfValues != nullptr ? (r).classOfValues->nclass
 // : 0"; a count of another form (a call, a constant) gives "". False when the name does not fit
 // in size bytes.
-bool countExpressionName(const char *expression, char *name, size_t size) noexcept;
+inline bool countExpressionName(const char *e, char *name, size_t size) noexcept {
+  if (name == nullptr || size == 0) return false;
+  name[0] = '\0';
+  if (e == nullptr) return false;
+  // A count read through a record the table's record may lack, "c ? x : 0", is the count x.
+  const char *question = strstr(e, " ? "), *otherwise = strstr(e, " : 0");
+  if (question != nullptr && otherwise != nullptr && otherwise > question && otherwise[4] == '\0') {
+    const size_t n = (size_t)(otherwise - (question + 3));
+    char branch[128];
+    if (n >= sizeof branch) return false;
+    memcpy(branch, question + 3, n);
+    branch[n] = '\0';
+    return countExpressionName(branch, name, size);
+  }
+  auto isNameCharacter = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  size_t used = 0;
+  auto put = [&](const char *s, size_t n) {
+    if (used + n >= size) return false;
+    memcpy(name + used, s, n);
+    used += n;
+    return true;
+  };
+  auto fail = [&] {
+    name[0] = '\0';
+    return false;
+  };
+  bool named = false;
+  const char *s = e;
+  while (*s != '\0') {
+    // A widening for the product is no part of the name.
+    if (strncmp(s, "(int64_t)", 9) == 0) {
+      s += 9;
+      continue;
+    }
+    if (*s == ' ' || *s == '*' || *s == '+') {
+      if (!put(s, 1)) return fail();
+      s++;
+      continue;
+    }
+    // Anything but a field of the record, "(r).a" or "(r)->a", is no name.
+    if (*s != '(') break;
+    const char *close = strchr(s, ')');
+    if (close == nullptr) break;
+    s = close + 1;
+    if (*s == '.') {
+      s++;
+    } else if (s[0] == '-' && s[1] == '>') {
+      s += 2;
+    } else {
+      break;
+    }
+    // The field, and the fields of its record: "classOfValues->nclass" reads "classOfValues.nclass".
+    for (;;) {
+      const char *start = s;
+      while (isNameCharacter(*s)) s++;
+      if (s == start || !put(start, (size_t)(s - start))) return fail();
+      size_t step = s[0] == '.' ? 1 : (s[0] == '-' && s[1] == '>') ? 2 : 0;
+      if (step == 0 || !isNameCharacter(s[step])) break;
+      if (!put(".", 1)) return fail();
+      s += step;
+    }
+    named = true;
+  }
+  if (*s != '\0' || !named) return fail();
+  name[used] = '\0';
+  return true;
+}
+
+// "entries", or "entry" for one.
+inline const char *entriesWord(int64_t n) { return n == 1 ? "entry" : "entries"; }
+
+// Records that the array of the table entry named by expression is absent while its count is
+// positive ("intervalInf is not set (NULL)"); returns code.
+inline int noteAbsentArray(int code, const char *expression) noexcept {
+  char field[128];
+  countExpressionName(expression, field, sizeof field);
+  return ZARNRecordRefusalField(code, field, "is not set (NULL)");
+}
+
+// Records the refusal of entry e, whose known block holds fewer entries than its count
+// ("var holds 6 entries, fewer than nxyzv (8)"); returns its count code.
+inline int noteShortArray(const CountedArray &e) noexcept {
+  const int64_t held = (int64_t)(ZARNBlockBytes(e.array) / e.entryBytes);
+  char field[128], count[128], what[256];
+  countExpressionName(e.arrayName, field, sizeof field);
+  if (countExpressionName(e.countName, count, sizeof count))
+    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %s (%" PRId64 ")", held, entriesWord(held), count,
+             e.count);
+  else
+    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %" PRId64, held, entriesWord(held), e.count);
+  return ZARNRecordRefusalField(e.countCode, field, what);
+}
+
+// The same for row i of a two-level table, in scope rowsName[i]: "intervalInf[1] holds 1 entry,
+// fewer than ninterval[1] (2)".
+inline int noteShortRow(int code, const char *rowsName, const char *countsName, int64_t i, const void *row,
+                        int64_t count, size_t entryBytes) noexcept {
+  const int64_t held = (int64_t)(ZARNBlockBytes(row) / entryBytes);
+  char what[256];
+  if (countsName != nullptr && countsName[0] != '\0')
+    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %s[%" PRId64 "] (%" PRId64 ")", held,
+             entriesWord(held), countsName, i, count);
+  else
+    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %" PRId64, held, entriesWord(held), count);
+  FieldScope scope(rowsName, i);
+  return ZARNRecordRefusalField(code, "", what);
+}
+
+// Records that row i of the table rowsName is absent while its count is positive; returns
+// code.
+inline int noteAbsentRow(int code, const char *rowsName, int64_t i) noexcept {
+  FieldScope scope(rowsName, i);
+  return ZARNRecordRefusalField(code, "", "is not set (NULL)");
+}
 
 // True unless the block of the library's allocators that holds a is known and holds fewer than
 // count entries of entryBytes bytes from a on.
@@ -65,7 +180,7 @@ inline int checkCounted(std::initializer_list<CountedArray> table, Nulls nulls) 
   for (const CountedArray &e : table) {
     if (e.count <= 0) continue;
     if (e.array == nullptr) {
-      if (nulls == Nulls::refused && e.nullCode != 0) return noteAbsent(e.nullCode, fieldOfExpression(e.arrayName));
+      if (nulls == Nulls::refused && e.nullCode != 0) return noteAbsentArray(e.nullCode, e.arrayName);
       continue;
     }
     if (!blockHolds(e.array, e.count, e.entryBytes)) return noteShortArray(e);
@@ -158,10 +273,7 @@ template <class T>
 int rowsPresent(const int *counts, T *const *rows, int64_t n, int nullCode, const char *rowsName = "") {
   if (!walkable(counts, n, sizeof(int)) || !walkable(rows, n, sizeof(T *))) return 0;
   for (int64_t i = 0; i < n; i++)
-    if (counts[i] > 0 && rows[i] == nullptr) {
-      FieldScope row(rowsName, i);
-      return noteAbsent(nullCode, "");
-    }
+    if (counts[i] > 0 && rows[i] == nullptr) return noteAbsentRow(nullCode, rowsName, i);
   return 0;
 }
 

@@ -54,13 +54,6 @@ size_t characterPrefix(const char *s, size_t n) {
 
 }  // namespace
 
-FieldScope::FieldScope(const char *name, int64_t index) noexcept {
-  if (site.depth < kMaxDepth) site.scopes[site.depth] = Segment{name, index};
-  site.depth++;
-}
-
-FieldScope::~FieldScope() { site.depth--; }
-
 int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
   char path[kTextBytes];
   size_t used = 0;
@@ -168,5 +161,19 @@ int ZARNRefusalField(int code, char *text, int size) {
 }
 
 void ZARNClearRefusalField(void) { zarn::detail::clearRefusal(); }
+
+void ZARNOpenRefusalScope(const char *name, long long index) {
+  using zarn::detail::site;
+  if (site.depth < zarn::detail::kMaxDepth) site.scopes[site.depth] = zarn::detail::Segment{name, index};
+  site.depth++;
+}
+
+void ZARNCloseRefusalScope(void) {
+  if (zarn::detail::site.depth > 0) zarn::detail::site.depth--;
+}
+
+int ZARNRecordRefusalField(int code, const char *field, const char *what) {
+  return zarn::detail::noteRefusal(code, field, "%s", what != nullptr ? what : "");
+}
 
 }  // extern "C"

@@ -16,6 +16,15 @@ ZARN_API int ZARNRefusalField(int code, char *text, int size);
 /* Forgets the refusal recorded on this thread. */
 ZARN_API void ZARNClearRefusalField(void);
 
+/* The same record written by a check built outside the library, such as the library's count
+   checks that the Python module runs on the records it hands over: opens scope `name` (element
+   `index` of it when index >= 0) over the fields recorded until it is closed, closes the last
+   scope opened, and records that the check of `field` under the open scopes refused with code,
+   the field holding `what` ("is 0"). The last gives code. */
+ZARN_API void ZARNOpenRefusalScope(const char *name, long long index);
+ZARN_API void ZARNCloseRefusalScope(void);
+ZARN_API int ZARNRecordRefusalField(int code, const char *field, const char *what);
+
 ZARN_EXTERN_C_END
 
 #endif

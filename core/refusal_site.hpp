@@ -14,8 +14,8 @@ namespace zarn::detail {
 // `index` of it when index >= 0, for the lifetime of the object. name must outlive the scope.
 class FieldScope {
  public:
-  explicit FieldScope(const char *name, int64_t index = -1) noexcept;
-  ~FieldScope();
+  explicit FieldScope(const char *name, int64_t index = -1) noexcept { ZARNOpenRefusalScope(name, index); }
+  ~FieldScope() { ZARNCloseRefusalScope(); }
   FieldScope(const FieldScope &) = delete;
   FieldScope &operator=(const FieldScope &) = delete;
 };

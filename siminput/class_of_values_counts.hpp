@@ -39,14 +39,10 @@ inline int classRows(const ZARN_CLASSOFVALUES &c, Nulls tables) {
     return 0;
   for (int64_t i = 0; i < n; i++) {
     if (c.ninterval[i] <= 0) continue;
-    if (c.intervalInf[i] == nullptr) {
-      FieldScope row("intervalInf", i);
-      return noteAbsent(-codes::kErrClassValuesNullPointerIntervalInf, "");
-    }
-    if (c.intervalSup[i] == nullptr) {
-      FieldScope row("intervalSup", i);
-      return noteAbsent(-codes::kErrClassValuesNullPointerIntervalSup, "");
-    }
+    if (c.intervalInf[i] == nullptr)
+      return noteAbsentRow(-codes::kErrClassValuesNullPointerIntervalInf, "intervalInf", i);
+    if (c.intervalSup[i] == nullptr)
+      return noteAbsentRow(-codes::kErrClassValuesNullPointerIntervalSup, "intervalSup", i);
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #define ZARN_SIM_INPUT_COUNTS_HPP
 
 #include <stdint.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "core/counted_arrays.hpp"
@@ -296,8 +297,10 @@ inline int printedRows(const ZARN_SIMINPUTASCII &a) {
 // from the count before any array is read; else 0.
 inline int pyramidLevelCountCode(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
   if (g == nullptr || g->npyramidLevel <= ZARN_PYRAMID_NLEVEL_MAX) return 0;
-  return noteBound(-codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, "pyramidGeneralParameters.npyramidLevel",
-                   g->npyramidLevel, "above", ZARN_PYRAMID_NLEVEL_MAX);
+  char what[64];
+  snprintf(what, sizeof what, "is %d, above %d", g->npyramidLevel, ZARN_PYRAMID_NLEVEL_MAX);
+  return ZARNRecordRefusalField(-codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,
+                                "pyramidGeneralParameters.npyramidLevel", what);
 }
 
 // The first checks of a driver that may be sent an unvalidated input, before it sizes anything

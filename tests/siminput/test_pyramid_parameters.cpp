@@ -169,7 +169,9 @@ TEST(PyramidGeneralParameters, Validation) {
     ZARNClearRefusalField();
     EXPECT_EQ(ZARNValidatePyramidGeneralParameters(p.get(), NULL, NULL, &error), 0);
     EXPECT_EQ(error, expected) << what;
-    if (expected != 0) EXPECT_EQ(refusalField(expected), what);
+    if (expected != 0) {
+      EXPECT_EQ(refusalField(expected), what);
+    }
   };
   check(0, "valid");
 

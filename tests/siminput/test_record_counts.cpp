@@ -119,7 +119,9 @@ TEST(RecordCounts, BlockDataCountsAndRowsInEveryEntry) {
     f.in.blockData[0] = b;
     EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, c.code);
-    if (c.code != 0) EXPECT_EQ(refusalField(c.code), std::string("blockData[0].") + c.named);
+    if (c.code != 0) {
+      EXPECT_EQ(refusalField(c.code), std::string("blockData[0].") + c.named);
+    }
     EXPECT_EQ(printedBytes([&](FILE *out) { return ZARNPrintSimInput(&f.in, "", out); }).first, c.code);
     // the fixture releases the record, spoiled as it is
   }
@@ -169,7 +171,9 @@ TEST(RecordCounts, ClassCountsAndRowsInEveryEntry) {
     ZARNInitProgressMonitor(&pm);
     EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, k.code);
-    if (k.code != 0) EXPECT_EQ(refusalField(k.code), std::string("connectivity[0].classOfValues.") + k.named);
+    if (k.code != 0) {
+      EXPECT_EQ(refusalField(k.code), std::string("connectivity[0].classOfValues.") + k.named);
+    }
     conn.classOfValues = nullptr;
     ZARN_PYRAMIDPARAMETERS &pyr = f.in.pyramidParameters[0];
     pyr.classOfValues = c;
