@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/stored_picture.h"
 #include "core/text_stream.hpp"
 #include "entry/sim_entry.h"
@@ -109,6 +110,7 @@ namespace {
 // Both entry points: the special input, the progress name, the thread count, the report file.
 int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
              int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
+  zarn::detail::clearRefusal();
   if (simInput == nullptr || simOutput == nullptr || progressMonitor == nullptr) return -kErrSimInputNull;
   if (specialInput(simInput)) return storedPicture(simOutput);
 
@@ -116,9 +118,13 @@ int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMO
   if (int e = form.parallel ? zarn::detail::threadCountCode(form.nth) : 0) return e;
   FILE *report = nullptr;
   if (simInput->outputReportFlag) {
-    if (simInput->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;
+    if (simInput->outputReportFileName == nullptr)
+      return zarn::detail::noteAbsent(-kErrFileOutputCanNotOpened, "outputReportFileName");
     report = fopen(simInput->outputReportFileName, "w");
-    if (report == nullptr) return -kErrFileOutputCanNotOpened;
+    if (report == nullptr)
+      return zarn::detail::noteRefusal(-kErrFileOutputCanNotOpened, "outputReportFileName",
+                                       "is \"%.300s\", a file that cannot be opened for writing",
+                                       simInput->outputReportFileName);
   }
   int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback, form);
   if (report != nullptr) {

@@ -79,8 +79,11 @@ bool levelVariableName(const PyramidRun &run, const char *name) {
 int checkPyramidDataNames(PyramidRun &run) {
   const ZARN_SIMINPUT *in = run.in;
   for (int iv = 0; iv < run.nvar; iv++)
-    if (run.npyramidVar[iv] > 0 && strlen(run.sim->varName[iv]) > kMaxBaseNameLength)
-      return -kErrInvalidImageVariableNameToo;
+    if (run.npyramidVar[iv] > 0 && strlen(run.sim->varName[iv]) > kMaxBaseNameLength) {
+      FieldScope scope("simImage.varName", iv);
+      return noteRefusal(-kErrInvalidImageVariableNameToo, "", "is %zu characters long, above %d for its level names",
+                         strlen(run.sim->varName[iv]), (int)kMaxBaseNameLength);
+    }
   int err;
   bool bad = false;
   for (int d = 0; d < in->ndataImageInPyramid && !bad; d++)
@@ -493,16 +496,33 @@ int pyramidInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOut
   if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   if (simInput == nullptr) return -kErrSimInputNull;
   if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
+    return simInput->pyramidGeneralParameters == nullptr ? noteAbsent(-kErrMemoryNotAllocated, "pyramidGeneralParameters")
+                                                         : -kErrMemoryNotAllocated;
+  const ZARN_PYRAMIDGENERALPARAMETERS *g = simInput->pyramidGeneralParameters;
+  if (g->npyramidLevel < 1)
+    return noteRefusal(-kErrPyramidInvalidNumberPyramidLevels, "pyramidGeneralParameters.npyramidLevel",
+                       "is %d, below 1", g->npyramidLevel);
+  if (int e = zarn::detail::simdrv::absentRunMember(simInput, false)) return e;
+  if (simInput->pyramidParameters == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "pyramidParameters");
+  if (!simInput->consoleAppFlag && simOutput == nullptr) return -kErrMemoryNotAllocated;
+  if (!pyramidArraysPresent(g)) {
+    FieldScope scope("pyramidGeneralParameters");
+    const struct {
+      const void *array;
+      const char *name;
+    } arrays[6] = {{g->kx, "kx"},
+                   {g->ky, "ky"},
+                   {g->kz, "kz"},
+                   {g->factorNneighboringNode, "factorNneighboringNode"},
+                   {g->factorDistanceThreshold, "factorDistanceThreshold"},
+                   {g->factorMaxScanFraction, "factorMaxScanFraction"}};
+    for (const auto &a : arrays)
+      if (a.array == nullptr) return noteAbsent(-kErrMemoryNotAllocated, a.name);
     return -kErrMemoryNotAllocated;
-  if (simInput->pyramidGeneralParameters->npyramidLevel < 1) return -kErrPyramidInvalidNumberPyramidLevels;
-  if (simInput->simImage == nullptr || simInput->simImage->grid == nullptr || simInput->trainImage == nullptr ||
-      simInput->simGridAsTiFlag == nullptr || simInput->simAndPathParameters == nullptr ||
-      simInput->pyramidParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
-      !pyramidArraysPresent(simInput->pyramidGeneralParameters) ||
-      !zarn::detail::simdrv::outputFileNamesPresent(simInput))
-    return -kErrMemoryNotAllocated;
+  }
+  if (int e = zarn::detail::simdrv::absentOutputFileName(simInput)) return e;
   // the files of the levels and realizations are named after the simulation
-  if (simInput->simName == nullptr) return -kErrSimulationNameNotGivenSim;
+  if (simInput->simName == nullptr) return noteAbsent(-kErrSimulationNameNotGivenSim, "simName");
   return 0;
 }
 
@@ -525,7 +545,8 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     memcpy(&run.mode, &simInput->pyramidGeneralParameters->pyramidSimulationMode, sizeof run.mode);
     // a mode whose level simulators are missing is refused before anything is prepared
     if (!simulatorsPresent(sims, run.mode, simInput->homothetyUsage == 2 || simInput->rotationUsage == 2))
-      return -kErrPyramidGeneralParametersInvalidSimulation;
+      return noteValue(-kErrPyramidGeneralParametersInvalidSimulation, "pyramidGeneralParameters.pyramidSimulationMode",
+                       run.mode);
     int err;
     if ((err = zarn::detail::simdrv::startRun(run))) return err;
     if ((err = work.make(simInput, run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION))) return err;

@@ -2,11 +2,13 @@
 // training-image values, normalisation into working units, and the means and standard
 // deviations that the kernel reads.
 #include <stdint.h>
+#include <stdio.h>
 
 #include <initializer_list>
 
 #include "core/error_codes.hpp"
 #include "core/numeric.h"
+#include "core/refusal_site.hpp"
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "core/warn.hpp"
@@ -15,6 +17,7 @@
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
+#include "siminput/input_checks.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -26,6 +29,7 @@ using zarn::detail::aborted;
 using zarn::detail::checked;
 using zarn::detail::informed;
 using zarn::detail::issueWarning;
+using zarn::detail::RealText;
 using zarn::detail::ProgressCallback;
 
 // Distinct informed values of each variable of the simulation image, with their proportions.
@@ -83,12 +87,36 @@ struct Context {
   real tMax(int iv) const { return tiValue[iv][nTiValue[iv] - 1]; }
 };
 
-// True when some informed bound of b lies beyond limit: below it, or above it.
-bool boundBeyond(const real *b, int64_t n, real limit, bool below) {
-  if (b == NULL) return false;
+// The first node whose informed bound in b lies beyond limit, below it or above it; -1 for none.
+int64_t boundBeyond(const real *b, int64_t n, real limit, bool below) {
+  if (b == NULL) return -1;
   for (int64_t i = 0; i < n; i++)
-    if (informed(b[i]) && (below ? b[i] < limit : b[i] > limit)) return true;
-  return false;
+    if (informed(b[i]) && (below ? b[i] < limit : b[i] > limit)) return i;
+  return -1;
+}
+
+// Records the refusal `code` of the training images' values of variable iv; `what` (printf)
+// says how they fail. Returns code.
+template <class... Args>
+int refuseTrainValues(const Context &c, int code, int iv, const char *what, Args... args) {
+  char said[400];
+  snprintf(said, sizeof said, what, args...);
+  return zarn::detail::noteRefusal(code, "trainImage", "values of variable \"%.200s\" %s", c.sim->varName[iv], said);
+}
+
+// The bound checks of variable iv: no lower bound above the largest training value, no upper
+// bound below the smallest; the codes of the categorical or the continuous case.
+int checkBounds(const Context &c, int iv, int lowCode, int highCode) {
+  const int64_t low = boundBeyond(c.bound(c.ineqMin, iv), c.nxyz, c.tMax(iv), false);
+  if (low >= 0)
+    return refuseTrainValues(c, lowCode, iv, "end at %s, below the lower bound %s of the inequality data at node %lld",
+                             RealText(c.tMax(iv)).s, RealText(c.ineqMin[iv][low]).s, (long long)low);
+  const int64_t high = boundBeyond(c.bound(c.ineqMax, iv), c.nxyz, c.tMin(iv), true);
+  if (high >= 0)
+    return refuseTrainValues(c, highCode, iv,
+                             "start at %s, above the upper bound %s of the inequality data at node %lld",
+                             RealText(c.tMin(iv)).s, RealText(c.ineqMax[iv][high]).s, (long long)high);
+  return 0;
 }
 
 // True when the ascending list s of n values holds x exactly.
@@ -108,8 +136,14 @@ bool holds(const real *s, int n, real x) {
 // simulation grid, so that no factor is infinite or NaN.
 int rangeCheck(const Context &c, int iv) {
   if (c.categorical(iv)) return 0;
-  if (c.relative(iv)) return c.tiValueRange[iv] < 1e-10 ? -kErrInvalidSetTrainingImageRange : 0;
-  if (c.nTiValue[iv] < 1 || c.tMax(iv) - c.tMin(iv) < 1e-10) return -kErrInvalidSetTrainingImageRange;
+  const int code = -kErrInvalidSetTrainingImageRange;
+  if (c.relative(iv))
+    return c.tiValueRange[iv] < 1e-10
+               ? refuseTrainValues(c, code, iv, "span at most %s, below 1e-10", RealText(c.tiValueRange[iv]).s)
+               : 0;
+  if (c.nTiValue[iv] < 1) return refuseTrainValues(c, code, iv, "are all missing");
+  if (c.tMax(iv) - c.tMin(iv) < 1e-10)
+    return refuseTrainValues(c, code, iv, "span %s, below 1e-10", RealText(c.tMax(iv) - c.tMin(iv)).s);
   return 0;
 }
 
@@ -117,23 +151,25 @@ int rangeCheck(const Context &c, int iv) {
 int checkCategorical(const Context &c, int iv, const DataPdf &d) {
   int err;
   const int nt = c.nTiValue[iv];
-  bool missingValue = false;
-  for (int k = 0; k < d.n[iv] && !missingValue; k++)
-    missingValue = nt < 1 || !holds(c.tiValue[iv], nt, d.value[iv][k]);
-  if (missingValue) {
-    if (c.in->trainValueRangeExtensionMax >= 0.0) return -kErrInvalidDataValueSimulationGrid;
+  int missing = -1;  // the first data value no training image holds
+  for (int k = 0; k < d.n[iv] && missing < 0; k++)
+    if (nt < 1 || !holds(c.tiValue[iv], nt, d.value[iv][k])) missing = k;
+  if (missing >= 0) {
+    // Names the training images and the category they lack.
+    auto refuse = [&](int code) {
+      return zarn::detail::noteRefusal(code, "trainImage",
+                                       "holds no category %s of variable \"%.200s\" of the conditioning data",
+                                       RealText(d.value[iv][missing]).s, c.sim->varName[iv]);
+    };
+    if (c.in->trainValueRangeExtensionMax >= 0.0) return refuse(-kErrInvalidDataValueSimulationGrid);
     const ZARN_PYRAMIDPARAMETERS *pp =
         c.in->pyramidParameters != NULL ? &c.in->pyramidParameters[iv] : NULL;
     if (pp != NULL && pp->nlevel > 0 && enumValue(pp->pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS)
-      return -kErrInvalidDataValueSimulationGridPyramid;
+      return refuse(-kErrInvalidDataValueSimulationGridPyramid);
     if ((err = issueWarning(c.pm, c.cb, kWarnConditioningDataValueCategoricalVariable))) return err;
   }
   if (nt < 1) return 0;  // no training value to hold the bounds against
-  if (boundBeyond(c.bound(c.ineqMin, iv), c.nxyz, c.tMax(iv), false))
-    return -kErrInvalidMinDataValueInequalityCategorical;
-  if (boundBeyond(c.bound(c.ineqMax, iv), c.nxyz, c.tMin(iv), true))
-    return -kErrInvalidMaxDataValueInequalityCategorical;
-  return 0;
+  return checkBounds(c, iv, -kErrInvalidMinDataValueInequalityCategorical, -kErrInvalidMaxDataValueInequalityCategorical);
 }
 
 // Checks of a continuous variable with an absolute distance: data beyond the training range
@@ -150,7 +186,12 @@ int checkContinuous(const Context &c, const T &tr, int iv, const DataPdf &d) {
       if (extMax >= 0.0) {
         const real m = dmin < tmin ? dmin : tmin, M = dmax > tmax ? dmax : tmax;
         const real a = (M - m) * (1.0 / (tmax - tmin));
-        if (a > extMax + 1.0) return -kErrInvalidDataSimulationGridToo;
+        if (a > extMax + 1.0)
+          return refuseTrainValues(c, -kErrInvalidDataSimulationGridToo, iv,
+                                   "span [%s, %s], the conditioning data [%s, %s]: %s times as wide, beyond 1 + "
+                                   "trainValueRangeExtensionMax (%s)",
+                                   RealText(tmin).s, RealText(tmax).s, RealText(dmin).s, RealText(dmax).s,
+                                   RealText(a).s, RealText(extMax).s);
         if ((err = issueWarning(c.pm, c.cb, kWarnTrainingImageValuesVariableRescaled))) return err;
         const real b = m - tmin * a;
         for (int t = 0; t < c.nti; t++)
@@ -164,11 +205,7 @@ int checkContinuous(const Context &c, const T &tr, int iv, const DataPdf &d) {
       }
     }
   }
-  if (boundBeyond(c.bound(c.ineqMin, iv), c.nxyz, c.tMax(iv), false))
-    return -kErrInvalidMinDataValueInequalityContinuous;
-  if (boundBeyond(c.bound(c.ineqMax, iv), c.nxyz, c.tMin(iv), true))
-    return -kErrInvalidMaxDataValueInequalityCcontinuous;
-  return 0;
+  return checkBounds(c, iv, -kErrInvalidMinDataValueInequalityContinuous, -kErrInvalidMaxDataValueInequalityCcontinuous);
 }
 
 // Applies v -> a v + b, or the table map, to every object of variable iv in working units:

@@ -9,6 +9,7 @@
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
 #include "neighbourhood/paths_distance.hpp"
@@ -39,6 +40,23 @@ std::string realizationFileName(const char *base, int r) {
   snprintf(suffix, sizeof suffix, "%s%0*d%s", ZARN_X_SUFFIX_FOR_REALIZATION, ZARN_NB_DIGIT_FOR_REALIZATION_NUMBER, r,
            ZARN_EXTENSION_FOR_IMAGE_FILE);
   return std::string(base) + suffix;
+}
+
+int absentRunMember(const ZARN_SIMINPUT *in, bool withValues) {
+  const int code = -kErrMemoryNotAllocated;
+  if (in->simImage == nullptr) return noteAbsent(code, "simImage");
+  if (in->simImage->grid == nullptr) return noteAbsent(code, "simImage.grid");
+  if (withValues && in->simImage->var == nullptr) return noteAbsent(code, "simImage.var");
+  if (in->trainImage == nullptr) return noteAbsent(code, "trainImage");
+  if (in->simGridAsTiFlag == nullptr) return noteAbsent(code, "simGridAsTiFlag");
+  if (in->simAndPathParameters == nullptr) return noteAbsent(code, "simAndPathParameters");
+  return 0;
+}
+
+int absentOutputFileName(const ZARN_SIMINPUT *in) {
+  if (outputFileNamesPresent(in)) return 0;
+  return noteRefusal(-kErrMemoryNotAllocated, "outputSimImageFileName", "lacks a file name that outputSimJob %d needs",
+                     enumValue(in->outputSimJob));
 }
 
 bool outputFileNamesPresent(const ZARN_SIMINPUT *in) {

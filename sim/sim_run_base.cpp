@@ -8,12 +8,14 @@
 #include "core/numeric.h"
 #include "core/image.h"
 #include "core/pointset.h"
+#include "core/refusal_site.hpp"
 #include "sim/omp_sim_prepare.h"
 #include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "sim/sim_run_base.hpp"
 #include "siminput/class_of_values.h"
+#include "siminput/input_checks.hpp"
 #include "siminput/siminput_io.hpp"
 
 namespace zarn::detail::simdrv {
@@ -49,9 +51,17 @@ int rescalingCoefficients(RunBase &run) {
     run.rescaleB[v] = 0.0;
     const int mode = enumValue(in->rescalingMode[v]);
     if (mode != RESCALING_MIN_MAX && mode != RESCALING_MEAN_LENGTH) continue;
-    if (run.nTiValue[v] < 1) return -kErrInvalidSetTrainingImageRange;
+    // the rescaling maps the training range onto the target interval: it needs one
+    const char *const name = in->simImage->varName[v];
+    if (run.nTiValue[v] < 1)
+      return noteRefusal(-kErrInvalidSetTrainingImageRange, "trainImage",
+                         "values of variable \"%.200s\" are all missing, with rescalingMode[%d] %d", name, v, mode);
     const real vmin = run.tiValue[v][0], vmax = run.tiValue[v][run.nTiValue[v] - 1];
-    if (vmax - vmin < 1e-10) return -kErrInvalidSetTrainingImageRange;
+    if (vmax - vmin < 1e-10) {
+      return noteRefusal(-kErrInvalidSetTrainingImageRange, "trainImage",
+                         "values of variable \"%.200s\" span %s, below 1e-10, with rescalingMode[%d] %d", name,
+                         RealText(vmax - vmin).s, v, mode);
+    }
     if (mode == RESCALING_MIN_MAX) {
       run.rescaleA[v] = (vmax - vmin) / (in->rescalingTargetMax[v] - in->rescalingTargetMin[v]);
       run.rescaleB[v] = vmin - run.rescaleA[v] * in->rescalingTargetMin[v];

@@ -310,6 +310,11 @@ std::string realizationFileName(const char *base, int r);
 // Whether the realization files of the input's output job have their names (a record built by
 // hand, as from Python, may lack them; validation refuses that).
 bool outputFileNamesPresent(const ZARN_SIMINPUT *in);
+// -20, the refusal recorded with the field, when the input lacks the simulation image (with its
+// values when withValues), the training images and their flags, or the path settings; else 0.
+int absentRunMember(const ZARN_SIMINPUT *in, bool withValues);
+// -20, recorded with the field, when a file name of the output job is missing; else 0.
+int absentOutputFileName(const ZARN_SIMINPUT *in);
 // Writes img to a new text file; the file is closed in every case, and a failed write or close
 // gives its code (-110 when the file cannot be opened).
 int writeImageFile(ZARN_IMAGE *img, const char *formatList, const char *fileName);

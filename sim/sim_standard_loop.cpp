@@ -339,12 +339,11 @@ int zarn::detail::simdrv::standardInputCode(const ZARN_SIMINPUT *simInput, const
                                             const FILE *report, const ZARN_PROGRESSMONITOR *progressMonitor) {
   if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   if (simInput == nullptr) return -kErrSimInputNull;
-  if (progressMonitor == nullptr || simInput->simImage == nullptr || simInput->simImage->grid == nullptr ||
-      simInput->simImage->var == nullptr || simInput->trainImage == nullptr || simInput->simGridAsTiFlag == nullptr ||
-      simInput->simAndPathParameters == nullptr || (!simInput->consoleAppFlag && simOutput == nullptr) ||
-      (simInput->outputReportFlag && report == nullptr) || !outputFileNamesPresent(simInput))
+  if (progressMonitor == nullptr) return -kErrMemoryNotAllocated;
+  if (int e = absentRunMember(simInput, true)) return e;
+  if ((!simInput->consoleAppFlag && simOutput == nullptr) || (simInput->outputReportFlag && report == nullptr))
     return -kErrMemoryNotAllocated;
-  return 0;
+  return absentOutputFileName(simInput);
 }
 
 int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,

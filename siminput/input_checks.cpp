@@ -18,6 +18,16 @@ namespace {
 
 bool isMissing(real v) { return v == ZARN_MISSING_VALUE; }
 
+// The members of a grid in the order ZARNCmpGrid compares them.
+constexpr const char *kGridMember[11] = {"grid.nx", "grid.ny", "grid.nz", "grid.sx",  "grid.sy",  "grid.sz",
+                                         "grid.ox", "grid.oy", "grid.oz", "grid.nxy", "grid.nxyz"};
+
+double gridMember(const ZARN_GRID *g, int k) {
+  const double m[11] = {(double)g->nx, (double)g->ny, (double)g->nz, g->sx,          g->sy,           g->sz,
+                        g->ox,         g->oy,         g->oz,         (double)g->nxy, (double)g->nxyz};
+  return m[k];
+}
+
 }  // namespace
 
 bool matchesSimVariable(const char *n, ZARN_IMAGE *sim) {
@@ -48,40 +58,73 @@ bool validFormat(const char *fmt) {
   return parseFormatList(fmt, 1, &formats) == 0;
 }
 
+int InputChecks::failBelow(int code, const char *name, int64_t index, double v, double min) {
+  if (v < min) return failAt(code, name, index, "is %s, below %s", RealText(v).s, RealText(min).s);
+  return failAt(code, name, index, "is %s", RealText(v).s);
+}
+
+int InputChecks::failAbove(int code, const char *name, int64_t index, double v, double max) {
+  if (v > max) return failAt(code, name, index, "is %s, above %s", RealText(v).s, RealText(max).s);
+  return failAt(code, name, index, "is %s", RealText(v).s);
+}
+
+int InputChecks::failGrid(int code, const ZARN_GRID *g) {
+  if (g == NULL) return failAbsent(code, "grid");
+  const int k = abs(ZARNCmpGrid((ZARN_GRID *)g, grid_)) - 1;
+  if (k < 0 || k > 10) return fail(code, "grid", "differs from the simulation grid");
+  return fail(code, kGridMember[k], "is %s, not %s as in the simulation grid", RealText(gridMember(g, k)).s,
+              RealText(gridMember(grid_, k)).s);
+}
+
 int InputChecks::validateImage(ZARN_IMAGE *img, int extraNameLength) {
-  if (img == NULL) return fail(kAbsentMember);
+  if (img == NULL) return failAbsent(kAbsentMember, "");
   return afterSub(ZARNValidateImage(img, extraNameLength, error_));
 }
 
 // A point set, with the coordinates, names and values its counts call for.
 int InputChecks::validatePointSet(ZARN_POINTSET *ps) {
-  if (ps->nvar >= 1 && ps->varName == NULL) return fail(kAbsentMember);
+  if (ps->nvar >= 1 && ps->varName == NULL) return failAbsent(kAbsentMember, "varName");
   int r = afterSub(ZARNValidatePointSet(ps, error_));
   if (r || *error_) return r;
-  if (ps->npoint < 0 || (ps->npoint > 0 && (ps->x == NULL || ps->y == NULL || ps->z == NULL || ps->var == NULL)))
-    return fail(kAbsentMember);
+  if (ps->npoint < 0) return failValue(kAbsentMember, "npoint", ps->npoint);
+  if (ps->npoint > 0) {
+    if (ps->x == NULL) return failAbsent(kAbsentMember, "x");
+    if (ps->y == NULL) return failAbsent(kAbsentMember, "y");
+    if (ps->z == NULL) return failAbsent(kAbsentMember, "z");
+    if (ps->var == NULL) return failAbsent(kAbsentMember, "var");
+  }
   return 0;
 }
 
 int InputChecks::checkNameAndImage(const char *name, ZARN_IMAGE *simImage, int nvar) {
-  if (name == NULL) return fail(-kErrSimulationNameNotGivenSim);
-  if (strnlen(name, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) return fail(-kErrInvalidSimulationNameSimName);
+  if (name == NULL) return failAbsent(-kErrSimulationNameNotGivenSim, "simName");
+  if (strnlen(name, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1)
+    return fail(-kErrInvalidSimulationNameSimName, "simName", "is longer than %d characters", ZARN_VARNAME_LENGTH - 1);
   // The name becomes a path prefix of output files: a separator is refused outright.
-  if (strchr(name, '/') != NULL || strchr(name, '\\') != NULL) return -kErrInvalidSimulationNameCharacterForbidden;
-  if (simImage == NULL) return fail(kAbsentMember);
-  int r = afterSub(ZARNValidateImage(simImage, 10, error_));
-  if (r) return r;
-  if (*error_ == -621) return fail(-kErrInvalidNumberSimulationVariableLess);
-  if (*error_) return 0;
+  const char *separator = strpbrk(name, "/\\");
+  if (separator != NULL)
+    return noteRefusal(-kErrInvalidSimulationNameCharacterForbidden, "simName", "holds '%c', a path separator",
+                       *separator);
+  if (simImage == NULL) return failAbsent(kAbsentMember, "simImage");
+  {
+    FieldScope scope("simImage");
+    int r = afterSub(ZARNValidateImage(simImage, 10, error_));
+    if (r) return r;
+    if (*error_ == -621) return failValue(-kErrInvalidNumberSimulationVariableLess, "nvar", simImage->nvar);
+    if (*error_) return 0;
+  }
   grid_ = simImage->grid;
-  if (nvar != simImage->nvar) return fail(-kErrInvalidNumberVariableNvarInconsistent);
-  if (nvar > ZARN_MAX_NSIMVAR) return fail(-kErrInvalidNumberVariableNvarToo);
+  if (nvar != simImage->nvar)
+    return fail(-kErrInvalidNumberVariableNvarInconsistent, "nvar", "is %d, not simImage.nvar (%d)", nvar,
+                simImage->nvar);
+  if (nvar > ZARN_MAX_NSIMVAR)
+    return fail(-kErrInvalidNumberVariableNvarToo, "nvar", "is %d, above %d", nvar, ZARN_MAX_NSIMVAR);
   return 0;
 }
 
 int InputChecks::checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
                                   const ZARN_IMAGE *simImage) {
-  if (flag == NULL) return fail(kAbsentMember);
+  if (flag == NULL) return failAbsent(kAbsentMember, "outputVarFlag");
   bool any = false;
   for (int v = 0; v < nvar; v++) any = any || flag[v];
   if (!any) {
@@ -90,39 +133,56 @@ int InputChecks::checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, 
   }
   // Formats are used by every run that writes a file; an absent table means "%.10g".
   if (format != NULL)
-    for (int v = 0; v < nvar; v++)
-      if (!validFormat(format[v])) return fail(-kErrInvalidFormatStringVarInvalid);
-  if ((unsigned)job > 3) return fail(-kErrInvalidOutputSimJob);
+    for (int v = 0; v < nvar; v++) {
+      if (format[v] == NULL) return failAbsentAt(-kErrInvalidFormatStringVarInvalid, "formatStringVar", v);
+      if (!validFormat(format[v]))
+        return failAt(-kErrInvalidFormatStringVarInvalid, "formatStringVar", v,
+                      "is \"%.200s\", not a single numeric conversion", format[v]);
+    }
+  if ((unsigned)job > 3) return failValue(-kErrInvalidOutputSimJob, "outputSimJob", job);
   const size_t maxName = ZARN_FILENAME_LENGTH - 1;
-  if (job != OUTPUT_SIM_NO_FILE && names == NULL) return fail(kAbsentMember);
+  const char *const field = "outputSimImageFileName";
+  if (job != OUTPUT_SIM_NO_FILE && names == NULL) return failAbsent(kAbsentMember, field);
   if (job == OUTPUT_SIM_ALL_IN_ONE_FILE) {
-    if (names[0] == NULL) return fail(kAbsentMember);
-    if (strlen(names[0]) > maxName) return fail(-kErrInvalidOutputSimImageFile);
+    if (names[0] == NULL) return failAbsentAt(kAbsentMember, field, 0);
+    if (strlen(names[0]) > maxName)
+      return failAt(-kErrInvalidOutputSimImageFile, field, 0, "is %zu characters long, above %zu", strlen(names[0]),
+                    maxName);
   } else if (job == OUTPUT_SIM_ONE_FILE_PER_VARIABLE) {
     int j = 0;
     for (int v = 0; v < nvar; v++) {
       if (!flag[v]) continue;
-      if (names[j] == NULL) return fail(kAbsentMember);
-      if (strlen(names[j]) + 6 + strlen(simImage->varName[v]) > maxName) return fail(-kErrInvalidOutputSimImageFile);
+      if (names[j] == NULL) return failAbsentAt(kAbsentMember, field, j);
+      if (strlen(names[j]) + 6 + strlen(simImage->varName[v]) > maxName)
+        return failAt(-kErrInvalidOutputSimImageFile, field, j,
+                      "is %zu characters long: with the name of simImage variable %d it exceeds %zu", strlen(names[j]),
+                      v, maxName);
       j++;
     }
   } else if (job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
-    if (names[0] == NULL) return fail(kAbsentMember);
-    if (strlen(names[0]) + kRealizationSuffixLength > maxName) return fail(-kErrInvalidOutputSimImageFile);
+    if (names[0] == NULL) return failAbsentAt(kAbsentMember, field, 0);
+    if (strlen(names[0]) + kRealizationSuffixLength > maxName)
+      return failRealizationName(-kErrInvalidOutputSimImageFile, field, 0, names[0]);
   }
   return 0;
 }
 
+int InputChecks::failRealizationName(int code, const char *name, int64_t index, const char *fileName) {
+  return failAt(code, name, index, "is %zu characters long: with the realization suffix it exceeds %zu",
+                strlen(fileName), (size_t)ZARN_FILENAME_LENGTH - 1);
+}
+
 int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
   if (!maskImageFlag) return 0;
+  FieldScope scope("maskImage");
   int r = validateImage(mask, 0);
   if (r || *error_) return r;
-  if (ZARNCmpGrid(mask->grid, grid_) != 0) return fail(-kErrMaskGridImageSimulationGrid);
-  if (mask->nvar != 1) return fail(-kErrMaskInvalidNumberVariableShould);
+  if (ZARNCmpGrid(mask->grid, grid_) != 0) return failGrid(-kErrMaskGridImageSimulationGrid, mask->grid);
+  if (mask->nvar != 1) return fail(-kErrMaskInvalidNumberVariableShould, "nvar", "is %d, not 1", mask->nvar);
   bool any = false;
   for (int i = 0; i < nxyz(); i++) {
     const real m = mask->var[i];
-    if (m != 0.0 && m != 1.0) return fail(-kErrMaskInvalidValueShould0);
+    if (m != 0.0 && m != 1.0) return failAt(-kErrMaskInvalidValueShould0, "var", i, "is %s, not 0 or 1", RealText(m).s);
     any = any || m == 1.0;
   }
   mask_ = mask;
@@ -132,8 +192,9 @@ int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
 
 int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPointSet, ZARN_POINTSET *dataPointSet,
                            ZARN_IMAGE *simImage) {
-  if (ndataImage > 0 && dataImage == NULL) return fail(kAbsentMember);
+  if (ndataImage > 0 && dataImage == NULL) return failAbsent(kAbsentMember, "dataImage");
   for (int i = 0; i < ndataImage; i++) {
+    FieldScope scope("dataImage", i);
     int r = validateImage(&dataImage[i], 0);
     if (r || *error_) return r;
   }
@@ -145,8 +206,9 @@ int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPoint
     int r = warn(144);
     if (r) return r;
   }
-  if (ndataPointSet > 0 && dataPointSet == NULL) return fail(kAbsentMember);
+  if (ndataPointSet > 0 && dataPointSet == NULL) return failAbsent(kAbsentMember, "dataPointSet");
   for (int i = 0; i < ndataPointSet; i++) {
+    FieldScope scope("dataPointSet", i);
     int r = validatePointSet(&dataPointSet[i]);
     if (r || *error_) return r;
   }
@@ -160,21 +222,26 @@ int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPoint
 
 int InputChecks::checkTrainImagePdf(ZARN_IMAGE *pdf, int nti) {
   if (nti <= 1) return 0;
+  FieldScope scope("pdfTrainImage");
   int r = validateImage(pdf, 0);
   if (r || *error_) return r;
-  if (ZARNCmpGrid(pdf->grid, grid_) != 0) return fail(-kErrGridImagePdfTrainImage);
-  if (pdf->nvar != nti) return fail(-kErrInvalidNumberVariableImagePdf);
+  if (ZARNCmpGrid(pdf->grid, grid_) != 0) return failGrid(-kErrGridImagePdfTrainImage, pdf->grid);
+  if (pdf->nvar != nti)
+    return fail(-kErrInvalidNumberVariableImagePdf, "nvar", "is %d, not ntrainImage (%d)", pdf->nvar, nti);
   const int n = nxyz();
   for (int i = 0; i < n; i++) {
     if (!simulated(i)) continue;
     real s = 0.0;
     for (int t = 0; t < nti; t++) {
-      const real p = pdf->var[(int64_t)t * n + i];
-      if (p < 0.0) return fail(-kErrInvalidValueImagePdfTrainLess0);
-      if (p > 1.0) return fail(-kErrInvalidValueImagePdfTrainGreater1);
+      const int64_t k = (int64_t)t * n + i;
+      const real p = pdf->var[k];
+      if (p < 0.0) return failBelow(-kErrInvalidValueImagePdfTrainLess0, "var", k, p, 0.0);
+      if (p > 1.0) return failAbove(-kErrInvalidValueImagePdfTrainGreater1, "var", k, p, 1.0);
       s += p;
     }
-    if (fabs(s - 1.0) > ZARN_EPSILON_SOFT) return fail(-kErrInvalidImagePdfTrainImage);
+    if (fabs(s - 1.0) > ZARN_EPSILON_SOFT)
+      return fail(-kErrInvalidImagePdfTrainImage, "var", "sums to %s over the training images at node %d, not 1",
+                  RealText(s).s, i);
   }
   return 0;
 }
@@ -188,32 +255,42 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   // Written so that a NaN ratio is refused as out of range.
   auto tooLow = [&](real v) { return withRange && !(v >= ZARN_MIN_HOMOTHETY_RATIO); };
   auto tooHigh = [&](real v) { return withRange && !(v <= ZARN_MAX_HOMOTHETY_RATIO); };
+  // A value held in place of a missing one, named with what it is.
+  auto missing = [&](const char *name, int64_t k, real v, const char *where) {
+    return failAt(c[kMissingValue], name, k, isMissing(v) ? "is %s, the missing value%s" : "is %s%s", RealText(v).s,
+                  where);
+  };
   if (!a.imageFlag) {
-    if (a.value == NULL) return fail(kAbsentMember);
+    if (a.value == NULL) return failAbsent(kAbsentMember, a.valueName);
     // An angle has no range to catch a NaN or an infinity: it is refused like a missing value.
     auto noValue = [&](real v) { return isMissing(v) || (!withRange && !std::isfinite(v)); };
     if (usage == 1) {
       const real v = a.value[0];
-      if (noValue(v)) return fail(c[kMissingValue]);
-      if (tooLow(v)) return fail(c[kLow]);
-      if (tooHigh(v)) return fail(c[kHigh]);
+      if (noValue(v)) return missing(a.valueName, 0, v, "");
+      if (tooLow(v)) return failBelow(c[kLow], a.valueName, 0, v, ZARN_MIN_HOMOTHETY_RATIO);
+      if (tooHigh(v)) return failAbove(c[kHigh], a.valueName, 0, v, ZARN_MAX_HOMOTHETY_RATIO);
       *lo = *hi = v;
     } else {
       const real l = a.value[0], h = a.value[1];
-      if (noValue(l) || noValue(h)) return fail(c[kMissingValue]);
-      if (tooLow(l)) return fail(c[kLow]);
-      if (tooHigh(h)) return fail(c[kHigh]);
-      if (l > h) return fail(c[kInverted]);
+      if (noValue(l)) return missing(a.valueName, 0, l, "");
+      if (noValue(h)) return missing(a.valueName, 1, h, "");
+      if (tooLow(l)) return failBelow(c[kLow], a.valueName, 0, l, ZARN_MIN_HOMOTHETY_RATIO);
+      if (tooHigh(h)) return failAbove(c[kHigh], a.valueName, 1, h, ZARN_MAX_HOMOTHETY_RATIO);
+      if (l > h)
+        return failAt(c[kInverted], a.valueName, 1, "is %s, below the lower bound %s", RealText(h).s, RealText(l).s);
       *lo = l;
       *hi = h;
     }
     return 0;
   }
+  FieldScope scope(a.imageName);
   ZARN_IMAGE *img = a.image;
   int r = validateImage(img, 0);
   if (r || *error_) return r;
-  if (ZARNCmpGrid(img->grid, grid_) != 0) return fail(c[kGrid]);
-  if (img->nvar != usage) return fail(c[kNvar]);
+  if (ZARNCmpGrid(img->grid, grid_) != 0) return failGrid(c[kGrid], img->grid);
+  if (img->nvar != usage)
+    return fail(c[kNvar], "nvar", "is %d, not %s (%d)", img->nvar, withRange ? "homothetyUsage" : "rotationUsage",
+                usage);
   real smallest = withRange ? ZARN_MAX_HOMOTHETY_RATIO : ZARN_INFINITY;
   real largest = withRange ? ZARN_MIN_HOMOTHETY_RATIO : -ZARN_INFINITY;
   const int n = nxyz();
@@ -225,10 +302,15 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
       continue;
     }
     const real l = v0[i], h = v1 != NULL ? v1[i] : v0[i];
-    if (isMissing(l) || isMissing(h)) return fail(c[kMissingImage]);
-    if (tooLow(l)) return fail(c[kLow]);
-    if (tooHigh(h)) return fail(c[kHigh]);
-    if (v1 != NULL && l > h) return fail(c[kInverted]);
+    const int64_t upper = v1 != NULL ? (int64_t)n + i : i;
+    if (isMissing(l) || isMissing(h))
+      return failAt(c[kMissingImage], "var", isMissing(l) ? i : upper, "is %s, the missing value, at a simulated cell",
+                    RealText(ZARN_MISSING_VALUE).s);
+    if (tooLow(l)) return failBelow(c[kLow], "var", i, l, ZARN_MIN_HOMOTHETY_RATIO);
+    if (tooHigh(h)) return failAbove(c[kHigh], "var", upper, h, ZARN_MAX_HOMOTHETY_RATIO);
+    if (v1 != NULL && l > h)
+      return failAt(c[kInverted], "var", upper, "is %s, below the lower bound %s of var[%d]", RealText(h).s,
+                    RealText(l).s, i);
     smallest = fmin(smallest, l);
     largest = fmax(largest, h);
   }
@@ -239,7 +321,8 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
 
 int InputChecks::checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]) {
   if ((unsigned)usage > 2)
-    return fail(homothety ? -kErrHomothetyInvalidIntegerUsageHomothety : -kErrRotationInvalidIntegerUsageRotation);
+    return homothety ? failValue(-kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", usage)
+                     : failValue(-kErrRotationInvalidIntegerUsageRotation, "rotationUsage", usage);
   if (usage == 0) return 0;
   for (int a = 0; a < 3; a++) {
     const int homothetyCodes[7] = {-1725 - a, -1703 - a, -1706 - a, -1720 - a, -1709 - a, -1712 - a, -1715 - a};
@@ -263,19 +346,29 @@ int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int 
                                 const double *powerLpDistance, const double *powerLpDistanceInv) {
   if (!(trainValueRangeExtensionMax <= ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX) ||
       !std::isfinite(trainValueRangeExtensionMax))
-    return fail(-kErrInvalidMaximalExtensionTrainingValues);
-  if ((unsigned)normalizingType > 2) return fail(-kErrInvalidNormalizingType);
-  if (distanceType == NULL || relativeDistanceFlag == NULL || powerLpDistance == NULL || powerLpDistanceInv == NULL)
-    return fail(kAbsentMember);
+    return failAbove(-kErrInvalidMaximalExtensionTrainingValues, "trainValueRangeExtensionMax", -1,
+                     trainValueRangeExtensionMax, ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX);
+  if ((unsigned)normalizingType > 2) return failValue(-kErrInvalidNormalizingType, "normalizingType", normalizingType);
+  if (distanceType == NULL) return failAbsent(kAbsentMember, "distanceType");
+  if (relativeDistanceFlag == NULL) return failAbsent(kAbsentMember, "relativeDistanceFlag");
+  if (powerLpDistance == NULL) return failAbsent(kAbsentMember, "powerLpDistance");
+  if (powerLpDistanceInv == NULL) return failAbsent(kAbsentMember, "powerLpDistanceInv");
   for (int v = 0; v < nvar; v++) {
     const int type = distanceType[v];
-    if ((unsigned)type >= ZARN_NB_AVAILABLE_DISTANCE) return fail(-kErrInvalidDistanceType);
-    if (type == 0 && relativeDistanceFlag[v]) return fail(-kErrInvalidDistanceTypeRelativeDistance);
+    if ((unsigned)type >= ZARN_NB_AVAILABLE_DISTANCE)
+      return failAt(-kErrInvalidDistanceType, "distanceType", v, "is %d", type);
+    if (type == 0 && relativeDistanceFlag[v])
+      return failAt(-kErrInvalidDistanceTypeRelativeDistance, "relativeDistanceFlag", v,
+                    "is set, for a categorical variable (distanceType %d)", type);
     if (type == 3) {
       const double p = powerLpDistance[v];
-      if (!(p > 0.0) || !std::isfinite(p)) return fail(-kErrInvalidPowerLPDistance);
+      if (!(p > 0.0) || !std::isfinite(p))
+        return failAt(-kErrInvalidPowerLPDistance, "powerLpDistance", v, "is %s, not a finite positive number",
+                      RealText(p).s);
       // Written so that a NaN inverse is refused too.
-      if (!(fabs(p * powerLpDistanceInv[v] - 1.0) <= ZARN_EPSILON)) return fail(-kErrInvalidPowerInverseLP);
+      if (!(fabs(p * powerLpDistanceInv[v] - 1.0) <= ZARN_EPSILON))
+        return failAt(-kErrInvalidPowerInverseLP, "powerLpDistanceInv", v, "is %s, not 1/%s",
+                      RealText(powerLpDistanceInv[v]).s, RealText(p).s);
     }
   }
   return 0;
@@ -285,79 +378,109 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
                                 const real *targetMax, const real *targetMean, const real *targetLength,
                                 const int *distanceType,
                                 const BOOLEAN *relativeDistanceFlag, bool simGridAsTi) {
-  if (rescalingMode == NULL || targetMin == NULL || targetMax == NULL || targetLength == NULL)
-    return fail(kAbsentMember);
+  if (rescalingMode == NULL) return failAbsent(kAbsentMember, "rescalingMode");
+  if (targetMin == NULL) return failAbsent(kAbsentMember, "rescalingTargetMin");
+  if (targetMax == NULL) return failAbsent(kAbsentMember, "rescalingTargetMax");
+  if (targetLength == NULL) return failAbsent(kAbsentMember, "rescalingTargetLength");
   for (int v = 0; v < nvar; v++) {
     const int mode = enumValue(rescalingMode[v]);
     const bool categorical = distanceType[v] == 0, relative = relativeDistanceFlag[v] != 0;
+    const char *const label = mode == RESCALING_MIN_MAX ? "min-max" : "mean-length";
+    // Why a rescaling mode does not suit the variable or the run.
+    auto refuse = [&](int code, const char *why) {
+      return failAt(code, "rescalingMode", v, "is %d (%s), %s", mode, label, why);
+    };
+    const char *const forCategorical = "for a categorical variable (distanceType 0)";
+    const char *const forRelative = "for a variable simulated with a relative distance";
+    const char *const withGrid = "with the simulation grid as a training image";
     if (mode == RESCALING_MIN_MAX) {
-      if (categorical) return fail(-kErrInvalidRescalingModeRescalingMinCompatibleDistance);
-      if (relative) return fail(-kErrInvalidRescalingModeRescalingMinCompatibleRelative);
-      if (simGridAsTi) return fail(-kErrInvalidRescalingModeRescalingMinAllowed);
+      if (categorical) return refuse(-kErrInvalidRescalingModeRescalingMinCompatibleDistance, forCategorical);
+      if (relative) return refuse(-kErrInvalidRescalingModeRescalingMinCompatibleRelative, forRelative);
+      if (simGridAsTi) return refuse(-kErrInvalidRescalingModeRescalingMinAllowed, withGrid);
       // The interval must be a finite one: its length enters the rescaling coefficients.
       if (!(targetMax[v] - targetMin[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH) || !std::isfinite(targetMin[v]) ||
           !std::isfinite(targetMax[v] - targetMin[v]))
-        return fail(-kErrInvalidTargetIntervalRescalingModeMin);
+        return failAt(-kErrInvalidTargetIntervalRescalingModeMin, "rescalingTargetMax", v,
+                      "is %s, with rescalingTargetMin[%d] %s: no finite interval of length %s or more",
+                      RealText(targetMax[v]).s, v, RealText(targetMin[v]).s,
+                      RealText(ZARN_MIN_TARGET_INTERVAL_LENGTH).s);
     } else if (mode == RESCALING_MEAN_LENGTH) {
-      if (categorical) return fail(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance);
-      if (relative) return fail(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative);
-      if (simGridAsTi) return fail(-kErrInvalidRescalingModeRescalingMeanAllowed);
+      if (categorical) return refuse(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance, forCategorical);
+      if (relative) return refuse(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative, forRelative);
+      if (simGridAsTi) return refuse(-kErrInvalidRescalingModeRescalingMeanAllowed, withGrid);
       // The interval around the mean must be a finite one as well.
-      if (targetMean == NULL) return fail(kAbsentMember);
+      if (targetMean == NULL) return failAbsent(kAbsentMember, "rescalingTargetMean");
       const real mean = targetMean[v], length = targetLength[v];
-      if (!(length >= ZARN_MIN_TARGET_INTERVAL_LENGTH) || !std::isfinite(mean - length) ||
-          !std::isfinite(mean + length))
-        return fail(-kErrInvalidTargetIntervalRescalingModeMean);
+      if (!(length >= ZARN_MIN_TARGET_INTERVAL_LENGTH))
+        return failBelow(-kErrInvalidTargetIntervalRescalingModeMean, "rescalingTargetLength", v, length,
+                         ZARN_MIN_TARGET_INTERVAL_LENGTH);
+      if (!std::isfinite(mean - length) || !std::isfinite(mean + length))
+        return failAt(-kErrInvalidTargetIntervalRescalingModeMean, "rescalingTargetMean", v,
+                      "is %s, with rescalingTargetLength[%d] %s: no finite interval", RealText(mean).s, v,
+                      RealText(length).s);
     } else if (mode != RESCALING_NONE) {
-      return fail(-kErrInvalidRescalingMode);
+      return failAt(-kErrInvalidRescalingMode, "rescalingMode", v, "is %d", mode);
     }
   }
   return 0;
 }
 
 int InputChecks::checkWeights(int nvar, const real *conditioningWeightFactor) {
-  if (conditioningWeightFactor == NULL) return fail(kAbsentMember);
+  if (conditioningWeightFactor == NULL) return failAbsent(kAbsentMember, "conditioningWeightFactor");
   for (int v = 0; v < nvar; v++)
     if (!(conditioningWeightFactor[v] > 0.0) || !std::isfinite(conditioningWeightFactor[v]))
-      return fail(-kErrInvalidWeightFactorConditioningData);
+      return failAt(-kErrInvalidWeightFactorConditioningData, "conditioningWeightFactor", v,
+                    "is %s, not a finite positive number", RealText(conditioningWeightFactor[v]).s);
   return 0;
 }
 
 int InputChecks::checkNeighbours(int nvar, const int *nneighboringNode, const double *maxPropInequalityNode,
                                  const double *neighboringNodeDensity) {
-  if (nneighboringNode == NULL || maxPropInequalityNode == NULL || neighboringNodeDensity == NULL)
-    return fail(kAbsentMember);
+  if (nneighboringNode == NULL) return failAbsent(kAbsentMember, "nneighboringNode");
+  if (maxPropInequalityNode == NULL) return failAbsent(kAbsentMember, "maxPropInequalityNode");
+  if (neighboringNodeDensity == NULL) return failAbsent(kAbsentMember, "neighboringNodeDensity");
   for (int v = 0; v < nvar; v++) {
-    if (nneighboringNode[v] < ZARN_MIN_NNEIGHBORINGNODE) return fail(-kErrInvalidMaximalNumberNeighboringNodesSmall);
-    if (nneighboringNode[v] > ZARN_MAX_NNEIGHBORINGNODE) return fail(-kErrInvalidMaximalNumberNeighboringNodesLarge);
+    if (nneighboringNode[v] < ZARN_MIN_NNEIGHBORINGNODE)
+      return failBelow(-kErrInvalidMaximalNumberNeighboringNodesSmall, "nneighboringNode", v, nneighboringNode[v],
+                       ZARN_MIN_NNEIGHBORINGNODE);
+    if (nneighboringNode[v] > ZARN_MAX_NNEIGHBORINGNODE)
+      return failAbove(-kErrInvalidMaximalNumberNeighboringNodesLarge, "nneighboringNode", v, nneighboringNode[v],
+                       ZARN_MAX_NNEIGHBORINGNODE);
   }
   for (int v = 0; v < nvar; v++) {
     if (!(maxPropInequalityNode[v] >= ZARN_MIN_MAX_PROP_INEQUALITY_NODE))
-      return fail(-kErrInvalidMaximalProportionNodesInequalitySmall);
+      return failBelow(-kErrInvalidMaximalProportionNodesInequalitySmall, "maxPropInequalityNode", v,
+                       maxPropInequalityNode[v], ZARN_MIN_MAX_PROP_INEQUALITY_NODE);
     if (maxPropInequalityNode[v] > ZARN_MAX_MAX_PROP_INEQUALITY_NODE)
-      return fail(-kErrInvalidMaximalProportionNodesInequalityLarge);
+      return failAbove(-kErrInvalidMaximalProportionNodesInequalityLarge, "maxPropInequalityNode", v,
+                       maxPropInequalityNode[v], ZARN_MAX_MAX_PROP_INEQUALITY_NODE);
   }
   for (int v = 0; v < nvar; v++) {
     if (!(neighboringNodeDensity[v] >= ZARN_MIN_NEIGHBORINGNODE_DENSITY))
-      return fail(-kErrInvalidDensityNeighboringNodesTooSmall);
+      return failBelow(-kErrInvalidDensityNeighboringNodesTooSmall, "neighboringNodeDensity", v,
+                       neighboringNodeDensity[v], ZARN_MIN_NEIGHBORINGNODE_DENSITY);
     if (neighboringNodeDensity[v] > ZARN_MAX_NEIGHBORINGNODE_DENSITY)
-      return fail(-kErrInvalidDensityNeighboringNodesTooLarge);
+      return failAbove(-kErrInvalidDensityNeighboringNodesTooLarge, "neighboringNodeDensity", v,
+                       neighboringNodeDensity[v], ZARN_MAX_NEIGHBORINGNODE_DENSITY);
   }
   return 0;
 }
 
 int InputChecks::checkSimAndPath(ZARN_SIMANDPATHPARAMETERS *p) {
-  if (p == NULL) return fail(kAbsentMember);
+  if (p == NULL) return failAbsent(kAbsentMember, "simAndPathParameters");
+  FieldScope scope("simAndPathParameters");
   return afterSub(ZARNValidateSimAndPathParameters(p, error_));
 }
 
 int InputChecks::checkDistanceThresholds(int nvar, const real *distanceThreshold) {
-  if (distanceThreshold == NULL) return fail(kAbsentMember);
+  if (distanceThreshold == NULL) return failAbsent(kAbsentMember, "distanceThreshold");
   for (int v = 0; v < nvar; v++) {
     if (!(distanceThreshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
-      return fail(-kErrInvalidDistanceThresholdDistanceThresholdSmall);
+      return failBelow(-kErrInvalidDistanceThresholdDistanceThresholdSmall, "distanceThreshold", v,
+                       distanceThreshold[v], ZARN_MIN_DISTANCETHRESHOLD);
     if (distanceThreshold[v] > ZARN_MAX_DISTANCETHRESHOLD)
-      return fail(-kErrInvalidDistanceThresholdDistanceThresholdLarge);
+      return failAbove(-kErrInvalidDistanceThresholdDistanceThresholdLarge, "distanceThreshold", v,
+                       distanceThreshold[v], ZARN_MAX_DISTANCETHRESHOLD);
   }
   return 0;
 }
@@ -365,28 +488,36 @@ int InputChecks::checkDistanceThresholds(int nvar, const real *distanceThreshold
 // The local pdf of one variable at every simulated cell: all missing, or proportions in
 // [0, 1] summing to 1 (a sum within 0.01 of 1 is renormalised).
 int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
-  if (img == NULL) return fail(kAbsentMember);
-  if (ZARNCmpGrid(img->grid, grid_) != 0) return fail(-kErrProbabilityConstraintGridImageLocal);
+  if (img == NULL) return failAbsent(kAbsentMember, "");
+  if (ZARNCmpGrid(img->grid, grid_) != 0) return failGrid(-kErrProbabilityConstraintGridImageLocal, img->grid);
   const int n = nxyz(), c = img->nvar;
   for (int i = 0; i < n; i++) {
     if (!simulated(i)) continue;
-    auto p = [&](int k) -> real & { return img->var[(int64_t)k * n + i]; };
+    auto at = [&](int k) { return (int64_t)k * n + i; };
+    auto p = [&](int k) -> real & { return img->var[at(k)]; };
     if (isMissing(p(0))) {
       for (int k = 1; k < c; k++)
-        if (!isMissing(p(k))) return fail(-kErrProbabilityConstraintInvalidValueImageMissing);
+        if (!isMissing(p(k)))
+          return failAt(-kErrProbabilityConstraintInvalidValueImageMissing, "var", at(k),
+                        "is %s, at node %d where class 0 is missing", RealText(p(k)).s, i);
       continue;
     }
     real s = 0.0;
     for (int k = 0; k < c; k++) {
-      if (p(k) < 0.0)
-        return fail(isMissing(p(k)) ? -kErrProbabilityConstraintInvalidValueImageMissing
-                                    : -kErrProbabilityConstraintInvalidValueImageValueLess0);
-      if (p(k) > 1.0) return fail(-kErrProbabilityConstraintInvalidValueImageValueGreater1);
+      if (p(k) < 0.0) {
+        if (isMissing(p(k)))
+          return failAt(-kErrProbabilityConstraintInvalidValueImageMissing, "var", at(k),
+                        "is %s, the missing value, at node %d where class 0 is not", RealText(p(k)).s, i);
+        return failBelow(-kErrProbabilityConstraintInvalidValueImageValueLess0, "var", at(k), p(k), 0.0);
+      }
+      if (p(k) > 1.0) return failAbove(-kErrProbabilityConstraintInvalidValueImageValueGreater1, "var", at(k), p(k), 1.0);
       s += p(k);
     }
     const real d = s - 1.0;
     if (fabs(d) <= ZARN_EPSILON_SOFT) continue;
-    if (fabs(d) > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY) return fail(-kErrProbabilityConstraintInvalidImageLocal);
+    if (fabs(d) > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY)
+      return fail(-kErrProbabilityConstraintInvalidImageLocal, "var", "sums to %s over the classes at node %d, not 1",
+                  RealText(s).s, i);
     const real inv = 1.0 / s;
     for (int k = 0; k < c; k++) p(k) *= inv;
   }
@@ -395,15 +526,21 @@ int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
 
 int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const BOOLEAN *relativeDistanceFlag,
                                       const double *neighboringNodeDensity) {
-  if (sp == NULL) return fail(kAbsentMember);
+  if (sp == NULL) return failAbsent(kAbsentMember, "softProbability");
   for (int v = 0; v < nvar; v++) {
+    FieldScope scope("softProbability", v);
     int r = afterSub(ZARNValidateSoftProbability(&sp[v], pm_, cb_, error_));
     if (r || *error_) return r;
     const int usage = sp[v].probabilityConstraintUsage;
     if (usage == 0) continue;
-    if (relativeDistanceFlag[v]) return fail(-kErrProbabilityConstraintCanNotUsedRelative);
-    if (neighboringNodeDensity[v] != 1.0) return fail(-kErrProbabilityConstraintCanNotUsedNeighboring);
+    if (relativeDistanceFlag[v])
+      return fail(-kErrProbabilityConstraintCanNotUsedRelative, "probabilityConstraintUsage",
+                  "is %d, for a variable simulated with a relative distance", usage);
+    if (neighboringNodeDensity[v] != 1.0)
+      return fail(-kErrProbabilityConstraintCanNotUsedNeighboring, "probabilityConstraintUsage",
+                  "is %d, with neighboringNodeDensity[%d] %s, not 1", usage, v, RealText(neighboringNodeDensity[v]).s);
     if (usage == 2 || usage == 3) {
+      FieldScope image("localPdfImage");
       r = checkLocalPdf(sp[v].localPdfImage);
       if (r || *error_) return r;
     }
@@ -412,72 +549,120 @@ int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const 
 }
 
 int InputChecks::checkScanAndTolerance(int nti, const double *maxScanFraction, bool perNode, real tolerance) {
-  if (maxScanFraction == NULL) return fail(kAbsentMember);
+  const char *const scan = "maxScanFraction";
+  if (maxScanFraction == NULL) return failAbsent(kAbsentMember, scan);
   for (int t = 0; t < nti; t++) {
     const double f = maxScanFraction[t];
     if (perNode) {
-      if (!(f >= ZARN_MIN_MAXSCANFRACTION_VARIABLE_TRANSFORM)) return fail(-kErrInvalidMaximalScanFractionVariableSmall);
-      if (f > ZARN_MAX_MAXSCANFRACTION_VARIABLE_TRANSFORM) return fail(-kErrInvalidMaximalScanFractionVariableLarge);
+      if (!(f >= ZARN_MIN_MAXSCANFRACTION_VARIABLE_TRANSFORM))
+        return failBelow(-kErrInvalidMaximalScanFractionVariableSmall, scan, t, f,
+                         ZARN_MIN_MAXSCANFRACTION_VARIABLE_TRANSFORM);
+      if (f > ZARN_MAX_MAXSCANFRACTION_VARIABLE_TRANSFORM)
+        return failAbove(-kErrInvalidMaximalScanFractionVariableLarge, scan, t, f,
+                         ZARN_MAX_MAXSCANFRACTION_VARIABLE_TRANSFORM);
     } else {
-      if (!(f >= ZARN_MIN_MAXSCANFRACTION)) return fail(-kErrInvalidMaximalScanFractionMaxSmall);
-      if (f > ZARN_MAX_MAXSCANFRACTION) return fail(-kErrInvalidMaximalScanFractionMaxLarge);
+      if (!(f >= ZARN_MIN_MAXSCANFRACTION))
+        return failBelow(-kErrInvalidMaximalScanFractionMaxSmall, scan, t, f, ZARN_MIN_MAXSCANFRACTION);
+      if (f > ZARN_MAX_MAXSCANFRACTION)
+        return failAbove(-kErrInvalidMaximalScanFractionMaxLarge, scan, t, f, ZARN_MAX_MAXSCANFRACTION);
     }
   }
-  if (!(tolerance >= ZARN_MIN_TOLERANCE)) return fail(-kErrInvalidToleranceToleranceTooSmall);
-  if (tolerance > ZARN_MAX_TOLERANCE) return fail(-kErrInvalidToleranceToleranceTooLarge);
+  if (!(tolerance >= ZARN_MIN_TOLERANCE))
+    return failBelow(-kErrInvalidToleranceToleranceTooSmall, "tolerance", -1, tolerance, ZARN_MIN_TOLERANCE);
+  if (tolerance > ZARN_MAX_TOLERANCE)
+    return failAbove(-kErrInvalidToleranceToleranceTooLarge, "tolerance", -1, tolerance, ZARN_MAX_TOLERANCE);
   return 0;
 }
 
 int InputChecks::checkPostProcessing(int n, int nvar, int nti, const int *nneighbor, const double *density,
                                      const real *threshold, const double *scan, real tolerance) {
-  if (n < 0) return fail(-kErrInvalidNumberMaximalNumberPostLess0);
-  if (n > ZARN_MAX_NPOSTPROCESSINGPATHMAX) return fail(-kErrInvalidNumberMaximalNumberPostTooLarge);
+  const char *const paths = "npostProcessingPathMax";
+  if (n < 0) return failBelow(-kErrInvalidNumberMaximalNumberPostLess0, paths, -1, n, 0);
+  if (n > ZARN_MAX_NPOSTPROCESSINGPATHMAX)
+    return failAbove(-kErrInvalidNumberMaximalNumberPostTooLarge, paths, -1, n, ZARN_MAX_NPOSTPROCESSINGPATHMAX);
   if (n == 0) return 0;
-  if (nneighbor == NULL || density == NULL || threshold == NULL || scan == NULL) return fail(kAbsentMember);
+  const char *const nneighborName = "postProcessingNneighboringNode";
+  const char *const densityName = "postProcessingNeighboringNodeDensity";
+  const char *const thresholdName = "postProcessingDistanceThreshold";
+  const char *const scanName = "postProcessingMaxScanFraction";
+  if (nneighbor == NULL) return failAbsent(kAbsentMember, nneighborName);
+  if (density == NULL) return failAbsent(kAbsentMember, densityName);
+  if (threshold == NULL) return failAbsent(kAbsentMember, thresholdName);
+  if (scan == NULL) return failAbsent(kAbsentMember, scanName);
   for (int v = 0; v < nvar; v++) {
-    if (nneighbor[v] < ZARN_MIN_NNEIGHBORINGNODE) return fail(-kErrPostProcessingInvalidMaximalNumberSmall);
-    if (nneighbor[v] > ZARN_MAX_NNEIGHBORINGNODE) return fail(-kErrPostProcessingInvalidMaximalNumberLarge);
+    if (nneighbor[v] < ZARN_MIN_NNEIGHBORINGNODE)
+      return failBelow(-kErrPostProcessingInvalidMaximalNumberSmall, nneighborName, v, nneighbor[v],
+                       ZARN_MIN_NNEIGHBORINGNODE);
+    if (nneighbor[v] > ZARN_MAX_NNEIGHBORINGNODE)
+      return failAbove(-kErrPostProcessingInvalidMaximalNumberLarge, nneighborName, v, nneighbor[v],
+                       ZARN_MAX_NNEIGHBORINGNODE);
   }
   for (int v = 0; v < nvar; v++) {
-    if (!(density[v] >= ZARN_MIN_NEIGHBORINGNODE_DENSITY)) return fail(-kErrPostProcessingInvalidDensityNeighboringSmall);
-    if (density[v] > ZARN_MAX_NEIGHBORINGNODE_DENSITY) return fail(-kErrPostProcessingInvalidDensityNeighboringLarge);
+    if (!(density[v] >= ZARN_MIN_NEIGHBORINGNODE_DENSITY))
+      return failBelow(-kErrPostProcessingInvalidDensityNeighboringSmall, densityName, v, density[v],
+                       ZARN_MIN_NEIGHBORINGNODE_DENSITY);
+    if (density[v] > ZARN_MAX_NEIGHBORINGNODE_DENSITY)
+      return failAbove(-kErrPostProcessingInvalidDensityNeighboringLarge, densityName, v, density[v],
+                       ZARN_MAX_NEIGHBORINGNODE_DENSITY);
   }
   for (int v = 0; v < nvar; v++) {
-    if (!(threshold[v] >= ZARN_MIN_DISTANCETHRESHOLD)) return fail(-kErrPostProcessingInvalidDistanceThresholdSmall);
-    if (threshold[v] > ZARN_MAX_DISTANCETHRESHOLD) return fail(-kErrPostProcessingInvalidDistanceThresholdLarge);
+    if (!(threshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
+      return failBelow(-kErrPostProcessingInvalidDistanceThresholdSmall, thresholdName, v, threshold[v],
+                       ZARN_MIN_DISTANCETHRESHOLD);
+    if (threshold[v] > ZARN_MAX_DISTANCETHRESHOLD)
+      return failAbove(-kErrPostProcessingInvalidDistanceThresholdLarge, thresholdName, v, threshold[v],
+                       ZARN_MAX_DISTANCETHRESHOLD);
   }
   for (int t = 0; t < nti; t++) {
-    if (!(scan[t] >= ZARN_MIN_MAXSCANFRACTION)) return fail(-kErrPostProcessingInvalidMaximalScanSmall);
-    if (scan[t] > ZARN_MAX_MAXSCANFRACTION) return fail(-kErrPostProcessingInvalidMaximalScanLarge);
+    if (!(scan[t] >= ZARN_MIN_MAXSCANFRACTION))
+      return failBelow(-kErrPostProcessingInvalidMaximalScanSmall, scanName, t, scan[t], ZARN_MIN_MAXSCANFRACTION);
+    if (scan[t] > ZARN_MAX_MAXSCANFRACTION)
+      return failAbove(-kErrPostProcessingInvalidMaximalScanLarge, scanName, t, scan[t], ZARN_MAX_MAXSCANFRACTION);
   }
-  if (!(tolerance >= ZARN_MIN_TOLERANCE)) return fail(-kErrPostProcessingInvalidTolerancePostSmall);
-  if (tolerance > ZARN_MAX_TOLERANCE) return fail(-kErrPostProcessingInvalidTolerancePostLarge);
+  if (!(tolerance >= ZARN_MIN_TOLERANCE))
+    return failBelow(-kErrPostProcessingInvalidTolerancePostSmall, "postProcessingTolerance", -1, tolerance,
+                     ZARN_MIN_TOLERANCE);
+  if (tolerance > ZARN_MAX_TOLERANCE)
+    return failAbove(-kErrPostProcessingInvalidTolerancePostLarge, "postProcessingTolerance", -1, tolerance,
+                     ZARN_MAX_TOLERANCE);
   return 0;
 }
 
 int InputChecks::checkPyramidLevels(int nvar, ZARN_PYRAMIDGENERALPARAMETERS *general, ZARN_PYRAMIDPARAMETERS *params,
                                     const int *distanceType, int *nlevelMax) {
-  if (general == NULL || params == NULL) return fail(kAbsentMember);
-  int r = afterSub(ZARNValidatePyramidGeneralParameters(general, pm_, cb_, error_));
-  if (r || *error_) return r;
+  if (general == NULL) return failAbsent(kAbsentMember, "pyramidGeneralParameters");
+  if (params == NULL) return failAbsent(kAbsentMember, "pyramidParameters");
+  int r;
+  {
+    FieldScope scope("pyramidGeneralParameters");
+    r = afterSub(ZARNValidatePyramidGeneralParameters(general, pm_, cb_, error_));
+    if (r || *error_) return r;
+  }
   int levels = 0;
   for (int v = 0; v < nvar; v++) {
+    FieldScope scope("pyramidParameters", v);
     r = afterSub(ZARNValidatePyramidParameters(&params[v], pm_, cb_, error_));
     if (r || *error_) return r;
     if (params[v].nlevel > levels) levels = params[v].nlevel;
   }
   *nlevelMax = levels;
-  if (levels != general->npyramidLevel) return fail(-kErrPyramidMaxNumberLevelOver);
+  if (levels != general->npyramidLevel)
+    return fail(-kErrPyramidMaxNumberLevelOver, "pyramidGeneralParameters.npyramidLevel",
+                "is %d, not the largest nlevel of pyramidParameters (%d)", general->npyramidLevel, levels);
   if (levels == 0) return 0;
   for (int v = 0; v < nvar; v++) {
     const ZARN_PYRAMIDPARAMETERS &pp = params[v];
     if (pp.nlevel <= 0) continue;
     const int type = enumValue(pp.pyramidType);
-    if (type == PYRAMID_CONTINUOUS && distanceType[v] == 0) return fail(-kErrPyramidPyramidTypeNotConsistentContinuous);
+    FieldScope scope("pyramidParameters", v);
+    if (type == PYRAMID_CONTINUOUS && distanceType[v] == 0)
+      return fail(-kErrPyramidPyramidTypeNotConsistentContinuous, "pyramidType",
+                  "is %d (continuous), for a categorical variable (distanceType 0)", type);
     if ((type == PYRAMID_CATEGORICAL_AUTO || type == PYRAMID_CATEGORICAL_CUSTOM ||
          type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) &&
         distanceType[v] > 0)
-      return fail(-kErrPyramidPyramidTypeNotConsistentCategorical);
+      return fail(-kErrPyramidPyramidTypeNotConsistentCategorical, "pyramidType",
+                  "is %d (categorical), for a continuous variable (distanceType %d)", type, distanceType[v]);
   }
   return 0;
 }

@@ -41,11 +41,20 @@ bool matchesSimVariable(const char *n, ZARN_IMAGE *sim);
 // there (always true without levels).
 bool pyramidArraysPresent(const ZARN_PYRAMIDGENERALPARAMETERS *g);
 
-// The fields of one axis of homothety or one angle of rotation.
+// The fields of one axis of homothety or one angle of rotation, with the names of the value
+// array and of the image in the record.
 struct TransformAxis {
   BOOLEAN imageFlag;
   real *value;
   ZARN_IMAGE *image;
+  const char *valueName;
+  const char *imageName;
+};
+
+// A real in the form the refusal texts write it, for a text that says more than its value.
+struct RealText {
+  char s[40];
+  explicit RealText(double v) { formatReal(v, s, sizeof s); }
 };
 
 // One validation pass: the monitor, its callback and the error slot, and the simulation grid
@@ -81,6 +90,24 @@ class InputChecks {
     noteValue(code, field, value);
     return fail(code);
   }
+  // A refusal of element index of array `name` (of the field `name` itself when index < 0).
+  template <class... Args>
+  int failAt(int code, const char *name, int64_t index, const char *what, Args... args) {
+    FieldScope at(name, index);
+    return fail(code, "", what, args...);
+  }
+  int failAbsentAt(int code, const char *name, int64_t index) {
+    FieldScope at(name, index);
+    return failAbsent(code, "");
+  }
+  // "is v", followed by ", below min" or ", above max" when v lies on that side of the bound.
+  int failBelow(int code, const char *name, int64_t index, double v, double min);
+  int failAbove(int code, const char *name, int64_t index, double v, double max);
+  // A grid g (field "grid" of the image in scope) that differs from the simulation grid: the
+  // first member that differs is named.
+  int failGrid(int code, const ZARN_GRID *g);
+  // A map or realization file name (element index of `name`) too long for the realization suffix.
+  int failRealizationName(int code, const char *name, int64_t index, const char *fileName);
   // After a sub-validation: its return value, then the abort flag; the caller then looks at
   // *error_.
   int afterSub(int ret) { return checked(ret, pm_); }
@@ -89,6 +116,8 @@ class InputChecks {
   // A cell is simulated where the mask, when used, is not 0.
   bool simulated(int i) const { return mask_ == nullptr || mask_->var[i] != 0.0; }
 
+  // An image or a point set of the input, its fields named under the scope the caller opens
+  // for it; an absent image is the scope itself.
   int validateImage(ZARN_IMAGE *img, int extraNameLength);
   int validatePointSet(ZARN_POINTSET *ps);
 
@@ -157,15 +186,20 @@ class InputChecks {
   template <class R>
   int checkTransformsOf(R &in, real hlo[3], real hhi[3], real rlo[3], real rhi[3]) {
     const TransformAxis homothety[3] = {
-        {in.homothetyXRatioImageFlag, in.homothetyXRatioValue, in.homothetyXRatioImage},
-        {in.homothetyYRatioImageFlag, in.homothetyYRatioValue, in.homothetyYRatioImage},
-        {in.homothetyZRatioImageFlag, in.homothetyZRatioValue, in.homothetyZRatioImage}};
+        {in.homothetyXRatioImageFlag, in.homothetyXRatioValue, in.homothetyXRatioImage, "homothetyXRatioValue",
+         "homothetyXRatioImage"},
+        {in.homothetyYRatioImageFlag, in.homothetyYRatioValue, in.homothetyYRatioImage, "homothetyYRatioValue",
+         "homothetyYRatioImage"},
+        {in.homothetyZRatioImageFlag, in.homothetyZRatioValue, in.homothetyZRatioImage, "homothetyZRatioValue",
+         "homothetyZRatioImage"}};
     int r = checkTransforms(true, in.homothetyUsage, homothety, hlo, hhi);
     if (r || *error_) return r;
     const TransformAxis rotation[3] = {
-        {in.rotationAzimuthImageFlag, in.rotationAzimuthValue, in.rotationAzimuthImage},
-        {in.rotationDipImageFlag, in.rotationDipValue, in.rotationDipImage},
-        {in.rotationPlungeImageFlag, in.rotationPlungeValue, in.rotationPlungeImage}};
+        {in.rotationAzimuthImageFlag, in.rotationAzimuthValue, in.rotationAzimuthImage, "rotationAzimuthValue",
+         "rotationAzimuthImage"},
+        {in.rotationDipImageFlag, in.rotationDipValue, in.rotationDipImage, "rotationDipValue", "rotationDipImage"},
+        {in.rotationPlungeImageFlag, in.rotationPlungeValue, in.rotationPlungeImage, "rotationPlungeValue",
+         "rotationPlungeImage"}};
     return checkTransforms(false, in.rotationUsage, rotation, rlo, rhi);
   }
   template <class R>
@@ -187,6 +221,7 @@ class InputChecks {
 
  private:
   int checkTransformAxis(int usage, const TransformAxis &a, const int codes[7], bool withRange, real *lo, real *hi);
+  // The local pdf image of the probability constraint in scope.
   int checkLocalPdf(ZARN_IMAGE *img);
 };
 

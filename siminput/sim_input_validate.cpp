@@ -82,49 +82,64 @@ class Validator : public InputChecks {
       BOOLEAN flag;
       const char *name;
       int code;
+      const char *field;
     } maps[4] = {
-        {in_->outputPathIndexFlag, in_->outputPathIndexFileName, -kErrInvalidOuputPathIndexFile},
-        {in_->outputErrorFlag, in_->outputErrorFileName, -kErrInvalidOutputFileNameToo},
-        {in_->outputTiGridNodeIndexFlag, in_->outputTiGridNodeIndexFileName, -kErrInvalidOuputTiGridNode},
-        {in_->outputTiIndexFlag, in_->outputTiIndexFileName, -kErrInvalidOuputTiIndexFile}};
+        {in_->outputPathIndexFlag, in_->outputPathIndexFileName, -kErrInvalidOuputPathIndexFile,
+         "outputPathIndexFileName"},
+        {in_->outputErrorFlag, in_->outputErrorFileName, -kErrInvalidOutputFileNameToo, "outputErrorFileName"},
+        {in_->outputTiGridNodeIndexFlag, in_->outputTiGridNodeIndexFileName, -kErrInvalidOuputTiGridNode,
+         "outputTiGridNodeIndexFileName"},
+        {in_->outputTiIndexFlag, in_->outputTiIndexFileName, -kErrInvalidOuputTiIndexFile, "outputTiIndexFileName"}};
     for (const auto &m : maps)
-      if (m.flag && m.name != NULL && strlen(m.name) + kRealizationSuffixLength > maxName) return fail(m.code);
+      if (m.flag && m.name != NULL && strlen(m.name) + kRealizationSuffixLength > maxName)
+        return failRealizationName(m.code, m.field, -1, m.name);
     if (in_->outputReportFlag && in_->outputReportFileName != NULL && strlen(in_->outputReportFileName) > maxName)
-      return fail(-kErrInvalidOutputReportFileNameTooLong_653);
+      return fail(-kErrInvalidOutputReportFileNameTooLong_653, "outputReportFileName",
+                  "is %zu characters long, above %zu", strlen(in_->outputReportFileName), maxName);
     return 0;
   }
 
   int checkTrainImages() {
-    if (nti() < 1) return fail(-kErrInvalidNumberTrainingImageNtrainLess1);
-    if (nti() > ZARN_MAX_NTRAINIMAGE) return fail(-kErrInvalidNumberTrainingImageNtrainTooLarge);
-    if (in_->simGridAsTiFlag == NULL || in_->trainImage == NULL) return fail(kAbsentMember);
+    if (nti() < 1) return failBelow(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", -1, nti(), 1);
+    if (nti() > ZARN_MAX_NTRAINIMAGE)
+      return failAbove(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", -1, nti(), ZARN_MAX_NTRAINIMAGE);
+    if (in_->simGridAsTiFlag == NULL) return failAbsent(kAbsentMember, "simGridAsTiFlag");
+    if (in_->trainImage == NULL) return failAbsent(kAbsentMember, "trainImage");
     int nflagged = 0;
     for (int i = 0; i < nti(); i++) {
       if (in_->simGridAsTiFlag[i]) {
         nflagged++;
         continue;
       }
+      FieldScope scope("trainImage", i);
       int r = validateImage(&in_->trainImage[i], 0);
       if (r || *error_) return r;
-      if (in_->trainImage[i].nvar != nvar()) return fail(-kErrNumberVariableSimulationGridTraining);
+      if (in_->trainImage[i].nvar != nvar())
+        return fail(-kErrNumberVariableSimulationGridTraining, "nvar", "is %d, not nvar (%d)", in_->trainImage[i].nvar,
+                    nvar());
     }
-    if (nflagged > 1) return fail(-kErrSimulationGridUsedTrainingImage);
+    if (nflagged > 1)
+      return fail(-kErrSimulationGridUsedTrainingImage, "simGridAsTiFlag", "is set for %d training images", nflagged);
     return 0;
   }
 
   int checkSimGridAsTi() {
-    if (in_->searchNeighborhoodParameters == NULL) return fail(kAbsentMember);
+    if (in_->searchNeighborhoodParameters == NULL) return failAbsent(kAbsentMember, "searchNeighborhoodParameters");
     if (!anySimGridAsTi()) return 0;
     for (int v = 0; v < nvar(); v++) {
       const int mode = in_->searchNeighborhoodParameters[v].radiusMode;
-      if (mode >= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT && mode <= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XYZ)
-        return fail(-kErrInvalidSearchNeighborhoodParametersRadiusSet);
+      if (mode >= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT && mode <= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XYZ) {
+        FieldScope scope("searchNeighborhoodParameters", v);
+        return fail(-kErrInvalidSearchNeighborhoodParametersRadiusSet, "radiusMode",
+                    "is %d, a training-image range, with the simulation grid as a training image", mode);
+      }
     }
     return 0;
   }
 
   int checkWeightsPathThreshold() {
-    if (in_->conditioningWeightFactor == NULL || in_->distanceThreshold == NULL) return fail(kAbsentMember);
+    if (in_->conditioningWeightFactor == NULL) return failAbsent(kAbsentMember, "conditioningWeightFactor");
+    if (in_->distanceThreshold == NULL) return failAbsent(kAbsentMember, "distanceThreshold");
     int r = checkWeights(nvar(), in_->conditioningWeightFactor);
     if (r || *error_) return r;
     if ((r = checkSimAndPath(in_->simAndPathParameters)) || *error_) return r;
@@ -132,27 +147,34 @@ class Validator : public InputChecks {
   }
 
   int checkConnectivity() {
-    if (in_->connectivity == NULL) return fail(kAbsentMember);
-    bool any = false;
+    if (in_->connectivity == NULL) return failAbsent(kAbsentMember, "connectivity");
+    int first = -1;
     for (int v = 0; v < nvar(); v++) {
+      FieldScope scope("connectivity", v);
       ZARN_CONNECTIVITY *c = &in_->connectivity[v];
       int r = afterSub(ZARNValidateConnectivity(c, error_));
       if (r || *error_) return r;
       if (c->connectivityConstraintUsage == 0) continue;
-      any = true;
+      if (first < 0) first = v;
       for (int iv = 0; iv < in_->simImage->nvar; iv++)
         if (strcmp(c->varName, in_->simImage->varName[iv]) == 0)
-          return fail(-kErrConnectivityConstraintInvalidVarNameSame);
-      if (in_->relativeDistanceFlag[v]) return fail(-kErrConnectivityConstraintCanNotUsedVariable);
+          return fail(-kErrConnectivityConstraintInvalidVarNameSame, "varName",
+                      "is \"%.200s\", the name of a simulated variable", c->varName);
+      if (in_->relativeDistanceFlag[v])
+        return fail(-kErrConnectivityConstraintCanNotUsedVariable, "connectivityConstraintUsage",
+                    "is %d, for a variable simulated with a relative distance", c->connectivityConstraintUsage);
     }
-    if (nti() > 1 && any) return fail(-kErrConnectivityConstraintCanNotUsedMultiple);
+    if (nti() > 1 && first >= 0)
+      return fail(-kErrConnectivityConstraintCanNotUsedMultiple, "ntrainImage",
+                  "is %d, with the connectivity constraint of variable %d", nti(), first);
     return 0;
   }
 
   int checkBlockData() {
-    if (in_->blockData == NULL) return fail(kAbsentMember);
+    if (in_->blockData == NULL) return failAbsent(kAbsentMember, "blockData");
     ZARN_GRID *g = grid_;
     for (int v = 0; v < nvar(); v++) {
+      FieldScope scope("blockData", v);
       ZARN_BLOCKDATA *b = &in_->blockData[v];
       int r = afterSub(ZARNValidateBlockData(b, pm_, cb_, error_));
       if (r || *error_) return r;
@@ -160,21 +182,33 @@ class Validator : public InputChecks {
       if (in_->distanceType[v] == 0) {
         if ((r = warn(150)) != 0) return r;
       } else if (enumValue(in_->normalizingType) != NORMALIZING_LINEAR) {
-        return fail(-kErrBlockDataUseBlockData);
+        return fail(-kErrBlockDataUseBlockData, "blockDataUsage", "is %d, with normalizingType %d, not linear",
+                    b->blockDataUsage, enumValue(in_->normalizingType));
       }
       for (int k = 0; k < b->nblock; k++) {
         for (int j = 0; j < b->nnode[k]; j++) {
           const int ix = b->ix[k][j], iy = b->iy[k][j], iz = b->iz[k][j];
-          if (ix < 0) return fail(-kErrBlockDataInvalidXIndexNegative);
-          if (ix >= g->nx) return fail(-kErrBlockDataInvalidXIndexGreaterEqual);
-          if (iy < 0) return fail(-kErrBlockDataInvalidYIndexNegative);
-          if (iy >= g->ny) return fail(-kErrBlockDataInvalidYIndexGreaterEqual);
-          if (iz < 0) return fail(-kErrBlockDataInvalidZIndexNegative);
-          if (iz >= g->nz) return fail(-kErrBlockDataInvalidZIndexGreaterEqual);
-          if (!simulated((int)(ix + (int64_t)g->nx * (iy + (int64_t)g->ny * iz))))
-            return fail(-kErrBlockDataInvalidNodeBlock);
+          // Index j of block k of the node table of one axis, against the grid's size along it.
+          auto refuse = [&](int code, const char *axis, int index, const char *size, int n) {
+            FieldScope block(axis, k);
+            if (index < 0) return failAt(code, "", j, "is %d", index);
+            return failAt(code, "", j, "is %d, not below %s (%d)", index, size, n);
+          };
+          if (ix < 0) return refuse(-kErrBlockDataInvalidXIndexNegative, "ix", ix, "nx", g->nx);
+          if (ix >= g->nx) return refuse(-kErrBlockDataInvalidXIndexGreaterEqual, "ix", ix, "nx", g->nx);
+          if (iy < 0) return refuse(-kErrBlockDataInvalidYIndexNegative, "iy", iy, "ny", g->ny);
+          if (iy >= g->ny) return refuse(-kErrBlockDataInvalidYIndexGreaterEqual, "iy", iy, "ny", g->ny);
+          if (iz < 0) return refuse(-kErrBlockDataInvalidZIndexNegative, "iz", iz, "nz", g->nz);
+          if (iz >= g->nz) return refuse(-kErrBlockDataInvalidZIndexGreaterEqual, "iz", iz, "nz", g->nz);
+          if (!simulated((int)(ix + (int64_t)g->nx * (iy + (int64_t)g->ny * iz)))) {
+            FieldScope block("ix", k);
+            return failAt(-kErrBlockDataInvalidNodeBlock, "", j,
+                          "is %d, with iy %d and iz %d a node that the mask leaves out", ix, iy, iz);
+          }
         }
-        if (b->value[k] == ZARN_MISSING_VALUE) return fail(-kErrBlockDataInvalidBlockData);
+        if (b->value[k] == ZARN_MISSING_VALUE)
+          return failAt(-kErrBlockDataInvalidBlockData, "value", k, "is %s, the missing value",
+                        RealText(b->value[k]).s);
       }
     }
     return 0;
@@ -185,36 +219,59 @@ class Validator : public InputChecks {
     int r = checkPyramidLevels(nvar(), in_->pyramidGeneralParameters, in_->pyramidParameters, in_->distanceType,
                                &nlevelMax);
     if (r || *error_) return r;
+    const char *const withLevels = "is %d, with pyramid levels";
     if (nlevelMax == 0) {
-      if (in_->ndataImageInPyramid > 0 || in_->ndataPointSetInPyramid > 0)
-        return fail(-kErrPyramidUseConditioningDataPyramid);
+      const char *const withoutLevels = "is %d, without pyramid levels";
+      if (in_->ndataImageInPyramid > 0)
+        return fail(-kErrPyramidUseConditioningDataPyramid, "ndataImageInPyramid", withoutLevels,
+                    in_->ndataImageInPyramid);
+      if (in_->ndataPointSetInPyramid > 0)
+        return fail(-kErrPyramidUseConditioningDataPyramid, "ndataPointSetInPyramid", withoutLevels,
+                    in_->ndataPointSetInPyramid);
       return 0;
     }
     for (int v = 0; v < nvar(); v++)
-      if (in_->connectivity[v].connectivityConstraintUsage > 2)
-        return fail(-kErrPyramidUseConnectivityConstraintConnectivity);
+      if (in_->connectivity[v].connectivityConstraintUsage > 2) {
+        FieldScope scope("connectivity", v);
+        return fail(-kErrPyramidUseConnectivityConstraintConnectivity, "connectivityConstraintUsage", withLevels,
+                    in_->connectivity[v].connectivityConstraintUsage);
+      }
     for (int v = 0; v < nvar(); v++)
-      if (in_->softProbability[v].probabilityConstraintUsage != 0) return fail(-kErrPyramidUseProbabilityConstraintNot);
+      if (in_->softProbability[v].probabilityConstraintUsage != 0) {
+        FieldScope scope("softProbability", v);
+        return fail(-kErrPyramidUseProbabilityConstraintNot, "probabilityConstraintUsage", withLevels,
+                    in_->softProbability[v].probabilityConstraintUsage);
+      }
     for (int v = 0; v < nvar(); v++)
-      if (in_->blockData[v].blockDataUsage != 0) return fail(-kErrPyramidUseBlockDataNot);
+      if (in_->blockData[v].blockDataUsage != 0) {
+        FieldScope scope("blockData", v);
+        return fail(-kErrPyramidUseBlockDataNot, "blockDataUsage", withLevels, in_->blockData[v].blockDataUsage);
+      }
     return 0;
   }
 
   int checkPyramidDataAndRealizations() {
-    if (in_->ndataImageInPyramid > 0 && in_->dataImageInPyramid == NULL) return fail(kAbsentMember);
+    if (in_->ndataImageInPyramid > 0 && in_->dataImageInPyramid == NULL)
+      return failAbsent(kAbsentMember, "dataImageInPyramid");
     for (int i = 0; i < in_->ndataImageInPyramid; i++) {
+      FieldScope scope("dataImageInPyramid", i);
       int r = validateImage(&in_->dataImageInPyramid[i], 0);
       if (r || *error_) return r;
     }
-    if (in_->ndataPointSetInPyramid > 0 && in_->dataPointSetInPyramid == NULL) return fail(kAbsentMember);
+    if (in_->ndataPointSetInPyramid > 0 && in_->dataPointSetInPyramid == NULL)
+      return failAbsent(kAbsentMember, "dataPointSetInPyramid");
     for (int i = 0; i < in_->ndataPointSetInPyramid; i++) {
+      FieldScope scope("dataPointSetInPyramid", i);
       int r = validatePointSet(&in_->dataPointSetInPyramid[i]);
       if (r || *error_) return r;
     }
-    if (in_->nrealization > ZARN_MAX_NREALIZATION) return fail(-kErrInvalidNumberRealizationsNrealizationToo);
+    if (in_->nrealization > ZARN_MAX_NREALIZATION)
+      return failAbove(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", -1, in_->nrealization,
+                       ZARN_MAX_NREALIZATION);
     // A negative count would give an output record that no reader accepts; zero stays a run
     // that simulates nothing.
-    if (in_->nrealization < 0) return fail(-kErrInvalidNumberRealizationsNrealizationLess);
+    if (in_->nrealization < 0)
+      return failBelow(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", -1, in_->nrealization, 0);
     return 0;
   }
 };

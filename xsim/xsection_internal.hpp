@@ -19,6 +19,11 @@ enum Axis { kAxisX = 0, kAxisY = 1, kAxisZ = 2, kNoAxis = -1 };
 extern const char *const kSectionModeName[kNSectionMode];
 extern const char *const kSectionPathModeName[kNSectionPathMode];
 
+// By section type: the field of the cross-section input that holds its sub-input
+// ("XSubSimInput_xz"), and its short name ("xz").
+extern const char *const kSubInputField[kNSectionType];
+extern const char *const kSectionTypeName[kNSectionType];
+
 // Whether a minimal spacing of the subdivision path gives a cell count: not NaN and not above
 // what an int holds (a negative one, however large, asks for the training-image ranges).
 inline bool usableSpacing(double m) { return m == m && m <= (double)INT_MAX; }

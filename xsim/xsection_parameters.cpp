@@ -1,7 +1,9 @@
 // Section parameters: init, free, copy, print, read and validation.
+#include <stdio.h>
 #include <string.h>
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "core/memory.h"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
@@ -195,51 +197,69 @@ int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
 int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, int nz, int *inputError) {
   if (inputError == NULL) return -kErrMemoryNotAllocated;
   *inputError = 0;
+  clearRefusal();
   if (p == NULL) {
     *inputError = kNoSectionParameters;
     return 0;
   }
+  // A refusal, recorded with its field, becomes the input error.
+  auto refuse = [&](int code) {
+    *inputError = code;
+    return 0;
+  };
   const int mode = enumValue(p->XSectionMode);
   const int pathMode = enumValue(p->XSectionPathMode);
-  if (mode < 0 || mode >= kNSectionMode) {
-    *inputError = -kErrXSimSectionParametersInvalidXMode;
-    return 0;
-  }
+  if (mode < 0 || mode >= kNSectionMode)
+    return refuse(noteValue(-kErrXSimSectionParametersInvalidXMode, "XSectionMode", mode));
   if (pathMode == SECTION_PATH_RANDOM || pathMode == SECTION_PATH_POW_2 || pathMode == SECTION_PATH_SUBDIV) {
-    if (p->nsection != 0 || p->sectionType != NULL || p->sectionLoc != NULL)
-      *inputError = -kErrXSimSectionParametersStructure;
+    // A path the builder computes starts from empty lists.
+    const char *const computed = "a computed path mode";
+    if (p->nsection != 0)
+      return refuse(noteRefusal(-kErrXSimSectionParametersStructure, "nsection", "is %d, with %s (XSectionPathMode %d)",
+                                p->nsection, computed, pathMode));
+    if (p->sectionType != NULL)
+      return refuse(noteRefusal(-kErrXSimSectionParametersStructure, "sectionType",
+                                "is set, with %s (XSectionPathMode %d)", computed, pathMode));
+    if (p->sectionLoc != NULL)
+      return refuse(noteRefusal(-kErrXSimSectionParametersStructure, "sectionLoc",
+                                "is set, with %s (XSectionPathMode %d)", computed, pathMode));
     // a NaN or huge spacing has no count of cells to subdivide by
-    else if (pathMode == SECTION_PATH_SUBDIV &&
-             !(usableSpacing(p->minSpaceX) && usableSpacing(p->minSpaceY) && usableSpacing(p->minSpaceZ)))
-      *inputError = -kErrXSimSectionParametersInvalidMinimal;
+    if (pathMode == SECTION_PATH_SUBDIV) {
+      const struct {
+        const char *name;
+        double value;
+      } spacing[3] = {{"minSpaceX", p->minSpaceX}, {"minSpaceY", p->minSpaceY}, {"minSpaceZ", p->minSpaceZ}};
+      for (const auto &m : spacing)
+        if (!usableSpacing(m.value)) return refuse(noteValue(-kErrXSimSectionParametersInvalidMinimal, m.name, m.value));
+    }
     return 0;
   }
-  if (pathMode != SECTION_PATH_MANUAL) {
-    *inputError = -kErrXSimSectionParametersInvalidXPath;
-    return 0;
-  }
+  if (pathMode != SECTION_PATH_MANUAL)
+    return refuse(noteValue(-kErrXSimSectionParametersInvalidXPath, "XSectionPathMode", pathMode));
   if (p->nsection <= 0) return 0;
   // A manual path that announces entries must hold them.
-  if (p->sectionType == NULL || p->sectionLoc == NULL) {
-    *inputError = -kErrXSimSectionParametersStructure;
-    return 0;
-  }
+  if (p->sectionType == NULL) return refuse(noteAbsent(-kErrXSimSectionParametersStructure, "sectionType"));
+  if (p->sectionLoc == NULL) return refuse(noteAbsent(-kErrXSimSectionParametersStructure, "sectionLoc"));
   if ((*inputError = recordCounts(*p, Nulls::kept)) != 0) return 0;
   for (int k = 0; k < p->nsection; k++) {
     const int t = p->sectionType[k];
-    if (t < 0 || t >= kNSectionType) {
-      *inputError = -kErrXSimSectionParametersInvalidSectionType;
-      return 0;
-    }
-    if (!sectionModeHasType(mode, t)) {
-      *inputError = -kErrXSimSectionParametersInvalidSectionType0 - t;
-      return 0;
-    }
+    // Entry k of the list `name`, for the text of a refusal.
+    char field[32];
+    auto entry = [&](const char *name) {
+      snprintf(field, sizeof field, "%s[%d]", name, k);
+      return field;
+    };
+    if (t < 0 || t >= kNSectionType)
+      return refuse(noteValue(-kErrXSimSectionParametersInvalidSectionType, entry("sectionType"), t));
+    if (!sectionModeHasType(mode, t))
+      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionType0 - t, entry("sectionType"),
+                                "is %d (%s), a type that XSectionMode %d (%s) does not alternate", t,
+                                kSectionTypeName[t], mode, kSectionModeName[mode]));
     const int64_t n = sectionExtent(t, nx, ny, nz).n;
-    if (p->sectionLoc[k] < 0 || p->sectionLoc[k] >= n) {
-      *inputError = -kErrXSimSectionParametersInvalidSectionLocationXy - t;
-      return 0;
-    }
+    if (p->sectionLoc[k] < 0 || p->sectionLoc[k] >= n)
+      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionLocationXy - t, entry("sectionLoc"),
+                                "is %d, outside the %lld %s sections of the grid", p->sectionLoc[k], (long long)n,
+                                kSectionTypeName[t]));
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/ti_ranges.hpp"
@@ -442,9 +443,14 @@ int computePath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT
   if (total > INT_MAX) return -kErrInvalidGridNxyzTooLarge;
 
   // a NaN or huge spacing has no count of cells to subdivide by
-  if (pathMode == SECTION_PATH_SUBDIV &&
-      !(usableSpacing(p->minSpaceX) && usableSpacing(p->minSpaceY) && usableSpacing(p->minSpaceZ)))
-    return -kErrXSimSectionParametersInvalidMinimal;
+  if (pathMode == SECTION_PATH_SUBDIV) {
+    const struct {
+      const char *name;
+      double value;
+    } spacing[3] = {{"minSpaceX", p->minSpaceX}, {"minSpaceY", p->minSpaceY}, {"minSpaceZ", p->minSpaceZ}};
+    for (const auto &m : spacing)
+      if (!usableSpacing(m.value)) return noteValue(-kErrXSimSectionParametersInvalidMinimal, m.name, m.value);
+  }
   SectionList list(npos, pos);
   int err = list.allocate();
   if (err) return err;

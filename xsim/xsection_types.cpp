@@ -14,6 +14,10 @@ const char *const kSectionModeName[kNSectionMode] = {
 const char *const kSectionPathModeName[kNSectionPathMode] = {"SECTION_PATH_RANDOM", "SECTION_PATH_POW_2",
                                                              "SECTION_PATH_SUBDIV", "SECTION_PATH_MANUAL"};
 
+const char *const kSubInputField[kNSectionType] = {"XSubSimInput_xy", "XSubSimInput_xz", "XSubSimInput_yz",
+                                                   "XSubSimInput_z",  "XSubSimInput_y",  "XSubSimInput_x"};
+const char *const kSectionTypeName[kNSectionType] = {"xy", "xz", "yz", "z", "y", "x"};
+
 namespace {
 
 enum { XY = 0, XZ = 1, YZ = 2, Z = 3, Y = 4, X = 5, NONE = -1 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "core/memory.h"
 #include "core/parallel.hpp"
 #include "core/random.h"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_driver.h"
@@ -141,11 +143,13 @@ struct Section {
   int64_t loc;
   const Dims &d;
 
-  // Whether loc names a section of the grid.
-  bool valid() const {
+  // The sections of type t on the grid.
+  int64_t locations() const {
     const int64_t n[kNSectionType] = {d.nz, d.ny, d.nx, d.nx * d.ny, d.nx * d.nz, d.ny * d.nz};
-    return t >= 0 && t < kNSectionType && loc >= 0 && loc < n[t];
+    return t >= 0 && t < kNSectionType ? n[t] : 0;
   }
+  // Whether loc names a section of the grid.
+  bool valid() const { return loc >= 0 && loc < locations(); }
   int64_t count() const {
     const int64_t n[kNSectionType] = {d.nxy, d.nx * d.nz, d.ny * d.nz, d.nz, d.ny, d.nx};
     return n[t];
@@ -563,8 +567,12 @@ int buildPath(CoreRun &run, int r, int seedReal) {
     p->sectionLoc = nullptr;
   }
   ZARNDoubleRand(seedReal, &run.rc);
-  int err = formOf<ZARNXSimComputeXSectionPath, ZARNOMPXSimComputeXSectionPath>(run.form)(p, run.in, &run.rc, run.pm,
-                                                                                       run.cb, run.form.nth);
+  int err;
+  {
+    FieldScope scope("XSectionParameters");
+    err = formOf<ZARNXSimComputeXSectionPath, ZARNOMPXSimComputeXSectionPath>(run.form)(p, run.in, &run.rc, run.pm,
+                                                                                     run.cb, run.form.nth);
+  }
   if ((err = checked(err, run.pm))) return err;
   if (run.report != nullptr) {
     fputs("XSectionParameters:\n", run.report);
@@ -578,13 +586,83 @@ int buildPath(CoreRun &run, int r, int seedReal) {
 // Checks the path entries j to e - 1 of one type: a sub-input with its members, locations on the grid.
 int checkStep(const CoreRun &run, int t, int j, int e) {
   const ZARN_XSECTIONPARAMETERS *p = run.in->XSectionParameters;
-  if (t < 0 || t >= kNSectionType) return -kErrXSimInvalidSectionType;
+  if (t < 0 || t >= kNSectionType) {
+    FieldScope entry("XSectionParameters.sectionType", j);
+    return noteValue(-kErrXSimInvalidSectionType, "", t);
+  }
   const ZARN_XSUBSIMINPUT *sub = subInputOf(run.in, t);
-  if (sub == nullptr) return -(kErrXSimParametersXySection + t);
+  if (sub == nullptr) return noteAbsent(-(kErrXSimParametersXySection + t), kSubInputField[t]);
   if (!subMembersPresent(sub)) return -kErrMemoryNotAllocated;
   for (int k = j; k < e; k++)
-    if (!Section{t, p->sectionLoc[k], run.d}.valid()) return -(kErrXSimSectionParametersInvalidSectionLocationXy + t);
+    if (!Section{t, p->sectionLoc[k], run.d}.valid()) {
+      FieldScope entry("XSectionParameters.sectionLoc", k);
+      return noteRefusal(-(kErrXSimSectionParametersInvalidSectionLocationXy + t), "",
+                         "is %d, outside the %lld %s sections of the grid", p->sectionLoc[k],
+                         (long long)Section{t, 0, run.d}.locations(), kSectionTypeName[t]);
+    }
   return 0;
+}
+
+// The section type of step s of the path (-1 past its end): steps are the runs of entries of one type.
+int stepType(const ZARN_XSECTIONPARAMETERS *p, int s) {
+  for (int j = 0, k = 0; j < p->nsection; k++) {
+    int e = j + 1;
+    while (e < p->nsection && p->sectionType[e] == p->sectionType[j]) e++;
+    if (k == s) return p->sectionType[j];
+    j = e;
+  }
+  return -1;
+}
+
+// Names the category behind the refusal -555 of the step of entries j to e - 1 (type t): the
+// smallest value of a categorical variable on the step's sections that no training image of the
+// sub-input holds, the value the engine's check meets first, with where it comes from, the
+// run's conditioning data or a section an earlier step simulated from another sub-input.
+void noteMissingCategory(const CoreRun &run, int t, int j, int e) {
+  const ZARN_XSIMINPUT *in = run.in;
+  const ZARN_XSECTIONPARAMETERS *p = in->XSectionParameters;
+  const ZARN_XSUBSIMINPUT *sub = subInputOf(in, t);
+  const int code = -kErrInvalidDataValueSimulationGrid;
+  FieldScope scope(kSubInputField[t]);
+  const int64_t nxyz = run.d.nxyz;
+  const real *inMask = in->maskImageFlag && in->maskImage != nullptr ? in->maskImage->var : nullptr;
+  const real *stepMap = run.po.stepMap.p->var;
+  for (int v = 0; v < run.nvar; v++) {
+    if (in->distanceType[v] != 0) continue;
+    std::set<real> held;
+    for (int i = 0; i < sub->ntrainImage; i++) {
+      const ZARN_IMAGE &ti = sub->trainImage[i];
+      if (v >= ti.nvar) continue;
+      const real *x = ti.var + (int64_t)v * ti.grid->nxyz;
+      for (int64_t l = 0; l < ti.grid->nxyz; l++)
+        if (x[l] != ZARN_MISSING_VALUE) held.insert(x[l]);
+    }
+    const real *w = run.work.p->var + v * nxyz;
+    int64_t node = -1;
+    for (int k = j; k < e; k++) {
+      const Section sec{p->sectionType[k], p->sectionLoc[k], run.d};
+      for (int64_t i = 0; i < sec.count(); i++) {
+        const int64_t l = sec.node(i);
+        if ((inMask != nullptr && inMask[l] == 0.0) || w[l] == ZARN_MISSING_VALUE || held.count(w[l]) != 0) continue;
+        if (node < 0 || w[l] < w[node]) node = l;
+      }
+    }
+    if (node < 0) continue;
+    const char *name = in->simImage->varName[v];
+    const int64_t ix = node % run.d.nx, iy = node / run.d.nx % run.d.ny, iz = node / run.d.nxy;
+    // the run's data were there before any step; a value a step simulated carries its step
+    char origin[96] = "of the conditioning data";
+    if (stepMap[node] != ZARN_MISSING_VALUE) {
+      const int from = stepType(p, (int)stepMap[node]);
+      if (from >= 0 && from < kNSectionType)
+        snprintf(origin, sizeof origin, "that a section simulated from %s.trainImage holds", kSubInputField[from]);
+      else
+        snprintf(origin, sizeof origin, "that an earlier section holds");
+    }
+    noteRefusal(code, "trainImage", "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)",
+                RealText(w[node]).s, name, origin, (long long)ix, (long long)iy, (long long)iz);
+    return;
+  }
 }
 
 // Seconds of wall-clock time since t0.
@@ -615,8 +693,13 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
   step.p->seed = wrappedSum(seedReal, s);
 
   const auto te = std::chrono::steady_clock::now();
-  err = runEngine(step.p, &run.engine.out, &run.priv, run.form);
+  {
+    // the engine's refusals of the data against the training images name the sub-input's images
+    FieldScope scope(kSubInputField[t]);
+    err = runEngine(step.p, &run.engine.out, &run.priv, run.form);
+  }
   engineSeconds = since(te);
+  if (err == -kErrInvalidDataValueSimulationGrid) noteMissingCategory(run, t, j, e);
   if ((err = checked(err, run.pm))) return err;
 
   const int64_t nxyz = run.d.nxyz;
@@ -782,24 +865,32 @@ int simulate(CoreRun &run, const Split &split) {
 int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm) {
   if (in == nullptr) return -kErrXSimInputNull;
   if (pm == nullptr || (!in->consoleAppFlag && out == nullptr)) return -kErrMemoryNotAllocated;
+  const int absent = -kErrMemoryNotAllocated;
   ZARN_IMAGE *sim = in->simImage;
-  if (sim == nullptr || sim->grid == nullptr || sim->var == nullptr || sim->nvar < 1 || sim->nvar != in->nvar)
-    return -kErrMemoryNotAllocated;
-  if (in->XSectionParameters == nullptr) return -kErrXSimSectionParametersNull;
+  if (sim == nullptr) return noteAbsent(absent, "simImage");
+  if (sim->grid == nullptr) return noteAbsent(absent, "simImage.grid");
+  if (sim->var == nullptr) return noteAbsent(absent, "simImage.var");
+  if (sim->nvar < 1) return noteValue(absent, "simImage.nvar", sim->nvar);
+  if (sim->nvar != in->nvar) return noteRefusal(absent, "nvar", "is %d, not simImage.nvar (%d)", in->nvar, sim->nvar);
+  if (in->XSectionParameters == nullptr) return noteAbsent(-kErrXSimSectionParametersNull, "XSectionParameters");
   // the modes are read as ints: a caller may have stored any value in the enumerations
   const int mode = enumValue(in->XSectionParameters->XSectionMode);
   const int pathMode = enumValue(in->XSectionParameters->XSectionPathMode);
-  if (mode < 0 || mode >= kNSectionMode) return -kErrXSimSectionParametersInvalidXMode;
-  if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL) return -kErrXSimSectionParametersInvalidXPath;
+  if (mode < 0 || mode >= kNSectionMode)
+    return noteValue(-kErrXSimSectionParametersInvalidXMode, "XSectionParameters.XSectionMode", mode);
+  if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL)
+    return noteValue(-kErrXSimSectionParametersInvalidXPath, "XSectionParameters.XSectionPathMode", pathMode);
   int types[3];
   const int ntype = sectionModeTypes(mode, types);
   for (int k = 0; k < ntype; k++) {
     const ZARN_XSUBSIMINPUT *sub = subInputOf(in, types[k]);
-    if (sub == nullptr) return -(kErrXSimParametersXySection + types[k]);
+    if (sub == nullptr) return noteAbsent(-(kErrXSimParametersXySection + types[k]), kSubInputField[types[k]]);
     if (int e = pyramidLevelCountCode(sub->pyramidGeneralParameters)) return e;
   }
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
-  if (in->nrealization < 1) return -kErrInvalidNumberRealizationsNrealizationLess;
+  if (in->nrealization < 1)
+    return noteRefusal(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below 1",
+                       in->nrealization);
   return checkXSimInputCounts(*in, Nulls::kept);
 }
 
@@ -814,6 +905,7 @@ int runCore(CoreRun &run, const Split &split) {
 
 int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                            int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form, XSimStepClock *clock) {
+  clearRefusal();
   int err = checkRequest(in, out, pm);
   if (err) return err;
   const ComputedPathClear clear{in->XSectionParameters};

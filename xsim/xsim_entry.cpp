@@ -6,6 +6,7 @@
 #include "core/error_codes.hpp"
 #include "core/forms.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 #include "sim/sim_entry_shared.hpp"
@@ -74,6 +75,7 @@ int validateAndSimulate(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, 
 // Both entry points: the special input, the progress name, the thread count, the report file.
 int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm,
               int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
+  clearRefusal();
   if (in == nullptr) return -kErrXSimInputNull;
   if (specialInput(in)) {
     if (out == nullptr) return -kErrMemoryNotAllocated;
@@ -84,9 +86,11 @@ int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm
   if (int e = form.parallel ? threadCountCode(form.nth) : 0) return e;
   FILE *report = nullptr;
   if (in->outputReportFlag) {
-    if (in->outputReportFileName == nullptr) return -kErrFileOutputCanNotOpened;
+    if (in->outputReportFileName == nullptr) return noteAbsent(-kErrFileOutputCanNotOpened, "outputReportFileName");
     report = fopen(in->outputReportFileName, "w");
-    if (report == nullptr) return -kErrFileOutputCanNotOpened;
+    if (report == nullptr)
+      return noteRefusal(-kErrFileOutputCanNotOpened, "outputReportFileName",
+                         "is \"%.300s\", a file that cannot be opened for writing", in->outputReportFileName);
   }
   int err = validateAndSimulate(in, out, report, pm, callback, form);
   if (report != nullptr) {

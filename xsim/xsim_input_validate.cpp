@@ -16,6 +16,7 @@
 #include "siminput/input_checks.hpp"
 #include "siminput/search_radius.hpp"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsection_internal.hpp"
 #include "xsim/xsim_input_counts.hpp"
 
 using namespace zarn::detail;
@@ -56,21 +57,29 @@ void neededSlots(int mode, bool need[kNslot]) {
   else if (mode <= 29) set({Z, Y});
 }
 
-// Checks and completes one sub-input against its parent.
+// Checks and completes one sub-input against its parent. Its fields are named under scope
+// `self` (the slot of the parent that holds it; none for a sub-input validated alone), those of
+// the parent under scope `parentName` (none when the parent's validation runs this one).
 class SubValidator : public InputChecks {
  public:
   SubValidator(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
-               int *error, SimForm form)
-      : InputChecks(pm, cb, error), sub_(sub), parent_(parent) {
+               int *error, SimForm form, const char *self, const char *parentName)
+      : InputChecks(pm, cb, error), sub_(sub), parent_(parent), self_(self), parentName_(parentName) {
     approx_.form = form;
   }
 
   int run() {
     int r;
-    if ((r = checkParent()) || *error_) return r;
+    {
+      FieldScope scope(parentName_);
+      if ((r = checkParent()) || *error_) return r;
+    }
+    FieldScope scope(self_);
     if (int e = checkXSubSimInputCounts(*sub_, Nulls::kept)) return fail(e);
-    if ((unsigned)sub_->sectionType > 5) return fail(-kErrXSimSubSimInvalid);
-    if (sub_->nvar != parent_->nvar) return fail(-kErrXSimSubSimNumber);
+    if ((unsigned)sub_->sectionType > 5) return failValue(-kErrXSimSubSimInvalid, "sectionType", sub_->sectionType);
+    if (sub_->nvar != parent_->nvar)
+      return fail(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)", sub_->nvar,
+                  parent_->nvar);
     if ((r = checkTrainImages()) || *error_) return r;
     if ((r = checkTrainImagePdf(sub_->pdfTrainImage, nti())) || *error_) return r;
     real rotMin[3] = {0.0, 0.0, 0.0}, rotMax[3] = {0.0, 0.0, 0.0};
@@ -94,14 +103,18 @@ class SubValidator : public InputChecks {
       return r;
     if (nlevelMax > 0)
       for (int v = 0; v < nvar(); v++)
-        if (sub_->softProbability[v].probabilityConstraintUsage != 0)
-          return fail(-kErrPyramidUseProbabilityConstraintNot);
+        if (sub_->softProbability[v].probabilityConstraintUsage != 0) {
+          FieldScope constraint("softProbability", v);
+          return fail(-kErrPyramidUseProbabilityConstraintNot, "probabilityConstraintUsage",
+                      "is %d, with pyramid levels", sub_->softProbability[v].probabilityConstraintUsage);
+        }
     return 0;
   }
 
  private:
   ZARN_XSUBSIMINPUT *sub_;
   ZARN_XSIMINPUT *parent_;
+  const char *self_, *parentName_;
   RangeApprox approx_;
   TransformExtremes ext_;
 
@@ -112,35 +125,46 @@ class SubValidator : public InputChecks {
   // distances. A parent validated first has them all; a direct call may not.
   int checkParent() {
     ZARN_IMAGE *sim = parent_->simImage;
-    if (sim == NULL || sim->grid == NULL || parent_->distanceType == NULL || parent_->relativeDistanceFlag == NULL)
-      return fail(kAbsentMember);
+    if (sim == NULL) return failAbsent(kAbsentMember, "simImage");
+    if (sim->grid == NULL) return failAbsent(kAbsentMember, "simImage.grid");
+    if (parent_->distanceType == NULL) return failAbsent(kAbsentMember, "distanceType");
+    if (parent_->relativeDistanceFlag == NULL) return failAbsent(kAbsentMember, "relativeDistanceFlag");
     grid_ = sim->grid;
     if (parent_->maskImageFlag) {
       ZARN_IMAGE *mask = parent_->maskImage;
-      if (mask == NULL || mask->grid == NULL || mask->var == NULL || mask->grid->nxyz != grid_->nxyz)
-        return fail(kAbsentMember);
+      if (mask == NULL) return failAbsent(kAbsentMember, "maskImage");
+      if (mask->grid == NULL) return failAbsent(kAbsentMember, "maskImage.grid");
+      if (mask->var == NULL) return failAbsent(kAbsentMember, "maskImage.var");
+      if (mask->grid->nxyz != grid_->nxyz)
+        return fail(kAbsentMember, "maskImage.grid.nxyz", "is %d, not simImage.grid.nxyz (%d)", mask->grid->nxyz,
+                    grid_->nxyz);
       mask_ = mask;
     }
     return 0;
   }
 
   int checkTrainImages() {
-    if (nti() < 1) return fail(-kErrInvalidNumberTrainingImageNtrainLess1);
-    if (nti() > ZARN_MAX_NTRAINIMAGE) return fail(-kErrInvalidNumberTrainingImageNtrainTooLarge);
-    if (sub_->trainImage == NULL) return fail(kAbsentMember);
+    if (nti() < 1) return failBelow(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", -1, nti(), 1);
+    if (nti() > ZARN_MAX_NTRAINIMAGE)
+      return failAbove(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", -1, nti(), ZARN_MAX_NTRAINIMAGE);
+    if (sub_->trainImage == NULL) return failAbsent(kAbsentMember, "trainImage");
     for (int t = 0; t < nti(); t++) {
       // A section is simulated from other images only: the grid being filled is no pattern source.
-      if (sub_->simGridAsTiFlag != NULL && sub_->simGridAsTiFlag[t]) return fail(-kErrXSimSubSimSimulation);
+      if (sub_->simGridAsTiFlag != NULL && sub_->simGridAsTiFlag[t])
+        return failAt(-kErrXSimSubSimSimulation, "simGridAsTiFlag", t, "is set");
+      FieldScope scope("trainImage", t);
       int r = validateImage(&sub_->trainImage[t], 0);
       if (r || *error_) return r;
-      if (sub_->trainImage[t].nvar != nvar()) return fail(-kErrNumberVariableSimulationGridTraining);
+      if (sub_->trainImage[t].nvar != nvar())
+        return fail(-kErrNumberVariableSimulationGridTraining, "nvar", "is %d, not nvar (%d)", sub_->trainImage[t].nvar,
+                    nvar());
     }
     return 0;
   }
 
   // Radii and anisotropy ratios on the grid of the section type.
   int completeRadii() {
-    if (sub_->searchNeighborhoodParameters == NULL) return fail(kAbsentMember);
+    if (sub_->searchNeighborhoodParameters == NULL) return failAbsent(kAbsentMember, "searchNeighborhoodParameters");
     const int t = sub_->sectionType;
     const int nx = grid_->nx, ny = grid_->ny, nz = grid_->nz;
     const bool alongX = t == 0 || t == 1 || t == 5, alongY = t == 0 || t == 2 || t == 4,
@@ -157,20 +181,32 @@ class SubValidator : public InputChecks {
   }
 };
 
+// The sub-input of slot `slot` of its validated parent.
+int validateSlot(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
+                 int *error, SimForm form, int slot) {
+  *error = 0;
+  return guarded(-kErrMemoryAllocationMalloc, [&] {
+    return SubValidator(sub, parent, pm, cb, error, form, kSubInputField[slot], nullptr).run();
+  });
+}
+
+// A sub-input validated on its own: its fields named from the sub-input, its parent's under
+// the parent's argument name.
 int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
                 int *error, SimForm form) {
   if (error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
+  clearRefusal();
   if (parent == NULL) {
     *error = -kErrXSimInputNull;
     return 0;
   }
   if (sub == NULL) {
-    *error = -kErrMemoryNotAllocated;
+    *error = noteAbsent(-kErrMemoryNotAllocated, "xSubSimInput");
     return 0;
   }
   return guarded(-kErrMemoryAllocationMalloc, [&] {
-    return SubValidator(sub, parent, pm, cb, error, form).run();
+    return SubValidator(sub, parent, pm, cb, error, form, nullptr, "xSimInput").run();
   });
 }
 
@@ -191,9 +227,12 @@ class Validator : public InputChecks {
     if ((r = checkRescalingOf(*in_, anySimGridAsTi())) || *error_) return r;
     if ((r = checkWeights(nvar(), in_->conditioningWeightFactor)) || *error_) return r;
     if ((r = checkSections()) || *error_) return r;
-    if (in_->nrealization > ZARN_MAX_NREALIZATION) return fail(-kErrInvalidNumberRealizationsNrealizationToo);
+    if (in_->nrealization > ZARN_MAX_NREALIZATION)
+      return failAbove(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", -1, in_->nrealization,
+                       ZARN_MAX_NREALIZATION);
     // A run without realization would report success having simulated nothing.
-    if (in_->nrealization < 1) return fail(-kErrInvalidNumberRealizationsNrealizationLess);
+    if (in_->nrealization < 1)
+      return failBelow(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", -1, in_->nrealization, 1);
     return 0;
   }
 
@@ -212,12 +251,15 @@ class Validator : public InputChecks {
     // suffix in a buffer of the same size.
     if (in_->outputSectionTypeFlag && in_->outputSectionTypeFileName != NULL &&
         strlen(in_->outputSectionTypeFileName) + kRealizationSuffixLength > maxName)
-      return fail(-kErrInvalidOutputSectionTypeFile);
+      return failRealizationName(-kErrInvalidOutputSectionTypeFile, "outputSectionTypeFileName", -1,
+                                 in_->outputSectionTypeFileName);
     if (in_->outputSectionStepFlag && in_->outputSectionStepFileName != NULL &&
         strlen(in_->outputSectionStepFileName) + kRealizationSuffixLength > maxName)
-      return fail(-kErrInvalidOutputSectionStepFile);
+      return failRealizationName(-kErrInvalidOutputSectionStepFile, "outputSectionStepFileName", -1,
+                                 in_->outputSectionStepFileName);
     if (in_->outputReportFlag && in_->outputReportFileName != NULL && strlen(in_->outputReportFileName) > maxName)
-      return fail(-kErrInvalidOutputReportFileNameTooLong_653);
+      return fail(-kErrInvalidOutputReportFileNameTooLong_653, "outputReportFileName",
+                  "is %zu characters long, above %zu", strlen(in_->outputReportFileName), maxName);
     return 0;
   }
 
@@ -233,21 +275,32 @@ class Validator : public InputChecks {
   }
 
   int checkSections() {
-    if (in_->XSectionParameters == NULL) return fail(-kErrXSimSectionParametersNull);
-    int r = afterSub(ZARNValidateXSectionParameters(in_->XSectionParameters, grid_->nx, grid_->ny, grid_->nz, error_));
-    if (r || *error_) return r;
+    if (in_->XSectionParameters == NULL) return failAbsent(-kErrXSimSectionParametersNull, "XSectionParameters");
+    int r;
+    {
+      FieldScope scope("XSectionParameters");
+      r = afterSub(ZARNValidateXSectionParameters(in_->XSectionParameters, grid_->nx, grid_->ny, grid_->nz, error_));
+      if (r || *error_) return r;
+    }
     bool need[kNslot];
     neededSlots(enumValue(in_->XSectionParameters->XSectionMode), need);
     ZARN_XSUBSIMINPUT *subs[kNslot];
     slots(in_, subs);
     for (int k = 0; k < kNslot; k++)
-      if (need[k] && subs[k] == NULL) return fail(-kErrXSimParametersXySection - k);
+      if (need[k] && subs[k] == NULL) return failAbsent(-kErrXSimParametersXySection - k, kSubInputField[k]);
     for (int k = 0; k < kNslot; k++) {
       if (subs[k] == NULL) continue;
       // The slot chooses the steps a sub-input serves and its section type the grid it is checked
-      // on: the two must agree. A type outside the six is the sub-input's own refusal.
-      if ((unsigned)subs[k]->sectionType <= 5 && subs[k]->sectionType != k) return fail(-kErrXSimSubSimInvalid);
-      r = afterSub(validateSub(subs[k], in_, pm_, cb_, error_, form_));
+      // on: in a slot the mode reads the two must agree. A slot the mode ignores serves no step,
+      // and its sub-input is checked on its own type. A type outside the six is the sub-input's
+      // own refusal.
+      const int type = subs[k]->sectionType;
+      if (need[k] && (unsigned)type <= 5 && type != k) {
+        FieldScope scope(kSubInputField[k]);
+        return fail(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
+                    kSectionTypeName[type], k, kSectionTypeName[k]);
+      }
+      r = afterSub(validateSlot(subs[k], in_, pm_, cb_, error_, form_, k));
       if (r || *error_) return r;
       if (!need[k] && (r = warn(1010 + k)) != 0) return r;
     }

@@ -17,6 +17,7 @@
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/zarn_pyramid.h"
 #include "sim/driver_fixture.hpp"
+#include "siminput/refusal_names.hpp"
 #include "siminput/sim_input_fixture.hpp"
 #include "siminput/sim_input_validate.h"
 #include "test_folders.hpp"
@@ -200,6 +201,7 @@ TEST(OmpPyramidDriver, Refusals) {
     int nth;
     std::function<void(OmpPyramidRun &)> spoil;
     int code;
+    const char *field = nullptr;  // what the refusal names
   };
   auto dropArray = [](auto member) {
     return [member](OmpPyramidRun &p) {
@@ -217,15 +219,21 @@ TEST(OmpPyramidDriver, Refusals) {
   const Refusal refusals[] = {
       {"no thread", 0, [](OmpPyramidRun &) {}, -99},
       {"too many threads", 1025, [](OmpPyramidRun &) {}, -98},
-      {"no level", 2, [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->npyramidLevel = 0; }, -3656},
+      {"no level", 2, [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->npyramidLevel = 0; }, -3656,
+       "pyramidGeneralParameters.npyramidLevel is 0, below 1"},
       {"unknown mode", 2,
        [](OmpPyramidRun &p) { p.in().pyramidGeneralParameters->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)9; },
        -3623},
-      {"no x reductions", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::kx), -20},
-      {"no z reductions", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::kz), -20},
-      {"no neighbour factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorNneighboringNode), -20},
-      {"no threshold factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorDistanceThreshold), -20},
-      {"no scan factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorMaxScanFraction), -20},
+      {"no x reductions", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::kx), -20,
+       "pyramidGeneralParameters.kx is not set (NULL)"},
+      {"no z reductions", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::kz), -20,
+       "pyramidGeneralParameters.kz is not set (NULL)"},
+      {"no neighbour factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorNneighboringNode), -20,
+       "pyramidGeneralParameters.factorNneighboringNode is not set (NULL)"},
+      {"no threshold factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorDistanceThreshold), -20,
+       "pyramidGeneralParameters.factorDistanceThreshold is not set (NULL)"},
+      {"no scan factors", 2, dropArray(&ZARN_PYRAMIDGENERALPARAMETERS::factorMaxScanFraction), -20,
+       "pyramidGeneralParameters.factorMaxScanFraction is not set (NULL)"},
       {"no neighbour counts", 2, dropSetting(&ZARN_SIMINPUT::nneighboringNode), -20},
       {"no neighbour densities", 2, dropSetting(&ZARN_SIMINPUT::neighboringNodeDensity), -20},
       {"no distance thresholds", 2, dropSetting(&ZARN_SIMINPUT::distanceThreshold), -20},
@@ -244,14 +252,14 @@ TEST(OmpPyramidDriver, Refusals) {
          ZARNFreeArray2D((void **)p.in().outputSimImageFileName);
          p.in().outputSimImageFileName = nullptr;
        },
-       -20},
+       -20, "outputSimImageFileName lacks a file name that outputSimJob 3 needs"},
       {"no pyramid record", 2,
        [](OmpPyramidRun &p) {
          ZARNFreePyramidGeneralParameters(p.in().pyramidGeneralParameters);
          ZARNFree(p.in().pyramidGeneralParameters);
          p.in().pyramidGeneralParameters = nullptr;
        },
-       -20},
+       -20, "pyramidGeneralParameters is not set (NULL)"},
       {"aborted", 2, [](OmpPyramidRun &p) { p.d.pm.abortedJobFlag = TRUE; }, -1000},
   };
   for (const Refusal &r : refusals) {
@@ -262,8 +270,10 @@ TEST(OmpPyramidDriver, Refusals) {
     ZARNInitProgressMonitor(&p.d.pm);
     r.spoil(p);
     EXPECT_EQ(ZARNOMPSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, ztest::silent, r.nth), r.code);
+    EXPECT_TRUE(ztest::namesField(r.code, r.field));
     if (r.nth >= 1 && r.nth <= 1024) {
       EXPECT_EQ(ZARNSimPyramid(&p.in(), &p.d.out, nullptr, &p.d.pm, ztest::silent), r.code);
+      EXPECT_TRUE(ztest::namesField(r.code, r.field));
     }
     EXPECT_TRUE(dir.files().empty());
   }

@@ -21,6 +21,7 @@
 #include "test_folders.hpp"
 #include "sim/sim_run_base.hpp"
 #include "sim/sim_work_input.hpp"
+#include "siminput/refusal_names.hpp"
 #include "siminput/sim_input_validate.h"
 
 using ztest::filledArray;
@@ -399,6 +400,9 @@ TEST(PyramidDriverSetUp, BaseNameTooLongForTheLevelNames) {
     snprintf(p.in().trainImage[0].varName[0], ZARN_VARNAME_LENGTH, "%s", name.c_str());
     snprintf(p.in().dataImage[0].varName[0], ZARN_VARNAME_LENGTH, "%s", name.c_str());
     EXPECT_EQ(p.run(), len == 227 ? 0 : -623) << len;
+    if (len == 228) {
+      EXPECT_EQ(ztest::refusalField(-623), "simImage.varName[0] is 228 characters long, above 227 for its level names");
+    }
   }
 }
 

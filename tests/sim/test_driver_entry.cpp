@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver_fixture.hpp"
+#include "siminput/refusal_names.hpp"
 
 using ztest::arrayOf;
 using ztest::DriverRun;
@@ -207,6 +208,8 @@ TEST(SimEntryReport, FileErrors) {
     DriverRun d(8, 6, 16, 16);
     reportRun(d, "/nonexistent-dir-zarn/report.txt");
     EXPECT_EQ(d.run(), -110);
+    EXPECT_EQ(ztest::refusalField(-110),
+              "outputReportFileName is \"/nonexistent-dir-zarn/report.txt\", a file that cannot be opened for writing");
     EXPECT_EQ(d.in().ndataImage, 1);  // nothing simulated, the data are still there
   }
   {

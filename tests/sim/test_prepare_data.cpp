@@ -6,6 +6,7 @@
 
 #include "core/numeric.h"
 #include "prepare_fixture.hpp"
+#include "siminput/refusal_names.hpp"
 
 using namespace ztest;
 
@@ -133,6 +134,11 @@ TEST(PrepareData, RangeWidening) {
     setVar(s.sim(), 0, {-1, kMiss, 10});
     Preparation p(s);
     ASSERT_EQ(p.run(), c.err);
+    if (c.err != 0) {
+      EXPECT_EQ(ztest::refusalField(c.err),
+                "trainImage values of variable \"V\" span [0, 10], the conditioning data [-1, 10]: 1.1 times as wide, "
+                "beyond 1 + trainValueRangeExtensionMax (0.05)");
+    }
     EXPECT_EQ(p.m.warnings(), c.warnings);
     if (c.err) continue;
     if (c.extension > 0) {
@@ -161,19 +167,29 @@ TEST(PrepareData, CheckErrors) {
     int pyramidType;
     int err;
     std::vector<int> warnings;
+    const char *field = nullptr;  // what the refusal names
   };
   const std::vector<real> none;
   const Case cases[] = {
-      {"categorical datum not in the training values", 0, 0, 0.5, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, 0, -555, {}},
+      {"categorical datum not in the training values", 0, 0, 0.5, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, 0, -555, {},
+       "trainImage holds no category 3 of variable \"V\" of the conditioning data"},
       {"the same, unchecked", 0, 0, -1.0, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, 0, 0, {1}},
-      {"the same, categorical pyramid to continuous", 0, 0, -1.0, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, PYRAMID_CATEGORICAL_TO_CONTINUOUS, -554, {}},
-      {"categorical lower bound above the training values", 0, 0, -1.0, {0, 1, 2}, none, {kMiss, 3, kMiss}, none, false, 0, -560, {}},
-      {"categorical upper bound below the training values", 0, 0, -1.0, {0, 1, 2}, none, none, {kMiss, -1, kMiss}, false, 0, -561, {}},
-      {"continuous lower bound above the training values", 1, 0, -1.0, {0, 5, 10}, none, {kMiss, 12, kMiss}, none, false, 0, -564, {}},
-      {"continuous upper bound below the training values", 1, 0, -1.0, {0, 5, 10}, none, none, {-2, kMiss, kMiss}, false, 0, -565, {}},
-      {"single training value, linear", 1, NORMALIZING_LINEAR, -1.0, {4, 4, 4}, none, none, none, false, 0, -552, {}},
-      {"single training value, normal", 1, NORMALIZING_NORMAL, -1.0, {4, 4, 4}, none, none, none, false, 0, -552, {}},
-      {"single value, training image is the simulation grid", 1, NORMALIZING_LINEAR, -1.0, {4, 4, 4}, {4, kMiss, kMiss}, none, none, true, 0, -552, {10}},
+      {"the same, categorical pyramid to continuous", 0, 0, -1.0, {0, 1, 2}, {3, kMiss, kMiss}, none, none, false, PYRAMID_CATEGORICAL_TO_CONTINUOUS, -554, {},
+       "trainImage holds no category 3 of variable \"V\" of the conditioning data"},
+      {"categorical lower bound above the training values", 0, 0, -1.0, {0, 1, 2}, none, {kMiss, 3, kMiss}, none, false, 0, -560, {},
+       "trainImage values of variable \"V\" end at 2, below the lower bound 3 of the inequality data at node 1"},
+      {"categorical upper bound below the training values", 0, 0, -1.0, {0, 1, 2}, none, none, {kMiss, -1, kMiss}, false, 0, -561, {},
+       "trainImage values of variable \"V\" start at 0, above the upper bound -1 of the inequality data at node 1"},
+      {"continuous lower bound above the training values", 1, 0, -1.0, {0, 5, 10}, none, {kMiss, 12, kMiss}, none, false, 0, -564, {},
+       "trainImage values of variable \"V\" end at 10, below the lower bound 12 of the inequality data at node 1"},
+      {"continuous upper bound below the training values", 1, 0, -1.0, {0, 5, 10}, none, none, {-2, kMiss, kMiss}, false, 0, -565, {},
+       "trainImage values of variable \"V\" start at 0, above the upper bound -2 of the inequality data at node 0"},
+      {"single training value, linear", 1, NORMALIZING_LINEAR, -1.0, {4, 4, 4}, none, none, none, false, 0, -552, {},
+       "trainImage values of variable \"V\" span 0, below 1e-10"},
+      {"single training value, normal", 1, NORMALIZING_NORMAL, -1.0, {4, 4, 4}, none, none, none, false, 0, -552, {},
+       "trainImage values of variable \"V\" span 0, below 1e-10"},
+      {"single value, training image is the simulation grid", 1, NORMALIZING_LINEAR, -1.0, {4, 4, 4}, {4, kMiss, kMiss}, none, none, true, 0, -552, {10},
+       "trainImage values of variable \"V\" span 0, below 1e-10"},
       {"categorical datum, training image is the simulation grid", 0, 0, 0.5, {0, 1, 2}, {3, kMiss, kMiss}, none, none, true, 0, 0, {10}},
   };
   for (const Case &c : cases) {
@@ -196,6 +212,9 @@ TEST(PrepareData, CheckErrors) {
     if (!c.upper.empty()) p.bound(false, 0, c.upper);
     EXPECT_EQ(p.run(), c.err);
     EXPECT_EQ(p.m.warnings(), c.warnings);
+    if (c.field != nullptr) {
+      EXPECT_EQ(ztest::refusalField(c.err), c.field);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "refusal_names.hpp"
 #include "sim_input_fixture.hpp"
 #include "siminput/zarn_siminput.h"
 
@@ -92,66 +93,88 @@ struct InvalidCase {
   std::function<void(SimInputFixture &)> mutate;
   int ret;    // system failure channel
   int error;  // input error channel
+  const char *field = nullptr;  // what the refusal names
 };
 
 // One broken field per case, in the order validation checks them.
 const std::vector<InvalidCase> &invalidCases() {
   static const std::vector<InvalidCase> cases = {
-      {"simName NULL", [](SimInputFixture &f) { ZARNFree(f.in.simName), f.in.simName = NULL; }, 0, -1839},
-      {"simName of 256 characters", [](SimInputFixture &f) { replaceText(&f.in.simName, std::string(256, 'a')); }, 0, -1840},
-      {"simName with a slash", [](SimInputFixture &f) { replaceText(&f.in.simName, "a/b"); }, -1841, 0},
-      {"simName with a backslash", [](SimInputFixture &f) { replaceText(&f.in.simName, "a\\b"); }, -1841, 0},
-      {"simImage NULL", [](SimInputFixture &f) { ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage), f.in.simImage = NULL; }, 0, -20},
-      {"simImage without variable", [](SimInputFixture &f) { f.in.simImage->nvar = 0; }, 0, -629},
+      {"simName NULL", [](SimInputFixture &f) { ZARNFree(f.in.simName), f.in.simName = NULL; }, 0, -1839,
+       "simName is not set (NULL)"},
+      {"simName of 256 characters", [](SimInputFixture &f) { replaceText(&f.in.simName, std::string(256, 'a')); }, 0, -1840,
+       "simName is longer than 255 characters"},
+      {"simName with a slash", [](SimInputFixture &f) { replaceText(&f.in.simName, "a/b"); }, -1841, 0,
+       "simName holds '/', a path separator"},
+      {"simName with a backslash", [](SimInputFixture &f) { replaceText(&f.in.simName, "a\\b"); }, -1841, 0,
+       "simName holds '\\', a path separator"},
+      {"simImage NULL", [](SimInputFixture &f) { ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage), f.in.simImage = NULL; }, 0, -20,
+       "simImage is not set (NULL)"},
+      {"simImage without variable", [](SimInputFixture &f) { f.in.simImage->nvar = 0; }, 0, -629, "simImage.nvar is 0"},
       {"simImage name leaving no room for the suffix",
-       [](SimInputFixture &f) { memset(f.in.simImage->varName[0], 'a', 246), f.in.simImage->varName[0][246] = '\0'; }, 0, -623},
+       [](SimInputFixture &f) { memset(f.in.simImage->varName[0], 'a', 246), f.in.simImage->varName[0][246] = '\0'; }, 0, -623,
+       "simImage.varName[0] is 246 characters long, above 245"},
       {"image with more variables than nvar",
        [](SimInputFixture &f) {
          ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage);
          f.in.simImage = newImage({5, 4, 1}, {"v0", "v1"}, ZARN_MISSING_VALUE);
        },
-       0, -645},
-      {"outputVarFlag NULL", [](SimInputFixture &f) { ZARNFree(f.in.outputVarFlag), f.in.outputVarFlag = NULL; }, 0, -20},
-      {"format without %", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"abc"}, 32); }, 0, -648},
-      {"format of a string", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%s"}, 32); }, 0, -648},
-      {"format list", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%g;%s"}, 32); }, 0, -648},
-      {"outputSimJob 4", [](SimInputFixture &f) { f.in.outputSimJob = (ZARN_OUTPUTSIMJOB)4; }, 0, -651},
-      {"job file names NULL", [](SimInputFixture &f) { f.in.outputSimJob = OUTPUT_SIM_ALL_IN_ONE_FILE; }, 0, -20},
+       0, -645, "nvar is 1, not simImage.nvar (2)"},
+      {"outputVarFlag NULL", [](SimInputFixture &f) { ZARNFree(f.in.outputVarFlag), f.in.outputVarFlag = NULL; }, 0, -20,
+       "outputVarFlag is not set (NULL)"},
+      {"format without %", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"abc"}, 32); }, 0, -648,
+       "formatStringVar[0] is \"abc\", not a single numeric conversion"},
+      {"format of a string", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%s"}, 32); }, 0, -648,
+       "formatStringVar[0] is \"%s\", not a single numeric conversion"},
+      {"format list", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%g;%s"}, 32); }, 0, -648,
+       "formatStringVar[0] is \"%g;%s\", not a single numeric conversion"},
+      {"outputSimJob 4", [](SimInputFixture &f) { f.in.outputSimJob = (ZARN_OUTPUTSIMJOB)4; }, 0, -651,
+       "outputSimJob is 4"},
+      {"job file names NULL", [](SimInputFixture &f) { f.in.outputSimJob = OUTPUT_SIM_ALL_IN_ONE_FILE; }, 0, -20,
+       "outputSimImageFileName is not set (NULL)"},
       {"per-realization name of 496 characters",
        [](SimInputFixture &f) {
          f.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_REALIZATION;
          f.in.outputSimImageFileName = nameTable({std::string(496, 'n')}, ZARN_FILENAME_LENGTH);
        },
-       0, -652},
+       0, -652, "outputSimImageFileName[0] is 496 characters long: with the realization suffix it exceeds 511"},
       {"error map name of 496 characters",
-       [](SimInputFixture &f) { f.in.outputErrorFlag = TRUE, f.in.outputErrorFileName = textOf(std::string(496, 'e')); }, 0, -596},
+       [](SimInputFixture &f) { f.in.outputErrorFlag = TRUE, f.in.outputErrorFileName = textOf(std::string(496, 'e')); }, 0, -596,
+       "outputErrorFileName is 496 characters long: with the realization suffix it exceeds 511"},
       {"report name of 512 characters",
-       [](SimInputFixture &f) { f.in.outputReportFlag = TRUE, f.in.outputReportFileName = textOf(std::string(512, 'r')); }, 0, -653},
+       [](SimInputFixture &f) { f.in.outputReportFlag = TRUE, f.in.outputReportFileName = textOf(std::string(512, 'r')); }, 0, -653,
+       "outputReportFileName is 512 characters long, above 511"},
       {"mask value 0.5",
        [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 1}, {"m"}, 1.0), f.in.maskImage->var[3] = 0.5; },
-       0, -1903},
+       0, -1903, "maskImage.var[3] is 0.5, not 0 or 1"},
       {"mask on another grid",
-       [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 2}, {"m"}, 1.0); }, 0, -1901},
-      {"no training image", [](SimInputFixture &f) { f.setTrainImages({}); }, 0, -656},
+       [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 2}, {"m"}, 1.0); }, 0, -1901,
+       "maskImage.grid.nz is 2, not 1 as in the simulation grid"},
+      {"no training image", [](SimInputFixture &f) { f.setTrainImages({}); }, 0, -656, "ntrainImage is 0, below 1"},
       {"training image with two variables",
-       [](SimInputFixture &f) { f.setTrainImages({newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655},
+       [](SimInputFixture &f) { f.setTrainImages({newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655,
+       "trainImage[0].nvar is 2, not nvar (1)"},
       {"simulation grid flagged twice",
        [](SimInputFixture &f) { f.setTrainImages({nullptr, nullptr}), f.in.pdfTrainImage = newImage({5, 4, 1}, {"p0", "p1"}, 0.5); }, 0,
-       -654},
+       -654, "simGridAsTiFlag is set for 2 training images"},
       {"two grid flags, then an invalid image",
-       [](SimInputFixture &f) { f.setTrainImages({nullptr, nullptr, newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655},
+       [](SimInputFixture &f) { f.setTrainImages({nullptr, nullptr, newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655,
+       "trainImage[2].nvar is 2, not nvar (1)"},
       {"pdf of training images summing to 1.0001",
        [](SimInputFixture &f) {
          addSimGridAsTi(f);
          f.in.pdfTrainImage->var[20 + 7] = 0.5001;
        },
-       0, -1654},
-      {"data image NULL", [](SimInputFixture &f) { f.in.ndataImage = 1; }, 0, -20},
-      {"homothety usage 3", [](SimInputFixture &f) { f.in.homothetyUsage = 3; }, 0, -1701},
-      {"homothety lower bound 0.05", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 0.05, 2.0); }, 0, -1709},
-      {"homothety bounds inverted", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 2.0, 1.0); }, 0, -1715},
-      {"homothety NaN ratio", [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, NAN, NAN); }, 0, -1709},
-      {"homothety values NULL", [](SimInputFixture &f) { f.in.homothetyUsage = 1; }, 0, -20},
+       0, -1654, "pdfTrainImage.var sums to 1.0001 over the training images at node 7, not 1"},
+      {"data image NULL", [](SimInputFixture &f) { f.in.ndataImage = 1; }, 0, -20, "dataImage is not set (NULL)"},
+      {"homothety usage 3", [](SimInputFixture &f) { f.in.homothetyUsage = 3; }, 0, -1701, "homothetyUsage is 3"},
+      {"homothety lower bound 0.05", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 0.05, 2.0); }, 0, -1709,
+       "homothetyXRatioValue[0] is 0.05, below 0.1"},
+      {"homothety bounds inverted", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 2.0, 1.0); }, 0, -1715,
+       "homothetyXRatioValue[1] is 1, below the lower bound 2"},
+      {"homothety NaN ratio", [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, NAN, NAN); }, 0, -1709,
+       "homothetyXRatioValue[0] is nan"},
+      {"homothety values NULL", [](SimInputFixture &f) { f.in.homothetyUsage = 1; }, 0, -20,
+       "homothetyXRatioValue is not set (NULL)"},
       {"homothety image missing at a simulated cell",
        [](SimInputFixture &f) {
          setHomothetyValues(&f.in, 1, 1.0, 1.0);
@@ -159,15 +182,15 @@ const std::vector<InvalidCase> &invalidCases() {
          f.in.homothetyXRatioImage = newImage({5, 4, 1}, {"h"}, 2.0);
          f.in.homothetyXRatioImage->var[7] = ZARN_MISSING_VALUE;
        },
-       0, -1720},
+       0, -1720, "homothetyXRatioImage.var[7] is -9999999, the missing value, at a simulated cell"},
       {"homothety image with two variables for usage 1",
        [](SimInputFixture &f) {
          setHomothetyValues(&f.in, 1, 1.0, 1.0);
          f.in.homothetyZRatioImageFlag = TRUE;
          f.in.homothetyZRatioImage = newImage({5, 4, 1}, {"lo", "hi"}, 2.0);
        },
-       0, -1708},
-      {"rotation usage 3", [](SimInputFixture &f) { f.in.rotationUsage = 3; }, 0, -1801},
+       0, -1708, "homothetyZRatioImage.nvar is 2, not homothetyUsage (1)"},
+      {"rotation usage 3", [](SimInputFixture &f) { f.in.rotationUsage = 3; }, 0, -1801, "rotationUsage is 3"},
       {"rotation azimuth missing",
        [](SimInputFixture &f) {
          f.in.rotationUsage = 1;
@@ -175,25 +198,36 @@ const std::vector<InvalidCase> &invalidCases() {
          f.in.rotationDipValue = arrayOf<real>({0.0});
          f.in.rotationPlungeValue = arrayOf<real>({0.0});
        },
-       0, -1825},
-      {"normalizingType 3", [](SimInputFixture &f) { f.in.normalizingType = (ZARN_NORMALIZINGTYPE)3; }, 0, -1155},
-      {"distance type 5", [](SimInputFixture &f) { f.in.distanceType[0] = 5; }, 0, -667},
+       0, -1825, "rotationAzimuthValue[0] is -9999999, the missing value"},
+      {"normalizingType 3", [](SimInputFixture &f) { f.in.normalizingType = (ZARN_NORMALIZINGTYPE)3; }, 0, -1155,
+       "normalizingType is 3"},
+      {"distance type 5", [](SimInputFixture &f) { f.in.distanceType[0] = 5; }, 0, -667, "distanceType[0] is 5"},
       {"L-p inverse not filled",
-       [](SimInputFixture &f) { f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = 2.0, f.in.powerLpDistanceInv[0] = 0.0; }, 0, -669},
+       [](SimInputFixture &f) { f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = 2.0, f.in.powerLpDistanceInv[0] = 0.0; }, 0, -669,
+       "powerLpDistanceInv[0] is 0, not 1/2"},
       {"training-image range with the grid as training image",
        [](SimInputFixture &f) {
          addSimGridAsTi(f);
          f.in.searchNeighborhoodParameters[0].radiusMode = SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT;
        },
-       0, -689},
-      {"radius mode 8", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].radiusMode = 8; }, 0, -686},
-      {"nneighboringNode 0", [](SimInputFixture &f) { f.in.nneighboringNode[0] = 0; }, 0, -663},
-      {"neighboringNodeDensity NaN", [](SimInputFixture &f) { f.in.neighboringNodeDensity[0] = NAN; }, 0, -665},
+       0, -689,
+       "searchNeighborhoodParameters[0].radiusMode is 1, a training-image range, with the simulation grid as a "
+       "training image"},
+      {"radius mode 8", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].radiusMode = 8; }, 0, -686,
+       "searchNeighborhoodParameters[0].radiusMode is 8"},
+      {"nneighboringNode 0", [](SimInputFixture &f) { f.in.nneighboringNode[0] = 0; }, 0, -663,
+       "nneighboringNode[0] is 0, below 1"},
+      {"neighboringNodeDensity NaN", [](SimInputFixture &f) { f.in.neighboringNodeDensity[0] = NAN; }, 0, -665,
+       "neighboringNodeDensity[0] is nan"},
       {"min-max rescaling of a categorical variable",
-       [](SimInputFixture &f) { f.in.rescalingMode[0] = RESCALING_MIN_MAX; }, 0, -2131},
-      {"conditioning weight 0", [](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = 0.0; }, 0, -670},
-      {"path type 6", [](SimInputFixture &f) { f.in.simAndPathParameters->pathType = 6; }, 0, -706},
-      {"distance threshold 2", [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2.0; }, 0, -673},
+       [](SimInputFixture &f) { f.in.rescalingMode[0] = RESCALING_MIN_MAX; }, 0, -2131,
+       "rescalingMode[0] is 1 (min-max), for a categorical variable (distanceType 0)"},
+      {"conditioning weight 0", [](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = 0.0; }, 0, -670,
+       "conditioningWeightFactor[0] is 0, not a finite positive number"},
+      {"path type 6", [](SimInputFixture &f) { f.in.simAndPathParameters->pathType = 6; }, 0, -706,
+       "simAndPathParameters.pathType is 6"},
+      {"distance threshold 2", [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2.0; }, 0, -673,
+       "distanceThreshold[0] is 2, above 1"},
       {"local pdf on another grid",
        [](SimInputFixture &f) {
          ZARN_SOFTPROBABILITY *sp = &f.in.softProbability[0];
@@ -203,7 +237,7 @@ const std::vector<InvalidCase> &invalidCases() {
          sp->classOfValues = filledArray(1, cls);
          sp->localPdfImage = newImage({5, 4, 2}, {"c0"}, 1.0);
        },
-       0, -1945},
+       0, -1945, "softProbability[0].localPdfImage.grid.nz is 2, not 1 as in the simulation grid"},
       {"connectivity label variable named as a simulated one",
        [](SimInputFixture &f) {
          ZARN_CONNECTIVITY *c = &f.in.connectivity[0];
@@ -214,8 +248,9 @@ const std::vector<InvalidCase> &invalidCases() {
          c->varName = textOf("v0");
          c->tiAsRefFlag = TRUE;
        },
-       0, -2105},
-      {"probability constraints NULL", [](SimInputFixture &f) { ZARNFree(f.in.softProbability), f.in.softProbability = NULL; }, 0, -20},
+       0, -2105, "connectivity[0].varName is \"v0\", the name of a simulated variable"},
+      {"probability constraints NULL", [](SimInputFixture &f) { ZARNFree(f.in.softProbability), f.in.softProbability = NULL; }, 0, -20,
+       "softProbability is not set (NULL)"},
       {"block data on a masked node",
        [](SimInputFixture &f) {
          f.in.maskImageFlag = TRUE;
@@ -234,17 +269,22 @@ const std::vector<InvalidCase> &invalidCases() {
          b->activatePropMin = arrayOf<real>({0.0});
          b->activatePropMax = arrayOf<real>({1.0});
        },
-       0, -3067},
+       0, -3067, "blockData[0].ix[0][0] is 1, with iy 1 and iz 0 a node that the mask leaves out"},
       {"scan fraction 5 without per-node transform",
-       [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, 1.0, 1.0), f.in.maxScanFraction[0] = 5.0; }, 0, -675},
-      {"tolerance 101", [](SimInputFixture &f) { f.in.tolerance = 101.0; }, 0, -677},
-      {"101 post-processing paths", [](SimInputFixture &f) { f.in.npostProcessingPathMax = 101; }, 0, -1662},
-      {"post-processing arrays NULL", [](SimInputFixture &f) { f.in.npostProcessingPathMax = 1; }, 0, -20},
+       [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, 1.0, 1.0), f.in.maxScanFraction[0] = 5.0; }, 0, -675,
+       "maxScanFraction[0] is 5, above 1"},
+      {"tolerance 101", [](SimInputFixture &f) { f.in.tolerance = 101.0; }, 0, -677, "tolerance is 101, above 100"},
+      {"101 post-processing paths", [](SimInputFixture &f) { f.in.npostProcessingPathMax = 101; }, 0, -1662,
+       "npostProcessingPathMax is 101, above 100"},
+      {"post-processing arrays NULL", [](SimInputFixture &f) { f.in.npostProcessingPathMax = 1; }, 0, -20,
+       "postProcessingNneighboringNode is not set (NULL)"},
       {"pyramid levels of the variables and the run differ",
        [](SimInputFixture &f) { f.in.pyramidParameters[0].nlevel = 1, f.in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO; },
-       0, -3655},
-      {"data in the pyramid without pyramid", [](SimInputFixture &f) { f.in.ndataImageInPyramid = 1; }, 0, -3668},
-      {"1000001 realizations", [](SimInputFixture &f) { f.in.nrealization = 1000001; }, 0, -678},
+       0, -3655, "pyramidGeneralParameters.npyramidLevel is 0, not the largest nlevel of pyramidParameters (1)"},
+      {"data in the pyramid without pyramid", [](SimInputFixture &f) { f.in.ndataImageInPyramid = 1; }, 0, -3668,
+       "ndataImageInPyramid is 1, without pyramid levels"},
+      {"1000001 realizations", [](SimInputFixture &f) { f.in.nrealization = 1000001; }, 0, -678,
+       "nrealization is 1000001, above 1000000"},
   };
   return cases;
 }
@@ -256,6 +296,7 @@ TEST(ValidateSimInput, RefusesEachInvalidInputWithItsCodeAndChannel) {
     Outcome o = validate(&fx.in);
     EXPECT_EQ(o.ret, c.ret) << c.what;
     EXPECT_EQ(o.error, c.error) << c.what;
+    EXPECT_TRUE(ztest::namesField(c.error != 0 ? c.error : c.ret, c.field)) << c.what;
   }
 }
 
@@ -279,26 +320,37 @@ TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
   const double inf = INFINITY;
   auto continuous = [](SimInputFixture &f) { f.in.distanceType[0] = 1; };
   const std::vector<InvalidCase> cases = {
-      {"weight power NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = NAN; }, 0, -690},
-      {"weight power inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = inf; }, 0, -690},
-      {"weight power -inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = -inf; }, 0, -690},
-      {"neighbourhood dip NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].angle2 = NAN; }, 0, -671},
+      {"weight power NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = NAN; }, 0, -690,
+       "searchNeighborhoodParameters[0].power is nan"},
+      {"weight power inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = inf; }, 0, -690,
+       "searchNeighborhoodParameters[0].power is inf"},
+      {"weight power -inf", [=](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].power = -inf; }, 0, -690,
+       "searchNeighborhoodParameters[0].power is -inf"},
+      {"neighbourhood dip NaN", [](SimInputFixture &f) { f.in.searchNeighborhoodParameters[0].angle2 = NAN; }, 0, -671,
+       "searchNeighborhoodParameters[0].angle2 is nan"},
       {"manual anisotropy ratio inf",
        [=](SimInputFixture &f) {
          ZARN_SEARCHNEIGHBORHOODPARAMETERS *p = &f.in.searchNeighborhoodParameters[0];
          p->anisotropyRatioMode = SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL;
          p->ax = 1.0, p->ay = inf, p->az = 1.0;
        },
-       0, -684},
-      {"grid origin NaN", [](SimInputFixture &f) { f.in.simImage->grid->ox = NAN; }, 0, -617},
-      {"grid origin -inf", [=](SimInputFixture &f) { f.in.simImage->grid->oz = -inf; }, 0, -619},
+       0, -684, "searchNeighborhoodParameters[0].ay is inf"},
+      {"grid origin NaN", [](SimInputFixture &f) { f.in.simImage->grid->ox = NAN; }, 0, -617,
+       "simImage.grid.ox is nan"},
+      {"grid origin -inf", [=](SimInputFixture &f) { f.in.simImage->grid->oz = -inf; }, 0, -619,
+       "simImage.grid.oz is -inf"},
       {"grid far end overflowing", [](SimInputFixture &f) { f.in.simImage->grid->oy = 1.7e308, f.in.simImage->grid->sy = 1e307; },
-       0, -618},
-      {"cell size inf", [=](SimInputFixture &f) { f.in.simImage->grid->sy = inf; }, 0, -615},
-      {"grid extent overflowing", [](SimInputFixture &f) { f.in.simImage->grid->sx = 1e308; }, 0, -614},
-      {"training-image grid origin NaN", [](SimInputFixture &f) { f.in.trainImage[0].grid->oy = NAN; }, 0, -618},
-      {"range extension NaN", [](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = NAN; }, 0, -1151},
-      {"range extension -inf", [=](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = -inf; }, 0, -1151},
+       0, -618, "simImage.grid.oy is 1.7e+308, and oy + ny*sy is not finite"},
+      {"cell size inf", [=](SimInputFixture &f) { f.in.simImage->grid->sy = inf; }, 0, -615,
+       "simImage.grid.sy is inf, and ny*sy is not finite"},
+      {"grid extent overflowing", [](SimInputFixture &f) { f.in.simImage->grid->sx = 1e308; }, 0, -614,
+       "simImage.grid.sx is 1e+308, and nx*sx is not finite"},
+      {"training-image grid origin NaN", [](SimInputFixture &f) { f.in.trainImage[0].grid->oy = NAN; }, 0, -618,
+       "trainImage[0].grid.oy is nan"},
+      {"range extension NaN", [](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = NAN; }, 0, -1151,
+       "trainValueRangeExtensionMax is nan"},
+      {"range extension -inf", [=](SimInputFixture &f) { f.in.trainValueRangeExtensionMax = -inf; }, 0, -1151,
+       "trainValueRangeExtensionMax is -inf"},
       {"rotation azimuth NaN",
        [](SimInputFixture &f) {
          f.in.rotationUsage = 1;
@@ -306,7 +358,7 @@ TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
          f.in.rotationDipValue = arrayOf<real>({0.0});
          f.in.rotationPlungeValue = arrayOf<real>({0.0});
        },
-       0, -1825},
+       0, -1825, "rotationAzimuthValue[0] is nan"},
       {"rotation plunge upper bound inf",
        [=](SimInputFixture &f) {
          f.in.rotationUsage = 2;
@@ -314,46 +366,51 @@ TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
          f.in.rotationDipValue = arrayOf<real>({0.0, 1.0});
          f.in.rotationPlungeValue = arrayOf<real>({0.0, inf});
        },
-       0, -1827},
+       0, -1827, "rotationPlungeValue[1] is inf"},
       {"L-p power inf",
        [=](SimInputFixture &f) {
          f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = inf, f.in.powerLpDistanceInv[0] = 0.0;
        },
-       0, -668},
+       0, -668, "powerLpDistance[0] is inf, not a finite positive number"},
       {"L-p inverse NaN",
        [](SimInputFixture &f) { f.in.distanceType[0] = 3, f.in.powerLpDistance[0] = 2.0, f.in.powerLpDistanceInv[0] = NAN; },
-       0, -669},
+       0, -669, "powerLpDistanceInv[0] is nan, not 1/2"},
       {"rescaling targets -1e308 and 1e308",
        [=](SimInputFixture &f) {
          continuous(f);
          f.in.rescalingMode[0] = RESCALING_MIN_MAX;
          f.in.rescalingTargetMin[0] = -1e308, f.in.rescalingTargetMax[0] = 1e308;
        },
-       0, -2137},
+       0, -2137,
+       "rescalingTargetMax[0] is 1e+308, with rescalingTargetMin[0] -1e+308: no finite interval of length 1e-08 or "
+       "more"},
       {"rescaling target max inf",
        [=](SimInputFixture &f) {
          continuous(f);
          f.in.rescalingMode[0] = RESCALING_MIN_MAX;
          f.in.rescalingTargetMin[0] = 0.0, f.in.rescalingTargetMax[0] = inf;
        },
-       0, -2137},
+       0, -2137,
+       "rescalingTargetMax[0] is inf, with rescalingTargetMin[0] 0: no finite interval of length 1e-08 or more"},
       {"rescaling mean 1e308 with length 1e308",
        [=](SimInputFixture &f) {
          continuous(f);
          f.in.rescalingMode[0] = RESCALING_MEAN_LENGTH;
          f.in.rescalingTargetMean[0] = 1e308, f.in.rescalingTargetLength[0] = 1e308;
        },
-       0, -2138},
+       0, -2138, "rescalingTargetMean[0] is 1e+308, with rescalingTargetLength[0] 1e+308: no finite interval"},
       {"rescaling mean NaN",
        [=](SimInputFixture &f) {
          continuous(f);
          f.in.rescalingMode[0] = RESCALING_MEAN_LENGTH;
          f.in.rescalingTargetMean[0] = NAN, f.in.rescalingTargetLength[0] = 1.0;
        },
-       0, -2138},
-      {"conditioning weight inf", [=](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = inf; }, 0, -670},
-      {"-1 realizations", [](SimInputFixture &f) { f.in.nrealization = -1; }, 0, -679},
-      {"INT_MIN realizations", [](SimInputFixture &f) { f.in.nrealization = INT_MIN; }, 0, -679},
+       0, -2138, "rescalingTargetMean[0] is nan, with rescalingTargetLength[0] 1: no finite interval"},
+      {"conditioning weight inf", [=](SimInputFixture &f) { f.in.conditioningWeightFactor[0] = inf; }, 0, -670,
+       "conditioningWeightFactor[0] is inf, not a finite positive number"},
+      {"-1 realizations", [](SimInputFixture &f) { f.in.nrealization = -1; }, 0, -679, "nrealization is -1, below 0"},
+      {"INT_MIN realizations", [](SimInputFixture &f) { f.in.nrealization = INT_MIN; }, 0, -679,
+       "nrealization is -2147483648, below 0"},
       {"0 realizations", [](SimInputFixture &f) { f.in.nrealization = 0; }, 0, 0},
       {"finite rescaling targets still pass",
        [=](SimInputFixture &f) {
@@ -370,7 +427,109 @@ TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
       Outcome o = validate(&fx.in, nth);
       EXPECT_EQ(o.ret, c.ret) << c.what << " nth " << nth;
       EXPECT_EQ(o.error, c.error) << c.what << " nth " << nth;
+      if (c.field != nullptr) {
+        EXPECT_TRUE(ztest::namesField(c.error, c.field)) << c.what << " nth " << nth;
+      }
     }
+}
+
+// A probability constraint of variable 0 by a local pdf image of one class, img.
+void setLocalPdf(SimInputFixture &f, ZARN_IMAGE *img) {
+  ZARN_SOFTPROBABILITY *sp = &f.in.softProbability[0];
+  sp->probabilityConstraintUsage = 3;
+  ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                            arrayOf<real *>({arrayOf<real>({3.0})})};
+  sp->classOfValues = filledArray(1, cls);
+  sp->localPdfImage = img;
+}
+
+// Takes the values of an image away, as a caller that releases them would.
+void dropValues(ZARN_IMAGE *img) {
+  ZARNFree(img->var);
+  img->var = NULL;
+}
+
+// One level of pyramid over variable 0, whose reduction steps along x are left out.
+void pyramidWithoutKx(SimInputFixture &f) {
+  ZARN_PYRAMIDGENERALPARAMETERS *g = f.in.pyramidGeneralParameters;
+  g->npyramidLevel = 1;
+  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+  g->ky = arrayOf<int>({2});
+  g->kz = arrayOf<int>({0});
+  g->factorNneighboringNode = filledArray(5, 1.0);
+  g->factorDistanceThreshold = filledArray(5, 1.0);
+  g->factorMaxScanFraction = filledArray(2, 1.0);
+  f.in.pyramidParameters[0].nlevel = 1;
+  f.in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
+}
+
+// Two faults in one input: the refusal is the first fault the validation meets, and it names
+// that field, a wrong value as well as an absent one, with its code; the local pdf image of a
+// probability constraint is entered too.
+TEST(ValidateSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
+  struct TwoFaults {
+    const char *what;
+    std::function<void(SimInputFixture &)> first, second;
+    int error;
+    const char *field;
+  };
+  auto noGrid = [](ZARN_IMAGE *img) {
+    ZARNFree(img->grid);
+    img->grid = NULL;
+  };
+  auto localPdfWithoutValues = [](SimInputFixture &f) {
+    setLocalPdf(f, newImage({5, 4, 1}, {"c0"}, 1.0));
+    dropValues(f.in.softProbability[0].localPdfImage);
+  };
+  const std::vector<TwoFaults> cases = {
+      {"simulation grid nx 0, then a training image without grid",
+       [](SimInputFixture &f) { f.in.simImage->grid->nx = 0; },
+       [=](SimInputFixture &f) { noGrid(&f.in.trainImage[0]); }, -611, "simImage.grid.nx is 0"},
+      {"a training image without grid, then a distance threshold of 2",
+       [=](SimInputFixture &f) { noGrid(&f.in.trainImage[0]); },
+       [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2; }, -611, "trainImage[0].grid is not set (NULL)"},
+      {"a training image without values, then a local pdf image without values",
+       [](SimInputFixture &f) { dropValues(&f.in.trainImage[0]); }, localPdfWithoutValues, -625,
+       "trainImage[0].var is not set (NULL)"},
+      {"a pyramid without its steps along x, then data in the pyramid left out",
+       pyramidWithoutKx, [](SimInputFixture &f) { f.in.ndataImageInPyramid = 1; }, -3624,
+       "pyramidGeneralParameters.kx is not set (NULL)"},
+      {"nvar below the simulation image's, then no training image",
+       [](SimInputFixture &f) {
+         ZARNFreeImage(f.in.simImage), ZARNFree(f.in.simImage);
+         f.in.simImage = newImage({5, 4, 1}, {"v0", "v1"}, ZARN_MISSING_VALUE);
+       },
+       [](SimInputFixture &f) { f.setTrainImages({}); }, -645, "nvar is 1, not simImage.nvar (2)"},
+      {"a distance threshold of 2, then no probability constraints",
+       [](SimInputFixture &f) { f.in.distanceThreshold[0] = 2; },
+       [](SimInputFixture &f) { ZARNFree(f.in.softProbability), f.in.softProbability = NULL; }, -673,
+       "distanceThreshold[0] is 2, above 1"},
+      {"no neighbour, then no conditioning weights",
+       [](SimInputFixture &f) { f.in.nneighboringNode[0] = 0; },
+       [](SimInputFixture &f) { ZARNFree(f.in.conditioningWeightFactor), f.in.conditioningWeightFactor = NULL; }, -663,
+       "nneighboringNode[0] is 0, below 1"},
+      {"no distance thresholds, then a tolerance of -1",
+       [](SimInputFixture &f) { ZARNFree(f.in.distanceThreshold), f.in.distanceThreshold = NULL; },
+       [](SimInputFixture &f) { f.in.tolerance = -1; }, -20, "distanceThreshold is not set (NULL)"},
+      {"a local pdf image without values, then a tolerance of -1", localPdfWithoutValues,
+       [](SimInputFixture &f) { f.in.tolerance = -1; }, -625, "softProbability[0].localPdfImage.var is not set (NULL)"},
+      {"a local pdf image on another grid, then a negative realization count",
+       [](SimInputFixture &f) { setLocalPdf(f, newImage({5, 4, 2}, {"c0"}, 1.0)); },
+       [](SimInputFixture &f) { f.in.nrealization = -1; }, -1945,
+       "softProbability[0].localPdfImage.grid.nz is 2, not 1 as in the simulation grid"},
+  };
+  for (const TwoFaults &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int nth : {0, 2}) {
+      SimInputFixture fx;
+      c.second(fx);
+      c.first(fx);
+      Outcome o = validate(&fx.in, nth);
+      EXPECT_EQ(o.ret, 0);
+      EXPECT_EQ(o.error, c.error);
+      EXPECT_TRUE(ztest::namesField(c.error, c.field));
+    }
+  }
 }
 
 TEST(ValidateSimInput, VariableCountLimit) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "test_images.hpp"
+#include "core/refusal_site.h"
 #include "xsim/zarn_xsim.h"
 
 namespace {
@@ -148,44 +149,63 @@ struct ValidateCase {
   int mode, pathMode, nsection;
   Entries entries;
   int code;
+  const char *field = "";  // what the refusal names
 };
 
+// The code of each check, and the field its refusal names.
 TEST(XSectionParametersValidate, CodeOfEachCheck) {
   const int nx = 4, ny = 3, nz = 2;
   const ValidateCase cases[] = {
       {SECTION_XY_XZ_YZ, SECTION_PATH_RANDOM, 0, {}, 0},
       {SECTION_Z_Y, SECTION_PATH_SUBDIV, 0, {}, 0},
-      {-1, SECTION_PATH_RANDOM, 0, {}, -15010},
-      {30, SECTION_PATH_MANUAL, 0, {}, -15010},
-      {SECTION_X_Y, 4, 0, {}, -15011},
-      {SECTION_X_Y, -1, 0, {}, -15011},
+      {-1, SECTION_PATH_RANDOM, 0, {}, -15010, "XSectionMode is -1"},
+      {30, SECTION_PATH_MANUAL, 0, {}, -15010, "XSectionMode is 30"},
+      {SECTION_X_Y, 4, 0, {}, -15011, "XSectionPathMode is 4"},
+      {SECTION_X_Y, -1, 0, {}, -15011, "XSectionPathMode is -1"},
       // A computed mode holding a path is refused.
-      {SECTION_X_Y, SECTION_PATH_SUBDIV, 3, {}, -15012},
-      {SECTION_X_Y, SECTION_PATH_RANDOM, 1, {{5, 0}}, -15012},
-      {SECTION_X_Y, SECTION_PATH_POW_2, 0, {{5, 0}}, -15012},
+      {SECTION_X_Y, SECTION_PATH_SUBDIV, 3, {}, -15012,
+       "nsection is 3, with a computed path mode (XSectionPathMode 2)"},
+      {SECTION_X_Y, SECTION_PATH_RANDOM, 1, {{5, 0}}, -15012,
+       "nsection is 1, with a computed path mode (XSectionPathMode 0)"},
+      {SECTION_X_Y, SECTION_PATH_POW_2, 0, {{5, 0}}, -15012,
+       "sectionType is set, with a computed path mode (XSectionPathMode 1)"},
       {SECTION_X_Y, SECTION_PATH_MANUAL, 0, {}, 0},
       {SECTION_X_Y, SECTION_PATH_MANUAL, -2, {}, 0},
-      {SECTION_X_Y, SECTION_PATH_MANUAL, 2, {}, -15012},
+      {SECTION_X_Y, SECTION_PATH_MANUAL, 2, {}, -15012, "sectionType is not set (NULL)"},
       {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 3, {{3, 0}, {4, 7}, {5, 5}}, 0},
-      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{6, 0}}, -15013},
-      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{-1, 0}}, -15013},
-      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{3, nx * ny}}, -15023},
+      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{6, 0}}, -15013, "sectionType[0] is 6"},
+      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{-1, 0}}, -15013, "sectionType[0] is -1"},
+      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{3, nx * ny}}, -15023,
+       "sectionLoc[0] is 12, outside the 12 z sections of the grid"},
       {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{3, nx * ny - 1}}, 0},
-      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{4, nx * nz}}, -15024},
-      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{5, ny * nz}}, -15025},
-      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{5, -1}}, -15025},
+      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{4, nx * nz}}, -15024,
+       "sectionLoc[0] is 8, outside the 8 y sections of the grid"},
+      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{5, ny * nz}}, -15025,
+       "sectionLoc[0] is 6, outside the 6 x sections of the grid"},
+      {SECTION_X_Y_Z, SECTION_PATH_MANUAL, 1, {{5, -1}}, -15025,
+       "sectionLoc[0] is -1, outside the 6 x sections of the grid"},
       {SECTION_XY_XZ_YZ, SECTION_PATH_MANUAL, 3, {{0, nz - 1}, {1, ny - 1}, {2, nx - 1}}, 0},
-      {SECTION_XY_XZ_YZ, SECTION_PATH_MANUAL, 1, {{0, nz}}, -15020},
-      {SECTION_XY_XZ_YZ, SECTION_PATH_MANUAL, 1, {{1, ny}}, -15021},
-      {SECTION_XY_XZ_YZ, SECTION_PATH_MANUAL, 1, {{2, nx}}, -15022},
-      {SECTION_XY_XZ, SECTION_PATH_MANUAL, 2, {{0, 0}, {2, 0}}, -15032},
-      {SECTION_X_Y, SECTION_PATH_MANUAL, 1, {{0, 0}}, -15030},
-      {SECTION_XY_YZ, SECTION_PATH_MANUAL, 1, {{1, 0}}, -15031},
-      {SECTION_XY_Z, SECTION_PATH_MANUAL, 1, {{4, 0}}, -15034},
-      {SECTION_YZ_X, SECTION_PATH_MANUAL, 1, {{3, 0}}, -15033},
-      {SECTION_Y_Z, SECTION_PATH_MANUAL, 1, {{5, 0}}, -15035},
+      {SECTION_XY_XZ_YZ, SECTION_PATH_MANUAL, 1, {{0, nz}}, -15020,
+       "sectionLoc[0] is 2, outside the 2 xy sections of the grid"},
+      {SECTION_XY_XZ_YZ, SECTION_PATH_MANUAL, 1, {{1, ny}}, -15021,
+       "sectionLoc[0] is 3, outside the 3 xz sections of the grid"},
+      {SECTION_XY_XZ_YZ, SECTION_PATH_MANUAL, 1, {{2, nx}}, -15022,
+       "sectionLoc[0] is 4, outside the 4 yz sections of the grid"},
+      {SECTION_XY_XZ, SECTION_PATH_MANUAL, 2, {{0, 0}, {2, 0}}, -15032,
+       "sectionType[1] is 2 (yz), a type that XSectionMode 6 (SECTION_XY_XZ) does not alternate"},
+      {SECTION_X_Y, SECTION_PATH_MANUAL, 1, {{0, 0}}, -15030,
+       "sectionType[0] is 0 (xy), a type that XSectionMode 24 (SECTION_X_Y) does not alternate"},
+      {SECTION_XY_YZ, SECTION_PATH_MANUAL, 1, {{1, 0}}, -15031,
+       "sectionType[0] is 1 (xz), a type that XSectionMode 8 (SECTION_XY_YZ) does not alternate"},
+      {SECTION_XY_Z, SECTION_PATH_MANUAL, 1, {{4, 0}}, -15034,
+       "sectionType[0] is 4 (y), a type that XSectionMode 12 (SECTION_XY_Z) does not alternate"},
+      {SECTION_YZ_X, SECTION_PATH_MANUAL, 1, {{3, 0}}, -15033,
+       "sectionType[0] is 3 (z), a type that XSectionMode 16 (SECTION_YZ_X) does not alternate"},
+      {SECTION_Y_Z, SECTION_PATH_MANUAL, 1, {{5, 0}}, -15035,
+       "sectionType[0] is 5 (x), a type that XSectionMode 28 (SECTION_Y_Z) does not alternate"},
       // The first failing entry names the code.
-      {SECTION_X_Y, SECTION_PATH_MANUAL, 3, {{5, 0}, {4, 99}, {0, 0}}, -15024},
+      {SECTION_X_Y, SECTION_PATH_MANUAL, 3, {{5, 0}, {4, 99}, {0, 0}}, -15024,
+       "sectionLoc[1] is 99, outside the 8 y sections of the grid"},
   };
   for (const ValidateCase &c : cases) {
     Params p;
@@ -196,6 +216,9 @@ TEST(XSectionParametersValidate, CodeOfEachCheck) {
     int err = 12345;
     EXPECT_EQ(ZARNValidateXSectionParameters(&p.p, nx, ny, nz, &err), 0);
     EXPECT_EQ(err, c.code) << "mode " << c.mode << " path mode " << c.pathMode << " nsection " << c.nsection;
+    char named[512];
+    ZARNRefusalField(err, named, sizeof named);
+    EXPECT_STREQ(named, c.field);
   }
   int err = 0;
   EXPECT_EQ(ZARNValidateXSectionParameters(NULL, nx, ny, nz, &err), 0);

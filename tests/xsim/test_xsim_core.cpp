@@ -1,7 +1,8 @@
 // Cross-section core and entry points: the nodes a step simulates, a 3-D run from an x-z and a
 // y-z training image with two wells (coverage, wells, section maps and their files, serial
 // against OpenMP, a second run of the same input), sections run on the pyramid driver, the step
-// input's ownership, the special input, and the codes and warnings of the entries.
+// input's ownership, the special input, a slot the section mode ignores, and the codes and
+// warnings of the entries.
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "sim/constraint_fixture.hpp"
+#include "siminput/refusal_names.hpp"
 #include "xsim/xsim_fixture.hpp"
 
 namespace {
@@ -278,6 +280,74 @@ TEST(XSimCore, OpenMpEqualsSerial) {
   }
 }
 
+// A slot the section mode ignores serves no step: an x-z sub-input in the x-y slot of an x-z and
+// y-z run is validated and warned about (1010), and the realization is that of the run without it.
+TEST(XSimEntry, AnIgnoredSlotServesNoStep) {
+  SectionRun plain(SECTION_PATH_RANDOM);
+  const Result a = runX(&plain.in, 0);
+  ASSERT_EQ(a.code, 0);
+  SectionRun extra(SECTION_PATH_RANDOM);
+  extra.setSlot(0, sectionSub(1, 60, 20, 2));
+  for (int nth : {0, 2}) {
+    SCOPED_TRACE(nth);
+    const Result b = runX(&extra.in, nth);
+    ASSERT_EQ(b.code, 0);
+    EXPECT_EQ(b.sim, a.sim);
+    const std::vector<int> warned(b.pm.warningNumberList, b.pm.warningNumberList + b.pm.nwarningNumber);
+    EXPECT_NE(std::find(warned.begin(), warned.end(), 1010), warned.end());
+  }
+}
+
+// A category that a section type's training images lack ends the run with -555 at the step of
+// that type, named with its sub-input, the category and where it comes from: a datum of the run,
+// or a crossing section that an earlier step simulated from another sub-input.
+TEST(XSimEntry, ACategoryASectionTypesImagesLackIsNamed) {
+  struct Case {
+    const char *what;
+    bool datum;
+    const char *field;
+  };
+  const Case cases[] = {
+      {"a datum of facies 2 on the first y-z plane", true,
+       "XSubSimInput_yz.trainImage holds no category 2 of variable \"v0\" of the conditioning data, at node (0, 0, 0)"},
+      {"an x-z plane of facies 2 simulated before the y-z plane that crosses it", false,
+       "XSubSimInput_yz.trainImage holds no category 2 of variable \"v0\" that a section simulated from "
+       "XSubSimInput_xz.trainImage holds, at node (0, 0, 0)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int nth : {0, 2}) {
+      XSimInputFixture f({6, 5, 4});
+      f.setSlot(0, nullptr);
+      f.setSlot(3, nullptr);
+      f.setSlot(1, sectionSub(1, 12, 4, 0));
+      f.setSlot(2, sectionSub(2, 10, 4, 1));
+      f.in.XSectionParameters->XSectionMode = SECTION_XZ_YZ;
+      // the y-z image holds facies 0 and 1 only
+      ZARN_IMAGE &yz = f.in.XSubSimInput_yz->trainImage[0];
+      for (int i = 0; i < yz.nxyzv; i++)
+        if (yz.var[i] == 2.0) yz.var[i] = 0.0;
+      if (c.datum) {
+        f.in.ndataPointSet = 1;
+        f.in.dataPointSet = ztest::filledArray(1, ZARN_POINTSET());
+        ZARNInitPointSet(f.in.dataPointSet);
+        ASSERT_EQ(ztest::allocPointSet(f.in.dataPointSet, 1, {"v0"}), 0);
+        ZARN_POINTSET &ps = f.in.dataPointSet[0];
+        ps.x[0] = ps.y[0] = ps.z[0] = 0.5;
+        ps.var[0] = 2.0;
+        f.setManualPath({2, 1}, {0, 0});
+      } else {
+        ZARN_IMAGE &xz = f.in.XSubSimInput_xz->trainImage[0];
+        for (int i = 0; i < xz.nxyzv; i++) xz.var[i] = 2.0;
+        f.setManualPath({1, 2}, {0, 0});
+      }
+      const Result r = runX(&f.in, nth);
+      EXPECT_EQ(r.code, -555);
+      EXPECT_EQ(ztest::refusalField(-555), c.field);
+    }
+  }
+}
+
 // A callback that records warnings silently and stops the run on warning 111.
 int stopOn111(ZARN_PROGRESSMONITOR *pm) {
   if (pm->warningNumber == 111) return 7;
@@ -300,6 +370,8 @@ TEST(XSimEntry, CodesAndWarnings) {
   f.in.outputReportFileName = ztest::textOf("/nonexistent_folder_zarn/report.txt");
   EXPECT_EQ(ZARNXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0), -110);
   EXPECT_EQ(ZARNOMPXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0, 2), -110);
+  EXPECT_EQ(ztest::refusalField(-110), "outputReportFileName is \"/nonexistent_folder_zarn/report.txt\", a file that "
+                                       "cannot be opened for writing");
   f.in.outputReportFlag = FALSE;
   f.in.nrealization = 0;
   EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0), -679);
@@ -492,7 +564,13 @@ TEST(XSimCore, RefusesWhatItCannotRun) {
   ZARN_XSUBSIMINPUT *z = f.in.XSubSimInput_z;
   f.in.XSubSimInput_z = nullptr;
   EXPECT_EQ(ZARNOMPXSimCore(&f.in, &out, nullptr, &pm, nullptr, 2), -15043);
+  EXPECT_EQ(ztest::refusalField(-15043), "XSubSimInput_z is not set (NULL)");
   f.in.XSubSimInput_z = z;
+  // no realization asked for
+  f.in.nrealization = 0;
+  EXPECT_EQ(ZARNXSimCore(&f.in, &out, nullptr, &pm, nullptr), -679);
+  EXPECT_EQ(ztest::refusalField(-679), "nrealization is 0, below 1");
+  f.in.nrealization = 1;
   ZARNFreeXSimOutput(&out);
   ZARNInitXSimOutput(&out);
   // pyramid levels without their reduction steps and factors
@@ -520,27 +598,32 @@ TEST(XSimCore, SectionSettingsOnlyValidationWouldRefuse) {
     const char *name;
     std::function<void(ZARN_XSECTIONPARAMETERS *)> spoil;
     int code;
+    const char *field;  // what the refusal names, the same from both
   } cases[] = {
-      {"section mode 99", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, 99); }, -15010},
-      {"section mode -1", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, -1); }, -15010},
+      {"section mode 99", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, 99); }, -15010,
+       "XSectionParameters.XSectionMode is 99"},
+      {"section mode -1", [&](ZARN_XSECTIONPARAMETERS *p) { store(&p->XSectionMode, -1); }, -15010,
+       "XSectionParameters.XSectionMode is -1"},
       {"path mode 99",
        [](ZARN_XSECTIONPARAMETERS *p) {
          const int v = 99;
          memcpy(&p->XSectionPathMode, &v, sizeof v);
        },
-       -15011},
-      {"NaN spacing along x", subdivision(NAN, 2.0, 2.0), -15016},
-      {"spacing of 1e308 along z", subdivision(2.0, 2.0, 1e308), -15016},
-      {"infinite spacing along y", subdivision(2.0, INFINITY, 2.0), -15016},
+       -15011, "XSectionParameters.XSectionPathMode is 99"},
+      {"NaN spacing along x", subdivision(NAN, 2.0, 2.0), -15016, "XSectionParameters.minSpaceX is nan"},
+      {"spacing of 1e308 along z", subdivision(2.0, 2.0, 1e308), -15016, "XSectionParameters.minSpaceZ is 1e+308"},
+      {"infinite spacing along y", subdivision(2.0, INFINITY, 2.0), -15016, "XSectionParameters.minSpaceY is inf"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
     XSimInputFixture f;
     c.spoil(f.in.XSectionParameters);
-    EXPECT_EQ(runX(&f.in, 0).code, c.code);
-    EXPECT_EQ(runX(&f.in, 2).code, c.code);
-    EXPECT_EQ(runCore(&f.in, 0).code, c.code);
-    EXPECT_EQ(runCore(&f.in, 2).code, c.code);
+    for (int nth : {0, 2}) {
+      EXPECT_EQ(runX(&f.in, nth).code, c.code);
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+      EXPECT_EQ(runCore(&f.in, nth).code, c.code);
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    }
     EXPECT_EQ(f.in.XSectionParameters->nsection, 0);
   }
   // a large but usable spacing, and a negative one asking for the ranges, still run
