@@ -218,7 +218,7 @@ def test_refusals_of_a_value_name_the_value():
         assert verdict(t.ZARNValidateSimInput, si) == (0, 0, [])
         t.zarn_simInput_ntrainImage_set(si, 0)
         assert verdict(t.ZARNValidateSimInput, si) == (0, -656, [
-            "ZARNValidateSimInput: code -656: zarn_simInput.ntrainImage is 0"])
+            "ZARNValidateSimInput: code -656: zarn_simInput.ntrainImage is 0, below 1"])
         t.zarn_simInput_ntrainImage_set(si, 1)
         threshold = t.zarn_simInput_distanceThreshold_get(si)
         t.zarn_set_real_vector_from_array(threshold, 0, [2.0])
