@@ -164,7 +164,7 @@ static int zarn_take_record_code(const char *name) {
 %}
 
 %define ZARN_MODULE_RECORD(TAG, TYPE)
-%typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
+%typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n  ZARNClearRefusalField();\n"
 %typemap(check) TYPE *, struct TAG * %{
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
   if (zarn_checks_records("$symname")) zarn_note_record_code("$symname", zarn_record_code_##TAG($1));
@@ -866,7 +866,7 @@ static int zarn_refuse_call(const char *method, const char *refusal) {
 %{
 #include <pthread.h>
 
-#include "pymodule/refusal_fields.h"
+#include "core/refusal_site.h"
 
 static pthread_t zarn_main_thread;
 static ZARN_PROGRESSMONITOR *volatile zarn_running_monitor = NULL;
@@ -954,56 +954,27 @@ static int zarn_warn_lost_realizations(const char *method, BOOLEAN console, int 
                           "nowhere; set consoleAppFlag to 0 to have them in the output record", method);
 }
 
-/* 1 for a code that the validation of an input gives for an absent field with a text that names
-   none ("memory not allocated") or speaks of a value the field does not hold: an image without
-   grid (-611) or values (-625), an active connectivity constraint without label variable
-   (-2094), block data without their tables (-2941), a pyramid without its reduction steps (-3624,
-   -3626, -3628) or factors (-3617, -3619, -3651), a manual section path without its lists
-   (-15012). */
-static int zarn_names_no_field(int code) {
-  switch (code) {
-    case -20: case -611: case -625: case -2094: case -2941: case -3617: case -3619: case -3624: case -3626:
-    case -3628: case -3651: case -15012:
-      return 1;
-    default:
-      return 0;
+/* A refusal said as a UserWarning naming the field whose check failed, as the library recorded
+   it at the check: "<method>: code <code>: <record>.<field> <what it held>", such as
+   "ZARNOMPSim: code -601: zarn_simInput.simImage.grid.nx is 0". record is the type of the record
+   the call was given; a field the library names from another record (a sub-input's parent) comes
+   with its own record's name. Nothing is said when the library recorded no field for the code.
+   -1 when the warning was turned into an exception. */
+/* The input record of a run, by the kind of its output record. */
+#define ZARN_RECORD_OF_SimOutput "zarn_simInput"
+#define ZARN_RECORD_OF_XSimOutput "zarn_XSimInput"
+
+static int zarn_warn_refusal(const char *method, const char *record, int code) {
+  char text[640];
+  const char *join = ".";
+  if (code >= 0 || !ZARNRefusalField(code, text, (int)sizeof text)) return 0;
+  if (strncmp(text, "zarn_", 5) == 0) {
+    record = "";
+    join = "";
+  } else if (strncmp(text, "is ", 3) == 0) {
+    join = " "; /* the record itself */
   }
-}
-
-/* A refusal of an input with such a code, said as a UserWarning naming the record and the field
-   that the validation found absent (none when the module finds no absent field with that code):
-   "<method>: code <code>: <record>.<field> is not set (NULL)". A cross-section run refused with
-   -555 is told which section's training images lack a value of the data. -1 when the warning was
-   turned into an exception. One form per input record; the runs name it by the kind of their
-   output record. */
-static int zarn_warn_refusal_SimOutput(const char *method, const ZARN_SIMINPUT *in, int code) {
-  char text[1024];
-  if (!zarn_names_no_field(code) || zarn_record_code_zarn_simInput(in) != 0 ||
-      !zarn_refusal_field_sim(in, code, text, sizeof text))
-    return 0;
-  return PyErr_WarnFormat(PyExc_UserWarning, 1, "%s: code %d: %s", method, code, text);
-}
-
-static int zarn_warn_refusal_XSimOutput(const char *method, const ZARN_XSIMINPUT *in, int code) {
-  char text[1024];
-  if (zarn_record_code_zarn_XSimInput(in) != 0) return 0;
-  if (code == -555) {
-    if (!zarn_missing_category_section(in, text, sizeof text)) return 0;
-    return PyErr_WarnFormat(PyExc_UserWarning, 1,
-                            "%s: code -555: %s; each section's training images must hold every category of the "
-                            "conditioning data and of the sections that cross it", method, text);
-  }
-  if (!zarn_names_no_field(code) || !zarn_refusal_field_xsim(in, code, text, sizeof text)) return 0;
-  return PyErr_WarnFormat(PyExc_UserWarning, 1, "%s: code %d: %s", method, code, text);
-}
-
-static int zarn_warn_refusal_xsub(const char *method, const ZARN_XSUBSIMINPUT *sub, const ZARN_XSIMINPUT *parent,
-                                  int code) {
-  char text[1024];
-  if (!zarn_names_no_field(code) || zarn_record_code_zarn_XSubSimInput(sub) != 0 ||
-      zarn_record_code_zarn_XSimInput(parent) != 0 || !zarn_refusal_field_xsub(sub, parent, code, text, sizeof text))
-    return 0;
-  return PyErr_WarnFormat(PyExc_UserWarning, 1, "%s: code %d: %s", method, code, text);
+  return PyErr_WarnFormat(PyExc_UserWarning, 1, "%s: code %d: %s%s%s", method, code, record, join, text);
 }
 %}
 %init %{
@@ -1035,6 +1006,7 @@ static int zarn_warn_refusal_xsub(const char *method, const ZARN_XSUBSIMINPUT *s
       SWIG_fail;
     }
     zarn_catch_interrupt(&zarnGuard, MONITOR);
+    ZARNClearRefusalField();
     Py_BEGIN_ALLOW_THREADS
     zarnRefused = PREPARE;
     if (!zarnRefused) {
@@ -1047,31 +1019,51 @@ static int zarn_warn_refusal_xsub(const char *method, const ZARN_XSUBSIMINPUT *s
       PyErr_SetNone(PyExc_KeyboardInterrupt);
       SWIG_fail;
     }
-    /* The refusal is told from the input after the run. A driver that takes validated input may
-       have used up its input when it fails: only its validation's refusals are told, and the
-       -555 of a cross-section step, whose core keeps its input. */
-    {
-      const int zarnCode = zarnRefused ? zarnRefused : (strcmp(#PREPARE, "0") == 0 || result == -555) ? result : 0;
-      if (zarnCode != 0 && INPUT && zarn_warn_refusal_##KIND("$symname", INPUT, zarnCode) < 0) SWIG_fail;
-    }
+    /* A refusal is told with the field the library's check named, from its validation or its
+       run. */
+    if (zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused ? zarnRefused : result) < 0) SWIG_fail;
     if (!zarnRefused && result == 0 && INPUT && zarn_warn_lost_realizations("$symname", zarnConsole, zarnJob, zarnReals) < 0) SWIG_fail;
+  } else if (zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused) < 0) {
+    SWIG_fail;
   }
   zarn_held_back = zarnRefused;
 %}
 %enddef
 
-/* The validations offered to Python: a refusal whose code names no field is said as the runs say
-   it (zarn_warn_refusal_SimOutput); CALL gives the warning's result, the validation's own result
-   being 0 and its input error in ERROR. */
-%define ZARN_VALIDATION(NAME, ERROR, CALL)
+/* The validations offered to Python, and the exporters: a refusal is said as the runs say it
+   (zarn_warn_refusal), for RECORD, the type of the record validated or exported; CODE gives the
+   refusal, a validation's own result being 0 and its input error in its last argument. A record
+   whose counts fail holds the call back with its code, named as the library's count check named
+   it. */
+%define ZARN_NAMED_REFUSAL(NAME, RECORD, CODE)
 %exception NAME %{
   zarn_held_back = zarn_take_record_code("$symname");
   if (!zarn_held_back) {
+    ZARNClearRefusalField();
     $action
-    if (result == 0 && ERROR && *ERROR != 0 && CALL < 0) SWIG_fail;
   }
+  if (zarn_warn_refusal("$symname", RECORD, zarn_held_back ? zarn_held_back : (CODE)) < 0) SWIG_fail;
 %}
 %enddef
-ZARN_VALIDATION(ZARNValidateSimInput, arg4, zarn_warn_refusal_SimOutput("$symname", arg1, *arg4))
-ZARN_VALIDATION(ZARNValidateXSimInput, arg4, zarn_warn_refusal_XSimOutput("$symname", arg1, *arg4))
-ZARN_VALIDATION(ZARNValidateXSubSimInput, arg5, zarn_warn_refusal_xsub("$symname", arg1, arg2, *arg5))
+%define ZARN_VALIDATION(NAME, RECORD, ERROR)
+ZARN_NAMED_REFUSAL(NAME, RECORD, result != 0 ? result : ERROR ? *ERROR : 0)
+%enddef
+ZARN_VALIDATION(ZARNValidateSimInput, "zarn_simInput", arg4)
+ZARN_VALIDATION(ZARNValidateXSimInput, "zarn_XSimInput", arg4)
+ZARN_VALIDATION(ZARNValidateXSubSimInput, "zarn_XSubSimInput", arg5)
+ZARN_VALIDATION(ZARNValidateGrid, "zarn_grid", arg2)
+ZARN_VALIDATION(ZARNValidateImage, "zarn_image", arg3)
+ZARN_VALIDATION(ZARNValidatePointSet, "zarn_pointSet", arg2)
+ZARN_VALIDATION(ZARNValidateSearchNeighborhoodParameters, "zarn_searchNeighborhoodParameters", arg2)
+ZARN_VALIDATION(ZARNValidateSimAndPathParameters, "zarn_simAndPathParameters", arg2)
+ZARN_VALIDATION(ZARNValidateBlockData, "zarn_blockData", arg4)
+ZARN_VALIDATION(ZARNValidateClassOfValues, "zarn_classOfValues", arg2)
+ZARN_VALIDATION(ZARNValidateConnectivity, "zarn_connectivity", arg2)
+ZARN_VALIDATION(ZARNValidatePyramidGeneralParameters, "zarn_pyramidGeneralParameters", arg4)
+ZARN_VALIDATION(ZARNValidatePyramidParameters, "zarn_pyramidParameters", arg4)
+ZARN_VALIDATION(ZARNValidateSoftProbability, "zarn_softProbability", arg4)
+ZARN_VALIDATION(ZARNValidateXSectionParameters, "zarn_XSectionParameters", arg5)
+ZARN_NAMED_REFUSAL(ZARNExportSimInput, "zarn_simInput", result)
+ZARN_NAMED_REFUSAL(ZARNExportXSimInput, "zarn_XSimInput", result)
+ZARN_NAMED_REFUSAL(ZARNExportXSubSimInput, "zarn_XSubSimInput", result)
+ZARN_NAMED_REFUSAL(ZARNWriteBlockData, "zarn_blockData", result)

@@ -1,14 +1,15 @@
-"""A refusal whose code names no field ("memory not allocated" and its kin) comes with a
-UserWarning naming the record and the field the validation found absent, from the validations
-and the runs offered to Python; the code stays the library's. A cross-section run refused with
--555 is told which section's training images lack the value."""
+"""Every refusal of a validation, a run or an exporter offered to Python comes with a UserWarning
+naming the field whose check failed and what it held, as the library recorded it at the check;
+the code stays the library's. Two faults in one record name the one the validation meets
+first."""
 import warnings
 
 import numpy as np
 import pytest
 
 import _tovrik as t
-from tovrik_helpers import load_example, moved, point_set, section_xsim_input, small_pyramid_input, typed_array
+from tovrik_helpers import (load_example, moved, point_set, section_xsim_input, set_grid, small_pyramid_input,
+                            typed_array)
 
 
 def small_sim_input():
@@ -151,7 +152,7 @@ def test_a_field_that_a_setting_needs_is_named(what, setting, code):
         free_sim_input(si)
 
 
-def test_the_values_of_a_training_image_and_its_grid_are_named_not_their_counts():
+def test_the_values_of_a_training_image_and_its_grid_are_named_when_absent():
     ex, si = small_sim_input()
     ti = t.zarn_simInput_trainImage_get(si)
     try:
@@ -159,23 +160,137 @@ def test_the_values_of_a_training_image_and_its_grid_are_named_not_their_counts(
             with Unset("zarn_image", ti, field):
                 ret, err, said = verdict(t.ZARNValidateSimInput, si)
                 assert (ret, err) == (0, code)
-                assert said == ["ZARNValidateSimInput: code %d: zarn_simInput.trainImage[0].%s is not set (NULL): "
-                                "absent, not a wrong value" % (code, field)]
+                assert said == ["ZARNValidateSimInput: code %d: zarn_simInput.trainImage[0].%s is not set (NULL)"
+                                % (code, field)]
     finally:
         free_sim_input(si)
 
 
-def test_refusals_that_name_their_field_come_without_a_warning():
+def sim_grid(si):
+    return t.zarn_image_grid_get(t.zarn_simInput_simImage_get(si))
+
+
+# Two faults in one record: a wrong value that the validation meets first, and a field absent
+# later with the same code (or a later code): the warning names the value.
+def nx_zero(si):
+    t.zarn_grid_nx_set(sim_grid(si), 0)
+    return lambda: t.zarn_grid_nx_set(sim_grid(si), 12)
+
+
+def nxyzv_off(si):
+    sim = t.zarn_simInput_simImage_get(si)
+    t.zarn_image_nxyzv_set(sim, 0)
+    return lambda: t.zarn_image_nxyzv_set(sim, 120)
+
+
+TWO_FAULTS = [
+    ("simulation grid nx 0, training image grid absent", nx_zero, ("zarn_image", "trainImage", "grid"), -611,
+     "zarn_simInput.simImage.grid.nx is 0"),
+    ("simulation grid nx 0, training image values absent", nx_zero, ("zarn_image", "trainImage", "var"), -611,
+     "zarn_simInput.simImage.grid.nx is 0"),
+    ("simulation image nxyzv 0, training image values absent", nxyzv_off, ("zarn_image", "trainImage", "var"), -625,
+     "zarn_simInput.simImage.nxyzv is 0"),
+    ("simulation image nxyzv 0, connectivity absent", nxyzv_off, ("zarn_simInput", None, "connectivity"), -625,
+     "zarn_simInput.simImage.nxyzv is 0"),
+]
+
+
+@pytest.mark.parametrize("what, damage, absent, code, named", TWO_FAULTS, ids=[c[0] for c in TWO_FAULTS])
+def test_two_faults_name_the_one_the_validation_meets_first(what, damage, absent, code, named):
+    ex, si = small_sim_input()
+    prefix, holder, field = absent
+    record = si if holder is None else t.zarn_simInput_trainImage_get(si)
+    try:
+        undo = damage(si)
+        with Unset(prefix, record, field):
+            ret, err, said = verdict(t.ZARNValidateSimInput, si)
+            assert (ret, err) == (0, code)
+            assert said == ["ZARNValidateSimInput: code %d: %s" % (code, named)]
+            assert run(t.ZARNOMPSim, si, "SimOutput") == (code, ["ZARNOMPSim: code %d: %s" % (code, named)])
+        undo()
+    finally:
+        free_sim_input(si)
+
+
+def test_refusals_of_a_value_name_the_value():
     ex, si = small_sim_input()
     try:
-        ret, err, said = verdict(t.ZARNValidateSimInput, si)
-        assert said == []
-        t.zarn_simInput_ntrainImage_set(si, 0)  # -656 names ntrainImage
-        ret, err, said = verdict(t.ZARNValidateSimInput, si)
-        assert (err, said) == (-656, [])
+        assert verdict(t.ZARNValidateSimInput, si) == (0, 0, [])
+        t.zarn_simInput_ntrainImage_set(si, 0)
+        assert verdict(t.ZARNValidateSimInput, si) == (0, -656, [
+            "ZARNValidateSimInput: code -656: zarn_simInput.ntrainImage is 0, below 1"])
         t.zarn_simInput_ntrainImage_set(si, 1)
-        # a -20 that is not the validation's (no monitor): the input has no field to name
+        threshold = t.zarn_simInput_distanceThreshold_get(si)
+        t.zarn_set_real_vector_from_array(threshold, 0, [2.0])
+        ret, err, said = verdict(t.ZARNValidateSimInput, si)
+        assert len(said) == 1 and said[0].startswith(
+            "ZARNValidateSimInput: code %d: zarn_simInput.distanceThreshold[0] is 2" % err), said
+        t.zarn_set_real_vector_from_array(threshold, 0, [0.05])
+        # a -20 that is not the validation's (no monitor): nothing of the input is named
         assert calls(t.ZARNOMPSimStandard, si, None, None, None, t.ZARNUpdateProgressMonitor0_ptr, 1) == (-20, [])
+    finally:
+        free_sim_input(si)
+
+
+def test_a_sub_record_validated_alone_names_its_own_field():
+    ex, si = small_sim_input()
+    try:
+        ti = t.zarn_simInput_trainImage_get(si)
+        g = t.zarn_image_grid_get(ti)
+        nx = t.zarn_grid_nx_get(g)
+        t.zarn_grid_nx_set(g, -2)
+        err = t.new_int_array(1)
+        try:
+            ret, said = calls(t.ZARNValidateImage, ti, 0, err)
+            assert (ret, t.int_array_getitem(err, 0)) == (0, -611)
+            assert said == ["ZARNValidateImage: code -611: zarn_image.grid.nx is -2"]
+        finally:
+            t.zarn_grid_nx_set(g, nx)
+            t.delete_int_array(err)
+    finally:
+        free_sim_input(si)
+
+
+def local_pdf_image(nx, ny, nclass):
+    """An image of the module's allocator with one proportion per class at every node, owned by
+    the record it is put in."""
+    img = t.malloc_ZARN_IMAGE()
+    t.ZARNInitImage(img)
+    n = nx * ny
+    assert t.ZARNMallocImage(img, n, nclass) == 0
+    set_grid(t.zarn_image_grid_get(img), nx, ny, 1)
+    t.zarn_image_nvar_set(img, nclass)
+    t.zarn_image_nxyzv_set(img, n * nclass)
+    for k in range(nclass):
+        t.zarn_set_varname(t.zarn_image_varName_get(img), k, "p%d" % k)
+    t.zarn_set_real_vector_from_array(t.zarn_image_var_get(img), 0, [1.0 / nclass] * (n * nclass))
+    return img
+
+
+def test_a_local_pdf_image_without_its_values_is_named(tmp_path):
+    ex, si = small_sim_input()
+    try:
+        classes = t.malloc_ZARN_CLASSOFVALUES()
+        t.ZARNInitClassOfValues(classes)
+        (tmp_path / "classes.txt").write_text("2\n 1 -0.5 0.5\n 1 0.5 1.5\n")
+        f = t.fopen(str(tmp_path / "classes.txt"), "r")
+        assert t.ZARNReadClassOfValues(classes, f) == 0
+        t.fclose(f)
+        sp = t.zarn_simInput_softProbability_get(si)
+        t.zarn_softProbability_probabilityConstraintUsage_set(sp, 2)
+        t.zarn_softProbability_classOfValues_set(sp, classes)  # released with the input
+        t.zarn_softProbability_localPdfSupportRadius_set(sp, typed_array("real", [1.0]))
+        t.zarn_softProbability_constantThreshold_set(sp, 0.1)
+        pdf = local_pdf_image(12, 10, 2)
+        t.zarn_softProbability_localPdfImage_set(sp, pdf)
+        assert verdict(t.ZARNValidateSimInput, si)[:2] == (0, 0)
+        values = t.zarn_image_var_get(pdf)
+        t.zarn_image_var_set(pdf, None)
+        ret, err, said = verdict(t.ZARNValidateSimInput, si)
+        t.zarn_image_var_set(pdf, values)
+        assert err != 0
+        assert said == ["ZARNValidateSimInput: code %d: zarn_simInput.softProbability[0].localPdfImage.var is not set "
+                        "(NULL)" % err]
     finally:
         free_sim_input(si)
 
@@ -194,8 +309,7 @@ def test_a_pyramid_array_left_out_is_named_as_absent(field, code):
         with Unset("zarn_pyramidGeneralParameters", gp, field):
             ret, err, said = verdict(t.ZARNValidateSimInput, si)
             assert (ret, err) == (0, code)
-            text = ("code %d: zarn_simInput.pyramidGeneralParameters.%s is not set (NULL): absent, not a wrong value"
-                    % (code, field))
+            text = "code %d: zarn_simInput.pyramidGeneralParameters.%s is not set (NULL)" % (code, field)
             assert said == ["ZARNValidateSimInput: " + text]
             assert run(t.ZARNOMPSim, si, "SimOutput") == (code, ["ZARNOMPSim: " + text])
             assert run(t.ZARNOMPSimPyramid, si, "SimOutput", None) == (code, ["ZARNOMPSimPyramid: " + text])
@@ -211,8 +325,7 @@ def test_block_data_without_their_tables():
         t.zarn_blockData_nblock_set(b, 1)
         ret, err, said = verdict(t.ZARNValidateSimInput, si)
         assert (ret, err) == (0, -2941)
-        assert said == ["ZARNValidateSimInput: code -2941: zarn_simInput.blockData[0].nnode is not set (NULL): "
-                        "absent, not a wrong value"]
+        assert said == ["ZARNValidateSimInput: code -2941: zarn_simInput.blockData[0].nnode is not set (NULL)"]
     finally:
         free_sim_input(si)
 
@@ -231,8 +344,7 @@ def test_an_active_connectivity_constraint_without_its_label_variable(tmp_path):
         t.zarn_connectivity_classOfValues_set(c, classes)  # released with the input
         assert t.zarn_connectivity_varName_get(c) is None
         assert verdict(t.ZARNValidateSimInput, si) == (0, -2094, [
-            "ZARNValidateSimInput: code -2094: zarn_simInput.connectivity[0].varName is not set (NULL): absent, not "
-            "a wrong value"])
+            "ZARNValidateSimInput: code -2094: zarn_simInput.connectivity[0].varName is not set (NULL)"])
     finally:
         free_sim_input(si)
 
@@ -295,8 +407,7 @@ def test_a_manual_path_without_its_lists_is_named(x_input):
     t.zarn_XSectionParameters_nsection_set(p, 2)
     try:
         assert verdict(t.ZARNValidateXSimInput, x_input) == (0, -15012, [
-            "ZARNValidateXSimInput: code -15012: zarn_XSimInput.XSectionParameters.sectionType is not set (NULL): "
-            "absent, not a wrong value"])
+            "ZARNValidateXSimInput: code -15012: zarn_XSimInput.XSectionParameters.sectionType is not set (NULL)"])
     finally:
         t.zarn_XSectionParameters_nsection_set(p, 0)
         t.zarn_XSectionParameters_XSectionPathMode_set(p, t.SECTION_PATH_RANDOM)
@@ -314,8 +425,12 @@ def test_a_sub_input_in_the_slot_of_another_section_type_is_refused(x_input):
     xz = t.zarn_XSimInput_XSubSimInput_xz_get(x_input)
     t.zarn_XSubSimInput_sectionType_set(xz, 2)  # a y-z sub-input in the x-z slot
     try:
-        assert verdict(t.ZARNValidateXSimInput, x_input) == (0, -15001, [])
-        assert run(t.ZARNOMPXSim, x_input, "XSimOutput") == (-15001, [])
+        ret, err, said = verdict(t.ZARNValidateXSimInput, x_input)
+        assert (ret, err) == (0, -15001)
+        assert len(said) == 1 and said[0].startswith(
+            "ZARNValidateXSimInput: code -15001: zarn_XSimInput.XSubSimInput_xz.sectionType is 2"), said
+        code, said = run(t.ZARNOMPXSim, x_input, "XSimOutput")
+        assert code == -15001 and len(said) == 1 and "XSubSimInput_xz.sectionType is 2" in said[0]
     finally:
         t.zarn_XSubSimInput_sectionType_set(xz, 1)
     assert run(t.ZARNOMPXSim, x_input, "XSimOutput") == (0, [])
