@@ -59,7 +59,8 @@ void neededSlots(int mode, bool need[kNslot]) {
 
 // Checks and completes one sub-input against its parent. Its fields are named under scope
 // `self` (the slot of the parent that holds it; none for a sub-input validated alone), those of
-// the parent under scope `parentName` (none when the parent's validation runs this one).
+// the parent under scope `parentName` (none when the parent's validation runs this one; the
+// parent's record type for a sub-input validated alone, whose paths are its own).
 class SubValidator : public InputChecks {
  public:
   SubValidator(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb,
@@ -202,11 +203,11 @@ int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMON
     return 0;
   }
   if (sub == NULL) {
-    *error = noteAbsent(-kErrMemoryNotAllocated, "xSubSimInput");
+    *error = noteAbsent(-kErrMemoryNotAllocated, "zarn_XSubSimInput");
     return 0;
   }
   return guarded(-kErrMemoryAllocationMalloc, [&] {
-    return SubValidator(sub, parent, pm, cb, error, form, nullptr, "xSimInput").run();
+    return SubValidator(sub, parent, pm, cb, error, form, nullptr, "zarn_XSimInput").run();
   });
 }
 
