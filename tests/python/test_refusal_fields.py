@@ -449,16 +449,14 @@ def test_a_datum_missing_from_one_section_image_names_that_section():
         t.zarn_XSectionParameters_sectionType_set(p, typed_array("int", [2, 1]))
         t.zarn_XSectionParameters_sectionLoc_set(p, typed_array("int", [0, 0]))
         code, said = run(t.ZARNOMPXSim, xin, "XSimOutput")
+        said_run = said
         assert code == -555
-        assert said == ["ZARNOMPXSim: code -555: the training images of XSubSimInput_yz (section type 2, yz sections) "
-                        "do not hold the value 2 of variable 'f' that the conditioning data hold; each section's "
-                        "training images must hold every category of the conditioning data and of the sections "
-                        "that cross it"]
+        assert said == ['ZARNOMPXSim: code -555: zarn_XSimInput.XSubSimInput_yz.trainImage holds no category 2 of '
+                        'variable "f" of the conditioning data, at node (0, 0, 0)']
         # the same input on the library's validation first, then its core
         assert verdict(t.ZARNValidateXSimInput, xin)[:2] == (0, 0)
         code, said = run(t.ZARNOMPXSimCore, xin, "XSimOutput", None)
-        assert code == -555 and len(said) == 1 and said[0].startswith("ZARNOMPXSimCore: code -555: the training "
-                                                                      "images of XSubSimInput_yz")
+        assert (code, said) == (-555, [s.replace("ZARNOMPXSim:", "ZARNOMPXSimCore:") for s in said_run])
     finally:
         free_xsim_input(xin)
 
