@@ -5,6 +5,7 @@
 
 #include <limits.h>
 #include <stdint.h>
+#include "xsim/xsection_parameters.h"
 
 namespace zarn::detail {
 
@@ -27,6 +28,10 @@ extern const char *const kSectionTypeName[kNSectionType];
 // Whether a minimal spacing of the subdivision path gives a cell count: not NaN and not above
 // what an int holds (a negative one, however large, asks for the training-image ranges).
 inline bool usableSpacing(double m) { return m == m && m <= (double)INT_MAX; }
+
+// 0, or the code of a subdivision path's first minimal spacing that gives no cell count, its
+// field named.
+int spacingRefusal(const ZARN_XSECTIONPARAMETERS *p);
 
 // The section types of a mode in mode order; returns their count (2 or 3), 0 for an unknown mode.
 int sectionModeTypes(int mode, int types[3]);

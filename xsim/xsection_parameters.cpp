@@ -224,14 +224,8 @@ int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, i
       return refuse(noteRefusal(-kErrXSimSectionParametersStructure, "sectionLoc",
                                 "is set, with %s (XSectionPathMode %d)", computed, pathMode));
     // a NaN or huge spacing has no count of cells to subdivide by
-    if (pathMode == SECTION_PATH_SUBDIV) {
-      const struct {
-        const char *name;
-        double value;
-      } spacing[3] = {{"minSpaceX", p->minSpaceX}, {"minSpaceY", p->minSpaceY}, {"minSpaceZ", p->minSpaceZ}};
-      for (const auto &m : spacing)
-        if (!usableSpacing(m.value)) return refuse(noteValue(-kErrXSimSectionParametersInvalidMinimal, m.name, m.value));
-    }
+    if (pathMode == SECTION_PATH_SUBDIV)
+      if (int e = spacingRefusal(p)) return refuse(e);
     return 0;
   }
   if (pathMode != SECTION_PATH_MANUAL)

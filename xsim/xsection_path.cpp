@@ -443,14 +443,8 @@ int computePath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT
   if (total > INT_MAX) return -kErrInvalidGridNxyzTooLarge;
 
   // a NaN or huge spacing has no count of cells to subdivide by
-  if (pathMode == SECTION_PATH_SUBDIV) {
-    const struct {
-      const char *name;
-      double value;
-    } spacing[3] = {{"minSpaceX", p->minSpaceX}, {"minSpaceY", p->minSpaceY}, {"minSpaceZ", p->minSpaceZ}};
-    for (const auto &m : spacing)
-      if (!usableSpacing(m.value)) return noteValue(-kErrXSimSectionParametersInvalidMinimal, m.name, m.value);
-  }
+  if (pathMode == SECTION_PATH_SUBDIV)
+    if (int e = spacingRefusal(p)) return e;
   SectionList list(npos, pos);
   int err = list.allocate();
   if (err) return err;

@@ -1,6 +1,9 @@
 // Section types and section modes of the cross-section simulation.
 #include "xsim/xsection_internal.hpp"
 
+#include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
+
 namespace zarn::detail {
 
 const char *const kSectionModeName[kNSectionMode] = {
@@ -69,6 +72,16 @@ SectionExtent sectionExtent(int t, int64_t nx, int64_t ny, int64_t nz) {
     case X: return {ny * nz, ny, nz};
     default: return {0, 0, 0};
   }
+}
+
+int spacingRefusal(const ZARN_XSECTIONPARAMETERS *p) {
+  const struct {
+    const char *name;
+    double value;
+  } spacing[3] = {{"minSpaceX", p->minSpaceX}, {"minSpaceY", p->minSpaceY}, {"minSpaceZ", p->minSpaceZ}};
+  for (const auto &m : spacing)
+    if (!usableSpacing(m.value)) return noteValue(-codes::kErrXSimSectionParametersInvalidMinimal, m.name, m.value);
+  return 0;
 }
 
 }  // namespace zarn::detail
