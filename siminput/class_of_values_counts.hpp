@@ -4,6 +4,7 @@
 
 #include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "siminput/class_of_values.h"
 
 #define ZARN_CLASS_OF_VALUES_COUNTS(X, r)                                             \
@@ -45,8 +46,13 @@ inline int classRows(const ZARN_CLASSOFVALUES &c, Nulls tables) {
   return 0;
 }
 
-// The same for classes a record may lack (NULL passes).
-inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables) { return c == nullptr ? 0 : classRows(*c, tables); }
+// The same for classes a record may lack: NULL passes, unless tables is Nulls::refused, which
+// gives nullCode (the code the validation of the record that holds them gives their absence),
+// noted on the field classOfValues.
+inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables, int nullCode = 0) {
+  if (c != nullptr) return classRows(*c, tables);
+  return tables == Nulls::refused && nullCode != 0 ? noteAbsent(nullCode, "classOfValues") : 0;
+}
 
 }  // namespace zarn::detail
 
