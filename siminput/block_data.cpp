@@ -25,6 +25,11 @@ const char *usageText(int usage) {
 
 namespace zarn::detail {
 
+int blockUsage(const ZARN_BLOCKDATA &b) {
+  const int usage = b.blockDataUsage;
+  return usage == 0 || usage == 1 ? 0 : noteValue(-kErrBlockDataInvalidIntegerUsage, "blockDataUsage", usage);
+}
+
 int blockTables(const ZARN_BLOCKDATA &b) {
   if (b.nblock <= 0) return noteValue(-kErrBlockDataInvalidNumberBlock, "nblock", b.nblock);
   // A table that does not hold the nblock blocks is refused like a wrong block count, so that
@@ -256,11 +261,7 @@ int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonit
   if (b == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (b->blockDataUsage == 0) return 0;
-  if (b->blockDataUsage != 1) {
-    *error = noteValue(-kErrBlockDataInvalidIntegerUsage, "blockDataUsage", b->blockDataUsage);
-    return 0;
-  }
-  if ((*error = blockTables(*b)) != 0) return 0;
+  if ((*error = blockUsage(*b)) != 0 || (*error = blockTables(*b)) != 0) return 0;
   // A bound of one block, in the field of its table ("tolerance[2] is -1").
   auto refused = [](int code, const char *table, int k, real v) {
     FieldScope row(table, k);

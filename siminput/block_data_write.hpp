@@ -8,6 +8,8 @@
 
 namespace zarn::detail {
 
+// 0, or the code the validation of block data b gives a usage other than 0 and 1, noted.
+int blockUsage(const ZARN_BLOCKDATA &b);
 // 0, or the code the validation of block data b gives the first of its block count and the
 // tables of its blocks that is wrong or missing, or a count of b its array does not hold; the
 // field is noted ("nblock is 0", "ix is not set (NULL)").

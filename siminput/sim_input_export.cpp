@@ -261,7 +261,7 @@ bool hasMembers(const ZARN_SIMINPUT *in) {
 
 // 0, or the code the validation gives the first row table the layout walks that is missing: those
 // of the simulation fields, the classes of the connectivity constraints written (usage 1 to 3)
-// and the tables and node rows of the block data files written.
+// and, with the validation's usage, the tables and node rows of the block data files written.
 int writtenRows(const ZARN_SIMINPUT &in) {
   if (int e = writtenSimulationRows(in)) return e;
   int j = 0;
@@ -276,7 +276,9 @@ int writtenRows(const ZARN_SIMINPUT &in) {
   j = 0;
   return eachWalked(in.blockData, in.nvar, [&j](const ZARN_BLOCKDATA &b) {
     FieldScope scope("blockData", j++);
-    return b.blockDataUsage != 0 ? writableBlocks(b) : 0;
+    if (b.blockDataUsage == 0) return 0;
+    if (int e = blockUsage(b)) return e;
+    return writableBlocks(b);
   });
 }
 

@@ -59,11 +59,6 @@ inline constexpr const char *kProbabilityUsageNote[4] = {
     " // no probability constraint", " // global probability constraint",
     " // local probability constraint using support", " // local probability constraint based on rejection"};
 
-// The keyword of an enumeration value, or "UNKNOWN" outside the n names.
-inline const char *exportKeyword(const char *const *names, int n, int value) {
-  return keywordOf(names, n, value, "UNKNOWN");
-}
-
 using Lines = std::initializer_list<const char *>;
 
 // Explanatory blocks of the groups both files hold, written at comment level 2 only.
@@ -103,8 +98,7 @@ int writtenSimulationRows(const R &in) {
     FieldScope scope("pyramidParameters", j++);
     if (p.nlevel <= 0 || enumValue(p.pyramidType) != PYRAMID_CATEGORICAL_CUSTOM) return 0;
     // Absent classes have the pyramid's own code, the codes of present ones are moved into its range.
-    if (p.classOfValues == nullptr)
-      return classRows(nullptr, Nulls::refused, -codes::kErrPyramidParametersOneVariableNull);
+    if (p.classOfValues == nullptr) return noteAbsent(-codes::kErrPyramidParametersOneVariableNull, "classOfValues");
     return pyramidClassCode(classRows(*p.classOfValues, Nulls::refused));
   });
 }
@@ -406,10 +400,12 @@ int TextWriter::writeHead(R *in, const char *title, const char *version, const c
   end();
 
   section("/* SIMULATION VARIABLES */", kVariablesBlock);
-  if (in->nvar < 1) return noteValue(-codes::kErrInvalidNumberSimulationVariableLess, "nvar", in->nvar);
-  // Each variable is written with its name in the simulation image.
-  if (in->nvar > sim->nvar)
-    return noteRefusal(-codes::kErrInvalidNumberVariableNvarInconsistent, "nvar", "is %d, above simImage.nvar (%d)",
+  // Each variable is written with its name in the simulation image: at least one, and no more
+  // than the image has, which the validation refuses as an image without variables, or a count
+  // other than the image's.
+  if (sim->nvar < 1) return noteValue(-codes::kErrInvalidNumberSimulationVariableLess, "simImage.nvar", sim->nvar);
+  if (in->nvar < 1 || in->nvar > sim->nvar)
+    return noteRefusal(-codes::kErrInvalidNumberVariableNvarInconsistent, "nvar", "is %d, not simImage.nvar (%d)",
                        in->nvar, sim->nvar);
   if (sim->varName == nullptr) return noteAbsent(-codes::kErrInvalidImageNxyzv0, "simImage.varName");
   put("%d", in->nvar);

@@ -221,6 +221,8 @@ int XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
 
 int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   int err;
+  // The block holds a line per variable, which no block reader takes for fewer than one.
+  if (s->nvar < 1) return noteValue(-kErrXSimSubSimNumber, "nvar", s->nvar);
   section("/* ===== section parameters (START) ===== */", kBlockStartBlock);
   if ((err = keyword(kBlockKeyword, kNSectionType, s->sectionType, -kErrXSimSubSimInvalid, "sectionType")) != 0)
     return err;
