@@ -6,14 +6,15 @@ of two levels, a cross-section input, the text-form record of a simulation input
 its exported file, or a simulation input with a probability constraint on three classes and one
 block of block data), damages it once at random, calls every printer and exporter of the input
 and its records on it (printers to the null device, exporters into a folder of their own, which a
-refused export must leave empty), then makes one call on it. The damage is a field of the input
+refused export must leave empty; the file of an export that gives 0 must import back, and the
+record imported export, import and export again to the same files), then makes one call on it. The damage is a field of the input
 or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
 value), an element of one of its arrays, an element of a row of one of its two-level tables, a
 row of such a table set to None, or a released block stored into a pointer field (which the
 module must refuse). The call is one of the entries that read the input: the validating run
 (ZARNOMPSim, ZARNOMPXSim), the drivers the module validates first, a printer, a writer of one of
 its records, the exporter, the converter of the text form, or the Free function and the release
-of the record. The codes are printed. Each case then puts back what its change replaced and releases every record it made, so
+of the record (its file read back as the writers' exports are). The codes are printed. Each case then puts back what its change replaced and releases every record it made, so
 that a leak checker counts only what the call lost (a case whose change hid a block, a count
 lowered or an array dropped, from a release the call makes, the Free or a run releasing the data
 sets it merged, ends without the check: that block is lost by the change). A case
@@ -79,8 +80,9 @@ def imported(kind, folder):
 def read_back(kind, folder):
     # The file of an export that gave 0 imported, the record read exported again and that file
     # imported and exported once more: the second and third exports give the same files. The
-    # first is not compared: it keeps the damaged record's own formats and data file names,
-    # which the importer gives back as DEFAULT_FORMAT and as the names of the export.
+    # first is not compared: a record that leaves values to their default rule (pyramid factors,
+    # post-processing settings) is written with the rule's keyword, which the importer turns into
+    # the values, written as values from the second export on.
     folders = [new_folder(), new_folder()]
     for k, out in enumerate(folders):
         record = imported(kind, folder if k == 0 else folders[0])
@@ -169,8 +171,8 @@ def loaded_block(name, folder, nvar):
         t.delete_zarn_XSimInputASCII(whole)
 def block_read_back(sub, name):
     # The block of a sub-input written with code 0 read back and written again, twice: the second
-    # and third blocks are the same (the first keeps what the reader completes, as the whole
-    # input does).
+    # and third blocks are the same (the first may hold default rules that the reader completes,
+    # as in the whole input).
     nvar = t.zarn_XSubSimInput_nvar_get(sub)
     texts = []
     for k in range(2):
