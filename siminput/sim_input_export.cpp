@@ -283,14 +283,20 @@ int writtenRows(const ZARN_SIMINPUT &in) {
 }
 
 // 0, or the code of the first data file the layout names that its writer would refuse: those of
-// the run and simulation fields, the reference images of the connectivity constraints and, with
-// pyramid levels, the data given at the levels.
+// the run and simulation fields, the reference images of the connectivity constraints (absent:
+// the validation's code) and, with pyramid levels, the data given at the levels.
 int writableData(const ZARN_SIMINPUT &in) {
   if (int e = writableSimulationData(in)) return e;
   if (int e = writableConditioningData(in)) return e;
-  int e = eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) {
+  int j = 0;
+  int e = eachWalked(in.connectivity, in.nvar, [&j](const ZARN_CONNECTIVITY &c) {
+    FieldScope scope("connectivity", j++);
     const int usage = c.connectivityConstraintUsage;
-    return (usage == 1 || usage == 2) && !c.tiAsRefFlag ? writable(c.refConnectivityImage) : 0;
+    if ((usage != 1 && usage != 2) || c.tiAsRefFlag) return 0;
+    // An absent reference image has the validation's code.
+    if (c.refConnectivityImage == nullptr)
+      return noteAbsent(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage");
+    return writable(c.refConnectivityImage);
   });
   const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
   if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;

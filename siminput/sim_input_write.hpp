@@ -127,7 +127,8 @@ int writableConditioningData(const R &in) {
 
 // The same for the data files of the simulation fields: the training images and the pdf of
 // their choice, the transform images and the local pdf images of the probability constraints;
-// -20, as the validation gives it, for a transform whose values are missing.
+// -20, as the validation gives it, for a transform whose values are missing, and the
+// validation's code for an absent local pdf.
 template <class R>
 int writableSimulationData(const R &in) {
   for (int i = 0; i < in.ntrainImage; i++)
@@ -155,9 +156,15 @@ int writableSimulationData(const R &in) {
       return -codes::kErrMemoryNotAllocated;
     }
   }
-  return eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
+  int j = 0;
+  return eachWalked(in.softProbability, in.nvar, [&j](const ZARN_SOFTPROBABILITY &p) {
+    FieldScope scope("softProbability", j++);
     const int usage = p.probabilityConstraintUsage;
-    return usage == 2 || usage == 3 ? writable(p.localPdfImage) : 0;
+    if (usage != 2 && usage != 3) return 0;
+    // An absent local pdf has the validation's code.
+    if (p.localPdfImage == nullptr)
+      return noteAbsent(-codes::kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage");
+    return writable(p.localPdfImage);
   });
 }
 

@@ -114,6 +114,19 @@ const Case kCases[] = {
        in.softProbability[0].globalPdf = nullptr;
      },
      -1995, "softProbability[0].globalPdf is not set (NULL)"},
+    {"local probability constraint without its image",
+     [](ZARN_SIMINPUT &in) {
+       globalConstraint(in, ztest::unitClasses());
+       in.softProbability[0].probabilityConstraintUsage = 3;
+     },
+     -1996, "softProbability[0].localPdfImage is not set (NULL)"},
+    {"connectivity constraint without its reference image",
+     [](ZARN_SIMINPUT &in) {
+       connectivityDuringSimulation(in, ztest::unitClasses());
+       in.connectivity[0].connectivityConstraintUsage = 1;
+       in.connectivity[0].tiAsRefFlag = FALSE;
+     },
+     -2099, "connectivity[0].refConnectivityImage is not set (NULL)"},
     {"probability classes of no class",
      [](ZARN_SIMINPUT &in) {
        globalConstraint(in, ztest::unitClasses());
