@@ -7,8 +7,8 @@ its exported file, or a simulation input with a probability constraint on three 
 block of block data), damages it once at random, calls every printer and exporter of the input
 and its records on it (printers to the null device, exporters into a folder of their own, which a
 refused export must leave empty; the file of an export that gives 0 must import back, and the
-record imported export, import and export again to the same files), then makes one call on it. The damage is a field of the input
-or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
+record imported export, import and export again to the same files), then makes one call on it.
+The damage is a field of the input or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
 value), an element of one of its arrays, an element of a row of one of its two-level tables, a
 row of such a table set to None, or a released block stored into a pointer field (which the
 module must refuse). The call is one of the entries that read the input: the validating run

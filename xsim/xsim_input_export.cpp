@@ -129,14 +129,17 @@ int writtenBlocks(const ZARN_XSIMINPUT &in) {
   const ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
                                                   in.XSubSimInput_z,  in.XSubSimInput_y,  in.XSubSimInput_x};
   for (int t = 0; t < kNSectionType; t++)
-    if (subs[t] == nullptr && sectionModeHasType(mode, t)) return noteAbsent(-kErrXSimParametersXySection - t, kSlotName[t]);
+    if (subs[t] == nullptr && sectionModeHasType(mode, t))
+      return noteAbsent(-kErrXSimParametersXySection - t, kSlotName[t]);
   for (int t = 0; t < kNSectionType; t++) {
     if (!sectionModeHasType(mode, t)) continue;
     const ZARN_XSUBSIMINPUT &sub = *subs[t];
     FieldScope scope(kSlotName[t]);
     if (sub.sectionType != t)
-      return noteRefusal(-kErrXSimSubSimInvalid, "sectionType", "is %d, not %d (the type of its field)", sub.sectionType, t);
-    if (sub.nvar != in.nvar) return noteRefusal(-kErrXSimSubSimNumber, "nvar", "is %d, not nvar (%d)", sub.nvar, in.nvar);
+      return noteRefusal(-kErrXSimSubSimInvalid, "sectionType", "is %d, not %d (the type of its field)",
+                         sub.sectionType, t);
+    if (sub.nvar != in.nvar)
+      return noteRefusal(-kErrXSimSubSimNumber, "nvar", "is %d, not nvar (%d)", sub.nvar, in.nvar);
     if (!hasMembers(&sub)) return -kErrMemoryNotAllocated;
     if (int e = writtenSimulationRows(sub)) return e;
     if (int e = writableSimulationData(sub)) return e;
