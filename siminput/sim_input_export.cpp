@@ -246,17 +246,30 @@ void Exporter::writeEnd(ZARN_SIMINPUT *in) {
   writeSeedsAndEnd(in);
 }
 
-// The members the layout reads without a count to guard them.
-bool hasMembers(const ZARN_SIMINPUT *in) {
-  return in->simImage != nullptr && in->simImage->grid != nullptr && in->searchNeighborhoodParameters != nullptr &&
-         in->nneighboringNode != nullptr && in->maxPropInequalityNode != nullptr &&
-         in->neighboringNodeDensity != nullptr && in->rescalingMode != nullptr && in->rescalingTargetMin != nullptr &&
-         in->rescalingTargetMax != nullptr && in->rescalingTargetMean != nullptr &&
-         in->rescalingTargetLength != nullptr && in->relativeDistanceFlag != nullptr && in->distanceType != nullptr &&
-         in->powerLpDistance != nullptr && in->conditioningWeightFactor != nullptr &&
-         in->simAndPathParameters != nullptr && in->distanceThreshold != nullptr && in->softProbability != nullptr &&
-         in->connectivity != nullptr && in->blockData != nullptr && in->maxScanFraction != nullptr &&
-         in->pyramidParameters != nullptr;
+// 0, or -20 for the first member the layout reads without a count to guard it that is absent.
+int absentMember(const ZARN_SIMINPUT *in) {
+  if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
+  return firstAbsent({{in->simImage->grid, "simImage.grid"},
+                      {in->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
+                      {in->nneighboringNode, "nneighboringNode"},
+                      {in->maxPropInequalityNode, "maxPropInequalityNode"},
+                      {in->neighboringNodeDensity, "neighboringNodeDensity"},
+                      {in->rescalingMode, "rescalingMode"},
+                      {in->rescalingTargetMin, "rescalingTargetMin"},
+                      {in->rescalingTargetMax, "rescalingTargetMax"},
+                      {in->rescalingTargetMean, "rescalingTargetMean"},
+                      {in->rescalingTargetLength, "rescalingTargetLength"},
+                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
+                      {in->distanceType, "distanceType"},
+                      {in->powerLpDistance, "powerLpDistance"},
+                      {in->conditioningWeightFactor, "conditioningWeightFactor"},
+                      {in->simAndPathParameters, "simAndPathParameters"},
+                      {in->distanceThreshold, "distanceThreshold"},
+                      {in->softProbability, "softProbability"},
+                      {in->connectivity, "connectivity"},
+                      {in->blockData, "blockData"},
+                      {in->maxScanFraction, "maxScanFraction"},
+                      {in->pyramidParameters, "pyramidParameters"}});
 }
 
 // 0, or the code the validation gives the first row table the layout walks that is missing: those
@@ -327,7 +340,7 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
   if (simInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
   if (strchr(prefix, '/') != NULL || strchr(prefix, '\\') != NULL) return -kErrInvalidPrefixFileNameCharacter;
   // An input missing one of the members the file lists cannot be written.
-  if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
+  if (int e = absentMember(simInput)) return e;
   if (int e = checkSimInputCounts(*simInput, Nulls::refused)) return e;
   if (int e = writtenRows(*simInput)) return e;
   // A data file its writer would refuse is refused before the input file is opened.

@@ -168,6 +168,19 @@ int writableSimulationData(const R &in) {
   });
 }
 
+// A member a layout reads without a count to guard it, and its field.
+struct Member {
+  const void *member;
+  const char *field;
+};
+
+// 0, or -20 for the first of the members that is absent, its field noted.
+inline int firstAbsent(std::initializer_list<Member> members) {
+  for (const Member &m : members)
+    if (m.member == nullptr) return noteAbsent(-codes::kErrMemoryNotAllocated, m.field);
+  return 0;
+}
+
 // The codes of a name the reader takes as one word: absent, too long for the reader's buffer,
 // and not one word (empty, holding a blank, or opening as a comment, which the reader skips).
 struct WordCodes {

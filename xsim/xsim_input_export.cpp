@@ -99,22 +99,35 @@ const Lines kSimTypeBlock = {
 // The end of the pyramid block.
 const Lines kPyramidBlockEnd = {"   index on 3 digits. */"};
 
-// The members the layout reads without a count to guard them.
-bool hasMembers(const ZARN_XSIMINPUT *in) {
-  return in->simImage != nullptr && in->simImage->grid != nullptr && in->rescalingMode != nullptr &&
-         in->rescalingTargetMin != nullptr && in->rescalingTargetMax != nullptr &&
-         in->rescalingTargetMean != nullptr && in->rescalingTargetLength != nullptr &&
-         in->relativeDistanceFlag != nullptr && in->distanceType != nullptr && in->powerLpDistance != nullptr &&
-         in->conditioningWeightFactor != nullptr && in->XSectionParameters != nullptr;
+// 0, or -20 for the first member the layout reads without a count to guard it that is absent.
+int absentMember(const ZARN_XSIMINPUT *in) {
+  if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
+  return firstAbsent({{in->simImage->grid, "simImage.grid"},
+                      {in->rescalingMode, "rescalingMode"},
+                      {in->rescalingTargetMin, "rescalingTargetMin"},
+                      {in->rescalingTargetMax, "rescalingTargetMax"},
+                      {in->rescalingTargetMean, "rescalingTargetMean"},
+                      {in->rescalingTargetLength, "rescalingTargetLength"},
+                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
+                      {in->distanceType, "distanceType"},
+                      {in->powerLpDistance, "powerLpDistance"},
+                      {in->conditioningWeightFactor, "conditioningWeightFactor"},
+                      {in->XSectionParameters, "XSectionParameters"}});
 }
 
-bool hasMembers(const ZARN_XSUBSIMINPUT *s) {
+// The same for a section block; its pyramid records are read with levels only.
+int absentMember(const ZARN_XSUBSIMINPUT *s) {
+  int e = firstAbsent({{s->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
+                       {s->nneighboringNode, "nneighboringNode"},
+                       {s->maxPropInequalityNode, "maxPropInequalityNode"},
+                       {s->neighboringNodeDensity, "neighboringNodeDensity"},
+                       {s->simAndPathParameters, "simAndPathParameters"},
+                       {s->distanceThreshold, "distanceThreshold"},
+                       {s->softProbability, "softProbability"},
+                       {s->maxScanFraction, "maxScanFraction"}});
   const ZARN_PYRAMIDGENERALPARAMETERS *g = s->pyramidGeneralParameters;
-  return s->searchNeighborhoodParameters != nullptr && s->nneighboringNode != nullptr &&
-         s->maxPropInequalityNode != nullptr &&
-         s->neighboringNodeDensity != nullptr && s->simAndPathParameters != nullptr &&
-         s->distanceThreshold != nullptr && s->softProbability != nullptr && s->maxScanFraction != nullptr &&
-         (g == nullptr || g->npyramidLevel < 1 || s->pyramidParameters != nullptr);
+  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
+  return firstAbsent({{s->pyramidParameters, "pyramidParameters"}});
 }
 
 // 0, or the code of the first block the section mode uses that cannot be written, the field
@@ -140,7 +153,7 @@ int writtenBlocks(const ZARN_XSIMINPUT &in) {
                          sub.sectionType, t);
     if (sub.nvar != in.nvar)
       return noteRefusal(-kErrXSimSubSimNumber, "nvar", "is %d, not nvar (%d)", sub.nvar, in.nvar);
-    if (!hasMembers(&sub)) return -kErrMemoryNotAllocated;
+    if (int e = absentMember(&sub)) return e;
     if (int e = writtenSimulationRows(sub)) return e;
     if (int e = writableSimulationData(sub)) return e;
   }
@@ -266,10 +279,10 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
                                             in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
   for (int t = 0; t < kNSectionType; t++) {
     if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
-    if (!hasMembers(subs[t])) return -kErrMemoryNotAllocated;
+    FieldScope scope(kSlotName[t]);
+    if (int e = absentMember(subs[t])) return e;
     const std::string blockPrefix = std::string(prefix_) + kBlockSuffix[t];
     XExporter block(f_, dir_, blockPrefix.c_str(), eol_, conditioningLevel_);
-    FieldScope scope(kSlotName[t]);
     if ((err = block.runBlock(subs[t])) != 0) return err;
   }
 
@@ -287,7 +300,7 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
   if (xSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
   // An input missing one of the members the file lists cannot be written.
-  if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
+  if (int e = absentMember(xSimInput)) return e;
   if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
   if (int e = sectionListsCode(*xSimInput->XSectionParameters)) return e;
   if (int e = writtenBlocks(*xSimInput)) return e;
@@ -313,7 +326,7 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
   if (xSubSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL || f == NULL)
     return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
-  if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
+  if (int e = absentMember(xSubSimInput)) return e;
   if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::refused)) return e;
   if (int e = writtenSimulationRows(*xSubSimInput)) return e;
   if (int e = writableSimulationData(*xSubSimInput)) return e;

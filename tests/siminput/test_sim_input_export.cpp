@@ -193,6 +193,12 @@ const Case kCases[] = {
     {"grid of more cells than an int counts", [](ZARN_SIMINPUT &in) { in.simImage->grid->ny = 2147483647; }, -612,
      "simImage.grid.ny is 2147483647, the grid above 2147483647 cells"},
     {"no variable", [](ZARN_SIMINPUT &in) { in.nvar = 0; }, -645, "nvar is 0, not simImage.nvar (1)"},
+    {"no distance thresholds",
+     [](ZARN_SIMINPUT &in) {
+       ZARNFree(in.distanceThreshold);
+       in.distanceThreshold = nullptr;
+     },
+     -20, "distanceThreshold is not set (NULL)"},
     {"no training image", [](ZARN_SIMINPUT &in) { in.ntrainImage = 0; }, -656, "ntrainImage is 0",
      [](ZARN_SIMINPUT &in) { in.ntrainImage = 1; }},
 };

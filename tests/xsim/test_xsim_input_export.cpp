@@ -52,6 +52,12 @@ const Case kCases[] = {
        p.constantThreshold = 0.1;
      },
      -1991, "XSubSimInput_xy.softProbability[0].classOfValues is not set (NULL)"},
+    {"the z block without its distance thresholds",
+     [](ztest::XSimInputFixture &f) {
+       ZARNFree(f.in.XSubSimInput_z->distanceThreshold);
+       f.in.XSubSimInput_z->distanceThreshold = nullptr;
+     },
+     -20, "XSubSimInput_z.distanceThreshold is not set (NULL)"},
     {"rescaling mode 4", [](ztest::XSimInputFixture &f) { f.in.rescalingMode[0] = (ZARN_RESCALINGMODE)4; }, -2130,
      "rescalingMode[0] is 4"},
 };
