@@ -37,10 +37,11 @@ int blockTables(const ZARN_BLOCKDATA &b) {
   const struct {
     const void *table;
     const char *field;
-  } tables[] = {{b.nnode, "nnode"}, {b.ix, "ix"},
-                {b.iy, "iy"},       {b.iz, "iz"},
-                {b.value, "value"}, {b.tolerance, "tolerance"},
-                {b.activatePropMin, "activatePropMin"}, {b.activatePropMax, "activatePropMax"}};
+  } tables[] = {{b.nnode, "nnode"},         {b.ix, "ix"},
+                {b.iy, "iy"},               {b.iz, "iz"},
+                {b.value, "value"},         {b.tolerance, "tolerance"},
+                {b.activatePropMin, "activatePropMin"},
+                {b.activatePropMax, "activatePropMax"}};
   for (const auto &t : tables)
     if (t.table == NULL) return noteAbsent(-kErrBlockDataInvalidNumberBlock, t.field);
   return recordCounts(b, Nulls::refused);
