@@ -132,7 +132,8 @@ const Case kCases[] = {
        globalConstraint(in, ztest::unitClasses());
        in.softProbability[0].classOfValues->nclass = 0;
      },
-     -4041, "softProbability[0].classOfValues.nclass is 0"},
+     -4041, "softProbability[0].classOfValues.nclass is 0",
+     [](ZARN_SIMINPUT &in) { in.softProbability[0].classOfValues->nclass = 2; }},
     {"a connectivity class of no interval",
      [](ZARN_SIMINPUT &in) {
        connectivityDuringSimulation(in, ztest::unitClasses());
