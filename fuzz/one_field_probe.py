@@ -6,14 +6,15 @@ of two levels, a cross-section input, the text-form record of a simulation input
 its exported file, or a simulation input with a probability constraint on three classes and one
 block of block data), damages it once at random, calls every printer and exporter of the input
 and its records on it (printers to the null device, exporters into a folder of their own, which a
-refused export must leave empty), then makes one call on it. The damage is a field of the input
-or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
+refused export must leave empty; the file of an export that gives 0 must import back, and the
+record imported export, import and export again to the same files), then makes one call on it.
+The damage is a field of the input or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
 value), an element of one of its arrays, an element of a row of one of its two-level tables, a
 row of such a table set to None, or a released block stored into a pointer field (which the
 module must refuse). The call is one of the entries that read the input: the validating run
 (ZARNOMPSim, ZARNOMPXSim), the drivers the module validates first, a printer, a writer of one of
 its records, the exporter, the converter of the text form, or the Free function and the release
-of the record. The codes are printed. Each case then puts back what its change replaced and releases every record it made, so
+of the record (its file read back as the writers' exports are). The codes are printed. Each case then puts back what its change replaced and releases every record it made, so
 that a leak checker counts only what the call lost (a case whose change hid a block, a count
 lowered or an array dropped, from a release the call makes, the Free or a run releasing the data
 sets it merged, ends without the check: that block is lost by the change). A case
@@ -45,7 +46,7 @@ PRELUDE = """
 import os, random, sys
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import load_example, moved, point_set, small_pyramid_input
+from tovrik_helpers import free_input, import_input_file, load_example, moved, point_set, small_pyramid_input
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
@@ -57,15 +58,139 @@ def devnull(call):
     finally:
         t.fclose(f)
 exports = []
-def exported(call):
-    # an export into a folder of its own, which a refusal must leave empty
+def new_folder():
     folder = "export%d" % len(exports)
     exports.append(folder)
     os.mkdir(folder)
+    return folder
+def files_of(folder):
+    return {n: open(os.path.join(folder, n), "rb").read() for n in sorted(os.listdir(folder))}
+def imported(kind, folder):
+    # folder/probe.in read by the importer of kind, from that folder, where its data files lie;
+    # an export that gave 0 wrote a file its importer must read
+    here = os.getcwd()
+    os.chdir(folder or ".")
+    try:
+        code, record = import_input_file(kind, "probe.in")
+    finally:
+        os.chdir(here)
+    if code != 0:
+        raise SystemExit("an export gave 0, the import of its file %d" % code)
+    return record
+def read_back(kind, folder):
+    # The file of an export that gave 0 imported, the record read exported again and that file
+    # imported and exported once more: the second and third exports give the same files. The
+    # first is not compared: a record that leaves values to their default rule (pyramid factors,
+    # post-processing settings) is written with the rule's keyword, which the importer turns into
+    # the values, written as values from the second export on.
+    folders = [new_folder(), new_folder()]
+    for k, out in enumerate(folders):
+        record = imported(kind, folder if k == 0 else folders[0])
+        try:
+            code = getattr(t, "ZARNExport" + kind)(record, out, "probe", "\\n", 1)
+        finally:
+            free_input(kind, record)
+        if code != 0:
+            raise SystemExit("an imported input refused by its exporter (%d)" % code)
+    second, third = files_of(folders[0]), files_of(folders[1])
+    if second != third:
+        raise SystemExit("an imported input exported twice gave two files: %s" % sorted(
+            n for n in set(second) | set(third) if second.get(n) != third.get(n)))
+def exported(call, kind=None):
+    # an export into a folder of its own, which a refusal must leave empty and whose file, when
+    # the export gives 0, its importer reads back
+    folder = new_folder()
     code = call(folder)
     if code != 0 and os.listdir(folder):
         raise SystemExit("a refused export (%d) left %s" % (code, sorted(os.listdir(folder))))
+    if code == 0 and kind is not None:
+        read_back(kind, folder)
     return code
+def without_comments(text):
+    # the text from its first item on, past the blanks and comments the readers skip
+    i = 0
+    while i < len(text):
+        if text[i] in " \\t\\r\\n":
+            i += 1
+        elif text.startswith("//", i):
+            i = text.find("\\n", i) + 1 or len(text)
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            i = end + 2 if end >= 0 else len(text)
+        else:
+            break
+    return text[i:]
+def loaded_block(name, folder, nvar):
+    # A section block written with code 0 read back as the importer reads it: its keyword, the
+    # body of a block of nvar variables and the end keyword, then loaded beside a run of the
+    # distance types of xin, from its folder; the sub-input loaded, which the caller releases.
+    words = without_comments(open(name).read()).split(None, 1)
+    keywords = ["PARAMETERS_SECTION_" + s for s in ("XY", "XZ", "YZ", "Z", "Y", "X")]
+    if not words or words[0] not in keywords:
+        raise SystemExit("a section block written with code 0 opens with %r" % (words[:1],))
+    section = keywords.index(words[0])
+    body = os.path.join(folder, "body.txt")
+    with open(body, "w") as out:
+        out.write(words[1] if len(words) > 1 else "")
+    block = t.new_zarn_XSubSimInputASCII()
+    t.ZARNInitXSubSimInputASCII(block)
+    t.zarn_XSubSimInputASCII_sectionType_set(block, section)
+    t.zarn_XSubSimInputASCII_nsimVar_set(block, nvar)
+    whole = t.new_zarn_XSimInputASCII()
+    t.ZARNInitXSimInputASCII(whole)
+    loaded = t.malloc_ZARN_XSUBSIMINPUT()
+    t.ZARNInitXSubSimInput(loaded)
+    here = os.getcwd()
+    try:
+        f = t.fopen(body, "r")
+        code = t.ZARNReadXSubSimInputASCII(block, f)
+        t.fclose(f)
+        if code != 0:
+            raise SystemExit("a section block written with code 0, read back %d" % code)
+        # the reader stops at the end of the body: the end keyword follows
+        rest = open(body).read()
+        if "END_PARAMETERS_SECTION" not in rest:
+            raise SystemExit("a section block written with code 0 has no end")
+        t.zarn_XSimInputASCII_nsimVar_set(whole, nvar)
+        t.zarn_XSimInputASCII_distanceType_set(whole, t.zarn_XSimInput_distanceType_get(xin))
+        os.chdir(folder)
+        code = t.ZARNXSubSimInputASCIIToXSubSimInput(block, whole, loaded, 2 if section < 3 else 1)
+        if code != 0:
+            raise SystemExit("a section block written with code 0, loaded back %d" % code)
+        return loaded
+    except BaseException:
+        t.ZARNFreeXSubSimInput(loaded)
+        t.free_ZARN_XSUBSIMINPUT(loaded)
+        raise
+    finally:
+        os.chdir(here)
+        t.zarn_XSimInputASCII_distanceType_set(whole, None)  # the run's, not the text form's
+        t.ZARNFreeXSubSimInputASCII(block)
+        t.delete_zarn_XSubSimInputASCII(block)
+        t.ZARNFreeXSimInputASCII(whole)
+        t.delete_zarn_XSimInputASCII(whole)
+def block_read_back(sub, name):
+    # The block of a sub-input written with code 0 read back and written again, twice: the second
+    # and third blocks are the same (the first may hold default rules that the reader completes,
+    # as in the whole input).
+    nvar = t.zarn_XSubSimInput_nvar_get(sub)
+    texts = []
+    for k in range(2):
+        loaded = loaded_block(name, os.path.dirname(name), nvar)
+        try:
+            again = new_folder()
+            name = os.path.join(again, "block.in")
+            f = t.fopen(name, "w")
+            code = t.ZARNExportXSubSimInput(loaded, again, "probe", "\\n", 1, f)
+            t.fclose(f)
+        finally:
+            t.ZARNFreeXSubSimInput(loaded)
+            t.free_ZARN_XSUBSIMINPUT(loaded)
+        if code != 0:
+            raise SystemExit("a section block loaded back refused by its writer (%d)" % code)
+        texts.append(open(name, "rb").read())
+    if texts[0] != texts[1]:
+        raise SystemExit("a section block loaded back written otherwise")
 def sub_exported(sub):
     # a section block written into a file of its own, which a refusal must leave empty
     def call(folder):
@@ -75,8 +200,16 @@ def sub_exported(sub):
         t.fclose(f)
         if code != 0 and os.path.getsize(name) == 0:
             os.remove(name)
+        if code == 0:
+            block_read_back(sub, name)
         return code
     return exported(call)
+def exported_here(kind, record):
+    # the export into the working folder, read back when it gives 0
+    code = getattr(t, "ZARNExport" + kind)(record, "", "probe", "\\n", 1)
+    if code == 0:
+        read_back(kind, "")
+    return code
 """
 
 # The simulation input si (one data point set added) and its records, its calls and its writers:
@@ -117,7 +250,7 @@ CALLS = {
     "write of the point set": lambda: devnull(lambda f: t.ZARNWritePointSet(t.zarn_simInput_dataPointSet_get(si), "%g", "%g", f)),
     "print of the pyramid record": lambda: devnull(lambda f: t.ZARNPrintPyramidGeneralParameters(
         t.zarn_simInput_pyramidGeneralParameters_get(si), "", f)),
-    "export": lambda: t.ZARNExportSimInput(si, "", "probe", "\\n", 1),
+    "export": lambda: exported_here("SimInput", si),
     "free": free,
 }
 def first(field):
@@ -133,7 +266,7 @@ WRITERS = {
     "print of the pyramid of the variable": print_of(t.ZARNPrintPyramidParameters, first("pyramidParameters")),
     "print of the classes": print_of(t.ZARNPrintClassOfValues,
                                      t.zarn_softProbability_classOfValues_get(first("softProbability"))),
-    "export": lambda: exported(lambda folder: t.ZARNExportSimInput(si, folder, "probe", "\\n", 1)),
+    "export": lambda: exported(lambda folder: t.ZARNExportSimInput(si, folder, "probe", "\\n", 1), "SimInput"),
 }
 def release():
     free()
@@ -217,14 +350,14 @@ CALLS = {
     "core": lambda: t.ZARNOMPXSimCore(xin, xout, None, pm, cb, 2),
     "print": lambda: devnull(lambda f: t.ZARNPrintXSimInput(xin, "", f)),
     "print of a sub-input": lambda: devnull(lambda f: t.ZARNPrintXSubSimInput(subs[0], "", f)),
-    "export": lambda: t.ZARNExportXSimInput(xin, "", "probe", "\\n", 1),
+    "export": lambda: exported_here("XSimInput", xin),
     "free": free,
 }
 WRITERS = {
     "print": CALLS["print"],
     "print of the section parameters": lambda: devnull(lambda f: t.ZARNPrintXSectionParameters(
         t.zarn_XSimInput_XSectionParameters_get(xin), nx, ny, "", f)),
-    "export": lambda: exported(lambda folder: t.ZARNExportXSimInput(xin, folder, "probe", "\\n", 1)),
+    "export": lambda: exported(lambda folder: t.ZARNExportXSimInput(xin, folder, "probe", "\\n", 1), "XSimInput"),
 }
 for k, s in enumerate(subs):
     WRITERS["print of sub-input %d" % k] = (lambda s: lambda: devnull(lambda f: t.ZARNPrintXSubSimInput(s, "", f)))(s)

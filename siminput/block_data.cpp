@@ -3,6 +3,7 @@
 #include "siminput/block_data.h"
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/block_data_counts.hpp"
 #include "siminput/block_data_write.hpp"
@@ -24,12 +25,57 @@ const char *usageText(int usage) {
 
 namespace zarn::detail {
 
+int blockUsage(const ZARN_BLOCKDATA &b) {
+  const int usage = b.blockDataUsage;
+  return usage == 0 || usage == 1 ? 0 : noteValue(-kErrBlockDataInvalidIntegerUsage, "blockDataUsage", usage);
+}
+
+int blockTables(const ZARN_BLOCKDATA &b) {
+  if (b.nblock <= 0) return noteValue(-kErrBlockDataInvalidNumberBlock, "nblock", b.nblock);
+  // A table that does not hold the nblock blocks is refused like a wrong block count, so that
+  // later steps can rely on every block having its nodes and bounds.
+  const struct {
+    const void *table;
+    const char *field;
+  } tables[] = {{b.nnode, "nnode"},         {b.ix, "ix"},
+                {b.iy, "iy"},               {b.iz, "iz"},
+                {b.value, "value"},         {b.tolerance, "tolerance"},
+                {b.activatePropMin, "activatePropMin"},
+                {b.activatePropMax, "activatePropMax"}};
+  for (const auto &t : tables)
+    if (t.table == NULL) return noteAbsent(-kErrBlockDataInvalidNumberBlock, t.field);
+  return recordCounts(b, Nulls::refused);
+}
+
+int blockNodes(const ZARN_BLOCKDATA &b, int k) {
+  // A block without nodes, or without one of its node rows, is refused as a block without nodes.
+  if (b.nnode[k] < 1) {
+    FieldScope row("nnode", k);
+    return noteValue(-kErrBlockDataInvalidNumberNode, "", b.nnode[k]);
+  }
+  const struct {
+    int *const *rows;
+    const char *field;
+  } nodes[] = {{b.ix, "ix"}, {b.iy, "iy"}, {b.iz, "iz"}};
+  for (const auto &n : nodes)
+    if (n.rows[k] == NULL) {
+      FieldScope row(n.field, k);
+      return noteAbsent(-kErrBlockDataInvalidNumberNode, "");
+    }
+  return 0;
+}
+
+int writableBlocks(const ZARN_BLOCKDATA &b) {
+  if (int e = blockTables(b)) return e;
+  for (int k = 0; k < b.nblock; k++)
+    if (int e = blockNodes(b, k)) return e;
+  return 0;
+}
+
 int writeBlockDataFile(const ZARN_BLOCKDATA *b, const char *realFormat, FILE *f) {
   if (b->blockDataUsage == 0) return 0;
+  if (int e = writableBlocks(*b)) return e;
   fprintf(f, "%d\n", b->nblock);
-  if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
-      b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL)
-    return 0;
   for (int k = 0; k < b->nblock; k++) {
     fprintf(f, "%d", b->nnode[k]);
     for (real v : {b->value[k], b->tolerance[k], b->activatePropMin[k], b->activatePropMax[k]}) {
@@ -37,7 +83,6 @@ int writeBlockDataFile(const ZARN_BLOCKDATA *b, const char *realFormat, FILE *f)
       fprintf(f, realFormat, v);
     }
     fputc('\n', f);
-    if (b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) continue;
     for (int j = 0; j < b->nnode[k]; j++) fprintf(f, "%d %d %d\n", b->ix[k][j], b->iy[k][j], b->iz[k][j]);
   }
   return 0;
@@ -144,6 +189,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
 }
 
 int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
+  clearRefusal();
   if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*b, Nulls::kept)) return e;
   return zarn::detail::writeBlockDataFile(b, "%14.6lf", f);
@@ -216,28 +262,35 @@ int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonit
   if (b == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
   if (b->blockDataUsage == 0) return 0;
-  if (b->blockDataUsage != 1) { *error = -kErrBlockDataInvalidIntegerUsage; return 0; }
-  if (b->nblock <= 0) { *error = -kErrBlockDataInvalidNumberBlock; return 0; }
-  // Arrays that do not hold the nblock blocks are refused like a wrong block count, and a
-  // block without its node lists like a block without nodes, so that later steps can rely on
-  // every block having its nodes and bounds.
-  if (b->nnode == NULL || b->ix == NULL || b->iy == NULL || b->iz == NULL || b->value == NULL ||
-      b->tolerance == NULL || b->activatePropMin == NULL || b->activatePropMax == NULL) {
-    *error = -kErrBlockDataInvalidNumberBlock;
-    return 0;
-  }
-  if ((*error = recordCounts(*b, Nulls::refused)) != 0) return 0;
+  if ((*error = blockUsage(*b)) != 0 || (*error = blockTables(*b)) != 0) return 0;
+  // A bound of one block, in the field of its table ("tolerance[2] is -1").
+  auto refused = [](int code, const char *table, int k, real v) {
+    FieldScope row(table, k);
+    return noteValue(code, "", v);
+  };
   for (int k = 0; k < b->nblock; k++) {
-    if (b->nnode[k] < 1 || b->ix[k] == NULL || b->iy[k] == NULL || b->iz[k] == NULL) {
-      *error = -kErrBlockDataInvalidNumberNode;
+    if ((*error = blockNodes(*b, k)) != 0) return 0;
+    // Comparisons written so that NaN bounds are refused.
+    const real tolerance = b->tolerance[k], low = b->activatePropMin[k], high = b->activatePropMax[k];
+    if (!(tolerance >= 0.0)) {
+      *error = refused(-kErrBlockDataToleranceTooSmall, "tolerance", k, tolerance);
       return 0;
     }
-    // Comparisons written so that NaN bounds are refused.
-    if (!(b->tolerance[k] >= 0.0)) { *error = -kErrBlockDataToleranceTooSmall; return 0; }
-    if (!(b->activatePropMin[k] >= 0.0)) { *error = -kErrBlockDataActivatePropMinTooSmall; return 0; }
-    if (!(b->activatePropMax[k] <= 1.0)) { *error = -kErrBlockDataActivatePropMax; return 0; }
-    if (b->activatePropMin[k] > b->activatePropMax[k]) {
-      *error = -kErrBlockDataActivatePropMinLessActivate;
+    if (!(low >= 0.0)) {
+      *error = refused(-kErrBlockDataActivatePropMinTooSmall, "activatePropMin", k, low);
+      return 0;
+    }
+    if (!(high <= 1.0)) {
+      *error = refused(-kErrBlockDataActivatePropMax, "activatePropMax", k, high);
+      return 0;
+    }
+    if (low > high) {
+      char lowText[40], highText[40];
+      formatReal(low, lowText, sizeof lowText);
+      formatReal(high, highText, sizeof highText);
+      FieldScope row("activatePropMin", k);
+      *error = noteRefusal(-kErrBlockDataActivatePropMinLessActivate, "", "is %s, above activatePropMax[%d] (%s)",
+                           lowText, k, highText);
       return 0;
     }
   }

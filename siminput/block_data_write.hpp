@@ -8,8 +8,22 @@
 
 namespace zarn::detail {
 
+// 0, or the code the validation of block data b gives a usage other than 0 and 1, noted.
+int blockUsage(const ZARN_BLOCKDATA &b);
+// 0, or the code the validation of block data b gives the first of its block count and the
+// tables of its blocks that is wrong or missing, or a count of b its array does not hold; the
+// field is noted ("nblock is 0", "ix is not set (NULL)").
+int blockTables(const ZARN_BLOCKDATA &b);
+// The same for block k of b, its tables present: its node count and its node rows
+// ("nnode[1] is 0", "iy[1] is not set (NULL)").
+int blockNodes(const ZARN_BLOCKDATA &b, int k);
+// Both, over every block: 0 when the file of the blocks of b can be written whole, which its
+// reader reads back.
+int writableBlocks(const ZARN_BLOCKDATA &b);
+
 // Writes the block data file of a record, its reals with realFormat (a printf conversion of
-// one double); nothing when the usage is 0. Output errors are not reported: returns 0.
+// one double); nothing when the usage is 0. Blocks writableBlocks refuses are not written: its
+// code. Output errors are not reported.
 int writeBlockDataFile(const ZARN_BLOCKDATA *b, const char *realFormat, FILE *f);
 
 }  // namespace zarn::detail

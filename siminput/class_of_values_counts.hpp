@@ -4,6 +4,7 @@
 
 #include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "siminput/class_of_values.h"
 
 #define ZARN_CLASS_OF_VALUES_COUNTS(X, r)                                             \
@@ -47,10 +48,11 @@ inline int classRows(const ZARN_CLASSOFVALUES &c, Nulls tables) {
   return 0;
 }
 
-// The same for classes a record may lack (NULL passes), in field classOfValues of the record
-// walked.
-inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables) {
-  if (c == nullptr) return 0;
+// The same for classes a record may lack, in field classOfValues of the record walked: NULL
+// passes, unless tables is Nulls::refused, which gives nullCode (the code the validation of the
+// record that holds them gives their absence), noted on the field.
+inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables, int nullCode = 0) {
+  if (c == nullptr) return tables == Nulls::refused && nullCode != 0 ? noteAbsent(nullCode, "classOfValues") : 0;
   FieldScope scope("classOfValues");
   return classRows(*c, tables);
 }

@@ -89,7 +89,7 @@ class Exporter : public TextWriter {
  private:
   int writeHeadAndOutputs(ZARN_SIMINPUT *in);
   int writeData(ZARN_SIMINPUT *in);
-  void writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in);
+  int writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in);
   int writeConnectivity(ZARN_SIMINPUT *in);
   int writeBlockData(ZARN_SIMINPUT *in);
   int writePyramid(ZARN_SIMINPUT *in);
@@ -97,7 +97,7 @@ class Exporter : public TextWriter {
 };
 
 int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
-  writeHead(in, "// Tovrik input file", ZARN_VERSION_NUMBER, ZARN_BUILD_NUMBER);
+  if (int e = writeHead(in, "// Tovrik input file", ZARN_VERSION_NUMBER, ZARN_BUILD_NUMBER)) return e;
 
   section("/* OUTPUT: ADDITIONAL MAPS */", kMapsBlock);
   const struct {
@@ -125,38 +125,42 @@ int Exporter::writeData(ZARN_SIMINPUT *in) {
   return writeTransforms(in);
 }
 
-void Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
-  writeRangeAndNormalization(in);
-  writeSearchNeighborhoods(in);
+int Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
+  if (int e = writeRangeAndNormalization(in)) return e;
+  if (int e = writeSearchNeighborhoods(in)) return e;
   writeNeighbourLists(in);
-  writeRescalingAndDistances(
+  int e = writeRescalingAndDistances(
       in, "/* RESCALING MODE FOR EACH VARIABLE (as many rescaling mode(s) as number of variable(s)) */",
       kDistanceTypeBlock, kWeightBlock);
-  writeSimTypeAndPath(in, kSimTypeBlock);
+  if (e) return e;
+  return writeSimTypeAndPath(in, kSimTypeBlock);
 }
-
 
 int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
   section("/* CONNECTIVITY CONSTRAINTS */", kConnectivityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_CONNECTIVITY &c = in->connectivity[j];
+    FieldScope scope("connectivity", j);
     if (level_ >= 1) {
       put("/* CONNECTIVITY CONSTRAINTS FOR VARIABLE #%d */", j);
       end();
     }
     const int usage = c.connectivityConstraintUsage;
+    if (usage < 0 || usage > 3)
+      return noteValue(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", usage);
     put("%d", usage);
-    if (usage < 0 || usage > 3) {
-      put(" UNKNOWN");
-      end();
-      continue;
-    }
     note(kConnectivityUsageNote[usage]);
     if (usage == 0) continue;
-    put("%s", exportKeyword(kConnectivityTypeName, 3, enumValue(c.connectivityType)));
+    if (int e = keyword(kConnectivityTypeName, 3, enumValue(c.connectivityType),
+                        -kErrConnectivityConstraintInvalidConnectivityType, "connectivityType"))
+      return e;
     note(" // connectivity type");
-    classLines(c.classOfValues);
-    put("%s", c.varName != nullptr ? c.varName : "");
+    if (int e = classLines(c.classOfValues)) return e;
+    const WordCodes labelCodes = {-kErrConnectivityConstraintInvalidVarNameTooLong,
+                                  -kErrConnectivityConstraintInvalidVarNameTooLong,
+                                  -kErrReadingConnectivityAsciiVarName};
+    if (int e = word(c.varName, ZARN_VARNAME_LENGTH, labelCodes, "varName")) return e;
+    put("%s", c.varName);
     note(" // name for connected component label");
     if (usage == 1 || usage == 2) {
       if (c.tiAsRefFlag) {
@@ -165,9 +169,16 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
         const std::string name = fileName("_refConnectivityImage", j);
         int err = writeImage(name, c.refConnectivityImage);
         if (err) return err;
+        // The line names the image's first variable, which the reader looks for in it.
         const ZARN_IMAGE *r = c.refConnectivityImage;
-        const char *var = r->nvar > 0 && r->varName != nullptr ? r->varName[0] : nullptr;
-        put("%s %s", name.c_str(), var != nullptr ? var : "");
+        if (r->nvar < 1) return noteValue(-kErrInvalidImageNvar0, "refConnectivityImage.nvar", r->nvar);
+        {
+          FieldScope image("refConnectivityImage"), var("varName", 0);
+          const WordCodes nameCodes = {-kErrMemoryNotAllocated, -kErrInvalidImageVariableNameToo,
+                                       -kErrReadingConnectivityAsciiRefVar};
+          if (int e = word(r->varName[0], ZARN_VARNAME_LENGTH, nameCodes, "")) return e;
+        }
+        put("%s %s", name.c_str(), r->varName[0]);
       }
       note(" // reference image (and variable)");
     } else {
@@ -185,6 +196,7 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
   section("/* BLOCK DATA */", kBlockDataBlock);
   for (int j = 0; j < in->nvar; j++) {
     ZARN_BLOCKDATA *b = &in->blockData[j];
+    FieldScope scope("blockData", j);
     if (level_ >= 1) {
       put("/* BLOCK DATA FOR VARIABLE #%d */", j);
       end();
@@ -204,7 +216,9 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writePyramid(ZARN_SIMINPUT *in) {
-  if (writePyramidLevels(in, kPyramidBlockEnd)) {
+  bool levels;
+  if (int e = writePyramidLevels(in, kPyramidBlockEnd, &levels)) return e;
+  if (levels) {
     header("/* CONDITIONING (HARD) DATA IN PYRAMID */");
     put("%d", in->ndataImageInPyramid);
     note(" // number of data image(s)");
@@ -232,42 +246,70 @@ void Exporter::writeEnd(ZARN_SIMINPUT *in) {
   writeSeedsAndEnd(in);
 }
 
-// The members the layout reads without a count to guard them.
-bool hasMembers(const ZARN_SIMINPUT *in) {
-  return in->simImage != nullptr && in->simImage->grid != nullptr && in->searchNeighborhoodParameters != nullptr &&
-         in->nneighboringNode != nullptr && in->maxPropInequalityNode != nullptr &&
-         in->neighboringNodeDensity != nullptr && in->rescalingMode != nullptr && in->rescalingTargetMin != nullptr &&
-         in->rescalingTargetMax != nullptr && in->rescalingTargetMean != nullptr &&
-         in->rescalingTargetLength != nullptr && in->relativeDistanceFlag != nullptr && in->distanceType != nullptr &&
-         in->powerLpDistance != nullptr && in->conditioningWeightFactor != nullptr &&
-         in->simAndPathParameters != nullptr && in->distanceThreshold != nullptr && in->softProbability != nullptr &&
-         in->connectivity != nullptr && in->blockData != nullptr && in->maxScanFraction != nullptr &&
-         in->pyramidParameters != nullptr;
+// 0, or -20 for the first member the layout reads without a count to guard it that is absent.
+int absentMember(const ZARN_SIMINPUT *in) {
+  if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
+  return firstAbsent({{in->simImage->grid, "simImage.grid"},
+                      {in->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
+                      {in->nneighboringNode, "nneighboringNode"},
+                      {in->maxPropInequalityNode, "maxPropInequalityNode"},
+                      {in->neighboringNodeDensity, "neighboringNodeDensity"},
+                      {in->rescalingMode, "rescalingMode"},
+                      {in->rescalingTargetMin, "rescalingTargetMin"},
+                      {in->rescalingTargetMax, "rescalingTargetMax"},
+                      {in->rescalingTargetMean, "rescalingTargetMean"},
+                      {in->rescalingTargetLength, "rescalingTargetLength"},
+                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
+                      {in->distanceType, "distanceType"},
+                      {in->powerLpDistance, "powerLpDistance"},
+                      {in->conditioningWeightFactor, "conditioningWeightFactor"},
+                      {in->simAndPathParameters, "simAndPathParameters"},
+                      {in->distanceThreshold, "distanceThreshold"},
+                      {in->softProbability, "softProbability"},
+                      {in->connectivity, "connectivity"},
+                      {in->blockData, "blockData"},
+                      {in->maxScanFraction, "maxScanFraction"},
+                      {in->pyramidParameters, "pyramidParameters"}});
 }
 
 // 0, or the code the validation gives the first row table the layout walks that is missing: those
 // of the simulation fields, the classes of the connectivity constraints written (usage 1 to 3)
-// and the tables of the block data files written.
+// and, with the validation's usage, the tables and node rows of the block data files written.
 int writtenRows(const ZARN_SIMINPUT &in) {
   if (int e = writtenSimulationRows(in)) return e;
-  int e = eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) {
+  int j = 0;
+  int e = eachWalked(in.connectivity, in.nvar, [&j](const ZARN_CONNECTIVITY &c) {
+    FieldScope scope("connectivity", j++);
     const int usage = c.connectivityConstraintUsage;
-    return usage >= 1 && usage <= 3 ? classRows(c.classOfValues, Nulls::refused) : 0;
+    return usage >= 1 && usage <= 3
+               ? classRows(c.classOfValues, Nulls::refused, -kErrConnectivityConstraintNullPointerClass)
+               : 0;
   });
   if (e != 0) return e;
-  return eachWalked(in.blockData, in.nvar,
-                    [](const ZARN_BLOCKDATA &b) { return b.blockDataUsage != 0 ? blockRows(b, Nulls::refused) : 0; });
+  j = 0;
+  return eachWalked(in.blockData, in.nvar, [&j](const ZARN_BLOCKDATA &b) {
+    FieldScope scope("blockData", j++);
+    if (b.blockDataUsage == 0) return 0;
+    if (int e = blockUsage(b)) return e;
+    return writableBlocks(b);
+  });
 }
 
 // 0, or the code of the first data file the layout names that its writer would refuse: those of
-// the run and simulation fields, the reference images of the connectivity constraints and, with
-// pyramid levels, the data given at the levels.
+// the run and simulation fields, the reference images of the connectivity constraints (absent:
+// the validation's code) and, with pyramid levels, the data given at the levels.
 int writableData(const ZARN_SIMINPUT &in) {
   if (int e = writableSimulationData(in)) return e;
   if (int e = writableConditioningData(in)) return e;
-  int e = eachWalked(in.connectivity, in.nvar, [](const ZARN_CONNECTIVITY &c) {
+  int j = 0;
+  int e = eachWalked(in.connectivity, in.nvar, [&j](const ZARN_CONNECTIVITY &c) {
+    FieldScope scope("connectivity", j++);
     const int usage = c.connectivityConstraintUsage;
-    return (usage == 1 || usage == 2) && !c.tiAsRefFlag ? writable(c.refConnectivityImage) : 0;
+    if ((usage != 1 && usage != 2) || c.tiAsRefFlag) return 0;
+    // An absent reference image has the validation's code.
+    if (c.refConnectivityImage == nullptr)
+      return noteAbsent(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage");
+    return writable(c.refConnectivityImage);
   });
   const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
   if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
@@ -279,7 +321,7 @@ int Exporter::run(ZARN_SIMINPUT *in) {
   int err;
   if ((err = writeHeadAndOutputs(in)) != 0) return err;
   if ((err = writeData(in)) != 0) return err;
-  writeNeighbourhoodAndDistances(in);
+  if ((err = writeNeighbourhoodAndDistances(in)) != 0) return err;
   if ((err = writeProbability(in)) != 0) return err;
   if ((err = writeConnectivity(in)) != 0) return err;
   if ((err = writeBlockData(in)) != 0) return err;
@@ -294,16 +336,20 @@ extern "C" {
 
 int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *prefix, const char *eol,
                        int commentLevel) {
+  clearRefusal();
   if (simInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
   if (strchr(prefix, '/') != NULL || strchr(prefix, '\\') != NULL) return -kErrInvalidPrefixFileNameCharacter;
   // An input missing one of the members the file lists cannot be written.
-  if (!hasMembers(simInput)) return -kErrMemoryNotAllocated;
+  if (int e = absentMember(simInput)) return e;
   if (int e = checkSimInputCounts(*simInput, Nulls::refused)) return e;
   if (int e = writtenRows(*simInput)) return e;
   // A data file its writer would refuse is refused before the input file is opened.
   if (int e = writableData(*simInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
+    // So is an item its reader would refuse: the layout is walked once without a file first.
+    Exporter check(NULL, dir, prefix, eol, commentLevel);
+    if (int e = check.run(simInput)) return e;
     const std::string path = exportPath(dir, std::string(prefix) + ".in");
     f = fopen(path.c_str(), "w");
     if (f == NULL) return -kErrFileExportCanNotOpened;

@@ -2,6 +2,9 @@
 // homothety and rotation lines, and pyramid factors.
 #include "siminput/sim_input_write.hpp"
 
+#include <ctype.h>
+#include <string.h>
+
 namespace zarn::detail {
 
 extern const Lines kVariablesBlock = {
@@ -144,13 +147,31 @@ extern const Lines kPostProcessingBlock = {
     "        distance threshold for each variable, the maximal scan fraction for each TI and the",
     "        tolerance. */"};
 
-// The ".in" file being written, with its comment level and end of line, and the folder and
+int TextWriter::word(const char *name, size_t size, const WordCodes &codes, const char *field) {
+  if (name == nullptr) return noteAbsent(codes.absent, field);
+  const size_t n = strnlen(name, size);
+  if (n > size - 1) return noteRefusal(codes.tooLong, field, "is %zu characters or more, above %zu", n, size - 1);
+  bool blank = false;
+  for (size_t k = 0; k < n; k++) blank = blank || isspace((unsigned char)name[k]);
+  if (n == 0 || blank || strncmp(name, "//", 2) == 0 || strncmp(name, "/*", 2) == 0)
+    return noteRefusal(codes.notWord, field, "is \"%s\", not one word", name);
+  return 0;
+}
 
-void TextWriter::classLines(const ZARN_CLASSOFVALUES *c) {
-  const int nclass = c != nullptr ? c->nclass : 0;
+int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int (*codeOf)(int)) {
+  // The classes and their tables are checked present before the layout is walked.
+  if (c == nullptr || c->ninterval == nullptr || c->intervalInf == nullptr || c->intervalSup == nullptr)
+    return -codes::kErrMemoryNotAllocated;
+  FieldScope scope("classOfValues");
+  const int nclass = c->nclass;
+  if (nclass < 1) return noteValue(codeOf(-codes::kErrClassValuesInvalidNumberClassSmall), "nclass", nclass);
+  for (int k = 0; k < nclass; k++)
+    if (c->ninterval[k] < 1) {
+      FieldScope row("ninterval", k);
+      return noteValue(codeOf(-codes::kErrClassValuesInvalidNumberIntervalSmall), "", c->ninterval[k]);
+    }
   put("%d", nclass);
   note(" // nclass");
-  if (c == nullptr || c->ninterval == nullptr) return;
   for (int k = 0; k < nclass; k++) {
     const int m = c->ninterval[k];
     put("%d", m);
@@ -162,11 +183,13 @@ void TextWriter::classLines(const ZARN_CLASSOFVALUES *c) {
     snprintf(text, sizeof(text), " // class #%d (ninterval, and interval(s))", k);
     note(text);
   }
+  return 0;
 }
 
-int TextWriter::writeTransform(const char *h, const Lines &b, int usage, const BOOLEAN flag[3],
-                             ZARN_IMAGE *const image[3], const real *const value[3], const char *const suffix[3],
-                             const char *const notes[3]) {
+int TextWriter::writeTransform(const char *h, const Lines &b, int usage, int usageCode, const char *usageField,
+                               const BOOLEAN flag[3], ZARN_IMAGE *const image[3], const real *const value[3],
+                               const char *const suffix[3], const char *const notes[3]) {
+  if (usage < 0 || usage > 2) return noteValue(usageCode, usageField, usage);
   section(h, b);
   put("%d", usage);
   end();
@@ -220,15 +243,13 @@ void TextWriter::writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
       }
     }
   };
-  const bool simMode = mode >= PYRAMID_SIM_HIERARCHICAL && mode <= PYRAMID_SIM_ALL_LEVEL_ONE_BY_ONE;
-  if (simMode) {
+  // The mode is one of the four keywords, refused before otherwise: PYRAMID_SIM_NONE has no
+  // such factors.
+  if (mode != PYRAMID_SIM_NONE) {
     factors("PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL", "PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_DEFAULT",
             g->factorNneighboringNode);
     factors("PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL", "PYRAMID_THRESHOLD_ADAPTING_FACTOR_DEFAULT",
             g->factorDistanceThreshold);
-  } else if (mode != PYRAMID_SIM_NONE) {
-    line("UNKNOWN");
-    return;
   }
   // The scan fraction factors are one per level in every mode.
   const real *scan = g->factorMaxScanFraction;

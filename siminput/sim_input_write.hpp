@@ -6,7 +6,9 @@
 #ifndef ZARN_SIM_INPUT_WRITE_HPP
 #define ZARN_SIM_INPUT_WRITE_HPP
 
+#include <limits.h>
 #include <stdarg.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -18,6 +20,7 @@
 #include "core/image.h"
 #include "core/image_io.h"
 #include "core/pointset.h"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/search_neighborhood.h"
 #include "neighbourhood/sim_and_path_parameters.h"
@@ -56,11 +59,6 @@ inline constexpr const char *kProbabilityUsageNote[4] = {
     " // no probability constraint", " // global probability constraint",
     " // local probability constraint using support", " // local probability constraint based on rejection"};
 
-// The keyword of an enumeration value, or "UNKNOWN" outside the n names.
-inline const char *exportKeyword(const char *const *names, int n, int value) {
-  return keywordOf(names, n, value, "UNKNOWN");
-}
-
 using Lines = std::initializer_list<const char *>;
 
 // Explanatory blocks of the groups both files hold, written at comment level 2 only.
@@ -85,16 +83,23 @@ extern const Lines kPostProcessingBlock;
 // before they open any file, so that a refused input leaves none.
 template <class R>
 int writtenSimulationRows(const R &in) {
-  int e = eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
+  int j = 0;
+  int e = eachWalked(in.softProbability, in.nvar, [&j](const ZARN_SOFTPROBABILITY &p) {
+    FieldScope scope("softProbability", j++);
     const int usage = p.probabilityConstraintUsage;
-    return usage >= 1 && usage <= 3 ? classRows(p.classOfValues, Nulls::refused) : 0;
+    return usage >= 1 && usage <= 3
+               ? classRows(p.classOfValues, Nulls::refused, -codes::kErrProbabilityConstraintNullPointerClass)
+               : 0;
   });
   const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
   if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
-  return eachWalked(in.pyramidParameters, in.nvar, [](const ZARN_PYRAMIDPARAMETERS &p) {
-    return p.nlevel > 0 && enumValue(p.pyramidType) == PYRAMID_CATEGORICAL_CUSTOM
-               ? pyramidClassCode(classRows(p.classOfValues, Nulls::refused))
-               : 0;
+  j = 0;
+  return eachWalked(in.pyramidParameters, in.nvar, [&j](const ZARN_PYRAMIDPARAMETERS &p) {
+    FieldScope scope("pyramidParameters", j++);
+    if (p.nlevel <= 0 || enumValue(p.pyramidType) != PYRAMID_CATEGORICAL_CUSTOM) return 0;
+    // Absent classes have the pyramid's own code, the codes of present ones are moved into its range.
+    if (p.classOfValues == nullptr) return noteAbsent(-codes::kErrPyramidParametersOneVariableNull, "classOfValues");
+    return pyramidClassCode(classRows(*p.classOfValues, Nulls::refused));
   });
 }
 
@@ -122,7 +127,8 @@ int writableConditioningData(const R &in) {
 
 // The same for the data files of the simulation fields: the training images and the pdf of
 // their choice, the transform images and the local pdf images of the probability constraints;
-// -20, as the validation gives it, for a transform whose values are missing.
+// -20, as the validation gives it, for a transform whose values are missing, and the
+// validation's code for an absent local pdf.
 template <class R>
 int writableSimulationData(const R &in) {
   for (int i = 0; i < in.ntrainImage; i++)
@@ -150,11 +156,39 @@ int writableSimulationData(const R &in) {
       return -codes::kErrMemoryNotAllocated;
     }
   }
-  return eachWalked(in.softProbability, in.nvar, [](const ZARN_SOFTPROBABILITY &p) {
+  int j = 0;
+  return eachWalked(in.softProbability, in.nvar, [&j](const ZARN_SOFTPROBABILITY &p) {
+    FieldScope scope("softProbability", j++);
     const int usage = p.probabilityConstraintUsage;
-    return usage == 2 || usage == 3 ? writable(p.localPdfImage) : 0;
+    if (usage != 2 && usage != 3) return 0;
+    // An absent local pdf has the validation's code.
+    if (p.localPdfImage == nullptr)
+      return noteAbsent(-codes::kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage");
+    return writable(p.localPdfImage);
   });
 }
+
+// A member a layout reads without a count to guard it, and its field.
+struct Member {
+  const void *member;
+  const char *field;
+};
+
+// 0, or -20 for the first of the members that is absent, its field noted.
+inline int firstAbsent(std::initializer_list<Member> members) {
+  for (const Member &m : members)
+    if (m.member == nullptr) return noteAbsent(-codes::kErrMemoryNotAllocated, m.field);
+  return 0;
+}
+
+// The codes of a name the reader takes as one word: absent, too long for the reader's buffer,
+// and not one word (empty, holding a blank, or opening as a comment, which the reader skips).
+struct WordCodes {
+  int absent, tooLong, notWord;
+};
+
+// The code a validation gives a code of a sub-record it checks, when it passes it on unchanged.
+inline int sameCode(int code) { return code; }
 
 // The path of a file the exporters create in folder dir: dir, '/' and the name, or the name
 // alone for an empty folder, which stands for the working folder and never for the root.
@@ -165,6 +199,10 @@ inline std::string exportPath(const char *dir, const std::string &name) {
 // An input file being written, with its comment level and end of line, and the folder and
 // prefix of the data files it names. Level 0 (or below) writes no comment, 1 headings and
 // notes, 2 explanatory blocks too; above 2 is level 1 without the conditioning-data heading.
+// A writer without a file makes the checking pass the exporters run before they open any: it
+// walks the layout as the writing pass does, writes nothing, and stops at the first item that
+// the reader of the file would refuse, with the code the validation gives that item, its field
+// noted under the open scopes.
 class TextWriter {
  public:
   TextWriter(FILE *f, const char *dir, const char *prefix, const char *eol, int level)
@@ -172,26 +210,30 @@ class TextWriter {
         conditioningLevel_(level) {}
 
  protected:
+  bool checking() const { return f_ == nullptr; }
   // Writes text with printf conversions, without the end of line.
   void put(const char *format, ...) __attribute__((format(printf, 2, 3))) {
+    if (checking()) return;
     va_list ap;
     va_start(ap, format);
     vfprintf(f_, format, ap);
     va_end(ap);
   }
-  void num(double v) { fprintf(f_, kExportReal, v); }
+  void num(double v) {
+    if (!checking()) fprintf(f_, kExportReal, v);
+  }
   void spacedReal(double v) {
-    fputc(' ', f_);
+    put(" ");
     num(v);
   }
-  void end() { fputs(eol_, f_); }
+  void end() { put("%s", eol_); }
   void line(const char *text) {
-    fputs(text, f_);
+    put("%s", text);
     end();
   }
   // A note at the end of a value line, then the end of line.
   void note(const char *text) {
-    if (level_ >= 1) fputs(text, f_);
+    if (level_ >= 1) put("%s", text);
     end();
   }
   void header(const char *text) {
@@ -205,16 +247,25 @@ class TextWriter {
     header(h);
     block(b);
   }
-  // Headings, a block, then one line per variable from value(j) and an empty line.
+  // Headings, a block, then one line per variable from value(j), which gives 0 or the code of
+  // the item it refuses, and an empty line.
   template <class Value>
-  void list(const Lines &h, const Lines &b, int n, Value value) {
+  int list(const Lines &h, const Lines &b, int n, Value value) {
     for (const char *l : h) header(l);
     block(b);
     for (int j = 0; j < n; j++) {
-      value(j);
+      if (int e = value(j)) return e;
       end();
     }
     end();
+    return 0;
+  }
+  // The keyword of value among the n names; code, noted on field, for a value without one,
+  // which the reader would not take.
+  int keyword(const char *const *names, int n, int value, int code, const char *field) {
+    if (value < 0 || value >= n) return noteValue(code, field, value);
+    put("%s", names[value]);
+    return 0;
   }
 
   std::string fileName(const char *suffix, int index = -1, const char *ext = ".gslib") const {
@@ -223,9 +274,11 @@ class TextWriter {
     if (index >= 0) s += std::to_string(index);
     return s + ext;
   }
-  // Creates dir/name, writes it with write(FILE *) and closes it.
+  // Creates dir/name, writes it with write(FILE *) and closes it; nothing in the checking pass,
+  // the data files being checked before it as their writers check them.
   template <class Write>
   int writeFile(const std::string &name, Write write) {
+    if (checking()) return 0;
     const std::string path = exportPath(dir_, name);
     FILE *out = fopen(path.c_str(), "w");
     if (out == nullptr) return -codes::kErrFileExportCanNotOpened;
@@ -252,15 +305,21 @@ class TextWriter {
       end();
     return 0;
   }
-  void classLines(const ZARN_CLASSOFVALUES *c);
-  int writeTransform(const char *h, const Lines &b, int usage, const BOOLEAN flag[3], ZARN_IMAGE *const image[3],
-                     const real *const value[3], const char *const suffix[3], const char *const notes[3]);
+  // The count and the classes of a constraint (its field classOfValues); codeOf gives the code
+  // its owner's validation gives a code of the classes.
+  int classLines(const ZARN_CLASSOFVALUES *c, int (*codeOf)(int) = sameCode);
+  int writeTransform(const char *h, const Lines &b, int usage, int usageCode, const char *usageField,
+                     const BOOLEAN flag[3], ZARN_IMAGE *const image[3], const real *const value[3],
+                     const char *const suffix[3], const char *const notes[3]);
   void writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g);
+  // A name the reader takes as one word: present, shorter than the reader's buffer of `size`
+  // bytes, and one word; else the code of what it is, noted on field.
+  static int word(const char *name, size_t size, const WordCodes &codes, const char *field);
 
   // The title lines with the version, the name, the grid, the variables and the output job:
   // the head both files open with.
   template <class R>
-  void writeHead(R *in, const char *title, const char *version, const char *build);
+  int writeHead(R *in, const char *title, const char *version, const char *build);
   // The report flag and file, and the empty line closing the output settings.
   void writeReport(BOOLEAN flag);
   // Seed, seed increment, number of realizations, then the closing keyword.
@@ -277,28 +336,28 @@ class TextWriter {
   int writeTransforms(R *in);
   // Range extension of the training values, then the normalizing type.
   template <class R>
-  void writeRangeAndNormalization(R *in);
+  int writeRangeAndNormalization(R *in);
   template <class R>
-  void writeSearchNeighborhoods(R *in);
+  int writeSearchNeighborhoods(R *in);
   // Neighbour counts, inequality proportions and densities.
   template <class R>
   void writeNeighbourLists(R *in);
   // Rescaling, relative distance flags, distance types and weight factors; the files differ in
   // the rescaling heading and the two blocks.
   template <class R>
-  void writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
-                                  const Lines &weightHelp);
+  int writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
+                                 const Lines &weightHelp);
   // Simulation type, path, then the distance thresholds.
   template <class R>
-  void writeSimTypeAndPath(R *in, const Lines &simTypeHelp);
+  int writeSimTypeAndPath(R *in, const Lines &simTypeHelp);
   template <class R>
   int writeProbability(R *in);
   template <class R>
   void writeScanFractions(R *in);
   // The pyramid heading, the pyramid block ended by helpEnd, the general parameters and, with
-  // levels, the per-variable blocks; true when there are levels.
+  // levels, the per-variable blocks; *levels tells whether there are levels.
   template <class R>
-  bool writePyramidLevels(R *in, const Lines &helpEnd);
+  int writePyramidLevels(R *in, const Lines &helpEnd, bool *levels);
   // Tolerance, then the post-processing settings.
   template <class R>
   void writeToleranceAndPostProcessing(R *in);
@@ -319,8 +378,23 @@ class TextWriter {
   char dataFormat_[8];
 };
 
+// 0, or the code the validation of the simulation image gives a size of its grid that the reader
+// of the file refuses: a size below 1, or a grid of more cells than an int counts.
+inline int gridSizes(const ZARN_GRID &g) {
+  FieldScope scope("simImage");
+  if (g.nx < 1) return noteValue(-codes::kErrInvalidImageGridNx, "grid.nx", g.nx);
+  if (g.ny < 1) return noteValue(-codes::kErrInvalidImageGridNy, "grid.ny", g.ny);
+  const int64_t nxy = (int64_t)g.nx * g.ny;
+  if (nxy > INT_MAX)
+    return noteRefusal(-codes::kErrInvalidImageGridNy, "grid.ny", "is %d, the grid above 2147483647 cells", g.ny);
+  if (g.nz < 1) return noteValue(-codes::kErrInvalidImageGridNz, "grid.nz", g.nz);
+  if (nxy * g.nz > INT_MAX)
+    return noteRefusal(-codes::kErrInvalidImageGridNz, "grid.nz", "is %d, the grid above 2147483647 cells", g.nz);
+  return 0;
+}
+
 template <class R>
-void TextWriter::writeHead(R *in, const char *title, const char *version, const char *build) {
+int TextWriter::writeHead(R *in, const char *title, const char *version, const char *build) {
   line("//");
   line(title);
   put("// Version: %s - %s", version, build);
@@ -335,6 +409,7 @@ void TextWriter::writeHead(R *in, const char *title, const char *version, const 
 
   const ZARN_IMAGE *sim = in->simImage;
   const ZARN_GRID *g = sim->grid;
+  if (int e = gridSizes(*g)) return e;
   section("/* SIMULATION GRID (SG) */");
   put("%7d %14d %14d", g->nx, g->ny, g->nz);
   note(" // dimension");
@@ -345,13 +420,27 @@ void TextWriter::writeHead(R *in, const char *title, const char *version, const 
   end();
 
   section("/* SIMULATION VARIABLES */", kVariablesBlock);
+  // Each variable is written with its name in the simulation image: at least one, and no more
+  // than the image has, which the validation refuses as an image without variables, or a count
+  // other than the image's.
+  if (sim->nvar < 1) return noteValue(-codes::kErrInvalidNumberSimulationVariableLess, "simImage.nvar", sim->nvar);
+  if (in->nvar < 1 || in->nvar > sim->nvar)
+    return noteRefusal(-codes::kErrInvalidNumberVariableNvarInconsistent, "nvar", "is %d, not simImage.nvar (%d)",
+                       in->nvar, sim->nvar);
+  if (sim->varName == nullptr) return noteAbsent(-codes::kErrInvalidImageNxyzv0, "simImage.varName");
   put("%d", in->nvar);
   note(" // number of variable(s)");
   for (int i = 0; i < in->nvar; i++) {
     const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
-    const char *name = sim->varName != nullptr && i < sim->nvar ? sim->varName[i] : nullptr;
-    put("%s %d%s", name != nullptr ? name : "", flag,
-        flag ? " DEFAULT_FORMAT" : "");
+    {
+      FieldScope image("simImage"), name("varName", i);
+      if (int e = word(sim->varName[i], ZARN_VARNAME_LENGTH,
+                       {-codes::kErrMemoryNotAllocated, -codes::kErrInvalidImageVariableNameToo,
+                        -codes::kErrReadingInputAsciiSimVar},
+                       ""))
+        return e;
+    }
+    put("%s %d%s", sim->varName[i], flag, flag ? " DEFAULT_FORMAT" : "");
     note(" // variable name / in output ? [/ format string]");
   }
   end();
@@ -361,6 +450,7 @@ void TextWriter::writeHead(R *in, const char *title, const char *version, const 
   put("%s", prefix_);
   note(" // prefix for file name");
   end();
+  return 0;
 }
 
 inline void TextWriter::writeReport(BOOLEAN flag) {
@@ -390,6 +480,7 @@ template <class R>
 int TextWriter::writeTrainImages(R *in, const Lines &help) {
   int err;
   const int nti = in->ntrainImage;
+  if (nti < 1) return noteValue(-codes::kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", nti);
   section("/* TRAINING IMAGE */", help);
   put("%d", nti);
   note(" // number of TI(s)");
@@ -459,7 +550,9 @@ int TextWriter::writeTransforms(R *in) {
     const real *const value[3] = {in->homothetyXRatioValue, in->homothetyYRatioValue, in->homothetyZRatioValue};
     const char *const suffix[3] = {"_homothetyXRatio", "_homothetyYRatio", "_homothetyZRatio"};
     const char *const notes[3] = {" // along x-axis", " // along y-axis", " // along z-axis"};
-    err = writeTransform("/* HOMOTHETY */", kHomothetyBlock, in->homothetyUsage, flag, image, value, suffix, notes);
+    err = writeTransform("/* HOMOTHETY */", kHomothetyBlock, in->homothetyUsage,
+                         -codes::kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", flag, image, value,
+                         suffix, notes);
     if (err) return err;
   }
   const BOOLEAN flag[3] = {in->rotationAzimuthImageFlag, in->rotationDipImageFlag, in->rotationPlungeImageFlag};
@@ -467,11 +560,13 @@ int TextWriter::writeTransforms(R *in) {
   const real *const value[3] = {in->rotationAzimuthValue, in->rotationDipValue, in->rotationPlungeValue};
   const char *const suffix[3] = {"_rotationAzimuth", "_rotationDip", "_rotationPlunge"};
   const char *const notes[3] = {" // azimuth angle", " // dip angle", " // plunge angle"};
-  return writeTransform("/* ROTATION */", kRotationBlock, in->rotationUsage, flag, image, value, suffix, notes);
+  return writeTransform("/* ROTATION */", kRotationBlock, in->rotationUsage,
+                        -codes::kErrRotationInvalidIntegerUsageRotation, "rotationUsage", flag, image, value, suffix,
+                        notes);
 }
 
 template <class R>
-void TextWriter::writeRangeAndNormalization(R *in) {
+int TextWriter::writeRangeAndNormalization(R *in) {
   section("/* CONSISTENCY OF CONDITIONING DATA (TOLERANCE RELATIVELY TO THE RANGE OF TRAINING VALUES) */",
           kRangeExtensionBlock);
   num(in->trainValueRangeExtensionMax);
@@ -481,23 +576,32 @@ void TextWriter::writeRangeAndNormalization(R *in) {
   section("/* NORMALIZATION TYPE (FOR VARIABLES FOR WHICH DISTANCE TYPE IS NOT 0 AND DISTANCE IS ABSOLUTE) */",
           {"/* Available types:", "      - NORMALIZING_LINEAR", "      - NORMALIZING_UNIFORM",
            "      - NORMALIZING_NORMAL */"});
-  line(exportKeyword(kNormalizingName, 3, enumValue(in->normalizingType)));
+  if (int e = keyword(kNormalizingName, 3, enumValue(in->normalizingType), -codes::kErrInvalidNormalizingType,
+                      "normalizingType"))
+    return e;
   end();
+  end();
+  return 0;
 }
 
 template <class R>
-void TextWriter::writeSearchNeighborhoods(R *in) {
+int TextWriter::writeSearchNeighborhoods(R *in) {
   section("/* SEARCH NEIGHBORHOOD PARAMETERS */", kSearchNeighborhoodBlock);
   for (int j = 0; j < in->nvar && in->searchNeighborhoodParameters != nullptr; j++) {
     const ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = in->searchNeighborhoodParameters[j];
+    FieldScope scope("searchNeighborhoodParameters", j);
     if (level_ >= 1) {
       put("/* SEARCH NEIGHBORHOOD PARAMETERS FOR VARIABLE #%d */", j);
       end();
     }
-    put("%s", exportKeyword(kRadiusModeName, 8, p.radiusMode));
+    if (int e = keyword(kRadiusModeName, 8, p.radiusMode, -codes::kErrInvalidSearchNeighborhoodParametersRadius,
+                        "radiusMode"))
+      return e;
     if (p.radiusMode == SEARCHNEIGHBORHOOD_RADIUS_MANUAL) spacedReal(p.rx), spacedReal(p.ry), spacedReal(p.rz);
     note(" // search radii");
-    put("%s", exportKeyword(kAnisotropyModeName, 7, p.anisotropyRatioMode));
+    if (int e = keyword(kAnisotropyModeName, 7, p.anisotropyRatioMode,
+                        -codes::kErrInvalidSearchNeighborhoodParametersAnisotropy, "anisotropyRatioMode"))
+      return e;
     if (p.anisotropyRatioMode == SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL)
       spacedReal(p.ax), spacedReal(p.ay), spacedReal(p.az);
     note(" // anisotropy ratios");
@@ -512,53 +616,75 @@ void TextWriter::writeSearchNeighborhoods(R *in) {
     note(" // power for computing weight according to distance");
   }
   end();
+  return 0;
 }
 
 template <class R>
 void TextWriter::writeNeighbourLists(R *in) {
   const int nvar = in->nvar;
   list({"/* MAXIMAL NUMBER OF NEIGHBORING NODES FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"}, {},
-       nvar, [&](int j) { put("%d", in->nneighboringNode[j]); });
+       nvar, [&](int j) { return put("%d", in->nneighboringNode[j]), 0; });
   list({"/* MAXIMAL PROPORTION OF NEIGHBORING NODES WITH INEQUALITY DATA (WHEN THE MAXIMAL NUMBER OF NEIGHBORING",
         "   NODES IS REACHED) FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"},
-       {}, nvar, [&](int j) { num(in->maxPropInequalityNode[j]); });
+       {}, nvar, [&](int j) { return num(in->maxPropInequalityNode[j]), 0; });
   list({"/* MAXIMAL DENSITY OF NEIGHBORING NODES IN SEARCH NEIGHBORHOOD FOR EACH VARIABLE (as many number(s)",
         "   as number of variable(s)) */"},
-       {}, nvar, [&](int j) { num(in->neighboringNodeDensity[j]); });
+       {}, nvar, [&](int j) { return num(in->neighboringNodeDensity[j]), 0; });
 }
 
 template <class R>
-void TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
-                                            const Lines &weightHelp) {
+int TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
+                                           const Lines &weightHelp) {
   const int nvar = in->nvar;
-  list({rescalingHeading}, kRescalingBlock, nvar, [&](int j) {
+  int e = list({rescalingHeading}, kRescalingBlock, nvar, [&](int j) {
+    FieldScope scope("rescalingMode", j);
     const int mode = enumValue(in->rescalingMode[j]);
-    if (mode == RESCALING_MIN_MAX) {
-      put("RESCALING_MIN_MAX");
-      spacedReal(in->rescalingTargetMin[j]), spacedReal(in->rescalingTargetMax[j]);
-    } else if (mode == RESCALING_MEAN_LENGTH) {
-      put("RESCALING_MEAN_LENGTH");
-      spacedReal(in->rescalingTargetMean[j]), spacedReal(in->rescalingTargetLength[j]);
-    } else {
-      put("%s", mode == RESCALING_NONE ? "RESCALING_NONE" : "UNKNOWN");
-    }
+    if (int e = keyword(kRescalingName, 3, mode, -codes::kErrInvalidRescalingMode, "")) return e;
+    if (mode == RESCALING_MIN_MAX) spacedReal(in->rescalingTargetMin[j]), spacedReal(in->rescalingTargetMax[j]);
+    if (mode == RESCALING_MEAN_LENGTH) spacedReal(in->rescalingTargetMean[j]), spacedReal(in->rescalingTargetLength[j]);
+    return 0;
   });
+  if (e) return e;
+  // A flag is written 0 or 1, which the reader takes, as the run reads it (not 0: relative).
   list({"/* RELATIVE DISTANCE FLAG FOR EACH VARIABLE (as many flag(s) (0 / 1) as number of variable(s)) */"}, {}, nvar,
-       [&](int j) { put("%d", in->relativeDistanceFlag[j]); });
+       [&](int j) { return put("%d", in->relativeDistanceFlag[j] ? 1 : 0), 0; });
   list({"/* DISTANCE TYPE FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"}, distanceHelp, nvar,
        [&](int j) {
          put("%d", in->distanceType[j]);
          if (in->distanceType[j] == 3) spacedReal(in->powerLpDistance[j]);
+         return 0;
        });
   list({"/* WEIGHT FACTOR FOR CONDITIONING DATA, FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"},
-       weightHelp, nvar, [&](int j) { num(in->conditioningWeightFactor[j]); });
+       weightHelp, nvar, [&](int j) { return num(in->conditioningWeightFactor[j]), 0; });
+  return 0;
+}
+
+// 0, or the code the validation gives the unilateral order of a path that the reader of the file
+// would not read back: one entry per axis, and one for the variable with SIM_ONE_BY_ONE.
+inline int unilateralOrderCode(const ZARN_SIMANDPATHPARAMETERS &sp) {
+  const int n = sp.simType == SIM_ONE_BY_ONE ? 4 : 3;
+  if (sp.unilateralOrderLength != n)
+    return noteRefusal(-codes::kErrInvalidSimulationPathParametersUnilateral, "unilateralOrderLength",
+                       "is %d, not %d (%s)", sp.unilateralOrderLength, n, kSimTypeName[sp.simType]);
+  if (sp.unilateralOrder == nullptr)
+    return noteAbsent(-codes::kErrInvalidSimulationPathParametersUnilateral, "unilateralOrder");
+  return 0;
 }
 
 template <class R>
-void TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
+int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
   const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
+  {
+    FieldScope scope("simAndPathParameters");
+    if ((unsigned)sp->simType > SIM_VARIABLE_VECTOR)
+      return noteValue(-codes::kErrInvalidSimulationPathParametersSim, "simType", sp->simType);
+    if ((unsigned)sp->pathType > PATH_UNILATERAL)
+      return noteValue(-codes::kErrInvalidSimulationPathParametersPath, "pathType", sp->pathType);
+    if (sp->pathType == PATH_UNILATERAL)
+      if (int e = unilateralOrderCode(*sp)) return e;
+  }
   section("/* SIMULATION TYPE */", simTypeHelp);
-  line(exportKeyword(kSimTypeName, 2, sp->simType));
+  line(kSimTypeName[sp->simType]);
   end();
   section("/* SIMULATION PATH */", kPathBlock);
   switch (sp->pathType) {
@@ -576,13 +702,10 @@ void TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
                                                           : "PATH_RANDOM_HD_DISTANCE_SUM_SORT");
       spacedReal(sp->pow), spacedReal(sp->strength);
       break;
-    case PATH_UNILATERAL:
-      put("PATH_UNILATERAL");
-      for (int k = 0; k < sp->unilateralOrderLength && sp->unilateralOrder != nullptr; k++)
-        put(" %d", sp->unilateralOrder[k]);
-      break;
     default:
-      put("UNKNOWN");
+      put("PATH_UNILATERAL");
+      for (int k = 0; k < sp->unilateralOrderLength; k++) put(" %d", sp->unilateralOrder[k]);
+      break;
   }
   end();
   end();
@@ -593,6 +716,7 @@ void TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
     end();
   }
   end();
+  return 0;
 }
 
 template <class R>
@@ -600,23 +724,21 @@ int TextWriter::writeProbability(R *in) {
   section("/* PROBABILITY CONSTRAINTS */", kProbabilityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_SOFTPROBABILITY &p = in->softProbability[j];
+    FieldScope scope("softProbability", j);
     if (level_ >= 1) {
       put("/* PROBABILITY CONSTRAINTS FOR VARIABLE #%d */", j);
       end();
     }
     const int usage = p.probabilityConstraintUsage;
+    if (usage < 0 || usage > 3)
+      return noteValue(-codes::kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", usage);
     put("%d", usage);
-    if (usage < 0 || usage > 3) {
-      put(" UNKNOWN");
-      end();
-      continue;
-    }
     note(kProbabilityUsageNote[usage]);
     if (usage == 0) continue;
-    classLines(p.classOfValues);
+    if (int e = classLines(p.classOfValues)) return e;
     if (usage == 1) {
-      const int nclass = p.classOfValues != nullptr ? p.classOfValues->nclass : 0;
-      for (int k = 0; k < nclass && p.globalPdf != nullptr; k++) spacedReal(p.globalPdf[k]);
+      if (p.globalPdf == nullptr) return noteAbsent(-codes::kErrProbabilityConstraintNullPointerGlobal, "globalPdf");
+      for (int k = 0; k < p.classOfValues->nclass; k++) spacedReal(p.globalPdf[k]);
       note(" // global pdf");
     } else {
       int err = imageLine(fileName("_localPdf", j), p.localPdfImage, " // local pdf");
@@ -639,14 +761,21 @@ int TextWriter::writeProbability(R *in) {
     note(" // deactivation distance");
     if (usage == 1 || usage == 2) {
       const int type = p.probabilityConstraintThresholdType;
+      // The comparing methods 4 and 5 take a constant threshold only.
+      const int method = p.comparingPdfMethod;
+      if (type != 0 && type != 1)
+        return noteValue(method == 4 || method == 5 ? -codes::kErrProbabilityConstraintInvalidTypeThresholdSelected
+                                                    : -codes::kErrProbabilityConstraintInvalidTypeThreshold,
+                         "probabilityConstraintThresholdType", type);
+      if (type == 1 && p.dynamicThresholdParameters == nullptr)
+        return noteAbsent(-codes::kErrProbabilityConstraintNullPointerDynamic, "dynamicThresholdParameters");
       put("%d", type);
       note(" // threshold type");
       if (type == 0) {
         num(p.constantThreshold);
         note(" // threshold value (constant)");
-      } else if (type == 1) {
-        for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS && p.dynamicThresholdParameters != nullptr; k++)
-          spacedReal(p.dynamicThresholdParameters[k]);
+      } else {
+        for (int k = 0; k < ZARN_NDYNAMICTHRESHOLDPARAMETERS; k++) spacedReal(p.dynamicThresholdParameters[k]);
         note(" // dynamic threshold parameters");
       }
     }
@@ -666,7 +795,7 @@ void TextWriter::writeScanFractions(R *in) {
 }
 
 template <class R>
-bool TextWriter::writePyramidLevels(R *in, const Lines &helpEnd) {
+int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
   section("/* PYRAMIDS */", kPyramidBlock);
   block(helpEnd);
   header("/* PYRAMID GENERAL PARAMETERS */");
@@ -675,19 +804,26 @@ bool TextWriter::writePyramidLevels(R *in, const Lines &helpEnd) {
   // A count below 1 means no pyramid: the reader takes nothing after it.
   put("%d", n >= 1 ? n : 0);
   note(" // number of level(s) additional to initial SG");
-  if (n < 1) return false;
+  *levels = n >= 1;
+  if (n < 1) return 0;
   char text[96];
   for (int l = 0; l < n; l++) {
     put("%d %d %d", g->kx[l], g->ky[l], g->kz[l]);
     snprintf(text, sizeof(text), " // reduction step along x, y, z for level %d", l);
     note(text);
   }
-  put("%s", exportKeyword(kPyramidSimModeName, 4, enumValue(g->pyramidSimulationMode)));
+  {
+    FieldScope scope("pyramidGeneralParameters");
+    if (int e = keyword(kPyramidSimModeName, 4, enumValue(g->pyramidSimulationMode),
+                        -codes::kErrPyramidGeneralParametersInvalidSimulation, "pyramidSimulationMode"))
+      return e;
+  }
   note(" // pyramid simulation mode");
   writePyramidFactors(g);
 
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_PYRAMIDPARAMETERS &p = in->pyramidParameters[j];
+    FieldScope scope("pyramidParameters", j);
     if (level_ >= 1) {
       put("/* PYRAMID PARAMETERS FOR VARIABLE #%d */", j);
       end();
@@ -697,14 +833,20 @@ bool TextWriter::writePyramidLevels(R *in, const Lines &helpEnd) {
     note(" // nlevel");
     if (p.nlevel > 0) {
       const int type = enumValue(p.pyramidType);
-      put("%s", exportKeyword(kPyramidTypeName, 5, type));
+      if (int e = keyword(kPyramidTypeName, 5, type, -codes::kErrPyramidParametersOneVariableInvalidPyramid,
+                          "pyramidType"))
+        return e;
       note(" // pyramid type");
-      if (type == PYRAMID_CATEGORICAL_CUSTOM) classLines(p.classOfValues);
+      if (type == PYRAMID_CATEGORICAL_CUSTOM)
+        if (int e = classLines(p.classOfValues, pyramidClassCode)) return e;
     }
-    for (int l = 0; l < p.nlevel && p.outputLevelFlag != nullptr; l++) put(l == 0 ? "%d" : " %d", p.outputLevelFlag[l]);
+    // The flags are written 0 or 1, as the reader takes them; without flags no level is written
+    // out, as the run reads it.
+    for (int l = 0; l < p.nlevel; l++)
+      put(l == 0 ? "%d" : " %d", p.outputLevelFlag != nullptr && p.outputLevelFlag[l] ? 1 : 0);
     note(" // output flags, one per level, from index 1 to nlevel");
   }
-  return true;
+  return 0;
 }
 
 template <class R>

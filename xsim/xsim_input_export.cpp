@@ -24,6 +24,9 @@ const char *const kBlockKeyword[kNSectionType] = {"PARAMETERS_SECTION_XY", "PARA
                                                   "PARAMETERS_SECTION_YZ", "PARAMETERS_SECTION_Z",
                                                   "PARAMETERS_SECTION_Y",  "PARAMETERS_SECTION_X"};
 const char *const kBlockSuffix[kNSectionType] = {"_xy", "_xz", "_yz", "_z", "_y", "_x"};
+// The fields of the cross-section input that hold the sub-inputs, in the order of the types.
+const char *const kSlotName[kNSectionType] = {"XSubSimInput_xy", "XSubSimInput_xz", "XSubSimInput_yz",
+                                              "XSubSimInput_z",  "XSubSimInput_y",  "XSubSimInput_x"};
 
 // Explanatory blocks of this file's own groups, written at comment level 2 only.
 const Lines kSectionMapsBlock = {
@@ -96,36 +99,63 @@ const Lines kSimTypeBlock = {
 // The end of the pyramid block.
 const Lines kPyramidBlockEnd = {"   index on 3 digits. */"};
 
-// The members the layout reads without a count to guard them.
-bool hasMembers(const ZARN_XSIMINPUT *in) {
-  return in->simImage != nullptr && in->simImage->grid != nullptr && in->rescalingMode != nullptr &&
-         in->rescalingTargetMin != nullptr && in->rescalingTargetMax != nullptr &&
-         in->rescalingTargetMean != nullptr && in->rescalingTargetLength != nullptr &&
-         in->relativeDistanceFlag != nullptr && in->distanceType != nullptr && in->powerLpDistance != nullptr &&
-         in->conditioningWeightFactor != nullptr && in->XSectionParameters != nullptr;
+// 0, or -20 for the first member the layout reads without a count to guard it that is absent.
+int absentMember(const ZARN_XSIMINPUT *in) {
+  if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
+  return firstAbsent({{in->simImage->grid, "simImage.grid"},
+                      {in->rescalingMode, "rescalingMode"},
+                      {in->rescalingTargetMin, "rescalingTargetMin"},
+                      {in->rescalingTargetMax, "rescalingTargetMax"},
+                      {in->rescalingTargetMean, "rescalingTargetMean"},
+                      {in->rescalingTargetLength, "rescalingTargetLength"},
+                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
+                      {in->distanceType, "distanceType"},
+                      {in->powerLpDistance, "powerLpDistance"},
+                      {in->conditioningWeightFactor, "conditioningWeightFactor"},
+                      {in->XSectionParameters, "XSectionParameters"}});
 }
 
-bool hasMembers(const ZARN_XSUBSIMINPUT *s) {
+// The same for a section block; its pyramid records are read with levels only.
+int absentMember(const ZARN_XSUBSIMINPUT *s) {
+  int e = firstAbsent({{s->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
+                       {s->nneighboringNode, "nneighboringNode"},
+                       {s->maxPropInequalityNode, "maxPropInequalityNode"},
+                       {s->neighboringNodeDensity, "neighboringNodeDensity"},
+                       {s->simAndPathParameters, "simAndPathParameters"},
+                       {s->distanceThreshold, "distanceThreshold"},
+                       {s->softProbability, "softProbability"},
+                       {s->maxScanFraction, "maxScanFraction"}});
   const ZARN_PYRAMIDGENERALPARAMETERS *g = s->pyramidGeneralParameters;
-  return s->searchNeighborhoodParameters != nullptr && s->nneighboringNode != nullptr &&
-         s->maxPropInequalityNode != nullptr &&
-         s->neighboringNodeDensity != nullptr && s->simAndPathParameters != nullptr &&
-         s->distanceThreshold != nullptr && s->softProbability != nullptr && s->maxScanFraction != nullptr &&
-         (g == nullptr || g->npyramidLevel < 1 || s->pyramidParameters != nullptr);
+  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
+  return firstAbsent({{s->pyramidParameters, "pyramidParameters"}});
 }
 
-// 0, or the code of the first block the section mode uses that cannot be written: -20 for a
-// sub-input missing a member the layout reads, the code the validation gives the first row table
-// it walks that is missing, or the code of the writer of a data file it names.
+// 0, or the code of the first block the section mode uses that cannot be written, the field
+// noted: with the validation's codes, a sub-input missing, one of another section type than
+// its field's (the reader puts a block in the field of its type) or of another number of
+// variables than the input's (the reader reads the input's); -20 for a sub-input missing a
+// member the layout reads; the code the validation gives the first row table it walks that is
+// missing, or the code of the writer of a data file it names. A sub-input the mode does not use
+// is not written: nothing is refused there.
 int writtenBlocks(const ZARN_XSIMINPUT &in) {
   const int mode = enumValue(in.XSectionParameters->XSectionMode);
   const ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
                                                   in.XSubSimInput_z,  in.XSubSimInput_y,  in.XSubSimInput_x};
+  for (int t = 0; t < kNSectionType; t++)
+    if (subs[t] == nullptr && sectionModeHasType(mode, t))
+      return noteAbsent(-kErrXSimParametersXySection - t, kSlotName[t]);
   for (int t = 0; t < kNSectionType; t++) {
-    if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
-    if (!hasMembers(subs[t])) return -kErrMemoryNotAllocated;
-    if (int e = writtenSimulationRows(*subs[t])) return e;
-    if (int e = writableSimulationData(*subs[t])) return e;
+    if (!sectionModeHasType(mode, t)) continue;
+    const ZARN_XSUBSIMINPUT &sub = *subs[t];
+    FieldScope scope(kSlotName[t]);
+    if (sub.sectionType != t)
+      return noteRefusal(-kErrXSimSubSimInvalid, "sectionType", "is %d, not %d (the type of its field)",
+                         sub.sectionType, t);
+    if (sub.nvar != in.nvar)
+      return noteRefusal(-kErrXSimSubSimNumber, "nvar", "is %d, not nvar (%d)", sub.nvar, in.nvar);
+    if (int e = absentMember(&sub)) return e;
+    if (int e = writtenSimulationRows(sub)) return e;
+    if (int e = writableSimulationData(sub)) return e;
   }
   return 0;
 }
@@ -148,12 +178,12 @@ class XExporter : public TextWriter {
   int runBlock(ZARN_XSUBSIMINPUT *s);
 
  private:
-  void writeHeadAndOutputs(ZARN_XSIMINPUT *in);
-  void writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p);
+  int writeHeadAndOutputs(ZARN_XSIMINPUT *in);
+  int writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p);
 };
 
-void XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
-  writeHead(in, "// X-Tovrik input file", ZARN_X_VERSION_NUMBER, ZARN_X_BUILD_NUMBER);
+int XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
+  if (int e = writeHead(in, "// X-Tovrik input file", ZARN_X_VERSION_NUMBER, ZARN_X_BUILD_NUMBER)) return e;
 
   section("/* OUTPUT: ADDITIONAL MAPS */", kSectionMapsBlock);
   put("%d", in->outputSectionTypeFlag ? 1 : 0);
@@ -165,14 +195,22 @@ void XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
   end();
 
   writeReport(in->outputReportFlag);
+  return 0;
 }
 
-void XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
+int XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
   section("/* X-SECTION PARAMETERS */", kSectionParametersBlock);
-  put("%s", exportKeyword(kSectionModeName, kNSectionMode, enumValue(p->XSectionMode)));
-  note(" // sectionMode");
   const int pathMode = enumValue(p->XSectionPathMode);
-  put("%s", exportKeyword(kSectionPathModeName, kNSectionPathMode, pathMode));
+  {
+    FieldScope scope("XSectionParameters");
+    if (int e = keyword(kSectionModeName, kNSectionMode, enumValue(p->XSectionMode),
+                        -kErrXSimSectionParametersInvalidXMode, "XSectionMode"))
+      return e;
+    note(" // sectionMode");
+    if (int e = keyword(kSectionPathModeName, kNSectionPathMode, pathMode, -kErrXSimSectionParametersInvalidXPath,
+                        "XSectionPathMode"))
+      return e;
+  }
   note(" // sectionPathMode");
   if (pathMode == SECTION_PATH_SUBDIV) {
     num(p->minSpaceX);
@@ -194,21 +232,27 @@ void XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
   }
   end();
   header("/* SIMULATION PARAMETERS FOR EACH SECTION TYPE USED (according to sectionMode above) */");
+  return 0;
 }
 
 int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   int err;
+  // The block holds a line per variable, which no block reader takes for fewer than one.
+  if (s->nvar < 1) return noteValue(-kErrXSimSubSimNumber, "nvar", s->nvar);
   section("/* ===== section parameters (START) ===== */", kBlockStartBlock);
-  line(exportKeyword(kBlockKeyword, kNSectionType, s->sectionType));
+  if ((err = keyword(kBlockKeyword, kNSectionType, s->sectionType, -kErrXSimSubSimInvalid, "sectionType")) != 0)
+    return err;
+  end();
   end();
   if ((err = writeTrainImages(s, kTrainImageBlock)) != 0) return err;
   if ((err = writeTransforms(s)) != 0) return err;
-  writeSearchNeighborhoods(s);
+  if ((err = writeSearchNeighborhoods(s)) != 0) return err;
   writeNeighbourLists(s);
-  writeSimTypeAndPath(s, kSimTypeBlock);
+  if ((err = writeSimTypeAndPath(s, kSimTypeBlock)) != 0) return err;
   if ((err = writeProbability(s)) != 0) return err;
   writeScanFractions(s);
-  writePyramidLevels(s, kPyramidBlockEnd);
+  bool levels;
+  if ((err = writePyramidLevels(s, kPyramidBlockEnd, &levels)) != 0) return err;
   end();
   writeToleranceAndPostProcessing(s);
   if (level_ == 2) line("/* End of section parameters for the considered section */");
@@ -220,13 +264,14 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
 
 int XExporter::run(ZARN_XSIMINPUT *in) {
   int err;
-  writeHeadAndOutputs(in);
+  if ((err = writeHeadAndOutputs(in)) != 0) return err;
   if ((err = writeConditioningData(in, kMaskBlock)) != 0) return err;
-  writeRangeAndNormalization(in);
-  writeRescalingAndDistances(
+  if ((err = writeRangeAndNormalization(in)) != 0) return err;
+  err = writeRescalingAndDistances(
       in, "/* RESCALING MODE FOR EACH VARIABLE (as many rescaling mode(s) as number of variable(s)) */",
       kDistanceTypeBlock, kWeightBlock);
-  writeSectionParameters(in->XSectionParameters);
+  if (err) return err;
+  if ((err = writeSectionParameters(in->XSectionParameters)) != 0) return err;
 
   // Only the blocks the section mode reads: a block for another type would stop the reading.
   const int mode = enumValue(in->XSectionParameters->XSectionMode);
@@ -234,7 +279,8 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
                                             in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
   for (int t = 0; t < kNSectionType; t++) {
     if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
-    if (!hasMembers(subs[t])) return -kErrMemoryNotAllocated;
+    FieldScope scope(kSlotName[t]);
+    if (int e = absentMember(subs[t])) return e;
     const std::string blockPrefix = std::string(prefix_) + kBlockSuffix[t];
     XExporter block(f_, dir_, blockPrefix.c_str(), eol_, conditioningLevel_);
     if ((err = block.runBlock(subs[t])) != 0) return err;
@@ -250,16 +296,20 @@ extern "C" {
 
 int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *prefix, const char *eol,
                         int commentLevel) {
+  clearRefusal();
   if (xSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
   // An input missing one of the members the file lists cannot be written.
-  if (!hasMembers(xSimInput)) return -kErrMemoryNotAllocated;
+  if (int e = absentMember(xSimInput)) return e;
   if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
   if (int e = sectionListsCode(*xSimInput->XSectionParameters)) return e;
   if (int e = writtenBlocks(*xSimInput)) return e;
   if (int e = writableConditioningData(*xSimInput)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
+    // So is an item its reader would refuse: the layout is walked once without a file first.
+    XExporter check(NULL, dir, prefix, eol, commentLevel);
+    if (int e = check.run(xSimInput)) return e;
     const std::string path = exportPath(dir, std::string(prefix) + ".in");
     f = fopen(path.c_str(), "w");
     if (f == NULL) return -kErrFileExportCanNotOpened;
@@ -272,14 +322,17 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
 
 int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, const char *prefix, const char *eol,
                            int commentLevel, FILE *f) {
+  clearRefusal();
   if (xSubSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL || f == NULL)
     return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
-  if (!hasMembers(xSubSimInput)) return -kErrMemoryNotAllocated;
+  if (int e = absentMember(xSubSimInput)) return e;
   if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::refused)) return e;
   if (int e = writtenSimulationRows(*xSubSimInput)) return e;
   if (int e = writableSimulationData(*xSubSimInput)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
+    XExporter check(NULL, dir, prefix, eol, commentLevel);
+    if (int e = check.runBlock(xSubSimInput)) return e;
     XExporter exporter(f, dir, prefix, eol, commentLevel);
     return exporter.runBlock(xSubSimInput);
   });

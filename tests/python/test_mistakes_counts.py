@@ -136,6 +136,23 @@ CLASSES_WITHOUT_SUP = (
     " t.zarn_softProbability_classOfValues_set(sp, c), t.zarn_softProbability_globalPdf_set(sp, h.filled('real', [0.5, 0.5])),"
     " t.zarn_softProbability_probabilityConstraintUsage_set(sp, 1)))"
     "(t.zarn_simInput_softProbability_get(si), t.malloc_ZARN_CLASSOFVALUES())")
+# the same constraint without its classes
+PROBABILITY_WITHOUT_CLASSES = (
+    "(lambda sp: (t.zarn_softProbability_globalPdf_set(sp, h.filled('real', [0.5, 0.5])),"
+    " t.zarn_softProbability_probabilityConstraintUsage_set(sp, 1)))(t.zarn_simInput_softProbability_get(si))")
+# a connectivity constraint set during the simulation, from the training image, without classes
+CONNECTIVITY_WITHOUT_CLASSES = (
+    "(lambda c: (t.zarn_connectivity_connectivityConstraintUsage_set(c, 3),"
+    " t.zarn_connectivity_tiAsRefFlag_set(c, 1), t.zarn_connectivity_threshold_set(c, 0.5)))"
+    "(t.zarn_simInput_connectivity_get(si))")
+# block data of one block, its tables left out
+BLOCK_WITHOUT_TABLES = (
+    "(lambda b: (t.zarn_blockData_blockDataUsage_set(b, 1), t.zarn_blockData_nblock_set(b, 1)))"
+    "(t.zarn_simInput_blockData_get(si))")
+# the x-z sub-input taken out for the call, then put back
+def without_xz(call):
+    return ("(t.zarn_XSimInput_XSubSimInput_xz_set(xin, None), %s, t.zarn_XSimInput_XSubSimInput_xz_set(xin, xz))[1]"
+            % call)
 
 
 def levels(n):
@@ -193,9 +210,19 @@ CASES = [
     ("export: ndataPointSet 2", "sim", damaged("t.zarn_simInput_ndataPointSet_set(si, 2)", SIM_EXPORT), -635),
     ("export: classes of a probability constraint without intervalSup, as validated", "sim",
      damaged(CLASSES_WITHOUT_SUP, "(%s, %s)" % (SIM_EXPORT, SIM_RUN)), (-4049, -4049)),
+    ("export: a probability constraint without classes, as validated", "sim",
+     damaged(PROBABILITY_WITHOUT_CLASSES, "(%s, %s)" % (SIM_EXPORT, SIM_RUN)), (-1991, -1991)),
+    ("export: a connectivity constraint without classes, as validated", "sim",
+     damaged(CONNECTIVITY_WITHOUT_CLASSES, "(%s, %s)" % (SIM_EXPORT, SIM_RUN)), (-2093, -2093)),
+    ("export: one block of block data without its tables, as validated", "sim",
+     damaged(BLOCK_WITHOUT_TABLES, "(%s, %s)" % (SIM_EXPORT, SIM_RUN)), (-2941, -2941)),
     ("cross-section export: wells nvar 2^31 - 1", "xsection",
      damaged("t.zarn_pointSet_nvar_set(wells, 2**31 - 1)", XSIM_EXPORT), -642),
     ("cross-section export: x-z ntrainImage 7", "xsection", damaged(XZ_NTI_7, XSIM_EXPORT), -657),
+    ("cross-section export: the x-z sub-input None, as validated", "xsection",
+     without_xz("(%s, %s)" % (XSIM_EXPORT, XSIM_RUN)), (-15041, -15041)),
+    ("cross-section export: an x-y sub-input in the x-z field, as validated", "xsection",
+     damaged("t.zarn_XSubSimInput_sectionType_set(xz, 0)", "(%s, %s)" % (XSIM_EXPORT, XSIM_RUN)), (-15001, -15001)),
     ("cross-section export: ky None in a sub-input pyramid of one level", "xsection",
      damaged("(lambda g: (t.zarn_pyramidGeneralParameters_npyramidLevel_set(g, 1),"
              " t.zarn_pyramidGeneralParameters_kx_set(g, t.new_int_array(1)),"

@@ -1,8 +1,9 @@
 """A short run of the one-field probe (fuzz/one_field_probe.py): valid simulation, pyramid,
 cross-section, text-form and constrained inputs, one field changed at random in each, then every
 printer and exporter of the input and one of the entries that read it, each case in its own
-interpreter. A crash, a sanitizer report or a refused export that leaves a file fails the case
-that met it; the seed repeats it (one_field_probe.py --replay SEED)."""
+interpreter. A crash, a sanitizer report, a refused export that leaves a file, or an export that
+gives 0 for a file its importer refuses (or whose record imported does not export again to the
+same files) fails the case that met it; the seed repeats it (one_field_probe.py --replay SEED)."""
 import importlib.util
 import pathlib
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/refusal_site.h"
 #include "siminput/zarn_siminput.h"
 #include "siminput_test_util.hpp"
 
@@ -116,61 +117,105 @@ TEST(BlockData, Validation) {
   ASSERT_EQ(readFile(b.get(), "2 1 5 0.1 0 1 0 0 0 2 6 0.2 0.3 0.4 1 1 1 2 2 2"), 0);
   b->blockDataUsage = 1;
   int error;
-  auto check = [&](int expected, const char *what) {
+  // The verdict and, for a refusal, the field it names, relative to the block data.
+  auto check = [&](int expected, const char *field, const char *what) {
+    ZARNClearRefusalField();
     error = 1;
     EXPECT_EQ(ZARNValidateBlockData(b.get(), NULL, NULL, &error), 0);
     EXPECT_EQ(error, expected) << what;
+    char text[128];
+    EXPECT_EQ(ZARNRefusalField(expected, text, sizeof text), expected != 0 ? 1 : 0) << what;
+    if (expected != 0) EXPECT_STREQ(text, field) << what;
   };
-  check(0, "valid");
+  check(0, "", "valid");
 
   // Block 1 has activatePropMin 0.3 and activatePropMax 0.4.
   const struct {
     real *field;
     real value;
     int code;
+    const char *named;
   } cases[] = {
-      {&b->activatePropMin[1], 0.6, -2953}, {&b->activatePropMax[1], 0.25, -2953},
-      {&b->activatePropMin[1], 0.4, 0},     {&b->tolerance[0], -1.0, -2954},
-      {&b->tolerance[1], NAN, -2954},       {&b->tolerance[1], 0.0, 0},
-      {&b->activatePropMin[0], -0.1, -2951}, {&b->activatePropMax[1], 1.1, -2952},
-      {&b->activatePropMax[1], NAN, -2952},
+      {&b->activatePropMin[1], 0.6, -2953, "activatePropMin[1] is 0.6, above activatePropMax[1] (0.4)"},
+      {&b->activatePropMax[1], 0.25, -2953, "activatePropMin[1] is 0.3, above activatePropMax[1] (0.25)"},
+      {&b->activatePropMin[1], 0.4, 0, ""},
+      {&b->tolerance[0], -1.0, -2954, "tolerance[0] is -1"},
+      {&b->tolerance[1], NAN, -2954, "tolerance[1] is nan"},
+      {&b->tolerance[1], 0.0, 0, ""},
+      {&b->activatePropMin[0], -0.1, -2951, "activatePropMin[0] is -0.1"},
+      {&b->activatePropMax[1], 1.1, -2952, "activatePropMax[1] is 1.1"},
+      {&b->activatePropMax[1], NAN, -2952, "activatePropMax[1] is nan"},
   };
   for (const auto &k : cases) {
     real saved = *k.field;
     *k.field = k.value;
-    check(k.code, "bounds");
+    check(k.code, k.named, "bounds");
     *k.field = saved;
   }
   // The tolerance is checked before the activation bounds of its block.
   b->tolerance[0] = -1.0;
   b->activatePropMin[0] = -1.0;
-  check(-2954, "order");
+  check(-2954, "tolerance[0] is -1", "order");
   b->tolerance[0] = 0.1;
   b->activatePropMin[0] = 0.0;
-  check(0, "restored");
+  check(0, "", "restored");
 
   b->nnode[1] = 0;
-  check(-2942, "empty block");
+  check(-2942, "nnode[1] is 0", "empty block");
   b->nnode[1] = 2;
   int *iy1 = b->iy[1];
   b->iy[1] = NULL;
-  check(-2942, "block without its node list");
+  check(-2942, "iy[1] is not set (NULL)", "block without its node list");
   b->iy[1] = iy1;
   real *tol = b->tolerance;
   b->tolerance = NULL;
-  check(-2941, "no tolerance array");
+  check(-2941, "tolerance is not set (NULL)", "no tolerance array");
   b->tolerance = tol;
 
   b->blockDataUsage = 2;
-  check(-2920, "usage");
+  check(-2920, "blockDataUsage is 2", "usage");
   b->blockDataUsage = -1;
-  check(-2920, "negative usage");
+  check(-2920, "blockDataUsage is -1", "negative usage");
   b->blockDataUsage = 0;
   b->nblock = 0;
-  check(0, "unused");
+  check(0, "", "unused");
   b->blockDataUsage = 1;
-  check(-2941, "no block");
+  check(-2941, "nblock is 0", "no block");
   b->nblock = 2;
+}
+
+// The writer refuses blocks it would write without a table, a node row or nodes, which its reader
+// would not read back, with the validation's code and the field named, and writes nothing.
+TEST(BlockData, WriterRefusesBlocksTheReaderWouldNotReadBack) {
+  const struct {
+    const char *what;
+    void (*damage)(ZARN_BLOCKDATA *b);
+    int code;
+    const char *field;
+  } cases[] = {
+      {"no node counts", [](ZARN_BLOCKDATA *b) { ZARNFree(b->nnode), b->nnode = NULL; }, -2941,
+       "nnode is not set (NULL)"},
+      {"no activation maxima", [](ZARN_BLOCKDATA *b) { ZARNFree(b->activatePropMax), b->activatePropMax = NULL; },
+       -2941, "activatePropMax is not set (NULL)"},
+      {"a block without its z row", [](ZARN_BLOCKDATA *b) { ZARNFree(b->iz[1]), b->iz[1] = NULL; }, -2942,
+       "iz[1] is not set (NULL)"},
+      {"a block of no node", [](ZARN_BLOCKDATA *b) { b->nnode[0] = 0; }, -2942, "nnode[0] is 0"},
+      {"no block", [](ZARN_BLOCKDATA *b) { b->nblock = 0; }, -2941, "nblock is 0"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    Blocks b;
+    ASSERT_EQ(readFile(b.get(), "2 1 5 0.1 0 1 0 0 0 2 6 0.2 0.3 0.4 1 1 1 2 2 2"), 0);
+    b->blockDataUsage = 1;
+    const int nblock = b->nblock;
+    k.damage(b.get());
+    std::string text = printed([&](FILE *f) { EXPECT_EQ(ZARNWriteBlockData(b.get(), f), k.code); });
+    EXPECT_EQ(text, "") << "nothing written";
+    char field[128];
+    EXPECT_EQ(ZARNRefusalField(k.code, field, sizeof field), 1);
+    EXPECT_STREQ(field, k.field);
+    b->nblock = nblock;
+  }
 }
 
 TEST(BlockDataASCII, ReadingTheEntry) {

@@ -1,0 +1,264 @@
+// The exporter of the simulation input writes only what its importer reads back: an input holding
+// an item the reader of the file would refuse is refused before any file is opened, with the code
+// the validation gives that input and the field named; flags are written as the reader takes them.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/refusal_site.h"
+#include "sim_input_fixture.hpp"
+#include "siminput/input_file_util.hpp"
+#include "siminput/sim_input_validate.h"
+#include "siminput/zarn_siminput.h"
+#include "siminput_test_util.hpp"
+#include "test_folders.hpp"
+
+namespace {
+
+using ztest::filledArray;
+
+// The probability constraint of variable 0 made global, on the classes c and a pdf of two.
+void globalConstraint(ZARN_SIMINPUT &in, ZARN_CLASSOFVALUES *c) {
+  ZARN_SOFTPROBABILITY &p = in.softProbability[0];
+  p.probabilityConstraintUsage = 1;
+  p.classOfValues = c;
+  p.globalPdf = filledArray(2, 0.5);
+  p.constantThreshold = 0.1;
+}
+
+// The connectivity constraint of variable 0 set during the simulation, on the classes c.
+void connectivityDuringSimulation(ZARN_SIMINPUT &in, ZARN_CLASSOFVALUES *c) {
+  ZARN_CONNECTIVITY &k = in.connectivity[0];
+  k.connectivityConstraintUsage = 3;
+  k.connectivityType = CONNECT_FACE;
+  k.classOfValues = c;
+  k.varName = ztest::textOf("label");
+  k.tiAsRefFlag = TRUE;
+  k.deactivationDistance = 1.0;
+  k.threshold = 0.5;
+}
+
+// One pyramid level halving x and y, in the hierarchical mode, variable 0 of the given type.
+void oneLevel(ZARN_SIMINPUT &in, ZARN_PYRAMIDTYPE type) {
+  ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
+  g->npyramidLevel = 1;
+  g->kx = filledArray(1, 2);
+  g->ky = filledArray(1, 2);
+  g->kz = filledArray(1, 0);
+  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+  g->factorNneighboringNode = filledArray(5, 1.0);
+  g->factorDistanceThreshold = filledArray(5, 1.0);
+  g->factorMaxScanFraction = filledArray(2, 1.0);
+  in.pyramidParameters[0].nlevel = 1;
+  in.pyramidParameters[0].pyramidType = type;
+  in.pyramidParameters[0].outputLevelFlag = filledArray<BOOLEAN>(1, FALSE);
+}
+
+// Block data of variable 0 used with one block of nnode nodes at (k, 0, 0); tables the caller
+// leaves out stay NULL.
+void oneBlock(ZARN_BLOCKDATA &b, bool tables, int nnode = 2) {
+  b.blockDataUsage = 1;
+  b.nblock = 1;
+  if (!tables) return;
+  b.nnode = filledArray(1, nnode);
+  b.ix = filledArray<int *>(1, filledArray(2, 0));
+  b.iy = filledArray<int *>(1, filledArray(2, 0));
+  b.iz = filledArray<int *>(1, filledArray(2, 0));
+  b.ix[0][1] = 1;
+  b.value = filledArray(1, 1.0);
+  b.tolerance = filledArray(1, 0.0);
+  b.activatePropMin = filledArray(1, 0.0);
+  b.activatePropMax = filledArray(1, 1.0);
+}
+
+struct Case {
+  const char *what;
+  std::function<void(ZARN_SIMINPUT &)> damage;
+  int code;           // of the exporter and of the validation
+  const char *field;  // the refusal's field, as ZARNRefusalField gives it
+  // Puts back what the release reads (a count of records), when the damage changed it.
+  std::function<void(ZARN_SIMINPUT &)> repair = [](ZARN_SIMINPUT &) {};
+};
+
+const Case kCases[] = {
+    {"probability constraint without classes", [](ZARN_SIMINPUT &in) { globalConstraint(in, nullptr); }, -1991,
+     "softProbability[0].classOfValues is not set (NULL)"},
+    {"connectivity constraint without classes", [](ZARN_SIMINPUT &in) { connectivityDuringSimulation(in, nullptr); },
+     -2093, "connectivity[0].classOfValues is not set (NULL)"},
+    {"custom pyramid without classes", [](ZARN_SIMINPUT &in) { oneLevel(in, PYRAMID_CATEGORICAL_CUSTOM); }, -3635,
+     "pyramidParameters[0].classOfValues is not set (NULL)"},
+    {"block data of one block without its tables", [](ZARN_SIMINPUT &in) { oneBlock(in.blockData[0], false); },
+     -2941, "blockData[0].nnode is not set (NULL)"},
+    {"a block without its y row",
+     [](ZARN_SIMINPUT &in) {
+       oneBlock(in.blockData[0], true);
+       ZARNFree(in.blockData[0].iy[0]);
+       in.blockData[0].iy[0] = nullptr;
+     },
+     -2942, "blockData[0].iy[0] is not set (NULL)"},
+    {"a block of no node", [](ZARN_SIMINPUT &in) { oneBlock(in.blockData[0], true, 0); }, -2942,
+     "blockData[0].nnode[0] is 0"},
+    {"block data usage 3 without blocks", [](ZARN_SIMINPUT &in) { in.blockData[0].blockDataUsage = 3; }, -2920,
+     "blockData[0].blockDataUsage is 3"},
+    {"probability usage 101",
+     [](ZARN_SIMINPUT &in) {
+       globalConstraint(in, ztest::unitClasses());
+       in.softProbability[0].probabilityConstraintUsage = 101;
+     },
+     -1920, "softProbability[0].probabilityConstraintUsage is 101"},
+    {"global probability constraint without its pdf",
+     [](ZARN_SIMINPUT &in) {
+       globalConstraint(in, ztest::unitClasses());
+       ZARNFree(in.softProbability[0].globalPdf);
+       in.softProbability[0].globalPdf = nullptr;
+     },
+     -1995, "softProbability[0].globalPdf is not set (NULL)"},
+    {"local probability constraint without its image",
+     [](ZARN_SIMINPUT &in) {
+       globalConstraint(in, ztest::unitClasses());
+       in.softProbability[0].probabilityConstraintUsage = 3;
+     },
+     -1996, "softProbability[0].localPdfImage is not set (NULL)"},
+    {"connectivity constraint without its reference image",
+     [](ZARN_SIMINPUT &in) {
+       connectivityDuringSimulation(in, ztest::unitClasses());
+       in.connectivity[0].connectivityConstraintUsage = 1;
+       in.connectivity[0].tiAsRefFlag = FALSE;
+     },
+     -2099, "connectivity[0].refConnectivityImage is not set (NULL)"},
+    {"probability classes of no class",
+     [](ZARN_SIMINPUT &in) {
+       globalConstraint(in, ztest::unitClasses());
+       in.softProbability[0].classOfValues->nclass = 0;
+     },
+     -4041, "softProbability[0].classOfValues.nclass is 0",
+     [](ZARN_SIMINPUT &in) { in.softProbability[0].classOfValues->nclass = 2; }},
+    {"a connectivity class of no interval",
+     [](ZARN_SIMINPUT &in) {
+       connectivityDuringSimulation(in, ztest::unitClasses());
+       in.connectivity[0].classOfValues->ninterval[1] = 0;
+     },
+     -4043, "connectivity[0].classOfValues.ninterval[1] is 0"},
+    {"probability threshold type 2",
+     [](ZARN_SIMINPUT &in) {
+       globalConstraint(in, ztest::unitClasses());
+       in.softProbability[0].probabilityConstraintThresholdType = 2;
+     },
+     -1980, "softProbability[0].probabilityConstraintThresholdType is 2"},
+    {"connectivity type 5",
+     [](ZARN_SIMINPUT &in) {
+       connectivityDuringSimulation(in, ztest::unitClasses());
+       in.connectivity[0].connectivityType = (ZARN_CONNECTIVITYTYPE)5;
+     },
+     -2092, "connectivity[0].connectivityType is 5"},
+    {"connectivity usage -1", [](ZARN_SIMINPUT &in) { in.connectivity[0].connectivityConstraintUsage = -1; }, -2091,
+     "connectivity[0].connectivityConstraintUsage is -1"},
+    {"connectivity label without a name",
+     [](ZARN_SIMINPUT &in) {
+       connectivityDuringSimulation(in, ztest::unitClasses());
+       ZARNFree(in.connectivity[0].varName);
+       in.connectivity[0].varName = nullptr;
+     },
+     -2094, "connectivity[0].varName is not set (NULL)"},
+    {"simulation type 5", [](ZARN_SIMINPUT &in) { in.simAndPathParameters->simType = 5; }, -705,
+     "simAndPathParameters.simType is 5"},
+    {"path type 7", [](ZARN_SIMINPUT &in) { in.simAndPathParameters->pathType = 7; }, -706,
+     "simAndPathParameters.pathType is 7"},
+    {"unilateral order of three entries one variable at a time",
+     [](ZARN_SIMINPUT &in) {
+       ZARN_SIMANDPATHPARAMETERS *p = in.simAndPathParameters;
+       p->pathType = PATH_UNILATERAL;
+       p->unilateralOrderLength = 3;
+       p->unilateralOrder = ztest::arrayOf({1, 2, 3});
+     },
+     -707, "simAndPathParameters.unilateralOrderLength is 3, not 4 (SIM_ONE_BY_ONE)"},
+    {"radius mode 100", [](ZARN_SIMINPUT &in) { in.searchNeighborhoodParameters[0].radiusMode = 100; }, -686,
+     "searchNeighborhoodParameters[0].radiusMode is 100"},
+    {"anisotropy mode -2", [](ZARN_SIMINPUT &in) { in.searchNeighborhoodParameters[0].anisotropyRatioMode = -2; },
+     -687, "searchNeighborhoodParameters[0].anisotropyRatioMode is -2"},
+    {"rescaling mode 7", [](ZARN_SIMINPUT &in) { in.rescalingMode[0] = (ZARN_RESCALINGMODE)7; }, -2130,
+     "rescalingMode[0] is 7"},
+    {"normalizing type 9", [](ZARN_SIMINPUT &in) { in.normalizingType = (ZARN_NORMALIZINGTYPE)9; }, -1155,
+     "normalizingType is 9"},
+    {"homothety usage 3", [](ZARN_SIMINPUT &in) { in.homothetyUsage = 3; }, -1701, "homothetyUsage is 3"},
+    {"rotation usage -1", [](ZARN_SIMINPUT &in) { in.rotationUsage = -1; }, -1801, "rotationUsage is -1"},
+    {"pyramid mode 29",
+     [](ZARN_SIMINPUT &in) {
+       oneLevel(in, PYRAMID_CATEGORICAL_AUTO);
+       in.pyramidGeneralParameters->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)29;
+     },
+     -3623, "pyramidGeneralParameters.pyramidSimulationMode is 29"},
+    {"pyramid type 101", [](ZARN_SIMINPUT &in) { oneLevel(in, (ZARN_PYRAMIDTYPE)101); }, -3632,
+     "pyramidParameters[0].pyramidType is 101"},
+    {"grid of more cells than an int counts", [](ZARN_SIMINPUT &in) { in.simImage->grid->ny = 2147483647; }, -612,
+     "simImage.grid.ny is 2147483647, the grid above 2147483647 cells"},
+    {"no variable", [](ZARN_SIMINPUT &in) { in.nvar = 0; }, -645, "nvar is 0, not simImage.nvar (1)"},
+    {"no distance thresholds",
+     [](ZARN_SIMINPUT &in) {
+       ZARNFree(in.distanceThreshold);
+       in.distanceThreshold = nullptr;
+     },
+     -20, "distanceThreshold is not set (NULL)"},
+    {"no training image", [](ZARN_SIMINPUT &in) { in.ntrainImage = 0; }, -656, "ntrainImage is 0",
+     [](ZARN_SIMINPUT &in) { in.ntrainImage = 1; }},
+};
+
+// Each input is refused with the validation's code before a file is opened, the field named.
+TEST(SimInputExport, AnItemTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAndNamed) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    ztest::SimInputFixture f;
+    c.damage(f.in);
+    ztest::TempFolder dir("export_refused");
+    EXPECT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), c.code);
+    EXPECT_TRUE(dir.files().empty());
+    char text[256];
+    EXPECT_EQ(ZARNRefusalField(c.code, text, sizeof text), 1);
+    EXPECT_STREQ(text, c.field);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
+    EXPECT_EQ(error, c.code) << ZARNGetErrorMessage(-error);
+    c.repair(f.in);
+  }
+}
+
+// An export clears the field of an earlier refusal: a valid input leaves none to ask for.
+TEST(SimInputExport, AnExportThatWritesLeavesNoRefusal) {
+  ztest::SimInputFixture f;
+  f.in.nvar = 0;
+  ztest::TempFolder refused("export_refused");
+  EXPECT_EQ(ZARNExportSimInput(&f.in, refused.path.c_str(), "run", "\n", 1), -645);
+  f.in.nvar = 1;
+  ztest::TempFolder dir("export_written");
+  EXPECT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), 0);
+  char text[64];
+  EXPECT_EQ(ZARNRefusalField(-645, text, sizeof text), 0);
+}
+
+// Flags the run reads as set when not 0 (a relative distance flag of 2) are written 1, and output
+// flags of the levels left out as 0, which the reader takes: the file reads back.
+TEST(SimInputExport, FlagsAreWrittenAsTheReaderTakesThem) {
+  ztest::SimInputFixture f;
+  f.in.relativeDistanceFlag[0] = 2;
+  f.in.distanceType[0] = 1;
+  oneLevel(f.in, PYRAMID_CONTINUOUS);
+  ZARNFree(f.in.pyramidParameters[0].outputLevelFlag);
+  f.in.pyramidParameters[0].outputLevelFlag = nullptr;
+  ztest::TempFolder dir("export_flags");
+  ASSERT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 0), 0);
+  ZARN_SIMINPUT *back = nullptr;
+  {
+    ztest::WorkingDir here(dir.path);
+    ASSERT_EQ(ZARNImportSimInput("run.in", &back), 0);
+  }
+  EXPECT_EQ(back->relativeDistanceFlag[0], TRUE);
+  ASSERT_NE(back->pyramidParameters[0].outputLevelFlag, nullptr);
+  EXPECT_EQ(back->pyramidParameters[0].outputLevelFlag[0], FALSE);
+  ZARNFreeSimInput(back);
+  ZARNFree(back);
+}
+
+}  // namespace

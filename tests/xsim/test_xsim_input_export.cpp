@@ -1,0 +1,139 @@
+// The exporters of the cross-section input write only what its importer reads back: a section
+// block the mode reads that is missing, of another section type than its field or of another
+// number of variables, and an item of the input or of a block the reader would refuse, are
+// refused before anything is written, with the validation's code and the field named; a
+// sub-input the mode does not read is left out of the file, which reads back without it.
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <functional>
+
+#include "core/refusal_site.h"
+#include "siminput/input_file_util.hpp"
+#include "test_folders.hpp"
+#include "xsim/xsim_input_validate.h"
+#include "xsim_fixture.hpp"
+
+namespace {
+
+struct Case {
+  const char *what;
+  std::function<void(ztest::XSimInputFixture &)> damage;
+  int code;           // of the exporter and of the validation
+  const char *field;  // the refusal's field, as ZARNRefusalField gives it
+  // Puts back what the release reads (a count of records), when the damage changed it.
+  std::function<void(ztest::XSimInputFixture &)> repair = [](ztest::XSimInputFixture &) {};
+};
+
+// The fixture's mode SECTION_XY_Z reads the xy and z sub-inputs.
+const Case kCases[] = {
+    {"the xy sub-input missing", [](ztest::XSimInputFixture &f) { f.setSlot(0, nullptr); }, -15040,
+     "XSubSimInput_xy is not set (NULL)"},
+    {"an xy sub-input in the field of the z sections",
+     [](ztest::XSimInputFixture &f) { f.setSlot(3, ztest::newSubInput(0)); }, -15001,
+     "XSubSimInput_z.sectionType is 0, not 3 (the type of its field)"},
+    {"a z sub-input of no variable", [](ztest::XSimInputFixture &f) { f.in.XSubSimInput_z->nvar = 0; }, -15002,
+     "XSubSimInput_z.nvar is 0, not nvar (1)", [](ztest::XSimInputFixture &f) { f.in.XSubSimInput_z->nvar = 1; }},
+    {"section mode 99",
+     [](ztest::XSimInputFixture &f) { f.in.XSectionParameters->XSectionMode = (ZARN_XSECTIONMODE)99; }, -15010,
+     "XSectionParameters.XSectionMode is 99"},
+    {"section path mode 9",
+     [](ztest::XSimInputFixture &f) { f.in.XSectionParameters->XSectionPathMode = (ZARN_XSECTIONPATHMODE)9; }, -15011,
+     "XSectionParameters.XSectionPathMode is 9"},
+    {"simulation type 5 in the z block",
+     [](ztest::XSimInputFixture &f) { f.in.XSubSimInput_z->simAndPathParameters->simType = 5; }, -705,
+     "XSubSimInput_z.simAndPathParameters.simType is 5"},
+    {"a probability constraint without classes in the xy block",
+     [](ztest::XSimInputFixture &f) {
+       ZARN_SOFTPROBABILITY &p = f.in.XSubSimInput_xy->softProbability[0];
+       p.probabilityConstraintUsage = 1;
+       p.globalPdf = ztest::filledArray(2, 0.5);
+       p.constantThreshold = 0.1;
+     },
+     -1991, "XSubSimInput_xy.softProbability[0].classOfValues is not set (NULL)"},
+    {"the z block without its distance thresholds",
+     [](ztest::XSimInputFixture &f) {
+       ZARNFree(f.in.XSubSimInput_z->distanceThreshold);
+       f.in.XSubSimInput_z->distanceThreshold = nullptr;
+     },
+     -20, "XSubSimInput_z.distanceThreshold is not set (NULL)"},
+    {"rescaling mode 4", [](ztest::XSimInputFixture &f) { f.in.rescalingMode[0] = (ZARN_RESCALINGMODE)4; }, -2130,
+     "rescalingMode[0] is 4"},
+};
+
+TEST(XSimInputExport, WhatTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAndNamed) {
+  for (const Case &c : kCases) {
+    SCOPED_TRACE(c.what);
+    ztest::XSimInputFixture f;
+    c.damage(f);
+    ztest::TempFolder dir("xexport_refused");
+    EXPECT_EQ(ZARNExportXSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), c.code);
+    EXPECT_TRUE(dir.files().empty());
+    char text[256];
+    EXPECT_EQ(ZARNRefusalField(c.code, text, sizeof text), 1);
+    EXPECT_STREQ(text, c.field);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateXSimInput(&f.in, &pm, nullptr, &error), 0);
+    EXPECT_EQ(error, c.code) << ZARNGetErrorMessage(-error);
+    c.repair(f);
+  }
+}
+
+// A block written alone names its fields from the sub-input; a section type outside the six has
+// no keyword, and nothing is written.
+TEST(XSimInputExport, ABlockWrittenAloneIsRefusedBeforeALine) {
+  const struct {
+    const char *what;
+    void (*damage)(ZARN_XSUBSIMINPUT *s);
+    int code;
+    const char *field;
+  } cases[] = {
+      {"section type 7", [](ZARN_XSUBSIMINPUT *s) { s->sectionType = 7; }, -15001, "sectionType is 7"},
+      {"path type -1", [](ZARN_XSUBSIMINPUT *s) { s->simAndPathParameters->pathType = -1; }, -706,
+       "simAndPathParameters.pathType is -1"},
+      {"no training image", [](ZARN_XSUBSIMINPUT *s) { s->ntrainImage = 0; }, -656, "ntrainImage is 0"},
+      {"no variable", [](ZARN_XSUBSIMINPUT *s) { s->nvar = 0; }, -15002, "nvar is 0"},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    ZARN_XSUBSIMINPUT *s = ztest::newSubInput(3);
+    k.damage(s);
+    ztest::TempFolder dir("xexport_block");
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ZARNExportXSubSimInput(s, dir.path.c_str(), "run", "\n", 1, f), k.code);
+    EXPECT_EQ(ftell(f), 0) << "nothing written";
+    fclose(f);
+    EXPECT_TRUE(dir.files().empty());
+    char text[128];
+    EXPECT_EQ(ZARNRefusalField(k.code, text, sizeof text), 1);
+    EXPECT_STREQ(text, k.field);
+    s->ntrainImage = s->nvar = 1;
+    ztest::deleteSubInput(s);
+  }
+}
+
+// A sub-input in a field the mode does not read is not written, whatever it holds: the file
+// reads back, without it.
+TEST(XSimInputExport, ASubInputTheModeDoesNotReadIsLeftOut) {
+  ztest::XSimInputFixture f;
+  f.setSlot(1, ztest::newSubInput(0));
+  f.in.XSubSimInput_xz->simAndPathParameters->simType = 5;
+  ztest::TempFolder dir("xexport_unread");
+  ASSERT_EQ(ZARNExportXSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), 0);
+  ZARN_XSIMINPUT *back = nullptr;
+  {
+    ztest::WorkingDir here(dir.path);
+    ASSERT_EQ(ZARNImportXSimInput("run.in", &back), 0);
+  }
+  EXPECT_EQ(back->XSubSimInput_xz, nullptr);
+  ASSERT_NE(back->XSubSimInput_z, nullptr);
+  EXPECT_EQ(back->XSubSimInput_z->sectionType, 3);
+  ZARNFreeXSimInput(back);
+  ZARNFree(back);
+}
+
+}  // namespace
