@@ -257,7 +257,6 @@ int absentMember(const ZARN_SIMINPUT *in) {
                       {in->rescalingMode, "rescalingMode"},
                       {in->rescalingTargetMin, "rescalingTargetMin"},
                       {in->rescalingTargetMax, "rescalingTargetMax"},
-                      {in->rescalingTargetMean, "rescalingTargetMean"},
                       {in->rescalingTargetLength, "rescalingTargetLength"},
                       {in->relativeDistanceFlag, "relativeDistanceFlag"},
                       {in->distanceType, "distanceType"},

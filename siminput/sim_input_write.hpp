@@ -636,6 +636,11 @@ template <class R>
 int TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
                                            const Lines &weightHelp) {
   const int nvar = in->nvar;
+  // The means are read only by the mean-length rescaling, which a record without them may use
+  // nowhere.
+  for (int j = 0; j < nvar; j++)
+    if (enumValue(in->rescalingMode[j]) == RESCALING_MEAN_LENGTH && in->rescalingTargetMean == nullptr)
+      return noteAbsent(-codes::kErrMemoryNotAllocated, "rescalingTargetMean");
   int e = list({rescalingHeading}, kRescalingBlock, nvar, [&](int j) {
     FieldScope scope("rescalingMode", j);
     const int mode = enumValue(in->rescalingMode[j]);

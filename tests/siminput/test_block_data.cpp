@@ -125,7 +125,9 @@ TEST(BlockData, Validation) {
     EXPECT_EQ(error, expected) << what;
     char text[128];
     EXPECT_EQ(ZARNRefusalField(expected, text, sizeof text), expected != 0 ? 1 : 0) << what;
-    if (expected != 0) EXPECT_STREQ(text, field) << what;
+    if (expected != 0) {
+      EXPECT_STREQ(text, field) << what;
+    }
   };
   check(0, "", "valid");
 

@@ -200,6 +200,15 @@ const Case kCases[] = {
        in.distanceThreshold = nullptr;
      },
      -20, "distanceThreshold is not set (NULL)"},
+    {"a mean-length rescaling without its means",
+     [](ZARN_SIMINPUT &in) {
+       in.distanceType[0] = 1;
+       in.rescalingMode[0] = RESCALING_MEAN_LENGTH;
+       in.rescalingTargetLength[0] = 1.0;
+       ZARNFree(in.rescalingTargetMean);
+       in.rescalingTargetMean = nullptr;
+     },
+     -20, "rescalingTargetMean is not set (NULL)"},
     {"no training image", [](ZARN_SIMINPUT &in) { in.ntrainImage = 0; }, -656, "ntrainImage is 0",
      [](ZARN_SIMINPUT &in) { in.ntrainImage = 1; }},
 };
@@ -223,6 +232,22 @@ TEST(SimInputExport, AnItemTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAn
     EXPECT_EQ(error, c.code) << ZARNGetErrorMessage(-error);
     c.repair(f.in);
   }
+}
+
+// The means of the rescaling are read by the mean-length rescaling alone: an input that uses it
+// nowhere is valid without them, and exported.
+TEST(SimInputExport, MeansNoRescalingReadsMayBeAbsent) {
+  ztest::SimInputFixture f;
+  ZARNFree(f.in.rescalingTargetMean);
+  f.in.rescalingTargetMean = nullptr;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int error = 1;
+  EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
+  EXPECT_EQ(error, 0);
+  ztest::TempFolder dir("export_no_means");
+  EXPECT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), 0);
+  EXPECT_FALSE(dir.files().empty());
 }
 
 // An export clears the field of an earlier refusal: a valid input leaves none to ask for.
