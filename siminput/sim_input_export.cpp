@@ -249,20 +249,14 @@ void Exporter::writeEnd(ZARN_SIMINPUT *in) {
 // 0, or -20 for the first member the layout reads without a count to guard it that is absent.
 int absentMember(const ZARN_SIMINPUT *in) {
   if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
-  return firstAbsent({{in->simImage->grid, "simImage.grid"},
-                      {in->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
-                      {in->nneighboringNode, "nneighboringNode"},
-                      {in->maxPropInequalityNode, "maxPropInequalityNode"},
-                      {in->neighboringNodeDensity, "neighboringNodeDensity"},
-                      {in->rescalingMode, "rescalingMode"},
-                      {in->rescalingTargetMin, "rescalingTargetMin"},
-                      {in->rescalingTargetMax, "rescalingTargetMax"},
-                      {in->rescalingTargetLength, "rescalingTargetLength"},
-                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
-                      {in->distanceType, "distanceType"},
-                      {in->powerLpDistance, "powerLpDistance"},
-                      {in->conditioningWeightFactor, "conditioningWeightFactor"},
-                      {in->simAndPathParameters, "simAndPathParameters"},
+  if (int e = firstAbsent({{in->simImage->grid, "simImage.grid"},
+                           {in->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
+                           {in->nneighboringNode, "nneighboringNode"},
+                           {in->maxPropInequalityNode, "maxPropInequalityNode"},
+                           {in->neighboringNodeDensity, "neighboringNodeDensity"}}))
+    return e;
+  if (int e = runWideAbsent(in)) return e;
+  return firstAbsent({{in->simAndPathParameters, "simAndPathParameters"},
                       {in->distanceThreshold, "distanceThreshold"},
                       {in->softProbability, "softProbability"},
                       {in->connectivity, "connectivity"},

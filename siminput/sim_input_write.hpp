@@ -181,6 +181,20 @@ inline int firstAbsent(std::initializer_list<Member> members) {
   return 0;
 }
 
+// The same for the members of the rescaling and the distances, which the simulation input and the
+// cross-section input hold under the same names (the rescaling means apart, read by one mode).
+template <class R>
+int runWideAbsent(const R *in) {
+  return firstAbsent({{in->rescalingMode, "rescalingMode"},
+                      {in->rescalingTargetMin, "rescalingTargetMin"},
+                      {in->rescalingTargetMax, "rescalingTargetMax"},
+                      {in->rescalingTargetLength, "rescalingTargetLength"},
+                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
+                      {in->distanceType, "distanceType"},
+                      {in->powerLpDistance, "powerLpDistance"},
+                      {in->conditioningWeightFactor, "conditioningWeightFactor"}});
+}
+
 // The codes of a name the reader takes as one word: absent, too long for the reader's buffer,
 // and not one word (empty, holding a blank, or opening as a comment, which the reader skips).
 struct WordCodes {

@@ -102,17 +102,10 @@ const Lines kPyramidBlockEnd = {"   index on 3 digits. */"};
 // 0, or -20 for the first member the layout reads without a count to guard it that is absent.
 int absentMember(const ZARN_XSIMINPUT *in) {
   if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
-  return firstAbsent({{in->simImage->grid, "simImage.grid"},
-                      {in->rescalingMode, "rescalingMode"},
-                      {in->rescalingTargetMin, "rescalingTargetMin"},
-                      {in->rescalingTargetMax, "rescalingTargetMax"},
-                      {in->rescalingTargetMean, "rescalingTargetMean"},
-                      {in->rescalingTargetLength, "rescalingTargetLength"},
-                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
-                      {in->distanceType, "distanceType"},
-                      {in->powerLpDistance, "powerLpDistance"},
-                      {in->conditioningWeightFactor, "conditioningWeightFactor"},
-                      {in->XSectionParameters, "XSectionParameters"}});
+  if (int e = firstAbsent({{in->simImage->grid, "simImage.grid"}})) return e;
+  if (int e = runWideAbsent(in)) return e;
+  // The cross-section core asks for the means whatever the rescaling.
+  return firstAbsent({{in->rescalingTargetMean, "rescalingTargetMean"}, {in->XSectionParameters, "XSectionParameters"}});
 }
 
 // The same for a section block; its pyramid records are read with levels only.
