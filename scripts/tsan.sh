@@ -14,7 +14,8 @@ suites=(OmpSimKernel OmpTransform 'TransformKernel\.' OmpScanTeam OmpSingleLevel
   OmpSimEntry.OutputRecordOfALargeGrid)
 cd "$dir"
 for s in "${suites[@]}"; do
-  if ! ctest -N -R "$s" | grep -q '^ *Test *#'; then
+  listed="$(ctest -N -R "$s")"
+  if ! grep -q '^ *Test *#' <<<"$listed"; then
     echo "tsan.sh: no test matches $s" >&2
     exit 1
   fi
