@@ -133,7 +133,9 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    function's result, and the function is not called. The Init functions, which write the record
    without reading it, and the Free functions, which the library stops at the arrays the counts
    pass, are called all the same. The record of an accessor, a helper or a pointer cell is only
-   checked as a block, so that a record whose counts are wrong can still be mended. */
+   checked as a block, so that a record whose counts are wrong can still be mended. Every call
+   that takes a record starts with the library's record of refusals cleared, before the checks,
+   so that the field a refusal warning names is one this call recorded. */
 %{
 /* The code of the first record of the current call whose counts fail, 0 when none has, and the
    function it was noted for: a call refused after its records were checked leaves a code that
@@ -1006,7 +1008,6 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
       SWIG_fail;
     }
     zarn_catch_interrupt(&zarnGuard, MONITOR);
-    ZARNClearRefusalField();
     Py_BEGIN_ALLOW_THREADS
     zarnRefused = PREPARE;
     if (!zarnRefused) {
@@ -1039,7 +1040,6 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
 %exception NAME %{
   zarn_held_back = zarn_take_record_code("$symname");
   if (!zarn_held_back) {
-    ZARNClearRefusalField();
     $action
   }
   if (zarn_warn_refusal("$symname", RECORD, zarn_held_back ? zarn_held_back : (CODE)) < 0) SWIG_fail;
