@@ -24,6 +24,7 @@ struct Site {
   Segment scopes[kMaxDepth];
   int depth = 0;   // scopes open, some beyond kMaxDepth left unrecorded
   int code = 0;    // 0: nothing recorded
+  int calls = 0;   // RefusalCall guards open
   char text[kTextBytes] = {0};
 };
 
@@ -79,6 +80,35 @@ int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
   site.code = code;
   return code;
 }
+
+int refuse(int code, Field field, const char *what, ...) noexcept {
+  char said[kTextBytes];
+  va_list args;
+  va_start(args, what);
+  vsnprintf(said, sizeof said, what, args);
+  va_end(args);
+  if (field.index < 0) return noteRefusal(code, field.name, "%s", said);
+  char name[kTextBytes];
+  snprintf(name, sizeof name, "%s[%" PRId64 "]", field.name != nullptr ? field.name : "", field.index);
+  return noteRefusal(code, name, "%s", said);
+}
+
+BoundText::BoundText(double v, const char *side, double b) noexcept {
+  char value[40], bound[40];
+  formatReal(v, value, sizeof value);
+  if (isnan(v)) {
+    snprintf(s, sizeof s, "is %s", value);
+    return;
+  }
+  formatReal(b, bound, sizeof bound);
+  snprintf(s, sizeof s, "is %s, %s %s", value, side, bound);
+}
+
+RefusalCall::RefusalCall() noexcept {
+  if (site.calls++ == 0) clearRefusal();
+}
+
+RefusalCall::~RefusalCall() { site.calls--; }
 
 int noteAbsent(int code, const char *field) noexcept { return noteRefusal(code, field, "is not set (NULL)"); }
 

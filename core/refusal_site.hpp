@@ -10,6 +10,9 @@
 
 namespace zarn::detail {
 
+// The shortest text that reads back as v ("0.25", "1e-07", "nan").
+void formatReal(double v, char *text, size_t size) noexcept;
+
 // Opens scope `name` (a field of the scope around it, such as "trainImage" or "grid"), element
 // `index` of it when index >= 0, for the lifetime of the object. name must outlive the scope.
 class FieldScope {
@@ -18,6 +21,48 @@ class FieldScope {
   ~FieldScope() { ZARNCloseRefusalScope(); }
   FieldScope(const FieldScope &) = delete;
   FieldScope &operator=(const FieldScope &) = delete;
+};
+
+// A field a check names, under the scopes open on the thread: "nx", "grid.nx", "" for the
+// scope itself, or element index of array name ({"varName", 2} reads "varName[2]").
+struct Field {
+  const char *name;
+  int64_t index;
+  Field(const char *n) noexcept : name(n), index(-1) {}
+  Field(const char *n, int64_t i) noexcept : name(n), index(i) {}
+};
+
+// The one way a check records its refusal: field is the field it looked at, what is
+// printf-formatted and says what the field held ("is 0", kNotSet, "is 12, above 10"). Returns
+// code, so that a check reads `return refuse(code, "nx", "is %d", g.nx);`.
+int refuse(int code, Field field, const char *what, ...) noexcept __attribute__((format(printf, 3, 4)));
+
+// What an absent array or record held.
+constexpr const char kNotSet[] = "is not set (NULL)";
+
+// A real in the form the refusal texts write it: its shortest exact form ("0.25", "1e-07", "nan").
+struct RealText {
+  char s[40];
+  explicit RealText(double v) noexcept { formatReal(v, s, sizeof s); }
+};
+
+// "is v, <side> b" for a real v past bound b (side "above" or "below"); "is nan" for a NaN,
+// which passes no bound.
+struct BoundText {
+  char s[96];
+  BoundText(double v, const char *side, double b) noexcept;
+};
+
+// The guard of every exported entry that can record a refusal: the outermost guard on the
+// thread forgets the last refusal when its call starts, so that what a caller reads after a
+// call is that call's own; a guard nested in another (a validation that a run calls) keeps the
+// record. Hold one for the whole body of the entry.
+class RefusalCall {
+ public:
+  RefusalCall() noexcept;
+  ~RefusalCall();
+  RefusalCall(const RefusalCall &) = delete;
+  RefusalCall &operator=(const RefusalCall &) = delete;
 };
 
 // Records that the check of `field` (under the open scopes; "" for the scope itself, "[3]" for
@@ -43,9 +88,6 @@ inline int noteBound(int code, const char *field, int value, const char *side, i
 // The refusal recorded with code `from` now has code `to`, for a caller that gives the refusal
 // of a check it ran a code of its own; returns to.
 int recodeRefusal(int from, int to) noexcept;
-
-// The shortest text that reads back as v ("0.25", "1e-07", "nan").
-void formatReal(double v, char *text, size_t size) noexcept;
 
 // The name an expression of a record's field stands for: "(r).var" and "r.var" give "var".
 const char *fieldOfExpression(const char *expression) noexcept;

@@ -51,12 +51,6 @@ struct TransformAxis {
   const char *imageName;
 };
 
-// A real in the form the refusal texts write it, for a text that says more than its value.
-struct RealText {
-  char s[40];
-  explicit RealText(double v) { formatReal(v, s, sizeof s); }
-};
-
 // One validation pass: the monitor, its callback and the error slot, and the simulation grid
 // with the mask that tells the simulated cells. A check records the first input error in
 // *error and returns 0; a non-zero return is a system failure that ends the validation.
@@ -74,6 +68,13 @@ class InputChecks {
   int fail(int code) {
     *error_ = code;
     return 0;
+  }
+  // The way a check of the pass records its refusal: as zarn::detail::refuse, the code kept as
+  // the pass's input error; returns 0, so that a check reads `return refuse(code, "nvar", ...)`.
+  template <class... Args>
+  int refuse(int code, Field field, const char *what, Args... args) {
+    zarn::detail::refuse(code, field, what, args...);
+    return fail(code);
   }
   // A refusal with the field it names, under the scopes open (FieldScope), and what it held.
   template <class... Args>
