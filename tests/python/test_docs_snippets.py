@@ -32,7 +32,7 @@ def blocks(page, kind):
 
 def test_the_pages_are_there():
     assert {"README.md", "docs/python.md", "docs/file_formats.md", "docs/performance.md",
-            "docs/architecture.md"} <= set(PAGES)
+            "docs/architecture.md", "docs/analysis.md"} <= set(PAGES)
     for page in PAGES:
         for link in re.findall(r"\]\(([^)#]+)\)", text(page)):
             if "://" not in link:
@@ -92,7 +92,17 @@ PRINTED = {
                              "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
                              "SCALARS facies/poro float 2", "2 1\n", "1 0.7 0.3\n", "3 label\n", "1 4 0.5\n",
                              "1 1.5 2 [-10.0, 10.0]\n"] + MEASURED,
+    "docs/analysis.md": ["poro_variogram (3, 5)", "((5, 3, 1), (4.0, 3.0, 1.0), (-10.0, -1.5, -0.5))",
+                         "facies_connectivityFunction", "v_indicator True True\n", "\nTrue True gamma",
+                         "v_distL2 largest difference 0.0e+00\n", "v_distL1 largest difference 0.0e+00\n",
+                         "v_distL2Sign largest difference 0.0e+00\n", "v_dilated nodes that differ: 0\n",
+                         "v_eroded nodes that differ: 0\n", "v_moving_box_avg True True",
+                         "v_GPred ((25, 20, 1), (2.0, 2.0, 1.0), (0.0, 0.0, 0.0))", "v_GPexp (99, 1, 1)",
+                         "[0, 2, 1] [0 6 6]\n", "True centre difference 0.0e+00",
+                         "[1.0, 1.5, 3.0, -9999999.0, 5.75, 7.0]\n"],
 }
+# A page that sets a result beside another library prints "difference <value>": rounding only.
+LARGEST_DIFFERENCE = 1e-12
 
 
 @pytest.mark.parametrize("page", [p for p in PAGES if p != "README.md"])
@@ -109,6 +119,17 @@ def test_the_snippets_of_a_page_run_in_order(page, tmp_path):
     assert p.returncode == 0, p.stdout[-2000:] + p.stderr[-4000:]
     for expected in PRINTED.get(page, []):
         assert expected in p.stdout, (page, expected)
+    for difference in re.findall(r"difference (\S+)", p.stdout):
+        assert abs(float(difference)) <= LARGEST_DIFFERENCE, (page, difference)
+
+
+def test_every_analysis_tool_of_the_module_is_on_the_analysis_page():
+    # the image-analysis tools and vector transforms: the OpenMP forms the module offers
+    # beside the simulation entry points
+    offered = [n for n in dir(t) if n.startswith("ZARNOMP") and "Sim" not in n]
+    assert len(offered) >= 45
+    page = text("docs/analysis.md")
+    assert [n for n in offered if not re.search(r"`%s[`(]" % n, page)] == []
 
 
 def test_every_name_a_page_gives_exists():
