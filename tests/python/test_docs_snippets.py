@@ -85,7 +85,9 @@ PRINTED = {
                        "[0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.1667, 0.5, 1.0] [1.0, 4.0, 5.0, 5.0]\n",
                        "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n",
                        "-630 ERROR 00630: invalid point set (coordinates)\n", "0 accepted\n", "(0, [143, 43])\n",
-                       "'field_by_field_real00002.gslib', 'files_real00000.gslib', 'files_real00001.gslib']\n"],
+                       "'field_by_field_real00002.gslib', 'files_real00000.gslib', 'files_real00001.gslib']\n",
+                       "0 data image: simImage's data all kept", "1 data image: simImage's data lost",
+                       "-555 ERROR 00555", "validation of a run's code: 0 0\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "stable True\n",
                              "['sim_again', 'facies 1 DEFAULT_FORMAT', 'OUTPUT_SIM_ONE_FILE_PER_REALIZATION', "
                              "'1 again_report.txt']", "2 2\n",
