@@ -32,7 +32,7 @@ def blocks(page, kind):
 
 def test_the_pages_are_there():
     assert {"README.md", "docs/python.md", "docs/file_formats.md", "docs/performance.md",
-            "docs/architecture.md"} <= set(PAGES)
+            "docs/architecture.md", "docs/analysis.md"} <= set(PAGES)
     for page in PAGES:
         for link in re.findall(r"\]\(([^)#]+)\)", text(page)):
             if "://" not in link:
@@ -85,14 +85,33 @@ PRINTED = {
                        "[0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.0833, 0.25, 0.5, 0.5, 0.1667, 0.5, 1.0] [1.0, 4.0, 5.0, 5.0]\n",
                        "1 32 32 1\n2 16 16 1\n3 8 8 1\n", "facies_ind000_lev001_real00000\n",
                        "-630 ERROR 00630: invalid point set (coordinates)\n", "0 accepted\n", "(0, [143, 43])\n",
-                       "'field_by_field_real00002.gslib', 'files_real00000.gslib', 'files_real00001.gslib']\n"],
+                       "'field_by_field_real00002.gslib', 'files_real00000.gslib', 'files_real00001.gslib']\n",
+                       "0 data image: simImage's data all kept", "1 data image: simImage's data lost",
+                       "-555 ERROR 00555", "validation of a run's code: 0 0\n", "classes 0 0\n",
+                       "block data (0, 0, 0, [150, 115])\n", "facies_min (0, 0, 0, [])\n",
+                       "facies_max (0, 0, 0, [])\n", "facies_low (0, 0, 0, [143, 43])\n",
+                       "two images (0, 0, 0, []) [-9999999.        0.] [-9.999999e+06  1.000000e+00]\n",
+                       "['ti_index.gslib_real00000.gslib']\n", "homothety 2 [0.8, 1.5] (0, 0, 0, [])\n",
+                       "homothety 2 [1.5] (-1701, 0, -1701, [])\n", "simulation grid as training image (0, 0, 0) True\n",
+                       "connectivity conn _TI_ (0, 0, 0, [143])\n", "connectivity other _TI_ (0, 0, 0, [143, 43, 55])\n",
+                       "connectivity conn reference image (0, 0, 0, [143])\n", "True False True False\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "stable True\n",
                              "['sim_again', 'facies 1 DEFAULT_FORMAT', 'OUTPUT_SIM_ONE_FILE_PER_REALIZATION', "
                              "'1 again_report.txt']", "2 2\n",
                              "'3 2 1 2 2 1 10 20 0', '2', 'facies', 'poro', '0 0.100'",
                              "SCALARS facies/poro float 2", "2 1\n", "1 0.7 0.3\n", "3 label\n", "1 4 0.5\n",
                              "1 1.5 2 [-10.0, 10.0]\n"] + MEASURED,
+    "docs/analysis.md": ["poro_variogram (3, 5)", "((5, 3, 1), (4.0, 3.0, 1.0), (-10.0, -1.5, -0.5))",
+                         "facies_connectivityFunction", "v_indicator True True\n", "\nTrue True gamma",
+                         "v_distL2 largest difference 0.0e+00\n", "v_distL1 largest difference 0.0e+00\n",
+                         "v_distL2Sign largest difference 0.0e+00\n", "v_dilated nodes that differ: 0\n",
+                         "v_eroded nodes that differ: 0\n", "v_moving_box_avg True True",
+                         "v_GPred ((25, 20, 1), (2.0, 2.0, 1.0), (0.0, 0.0, 0.0))", "v_GPexp (99, 1, 1)",
+                         "[0, 2, 1] [0 6 6]\n", "True centre difference 0.0e+00",
+                         "[1.0, 1.5, 3.0, -9999999.0, 5.75, 7.0]\n"],
 }
+# A page that sets a result beside another library prints "difference <value>": rounding only.
+LARGEST_DIFFERENCE = 1e-12
 
 
 @pytest.mark.parametrize("page", [p for p in PAGES if p != "README.md"])
@@ -109,6 +128,17 @@ def test_the_snippets_of_a_page_run_in_order(page, tmp_path):
     assert p.returncode == 0, p.stdout[-2000:] + p.stderr[-4000:]
     for expected in PRINTED.get(page, []):
         assert expected in p.stdout, (page, expected)
+    for difference in re.findall(r"difference (\S+)", p.stdout):
+        assert abs(float(difference)) <= LARGEST_DIFFERENCE, (page, difference)
+
+
+def test_every_analysis_tool_of_the_module_is_on_the_analysis_page():
+    # the image-analysis tools and vector transforms: the OpenMP forms the module offers
+    # beside the simulation entry points
+    offered = [n for n in dir(t) if n.startswith("ZARNOMP") and "Sim" not in n]
+    assert len(offered) >= 45
+    page = text("docs/analysis.md")
+    assert [n for n in offered if not re.search(r"`%s[`(]" % n, page)] == []
 
 
 def test_every_name_a_page_gives_exists():
