@@ -5,6 +5,10 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <vector>
+
+#include "siminput/pyramid_default_factors.hpp"
+
 namespace zarn::detail {
 
 extern const Lines kVariablesBlock = {
@@ -215,17 +219,18 @@ void TextWriter::writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
   const int n = g->npyramidLevel;
   const int mode = enumValue(g->pyramidSimulationMode);
   char text[128];
-  auto factors = [&](const char *manual, const char *fallback, const real *a) {
-    // A record without factors (never converted or validated) is written with the default
-    // keyword, which reads back.
-    if (a == nullptr) {
-      line(fallback);
-      return;
-    }
-    put("%s", manual);
-    note(strstr(manual, "NNEIGHBOR") != nullptr  ? " // mode for adapting factors (max number of neighbors)"
-         : strstr(manual, "THRESHOLD") != nullptr ? " // mode for adapting factors (distance threshold)"
-                                                  : " // mode for adapting factors (maximal scan fraction)");
+  // Factors the record leaves to their default rule (never converted or validated) are written
+  // as the rule gives them, which is what the import of the file holds.
+  std::vector<real> rule;
+  auto held = [&](const real *a, PyramidFactors which, int64_t entries) {
+    if (a != nullptr) return a;
+    rule.assign((size_t)entries, 0.0);
+    defaultPyramidFactors(which, n, mode, g->kx, g->ky, g->kz, rule.data());
+    return (const real *)rule.data();
+  };
+  auto factors = [&](const char *keyword, const char *noteText, const real *a) {
+    put("%s", keyword);
+    note(noteText);
     if (mode == PYRAMID_SIM_HIERARCHICAL || mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION) {
       for (int l = 0; l < n; l++) {
         num(a[4 * l]), spacedReal(a[4 * l + 1]), spacedReal(a[4 * l + 2]), spacedReal(a[4 * l + 3]);
@@ -246,17 +251,14 @@ void TextWriter::writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
   // The mode is one of the four keywords, refused before otherwise: PYRAMID_SIM_NONE has no
   // such factors.
   if (mode != PYRAMID_SIM_NONE) {
-    factors("PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL", "PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_DEFAULT",
-            g->factorNneighboringNode);
-    factors("PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL", "PYRAMID_THRESHOLD_ADAPTING_FACTOR_DEFAULT",
-            g->factorDistanceThreshold);
+    const int64_t m = pyramidFactorCount(*g);
+    factors("PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (max number of neighbors)",
+            held(g->factorNneighboringNode, PyramidFactors::neighbours, m));
+    factors("PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (distance threshold)",
+            held(g->factorDistanceThreshold, PyramidFactors::threshold, m));
   }
   // The scan fraction factors are one per level in every mode.
-  const real *scan = g->factorMaxScanFraction;
-  if (scan == nullptr) {
-    line("PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_DEFAULT");
-    return;
-  }
+  const real *scan = held(g->factorMaxScanFraction, PyramidFactors::scan, pyramidScanFactorCount(*g));
   put("PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_MANUAL");
   note(" // mode for adapting factors (maximal scan fraction)");
   for (int l = 0; l <= n; l++) {

@@ -168,6 +168,18 @@ int writableSimulationData(const R &in) {
   });
 }
 
+// Whether the simulation image of in holds values a run takes as its data: no data image, and
+// a value other than the missing value.
+template <class R>
+bool simImageHoldsData(const R &in) {
+  const ZARN_IMAGE *sim = in.simImage;
+  if (in.ndataImage != 0 || sim == nullptr || sim->grid == nullptr || sim->var == nullptr) return false;
+  if (sim->nxyzv != (int64_t)sim->grid->nxyz * sim->nvar) return false;
+  for (int i = 0; i < sim->nxyzv; i++)
+    if (sim->var[i] != ZARN_MISSING_VALUE) return true;
+  return false;
+}
+
 // A member a layout reads without a count to guard it, and its field.
 struct Member {
   const void *member;
@@ -526,8 +538,14 @@ int TextWriter::writeConditioningData(R *in, const Lines &maskHelp) {
   section("/* DATA IMAGE FILE FOR SG */",
           {"/* Number of image file(s) (n >= 0), followed by n file(s)",
            "   (such image(s) must be defined on the simulation grid (same support)). */"});
-  put("%d", in->ndataImage);
+  // Without a data image the values the simulation image holds are the run's data; they are
+  // written as its one data image, which the run copies over the simulation image as a whole
+  // (an imported simulation image holds no value). A first data image replaces them at the run:
+  // then they are not written.
+  const bool ownData = simImageHoldsData(*in);
+  put("%d", ownData ? 1 : in->ndataImage);
   note(" // number of data image(s)");
+  if (ownData && (err = imageLine(fileName("_dataImage", 0), in->simImage)) != 0) return err;
   for (int i = 0; i < in->ndataImage; i++)
     if ((err = imageLine(fileName("_dataImage", i), in->dataImage != nullptr ? &in->dataImage[i] : nullptr)) != 0)
       return err;
