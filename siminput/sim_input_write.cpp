@@ -152,28 +152,27 @@ extern const Lines kPostProcessingBlock = {
     "        tolerance. */"};
 
 int TextWriter::word(const char *name, size_t size, const WordCodes &codes, const char *field) {
-  if (name == nullptr) return noteAbsent(codes.absent, field);
+  if (name == nullptr) return refuse(codes.absent, field, kNotSet);
   const size_t n = strnlen(name, size);
-  if (n > size - 1) return noteRefusal(codes.tooLong, field, "is %zu characters or more, above %zu", n, size - 1);
+  if (n > size - 1) return refuse(codes.tooLong, field, "is %zu characters or more, above %zu", n, size - 1);
   bool blank = false;
   for (size_t k = 0; k < n; k++) blank = blank || isspace((unsigned char)name[k]);
   if (n == 0 || blank || strncmp(name, "//", 2) == 0 || strncmp(name, "/*", 2) == 0)
-    return noteRefusal(codes.notWord, field, "is \"%s\", not one word", name);
+    return refuse(codes.notWord, field, "is \"%s\", not one word", name);
   return 0;
 }
 
-int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int (*codeOf)(int)) {
-  // The classes and their tables are checked present before the layout is walked.
-  if (c == nullptr || c->ninterval == nullptr || c->intervalInf == nullptr || c->intervalSup == nullptr)
-    return -codes::kErrMemoryNotAllocated;
+int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*codeOf)(int)) {
+  if (c == nullptr) return refuse(absentCode, "classOfValues", kNotSet);
+  // The tables the lines read, with the codes of the validation of the classes.
+  if (int e = codeOf(classRows(c, Nulls::refused))) return e;
   FieldScope scope("classOfValues");
   const int nclass = c->nclass;
-  if (nclass < 1) return noteValue(codeOf(-codes::kErrClassValuesInvalidNumberClassSmall), "nclass", nclass);
+  if (nclass < 1) return refuse(codeOf(-codes::kErrClassValuesInvalidNumberClassSmall), "nclass", "is %d", nclass);
   for (int k = 0; k < nclass; k++)
-    if (c->ninterval[k] < 1) {
-      FieldScope row("ninterval", k);
-      return noteValue(codeOf(-codes::kErrClassValuesInvalidNumberIntervalSmall), "", c->ninterval[k]);
-    }
+    if (c->ninterval[k] < 1)
+      return refuse(codeOf(-codes::kErrClassValuesInvalidNumberIntervalSmall), {"ninterval", k}, "is %d",
+                    c->ninterval[k]);
   put("%d", nclass);
   note(" // nclass");
   for (int k = 0; k < nclass; k++) {
@@ -192,8 +191,8 @@ int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int (*codeOf)(int)) {
 
 int TextWriter::writeTransform(const char *h, const Lines &b, int usage, int usageCode, const char *usageField,
                                const BOOLEAN flag[3], ZARN_IMAGE *const image[3], const real *const value[3],
-                               const char *const suffix[3], const char *const notes[3]) {
-  if (usage < 0 || usage > 2) return noteValue(usageCode, usageField, usage);
+                               const char *const field[3], const char *const suffix[3], const char *const notes[3]) {
+  if (usage < 0 || usage > 2) return refuse(usageCode, usageField, "is %d", usage);
   section(h, b);
   put("%d", usage);
   end();
@@ -201,11 +200,13 @@ int TextWriter::writeTransform(const char *h, const Lines &b, int usage, int usa
     for (int k = 0; k < 3; k++) {
       put("%d", flag[k] ? 1 : 0);
       if (flag[k]) {
-        const std::string name = fileName(suffix[k]);
-        int err = writeImage(name, image[k]);
+        const std::string name = fileName(suffix[k]), imageField = std::string(field[k]) + "Image";
+        int err = writeImage(name, image[k], imageField.c_str());
         if (err) return err;
         put(" %s", name.c_str());
-      } else if (value[k] != nullptr) {
+      } else {
+        const std::string valueField = std::string(field[k]) + "Value";
+        if (int e = present(value[k], valueField.c_str())) return e;
         for (int j = 0; j < usage; j++) spacedReal(value[k][j]);
       }
       note(notes[k]);
