@@ -781,8 +781,14 @@ int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
   *levels = n >= 1;
   if (n < 1) return 0;
   {
+    // Steps the lines cannot read are refused as the validation refuses the record (a count of
+    // levels above the largest first).
     FieldScope scope("pyramidGeneralParameters");
-    if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_STEP_COUNTS, *g, Nulls::refused)) return e;
+    if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_STEP_COUNTS, *g, Nulls::refused)) {
+      int verdict = 0;
+      ZARNValidatePyramidGeneralParameters(in->pyramidGeneralParameters, nullptr, nullptr, &verdict);
+      return verdict != 0 ? verdict : e;
+    }
   }
   if (int e = present(in->pyramidParameters, "pyramidParameters")) return e;
   char text[96];

@@ -131,7 +131,7 @@ int XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
 }
 
 int XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
-  if (int e = present(p, "XSectionParameters")) return e;
+  if (p == nullptr) return refuse(-kErrXSimSectionParametersNull, "XSectionParameters", kNotSet);
   section("/* X-SECTION PARAMETERS */", kSectionParametersBlock);
   const int pathMode = enumValue(p->XSectionPathMode);
   {
