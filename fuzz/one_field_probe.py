@@ -7,7 +7,9 @@ its exported file, or a simulation input with a probability constraint on three 
 block of block data), damages it once at random, calls every printer and exporter of the input
 and its records on it (printers to the null device, exporters into a folder of their own, which a
 refused export must leave empty; the file of an export that gives 0 must import back, and the
-record imported export, import and export again to the same files), then makes one call on it.
+record imported export, import and export again to the same files; an export that refuses an
+input the validation also refuses must give the validation's code and name the same field), then
+makes one call on it.
 The damage is a field of the input or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
 value), an element of one of its arrays, an element of a row of one of its two-level tables, a
 row of such a table set to None, or a released block stored into a pointer field (which the
@@ -204,6 +206,37 @@ def sub_exported(sub):
             block_read_back(sub, name)
         return code
     return exported(call)
+def named(call):
+    # what call returns, and what the warnings of the module name for each code ("code N: what")
+    import warnings
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        result = call()
+    texts = {}
+    for w in seen:
+        parts = str(w.message).split(": ", 2)
+        if len(parts) == 3 and parts[1].startswith("code "):
+            texts[parts[1]] = parts[2]
+    return result, texts
+def agreed(kind, record):
+    # an export that refuses an input the validation refuses too gives the validation's code and
+    # names the same field; the validation, which completes the input, runs only then
+    code, exported_texts = named(lambda: exported(
+        lambda folder: getattr(t, "ZARNExport" + kind)(record, folder, "probe", "\\n", 1), kind))
+    if code == 0:
+        return code
+    err = t.new_int_array(1)
+    try:
+        ret, texts = named(lambda: getattr(t, "ZARNValidate" + kind)(record, None, None, err))
+        error = t.int_array_getitem(err, 0)
+    finally:
+        t.delete_int_array(err)
+    if ret == 0 and error != 0:
+        key = "code %d" % error
+        if error != code or texts.get(key) != exported_texts.get(key):
+            raise SystemExit("the export refused with %d (%s), the validation with %d (%s)" % (
+                code, exported_texts.get("code %d" % code), error, texts.get(key)))
+    return code
 def exported_here(kind, record):
     # the export into the working folder, read back when it gives 0
     code = getattr(t, "ZARNExport" + kind)(record, "", "probe", "\\n", 1)
@@ -266,7 +299,7 @@ WRITERS = {
     "print of the pyramid of the variable": print_of(t.ZARNPrintPyramidParameters, first("pyramidParameters")),
     "print of the classes": print_of(t.ZARNPrintClassOfValues,
                                      t.zarn_softProbability_classOfValues_get(first("softProbability"))),
-    "export": lambda: exported(lambda folder: t.ZARNExportSimInput(si, folder, "probe", "\\n", 1), "SimInput"),
+    "export": lambda: agreed("SimInput", si),
 }
 def release():
     free()
@@ -357,7 +390,7 @@ WRITERS = {
     "print": CALLS["print"],
     "print of the section parameters": lambda: devnull(lambda f: t.ZARNPrintXSectionParameters(
         t.zarn_XSimInput_XSectionParameters_get(xin), nx, ny, "", f)),
-    "export": lambda: exported(lambda folder: t.ZARNExportXSimInput(xin, folder, "probe", "\\n", 1), "XSimInput"),
+    "export": lambda: agreed("XSimInput", xin),
 }
 for k, s in enumerate(subs):
     WRITERS["print of sub-input %d" % k] = (lambda s: lambda: devnull(lambda f: t.ZARNPrintXSubSimInput(s, "", f)))(s)

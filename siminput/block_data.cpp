@@ -27,11 +27,11 @@ namespace zarn::detail {
 
 int blockUsage(const ZARN_BLOCKDATA &b) {
   const int usage = b.blockDataUsage;
-  return usage == 0 || usage == 1 ? 0 : noteValue(-kErrBlockDataInvalidIntegerUsage, "blockDataUsage", usage);
+  return usage == 0 || usage == 1 ? 0 : refuse(-kErrBlockDataInvalidIntegerUsage, "blockDataUsage", "is %d", usage);
 }
 
 int blockTables(const ZARN_BLOCKDATA &b) {
-  if (b.nblock <= 0) return noteValue(-kErrBlockDataInvalidNumberBlock, "nblock", b.nblock);
+  if (b.nblock <= 0) return refuse(-kErrBlockDataInvalidNumberBlock, "nblock", "is %d", b.nblock);
   // A table that does not hold the nblock blocks is refused like a wrong block count, so that
   // later steps can rely on every block having its nodes and bounds.
   const struct {
@@ -43,25 +43,39 @@ int blockTables(const ZARN_BLOCKDATA &b) {
                 {b.activatePropMin, "activatePropMin"},
                 {b.activatePropMax, "activatePropMax"}};
   for (const auto &t : tables)
-    if (t.table == NULL) return noteAbsent(-kErrBlockDataInvalidNumberBlock, t.field);
+    if (t.table == NULL) return refuse(-kErrBlockDataInvalidNumberBlock, t.field, kNotSet);
   return recordCounts(b, Nulls::refused);
 }
 
 int blockNodes(const ZARN_BLOCKDATA &b, int k) {
   // A block without nodes, or without one of its node rows, is refused as a block without nodes.
-  if (b.nnode[k] < 1) {
-    FieldScope row("nnode", k);
-    return noteValue(-kErrBlockDataInvalidNumberNode, "", b.nnode[k]);
-  }
+  if (b.nnode[k] < 1) return refuse(-kErrBlockDataInvalidNumberNode, {"nnode", k}, "is %d", b.nnode[k]);
   const struct {
     int *const *rows;
     const char *field;
   } nodes[] = {{b.ix, "ix"}, {b.iy, "iy"}, {b.iz, "iz"}};
   for (const auto &n : nodes)
-    if (n.rows[k] == NULL) {
-      FieldScope row(n.field, k);
-      return noteAbsent(-kErrBlockDataInvalidNumberNode, "");
-    }
+    if (n.rows[k] == NULL) return refuse(-kErrBlockDataInvalidNumberNode, {n.field, k}, kNotSet);
+  return 0;
+}
+
+// 0, or the code of the first check of the validation that block data b fails, its field
+// recorded. Comparisons are written so that NaN bounds are refused.
+int blockDataRefusal(const ZARN_BLOCKDATA &b) {
+  if (b.blockDataUsage == 0) return 0;
+  if (int e = blockUsage(b)) return e;
+  if (int e = blockTables(b)) return e;
+  for (int k = 0; k < b.nblock; k++) {
+    if (int e = blockNodes(b, k)) return e;
+    const real tolerance = b.tolerance[k], low = b.activatePropMin[k], high = b.activatePropMax[k];
+    if (!(tolerance >= 0.0))
+      return refuse(-kErrBlockDataToleranceTooSmall, {"tolerance", k}, "is %s", RealText(tolerance).s);
+    if (!(low >= 0.0)) return refuse(-kErrBlockDataActivatePropMinTooSmall, {"activatePropMin", k}, "is %s", RealText(low).s);
+    if (!(high <= 1.0)) return refuse(-kErrBlockDataActivatePropMax, {"activatePropMax", k}, "is %s", RealText(high).s);
+    if (low > high)
+      return refuse(-kErrBlockDataActivatePropMinLessActivate, {"activatePropMin", k},
+                    "is %s, above activatePropMax[%d] (%s)", RealText(low).s, k, RealText(high).s);
+  }
   return 0;
 }
 
@@ -189,7 +203,7 @@ int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int 
 }
 
 int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
-  clearRefusal();
+  RefusalCall call;
   if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*b, Nulls::kept)) return e;
   return zarn::detail::writeBlockDataFile(b, "%14.6lf", f);
@@ -219,6 +233,7 @@ int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
 }
 
 int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*b, Nulls::kept)) return e;
   SubPrefix sub;
@@ -259,41 +274,9 @@ int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f)
 
 int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  RefusalCall call;
   if (b == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  if (b->blockDataUsage == 0) return 0;
-  if ((*error = blockUsage(*b)) != 0 || (*error = blockTables(*b)) != 0) return 0;
-  // A bound of one block, in the field of its table ("tolerance[2] is -1").
-  auto refused = [](int code, const char *table, int k, real v) {
-    FieldScope row(table, k);
-    return noteValue(code, "", v);
-  };
-  for (int k = 0; k < b->nblock; k++) {
-    if ((*error = blockNodes(*b, k)) != 0) return 0;
-    // Comparisons written so that NaN bounds are refused.
-    const real tolerance = b->tolerance[k], low = b->activatePropMin[k], high = b->activatePropMax[k];
-    if (!(tolerance >= 0.0)) {
-      *error = refused(-kErrBlockDataToleranceTooSmall, "tolerance", k, tolerance);
-      return 0;
-    }
-    if (!(low >= 0.0)) {
-      *error = refused(-kErrBlockDataActivatePropMinTooSmall, "activatePropMin", k, low);
-      return 0;
-    }
-    if (!(high <= 1.0)) {
-      *error = refused(-kErrBlockDataActivatePropMax, "activatePropMax", k, high);
-      return 0;
-    }
-    if (low > high) {
-      char lowText[40], highText[40];
-      formatReal(low, lowText, sizeof lowText);
-      formatReal(high, highText, sizeof highText);
-      FieldScope row("activatePropMin", k);
-      *error = noteRefusal(-kErrBlockDataActivatePropMinLessActivate, "", "is %s, above activatePropMax[%d] (%s)",
-                           lowText, k, highText);
-      return 0;
-    }
-  }
+  *error = blockDataRefusal(*b);
   return 0;
 }
 

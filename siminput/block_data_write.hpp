@@ -20,10 +20,14 @@ int blockNodes(const ZARN_BLOCKDATA &b, int k);
 // Both, over every block: 0 when the file of the blocks of b can be written whole, which its
 // reader reads back.
 int writableBlocks(const ZARN_BLOCKDATA &b);
+// 0, or the code of the first check of the validation of block data b that fails (usage, tables,
+// node rows, then the bounds of each block), its field recorded.
+int blockDataRefusal(const ZARN_BLOCKDATA &b);
 
 // Writes the block data file of a record, its reals with realFormat (a printf conversion of
-// one double); nothing when the usage is 0. Blocks writableBlocks refuses are not written: its
-// code. Output errors are not reported.
+// one double); nothing when the usage is 0. The file holds no usage: any other usage writes the
+// blocks. Blocks writableBlocks refuses are not written: its code. Output errors are not
+// reported.
 int writeBlockDataFile(const ZARN_BLOCKDATA *b, const char *realFormat, FILE *f);
 
 }  // namespace zarn::detail

@@ -105,21 +105,7 @@ int InputChecks::checkNameAndImage(const char *name, ZARN_IMAGE *simImage, int n
   if (separator != NULL)
     return noteRefusal(-kErrInvalidSimulationNameCharacterForbidden, "simName", "holds '%c', a path separator",
                        *separator);
-  if (simImage == NULL) return failAbsent(kAbsentMember, "simImage");
-  {
-    FieldScope scope("simImage");
-    int r = afterSub(ZARNValidateImage(simImage, 10, error_));
-    if (r) return r;
-    if (*error_ == -621) return failValue(-kErrInvalidNumberSimulationVariableLess, "nvar", simImage->nvar);
-    if (*error_) return 0;
-  }
-  grid_ = simImage->grid;
-  if (nvar != simImage->nvar)
-    return fail(-kErrInvalidNumberVariableNvarInconsistent, "nvar", "is %d, not simImage.nvar (%d)", nvar,
-                simImage->nvar);
-  if (nvar > ZARN_MAX_NSIMVAR)
-    return fail(-kErrInvalidNumberVariableNvarToo, "nvar", "is %d, above %d", nvar, ZARN_MAX_NSIMVAR);
-  return 0;
+  return checkSimImage(simImage, nvar);
 }
 
 int InputChecks::checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
@@ -664,6 +650,28 @@ int InputChecks::checkPyramidLevels(int nvar, ZARN_PYRAMIDGENERALPARAMETERS *gen
       return fail(-kErrPyramidPyramidTypeNotConsistentCategorical, "pyramidType",
                   "is %d (categorical), for a continuous variable (distanceType %d)", type, distanceType[v]);
   }
+  return 0;
+}
+
+}  // namespace zarn::detail
+
+namespace zarn::detail {
+
+int InputChecks::checkSimImage(ZARN_IMAGE *simImage, int nvar) {
+  if (simImage == NULL) return refuse(kAbsentMember, "simImage", kNotSet);
+  {
+    FieldScope scope("simImage");
+    int r = afterSub(ZARNValidateImage(simImage, 10, error_));
+    if (r) return r;
+    if (*error_ == -621) return refuse(-kErrInvalidNumberSimulationVariableLess, "nvar", "is %d", simImage->nvar);
+    if (*error_) return 0;
+  }
+  grid_ = simImage->grid;
+  if (nvar != simImage->nvar)
+    return refuse(-kErrInvalidNumberVariableNvarInconsistent, "nvar", "is %d, not simImage.nvar (%d)", nvar,
+                  simImage->nvar);
+  if (nvar > ZARN_MAX_NSIMVAR)
+    return refuse(-kErrInvalidNumberVariableNvarToo, "nvar", "is %d, above %d", nvar, ZARN_MAX_NSIMVAR);
   return 0;
 }
 

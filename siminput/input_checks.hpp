@@ -124,6 +124,8 @@ class InputChecks {
 
   // Name, simulation image and variable count; sets the simulation grid.
   int checkNameAndImage(const char *name, ZARN_IMAGE *simImage, int nvar);
+  // The simulation image and the variable count, as checkNameAndImage checks them after the name.
+  int checkSimImage(ZARN_IMAGE *simImage, int nvar);
   // Output flags (warning 85), formats and the realization file names of the output job.
   int checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
                        const ZARN_IMAGE *simImage);

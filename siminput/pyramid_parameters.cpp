@@ -6,6 +6,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/refusal_site.hpp"
+#include "siminput/pyramid_default_factors.hpp"
 #include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -561,7 +562,7 @@ int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENE
   if (a->factorDistanceThresholdSettingMode == 1) {
     if (a->factorDistanceThreshold != NULL) memcpy(p->factorDistanceThreshold, a->factorDistanceThreshold, (size_t)m * sizeof(real));
   } else if (a->factorDistanceThresholdSettingMode == 0) {
-    for (int64_t i = 0; i < m; i++) p->factorDistanceThreshold[i] = 1.0;
+    defaultPyramidFactors(PyramidFactors::threshold, n, mode, a->kx, a->ky, a->kz, p->factorDistanceThreshold);
   }
   if (a->factorMaxScanFractionSettingMode == 1) {
     if (a->factorMaxScanFraction != NULL) memcpy(p->factorMaxScanFraction, a->factorMaxScanFraction, ((size_t)n + 1) * sizeof(real));
@@ -626,3 +627,14 @@ int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITO
 }
 
 }  // extern "C"
+
+void zarn::detail::defaultPyramidFactors(PyramidFactors which, int n, int mode, const int *kx, const int *ky,
+                                         const int *kz, real *a) {
+  switch (which) {
+    case PyramidFactors::neighbours: defaultNeighborFactors(a, n, mode); break;
+    case PyramidFactors::threshold:
+      for (int64_t i = 0; i < factorCount(n, mode); i++) a[i] = 1.0;
+      break;
+    case PyramidFactors::scan: defaultScanFactors(a, n, kx, ky, kz); break;
+  }
+}

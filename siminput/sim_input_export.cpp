@@ -120,6 +120,12 @@ int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
 
 int Exporter::writeData(ZARN_SIMINPUT *in) {
   int err;
+  // The mask is checked before the training images, as the validation checks it; it is written
+  // with the conditioning data.
+  if (in->maskImageFlag) {
+    FieldScope scope("maskImage");
+    if ((err = writableImage(in->maskImage)) != 0) return err;
+  }
   if ((err = writeTrainImages(in, kTrainImageBlock)) != 0) return err;
   if ((err = writeConditioningData(in, kMaskBlock)) != 0) return err;
   return writeTransforms(in);
@@ -128,7 +134,7 @@ int Exporter::writeData(ZARN_SIMINPUT *in) {
 int Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
   if (int e = writeRangeAndNormalization(in)) return e;
   if (int e = writeSearchNeighborhoods(in)) return e;
-  writeNeighbourLists(in);
+  if (int e = writeNeighbourLists(in)) return e;
   int e = writeRescalingAndDistances(
       in, "/* RESCALING MODE FOR EACH VARIABLE (as many rescaling mode(s) as number of variable(s)) */",
       kDistanceTypeBlock, kWeightBlock);
@@ -137,6 +143,7 @@ int Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
+  if (int e = present(in->connectivity, "connectivity")) return e;
   section("/* CONNECTIVITY CONSTRAINTS */", kConnectivityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_CONNECTIVITY &c = in->connectivity[j];
@@ -147,7 +154,7 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
     }
     const int usage = c.connectivityConstraintUsage;
     if (usage < 0 || usage > 3)
-      return noteValue(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", usage);
+      return refuse(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", "is %d", usage);
     put("%d", usage);
     note(kConnectivityUsageNote[usage]);
     if (usage == 0) continue;
@@ -155,7 +162,7 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
                         -kErrConnectivityConstraintInvalidConnectivityType, "connectivityType"))
       return e;
     note(" // connectivity type");
-    if (int e = classLines(c.classOfValues)) return e;
+    if (int e = classLines(c.classOfValues, -kErrConnectivityConstraintNullPointerClass)) return e;
     const WordCodes labelCodes = {-kErrConnectivityConstraintInvalidVarNameTooLong,
                                   -kErrConnectivityConstraintInvalidVarNameTooLong,
                                   -kErrReadingConnectivityAsciiVarName};
@@ -166,12 +173,15 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
       if (c.tiAsRefFlag) {
         put("%s", ZARN_USE_TRAINING_IMAGE_FOR_CONNECTIVITY);
       } else {
+        // An absent reference image has the validation's code.
+        if (c.refConnectivityImage == nullptr)
+          return refuse(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage", kNotSet);
         const std::string name = fileName("_refConnectivityImage", j);
-        int err = writeImage(name, c.refConnectivityImage);
+        int err = writeImage(name, c.refConnectivityImage, "refConnectivityImage");
         if (err) return err;
         // The line names the image's first variable, which the reader looks for in it.
         const ZARN_IMAGE *r = c.refConnectivityImage;
-        if (r->nvar < 1) return noteValue(-kErrInvalidImageNvar0, "refConnectivityImage.nvar", r->nvar);
+        if (r->nvar < 1) return refuse(-kErrInvalidImageNvar0, "refConnectivityImage.nvar", "is %d", r->nvar);
         {
           FieldScope image("refConnectivityImage"), var("varName", 0);
           const WordCodes nameCodes = {-kErrMemoryNotAllocated, -kErrInvalidImageVariableNameToo,
@@ -193,6 +203,7 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
+  if (int e = present(in->blockData, "blockData")) return e;
   section("/* BLOCK DATA */", kBlockDataBlock);
   for (int j = 0; j < in->nvar; j++) {
     ZARN_BLOCKDATA *b = &in->blockData[j];
@@ -203,6 +214,9 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
     }
     put("%d", b->blockDataUsage);
     if (b->blockDataUsage != 0) {
+      // The usage the line holds, then the blocks its file holds, as the validation checks them.
+      if (int e = blockUsage(*b)) return e;
+      if (int e = writableBlocks(*b)) return e;
       const std::string name = fileName("_blockData", j, ".dat");
       int err = writeFile(name, [&](FILE *out) { return writeBlockDataFile(b, kExportReal, out); });
       if (err) return err;
@@ -211,8 +225,7 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
     note(" // block data file");
   }
   end();
-  writeScanFractions(in);
-  return 0;
+  return writeScanFractions(in);
 }
 
 int Exporter::writePyramid(ZARN_SIMINPUT *in) {
@@ -223,15 +236,19 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
     put("%d", in->ndataImageInPyramid);
     note(" // number of data image(s)");
     int err;
+    if (in->ndataImageInPyramid > 0)
+      if (int e = present(in->dataImageInPyramid, "dataImageInPyramid")) return e;
     for (int i = 0; i < in->ndataImageInPyramid; i++)
-      if ((err = imageLine(fileName("_dataImageInPyramid", i),
-                           in->dataImageInPyramid != nullptr ? &in->dataImageInPyramid[i] : nullptr)) != 0)
+      if ((err = imageLine(fileName("_dataImageInPyramid", i), &in->dataImageInPyramid[i],
+                           {"dataImageInPyramid", i})) != 0)
         return err;
     put("%d", in->ndataPointSetInPyramid);
     note(" // number of data point set(s)");
+    if (in->ndataPointSetInPyramid > 0)
+      if (int e = present(in->dataPointSetInPyramid, "dataPointSetInPyramid")) return e;
     for (int i = 0; i < in->ndataPointSetInPyramid; i++) {
       const std::string name = fileName("_dataPointSetInPyramid", i);
-      err = writePointSet(name, in->dataPointSetInPyramid != nullptr ? &in->dataPointSetInPyramid[i] : nullptr);
+      err = writePointSet(name, &in->dataPointSetInPyramid[i], {"dataPointSetInPyramid", i});
       if (err) return err;
       line(name.c_str());
     }
@@ -244,70 +261,6 @@ void Exporter::writeEnd(ZARN_SIMINPUT *in) {
   writeToleranceAndPostProcessing(in);
 
   writeSeedsAndEnd(in);
-}
-
-// 0, or -20 for the first member the layout reads without a count to guard it that is absent.
-int absentMember(const ZARN_SIMINPUT *in) {
-  if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
-  if (int e = firstAbsent({{in->simImage->grid, "simImage.grid"},
-                           {in->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
-                           {in->nneighboringNode, "nneighboringNode"},
-                           {in->maxPropInequalityNode, "maxPropInequalityNode"},
-                           {in->neighboringNodeDensity, "neighboringNodeDensity"}}))
-    return e;
-  if (int e = runWideAbsent(in)) return e;
-  return firstAbsent({{in->simAndPathParameters, "simAndPathParameters"},
-                      {in->distanceThreshold, "distanceThreshold"},
-                      {in->softProbability, "softProbability"},
-                      {in->connectivity, "connectivity"},
-                      {in->blockData, "blockData"},
-                      {in->maxScanFraction, "maxScanFraction"},
-                      {in->pyramidParameters, "pyramidParameters"}});
-}
-
-// 0, or the code the validation gives the first row table the layout walks that is missing: those
-// of the simulation fields, the classes of the connectivity constraints written (usage 1 to 3)
-// and, with the validation's usage, the tables and node rows of the block data files written.
-int writtenRows(const ZARN_SIMINPUT &in) {
-  if (int e = writtenSimulationRows(in)) return e;
-  int j = 0;
-  int e = eachWalked(in.connectivity, in.nvar, [&j](const ZARN_CONNECTIVITY &c) {
-    FieldScope scope("connectivity", j++);
-    const int usage = c.connectivityConstraintUsage;
-    return usage >= 1 && usage <= 3
-               ? classRows(c.classOfValues, Nulls::refused, -kErrConnectivityConstraintNullPointerClass)
-               : 0;
-  });
-  if (e != 0) return e;
-  j = 0;
-  return eachWalked(in.blockData, in.nvar, [&j](const ZARN_BLOCKDATA &b) {
-    FieldScope scope("blockData", j++);
-    if (b.blockDataUsage == 0) return 0;
-    if (int e = blockUsage(b)) return e;
-    return writableBlocks(b);
-  });
-}
-
-// 0, or the code of the first data file the layout names that its writer would refuse: those of
-// the run and simulation fields, the reference images of the connectivity constraints (absent:
-// the validation's code) and, with pyramid levels, the data given at the levels.
-int writableData(const ZARN_SIMINPUT &in) {
-  if (int e = writableSimulationData(in)) return e;
-  if (int e = writableConditioningData(in)) return e;
-  int j = 0;
-  int e = eachWalked(in.connectivity, in.nvar, [&j](const ZARN_CONNECTIVITY &c) {
-    FieldScope scope("connectivity", j++);
-    const int usage = c.connectivityConstraintUsage;
-    if ((usage != 1 && usage != 2) || c.tiAsRefFlag) return 0;
-    // An absent reference image has the validation's code.
-    if (c.refConnectivityImage == nullptr)
-      return noteAbsent(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage");
-    return writable(c.refConnectivityImage);
-  });
-  const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
-  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
-  if ((e = writableEach(in.dataImageInPyramid, in.ndataImageInPyramid)) != 0) return e;
-  return writableEach(in.dataPointSetInPyramid, in.ndataPointSetInPyramid);
 }
 
 int Exporter::run(ZARN_SIMINPUT *in) {
@@ -329,18 +282,15 @@ extern "C" {
 
 int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *prefix, const char *eol,
                        int commentLevel) {
-  clearRefusal();
+  RefusalCall call;
   if (simInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
   if (strchr(prefix, '/') != NULL || strchr(prefix, '\\') != NULL) return -kErrInvalidPrefixFileNameCharacter;
-  // An input missing one of the members the file lists cannot be written.
-  if (int e = absentMember(simInput)) return e;
-  if (int e = checkSimInputCounts(*simInput, Nulls::refused)) return e;
-  if (int e = writtenRows(*simInput)) return e;
-  // A data file its writer would refuse is refused before the input file is opened.
-  if (int e = writableData(*simInput)) return e;
+  // Every count is held against its array before any array is read, as the validation holds them.
+  if (int e = checkSimInputCounts(*simInput, Nulls::kept)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
-    // So is an item its reader would refuse: the layout is walked once without a file first.
+    // An item refused, a data file's included, is refused before the input file is opened: the
+    // layout is walked once without a file first.
     Exporter check(NULL, dir, prefix, eol, commentLevel);
     if (int e = check.run(simInput)) return e;
     const std::string path = exportPath(dir, std::string(prefix) + ".in");

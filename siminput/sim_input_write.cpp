@@ -5,6 +5,10 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <vector>
+
+#include "siminput/pyramid_default_factors.hpp"
+
 namespace zarn::detail {
 
 extern const Lines kVariablesBlock = {
@@ -148,28 +152,27 @@ extern const Lines kPostProcessingBlock = {
     "        tolerance. */"};
 
 int TextWriter::word(const char *name, size_t size, const WordCodes &codes, const char *field) {
-  if (name == nullptr) return noteAbsent(codes.absent, field);
+  if (name == nullptr) return refuse(codes.absent, field, kNotSet);
   const size_t n = strnlen(name, size);
-  if (n > size - 1) return noteRefusal(codes.tooLong, field, "is %zu characters or more, above %zu", n, size - 1);
+  if (n > size - 1) return refuse(codes.tooLong, field, "is %zu characters or more, above %zu", n, size - 1);
   bool blank = false;
   for (size_t k = 0; k < n; k++) blank = blank || isspace((unsigned char)name[k]);
   if (n == 0 || blank || strncmp(name, "//", 2) == 0 || strncmp(name, "/*", 2) == 0)
-    return noteRefusal(codes.notWord, field, "is \"%s\", not one word", name);
+    return refuse(codes.notWord, field, "is \"%s\", not one word", name);
   return 0;
 }
 
-int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int (*codeOf)(int)) {
-  // The classes and their tables are checked present before the layout is walked.
-  if (c == nullptr || c->ninterval == nullptr || c->intervalInf == nullptr || c->intervalSup == nullptr)
-    return -codes::kErrMemoryNotAllocated;
+int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*codeOf)(int)) {
+  if (c == nullptr) return refuse(absentCode, "classOfValues", kNotSet);
+  // The tables the lines read, with the codes of the validation of the classes.
+  if (int e = codeOf(classRows(c, Nulls::refused))) return e;
   FieldScope scope("classOfValues");
   const int nclass = c->nclass;
-  if (nclass < 1) return noteValue(codeOf(-codes::kErrClassValuesInvalidNumberClassSmall), "nclass", nclass);
+  if (nclass < 1) return refuse(codeOf(-codes::kErrClassValuesInvalidNumberClassSmall), "nclass", "is %d", nclass);
   for (int k = 0; k < nclass; k++)
-    if (c->ninterval[k] < 1) {
-      FieldScope row("ninterval", k);
-      return noteValue(codeOf(-codes::kErrClassValuesInvalidNumberIntervalSmall), "", c->ninterval[k]);
-    }
+    if (c->ninterval[k] < 1)
+      return refuse(codeOf(-codes::kErrClassValuesInvalidNumberIntervalSmall), {"ninterval", k}, "is %d",
+                    c->ninterval[k]);
   put("%d", nclass);
   note(" // nclass");
   for (int k = 0; k < nclass; k++) {
@@ -188,8 +191,8 @@ int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int (*codeOf)(int)) {
 
 int TextWriter::writeTransform(const char *h, const Lines &b, int usage, int usageCode, const char *usageField,
                                const BOOLEAN flag[3], ZARN_IMAGE *const image[3], const real *const value[3],
-                               const char *const suffix[3], const char *const notes[3]) {
-  if (usage < 0 || usage > 2) return noteValue(usageCode, usageField, usage);
+                               const char *const field[3], const char *const suffix[3], const char *const notes[3]) {
+  if (usage < 0 || usage > 2) return refuse(usageCode, usageField, "is %d", usage);
   section(h, b);
   put("%d", usage);
   end();
@@ -197,11 +200,13 @@ int TextWriter::writeTransform(const char *h, const Lines &b, int usage, int usa
     for (int k = 0; k < 3; k++) {
       put("%d", flag[k] ? 1 : 0);
       if (flag[k]) {
-        const std::string name = fileName(suffix[k]);
-        int err = writeImage(name, image[k]);
+        const std::string name = fileName(suffix[k]), imageField = std::string(field[k]) + "Image";
+        int err = writeImage(name, image[k], imageField.c_str());
         if (err) return err;
         put(" %s", name.c_str());
-      } else if (value[k] != nullptr) {
+      } else {
+        const std::string valueField = std::string(field[k]) + "Value";
+        if (int e = present(value[k], valueField.c_str())) return e;
         for (int j = 0; j < usage; j++) spacedReal(value[k][j]);
       }
       note(notes[k]);
@@ -215,17 +220,18 @@ void TextWriter::writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
   const int n = g->npyramidLevel;
   const int mode = enumValue(g->pyramidSimulationMode);
   char text[128];
-  auto factors = [&](const char *manual, const char *fallback, const real *a) {
-    // A record without factors (never converted or validated) is written with the default
-    // keyword, which reads back.
-    if (a == nullptr) {
-      line(fallback);
-      return;
-    }
-    put("%s", manual);
-    note(strstr(manual, "NNEIGHBOR") != nullptr  ? " // mode for adapting factors (max number of neighbors)"
-         : strstr(manual, "THRESHOLD") != nullptr ? " // mode for adapting factors (distance threshold)"
-                                                  : " // mode for adapting factors (maximal scan fraction)");
+  // Factors the record leaves to their default rule (never converted or validated) are written
+  // as the rule gives them, which is what the import of the file holds.
+  std::vector<real> rule;
+  auto held = [&](const real *a, PyramidFactors which, int64_t entries) {
+    if (a != nullptr) return a;
+    rule.assign((size_t)entries, 0.0);
+    defaultPyramidFactors(which, n, mode, g->kx, g->ky, g->kz, rule.data());
+    return (const real *)rule.data();
+  };
+  auto factors = [&](const char *keyword, const char *noteText, const real *a) {
+    put("%s", keyword);
+    note(noteText);
     if (mode == PYRAMID_SIM_HIERARCHICAL || mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION) {
       for (int l = 0; l < n; l++) {
         num(a[4 * l]), spacedReal(a[4 * l + 1]), spacedReal(a[4 * l + 2]), spacedReal(a[4 * l + 3]);
@@ -246,17 +252,14 @@ void TextWriter::writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
   // The mode is one of the four keywords, refused before otherwise: PYRAMID_SIM_NONE has no
   // such factors.
   if (mode != PYRAMID_SIM_NONE) {
-    factors("PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL", "PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_DEFAULT",
-            g->factorNneighboringNode);
-    factors("PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL", "PYRAMID_THRESHOLD_ADAPTING_FACTOR_DEFAULT",
-            g->factorDistanceThreshold);
+    const int64_t m = pyramidFactorCount(*g);
+    factors("PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (max number of neighbors)",
+            held(g->factorNneighboringNode, PyramidFactors::neighbours, m));
+    factors("PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (distance threshold)",
+            held(g->factorDistanceThreshold, PyramidFactors::threshold, m));
   }
   // The scan fraction factors are one per level in every mode.
-  const real *scan = g->factorMaxScanFraction;
-  if (scan == nullptr) {
-    line("PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_DEFAULT");
-    return;
-  }
+  const real *scan = held(g->factorMaxScanFraction, PyramidFactors::scan, pyramidScanFactorCount(*g));
   put("PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_MANUAL");
   note(" // mode for adapting factors (maximal scan fraction)");
   for (int l = 0; l <= n; l++) {

@@ -26,6 +26,7 @@
 #include "neighbourhood/sim_and_path_parameters.h"
 #include "siminput/class_of_values.h"
 #include "siminput/class_of_values_counts.hpp"
+#include "siminput/input_checks.hpp"
 #include "siminput/pyramid_parameters.h"
 #include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
@@ -77,122 +78,59 @@ extern const Lines kPyramidBlock;
 extern const Lines kToleranceBlock;
 extern const Lines kPostProcessingBlock;
 
-// 0, or the code the validation gives the first row table that the layout of the simulation
-// fields of in walks and that is missing: the classes of the probability constraints written
-// (usage 1 to 3) and, with pyramid levels, those of the custom pyramids. The exporters check it
-// before they open any file, so that a refused input leaves none.
+// Whether the simulation image of in holds values a run takes as its data: no data image, and
+// a value other than the missing value.
 template <class R>
-int writtenSimulationRows(const R &in) {
-  int j = 0;
-  int e = eachWalked(in.softProbability, in.nvar, [&j](const ZARN_SOFTPROBABILITY &p) {
-    FieldScope scope("softProbability", j++);
-    const int usage = p.probabilityConstraintUsage;
-    return usage >= 1 && usage <= 3
-               ? classRows(p.classOfValues, Nulls::refused, -codes::kErrProbabilityConstraintNullPointerClass)
-               : 0;
-  });
-  const ZARN_PYRAMIDGENERALPARAMETERS *g = in.pyramidGeneralParameters;
-  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
-  j = 0;
-  return eachWalked(in.pyramidParameters, in.nvar, [&j](const ZARN_PYRAMIDPARAMETERS &p) {
-    FieldScope scope("pyramidParameters", j++);
-    if (p.nlevel <= 0 || enumValue(p.pyramidType) != PYRAMID_CATEGORICAL_CUSTOM) return 0;
-    // Absent classes have the pyramid's own code, the codes of present ones are moved into its range.
-    if (p.classOfValues == nullptr) return noteAbsent(-codes::kErrPyramidParametersOneVariableNull, "classOfValues");
-    return pyramidClassCode(classRows(*p.classOfValues, Nulls::refused));
-  });
+bool simImageHoldsData(const R &in) {
+  const ZARN_IMAGE *sim = in.simImage;
+  if (in.ndataImage != 0 || sim == nullptr || sim->grid == nullptr || sim->var == nullptr) return false;
+  if (sim->nxyzv != (int64_t)sim->grid->nxyz * sim->nvar) return false;
+  for (int i = 0; i < sim->nxyzv; i++)
+    if (sim->var[i] != ZARN_MISSING_VALUE) return true;
+  return false;
 }
 
-// 0, or the code the image (point-set) writer gives an image (point set) it cannot write,
-// checked as it checks them.
-inline int writable(const ZARN_IMAGE *img) { return checkImage(img); }
-inline int writable(const ZARN_POINTSET *ps) { return checkPointSet(ps); }
-
-// The same for the first of the n records of array a (NULL array: every record missing).
-template <class T>
-int writableEach(T *a, int n) {
-  for (int i = 0; i < n; i++)
-    if (int e = writable(a != nullptr ? &a[i] : nullptr)) return e;
-  return 0;
-}
-
-// 0, or the code of the first data file of the conditioning data of in (run-wide fields) that
-// its writer would refuse: the data images and point sets, and the mask.
-template <class R>
-int writableConditioningData(const R &in) {
-  if (int e = writableEach(in.dataImage, in.ndataImage)) return e;
-  if (int e = writableEach(in.dataPointSet, in.ndataPointSet)) return e;
-  return in.maskImageFlag ? writable(in.maskImage) : 0;
-}
-
-// The same for the data files of the simulation fields: the training images and the pdf of
-// their choice, the transform images and the local pdf images of the probability constraints;
-// -20, as the validation gives it, for a transform whose values are missing, and the
-// validation's code for an absent local pdf.
-template <class R>
-int writableSimulationData(const R &in) {
-  for (int i = 0; i < in.ntrainImage; i++)
-    if (in.simGridAsTiFlag == nullptr || !in.simGridAsTiFlag[i])
-      if (int e = writable(in.trainImage != nullptr ? &in.trainImage[i] : nullptr)) return e;
-  if (in.ntrainImage > 1)
-    if (int e = writable(in.pdfTrainImage)) return e;
-  const struct {
-    int usage;
-    BOOLEAN flag;
-    const ZARN_IMAGE *image;
-    const real *value;
-  } transforms[6] = {
-      {in.homothetyUsage, in.homothetyXRatioImageFlag, in.homothetyXRatioImage, in.homothetyXRatioValue},
-      {in.homothetyUsage, in.homothetyYRatioImageFlag, in.homothetyYRatioImage, in.homothetyYRatioValue},
-      {in.homothetyUsage, in.homothetyZRatioImageFlag, in.homothetyZRatioImage, in.homothetyZRatioValue},
-      {in.rotationUsage, in.rotationAzimuthImageFlag, in.rotationAzimuthImage, in.rotationAzimuthValue},
-      {in.rotationUsage, in.rotationDipImageFlag, in.rotationDipImage, in.rotationDipValue},
-      {in.rotationUsage, in.rotationPlungeImageFlag, in.rotationPlungeImage, in.rotationPlungeValue}};
-  for (const auto &t : transforms) {
-    if (t.usage != 1 && t.usage != 2) continue;
-    if (t.flag) {
-      if (int e = writable(t.image)) return e;
-    } else if (t.value == nullptr) {
-      return -codes::kErrMemoryNotAllocated;
-    }
+// The checks of the validation that the exporters share with it, run as the validation runs
+// them: an image or a point set of the input under the scope of its field, and the simulation
+// image with the variable count. Each gives 0 or the validation's code, its field recorded.
+class SharedChecks : InputChecks {
+ public:
+  SharedChecks() : InputChecks(nullptr, nullptr, &verdict_) {}
+  int image(ZARN_IMAGE *img) { return verdict(validateImage(img, 0)); }
+  int pointSet(ZARN_POINTSET *ps) {
+    return verdict(ps == nullptr ? refuse(kAbsentMember, "", kNotSet) : validatePointSet(ps));
   }
-  int j = 0;
-  return eachWalked(in.softProbability, in.nvar, [&j](const ZARN_SOFTPROBABILITY &p) {
-    FieldScope scope("softProbability", j++);
-    const int usage = p.probabilityConstraintUsage;
-    if (usage != 2 && usage != 3) return 0;
-    // An absent local pdf has the validation's code.
-    if (p.localPdfImage == nullptr)
-      return noteAbsent(-codes::kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage");
-    return writable(p.localPdfImage);
-  });
+  int simImage(ZARN_IMAGE *sim, int nvar) { return verdict(checkSimImage(sim, nvar)); }
+
+ private:
+  int verdict_ = 0;
+  int verdict(int r) { return r != 0 ? r : verdict_; }
+};
+
+// 0, or the code of an image (point set) of the field in scope that its writer refuses: the
+// validation's code and field, the validation refusing every image (point set) the writer
+// refuses; the writer's own should it take one.
+inline int writableImage(ZARN_IMAGE *img) {
+  if (img != nullptr && checkImage(img) == 0) return 0;
+  if (int e = SharedChecks().image(img)) return e;
+  return checkImage(img);
+}
+inline int writablePointSet(ZARN_POINTSET *ps) {
+  if (ps != nullptr && checkPointSet(ps) == 0) return 0;
+  if (int e = SharedChecks().pointSet(ps)) return e;
+  return checkPointSet(ps);
 }
 
-// A member a layout reads without a count to guard it, and its field.
+// A member of the record the layout reads, and its field.
 struct Member {
   const void *member;
   const char *field;
 };
 
-// 0, or -20 for the first of the members that is absent, its field noted.
-inline int firstAbsent(std::initializer_list<Member> members) {
-  for (const Member &m : members)
-    if (m.member == nullptr) return noteAbsent(-codes::kErrMemoryNotAllocated, m.field);
-  return 0;
-}
-
-// The same for the members of the rescaling and the distances, which the simulation input and the
-// cross-section input hold under the same names (the rescaling means apart, read by one mode).
-template <class R>
-int runWideAbsent(const R *in) {
-  return firstAbsent({{in->rescalingMode, "rescalingMode"},
-                      {in->rescalingTargetMin, "rescalingTargetMin"},
-                      {in->rescalingTargetMax, "rescalingTargetMax"},
-                      {in->rescalingTargetLength, "rescalingTargetLength"},
-                      {in->relativeDistanceFlag, "relativeDistanceFlag"},
-                      {in->distanceType, "distanceType"},
-                      {in->powerLpDistance, "powerLpDistance"},
-                      {in->conditioningWeightFactor, "conditioningWeightFactor"}});
+// 0, or -20 for a member of the record the layout reads that is absent, its field recorded as
+// the validation records it.
+inline int present(const void *member, const char *field) {
+  return member != nullptr ? 0 : refuse(kAbsentMember, field, kNotSet);
 }
 
 // The codes of a name the reader takes as one word: absent, too long for the reader's buffer,
@@ -213,10 +151,10 @@ inline std::string exportPath(const char *dir, const std::string &name) {
 // An input file being written, with its comment level and end of line, and the folder and
 // prefix of the data files it names. Level 0 (or below) writes no comment, 1 headings and
 // notes, 2 explanatory blocks too; above 2 is level 1 without the conditioning-data heading.
-// A writer without a file makes the checking pass the exporters run before they open any: it
-// walks the layout as the writing pass does, writes nothing, and stops at the first item that
-// the reader of the file would refuse, with the code the validation gives that item, its field
-// noted under the open scopes.
+// A writer without a file makes the checking pass the exporters run before they open any: the
+// same walk with a sink that writes nothing. Both passes run every check at the item it belongs
+// to, data files included (the checks of their writers), and stop at the first item refused,
+// with the validation's code for it and its field recorded under the open scopes.
 class TextWriter {
  public:
   TextWriter(FILE *f, const char *dir, const char *prefix, const char *eol, int level)
@@ -277,7 +215,7 @@ class TextWriter {
   // The keyword of value among the n names; code, noted on field, for a value without one,
   // which the reader would not take.
   int keyword(const char *const *names, int n, int value, int code, const char *field) {
-    if (value < 0 || value >= n) return noteValue(code, field, value);
+    if (value < 0 || value >= n) return refuse(code, field, "is %d", value);
     put("%s", names[value]);
     return 0;
   }
@@ -288,8 +226,8 @@ class TextWriter {
     if (index >= 0) s += std::to_string(index);
     return s + ext;
   }
-  // Creates dir/name, writes it with write(FILE *) and closes it; nothing in the checking pass,
-  // the data files being checked before it as their writers check them.
+  // Creates dir/name, writes it with write(FILE *) and closes it; nothing in the checking pass.
+  // The callers run the checks of the file's writer first, in both passes.
   template <class Write>
   int writeFile(const std::string &name, Write write) {
     if (checking()) return 0;
@@ -300,17 +238,24 @@ class TextWriter {
     if (fclose(out) != 0 && err == 0) err = -codes::kErrFileExportCanNotOpened;
     return err;
   }
-  int writeImage(const std::string &name, ZARN_IMAGE *img) {
-    if (img == nullptr) return -codes::kErrMemoryNotAllocated;
+  // The image (point set) of record field `field` written into dir/name.
+  int writeImage(const std::string &name, ZARN_IMAGE *img, Field field) {
+    {
+      FieldScope scope(field.name, field.index);
+      if (int e = writableImage(img)) return e;
+    }
     return writeFile(name, [&](FILE *out) { return ZARNWriteImage(img, dataFormat(), 0, out); });
   }
-  int writePointSet(const std::string &name, ZARN_POINTSET *ps) {
-    if (ps == nullptr) return -codes::kErrMemoryNotAllocated;
+  int writePointSet(const std::string &name, ZARN_POINTSET *ps, Field field) {
+    {
+      FieldScope scope(field.name, field.index);
+      if (int e = writablePointSet(ps)) return e;
+    }
     return writeFile(name, [&](FILE *out) { return ZARNWritePointSet(ps, dataFormat(), dataFormat(), out); });
   }
   // The file name on its own line (image written beside).
-  int imageLine(const std::string &name, ZARN_IMAGE *img, const char *noteText = nullptr) {
-    int err = writeImage(name, img);
+  int imageLine(const std::string &name, ZARN_IMAGE *img, Field field, const char *noteText = nullptr) {
+    int err = writeImage(name, img, field);
     if (err) return err;
     put("%s", name.c_str());
     if (noteText != nullptr)
@@ -319,12 +264,14 @@ class TextWriter {
       end();
     return 0;
   }
-  // The count and the classes of a constraint (its field classOfValues); codeOf gives the code
-  // its owner's validation gives a code of the classes.
-  int classLines(const ZARN_CLASSOFVALUES *c, int (*codeOf)(int) = sameCode);
+  // The count and the classes of a constraint (its field classOfValues): absentCode for absent
+  // classes; codeOf gives the code its owner's validation gives a code of the classes.
+  int classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*codeOf)(int) = sameCode);
+  // The homothety or rotation lines; field[k] names the value and image fields of axis k
+  // ("homothetyXRatio" for homothetyXRatioValue and homothetyXRatioImage), suffix[k] its file.
   int writeTransform(const char *h, const Lines &b, int usage, int usageCode, const char *usageField,
                      const BOOLEAN flag[3], ZARN_IMAGE *const image[3], const real *const value[3],
-                     const char *const suffix[3], const char *const notes[3]);
+                     const char *const field[3], const char *const suffix[3], const char *const notes[3]);
   void writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g);
   // A name the reader takes as one word: present, shorter than the reader's buffer of `size`
   // bytes, and one word; else the code of what it is, noted on field.
@@ -355,7 +302,7 @@ class TextWriter {
   int writeSearchNeighborhoods(R *in);
   // Neighbour counts, inequality proportions and densities.
   template <class R>
-  void writeNeighbourLists(R *in);
+  int writeNeighbourLists(R *in);
   // Rescaling, relative distance flags, distance types and weight factors; the files differ in
   // the rescaling heading and the two blocks.
   template <class R>
@@ -367,7 +314,7 @@ class TextWriter {
   template <class R>
   int writeProbability(R *in);
   template <class R>
-  void writeScanFractions(R *in);
+  int writeScanFractions(R *in);
   // The pyramid heading, the pyramid block ended by helpEnd, the general parameters and, with
   // levels, the per-variable blocks; *levels tells whether there are levels.
   template <class R>
@@ -392,21 +339,6 @@ class TextWriter {
   char dataFormat_[8];
 };
 
-// 0, or the code the validation of the simulation image gives a size of its grid that the reader
-// of the file refuses: a size below 1, or a grid of more cells than an int counts.
-inline int gridSizes(const ZARN_GRID &g) {
-  FieldScope scope("simImage");
-  if (g.nx < 1) return noteValue(-codes::kErrInvalidImageGridNx, "grid.nx", g.nx);
-  if (g.ny < 1) return noteValue(-codes::kErrInvalidImageGridNy, "grid.ny", g.ny);
-  const int64_t nxy = (int64_t)g.nx * g.ny;
-  if (nxy > INT_MAX)
-    return noteRefusal(-codes::kErrInvalidImageGridNy, "grid.ny", "is %d, the grid above 2147483647 cells", g.ny);
-  if (g.nz < 1) return noteValue(-codes::kErrInvalidImageGridNz, "grid.nz", g.nz);
-  if (nxy * g.nz > INT_MAX)
-    return noteRefusal(-codes::kErrInvalidImageGridNz, "grid.nz", "is %d, the grid above 2147483647 cells", g.nz);
-  return 0;
-}
-
 template <class R>
 int TextWriter::writeHead(R *in, const char *title, const char *version, const char *build) {
   line("//");
@@ -421,9 +353,9 @@ int TextWriter::writeHead(R *in, const char *title, const char *version, const c
   end();
   end();
 
+  if (int e = SharedChecks().simImage(in->simImage, in->nvar)) return e;
   const ZARN_IMAGE *sim = in->simImage;
   const ZARN_GRID *g = sim->grid;
-  if (int e = gridSizes(*g)) return e;
   section("/* SIMULATION GRID (SG) */");
   put("%7d %14d %14d", g->nx, g->ny, g->nz);
   note(" // dimension");
@@ -434,14 +366,6 @@ int TextWriter::writeHead(R *in, const char *title, const char *version, const c
   end();
 
   section("/* SIMULATION VARIABLES */", kVariablesBlock);
-  // Each variable is written with its name in the simulation image: at least one, and no more
-  // than the image has, which the validation refuses as an image without variables, or a count
-  // other than the image's.
-  if (sim->nvar < 1) return noteValue(-codes::kErrInvalidNumberSimulationVariableLess, "simImage.nvar", sim->nvar);
-  if (in->nvar < 1 || in->nvar > sim->nvar)
-    return noteRefusal(-codes::kErrInvalidNumberVariableNvarInconsistent, "nvar", "is %d, not simImage.nvar (%d)",
-                       in->nvar, sim->nvar);
-  if (sim->varName == nullptr) return noteAbsent(-codes::kErrInvalidImageNxyzv0, "simImage.varName");
   put("%d", in->nvar);
   note(" // number of variable(s)");
   for (int i = 0; i < in->nvar; i++) {
@@ -494,19 +418,21 @@ template <class R>
 int TextWriter::writeTrainImages(R *in, const Lines &help) {
   int err;
   const int nti = in->ntrainImage;
-  if (nti < 1) return noteValue(-codes::kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", nti);
+  if (nti < 1) return refuse(-codes::kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below 1", nti);
+  if (int e = present(in->simGridAsTiFlag, "simGridAsTiFlag")) return e;
+  if (int e = present(in->trainImage, "trainImage")) return e;
   section("/* TRAINING IMAGE */", help);
   put("%d", nti);
   note(" // number of TI(s)");
   for (int i = 0; i < nti; i++) {
-    if (in->simGridAsTiFlag != nullptr && in->simGridAsTiFlag[i]) {
+    if (in->simGridAsTiFlag[i]) {
       line(ZARN_SIMULATION_GRID_AS_TRAINING_IMAGE);
       continue;
     }
-    if ((err = imageLine(fileName("_ti", i), in->trainImage != nullptr ? &in->trainImage[i] : nullptr)) != 0)
-      return err;
+    if ((err = imageLine(fileName("_ti", i), &in->trainImage[i], {"trainImage", i})) != 0) return err;
   }
-  if (nti > 1 && (err = imageLine(fileName("_pdfti"), in->pdfTrainImage, " // pdf for TI selection")) != 0)
+  if (nti > 1 &&
+      (err = imageLine(fileName("_pdfti"), in->pdfTrainImage, "pdfTrainImage", " // pdf for TI selection")) != 0)
     return err;
   end();
   return 0;
@@ -526,19 +452,28 @@ int TextWriter::writeConditioningData(R *in, const Lines &maskHelp) {
   section("/* DATA IMAGE FILE FOR SG */",
           {"/* Number of image file(s) (n >= 0), followed by n file(s)",
            "   (such image(s) must be defined on the simulation grid (same support)). */"});
-  put("%d", in->ndataImage);
+  // Without a data image the values the simulation image holds are the run's data; they are
+  // written as its one data image, which the run copies over the simulation image as a whole
+  // (an imported simulation image holds no value). A first data image replaces them at the run:
+  // then they are not written.
+  const bool ownData = simImageHoldsData(*in);
+  put("%d", ownData ? 1 : in->ndataImage);
   note(" // number of data image(s)");
+  if (ownData && (err = imageLine(fileName("_dataImage", 0), in->simImage, "simImage")) != 0) return err;
+  if (in->ndataImage > 0)
+    if (int e = present(in->dataImage, "dataImage")) return e;
   for (int i = 0; i < in->ndataImage; i++)
-    if ((err = imageLine(fileName("_dataImage", i), in->dataImage != nullptr ? &in->dataImage[i] : nullptr)) != 0)
-      return err;
+    if ((err = imageLine(fileName("_dataImage", i), &in->dataImage[i], {"dataImage", i})) != 0) return err;
   end();
 
   section("/* DATA POINT SET FILE FOR SG */", {"/* Number of point set file(s) (n >= 0), followed by n file(s). */"});
   put("%d", in->ndataPointSet);
   note(" // number of data point set(s)");
+  if (in->ndataPointSet > 0)
+    if (int e = present(in->dataPointSet, "dataPointSet")) return e;
   for (int i = 0; i < in->ndataPointSet; i++) {
     const std::string name = fileName("_dataPointSet", i);
-    if ((err = writePointSet(name, in->dataPointSet != nullptr ? &in->dataPointSet[i] : nullptr)) != 0) return err;
+    if ((err = writePointSet(name, &in->dataPointSet[i], {"dataPointSet", i})) != 0) return err;
     line(name.c_str());
   }
   end();
@@ -547,7 +482,7 @@ int TextWriter::writeConditioningData(R *in, const Lines &maskHelp) {
   put("%d", in->maskImageFlag ? 1 : 0);
   if (in->maskImageFlag) {
     const std::string name = fileName("_mask");
-    if ((err = writeImage(name, in->maskImage)) != 0) return err;
+    if ((err = writeImage(name, in->maskImage, "maskImage")) != 0) return err;
     put(" %s", name.c_str());
   }
   end();
@@ -562,21 +497,23 @@ int TextWriter::writeTransforms(R *in) {
     const BOOLEAN flag[3] = {in->homothetyXRatioImageFlag, in->homothetyYRatioImageFlag, in->homothetyZRatioImageFlag};
     ZARN_IMAGE *const image[3] = {in->homothetyXRatioImage, in->homothetyYRatioImage, in->homothetyZRatioImage};
     const real *const value[3] = {in->homothetyXRatioValue, in->homothetyYRatioValue, in->homothetyZRatioValue};
+    const char *const field[3] = {"homothetyXRatio", "homothetyYRatio", "homothetyZRatio"};
     const char *const suffix[3] = {"_homothetyXRatio", "_homothetyYRatio", "_homothetyZRatio"};
     const char *const notes[3] = {" // along x-axis", " // along y-axis", " // along z-axis"};
     err = writeTransform("/* HOMOTHETY */", kHomothetyBlock, in->homothetyUsage,
                          -codes::kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", flag, image, value,
-                         suffix, notes);
+                         field, suffix, notes);
     if (err) return err;
   }
   const BOOLEAN flag[3] = {in->rotationAzimuthImageFlag, in->rotationDipImageFlag, in->rotationPlungeImageFlag};
   ZARN_IMAGE *const image[3] = {in->rotationAzimuthImage, in->rotationDipImage, in->rotationPlungeImage};
   const real *const value[3] = {in->rotationAzimuthValue, in->rotationDipValue, in->rotationPlungeValue};
+  const char *const field[3] = {"rotationAzimuth", "rotationDip", "rotationPlunge"};
   const char *const suffix[3] = {"_rotationAzimuth", "_rotationDip", "_rotationPlunge"};
   const char *const notes[3] = {" // azimuth angle", " // dip angle", " // plunge angle"};
   return writeTransform("/* ROTATION */", kRotationBlock, in->rotationUsage,
-                        -codes::kErrRotationInvalidIntegerUsageRotation, "rotationUsage", flag, image, value, suffix,
-                        notes);
+                        -codes::kErrRotationInvalidIntegerUsageRotation, "rotationUsage", flag, image, value, field,
+                        suffix, notes);
 }
 
 template <class R>
@@ -593,6 +530,10 @@ int TextWriter::writeRangeAndNormalization(R *in) {
   if (int e = keyword(kNormalizingName, 3, enumValue(in->normalizingType), -codes::kErrInvalidNormalizingType,
                       "normalizingType"))
     return e;
+  // The distance arrays, which the lists below read, are checked with the normalizing type.
+  for (const Member &m : {Member{in->distanceType, "distanceType"}, Member{in->relativeDistanceFlag, "relativeDistanceFlag"},
+                          Member{in->powerLpDistance, "powerLpDistance"}})
+    if (int e = present(m.member, m.field)) return e;
   end();
   end();
   return 0;
@@ -600,8 +541,9 @@ int TextWriter::writeRangeAndNormalization(R *in) {
 
 template <class R>
 int TextWriter::writeSearchNeighborhoods(R *in) {
+  if (int e = present(in->searchNeighborhoodParameters, "searchNeighborhoodParameters")) return e;
   section("/* SEARCH NEIGHBORHOOD PARAMETERS */", kSearchNeighborhoodBlock);
-  for (int j = 0; j < in->nvar && in->searchNeighborhoodParameters != nullptr; j++) {
+  for (int j = 0; j < in->nvar; j++) {
     const ZARN_SEARCHNEIGHBORHOODPARAMETERS &p = in->searchNeighborhoodParameters[j];
     FieldScope scope("searchNeighborhoodParameters", j);
     if (level_ >= 1) {
@@ -634,7 +576,11 @@ int TextWriter::writeSearchNeighborhoods(R *in) {
 }
 
 template <class R>
-void TextWriter::writeNeighbourLists(R *in) {
+int TextWriter::writeNeighbourLists(R *in) {
+  for (const Member &m : {Member{in->nneighboringNode, "nneighboringNode"},
+                          Member{in->maxPropInequalityNode, "maxPropInequalityNode"},
+                          Member{in->neighboringNodeDensity, "neighboringNodeDensity"}})
+    if (int e = present(m.member, m.field)) return e;
   const int nvar = in->nvar;
   list({"/* MAXIMAL NUMBER OF NEIGHBORING NODES FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"}, {},
        nvar, [&](int j) { return put("%d", in->nneighboringNode[j]), 0; });
@@ -644,17 +590,22 @@ void TextWriter::writeNeighbourLists(R *in) {
   list({"/* MAXIMAL DENSITY OF NEIGHBORING NODES IN SEARCH NEIGHBORHOOD FOR EACH VARIABLE (as many number(s)",
         "   as number of variable(s)) */"},
        {}, nvar, [&](int j) { return num(in->neighboringNodeDensity[j]), 0; });
+  return 0;
 }
 
 template <class R>
 int TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, const Lines &distanceHelp,
                                            const Lines &weightHelp) {
   const int nvar = in->nvar;
+  for (const Member &m : {Member{in->rescalingMode, "rescalingMode"}, Member{in->rescalingTargetMin, "rescalingTargetMin"},
+                          Member{in->rescalingTargetMax, "rescalingTargetMax"},
+                          Member{in->rescalingTargetLength, "rescalingTargetLength"}})
+    if (int e = present(m.member, m.field)) return e;
   // The means are read only by the mean-length rescaling, which a record without them may use
   // nowhere.
   for (int j = 0; j < nvar; j++)
-    if (enumValue(in->rescalingMode[j]) == RESCALING_MEAN_LENGTH && in->rescalingTargetMean == nullptr)
-      return noteAbsent(-codes::kErrMemoryNotAllocated, "rescalingTargetMean");
+    if (enumValue(in->rescalingMode[j]) == RESCALING_MEAN_LENGTH)
+      if (int e = present(in->rescalingTargetMean, "rescalingTargetMean")) return e;
   int e = list({rescalingHeading}, kRescalingBlock, nvar, [&](int j) {
     FieldScope scope("rescalingMode", j);
     const int mode = enumValue(in->rescalingMode[j]);
@@ -673,34 +624,32 @@ int TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, 
          if (in->distanceType[j] == 3) spacedReal(in->powerLpDistance[j]);
          return 0;
        });
+  if (int e = present(in->conditioningWeightFactor, "conditioningWeightFactor")) return e;
   list({"/* WEIGHT FACTOR FOR CONDITIONING DATA, FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"},
        weightHelp, nvar, [&](int j) { return num(in->conditioningWeightFactor[j]), 0; });
   return 0;
 }
 
-// 0, or the code the validation gives the unilateral order of a path that the reader of the file
-// would not read back: one entry per axis, and one for the variable with SIM_ONE_BY_ONE.
-inline int unilateralOrderCode(const ZARN_SIMANDPATHPARAMETERS &sp) {
-  const int n = sp.simType == SIM_ONE_BY_ONE ? 4 : 3;
-  if (sp.unilateralOrderLength != n)
-    return noteRefusal(-codes::kErrInvalidSimulationPathParametersUnilateral, "unilateralOrderLength",
-                       "is %d, not %d (%s)", sp.unilateralOrderLength, n, kSimTypeName[sp.simType]);
-  if (sp.unilateralOrder == nullptr)
-    return noteAbsent(-codes::kErrInvalidSimulationPathParametersUnilateral, "unilateralOrder");
-  return 0;
+// Whether the reader of the file reads the path back: known simulation and path types, and a
+// unilateral order of one entry per axis and one for the variable with SIM_ONE_BY_ONE.
+inline bool readablePath(const ZARN_SIMANDPATHPARAMETERS &sp) {
+  if ((unsigned)sp.simType > SIM_VARIABLE_VECTOR || (unsigned)sp.pathType > PATH_UNILATERAL) return false;
+  return sp.pathType != PATH_UNILATERAL ||
+         (sp.unilateralOrderLength == (sp.simType == SIM_ONE_BY_ONE ? 4 : 3) && sp.unilateralOrder != nullptr);
 }
 
 template <class R>
 int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
+  // The thresholds are checked present before the path, as the validation checks them.
+  if (int e = present(in->distanceThreshold, "distanceThreshold")) return e;
+  if (int e = present(in->simAndPathParameters, "simAndPathParameters")) return e;
   const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
-  {
+  if (!readablePath(*sp)) {
+    // A path the reader would not read back is one the validation refuses: its code and field.
     FieldScope scope("simAndPathParameters");
-    if ((unsigned)sp->simType > SIM_VARIABLE_VECTOR)
-      return noteValue(-codes::kErrInvalidSimulationPathParametersSim, "simType", sp->simType);
-    if ((unsigned)sp->pathType > PATH_UNILATERAL)
-      return noteValue(-codes::kErrInvalidSimulationPathParametersPath, "pathType", sp->pathType);
-    if (sp->pathType == PATH_UNILATERAL)
-      if (int e = unilateralOrderCode(*sp)) return e;
+    int verdict = 0;
+    ZARNValidateSimAndPathParameters(in->simAndPathParameters, &verdict);
+    return verdict != 0 ? verdict : refuse(-codes::kErrInvalidSimulationPathParametersPath, "pathType", "is %d", sp->pathType);
   }
   section("/* SIMULATION TYPE */", simTypeHelp);
   line(kSimTypeName[sp->simType]);
@@ -740,6 +689,7 @@ int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
 
 template <class R>
 int TextWriter::writeProbability(R *in) {
+  if (int e = present(in->softProbability, "softProbability")) return e;
   section("/* PROBABILITY CONSTRAINTS */", kProbabilityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_SOFTPROBABILITY &p = in->softProbability[j];
@@ -750,17 +700,20 @@ int TextWriter::writeProbability(R *in) {
     }
     const int usage = p.probabilityConstraintUsage;
     if (usage < 0 || usage > 3)
-      return noteValue(-codes::kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", usage);
+      return refuse(-codes::kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", "is %d", usage);
     put("%d", usage);
     note(kProbabilityUsageNote[usage]);
     if (usage == 0) continue;
-    if (int e = classLines(p.classOfValues)) return e;
+    if (int e = classLines(p.classOfValues, -codes::kErrProbabilityConstraintNullPointerClass)) return e;
     if (usage == 1) {
-      if (p.globalPdf == nullptr) return noteAbsent(-codes::kErrProbabilityConstraintNullPointerGlobal, "globalPdf");
+      if (p.globalPdf == nullptr) return refuse(-codes::kErrProbabilityConstraintNullPointerGlobal, "globalPdf", kNotSet);
       for (int k = 0; k < p.classOfValues->nclass; k++) spacedReal(p.globalPdf[k]);
       note(" // global pdf");
     } else {
-      int err = imageLine(fileName("_localPdf", j), p.localPdfImage, " // local pdf");
+      // An absent local pdf has the validation's code.
+      if (p.localPdfImage == nullptr)
+        return refuse(-codes::kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage", kNotSet);
+      int err = imageLine(fileName("_localPdf", j), p.localPdfImage, "localPdfImage", " // local pdf");
       if (err) return err;
     }
     if (usage == 2) {
@@ -783,11 +736,11 @@ int TextWriter::writeProbability(R *in) {
       // The comparing methods 4 and 5 take a constant threshold only.
       const int method = p.comparingPdfMethod;
       if (type != 0 && type != 1)
-        return noteValue(method == 4 || method == 5 ? -codes::kErrProbabilityConstraintInvalidTypeThresholdSelected
-                                                    : -codes::kErrProbabilityConstraintInvalidTypeThreshold,
-                         "probabilityConstraintThresholdType", type);
+        return refuse(method == 4 || method == 5 ? -codes::kErrProbabilityConstraintInvalidTypeThresholdSelected
+                                                 : -codes::kErrProbabilityConstraintInvalidTypeThreshold,
+                      "probabilityConstraintThresholdType", "is %d", type);
       if (type == 1 && p.dynamicThresholdParameters == nullptr)
-        return noteAbsent(-codes::kErrProbabilityConstraintNullPointerDynamic, "dynamicThresholdParameters");
+        return refuse(-codes::kErrProbabilityConstraintNullPointerDynamic, "dynamicThresholdParameters", kNotSet);
       put("%d", type);
       note(" // threshold type");
       if (type == 0) {
@@ -804,13 +757,15 @@ int TextWriter::writeProbability(R *in) {
 }
 
 template <class R>
-void TextWriter::writeScanFractions(R *in) {
+int TextWriter::writeScanFractions(R *in) {
+  if (int e = present(in->maxScanFraction, "maxScanFraction")) return e;
   header("/* MAXIMAL SCAN FRACTION FOR EACH TI (as many number(s) as number of training image(s)) */");
   for (int i = 0; i < in->ntrainImage; i++) {
     num(in->maxScanFraction[i]);
     end();
   }
   end();
+  return 0;
 }
 
 template <class R>
@@ -825,6 +780,17 @@ int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
   note(" // number of level(s) additional to initial SG");
   *levels = n >= 1;
   if (n < 1) return 0;
+  {
+    // Steps the lines cannot read are refused as the validation refuses the record (a count of
+    // levels above the largest first).
+    FieldScope scope("pyramidGeneralParameters");
+    if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_STEP_COUNTS, *g, Nulls::refused)) {
+      int verdict = 0;
+      ZARNValidatePyramidGeneralParameters(in->pyramidGeneralParameters, nullptr, nullptr, &verdict);
+      return verdict != 0 ? verdict : e;
+    }
+  }
+  if (int e = present(in->pyramidParameters, "pyramidParameters")) return e;
   char text[96];
   for (int l = 0; l < n; l++) {
     put("%d %d %d", g->kx[l], g->ky[l], g->kz[l]);
@@ -857,7 +823,8 @@ int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
         return e;
       note(" // pyramid type");
       if (type == PYRAMID_CATEGORICAL_CUSTOM)
-        if (int e = classLines(p.classOfValues, pyramidClassCode)) return e;
+        if (int e = classLines(p.classOfValues, -codes::kErrPyramidParametersOneVariableNull, pyramidClassCode))
+          return e;
     }
     // The flags are written 0 or 1, as the reader takes them; without flags no level is written
     // out, as the run reads it.

@@ -99,67 +99,6 @@ const Lines kSimTypeBlock = {
 // The end of the pyramid block.
 const Lines kPyramidBlockEnd = {"   index on 3 digits. */"};
 
-// 0, or -20 for the first member the layout reads without a count to guard it that is absent.
-int absentMember(const ZARN_XSIMINPUT *in) {
-  if (in->simImage == nullptr) return firstAbsent({{nullptr, "simImage"}});
-  if (int e = firstAbsent({{in->simImage->grid, "simImage.grid"}})) return e;
-  if (int e = runWideAbsent(in)) return e;
-  // The cross-section core asks for the means whatever the rescaling.
-  return firstAbsent({{in->rescalingTargetMean, "rescalingTargetMean"}, {in->XSectionParameters, "XSectionParameters"}});
-}
-
-// The same for a section block; its pyramid records are read with levels only.
-int absentMember(const ZARN_XSUBSIMINPUT *s) {
-  int e = firstAbsent({{s->searchNeighborhoodParameters, "searchNeighborhoodParameters"},
-                       {s->nneighboringNode, "nneighboringNode"},
-                       {s->maxPropInequalityNode, "maxPropInequalityNode"},
-                       {s->neighboringNodeDensity, "neighboringNodeDensity"},
-                       {s->simAndPathParameters, "simAndPathParameters"},
-                       {s->distanceThreshold, "distanceThreshold"},
-                       {s->softProbability, "softProbability"},
-                       {s->maxScanFraction, "maxScanFraction"}});
-  const ZARN_PYRAMIDGENERALPARAMETERS *g = s->pyramidGeneralParameters;
-  if (e != 0 || g == nullptr || g->npyramidLevel < 1) return e;
-  return firstAbsent({{s->pyramidParameters, "pyramidParameters"}});
-}
-
-// 0, or the code of the first block the section mode uses that cannot be written, the field
-// noted: with the validation's codes, a sub-input missing, one of another section type than
-// its field's (the reader puts a block in the field of its type) or of another number of
-// variables than the input's (the reader reads the input's); -20 for a sub-input missing a
-// member the layout reads; the code the validation gives the first row table it walks that is
-// missing, or the code of the writer of a data file it names. A sub-input the mode does not use
-// is not written: nothing is refused there.
-int writtenBlocks(const ZARN_XSIMINPUT &in) {
-  const int mode = enumValue(in.XSectionParameters->XSectionMode);
-  const ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
-                                                  in.XSubSimInput_z,  in.XSubSimInput_y,  in.XSubSimInput_x};
-  for (int t = 0; t < kNSectionType; t++)
-    if (subs[t] == nullptr && sectionModeHasType(mode, t))
-      return noteAbsent(-kErrXSimParametersXySection - t, kSlotName[t]);
-  for (int t = 0; t < kNSectionType; t++) {
-    if (!sectionModeHasType(mode, t)) continue;
-    const ZARN_XSUBSIMINPUT &sub = *subs[t];
-    FieldScope scope(kSlotName[t]);
-    if (sub.sectionType != t)
-      return noteRefusal(-kErrXSimSubSimInvalid, "sectionType", "is %d, not %d (the type of its field)",
-                         sub.sectionType, t);
-    if (sub.nvar != in.nvar)
-      return noteRefusal(-kErrXSimSubSimNumber, "nvar", "is %d, not nvar (%d)", sub.nvar, in.nvar);
-    if (int e = absentMember(&sub)) return e;
-    if (int e = writtenSimulationRows(sub)) return e;
-    if (int e = writableSimulationData(sub)) return e;
-  }
-  return 0;
-}
-
-// The code the validation gives a manual path whose count of sections promises lists it does
-// not hold, which the layout would write as a path of no section; else 0.
-int sectionListsCode(const ZARN_XSECTIONPARAMETERS &p) {
-  const bool listed = enumValue(p.XSectionPathMode) == SECTION_PATH_MANUAL && p.nsection > 0;
-  return listed && (p.sectionType == nullptr || p.sectionLoc == nullptr) ? -kErrXSimSectionParametersStructure : 0;
-}
-
 bool validPrefix(const char *prefix) { return strchr(prefix, '/') == nullptr && strchr(prefix, '\\') == nullptr; }
 
 // The text input file of a cross-section input, or one of its section blocks, being written.
@@ -192,6 +131,7 @@ int XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
 }
 
 int XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
+  if (p == nullptr) return refuse(-kErrXSimSectionParametersNull, "XSectionParameters", kNotSet);
   section("/* X-SECTION PARAMETERS */", kSectionParametersBlock);
   const int pathMode = enumValue(p->XSectionPathMode);
   {
@@ -203,6 +143,11 @@ int XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
     if (int e = keyword(kSectionPathModeName, kNSectionPathMode, pathMode, -kErrXSimSectionParametersInvalidXPath,
                         "XSectionPathMode"))
       return e;
+    // A manual path whose count of sections promises lists it does not hold has the validation's
+    // code: the layout would write a path of no section.
+    if (pathMode == SECTION_PATH_MANUAL && p->nsection > 0)
+      for (const Member &m : {Member{p->sectionType, "sectionType"}, Member{p->sectionLoc, "sectionLoc"}})
+        if (m.member == nullptr) return refuse(-kErrXSimSectionParametersStructure, m.field, kNotSet);
   }
   note(" // sectionPathMode");
   if (pathMode == SECTION_PATH_SUBDIV) {
@@ -231,7 +176,7 @@ int XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
 int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   int err;
   // The block holds a line per variable, which no block reader takes for fewer than one.
-  if (s->nvar < 1) return noteValue(-kErrXSimSubSimNumber, "nvar", s->nvar);
+  if (s->nvar < 1) return refuse(-kErrXSimSubSimNumber, "nvar", "is %d", s->nvar);
   section("/* ===== section parameters (START) ===== */", kBlockStartBlock);
   if ((err = keyword(kBlockKeyword, kNSectionType, s->sectionType, -kErrXSimSubSimInvalid, "sectionType")) != 0)
     return err;
@@ -240,10 +185,10 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   if ((err = writeTrainImages(s, kTrainImageBlock)) != 0) return err;
   if ((err = writeTransforms(s)) != 0) return err;
   if ((err = writeSearchNeighborhoods(s)) != 0) return err;
-  writeNeighbourLists(s);
+  if ((err = writeNeighbourLists(s)) != 0) return err;
   if ((err = writeSimTypeAndPath(s, kSimTypeBlock)) != 0) return err;
   if ((err = writeProbability(s)) != 0) return err;
-  writeScanFractions(s);
+  if ((err = writeScanFractions(s)) != 0) return err;
   bool levels;
   if ((err = writePyramidLevels(s, kPyramidBlockEnd, &levels)) != 0) return err;
   end();
@@ -270,10 +215,23 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
   const int mode = enumValue(in->XSectionParameters->XSectionMode);
   ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
                                             in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
+  // A slot the mode reads is refused, with the validation's codes, left None, holding another
+  // section type than its field's (the reader puts a block in the field of its type) or another
+  // number of variables than the input's (the reader reads the input's).
+  for (int t = 0; t < kNSectionType; t++)
+    if (subs[t] == nullptr && sectionModeHasType(mode, t))
+      return refuse(-kErrXSimParametersXySection - t, kSlotName[t], kNotSet);
   for (int t = 0; t < kNSectionType; t++) {
-    if (subs[t] == nullptr || !sectionModeHasType(mode, t)) continue;
+    if (!sectionModeHasType(mode, t)) continue;
     FieldScope scope(kSlotName[t]);
-    if (int e = absentMember(subs[t])) return e;
+    const int type = subs[t]->sectionType;
+    if ((unsigned)type > 5) return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d", type);
+    if (type != t)
+      return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
+                    kSectionTypeName[type], t, kSectionTypeName[t]);
+    if (subs[t]->nvar != in->nvar)
+      return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)",
+                    subs[t]->nvar, in->nvar);
     const std::string blockPrefix = std::string(prefix_) + kBlockSuffix[t];
     XExporter block(f_, dir_, blockPrefix.c_str(), eol_, conditioningLevel_);
     if ((err = block.runBlock(subs[t])) != 0) return err;
@@ -289,18 +247,15 @@ extern "C" {
 
 int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *prefix, const char *eol,
                         int commentLevel) {
-  clearRefusal();
+  RefusalCall call;
   if (xSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
-  // An input missing one of the members the file lists cannot be written.
-  if (int e = absentMember(xSimInput)) return e;
-  if (int e = checkXSimInputCounts(*xSimInput, Nulls::refused)) return e;
-  if (int e = sectionListsCode(*xSimInput->XSectionParameters)) return e;
-  if (int e = writtenBlocks(*xSimInput)) return e;
-  if (int e = writableConditioningData(*xSimInput)) return e;
+  // Every count is held against its array before any array is read, as the validation holds them.
+  if (int e = checkXSimInputCounts(*xSimInput, Nulls::kept)) return e;
   FILE *f = NULL;
   int err = guarded(-kErrMemoryAllocationMalloc, [&] {
-    // So is an item its reader would refuse: the layout is walked once without a file first.
+    // An item refused, a data file's included, is refused before the input file is opened: the
+    // layout is walked once without a file first.
     XExporter check(NULL, dir, prefix, eol, commentLevel);
     if (int e = check.run(xSimInput)) return e;
     const std::string path = exportPath(dir, std::string(prefix) + ".in");
@@ -315,14 +270,11 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
 
 int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, const char *prefix, const char *eol,
                            int commentLevel, FILE *f) {
-  clearRefusal();
+  RefusalCall call;
   if (xSubSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL || f == NULL)
     return -kErrMemoryNotAllocated;
   if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
-  if (int e = absentMember(xSubSimInput)) return e;
-  if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::refused)) return e;
-  if (int e = writtenSimulationRows(*xSubSimInput)) return e;
-  if (int e = writableSimulationData(*xSubSimInput)) return e;
+  if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter check(NULL, dir, prefix, eol, commentLevel);
     if (int e = check.runBlock(xSubSimInput)) return e;

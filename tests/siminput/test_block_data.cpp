@@ -220,6 +220,25 @@ TEST(BlockData, WriterRefusesBlocksTheReaderWouldNotReadBack) {
   }
 }
 
+// The file holds no usage: the writer writes the blocks of any usage but 0, the validation's
+// refusal of a usage other than 1 (-2920) left to the validation.
+TEST(BlockData, WriterWritesTheBlocksOfAnyUsageButZero) {
+  Blocks b;
+  ASSERT_EQ(readFile(b.get(), "2 1 5 0.1 0 1 0 0 0 2 6 0.2 0.3 0.4 1 1 1 2 2 2"), 0);
+  b->blockDataUsage = 1;
+  const std::string blocks = written(b.get());
+  EXPECT_FALSE(blocks.empty());
+  for (int usage : {-1, 2, 3, 5}) {
+    b->blockDataUsage = usage;
+    EXPECT_EQ(written(b.get()), blocks) << usage;
+    int error = 0;
+    EXPECT_EQ(ZARNValidateBlockData(b.get(), nullptr, nullptr, &error), 0);
+    EXPECT_EQ(error, -2920) << usage;
+  }
+  b->blockDataUsage = 0;
+  EXPECT_EQ(written(b.get()), "");
+}
+
 TEST(BlockDataASCII, ReadingTheEntry) {
   const std::string longName(512, 'b');
   const struct {

@@ -172,7 +172,7 @@ const Case kCases[] = {
        p->unilateralOrderLength = 3;
        p->unilateralOrder = ztest::arrayOf({1, 2, 3});
      },
-     -707, "simAndPathParameters.unilateralOrderLength is 3, not 4 (SIM_ONE_BY_ONE)"},
+     -707, "simAndPathParameters.unilateralOrderLength is 3, not 4 (simType 0)"},
     {"radius mode 100", [](ZARN_SIMINPUT &in) { in.searchNeighborhoodParameters[0].radiusMode = 100; }, -686,
      "searchNeighborhoodParameters[0].radiusMode is 100"},
     {"anisotropy mode -2", [](ZARN_SIMINPUT &in) { in.searchNeighborhoodParameters[0].anisotropyRatioMode = -2; },
@@ -192,7 +192,7 @@ const Case kCases[] = {
     {"pyramid type 101", [](ZARN_SIMINPUT &in) { oneLevel(in, (ZARN_PYRAMIDTYPE)101); }, -3632,
      "pyramidParameters[0].pyramidType is 101"},
     {"grid of more cells than an int counts", [](ZARN_SIMINPUT &in) { in.simImage->grid->ny = 2147483647; }, -612,
-     "simImage.grid.ny is 2147483647, the grid above 2147483647 cells"},
+     "simImage.grid.ny is 2147483647, and nx*ny (10737418235) is above 2147483647"},
     {"no variable", [](ZARN_SIMINPUT &in) { in.nvar = 0; }, -645, "nvar is 0, not simImage.nvar (1)"},
     {"no distance thresholds",
      [](ZARN_SIMINPUT &in) {
@@ -209,8 +209,110 @@ const Case kCases[] = {
        in.rescalingTargetMean = nullptr;
      },
      -20, "rescalingTargetMean is not set (NULL)"},
-    {"no training image", [](ZARN_SIMINPUT &in) { in.ntrainImage = 0; }, -656, "ntrainImage is 0",
+    {"no training image", [](ZARN_SIMINPUT &in) { in.ntrainImage = 0; }, -656, "ntrainImage is 0, below 1",
      [](ZARN_SIMINPUT &in) { in.ntrainImage = 1; }},
+    {"homothety of usage 1 without its values", [](ZARN_SIMINPUT &in) { in.homothetyUsage = 1; }, -20,
+     "homothetyXRatioValue is not set (NULL)"},
+    {"two training images without the pdf of their choice",
+     [](ZARN_SIMINPUT &in) {
+       ZARNFree(in.maxScanFraction);
+       in.maxScanFraction = filledArray(2, 0.5);
+       ZARNFree(in.simGridAsTiFlag);
+       in.simGridAsTiFlag = filledArray<BOOLEAN>(2, FALSE);
+       ZARN_IMAGE *t = filledArray(2, ZARN_IMAGE());
+       t[0] = in.trainImage[0];
+       ztest::moveImage(&t[1], ztest::newImage({8, 6, 1}, {"v0"}, 1.0));
+       ZARNFree(in.trainImage);
+       in.trainImage = t;
+       in.ntrainImage = 2;
+     },
+     -20, "pdfTrainImage is not set (NULL)"},
+    {"a data image of no variable",
+     [](ZARN_SIMINPUT &in) {
+       in.ndataImage = 1;
+       in.dataImage = filledArray(1, ZARN_IMAGE());
+       ztest::moveImage(&in.dataImage[0], ztest::newImage({5, 4, 1}, {"v0"}, 1.0));
+       in.dataImage[0].nvar = 0;
+     },
+     -621, "dataImage[0].nvar is 0", [](ZARN_SIMINPUT &in) { in.dataImage[0].nvar = 1; }},
+    {"a mask flagged without its image", [](ZARN_SIMINPUT &in) { in.maskImageFlag = TRUE; }, -20,
+     "maskImage is not set (NULL)"},
+    // two faults in different items: the first in the validation's order is the one named
+    {"no variable, no distance thresholds",
+     [](ZARN_SIMINPUT &in) {
+       in.nvar = 0;
+       ZARNFree(in.distanceThreshold);
+       in.distanceThreshold = nullptr;
+     },
+     -645, "nvar is 0, not simImage.nvar (1)", [](ZARN_SIMINPUT &in) { in.nvar = 1; }},
+    {"a mask flagged without its image, a training image of more values than nodes",
+     [](ZARN_SIMINPUT &in) {
+       in.maskImageFlag = TRUE;
+       in.trainImage[0].nxyzv = 7;
+     },
+     -20, "maskImage is not set (NULL)", [](ZARN_SIMINPUT &in) { in.trainImage[0].nxyzv = 48; }},
+    {"normalizing type 9, no distance thresholds",
+     [](ZARN_SIMINPUT &in) {
+       in.normalizingType = (ZARN_NORMALIZINGTYPE)9;
+       ZARNFree(in.distanceThreshold);
+       in.distanceThreshold = nullptr;
+     },
+     -1155, "normalizingType is 9"},
+    {"no distance types, radius mode 100",
+     [](ZARN_SIMINPUT &in) {
+       ZARNFree(in.distanceType);
+       in.distanceType = nullptr;
+       in.searchNeighborhoodParameters[0].radiusMode = 100;
+     },
+     -20, "distanceType is not set (NULL)"},
+    {"simulation type 5, no distance thresholds",
+     [](ZARN_SIMINPUT &in) {
+       in.simAndPathParameters->simType = 5;
+       ZARNFree(in.distanceThreshold);
+       in.distanceThreshold = nullptr;
+     },
+     -20, "distanceThreshold is not set (NULL)"},
+    {"homothety usage 3, rotation usage -1",
+     [](ZARN_SIMINPUT &in) {
+       in.homothetyUsage = 3;
+       in.rotationUsage = -1;
+     },
+     -1701, "homothetyUsage is 3"},
+    {"rescaling mode 7, path type 7",
+     [](ZARN_SIMINPUT &in) {
+       in.rescalingMode[0] = (ZARN_RESCALINGMODE)7;
+       in.simAndPathParameters->pathType = 7;
+     },
+     -2130, "rescalingMode[0] is 7"},
+    {"probability usage 101, connectivity usage -1",
+     [](ZARN_SIMINPUT &in) {
+       in.softProbability[0].probabilityConstraintUsage = 101;
+       in.connectivity[0].connectivityConstraintUsage = -1;
+     },
+     -1920, "softProbability[0].probabilityConstraintUsage is 101"},
+    {"connectivity type 5, a block data usage 3",
+     [](ZARN_SIMINPUT &in) {
+       connectivityDuringSimulation(in, ztest::unitClasses());
+       in.connectivity[0].connectivityType = (ZARN_CONNECTIVITYTYPE)5;
+       in.blockData[0].blockDataUsage = 3;
+     },
+     -2092, "connectivity[0].connectivityType is 5"},
+    {"block data usage 3, pyramid type 101",
+     [](ZARN_SIMINPUT &in) {
+       in.blockData[0].blockDataUsage = 3;
+       oneLevel(in, (ZARN_PYRAMIDTYPE)101);
+     },
+     -2920, "blockData[0].blockDataUsage is 3"},
+    {"no training image, no variable",
+     [](ZARN_SIMINPUT &in) {
+       in.ntrainImage = 0;
+       in.nvar = 0;
+     },
+     -645, "nvar is 0, not simImage.nvar (1)",
+     [](ZARN_SIMINPUT &in) {
+       in.ntrainImage = 1;
+       in.nvar = 1;
+     }},
 };
 
 // Each input is refused with the validation's code before a file is opened, the field named.
@@ -230,6 +332,8 @@ TEST(SimInputExport, AnItemTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAn
     int error = 1;
     EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, c.code) << ZARNGetErrorMessage(-error);
+    EXPECT_EQ(ZARNRefusalField(c.code, text, sizeof text), 1);
+    EXPECT_STREQ(text, c.field);
     c.repair(f.in);
   }
 }

@@ -32,9 +32,9 @@ const Case kCases[] = {
      "XSubSimInput_xy is not set (NULL)"},
     {"an xy sub-input in the field of the z sections",
      [](ztest::XSimInputFixture &f) { f.setSlot(3, ztest::newSubInput(0)); }, -15001,
-     "XSubSimInput_z.sectionType is 0, not 3 (the type of its field)"},
+     "XSubSimInput_z.sectionType is 0 (xy), not the type of its slot (3, z)"},
     {"a z sub-input of no variable", [](ztest::XSimInputFixture &f) { f.in.XSubSimInput_z->nvar = 0; }, -15002,
-     "XSubSimInput_z.nvar is 0, not nvar (1)", [](ztest::XSimInputFixture &f) { f.in.XSubSimInput_z->nvar = 1; }},
+     "XSubSimInput_z.nvar is 0, not the nvar of the cross-section input (1)", [](ztest::XSimInputFixture &f) { f.in.XSubSimInput_z->nvar = 1; }},
     {"section mode 99",
      [](ztest::XSimInputFixture &f) { f.in.XSectionParameters->XSectionMode = (ZARN_XSECTIONMODE)99; }, -15010,
      "XSectionParameters.XSectionMode is 99"},
@@ -60,6 +60,19 @@ const Case kCases[] = {
      -20, "XSubSimInput_z.distanceThreshold is not set (NULL)"},
     {"rescaling mode 4", [](ztest::XSimInputFixture &f) { f.in.rescalingMode[0] = (ZARN_RESCALINGMODE)4; }, -2130,
      "rescalingMode[0] is 4"},
+    // two faults in different items: the first in the validation's order is the one named
+    {"normalizing type 9, section mode 99",
+     [](ztest::XSimInputFixture &f) {
+       f.in.normalizingType = (ZARN_NORMALIZINGTYPE)9;
+       f.in.XSectionParameters->XSectionMode = (ZARN_XSECTIONMODE)99;
+     },
+     -1155, "normalizingType is 9"},
+    {"rescaling mode 4, simulation type 5 in the z block",
+     [](ztest::XSimInputFixture &f) {
+       f.in.rescalingMode[0] = (ZARN_RESCALINGMODE)4;
+       f.in.XSubSimInput_z->simAndPathParameters->simType = 5;
+     },
+     -2130, "rescalingMode[0] is 4"},
 };
 
 TEST(XSimInputExport, WhatTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAndNamed) {
@@ -78,6 +91,8 @@ TEST(XSimInputExport, WhatTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAnd
     int error = 1;
     EXPECT_EQ(ZARNValidateXSimInput(&f.in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, c.code) << ZARNGetErrorMessage(-error);
+    EXPECT_EQ(ZARNRefusalField(c.code, text, sizeof text), 1);
+    EXPECT_STREQ(text, c.field);
     c.repair(f);
   }
 }
@@ -94,7 +109,7 @@ TEST(XSimInputExport, ABlockWrittenAloneIsRefusedBeforeALine) {
       {"section type 7", [](ZARN_XSUBSIMINPUT *s) { s->sectionType = 7; }, -15001, "sectionType is 7"},
       {"path type -1", [](ZARN_XSUBSIMINPUT *s) { s->simAndPathParameters->pathType = -1; }, -706,
        "simAndPathParameters.pathType is -1"},
-      {"no training image", [](ZARN_XSUBSIMINPUT *s) { s->ntrainImage = 0; }, -656, "ntrainImage is 0"},
+      {"no training image", [](ZARN_XSUBSIMINPUT *s) { s->ntrainImage = 0; }, -656, "ntrainImage is 0, below 1"},
       {"no variable", [](ZARN_XSUBSIMINPUT *s) { s->nvar = 0; }, -15002, "nvar is 0"},
   };
   for (const auto &k : cases) {
