@@ -15,19 +15,14 @@ using namespace zarn::codes;
 
 namespace {
 
-// Records that interval j of class i, [a, b[, is empty or (k >= 0) overlaps interval l of
+// Refuses interval j of class i, [a, b[, as empty or (k >= 0) as overlapping interval l of
 // class k < i, [lo, hi[; returns code.
-int noteInterval(int code, int i, int j, real a, real b, int k = -1, int l = -1, real lo = 0.0, real hi = 0.0) {
+int refuseInterval(int code, int i, int j, real a, real b, int k = -1, int l = -1, real lo = 0.0, real hi = 0.0) {
   FieldScope row("intervalInf", i);
-  char entry[24], text[4][40];
-  snprintf(entry, sizeof entry, "[%d]", j);
-  formatReal(a, text[0], sizeof text[0]);
-  formatReal(b, text[1], sizeof text[1]);
-  if (k < 0) return noteRefusal(code, entry, "is %s, not below intervalSup[%d][%d] (%s)", text[0], i, j, text[1]);
-  formatReal(lo, text[2], sizeof text[2]);
-  formatReal(hi, text[3], sizeof text[3]);
-  return noteRefusal(code, entry, "is %s: [%s, %s[ overlaps [%s, %s[, interval %d of class %d", text[0], text[0],
-                     text[1], text[2], text[3], l, k);
+  const RealText from(a), to(b);
+  if (k < 0) return refuse(code, {"", j}, "is %s, not below intervalSup[%d][%d] (%s)", from.s, i, j, to.s);
+  return refuse(code, {"", j}, "is %s: [%s, %s[ overlaps [%s, %s[, interval %d of class %d", from.s, from.s, to.s,
+                RealText(lo).s, RealText(hi).s, l, k);
 }
 
 // 0, or the code of the first field of the classes that is invalid, recorded with its name:
@@ -35,44 +30,35 @@ int noteInterval(int code, int i, int j, real a, real b, int k = -1, int l = -1,
 // interval count, its bound rows and each interval against itself and the earlier classes.
 int classRefusal(const ZARN_CLASSOFVALUES &c) {
   if (c.nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS)
-    return noteValue(-kErrClassValuesInvalidNumberClassSmall, "nclass", c.nclass);
+    return refuse(-kErrClassValuesInvalidNumberClassSmall, "nclass", "is %d", c.nclass);
   if (c.nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS)
-    return noteBound(-kErrClassValuesInvalidNumberClassLarge, "nclass", c.nclass, "above",
-                     ZARN_MAX_CLASS_OF_VALUES_NCLASS);
-  if (c.ninterval == NULL) return noteAbsent(-kErrClassValuesNullPointerNinterval, "ninterval");
-  if (c.intervalInf == NULL) return noteAbsent(-kErrClassValuesNullPointerIntervalInf, "intervalInf");
-  if (c.intervalSup == NULL) return noteAbsent(-kErrClassValuesNullPointerIntervalSup, "intervalSup");
+    return refuse(-kErrClassValuesInvalidNumberClassLarge, "nclass", "is %d, above %d", c.nclass,
+                  ZARN_MAX_CLASS_OF_VALUES_NCLASS);
+  if (c.ninterval == NULL) return refuse(-kErrClassValuesNullPointerNinterval, "ninterval", kNotSet);
+  if (c.intervalInf == NULL) return refuse(-kErrClassValuesNullPointerIntervalInf, "intervalInf", kNotSet);
+  if (c.intervalSup == NULL) return refuse(-kErrClassValuesNullPointerIntervalSup, "intervalSup", kNotSet);
   if (int e = recordCounts(c, Nulls::refused)) return e;
   for (int i = 0; i < c.nclass; i++) {
     const int m = c.ninterval[i];
-    if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL) {
-      FieldScope count("ninterval", i);
-      return noteValue(-kErrClassValuesInvalidNumberIntervalSmall, "", m);
-    }
-    if (m > ZARN_MAX_CLASS_OF_VALUES_NINTERVAL) {
-      FieldScope count("ninterval", i);
-      return noteBound(-kErrClassValuesInvalidNumberIntervalLarge, "", m, "above", ZARN_MAX_CLASS_OF_VALUES_NINTERVAL);
-    }
+    if (m < ZARN_MIN_CLASS_OF_VALUES_NINTERVAL)
+      return refuse(-kErrClassValuesInvalidNumberIntervalSmall, {"ninterval", i}, "is %d", m);
+    if (m > ZARN_MAX_CLASS_OF_VALUES_NINTERVAL)
+      return refuse(-kErrClassValuesInvalidNumberIntervalLarge, {"ninterval", i}, "is %d, above %d", m,
+                    ZARN_MAX_CLASS_OF_VALUES_NINTERVAL);
     // A class without its bound arrays counts as a null bound pointer.
-    if (c.intervalInf[i] == NULL) {
-      FieldScope row("intervalInf", i);
-      return noteAbsent(-kErrClassValuesNullPointerIntervalInf, "");
-    }
-    if (c.intervalSup[i] == NULL) {
-      FieldScope row("intervalSup", i);
-      return noteAbsent(-kErrClassValuesNullPointerIntervalSup, "");
-    }
+    if (c.intervalInf[i] == NULL) return refuse(-kErrClassValuesNullPointerIntervalInf, {"intervalInf", i}, kNotSet);
+    if (c.intervalSup[i] == NULL) return refuse(-kErrClassValuesNullPointerIntervalSup, {"intervalSup", i}, kNotSet);
     for (int j = 0; j < m; j++) {
       const real a = c.intervalInf[i][j], b = c.intervalSup[i][j];
       // Written so that a NaN bound is refused too.
-      if (!(a < b)) return noteInterval(-kErrClassValuesInvalidIntervalLower, i, j, a, b);
+      if (!(a < b)) return refuseInterval(-kErrClassValuesInvalidIntervalLower, i, j, a, b);
       for (int k = 0; k < i; k++) {
         for (int l = 0; l < c.ninterval[k]; l++) {
           const real lo = a > c.intervalInf[k][l] ? a : c.intervalInf[k][l];
           const real hi = b < c.intervalSup[k][l] ? b : c.intervalSup[k][l];
           if (lo < hi)
-            return noteInterval(-kErrClassValuesInvalidIntervalOverlap, i, j, a, b, k, l, c.intervalInf[k][l],
-                                c.intervalSup[k][l]);
+            return refuseInterval(-kErrClassValuesInvalidIntervalOverlap, i, j, a, b, k, l, c.intervalInf[k][l],
+                                  c.intervalSup[k][l]);
         }
       }
     }
@@ -106,6 +92,7 @@ void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c) {
 }
 
 int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
+  RefusalCall call;
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*src, Nulls::kept)) return e;
   dst->nclass = src->nclass;
@@ -137,6 +124,7 @@ int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src) {
 }
 
 int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   // Absent tables print as not allocated; a class without its bound rows is refused.
   if (int e = recordCounts(*c, Nulls::kept); e != 0 || (e = classRows(*c, Nulls::kept)) != 0) return e;
@@ -223,6 +211,7 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 }
 
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
+  RefusalCall call;
   if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = classRefusal(*c);
   return 0;

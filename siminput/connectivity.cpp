@@ -97,6 +97,62 @@ void initRecord(R *c) {
   c->threshold = 0.0;
 }
 
+// 0, or the code of the first field of an active constraint that is refused, recorded with its
+// name: usage and type, the classes, the label name, then the reference (the training image,
+// with the pattern check's distance and threshold, or an image of one variable).
+int connectivityRefusal(const ZARN_CONNECTIVITY &c) {
+  const int usage = c.connectivityConstraintUsage;
+  if (usage == 0) return 0;
+  if (usage < 0 || usage > 3)
+    return refuse(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", "is %d", usage);
+  const int type = enumValue(c.connectivityType);
+  if (type < 0 || type > 2)
+    return refuse(-kErrConnectivityConstraintInvalidConnectivityType, "connectivityType", "is %d", type);
+  if (c.classOfValues == NULL) return refuse(-kErrConnectivityConstraintNullPointerClass, "classOfValues", kNotSet);
+  {
+    FieldScope classes("classOfValues");
+    int e = 0;
+    ZARNValidateClassOfValues(c.classOfValues, &e);
+    if (e) return e;
+  }
+  // An active constraint needs the name of its label variable.
+  if (c.varName == NULL) return refuse(-kErrConnectivityConstraintInvalidVarNameTooLong, "varName", kNotSet);
+  if (strnlen(c.varName, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1)
+    return refuse(-kErrConnectivityConstraintInvalidVarNameTooLong, "varName", "is not ended within %d bytes",
+                  ZARN_VARNAME_LENGTH);
+  if (c.tiAsRefFlag) {
+    if (c.refConnectivityImage != NULL)
+      return refuse(-kErrConnectivityConstraintTiRefFlagTrue, "refConnectivityImage", "is set, while tiAsRefFlag is %d",
+                    (int)c.tiAsRefFlag);
+    if (usage != 3) return 0;
+    // Comparisons written so that NaN values are refused.
+    if (!(c.deactivationDistance >= 0.0))
+      return refuse(-kErrConnectivityConstraintInvalidDeactivationDistance, "deactivationDistance", "is %s",
+                    RealText(c.deactivationDistance).s);
+    if (!(c.threshold >= ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD))
+      return refuse(-kErrConnectivityConstraintInvalidConstantThresholdSmall, "threshold", "%s",
+                    BoundText(c.threshold, "below", ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD).s);
+    if (c.threshold > ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD)
+      return refuse(-kErrConnectivityConstraintInvalidConstantThresholdLarge, "threshold", "%s",
+                    BoundText(c.threshold, "above", ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD).s);
+    return 0;
+  }
+  if (c.refConnectivityImage == NULL)
+    return refuse(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage", kNotSet);
+  if (usage == 3)
+    return refuse(-kErrConnectivityConstraintFlagUsingTi, "tiAsRefFlag", "is 0, with connectivityConstraintUsage 3");
+  {
+    FieldScope reference("refConnectivityImage");
+    int e = 0;
+    ZARNValidateImage(c.refConnectivityImage, 0, &e);
+    if (e) return e;
+  }
+  if (c.refConnectivityImage->nvar != 1)
+    return refuse(-kErrConnectivityConstraintReferenceConnectivityImage, "refConnectivityImage.nvar", "is %d, not 1",
+                  c.refConnectivityImage->nvar);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -125,6 +181,7 @@ void ZARNFreeConnectivityASCII(ZARN_CONNECTIVITYASCII *c) {
 }
 
 int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*c, Nulls::kept); e != 0 || (e = printedRows(*c)) != 0) return e;
   SubPrefix sub;
@@ -153,6 +210,7 @@ int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*c, Nulls::kept); e != 0 || (e = printedRows(*c)) != 0) return e;
   SubPrefix sub;
@@ -215,6 +273,7 @@ int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
 }
 
 int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTIVITY *c) {
+  RefusalCall call;
   if (a == NULL || c == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*a, Nulls::kept)) return e;
   int err;
@@ -278,82 +337,9 @@ int ZARNConnectivityASCIIToConnectivity(ZARN_CONNECTIVITYASCII *a, ZARN_CONNECTI
 }
 
 int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error) {
+  RefusalCall call;
   if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  const int usage = c->connectivityConstraintUsage;
-  if (usage == 0) return 0;
-  if (usage < 0 || usage > 3) {
-    *error = noteValue(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", usage);
-    return 0;
-  }
-  const int type = enumValue(c->connectivityType);
-  if (type < 0 || type > 2) {
-    *error = noteValue(-kErrConnectivityConstraintInvalidConnectivityType, "connectivityType", type);
-    return 0;
-  }
-  if (c->classOfValues == NULL) {
-    *error = noteAbsent(-kErrConnectivityConstraintNullPointerClass, "classOfValues");
-    return 0;
-  }
-  {
-    FieldScope classes("classOfValues");
-    ZARNValidateClassOfValues(c->classOfValues, error);
-  }
-  if (*error) return 0;
-  // An active constraint needs the name of its label variable.
-  if (c->varName == NULL) {
-    *error = noteAbsent(-kErrConnectivityConstraintInvalidVarNameTooLong, "varName");
-    return 0;
-  }
-  if (strnlen(c->varName, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1) {
-    *error = noteRefusal(-kErrConnectivityConstraintInvalidVarNameTooLong, "varName", "is not ended within %d bytes",
-                         ZARN_VARNAME_LENGTH);
-    return 0;
-  }
-  if (c->tiAsRefFlag) {
-    if (c->refConnectivityImage != NULL) {
-      *error = noteRefusal(-kErrConnectivityConstraintTiRefFlagTrue, "refConnectivityImage",
-                           "is set, while tiAsRefFlag is %d", (int)c->tiAsRefFlag);
-      return 0;
-    }
-    if (usage == 3) {
-      // Comparisons written so that NaN values are refused.
-      if (!(c->deactivationDistance >= 0.0)) {
-        *error = noteValue(-kErrConnectivityConstraintInvalidDeactivationDistance, "deactivationDistance",
-                           c->deactivationDistance);
-        return 0;
-      }
-      if (!(c->threshold >= ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD)) {
-        *error = noteBound(-kErrConnectivityConstraintInvalidConstantThresholdSmall, "threshold", c->threshold, "below",
-                           ZARN_MIN_CONNECTIVITY_CONSTRAINT_THRESHOLD);
-        return 0;
-      }
-      if (c->threshold > ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD) {
-        *error = noteBound(-kErrConnectivityConstraintInvalidConstantThresholdLarge, "threshold", c->threshold, "above",
-                           ZARN_MAX_CONNECTIVITY_CONSTRAINT_THRESHOLD);
-        return 0;
-      }
-    }
-    return 0;
-  }
-  if (c->refConnectivityImage == NULL) {
-    *error = noteAbsent(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage");
-    return 0;
-  }
-  if (usage == 3) {
-    *error = noteRefusal(-kErrConnectivityConstraintFlagUsingTi, "tiAsRefFlag",
-                         "is 0, with connectivityConstraintUsage 3");
-    return 0;
-  }
-  int ret;
-  {
-    FieldScope reference("refConnectivityImage");
-    ret = ZARNValidateImage(c->refConnectivityImage, 0, error);
-  }
-  if (ret || *error) return ret;
-  if (c->refConnectivityImage->nvar != 1)
-    *error = noteRefusal(-kErrConnectivityConstraintReferenceConnectivityImage, "refConnectivityImage.nvar",
-                         "is %d, not 1", c->refConnectivityImage->nvar);
+  *error = connectivityRefusal(*c);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "core/data_integration.h"
 #include "core/error_codes.hpp"
 #include "core/point_placement.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "siminput/connectivity.h"
 
@@ -77,6 +78,7 @@ extern "C" {
 int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *conn, ZARN_IMAGE *sim, int **label,
                                           int allowUnmatched, int conflictMode, int *nunmatched, int *nconflict,
                                           BOOLEAN nodeByNode) {
+  zarn::detail::RefusalCall call;
   if (data == NULL || sim == NULL || nunmatched == NULL || nconflict == NULL || data->grid == NULL ||
       sim->grid == NULL)
     return -kErrMemoryNotAllocated;
@@ -125,6 +127,7 @@ int ZARNImageToImageWithConnectivityLabel(ZARN_IMAGE *data, ZARN_CONNECTIVITY *c
 int ZARNPointSetToImageWithConnectivityLabel(ZARN_POINTSET *ps, ZARN_CONNECTIVITY *conn, ZARN_IMAGE *sim,
                                              int **label, int allowUnmatched, int locationMode, int conflictMode,
                                              int *nunmatched, int *nskipped, int *nconflict) {
+  zarn::detail::RefusalCall call;
   if (ps == NULL || sim == NULL || nunmatched == NULL || nskipped == NULL || nconflict == NULL ||
       sim->grid == NULL)
     return -kErrMemoryNotAllocated;

@@ -68,49 +68,50 @@ int InputChecks::failAbove(int code, const char *name, int64_t index, double v, 
   return failAt(code, name, index, "is %s", RealText(v).s);
 }
 
-int InputChecks::failGrid(int code, const ZARN_GRID *g) {
-  if (g == NULL) return failAbsent(code, "grid");
+int InputChecks::refuseGrid(int code, const ZARN_GRID *g) {
+  if (g == NULL) return refuse(code, "grid", kNotSet);
   const int k = abs(ZARNCmpGrid((ZARN_GRID *)g, grid_)) - 1;
-  if (k < 0 || k > 10) return fail(code, "grid", "differs from the simulation grid");
-  return fail(code, kGridMember[k], "is %s, not %s as in the simulation grid", RealText(gridMember(g, k)).s,
-              RealText(gridMember(grid_, k)).s);
+  if (k < 0 || k > 10) return refuse(code, "grid", "differs from the simulation grid");
+  return refuse(code, kGridMember[k], "is %s, not %s as in the simulation grid", RealText(gridMember(g, k)).s,
+                RealText(gridMember(grid_, k)).s);
 }
 
 int InputChecks::validateImage(ZARN_IMAGE *img, int extraNameLength) {
-  if (img == NULL) return failAbsent(kAbsentMember, "");
+  if (img == NULL) return refuse(kAbsentMember, "", kNotSet);
   return afterSub(ZARNValidateImage(img, extraNameLength, error_));
 }
 
 // A point set, with the coordinates, names and values its counts call for.
 int InputChecks::validatePointSet(ZARN_POINTSET *ps) {
-  if (ps->nvar >= 1 && ps->varName == NULL) return failAbsent(kAbsentMember, "varName");
+  if (ps->nvar >= 1 && ps->varName == NULL) return refuse(kAbsentMember, "varName", kNotSet);
   int r = afterSub(ZARNValidatePointSet(ps, error_));
   if (r || *error_) return r;
-  if (ps->npoint < 0) return failValue(kAbsentMember, "npoint", ps->npoint);
+  if (ps->npoint < 0) return refuse(kAbsentMember, "npoint", "is %d", ps->npoint);
   if (ps->npoint > 0) {
-    if (ps->x == NULL) return failAbsent(kAbsentMember, "x");
-    if (ps->y == NULL) return failAbsent(kAbsentMember, "y");
-    if (ps->z == NULL) return failAbsent(kAbsentMember, "z");
-    if (ps->var == NULL) return failAbsent(kAbsentMember, "var");
+    if (ps->x == NULL) return refuse(kAbsentMember, "x", kNotSet);
+    if (ps->y == NULL) return refuse(kAbsentMember, "y", kNotSet);
+    if (ps->z == NULL) return refuse(kAbsentMember, "z", kNotSet);
+    if (ps->var == NULL) return refuse(kAbsentMember, "var", kNotSet);
   }
   return 0;
 }
 
 int InputChecks::checkNameAndImage(const char *name, ZARN_IMAGE *simImage, int nvar) {
-  if (name == NULL) return failAbsent(-kErrSimulationNameNotGivenSim, "simName");
+  if (name == NULL) return refuse(-kErrSimulationNameNotGivenSim, "simName", kNotSet);
   if (strnlen(name, ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1)
-    return fail(-kErrInvalidSimulationNameSimName, "simName", "is longer than %d characters", ZARN_VARNAME_LENGTH - 1);
+    return refuse(-kErrInvalidSimulationNameSimName, "simName", "is longer than %d characters",
+                  ZARN_VARNAME_LENGTH - 1);
   // The name becomes a path prefix of output files: a separator is refused outright.
   const char *separator = strpbrk(name, "/\\");
   if (separator != NULL)
-    return noteRefusal(-kErrInvalidSimulationNameCharacterForbidden, "simName", "holds '%c', a path separator",
-                       *separator);
+    return zarn::detail::refuse(-kErrInvalidSimulationNameCharacterForbidden, "simName", "holds '%c', a path separator",
+                                *separator);
   return checkSimImage(simImage, nvar);
 }
 
 int InputChecks::checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
                                   const ZARN_IMAGE *simImage) {
-  if (flag == NULL) return failAbsent(kAbsentMember, "outputVarFlag");
+  if (flag == NULL) return refuse(kAbsentMember, "outputVarFlag", kNotSet);
   bool any = false;
   for (int v = 0; v < nvar; v++) any = any || flag[v];
   if (!any) {
@@ -120,42 +121,42 @@ int InputChecks::checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, 
   // Formats are used by every run that writes a file; an absent table means "%.10g".
   if (format != NULL)
     for (int v = 0; v < nvar; v++) {
-      if (format[v] == NULL) return failAbsentAt(-kErrInvalidFormatStringVarInvalid, "formatStringVar", v);
+      if (format[v] == NULL) return refuse(-kErrInvalidFormatStringVarInvalid, {"formatStringVar", v}, kNotSet);
       if (!validFormat(format[v]))
-        return failAt(-kErrInvalidFormatStringVarInvalid, "formatStringVar", v,
+        return refuse(-kErrInvalidFormatStringVarInvalid, {"formatStringVar", v},
                       "is \"%.200s\", not a single numeric conversion", format[v]);
     }
-  if ((unsigned)job > 3) return failValue(-kErrInvalidOutputSimJob, "outputSimJob", job);
+  if ((unsigned)job > 3) return refuse(-kErrInvalidOutputSimJob, "outputSimJob", "is %d", job);
   const size_t maxName = ZARN_FILENAME_LENGTH - 1;
   const char *const field = "outputSimImageFileName";
-  if (job != OUTPUT_SIM_NO_FILE && names == NULL) return failAbsent(kAbsentMember, field);
+  if (job != OUTPUT_SIM_NO_FILE && names == NULL) return refuse(kAbsentMember, field, kNotSet);
   if (job == OUTPUT_SIM_ALL_IN_ONE_FILE) {
-    if (names[0] == NULL) return failAbsentAt(kAbsentMember, field, 0);
+    if (names[0] == NULL) return refuse(kAbsentMember, {field, 0}, kNotSet);
     if (strlen(names[0]) > maxName)
-      return failAt(-kErrInvalidOutputSimImageFile, field, 0, "is %zu characters long, above %zu", strlen(names[0]),
+      return refuse(-kErrInvalidOutputSimImageFile, {field, 0}, "is %zu characters long, above %zu", strlen(names[0]),
                     maxName);
   } else if (job == OUTPUT_SIM_ONE_FILE_PER_VARIABLE) {
     int j = 0;
     for (int v = 0; v < nvar; v++) {
       if (!flag[v]) continue;
-      if (names[j] == NULL) return failAbsentAt(kAbsentMember, field, j);
+      if (names[j] == NULL) return refuse(kAbsentMember, {field, j}, kNotSet);
       if (strlen(names[j]) + 6 + strlen(simImage->varName[v]) > maxName)
-        return failAt(-kErrInvalidOutputSimImageFile, field, j,
+        return refuse(-kErrInvalidOutputSimImageFile, {field, j},
                       "is %zu characters long: with the name of simImage variable %d it exceeds %zu", strlen(names[j]),
                       v, maxName);
       j++;
     }
   } else if (job == OUTPUT_SIM_ONE_FILE_PER_REALIZATION) {
-    if (names[0] == NULL) return failAbsentAt(kAbsentMember, field, 0);
+    if (names[0] == NULL) return refuse(kAbsentMember, {field, 0}, kNotSet);
     if (strlen(names[0]) + kRealizationSuffixLength > maxName)
-      return failRealizationName(-kErrInvalidOutputSimImageFile, field, 0, names[0]);
+      return refuseRealizationName(-kErrInvalidOutputSimImageFile, {field, 0}, names[0]);
   }
   return 0;
 }
 
-int InputChecks::failRealizationName(int code, const char *name, int64_t index, const char *fileName) {
-  return failAt(code, name, index, "is %zu characters long: with the realization suffix it exceeds %zu",
-                strlen(fileName), (size_t)ZARN_FILENAME_LENGTH - 1);
+int InputChecks::refuseRealizationName(int code, Field field, const char *fileName) {
+  return refuse(code, field, "is %zu characters long: with the realization suffix it exceeds %zu", strlen(fileName),
+                (size_t)ZARN_FILENAME_LENGTH - 1);
 }
 
 int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
@@ -163,12 +164,13 @@ int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
   FieldScope scope("maskImage");
   int r = validateImage(mask, 0);
   if (r || *error_) return r;
-  if (ZARNCmpGrid(mask->grid, grid_) != 0) return failGrid(-kErrMaskGridImageSimulationGrid, mask->grid);
-  if (mask->nvar != 1) return fail(-kErrMaskInvalidNumberVariableShould, "nvar", "is %d, not 1", mask->nvar);
+  if (ZARNCmpGrid(mask->grid, grid_) != 0) return refuseGrid(-kErrMaskGridImageSimulationGrid, mask->grid);
+  if (mask->nvar != 1) return refuse(-kErrMaskInvalidNumberVariableShould, "nvar", "is %d, not 1", mask->nvar);
   bool any = false;
   for (int i = 0; i < nxyz(); i++) {
     const real m = mask->var[i];
-    if (m != 0.0 && m != 1.0) return failAt(-kErrMaskInvalidValueShould0, "var", i, "is %s, not 0 or 1", RealText(m).s);
+    if (m != 0.0 && m != 1.0)
+      return refuse(-kErrMaskInvalidValueShould0, {"var", i}, "is %s, not 0 or 1", RealText(m).s);
     any = any || m == 1.0;
   }
   mask_ = mask;
@@ -178,7 +180,7 @@ int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
 
 int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPointSet, ZARN_POINTSET *dataPointSet,
                            ZARN_IMAGE *simImage) {
-  if (ndataImage > 0 && dataImage == NULL) return failAbsent(kAbsentMember, "dataImage");
+  if (ndataImage > 0 && dataImage == NULL) return refuse(kAbsentMember, "dataImage", kNotSet);
   for (int i = 0; i < ndataImage; i++) {
     FieldScope scope("dataImage", i);
     int r = validateImage(&dataImage[i], 0);
@@ -192,7 +194,7 @@ int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPoint
     int r = warn(144);
     if (r) return r;
   }
-  if (ndataPointSet > 0 && dataPointSet == NULL) return failAbsent(kAbsentMember, "dataPointSet");
+  if (ndataPointSet > 0 && dataPointSet == NULL) return refuse(kAbsentMember, "dataPointSet", kNotSet);
   for (int i = 0; i < ndataPointSet; i++) {
     FieldScope scope("dataPointSet", i);
     int r = validatePointSet(&dataPointSet[i]);
@@ -211,9 +213,9 @@ int InputChecks::checkTrainImagePdf(ZARN_IMAGE *pdf, int nti) {
   FieldScope scope("pdfTrainImage");
   int r = validateImage(pdf, 0);
   if (r || *error_) return r;
-  if (ZARNCmpGrid(pdf->grid, grid_) != 0) return failGrid(-kErrGridImagePdfTrainImage, pdf->grid);
+  if (ZARNCmpGrid(pdf->grid, grid_) != 0) return refuseGrid(-kErrGridImagePdfTrainImage, pdf->grid);
   if (pdf->nvar != nti)
-    return fail(-kErrInvalidNumberVariableImagePdf, "nvar", "is %d, not ntrainImage (%d)", pdf->nvar, nti);
+    return refuse(-kErrInvalidNumberVariableImagePdf, "nvar", "is %d, not ntrainImage (%d)", pdf->nvar, nti);
   const int n = nxyz();
   for (int i = 0; i < n; i++) {
     if (!simulated(i)) continue;
@@ -221,13 +223,14 @@ int InputChecks::checkTrainImagePdf(ZARN_IMAGE *pdf, int nti) {
     for (int t = 0; t < nti; t++) {
       const int64_t k = (int64_t)t * n + i;
       const real p = pdf->var[k];
-      if (p < 0.0) return failBelow(-kErrInvalidValueImagePdfTrainLess0, "var", k, p, 0.0);
-      if (p > 1.0) return failAbove(-kErrInvalidValueImagePdfTrainGreater1, "var", k, p, 1.0);
+      if (p < 0.0) return refuse(-kErrInvalidValueImagePdfTrainLess0, {"var", k}, "%s", BoundText(p, "below", 0.0).s);
+      if (p > 1.0)
+        return refuse(-kErrInvalidValueImagePdfTrainGreater1, {"var", k}, "%s", BoundText(p, "above", 1.0).s);
       s += p;
     }
     if (fabs(s - 1.0) > ZARN_EPSILON_SOFT)
-      return fail(-kErrInvalidImagePdfTrainImage, "var", "sums to %s over the training images at node %d, not 1",
-                  RealText(s).s, i);
+      return refuse(-kErrInvalidImagePdfTrainImage, "var", "sums to %s over the training images at node %d, not 1",
+                    RealText(s).s, i);
   }
   return 0;
 }
@@ -243,27 +246,29 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   auto tooHigh = [&](real v) { return withRange && !(v <= ZARN_MAX_HOMOTHETY_RATIO); };
   // A value held in place of a missing one, named with what it is.
   auto missing = [&](const char *name, int64_t k, real v, const char *where) {
-    return failAt(c[kMissingValue], name, k, isMissing(v) ? "is %s, the missing value%s" : "is %s%s", RealText(v).s,
+    return refuse(c[kMissingValue], {name, k}, isMissing(v) ? "is %s, the missing value%s" : "is %s%s", RealText(v).s,
                   where);
   };
   if (!a.imageFlag) {
-    if (a.value == NULL) return failAbsent(kAbsentMember, a.valueName);
+    if (a.value == NULL) return refuse(kAbsentMember, a.valueName, kNotSet);
     // An angle has no range to catch a NaN or an infinity: it is refused like a missing value.
     auto noValue = [&](real v) { return isMissing(v) || (!withRange && !std::isfinite(v)); };
     if (usage == 1) {
       const real v = a.value[0];
       if (noValue(v)) return missing(a.valueName, 0, v, "");
-      if (tooLow(v)) return failBelow(c[kLow], a.valueName, 0, v, ZARN_MIN_HOMOTHETY_RATIO);
-      if (tooHigh(v)) return failAbove(c[kHigh], a.valueName, 0, v, ZARN_MAX_HOMOTHETY_RATIO);
+      if (tooLow(v)) return refuse(c[kLow], {a.valueName, 0}, "%s", BoundText(v, "below", ZARN_MIN_HOMOTHETY_RATIO).s);
+      if (tooHigh(v))
+        return refuse(c[kHigh], {a.valueName, 0}, "%s", BoundText(v, "above", ZARN_MAX_HOMOTHETY_RATIO).s);
       *lo = *hi = v;
     } else {
       const real l = a.value[0], h = a.value[1];
       if (noValue(l)) return missing(a.valueName, 0, l, "");
       if (noValue(h)) return missing(a.valueName, 1, h, "");
-      if (tooLow(l)) return failBelow(c[kLow], a.valueName, 0, l, ZARN_MIN_HOMOTHETY_RATIO);
-      if (tooHigh(h)) return failAbove(c[kHigh], a.valueName, 1, h, ZARN_MAX_HOMOTHETY_RATIO);
+      if (tooLow(l)) return refuse(c[kLow], {a.valueName, 0}, "%s", BoundText(l, "below", ZARN_MIN_HOMOTHETY_RATIO).s);
+      if (tooHigh(h))
+        return refuse(c[kHigh], {a.valueName, 1}, "%s", BoundText(h, "above", ZARN_MAX_HOMOTHETY_RATIO).s);
       if (l > h)
-        return failAt(c[kInverted], a.valueName, 1, "is %s, below the lower bound %s", RealText(h).s, RealText(l).s);
+        return refuse(c[kInverted], {a.valueName, 1}, "is %s, below the lower bound %s", RealText(h).s, RealText(l).s);
       *lo = l;
       *hi = h;
     }
@@ -273,10 +278,10 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   ZARN_IMAGE *img = a.image;
   int r = validateImage(img, 0);
   if (r || *error_) return r;
-  if (ZARNCmpGrid(img->grid, grid_) != 0) return failGrid(c[kGrid], img->grid);
+  if (ZARNCmpGrid(img->grid, grid_) != 0) return refuseGrid(c[kGrid], img->grid);
   if (img->nvar != usage)
-    return fail(c[kNvar], "nvar", "is %d, not %s (%d)", img->nvar, withRange ? "homothetyUsage" : "rotationUsage",
-                usage);
+    return refuse(c[kNvar], "nvar", "is %d, not %s (%d)", img->nvar, withRange ? "homothetyUsage" : "rotationUsage",
+                  usage);
   real smallest = withRange ? ZARN_MAX_HOMOTHETY_RATIO : ZARN_INFINITY;
   real largest = withRange ? ZARN_MIN_HOMOTHETY_RATIO : -ZARN_INFINITY;
   const int n = nxyz();
@@ -290,12 +295,12 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
     const real l = v0[i], h = v1 != NULL ? v1[i] : v0[i];
     const int64_t upper = v1 != NULL ? (int64_t)n + i : i;
     if (isMissing(l) || isMissing(h))
-      return failAt(c[kMissingImage], "var", isMissing(l) ? i : upper, "is %s, the missing value, at a simulated cell",
-                    RealText(ZARN_MISSING_VALUE).s);
-    if (tooLow(l)) return failBelow(c[kLow], "var", i, l, ZARN_MIN_HOMOTHETY_RATIO);
-    if (tooHigh(h)) return failAbove(c[kHigh], "var", upper, h, ZARN_MAX_HOMOTHETY_RATIO);
+      return refuse(c[kMissingImage], {"var", isMissing(l) ? i : upper},
+                    "is %s, the missing value, at a simulated cell", RealText(ZARN_MISSING_VALUE).s);
+    if (tooLow(l)) return refuse(c[kLow], {"var", i}, "%s", BoundText(l, "below", ZARN_MIN_HOMOTHETY_RATIO).s);
+    if (tooHigh(h)) return refuse(c[kHigh], {"var", upper}, "%s", BoundText(h, "above", ZARN_MAX_HOMOTHETY_RATIO).s);
     if (v1 != NULL && l > h)
-      return failAt(c[kInverted], "var", upper, "is %s, below the lower bound %s of var[%d]", RealText(h).s,
+      return refuse(c[kInverted], {"var", upper}, "is %s, below the lower bound %s of var[%d]", RealText(h).s,
                     RealText(l).s, i);
     smallest = fmin(smallest, l);
     largest = fmax(largest, h);
@@ -307,8 +312,8 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
 
 int InputChecks::checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]) {
   if ((unsigned)usage > 2)
-    return homothety ? failValue(-kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", usage)
-                     : failValue(-kErrRotationInvalidIntegerUsageRotation, "rotationUsage", usage);
+    return homothety ? refuse(-kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", "is %d", usage)
+                     : refuse(-kErrRotationInvalidIntegerUsageRotation, "rotationUsage", "is %d", usage);
   if (usage == 0) return 0;
   for (int a = 0; a < 3; a++) {
     const int homothetyCodes[7] = {-1725 - a, -1703 - a, -1706 - a, -1720 - a, -1709 - a, -1712 - a, -1715 - a};
@@ -330,30 +335,35 @@ int InputChecks::rotationIndex(int usage, const real lo[3], const real hi[3]) {
 int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int normalizingType,
                                 const int *distanceType, const BOOLEAN *relativeDistanceFlag,
                                 const double *powerLpDistance, const double *powerLpDistanceInv) {
-  if (!(trainValueRangeExtensionMax <= ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX) ||
-      !std::isfinite(trainValueRangeExtensionMax))
-    return failAbove(-kErrInvalidMaximalExtensionTrainingValues, "trainValueRangeExtensionMax", -1,
-                     trainValueRangeExtensionMax, ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX);
-  if ((unsigned)normalizingType > 2) return failValue(-kErrInvalidNormalizingType, "normalizingType", normalizingType);
-  if (distanceType == NULL) return failAbsent(kAbsentMember, "distanceType");
-  if (relativeDistanceFlag == NULL) return failAbsent(kAbsentMember, "relativeDistanceFlag");
-  if (powerLpDistance == NULL) return failAbsent(kAbsentMember, "powerLpDistance");
-  if (powerLpDistanceInv == NULL) return failAbsent(kAbsentMember, "powerLpDistanceInv");
+  const real extension = trainValueRangeExtensionMax;
+  if (!(extension <= ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX) || !std::isfinite(extension)) {
+    const int code = -kErrInvalidMaximalExtensionTrainingValues;
+    // -inf is refused for not being finite, not for passing the bound: it reads by its value alone.
+    if (extension < 0) return refuse(code, "trainValueRangeExtensionMax", "is %s", RealText(extension).s);
+    return refuse(code, "trainValueRangeExtensionMax", "%s",
+                  BoundText(extension, "above", ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX).s);
+  }
+  if ((unsigned)normalizingType > 2)
+    return refuse(-kErrInvalidNormalizingType, "normalizingType", "is %d", normalizingType);
+  if (distanceType == NULL) return refuse(kAbsentMember, "distanceType", kNotSet);
+  if (relativeDistanceFlag == NULL) return refuse(kAbsentMember, "relativeDistanceFlag", kNotSet);
+  if (powerLpDistance == NULL) return refuse(kAbsentMember, "powerLpDistance", kNotSet);
+  if (powerLpDistanceInv == NULL) return refuse(kAbsentMember, "powerLpDistanceInv", kNotSet);
   for (int v = 0; v < nvar; v++) {
     const int type = distanceType[v];
     if ((unsigned)type >= ZARN_NB_AVAILABLE_DISTANCE)
-      return failAt(-kErrInvalidDistanceType, "distanceType", v, "is %d", type);
+      return refuse(-kErrInvalidDistanceType, {"distanceType", v}, "is %d", type);
     if (type == 0 && relativeDistanceFlag[v])
-      return failAt(-kErrInvalidDistanceTypeRelativeDistance, "relativeDistanceFlag", v,
+      return refuse(-kErrInvalidDistanceTypeRelativeDistance, {"relativeDistanceFlag", v},
                     "is set, for a categorical variable (distanceType %d)", type);
     if (type == 3) {
       const double p = powerLpDistance[v];
       if (!(p > 0.0) || !std::isfinite(p))
-        return failAt(-kErrInvalidPowerLPDistance, "powerLpDistance", v, "is %s, not a finite positive number",
+        return refuse(-kErrInvalidPowerLPDistance, {"powerLpDistance", v}, "is %s, not a finite positive number",
                       RealText(p).s);
       // Written so that a NaN inverse is refused too.
       if (!(fabs(p * powerLpDistanceInv[v] - 1.0) <= ZARN_EPSILON))
-        return failAt(-kErrInvalidPowerInverseLP, "powerLpDistanceInv", v, "is %s, not 1/%s",
+        return refuse(-kErrInvalidPowerInverseLP, {"powerLpDistanceInv", v}, "is %s, not 1/%s",
                       RealText(powerLpDistanceInv[v]).s, RealText(p).s);
     }
   }
@@ -364,109 +374,109 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
                                 const real *targetMax, const real *targetMean, const real *targetLength,
                                 const int *distanceType,
                                 const BOOLEAN *relativeDistanceFlag, bool simGridAsTi) {
-  if (rescalingMode == NULL) return failAbsent(kAbsentMember, "rescalingMode");
-  if (targetMin == NULL) return failAbsent(kAbsentMember, "rescalingTargetMin");
-  if (targetMax == NULL) return failAbsent(kAbsentMember, "rescalingTargetMax");
-  if (targetLength == NULL) return failAbsent(kAbsentMember, "rescalingTargetLength");
+  if (rescalingMode == NULL) return refuse(kAbsentMember, "rescalingMode", kNotSet);
+  if (targetMin == NULL) return refuse(kAbsentMember, "rescalingTargetMin", kNotSet);
+  if (targetMax == NULL) return refuse(kAbsentMember, "rescalingTargetMax", kNotSet);
+  if (targetLength == NULL) return refuse(kAbsentMember, "rescalingTargetLength", kNotSet);
   for (int v = 0; v < nvar; v++) {
     const int mode = enumValue(rescalingMode[v]);
     const bool categorical = distanceType[v] == 0, relative = relativeDistanceFlag[v] != 0;
     const char *const label = mode == RESCALING_MIN_MAX ? "min-max" : "mean-length";
     // Why a rescaling mode does not suit the variable or the run.
-    auto refuse = [&](int code, const char *why) {
-      return failAt(code, "rescalingMode", v, "is %d (%s), %s", mode, label, why);
+    auto unsuited = [&](int code, const char *why) {
+      return refuse(code, {"rescalingMode", v}, "is %d (%s), %s", mode, label, why);
     };
     const char *const forCategorical = "for a categorical variable (distanceType 0)";
     const char *const forRelative = "for a variable simulated with a relative distance";
     const char *const withGrid = "with the simulation grid as a training image";
     if (mode == RESCALING_MIN_MAX) {
-      if (categorical) return refuse(-kErrInvalidRescalingModeRescalingMinCompatibleDistance, forCategorical);
-      if (relative) return refuse(-kErrInvalidRescalingModeRescalingMinCompatibleRelative, forRelative);
-      if (simGridAsTi) return refuse(-kErrInvalidRescalingModeRescalingMinAllowed, withGrid);
+      if (categorical) return unsuited(-kErrInvalidRescalingModeRescalingMinCompatibleDistance, forCategorical);
+      if (relative) return unsuited(-kErrInvalidRescalingModeRescalingMinCompatibleRelative, forRelative);
+      if (simGridAsTi) return unsuited(-kErrInvalidRescalingModeRescalingMinAllowed, withGrid);
       // The interval must be a finite one: its length enters the rescaling coefficients.
       if (!(targetMax[v] - targetMin[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH) || !std::isfinite(targetMin[v]) ||
           !std::isfinite(targetMax[v] - targetMin[v]))
-        return failAt(-kErrInvalidTargetIntervalRescalingModeMin, "rescalingTargetMax", v,
+        return refuse(-kErrInvalidTargetIntervalRescalingModeMin, {"rescalingTargetMax", v},
                       "is %s, with rescalingTargetMin[%d] %s: no finite interval of length %s or more",
                       RealText(targetMax[v]).s, v, RealText(targetMin[v]).s,
                       RealText(ZARN_MIN_TARGET_INTERVAL_LENGTH).s);
     } else if (mode == RESCALING_MEAN_LENGTH) {
-      if (categorical) return refuse(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance, forCategorical);
-      if (relative) return refuse(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative, forRelative);
-      if (simGridAsTi) return refuse(-kErrInvalidRescalingModeRescalingMeanAllowed, withGrid);
+      if (categorical) return unsuited(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance, forCategorical);
+      if (relative) return unsuited(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative, forRelative);
+      if (simGridAsTi) return unsuited(-kErrInvalidRescalingModeRescalingMeanAllowed, withGrid);
       // The interval around the mean must be a finite one as well.
-      if (targetMean == NULL) return failAbsent(kAbsentMember, "rescalingTargetMean");
+      if (targetMean == NULL) return refuse(kAbsentMember, "rescalingTargetMean", kNotSet);
       const real mean = targetMean[v], length = targetLength[v];
       if (!(length >= ZARN_MIN_TARGET_INTERVAL_LENGTH))
-        return failBelow(-kErrInvalidTargetIntervalRescalingModeMean, "rescalingTargetLength", v, length,
-                         ZARN_MIN_TARGET_INTERVAL_LENGTH);
+        return refuse(-kErrInvalidTargetIntervalRescalingModeMean, {"rescalingTargetLength", v}, "%s",
+                      BoundText(length, "below", ZARN_MIN_TARGET_INTERVAL_LENGTH).s);
       if (!std::isfinite(mean - length) || !std::isfinite(mean + length))
-        return failAt(-kErrInvalidTargetIntervalRescalingModeMean, "rescalingTargetMean", v,
+        return refuse(-kErrInvalidTargetIntervalRescalingModeMean, {"rescalingTargetMean", v},
                       "is %s, with rescalingTargetLength[%d] %s: no finite interval", RealText(mean).s, v,
                       RealText(length).s);
     } else if (mode != RESCALING_NONE) {
-      return failAt(-kErrInvalidRescalingMode, "rescalingMode", v, "is %d", mode);
+      return refuse(-kErrInvalidRescalingMode, {"rescalingMode", v}, "is %d", mode);
     }
   }
   return 0;
 }
 
 int InputChecks::checkWeights(int nvar, const real *conditioningWeightFactor) {
-  if (conditioningWeightFactor == NULL) return failAbsent(kAbsentMember, "conditioningWeightFactor");
+  if (conditioningWeightFactor == NULL) return refuse(kAbsentMember, "conditioningWeightFactor", kNotSet);
   for (int v = 0; v < nvar; v++)
     if (!(conditioningWeightFactor[v] > 0.0) || !std::isfinite(conditioningWeightFactor[v]))
-      return failAt(-kErrInvalidWeightFactorConditioningData, "conditioningWeightFactor", v,
+      return refuse(-kErrInvalidWeightFactorConditioningData, {"conditioningWeightFactor", v},
                     "is %s, not a finite positive number", RealText(conditioningWeightFactor[v]).s);
   return 0;
 }
 
 int InputChecks::checkNeighbours(int nvar, const int *nneighboringNode, const double *maxPropInequalityNode,
                                  const double *neighboringNodeDensity) {
-  if (nneighboringNode == NULL) return failAbsent(kAbsentMember, "nneighboringNode");
-  if (maxPropInequalityNode == NULL) return failAbsent(kAbsentMember, "maxPropInequalityNode");
-  if (neighboringNodeDensity == NULL) return failAbsent(kAbsentMember, "neighboringNodeDensity");
+  if (nneighboringNode == NULL) return refuse(kAbsentMember, "nneighboringNode", kNotSet);
+  if (maxPropInequalityNode == NULL) return refuse(kAbsentMember, "maxPropInequalityNode", kNotSet);
+  if (neighboringNodeDensity == NULL) return refuse(kAbsentMember, "neighboringNodeDensity", kNotSet);
   for (int v = 0; v < nvar; v++) {
     if (nneighboringNode[v] < ZARN_MIN_NNEIGHBORINGNODE)
-      return failBelow(-kErrInvalidMaximalNumberNeighboringNodesSmall, "nneighboringNode", v, nneighboringNode[v],
-                       ZARN_MIN_NNEIGHBORINGNODE);
+      return refuse(-kErrInvalidMaximalNumberNeighboringNodesSmall, {"nneighboringNode", v}, "is %d, below %d",
+                    nneighboringNode[v], ZARN_MIN_NNEIGHBORINGNODE);
     if (nneighboringNode[v] > ZARN_MAX_NNEIGHBORINGNODE)
-      return failAbove(-kErrInvalidMaximalNumberNeighboringNodesLarge, "nneighboringNode", v, nneighboringNode[v],
-                       ZARN_MAX_NNEIGHBORINGNODE);
+      return refuse(-kErrInvalidMaximalNumberNeighboringNodesLarge, {"nneighboringNode", v}, "is %d, above %d",
+                    nneighboringNode[v], ZARN_MAX_NNEIGHBORINGNODE);
   }
   for (int v = 0; v < nvar; v++) {
     if (!(maxPropInequalityNode[v] >= ZARN_MIN_MAX_PROP_INEQUALITY_NODE))
-      return failBelow(-kErrInvalidMaximalProportionNodesInequalitySmall, "maxPropInequalityNode", v,
-                       maxPropInequalityNode[v], ZARN_MIN_MAX_PROP_INEQUALITY_NODE);
+      return refuse(-kErrInvalidMaximalProportionNodesInequalitySmall, {"maxPropInequalityNode", v}, "%s",
+                    BoundText(maxPropInequalityNode[v], "below", ZARN_MIN_MAX_PROP_INEQUALITY_NODE).s);
     if (maxPropInequalityNode[v] > ZARN_MAX_MAX_PROP_INEQUALITY_NODE)
-      return failAbove(-kErrInvalidMaximalProportionNodesInequalityLarge, "maxPropInequalityNode", v,
-                       maxPropInequalityNode[v], ZARN_MAX_MAX_PROP_INEQUALITY_NODE);
+      return refuse(-kErrInvalidMaximalProportionNodesInequalityLarge, {"maxPropInequalityNode", v}, "%s",
+                    BoundText(maxPropInequalityNode[v], "above", ZARN_MAX_MAX_PROP_INEQUALITY_NODE).s);
   }
   for (int v = 0; v < nvar; v++) {
     if (!(neighboringNodeDensity[v] >= ZARN_MIN_NEIGHBORINGNODE_DENSITY))
-      return failBelow(-kErrInvalidDensityNeighboringNodesTooSmall, "neighboringNodeDensity", v,
-                       neighboringNodeDensity[v], ZARN_MIN_NEIGHBORINGNODE_DENSITY);
+      return refuse(-kErrInvalidDensityNeighboringNodesTooSmall, {"neighboringNodeDensity", v}, "%s",
+                    BoundText(neighboringNodeDensity[v], "below", ZARN_MIN_NEIGHBORINGNODE_DENSITY).s);
     if (neighboringNodeDensity[v] > ZARN_MAX_NEIGHBORINGNODE_DENSITY)
-      return failAbove(-kErrInvalidDensityNeighboringNodesTooLarge, "neighboringNodeDensity", v,
-                       neighboringNodeDensity[v], ZARN_MAX_NEIGHBORINGNODE_DENSITY);
+      return refuse(-kErrInvalidDensityNeighboringNodesTooLarge, {"neighboringNodeDensity", v}, "%s",
+                    BoundText(neighboringNodeDensity[v], "above", ZARN_MAX_NEIGHBORINGNODE_DENSITY).s);
   }
   return 0;
 }
 
 int InputChecks::checkSimAndPath(ZARN_SIMANDPATHPARAMETERS *p) {
-  if (p == NULL) return failAbsent(kAbsentMember, "simAndPathParameters");
+  if (p == NULL) return refuse(kAbsentMember, "simAndPathParameters", kNotSet);
   FieldScope scope("simAndPathParameters");
   return afterSub(ZARNValidateSimAndPathParameters(p, error_));
 }
 
 int InputChecks::checkDistanceThresholds(int nvar, const real *distanceThreshold) {
-  if (distanceThreshold == NULL) return failAbsent(kAbsentMember, "distanceThreshold");
+  if (distanceThreshold == NULL) return refuse(kAbsentMember, "distanceThreshold", kNotSet);
   for (int v = 0; v < nvar; v++) {
     if (!(distanceThreshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
-      return failBelow(-kErrInvalidDistanceThresholdDistanceThresholdSmall, "distanceThreshold", v,
-                       distanceThreshold[v], ZARN_MIN_DISTANCETHRESHOLD);
+      return refuse(-kErrInvalidDistanceThresholdDistanceThresholdSmall, {"distanceThreshold", v}, "%s",
+                    BoundText(distanceThreshold[v], "below", ZARN_MIN_DISTANCETHRESHOLD).s);
     if (distanceThreshold[v] > ZARN_MAX_DISTANCETHRESHOLD)
-      return failAbove(-kErrInvalidDistanceThresholdDistanceThresholdLarge, "distanceThreshold", v,
-                       distanceThreshold[v], ZARN_MAX_DISTANCETHRESHOLD);
+      return refuse(-kErrInvalidDistanceThresholdDistanceThresholdLarge, {"distanceThreshold", v}, "%s",
+                    BoundText(distanceThreshold[v], "above", ZARN_MAX_DISTANCETHRESHOLD).s);
   }
   return 0;
 }
@@ -474,8 +484,8 @@ int InputChecks::checkDistanceThresholds(int nvar, const real *distanceThreshold
 // The local pdf of one variable at every simulated cell: all missing, or proportions in
 // [0, 1] summing to 1 (a sum within 0.01 of 1 is renormalised).
 int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
-  if (img == NULL) return failAbsent(kAbsentMember, "");
-  if (ZARNCmpGrid(img->grid, grid_) != 0) return failGrid(-kErrProbabilityConstraintGridImageLocal, img->grid);
+  if (img == NULL) return refuse(kAbsentMember, "", kNotSet);
+  if (ZARNCmpGrid(img->grid, grid_) != 0) return refuseGrid(-kErrProbabilityConstraintGridImageLocal, img->grid);
   const int n = nxyz(), c = img->nvar;
   for (int i = 0; i < n; i++) {
     if (!simulated(i)) continue;
@@ -484,7 +494,7 @@ int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
     if (isMissing(p(0))) {
       for (int k = 1; k < c; k++)
         if (!isMissing(p(k)))
-          return failAt(-kErrProbabilityConstraintInvalidValueImageMissing, "var", at(k),
+          return refuse(-kErrProbabilityConstraintInvalidValueImageMissing, {"var", at(k)},
                         "is %s, at node %d where class 0 is missing", RealText(p(k)).s, i);
       continue;
     }
@@ -492,18 +502,21 @@ int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
     for (int k = 0; k < c; k++) {
       if (p(k) < 0.0) {
         if (isMissing(p(k)))
-          return failAt(-kErrProbabilityConstraintInvalidValueImageMissing, "var", at(k),
+          return refuse(-kErrProbabilityConstraintInvalidValueImageMissing, {"var", at(k)},
                         "is %s, the missing value, at node %d where class 0 is not", RealText(p(k)).s, i);
-        return failBelow(-kErrProbabilityConstraintInvalidValueImageValueLess0, "var", at(k), p(k), 0.0);
+        return refuse(-kErrProbabilityConstraintInvalidValueImageValueLess0, {"var", at(k)}, "%s",
+                      BoundText(p(k), "below", 0.0).s);
       }
-      if (p(k) > 1.0) return failAbove(-kErrProbabilityConstraintInvalidValueImageValueGreater1, "var", at(k), p(k), 1.0);
+      if (p(k) > 1.0)
+        return refuse(-kErrProbabilityConstraintInvalidValueImageValueGreater1, {"var", at(k)}, "%s",
+                      BoundText(p(k), "above", 1.0).s);
       s += p(k);
     }
     const real d = s - 1.0;
     if (fabs(d) <= ZARN_EPSILON_SOFT) continue;
     if (fabs(d) > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY)
-      return fail(-kErrProbabilityConstraintInvalidImageLocal, "var", "sums to %s over the classes at node %d, not 1",
-                  RealText(s).s, i);
+      return refuse(-kErrProbabilityConstraintInvalidImageLocal, "var", "sums to %s over the classes at node %d, not 1",
+                    RealText(s).s, i);
     const real inv = 1.0 / s;
     for (int k = 0; k < c; k++) p(k) *= inv;
   }
@@ -512,7 +525,7 @@ int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
 
 int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const BOOLEAN *relativeDistanceFlag,
                                       const double *neighboringNodeDensity) {
-  if (sp == NULL) return failAbsent(kAbsentMember, "softProbability");
+  if (sp == NULL) return refuse(kAbsentMember, "softProbability", kNotSet);
   for (int v = 0; v < nvar; v++) {
     FieldScope scope("softProbability", v);
     int r = afterSub(ZARNValidateSoftProbability(&sp[v], pm_, cb_, error_));
@@ -520,11 +533,12 @@ int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const 
     const int usage = sp[v].probabilityConstraintUsage;
     if (usage == 0) continue;
     if (relativeDistanceFlag[v])
-      return fail(-kErrProbabilityConstraintCanNotUsedRelative, "probabilityConstraintUsage",
-                  "is %d, for a variable simulated with a relative distance", usage);
+      return refuse(-kErrProbabilityConstraintCanNotUsedRelative, "probabilityConstraintUsage",
+                    "is %d, for a variable simulated with a relative distance", usage);
     if (neighboringNodeDensity[v] != 1.0)
-      return fail(-kErrProbabilityConstraintCanNotUsedNeighboring, "probabilityConstraintUsage",
-                  "is %d, with neighboringNodeDensity[%d] %s, not 1", usage, v, RealText(neighboringNodeDensity[v]).s);
+      return refuse(-kErrProbabilityConstraintCanNotUsedNeighboring, "probabilityConstraintUsage",
+                    "is %d, with neighboringNodeDensity[%d] %s, not 1", usage, v,
+                    RealText(neighboringNodeDensity[v]).s);
     if (usage == 2 || usage == 3) {
       FieldScope image("localPdfImage");
       r = checkLocalPdf(sp[v].localPdfImage);
@@ -536,88 +550,95 @@ int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const 
 
 int InputChecks::checkScanAndTolerance(int nti, const double *maxScanFraction, bool perNode, real tolerance) {
   const char *const scan = "maxScanFraction";
-  if (maxScanFraction == NULL) return failAbsent(kAbsentMember, scan);
+  if (maxScanFraction == NULL) return refuse(kAbsentMember, scan, kNotSet);
   for (int t = 0; t < nti; t++) {
     const double f = maxScanFraction[t];
     if (perNode) {
       if (!(f >= ZARN_MIN_MAXSCANFRACTION_VARIABLE_TRANSFORM))
-        return failBelow(-kErrInvalidMaximalScanFractionVariableSmall, scan, t, f,
-                         ZARN_MIN_MAXSCANFRACTION_VARIABLE_TRANSFORM);
+        return refuse(-kErrInvalidMaximalScanFractionVariableSmall, {scan, t}, "%s",
+                      BoundText(f, "below", ZARN_MIN_MAXSCANFRACTION_VARIABLE_TRANSFORM).s);
       if (f > ZARN_MAX_MAXSCANFRACTION_VARIABLE_TRANSFORM)
-        return failAbove(-kErrInvalidMaximalScanFractionVariableLarge, scan, t, f,
-                         ZARN_MAX_MAXSCANFRACTION_VARIABLE_TRANSFORM);
+        return refuse(-kErrInvalidMaximalScanFractionVariableLarge, {scan, t}, "%s",
+                      BoundText(f, "above", ZARN_MAX_MAXSCANFRACTION_VARIABLE_TRANSFORM).s);
     } else {
       if (!(f >= ZARN_MIN_MAXSCANFRACTION))
-        return failBelow(-kErrInvalidMaximalScanFractionMaxSmall, scan, t, f, ZARN_MIN_MAXSCANFRACTION);
+        return refuse(-kErrInvalidMaximalScanFractionMaxSmall, {scan, t}, "%s",
+                      BoundText(f, "below", ZARN_MIN_MAXSCANFRACTION).s);
       if (f > ZARN_MAX_MAXSCANFRACTION)
-        return failAbove(-kErrInvalidMaximalScanFractionMaxLarge, scan, t, f, ZARN_MAX_MAXSCANFRACTION);
+        return refuse(-kErrInvalidMaximalScanFractionMaxLarge, {scan, t}, "%s",
+                      BoundText(f, "above", ZARN_MAX_MAXSCANFRACTION).s);
     }
   }
   if (!(tolerance >= ZARN_MIN_TOLERANCE))
-    return failBelow(-kErrInvalidToleranceToleranceTooSmall, "tolerance", -1, tolerance, ZARN_MIN_TOLERANCE);
+    return refuse(-kErrInvalidToleranceToleranceTooSmall, "tolerance", "%s",
+                  BoundText(tolerance, "below", ZARN_MIN_TOLERANCE).s);
   if (tolerance > ZARN_MAX_TOLERANCE)
-    return failAbove(-kErrInvalidToleranceToleranceTooLarge, "tolerance", -1, tolerance, ZARN_MAX_TOLERANCE);
+    return refuse(-kErrInvalidToleranceToleranceTooLarge, "tolerance", "%s",
+                  BoundText(tolerance, "above", ZARN_MAX_TOLERANCE).s);
   return 0;
 }
 
 int InputChecks::checkPostProcessing(int n, int nvar, int nti, const int *nneighbor, const double *density,
                                      const real *threshold, const double *scan, real tolerance) {
   const char *const paths = "npostProcessingPathMax";
-  if (n < 0) return failBelow(-kErrInvalidNumberMaximalNumberPostLess0, paths, -1, n, 0);
+  if (n < 0) return refuse(-kErrInvalidNumberMaximalNumberPostLess0, paths, "is %d, below %d", n, 0);
   if (n > ZARN_MAX_NPOSTPROCESSINGPATHMAX)
-    return failAbove(-kErrInvalidNumberMaximalNumberPostTooLarge, paths, -1, n, ZARN_MAX_NPOSTPROCESSINGPATHMAX);
+    return refuse(-kErrInvalidNumberMaximalNumberPostTooLarge, paths, "is %d, above %d", n,
+                  ZARN_MAX_NPOSTPROCESSINGPATHMAX);
   if (n == 0) return 0;
   const char *const nneighborName = "postProcessingNneighboringNode";
   const char *const densityName = "postProcessingNeighboringNodeDensity";
   const char *const thresholdName = "postProcessingDistanceThreshold";
   const char *const scanName = "postProcessingMaxScanFraction";
-  if (nneighbor == NULL) return failAbsent(kAbsentMember, nneighborName);
-  if (density == NULL) return failAbsent(kAbsentMember, densityName);
-  if (threshold == NULL) return failAbsent(kAbsentMember, thresholdName);
-  if (scan == NULL) return failAbsent(kAbsentMember, scanName);
+  if (nneighbor == NULL) return refuse(kAbsentMember, nneighborName, kNotSet);
+  if (density == NULL) return refuse(kAbsentMember, densityName, kNotSet);
+  if (threshold == NULL) return refuse(kAbsentMember, thresholdName, kNotSet);
+  if (scan == NULL) return refuse(kAbsentMember, scanName, kNotSet);
   for (int v = 0; v < nvar; v++) {
     if (nneighbor[v] < ZARN_MIN_NNEIGHBORINGNODE)
-      return failBelow(-kErrPostProcessingInvalidMaximalNumberSmall, nneighborName, v, nneighbor[v],
-                       ZARN_MIN_NNEIGHBORINGNODE);
+      return refuse(-kErrPostProcessingInvalidMaximalNumberSmall, {nneighborName, v}, "is %d, below %d", nneighbor[v],
+                    ZARN_MIN_NNEIGHBORINGNODE);
     if (nneighbor[v] > ZARN_MAX_NNEIGHBORINGNODE)
-      return failAbove(-kErrPostProcessingInvalidMaximalNumberLarge, nneighborName, v, nneighbor[v],
-                       ZARN_MAX_NNEIGHBORINGNODE);
+      return refuse(-kErrPostProcessingInvalidMaximalNumberLarge, {nneighborName, v}, "is %d, above %d", nneighbor[v],
+                    ZARN_MAX_NNEIGHBORINGNODE);
   }
   for (int v = 0; v < nvar; v++) {
     if (!(density[v] >= ZARN_MIN_NEIGHBORINGNODE_DENSITY))
-      return failBelow(-kErrPostProcessingInvalidDensityNeighboringSmall, densityName, v, density[v],
-                       ZARN_MIN_NEIGHBORINGNODE_DENSITY);
+      return refuse(-kErrPostProcessingInvalidDensityNeighboringSmall, {densityName, v}, "%s",
+                    BoundText(density[v], "below", ZARN_MIN_NEIGHBORINGNODE_DENSITY).s);
     if (density[v] > ZARN_MAX_NEIGHBORINGNODE_DENSITY)
-      return failAbove(-kErrPostProcessingInvalidDensityNeighboringLarge, densityName, v, density[v],
-                       ZARN_MAX_NEIGHBORINGNODE_DENSITY);
+      return refuse(-kErrPostProcessingInvalidDensityNeighboringLarge, {densityName, v}, "%s",
+                    BoundText(density[v], "above", ZARN_MAX_NEIGHBORINGNODE_DENSITY).s);
   }
   for (int v = 0; v < nvar; v++) {
     if (!(threshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
-      return failBelow(-kErrPostProcessingInvalidDistanceThresholdSmall, thresholdName, v, threshold[v],
-                       ZARN_MIN_DISTANCETHRESHOLD);
+      return refuse(-kErrPostProcessingInvalidDistanceThresholdSmall, {thresholdName, v}, "%s",
+                    BoundText(threshold[v], "below", ZARN_MIN_DISTANCETHRESHOLD).s);
     if (threshold[v] > ZARN_MAX_DISTANCETHRESHOLD)
-      return failAbove(-kErrPostProcessingInvalidDistanceThresholdLarge, thresholdName, v, threshold[v],
-                       ZARN_MAX_DISTANCETHRESHOLD);
+      return refuse(-kErrPostProcessingInvalidDistanceThresholdLarge, {thresholdName, v}, "%s",
+                    BoundText(threshold[v], "above", ZARN_MAX_DISTANCETHRESHOLD).s);
   }
   for (int t = 0; t < nti; t++) {
     if (!(scan[t] >= ZARN_MIN_MAXSCANFRACTION))
-      return failBelow(-kErrPostProcessingInvalidMaximalScanSmall, scanName, t, scan[t], ZARN_MIN_MAXSCANFRACTION);
+      return refuse(-kErrPostProcessingInvalidMaximalScanSmall, {scanName, t}, "%s",
+                    BoundText(scan[t], "below", ZARN_MIN_MAXSCANFRACTION).s);
     if (scan[t] > ZARN_MAX_MAXSCANFRACTION)
-      return failAbove(-kErrPostProcessingInvalidMaximalScanLarge, scanName, t, scan[t], ZARN_MAX_MAXSCANFRACTION);
+      return refuse(-kErrPostProcessingInvalidMaximalScanLarge, {scanName, t}, "%s",
+                    BoundText(scan[t], "above", ZARN_MAX_MAXSCANFRACTION).s);
   }
   if (!(tolerance >= ZARN_MIN_TOLERANCE))
-    return failBelow(-kErrPostProcessingInvalidTolerancePostSmall, "postProcessingTolerance", -1, tolerance,
-                     ZARN_MIN_TOLERANCE);
+    return refuse(-kErrPostProcessingInvalidTolerancePostSmall, "postProcessingTolerance", "%s",
+                  BoundText(tolerance, "below", ZARN_MIN_TOLERANCE).s);
   if (tolerance > ZARN_MAX_TOLERANCE)
-    return failAbove(-kErrPostProcessingInvalidTolerancePostLarge, "postProcessingTolerance", -1, tolerance,
-                     ZARN_MAX_TOLERANCE);
+    return refuse(-kErrPostProcessingInvalidTolerancePostLarge, "postProcessingTolerance", "%s",
+                  BoundText(tolerance, "above", ZARN_MAX_TOLERANCE).s);
   return 0;
 }
 
 int InputChecks::checkPyramidLevels(int nvar, ZARN_PYRAMIDGENERALPARAMETERS *general, ZARN_PYRAMIDPARAMETERS *params,
                                     const int *distanceType, int *nlevelMax) {
-  if (general == NULL) return failAbsent(kAbsentMember, "pyramidGeneralParameters");
-  if (params == NULL) return failAbsent(kAbsentMember, "pyramidParameters");
+  if (general == NULL) return refuse(kAbsentMember, "pyramidGeneralParameters", kNotSet);
+  if (params == NULL) return refuse(kAbsentMember, "pyramidParameters", kNotSet);
   int r;
   {
     FieldScope scope("pyramidGeneralParameters");
@@ -633,8 +654,8 @@ int InputChecks::checkPyramidLevels(int nvar, ZARN_PYRAMIDGENERALPARAMETERS *gen
   }
   *nlevelMax = levels;
   if (levels != general->npyramidLevel)
-    return fail(-kErrPyramidMaxNumberLevelOver, "pyramidGeneralParameters.npyramidLevel",
-                "is %d, not the largest nlevel of pyramidParameters (%d)", general->npyramidLevel, levels);
+    return refuse(-kErrPyramidMaxNumberLevelOver, "pyramidGeneralParameters.npyramidLevel",
+                  "is %d, not the largest nlevel of pyramidParameters (%d)", general->npyramidLevel, levels);
   if (levels == 0) return 0;
   for (int v = 0; v < nvar; v++) {
     const ZARN_PYRAMIDPARAMETERS &pp = params[v];
@@ -642,13 +663,13 @@ int InputChecks::checkPyramidLevels(int nvar, ZARN_PYRAMIDGENERALPARAMETERS *gen
     const int type = enumValue(pp.pyramidType);
     FieldScope scope("pyramidParameters", v);
     if (type == PYRAMID_CONTINUOUS && distanceType[v] == 0)
-      return fail(-kErrPyramidPyramidTypeNotConsistentContinuous, "pyramidType",
-                  "is %d (continuous), for a categorical variable (distanceType 0)", type);
+      return refuse(-kErrPyramidPyramidTypeNotConsistentContinuous, "pyramidType",
+                    "is %d (continuous), for a categorical variable (distanceType 0)", type);
     if ((type == PYRAMID_CATEGORICAL_AUTO || type == PYRAMID_CATEGORICAL_CUSTOM ||
          type == PYRAMID_CATEGORICAL_TO_CONTINUOUS) &&
         distanceType[v] > 0)
-      return fail(-kErrPyramidPyramidTypeNotConsistentCategorical, "pyramidType",
-                  "is %d (categorical), for a continuous variable (distanceType %d)", type, distanceType[v]);
+      return refuse(-kErrPyramidPyramidTypeNotConsistentCategorical, "pyramidType",
+                    "is %d (categorical), for a continuous variable (distanceType %d)", type, distanceType[v]);
   }
   return 0;
 }

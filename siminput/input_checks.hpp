@@ -104,11 +104,11 @@ class InputChecks {
   // "is v", followed by ", below min" or ", above max" when v lies on that side of the bound.
   int failBelow(int code, const char *name, int64_t index, double v, double min);
   int failAbove(int code, const char *name, int64_t index, double v, double max);
-  // A grid g (field "grid" of the image in scope) that differs from the simulation grid: the
-  // first member that differs is named.
-  int failGrid(int code, const ZARN_GRID *g);
-  // A map or realization file name (element index of `name`) too long for the realization suffix.
-  int failRealizationName(int code, const char *name, int64_t index, const char *fileName);
+  // Refuses a grid g (field "grid" of the image in scope) that differs from the simulation
+  // grid, naming the first member that differs.
+  int refuseGrid(int code, const ZARN_GRID *g);
+  // Refuses a map or realization file name (field) too long for the realization suffix.
+  int refuseRealizationName(int code, Field field, const char *fileName);
   // After a sub-validation: its return value, then the abort flag; the caller then looks at
   // *error_.
   int afterSub(int ret) { return checked(ret, pm_); }
@@ -241,7 +241,6 @@ template <class Checks, class R>
 int runValidation(R *in, int nullCode, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error, SimForm form) {
   if (error == nullptr) return -codes::kErrMemoryNotAllocated;
   *error = 0;
-  clearRefusal();
   if (in == nullptr) {
     *error = nullCode;
     return 0;

@@ -226,22 +226,15 @@ void initGeneral(P *p) {
   clearSettingModes(p);
 }
 
-// Records that entry i of array `name` is value, beyond bound on side ("below", "above");
-// returns code.
-int noteEntry(int code, const char *name, int64_t i, real value, const char *side, real bound) {
-  FieldScope entry(name, i);
-  return noteBound(code, "", value, side, bound);
-}
-
 // 0, or the code of the first field of the general record that is invalid, recorded with its
 // name: the level count, the counts against the arrays, the reduction steps level by level,
 // the simulation mode, then the factors of each level.
 int generalRefusal(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
   const int n = p.npyramidLevel;
-  if (n < 0) return noteValue(-kErrPyramidGeneralParametersInvalidNumberLessZero, "npyramidLevel", n);
+  if (n < 0) return refuse(-kErrPyramidGeneralParametersInvalidNumberLessZero, "npyramidLevel", "is %d", n);
   if (n > ZARN_PYRAMID_NLEVEL_MAX)
-    return noteBound(-kErrPyramidGeneralParametersInvalidNumberTooLarge, "npyramidLevel", n, "above",
-                     ZARN_PYRAMID_NLEVEL_MAX);
+    return refuse(-kErrPyramidGeneralParametersInvalidNumberTooLarge, "npyramidLevel", "is %d, above %d", n,
+                  ZARN_PYRAMID_NLEVEL_MAX);
   if (n == 0) return 0;
   if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_GENERAL_COUNTS, p, Nulls::kept)) return e;
   // Absent arrays are refused with the code of their first entry.
@@ -249,51 +242,84 @@ int generalRefusal(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
   const char *const stepName[3] = {"kx", "ky", "kz"};
   for (int k = 0; k < 3; k++)
     if (steps[k] == NULL)
-      return noteAbsent(-kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k, stepName[k]);
+      return refuse(-kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k, stepName[k], kNotSet);
   for (int i = 0; i < n; i++) {
     for (int k = 0; k < 3; k++) {
       const int v = steps[k][i];
-      if (v < 0 || v > ZARN_PYRAMID_REDUCTION_FACTOR_MAX) {
-        FieldScope step(stepName[k], i);
-        if (v < 0) return noteValue(-kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k, "", v);
-        return noteBound(-kErrPyramidGeneralParametersInvalidReductionXTooLarge - 2 * k, "", v, "above",
-                         ZARN_PYRAMID_REDUCTION_FACTOR_MAX);
-      }
+      if (v < 0)
+        return refuse(-kErrPyramidGeneralParametersInvalidReductionXLessZero - 2 * k, {stepName[k], i}, "is %d", v);
+      if (v > ZARN_PYRAMID_REDUCTION_FACTOR_MAX)
+        return refuse(-kErrPyramidGeneralParametersInvalidReductionXTooLarge - 2 * k, {stepName[k], i},
+                      "is %d, above %d", v, ZARN_PYRAMID_REDUCTION_FACTOR_MAX);
     }
   }
   const int mode = enumValue(p.pyramidSimulationMode);
-  if (!isSimMode(mode)) return noteValue(-kErrPyramidGeneralParametersInvalidSimulation, "pyramidSimulationMode", mode);
+  if (!isSimMode(mode))
+    return refuse(-kErrPyramidGeneralParametersInvalidSimulation, "pyramidSimulationMode", "is %d", mode);
 
   const real *fn = p.factorNneighboringNode, *fd = p.factorDistanceThreshold, *fs = p.factorMaxScanFraction;
   if (fn == NULL)
-    return noteAbsent(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall, "factorNneighboringNode");
-  if (fd == NULL) return noteAbsent(-kErrPyramidGeneralParametersInvalidFactorDistanceSmall, "factorDistanceThreshold");
+    return refuse(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall, "factorNneighboringNode", kNotSet);
+  if (fd == NULL)
+    return refuse(-kErrPyramidGeneralParametersInvalidFactorDistanceSmall, "factorDistanceThreshold", kNotSet);
   const int64_t m = factorCount(n, mode);
   // Comparisons written so that a NaN factor is refused as too small.
   for (int64_t i = 0; i < m; i++) {
     if (!(fn[i] >= ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN))
-      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall, "factorNneighboringNode", i, fn[i],
-                       "below", ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN);
+      return refuse(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall, {"factorNneighboringNode", i}, "%s",
+                    BoundText(fn[i], "below", ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MIN).s);
     if (fn[i] > ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX)
-      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberLarge, "factorNneighboringNode", i, fn[i],
-                       "above", ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX);
+      return refuse(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberLarge, {"factorNneighboringNode", i}, "%s",
+                    BoundText(fn[i], "above", ZARN_PYRAMID_FACTOR_MAX_N_NEIGHBOR_MAX).s);
     if (!(fd[i] >= ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN))
-      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorDistanceSmall, "factorDistanceThreshold", i, fd[i],
-                       "below", ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN);
+      return refuse(-kErrPyramidGeneralParametersInvalidFactorDistanceSmall, {"factorDistanceThreshold", i}, "%s",
+                    BoundText(fd[i], "below", ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MIN).s);
     if (fd[i] > ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX)
-      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorDistanceLarge, "factorDistanceThreshold", i, fd[i],
-                       "above", ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX);
+      return refuse(-kErrPyramidGeneralParametersInvalidFactorDistanceLarge, {"factorDistanceThreshold", i}, "%s",
+                    BoundText(fd[i], "above", ZARN_PYRAMID_FACTOR_DISTANCE_THRESHOLD_MAX).s);
   }
   if (fs == NULL)
-    return noteAbsent(-kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall, "factorMaxScanFraction");
+    return refuse(-kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall, "factorMaxScanFraction", kNotSet);
   for (int j = 0; j <= n; j++) {
     if (!(fs[j] >= ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN))
-      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall, "factorMaxScanFraction", j, fs[j],
-                       "below", ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN);
+      return refuse(-kErrPyramidGeneralParametersInvalidFactorMaximalScanSmall, {"factorMaxScanFraction", j}, "%s",
+                    BoundText(fs[j], "below", ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MIN).s);
     if (fs[j] > ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX)
-      return noteEntry(-kErrPyramidGeneralParametersInvalidFactorMaximalScanLarge, "factorMaxScanFraction", j, fs[j],
-                       "above", ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX);
+      return refuse(-kErrPyramidGeneralParametersInvalidFactorMaximalScanLarge, {"factorMaxScanFraction", j}, "%s",
+                    BoundText(fs[j], "above", ZARN_PYRAMID_FACTOR_MAX_SCAN_FRACTION_MAX).s);
   }
+  return 0;
+}
+
+// 0, or the code of the first field of the record of one variable that is invalid, recorded
+// with its name: the level count, the counts against the arrays, the pyramid type, then the
+// classes of a custom categorical pyramid. *failure receives the abort of the monitor, which
+// ends the validation without a verdict.
+int pyramidRefusal(const ZARN_PYRAMIDPARAMETERS &p, const ZARN_PROGRESSMONITOR *pm, int *failure) {
+  if (p.nlevel < 0) return refuse(-kErrPyramidParametersOneVariableInvalidNumberLessZero, "nlevel", "is %d", p.nlevel);
+  if (p.nlevel > ZARN_PYRAMID_NLEVEL_MAX)
+    return refuse(-kErrPyramidParametersOneVariableInvalidNumberTooLarge, "nlevel", "is %d, above %d", p.nlevel,
+                  ZARN_PYRAMID_NLEVEL_MAX);
+  if (p.nlevel == 0) return 0;
+  if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, p, Nulls::kept)) return e;
+  const int type = enumValue(p.pyramidType);
+  if (type < 0 || type > 4)
+    return refuse(-kErrPyramidParametersOneVariableInvalidPyramid, "pyramidType", "is %d", type);
+  if (type == PYRAMID_NONE)
+    return refuse(-kErrPyramidParametersOneVariableNumber, "pyramidType", "is 0 (PYRAMID_NONE), with nlevel %d",
+                  p.nlevel);
+  if (type != PYRAMID_CATEGORICAL_CUSTOM) return 0;
+  if (p.classOfValues == NULL) return refuse(-kErrPyramidParametersOneVariableNull, "classOfValues", kNotSet);
+  int classError = 0;
+  {
+    FieldScope classes("classOfValues");
+    ZARNValidateClassOfValues(p.classOfValues, &classError);
+  }
+  if ((*failure = aborted(pm)) != 0) return 0;
+  if (classError) return pyramidClassCode(classError);
+  if (p.classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX)
+    return refuse(-kErrPyramidParametersOneVariableToo, "classOfValues.nclass", "is %d, above %d",
+                  p.classOfValues->nclass, ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX);
   return 0;
 }
 
@@ -333,6 +359,7 @@ void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p) {
 }
 
 int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src) {
+  RefusalCall call;
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->npyramidLevel = src->npyramidLevel;
   const int mode = enumValue(src->pyramidSimulationMode);
@@ -362,6 +389,7 @@ int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PY
 }
 
 int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src) {
+  RefusalCall call;
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   dst->nlevel = src->nlevel;
   setEnumValue(&dst->pyramidType, enumValue(src->pyramidType));
@@ -381,6 +409,7 @@ int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETER
 }
 
 int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*p, Nulls::kept)) return e;
   GeneralView v = {p->npyramidLevel,
@@ -394,6 +423,7 @@ int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const ch
 }
 
 int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*p, Nulls::kept)) return e;
   const int settingMode[3] = {p->factorNneighboringNodeSettingMode, p->factorDistanceThresholdSettingMode,
@@ -409,6 +439,7 @@ int ZARNPrintPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p
 }
 
 int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*p, Nulls::kept); e != 0 || (e = printedRows(*p)) != 0) return e;
   SubPrefix sub;
@@ -531,6 +562,7 @@ int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
 
 int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERSASCII *a,
                                                                 ZARN_PYRAMIDGENERALPARAMETERS *p) {
+  RefusalCall call;
   if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*a, Nulls::kept)) return e;
   const int n = a->npyramidLevel;
@@ -574,6 +606,7 @@ int ZARNPyramidGeneralParametersASCIIToPyramidGeneralParameters(ZARN_PYRAMIDGENE
 
 int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  RefusalCall call;
   if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   *error = generalRefusal(*p);
   return 0;
@@ -581,49 +614,11 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
 
 int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  RefusalCall call;
   if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  if (p->nlevel < 0) {
-    *error = noteValue(-kErrPyramidParametersOneVariableInvalidNumberLessZero, "nlevel", p->nlevel);
-    return 0;
-  }
-  if (p->nlevel > ZARN_PYRAMID_NLEVEL_MAX) {
-    *error = noteBound(-kErrPyramidParametersOneVariableInvalidNumberTooLarge, "nlevel", p->nlevel, "above",
-                       ZARN_PYRAMID_NLEVEL_MAX);
-    return 0;
-  }
-  if (p->nlevel == 0) return 0;
-  if ((*error = ZARN_CHECK_COUNTS(ZARN_PYRAMID_PARAMETERS_COUNTS, *p, Nulls::kept)) != 0) return 0;
-  const int type = enumValue(p->pyramidType);
-  if (type < 0 || type > 4) {
-    *error = noteValue(-kErrPyramidParametersOneVariableInvalidPyramid, "pyramidType", type);
-    return 0;
-  }
-  if (type == PYRAMID_NONE) {
-    *error = noteRefusal(-kErrPyramidParametersOneVariableNumber, "pyramidType", "is 0 (PYRAMID_NONE), with nlevel %d",
-                         p->nlevel);
-    return 0;
-  }
-  if (type != PYRAMID_CATEGORICAL_CUSTOM) return 0;
-
-  if (p->classOfValues == NULL) {
-    *error = noteAbsent(-kErrPyramidParametersOneVariableNull, "classOfValues");
-    return 0;
-  }
-  int classError;
-  {
-    FieldScope classes("classOfValues");
-    ZARNValidateClassOfValues(p->classOfValues, &classError);
-  }
-  if (int e = aborted(progressMonitor)) return e;
-  if (classError) {
-    *error = pyramidClassCode(classError);
-    return 0;
-  }
-  if (p->classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX)
-    *error = noteBound(-kErrPyramidParametersOneVariableToo, "classOfValues.nclass", p->classOfValues->nclass, "above",
-                       ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX);
-  return 0;
+  int failure = 0;
+  *error = pyramidRefusal(*p, progressMonitor, &failure);
+  return failure;
 }
 
 }  // extern "C"

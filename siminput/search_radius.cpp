@@ -15,6 +15,7 @@
 #include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
+#include "siminput/input_checks.hpp"
 
 namespace zarn::detail {
 
@@ -63,11 +64,12 @@ int effectiveRadiusMode(int mode, int rotationIndex) {
 real minOf(real a, real b) { return b < a ? b : a; }
 real maxOf(real a, real b) { return b > a ? b : a; }
 
-class RadiusCompletion {
+// A stage of the validation pass: its input errors go to the pass's error slot.
+class RadiusCompletion : public InputChecks {
  public:
   RadiusCompletion(const RadiusInput &in, const TransformExtremes &ext, const RangeApprox &approx,
                    ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, int *error)
-      : in_(&in), ext_(ext), approx_(approx), pm_(pm), cb_(cb), error_(error), pool_(poolingOf(ext.rotationIndex)) {
+      : InputChecks(pm, cb, error), in_(&in), ext_(ext), approx_(approx), pool_(poolingOf(ext.rotationIndex)) {
     for (int a = 0; a < 3; a++) simSize_[a] = in.gridSize[a];
     hminAll_ = minOf(minOf(ext.hmin[X], ext.hmin[Y]), ext.hmin[Z]);
     hmaxAll_ = maxOf(maxOf(ext.hmax[X], ext.hmax[Y]), ext.hmax[Z]);
@@ -85,9 +87,6 @@ class RadiusCompletion {
   const RadiusInput *in_;
   const TransformExtremes &ext_;
   const RangeApprox &approx_;
-  ZARN_PROGRESSMONITOR *pm_;
-  ProgressCallback cb_;
-  int *error_;
   Pooling pool_;
   int simSize_[3];
   real hminAll_, hmaxAll_;
@@ -208,9 +207,8 @@ class RadiusCompletion {
       if (ncat == 0) {
         // Named as a field of the input the top-level call was given.
         FieldScope image(simGridAsTi(t) ? "simImage" : "trainImage", simGridAsTi(t) ? -1 : t);
-        *error_ = noteRefusal(-codes::kErrComputationTiVariogramRangesNot, "var",
-                              "holds only missing values for variable %d", v);
-        return 0;
+        return refuse(-codes::kErrComputationTiVariogramRangesNot, "var", "holds only missing values for variable %d",
+                      v);
       }
       if (ncat >= ZARN_MAX_NB_VALUE) {
         if ((r = issueWarning(pm_, cb_, kWarnComputationTiVariogramRangesLarge)) != 0) return r;

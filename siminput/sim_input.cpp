@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/sim_input_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
@@ -100,6 +101,7 @@ void ZARNFreeSimInput(ZARN_SIMINPUT *in) {
 }
 
 int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (in != NULL)
     if (int e = checkSimInputCounts(*in, Nulls::kept); e != 0 || (e = printedRows(*in)) != 0) return e;
   return withSubPrefix(in, prefix, f, printInput);

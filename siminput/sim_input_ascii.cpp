@@ -7,6 +7,7 @@
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/sim_input_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/sim_input_read.hpp"
@@ -301,6 +302,7 @@ void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *a) {
 }
 
 int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (a != NULL)
     if (int e = recordCounts(*a, Nulls::kept); e != 0 || (e = printedRows(*a)) != 0) return e;
   return withSubPrefix(a, prefix, f, printAll);

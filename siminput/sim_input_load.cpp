@@ -7,6 +7,7 @@
 #include "core/error_codes.hpp"
 #include "core/image_io.h"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/sim_input_counts.hpp"
 #include "siminput/sim_input_load.hpp"
@@ -118,12 +119,14 @@ int convert(const ZARN_SIMINPUTASCII *a, ZARN_SIMINPUT *in) {
 extern "C" {
 
 int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPUT *simInput) {
+  RefusalCall call;
   if (ascii == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*ascii, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return convert(ascii, simInput); });
 }
 
 int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput) {
+  RefusalCall call;
   if (fileName == NULL || simInput == NULL) return -kErrMemoryNotAllocated;
   return importInputFile<OwnedRecord<ZARN_SIMINPUTASCII, ZARNInitSimInputASCII, ZARNFreeSimInputASCII>,
                          OwnedRecord<ZARN_SIMINPUT, ZARNInitSimInput, ZARNFreeSimInput>>(

@@ -1,7 +1,6 @@
 // Validation of a simulation input, serial and OpenMP forms: one pass over the input in a fixed
 // order that stops at the first failure and completes the input on the way.
 #include "siminput/sim_input_validate.h"
-#include "siminput/sim_input_validate.hpp"
 
 #include <string.h>
 
@@ -10,11 +9,13 @@
 #include "core/grid.h"
 #include "core/parallel.hpp"
 #include "core/pointset.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/input_checks.hpp"
 #include "siminput/search_radius.hpp"
 #include "siminput/sim_input_counts.hpp"
+#include "siminput/sim_input_validate.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -92,19 +93,21 @@ class Validator : public InputChecks {
         {in_->outputTiIndexFlag, in_->outputTiIndexFileName, -kErrInvalidOuputTiIndexFile, "outputTiIndexFileName"}};
     for (const auto &m : maps)
       if (m.flag && m.name != NULL && strlen(m.name) + kRealizationSuffixLength > maxName)
-        return failRealizationName(m.code, m.field, -1, m.name);
+        return refuseRealizationName(m.code, m.field, m.name);
     if (in_->outputReportFlag && in_->outputReportFileName != NULL && strlen(in_->outputReportFileName) > maxName)
-      return fail(-kErrInvalidOutputReportFileNameTooLong_653, "outputReportFileName",
-                  "is %zu characters long, above %zu", strlen(in_->outputReportFileName), maxName);
+      return refuse(-kErrInvalidOutputReportFileNameTooLong_653, "outputReportFileName",
+                    "is %zu characters long, above %zu", strlen(in_->outputReportFileName), maxName);
     return 0;
   }
 
   int checkTrainImages() {
-    if (nti() < 1) return failBelow(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", -1, nti(), 1);
+    if (nti() < 1)
+      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below %d", nti(), 1);
     if (nti() > ZARN_MAX_NTRAINIMAGE)
-      return failAbove(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", -1, nti(), ZARN_MAX_NTRAINIMAGE);
-    if (in_->simGridAsTiFlag == NULL) return failAbsent(kAbsentMember, "simGridAsTiFlag");
-    if (in_->trainImage == NULL) return failAbsent(kAbsentMember, "trainImage");
+      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "is %d, above %d", nti(),
+                    ZARN_MAX_NTRAINIMAGE);
+    if (in_->simGridAsTiFlag == NULL) return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
+    if (in_->trainImage == NULL) return refuse(kAbsentMember, "trainImage", kNotSet);
     int nflagged = 0;
     for (int i = 0; i < nti(); i++) {
       if (in_->simGridAsTiFlag[i]) {
@@ -115,31 +118,32 @@ class Validator : public InputChecks {
       int r = validateImage(&in_->trainImage[i], 0);
       if (r || *error_) return r;
       if (in_->trainImage[i].nvar != nvar())
-        return fail(-kErrNumberVariableSimulationGridTraining, "nvar", "is %d, not nvar (%d)", in_->trainImage[i].nvar,
-                    nvar());
+        return refuse(-kErrNumberVariableSimulationGridTraining, "nvar", "is %d, not nvar (%d)",
+                      in_->trainImage[i].nvar, nvar());
     }
     if (nflagged > 1)
-      return fail(-kErrSimulationGridUsedTrainingImage, "simGridAsTiFlag", "is set for %d training images", nflagged);
+      return refuse(-kErrSimulationGridUsedTrainingImage, "simGridAsTiFlag", "is set for %d training images", nflagged);
     return 0;
   }
 
   int checkSimGridAsTi() {
-    if (in_->searchNeighborhoodParameters == NULL) return failAbsent(kAbsentMember, "searchNeighborhoodParameters");
+    if (in_->searchNeighborhoodParameters == NULL)
+      return refuse(kAbsentMember, "searchNeighborhoodParameters", kNotSet);
     if (!anySimGridAsTi()) return 0;
     for (int v = 0; v < nvar(); v++) {
       const int mode = in_->searchNeighborhoodParameters[v].radiusMode;
       if (mode >= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_DEFAULT && mode <= SEARCHNEIGHBORHOOD_RADIUS_TI_RANGE_XYZ) {
         FieldScope scope("searchNeighborhoodParameters", v);
-        return fail(-kErrInvalidSearchNeighborhoodParametersRadiusSet, "radiusMode",
-                    "is %d, a training-image range, with the simulation grid as a training image", mode);
+        return refuse(-kErrInvalidSearchNeighborhoodParametersRadiusSet, "radiusMode",
+                      "is %d, a training-image range, with the simulation grid as a training image", mode);
       }
     }
     return 0;
   }
 
   int checkWeightsPathThreshold() {
-    if (in_->conditioningWeightFactor == NULL) return failAbsent(kAbsentMember, "conditioningWeightFactor");
-    if (in_->distanceThreshold == NULL) return failAbsent(kAbsentMember, "distanceThreshold");
+    if (in_->conditioningWeightFactor == NULL) return refuse(kAbsentMember, "conditioningWeightFactor", kNotSet);
+    if (in_->distanceThreshold == NULL) return refuse(kAbsentMember, "distanceThreshold", kNotSet);
     int r = checkWeights(nvar(), in_->conditioningWeightFactor);
     if (r || *error_) return r;
     if ((r = checkSimAndPath(in_->simAndPathParameters)) || *error_) return r;
@@ -147,7 +151,7 @@ class Validator : public InputChecks {
   }
 
   int checkConnectivity() {
-    if (in_->connectivity == NULL) return failAbsent(kAbsentMember, "connectivity");
+    if (in_->connectivity == NULL) return refuse(kAbsentMember, "connectivity", kNotSet);
     int first = -1;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("connectivity", v);
@@ -158,20 +162,20 @@ class Validator : public InputChecks {
       if (first < 0) first = v;
       for (int iv = 0; iv < in_->simImage->nvar; iv++)
         if (strcmp(c->varName, in_->simImage->varName[iv]) == 0)
-          return fail(-kErrConnectivityConstraintInvalidVarNameSame, "varName",
-                      "is \"%.200s\", the name of a simulated variable", c->varName);
+          return refuse(-kErrConnectivityConstraintInvalidVarNameSame, "varName",
+                        "is \"%.200s\", the name of a simulated variable", c->varName);
       if (in_->relativeDistanceFlag[v])
-        return fail(-kErrConnectivityConstraintCanNotUsedVariable, "connectivityConstraintUsage",
-                    "is %d, for a variable simulated with a relative distance", c->connectivityConstraintUsage);
+        return refuse(-kErrConnectivityConstraintCanNotUsedVariable, "connectivityConstraintUsage",
+                      "is %d, for a variable simulated with a relative distance", c->connectivityConstraintUsage);
     }
     if (nti() > 1 && first >= 0)
-      return fail(-kErrConnectivityConstraintCanNotUsedMultiple, "ntrainImage",
-                  "is %d, with the connectivity constraint of variable %d", nti(), first);
+      return refuse(-kErrConnectivityConstraintCanNotUsedMultiple, "ntrainImage",
+                    "is %d, with the connectivity constraint of variable %d", nti(), first);
     return 0;
   }
 
   int checkBlockData() {
-    if (in_->blockData == NULL) return failAbsent(kAbsentMember, "blockData");
+    if (in_->blockData == NULL) return refuse(kAbsentMember, "blockData", kNotSet);
     ZARN_GRID *g = grid_;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("blockData", v);
@@ -182,32 +186,32 @@ class Validator : public InputChecks {
       if (in_->distanceType[v] == 0) {
         if ((r = warn(150)) != 0) return r;
       } else if (enumValue(in_->normalizingType) != NORMALIZING_LINEAR) {
-        return fail(-kErrBlockDataUseBlockData, "blockDataUsage", "is %d, with normalizingType %d, not linear",
-                    b->blockDataUsage, enumValue(in_->normalizingType));
+        return refuse(-kErrBlockDataUseBlockData, "blockDataUsage", "is %d, with normalizingType %d, not linear",
+                      b->blockDataUsage, enumValue(in_->normalizingType));
       }
       for (int k = 0; k < b->nblock; k++) {
         for (int j = 0; j < b->nnode[k]; j++) {
           const int ix = b->ix[k][j], iy = b->iy[k][j], iz = b->iz[k][j];
           // Index j of block k of the node table of one axis, against the grid's size along it.
-          auto refuse = [&](int code, const char *axis, int index, const char *size, int n) {
+          auto refuseIndex = [&](int code, const char *axis, int index, const char *size, int n) {
             FieldScope block(axis, k);
-            if (index < 0) return failAt(code, "", j, "is %d", index);
-            return failAt(code, "", j, "is %d, not below %s (%d)", index, size, n);
+            if (index < 0) return refuse(code, {"", j}, "is %d", index);
+            return refuse(code, {"", j}, "is %d, not below %s (%d)", index, size, n);
           };
-          if (ix < 0) return refuse(-kErrBlockDataInvalidXIndexNegative, "ix", ix, "nx", g->nx);
-          if (ix >= g->nx) return refuse(-kErrBlockDataInvalidXIndexGreaterEqual, "ix", ix, "nx", g->nx);
-          if (iy < 0) return refuse(-kErrBlockDataInvalidYIndexNegative, "iy", iy, "ny", g->ny);
-          if (iy >= g->ny) return refuse(-kErrBlockDataInvalidYIndexGreaterEqual, "iy", iy, "ny", g->ny);
-          if (iz < 0) return refuse(-kErrBlockDataInvalidZIndexNegative, "iz", iz, "nz", g->nz);
-          if (iz >= g->nz) return refuse(-kErrBlockDataInvalidZIndexGreaterEqual, "iz", iz, "nz", g->nz);
+          if (ix < 0) return refuseIndex(-kErrBlockDataInvalidXIndexNegative, "ix", ix, "nx", g->nx);
+          if (ix >= g->nx) return refuseIndex(-kErrBlockDataInvalidXIndexGreaterEqual, "ix", ix, "nx", g->nx);
+          if (iy < 0) return refuseIndex(-kErrBlockDataInvalidYIndexNegative, "iy", iy, "ny", g->ny);
+          if (iy >= g->ny) return refuseIndex(-kErrBlockDataInvalidYIndexGreaterEqual, "iy", iy, "ny", g->ny);
+          if (iz < 0) return refuseIndex(-kErrBlockDataInvalidZIndexNegative, "iz", iz, "nz", g->nz);
+          if (iz >= g->nz) return refuseIndex(-kErrBlockDataInvalidZIndexGreaterEqual, "iz", iz, "nz", g->nz);
           if (!simulated((int)(ix + (int64_t)g->nx * (iy + (int64_t)g->ny * iz)))) {
             FieldScope block("ix", k);
-            return failAt(-kErrBlockDataInvalidNodeBlock, "", j,
+            return refuse(-kErrBlockDataInvalidNodeBlock, {"", j},
                           "is %d, with iy %d and iz %d a node that the mask leaves out", ix, iy, iz);
           }
         }
         if (b->value[k] == ZARN_MISSING_VALUE)
-          return failAt(-kErrBlockDataInvalidBlockData, "value", k, "is %s, the missing value",
+          return refuse(-kErrBlockDataInvalidBlockData, {"value", k}, "is %s, the missing value",
                         RealText(b->value[k]).s);
       }
     }
@@ -223,55 +227,56 @@ class Validator : public InputChecks {
     if (nlevelMax == 0) {
       const char *const withoutLevels = "is %d, without pyramid levels";
       if (in_->ndataImageInPyramid > 0)
-        return fail(-kErrPyramidUseConditioningDataPyramid, "ndataImageInPyramid", withoutLevels,
-                    in_->ndataImageInPyramid);
+        return refuse(-kErrPyramidUseConditioningDataPyramid, "ndataImageInPyramid", withoutLevels,
+                      in_->ndataImageInPyramid);
       if (in_->ndataPointSetInPyramid > 0)
-        return fail(-kErrPyramidUseConditioningDataPyramid, "ndataPointSetInPyramid", withoutLevels,
-                    in_->ndataPointSetInPyramid);
+        return refuse(-kErrPyramidUseConditioningDataPyramid, "ndataPointSetInPyramid", withoutLevels,
+                      in_->ndataPointSetInPyramid);
       return 0;
     }
     for (int v = 0; v < nvar(); v++)
       if (in_->connectivity[v].connectivityConstraintUsage > 2) {
         FieldScope scope("connectivity", v);
-        return fail(-kErrPyramidUseConnectivityConstraintConnectivity, "connectivityConstraintUsage", withLevels,
-                    in_->connectivity[v].connectivityConstraintUsage);
+        return refuse(-kErrPyramidUseConnectivityConstraintConnectivity, "connectivityConstraintUsage", withLevels,
+                      in_->connectivity[v].connectivityConstraintUsage);
       }
     for (int v = 0; v < nvar(); v++)
       if (in_->softProbability[v].probabilityConstraintUsage != 0) {
         FieldScope scope("softProbability", v);
-        return fail(-kErrPyramidUseProbabilityConstraintNot, "probabilityConstraintUsage", withLevels,
-                    in_->softProbability[v].probabilityConstraintUsage);
+        return refuse(-kErrPyramidUseProbabilityConstraintNot, "probabilityConstraintUsage", withLevels,
+                      in_->softProbability[v].probabilityConstraintUsage);
       }
     for (int v = 0; v < nvar(); v++)
       if (in_->blockData[v].blockDataUsage != 0) {
         FieldScope scope("blockData", v);
-        return fail(-kErrPyramidUseBlockDataNot, "blockDataUsage", withLevels, in_->blockData[v].blockDataUsage);
+        return refuse(-kErrPyramidUseBlockDataNot, "blockDataUsage", withLevels, in_->blockData[v].blockDataUsage);
       }
     return 0;
   }
 
   int checkPyramidDataAndRealizations() {
     if (in_->ndataImageInPyramid > 0 && in_->dataImageInPyramid == NULL)
-      return failAbsent(kAbsentMember, "dataImageInPyramid");
+      return refuse(kAbsentMember, "dataImageInPyramid", kNotSet);
     for (int i = 0; i < in_->ndataImageInPyramid; i++) {
       FieldScope scope("dataImageInPyramid", i);
       int r = validateImage(&in_->dataImageInPyramid[i], 0);
       if (r || *error_) return r;
     }
     if (in_->ndataPointSetInPyramid > 0 && in_->dataPointSetInPyramid == NULL)
-      return failAbsent(kAbsentMember, "dataPointSetInPyramid");
+      return refuse(kAbsentMember, "dataPointSetInPyramid", kNotSet);
     for (int i = 0; i < in_->ndataPointSetInPyramid; i++) {
       FieldScope scope("dataPointSetInPyramid", i);
       int r = validatePointSet(&in_->dataPointSetInPyramid[i]);
       if (r || *error_) return r;
     }
     if (in_->nrealization > ZARN_MAX_NREALIZATION)
-      return failAbove(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", -1, in_->nrealization,
-                       ZARN_MAX_NREALIZATION);
+      return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "is %d, above %d", in_->nrealization,
+                    ZARN_MAX_NREALIZATION);
     // A negative count would give an output record that no reader accepts; zero stays a run
     // that simulates nothing.
     if (in_->nrealization < 0)
-      return failBelow(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", -1, in_->nrealization, 0);
+      return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below %d",
+                    in_->nrealization, 0);
     return 0;
   }
 };
@@ -292,11 +297,13 @@ extern "C" {
 
 int ZARNValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  RefusalCall call;
   return validate(simInput, progressMonitor, callback, error, SimForm::serial(false));
 }
 
 int ZARNOMPValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                             int (*callback)(ZARN_PROGRESSMONITOR *), int *error, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(error, e);
   return validate(simInput, progressMonitor, callback, error, SimForm::omp(false, nth));
 }

@@ -4,6 +4,7 @@
 #include "core/counted_arrays.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/sim_output_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -96,6 +97,7 @@ void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out) {
 }
 
 int ZARNPrintSimOutput(ZARN_SIMOUTPUT *out, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (out == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*out, Nulls::kept)) return e;
   SubPrefix sub, sub2;

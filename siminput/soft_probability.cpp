@@ -121,23 +121,21 @@ void initRecord(R *p) {
 // recorded with its name: each probability within [0, 1], then their sum near enough 1, in
 // which case they are renormalised in place.
 int globalPdfRefusal(real *pdf, int nclass) {
-  if (pdf == NULL) return noteAbsent(-kErrProbabilityConstraintNullPointerGlobal, "globalPdf");
+  if (pdf == NULL) return refuse(-kErrProbabilityConstraintNullPointerGlobal, "globalPdf", kNotSet);
   // Comparisons written so that a NaN probability is refused.
   for (int k = 0; k < nclass; k++) {
-    if (!(pdf[k] >= 0.0) || pdf[k] > 1.0) {
-      FieldScope value("globalPdf", k);
-      if (!(pdf[k] >= 0.0)) return noteValue(-kErrProbabilityConstraintInvalidGlobalPdfValueLess0, "", pdf[k]);
-      return noteBound(-kErrProbabilityConstraintInvalidGlobalPdfValueGreater1, "", pdf[k], "above", 1.0);
-    }
+    if (!(pdf[k] >= 0.0))
+      return refuse(-kErrProbabilityConstraintInvalidGlobalPdfValueLess0, {"globalPdf", k}, "is %s",
+                    RealText(pdf[k]).s);
+    if (pdf[k] > 1.0)
+      return refuse(-kErrProbabilityConstraintInvalidGlobalPdfValueGreater1, {"globalPdf", k}, "%s",
+                    BoundText(pdf[k], "above", 1.0).s);
   }
   real s = 0.0;
   for (int k = 0; k < nclass; k++) s += pdf[k];
   const real gap = fabs(s - 1.0);
-  if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY) {
-    char sum[40];
-    formatReal(s, sum, sizeof sum);
-    return noteRefusal(-kErrProbabilityConstraintInvalidGlobalPdfSum, "globalPdf", "sums to %s, not 1", sum);
-  }
+  if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY)
+    return refuse(-kErrProbabilityConstraintInvalidGlobalPdfSum, "globalPdf", "sums to %s, not 1", RealText(s).s);
   if (gap > ZARN_EPSILON_SOFT) {
     const real r = 1.0 / s;
     for (int k = 0; k < nclass; k++) pdf[k] *= r;
@@ -148,34 +146,112 @@ int globalPdfRefusal(real *pdf, int nclass) {
 // 0, or the code of the dynamic threshold d = (M1, M2, M3, T1, T2, T3, W) when it is refused,
 // recorded with the parameter: 0 <= M1 <= M2 < M3 and |W| >= 1e-10, then T1, T2 and T3 above 0.
 int dynamicThresholdRefusal(const real *d) {
+  const char *const name = "dynamicThresholdParameters";
+  if (d == NULL) return refuse(-kErrProbabilityConstraintNullPointerDynamic, name, kNotSet);
   const int code = -kErrProbabilityConstraintInvalidParametersDynamic;
-  if (d == NULL) return noteAbsent(-kErrProbabilityConstraintNullPointerDynamic, "dynamicThresholdParameters");
-  FieldScope parameters("dynamicThresholdParameters");
-  static const char *const entry[ZARN_NDYNAMICTHRESHOLDPARAMETERS] = {"[0]", "[1]", "[2]", "[3]", "[4]", "[5]", "[6]"};
-  char text[2][40];
   const real m1 = d[0], m2 = d[1], m3 = d[2], w = d[6];
-  if (!(m1 >= 0.0)) return noteValue(code, entry[0], m1);
-  if (isnan(m2)) return noteValue(code, entry[1], m2);
-  if (!(m1 <= m2)) {
-    formatReal(m1, text[0], sizeof text[0]);
-    formatReal(m2, text[1], sizeof text[1]);
-    return noteRefusal(code, entry[0], "is %s, above dynamicThresholdParameters[1] (%s)", text[0], text[1]);
-  }
-  if (isnan(m3)) return noteValue(code, entry[2], m3);
-  if (!(m2 < m3)) {
-    formatReal(m2, text[0], sizeof text[0]);
-    formatReal(m3, text[1], sizeof text[1]);
-    return noteRefusal(code, entry[1], "is %s, not below dynamicThresholdParameters[2] (%s)", text[0], text[1]);
-  }
-  if (!(fabs(w) >= 1e-10)) {
-    if (isnan(w)) return noteValue(code, entry[6], w);
-    formatReal(w, text[0], sizeof text[0]);
-    return noteRefusal(code, entry[6], "is %s, of magnitude below 1e-10", text[0]);
-  }
+  if (!(m1 >= 0.0)) return refuse(code, {name, 0}, "is %s", RealText(m1).s);
+  if (isnan(m2)) return refuse(code, {name, 1}, "is %s", RealText(m2).s);
+  if (!(m1 <= m2))
+    return refuse(code, {name, 0}, "is %s, above dynamicThresholdParameters[1] (%s)", RealText(m1).s, RealText(m2).s);
+  if (isnan(m3)) return refuse(code, {name, 2}, "is %s", RealText(m3).s);
+  if (!(m2 < m3))
+    return refuse(code, {name, 1}, "is %s, not below dynamicThresholdParameters[2] (%s)", RealText(m2).s,
+                  RealText(m3).s);
+  if (isnan(w)) return refuse(code, {name, 6}, "is %s", RealText(w).s);
+  if (!(fabs(w) >= 1e-10)) return refuse(code, {name, 6}, "is %s, of magnitude below 1e-10", RealText(w).s);
   // The kernel divides by the threshold reached at a node, which lies between T1, T2 and
   // T3: a threshold of 0 or below is refused.
   for (int k = 3; k < 6; k++)
-    if (!(d[k] > 0.0)) return noteValue(code, entry[k], d[k]);
+    if (!(d[k] > 0.0)) return refuse(code, {name, k}, "is %s", RealText(d[k]).s);
+  return 0;
+}
+
+// 0, or the code of the first field of an active constraint that is refused, recorded with its
+// name: usage, classes, the global pdf or the local pdf image with its support, then the
+// comparison and its threshold; the pdfs are renormalised in place. *failure receives the
+// abort of the monitor, which ends the validation without a verdict.
+int softProbabilityRefusal(ZARN_SOFTPROBABILITY &p, const ZARN_PROGRESSMONITOR *pm, int *failure) {
+  const int usage = p.probabilityConstraintUsage;
+  if (usage == 0) return 0;
+  if (usage < 1 || usage > 3)
+    return refuse(-kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", "is %d", usage);
+  ZARN_CLASSOFVALUES *c = p.classOfValues;
+  if (c == NULL) return refuse(-kErrProbabilityConstraintNullPointerClass, "classOfValues", kNotSet);
+  {
+    FieldScope classes("classOfValues");
+    int e = 0;
+    ZARNValidateClassOfValues(c, &e);
+    if (e) return e;
+  }
+  if ((*failure = aborted(pm)) != 0) return 0;
+  const int nclass = c->nclass;
+  if (nclass < ZARN_MIN_SOFT_PROBABILITY_NCLASS)
+    return refuse(-kErrProbabilityConstraintInvalidNumberClassSmall, "classOfValues.nclass", "is %d", nclass);
+  if (nclass > ZARN_MAX_SOFT_PROBABILITY_NCLASS)
+    return refuse(-kErrProbabilityConstraintInvalidNumberClassLarge, "classOfValues.nclass", "is %d, above %d", nclass,
+                  ZARN_MAX_SOFT_PROBABILITY_NCLASS);
+  if (int e = ZARN_CHECK_COUNTS(ZARN_SOFT_PROBABILITY_COUNTS, p, Nulls::kept)) return e;
+
+  if (usage == 1) {
+    if (int e = globalPdfRefusal(p.globalPdf, nclass)) return e;
+  } else {
+    if (p.localPdfImage == NULL)
+      return refuse(-kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage", kNotSet);
+    {
+      FieldScope image("localPdfImage");
+      int e = 0;
+      ZARNValidateImage(p.localPdfImage, 0, &e);
+      if (e) return e;
+    }
+    if ((*failure = aborted(pm)) != 0) return 0;
+    if (p.localPdfImage->nvar != nclass)
+      return refuse(-kErrProbabilityConstraintInvalidNumberVariable, "localPdfImage.nvar",
+                    "is %d, not classOfValues.nclass (%d)", p.localPdfImage->nvar, nclass);
+    if (usage == 3) {
+      if (p.rejectionMode != 0 && p.rejectionMode != 1)
+        return refuse(-kErrProbabilityConstraintInvalidIntegerRejection, "rejectionMode", "is %d", p.rejectionMode);
+      if (!(p.deactivationDistance >= 0.0))
+        return refuse(-kErrProbabilityConstraintInvalidDeactivationDistance, "deactivationDistance", "is %s",
+                      RealText(p.deactivationDistance).s);
+      return 0;
+    }
+    if (p.localPdfSupportRadius == NULL)
+      return refuse(-kErrProbabilityConstraintNullPointerLocalSupport, "localPdfSupportRadius", kNotSet);
+    if (!(p.localPdfSupportRadius[0] > 0.0))
+      return refuse(-kErrProbabilityConstraintInvalidSupportRadius, {"localPdfSupportRadius", 0}, "is %s",
+                    RealText(p.localPdfSupportRadius[0]).s);
+    if (p.localCurrentPdfComputation != 0 && p.localCurrentPdfComputation != 1)
+      return refuse(-kErrProbabilityConstraintInvalidIntegerLocal, "localCurrentPdfComputation", "is %d",
+                    p.localCurrentPdfComputation);
+  }
+
+  const int method = p.comparingPdfMethod;
+  const int type = p.probabilityConstraintThresholdType;
+  if (method < 0 || method > 5)
+    return refuse(-kErrProbabilityConstraintInvalidIntegerComparing, "comparingPdfMethod", "is %d", method);
+  if (method == 4 || method == 5) {
+    if (type != 0)
+      return refuse(-kErrProbabilityConstraintInvalidTypeThresholdSelected, "probabilityConstraintThresholdType",
+                    "is %d, with comparingPdfMethod %d", type, method);
+    if (!(p.constantThreshold >= 0.0))
+      return refuse(-kErrProbabilityConstraintInvalidConstantThresholdSmall, "constantThreshold", "is %s",
+                    RealText(p.constantThreshold).s);
+  } else if (type == 0) {
+    if (!(p.constantThreshold >= ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD))
+      return refuse(-kErrProbabilityConstraintInvalidConstantThresholdSmall, "constantThreshold", "%s",
+                    BoundText(p.constantThreshold, "below", ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD).s);
+    if (p.constantThreshold > ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD)
+      return refuse(-kErrProbabilityConstraintInvalidConstantThresholdLarge, "constantThreshold", "%s",
+                    BoundText(p.constantThreshold, "above", ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD).s);
+  } else if (type == 1) {
+    if (int e = dynamicThresholdRefusal(p.dynamicThresholdParameters)) return e;
+  } else {
+    return refuse(-kErrProbabilityConstraintInvalidTypeThreshold, "probabilityConstraintThresholdType", "is %d", type);
+  }
+  if (!(p.deactivationDistance >= 0.0))
+    return refuse(-kErrProbabilityConstraintInvalidDeactivationDistance, "deactivationDistance", "is %s",
+                  RealText(p.deactivationDistance).s);
   return 0;
 }
 
@@ -210,6 +286,7 @@ void ZARNFreeSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p) {
 }
 
 int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*p, Nulls::kept); e != 0 || (e = printedRows(*p)) != 0) return e;
   SubPrefix sub;
@@ -274,6 +351,7 @@ int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *
 }
 
 int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*p, Nulls::kept); e != 0 || (e = printedRows(*p)) != 0) return e;
   SubPrefix sub;
@@ -374,6 +452,7 @@ int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
 }
 
 int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN_SOFTPROBABILITY *p) {
+  RefusalCall call;
   if (a == NULL || p == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*a, Nulls::kept)) return e;
   int err;
@@ -417,131 +496,13 @@ int ZARNSoftProbabilityASCIIToSoftProbability(ZARN_SOFTPROBABILITYASCII *a, ZARN
 
 int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                 int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
+  RefusalCall call;
   if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = 0;
-  const int usage = p->probabilityConstraintUsage;
-  if (usage == 0) return 0;
-  if (usage < 1 || usage > 3) {
-    *error = noteValue(-kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", usage);
-    return 0;
-  }
-
-  ZARN_CLASSOFVALUES *c = p->classOfValues;
-  if (c == NULL) {
-    *error = noteAbsent(-kErrProbabilityConstraintNullPointerClass, "classOfValues");
-    return 0;
-  }
-  {
-    FieldScope classes("classOfValues");
-    ZARNValidateClassOfValues(c, error);
-  }
-  if (*error) return 0;
-  if (int e = aborted(progressMonitor)) return e;
-  if (c->nclass < ZARN_MIN_SOFT_PROBABILITY_NCLASS) {
-    *error = noteValue(-kErrProbabilityConstraintInvalidNumberClassSmall, "classOfValues.nclass", c->nclass);
-    return 0;
-  }
-  if (c->nclass > ZARN_MAX_SOFT_PROBABILITY_NCLASS) {
-    *error = noteBound(-kErrProbabilityConstraintInvalidNumberClassLarge, "classOfValues.nclass", c->nclass, "above",
-                       ZARN_MAX_SOFT_PROBABILITY_NCLASS);
-    return 0;
-  }
-  const int nclass = c->nclass;
-  if ((*error = ZARN_CHECK_COUNTS(ZARN_SOFT_PROBABILITY_COUNTS, *p, zarn::detail::Nulls::kept)) != 0) return 0;
-
-  if (usage == 1) {
-    if ((*error = globalPdfRefusal(p->globalPdf, nclass)) != 0) return 0;
-  } else {
-    if (p->localPdfImage == NULL) {
-      *error = noteAbsent(-kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage");
-      return 0;
-    }
-    int ret;
-    {
-      FieldScope image("localPdfImage");
-      ret = ZARNValidateImage(p->localPdfImage, 0, error);
-    }
-    if (ret) return ret;
-    if (*error) return 0;
-    if (int e = aborted(progressMonitor)) return e;
-    if (p->localPdfImage->nvar != nclass) {
-      *error = noteRefusal(-kErrProbabilityConstraintInvalidNumberVariable, "localPdfImage.nvar",
-                           "is %d, not classOfValues.nclass (%d)", p->localPdfImage->nvar, nclass);
-      return 0;
-    }
-    if (usage == 2) {
-      if (p->localPdfSupportRadius == NULL) {
-        *error = noteAbsent(-kErrProbabilityConstraintNullPointerLocalSupport, "localPdfSupportRadius");
-        return 0;
-      }
-      if (!(p->localPdfSupportRadius[0] > 0.0)) {
-        *error = noteValue(-kErrProbabilityConstraintInvalidSupportRadius, "localPdfSupportRadius[0]",
-                           p->localPdfSupportRadius[0]);
-        return 0;
-      }
-      if (p->localCurrentPdfComputation != 0 && p->localCurrentPdfComputation != 1) {
-        *error = noteValue(-kErrProbabilityConstraintInvalidIntegerLocal, "localCurrentPdfComputation",
-                           p->localCurrentPdfComputation);
-        return 0;
-      }
-    } else {
-      if (p->rejectionMode != 0 && p->rejectionMode != 1) {
-        *error = noteValue(-kErrProbabilityConstraintInvalidIntegerRejection, "rejectionMode", p->rejectionMode);
-        return 0;
-      }
-      if (!(p->deactivationDistance >= 0.0)) {
-        *error = noteValue(-kErrProbabilityConstraintInvalidDeactivationDistance, "deactivationDistance",
-                           p->deactivationDistance);
-        return 0;
-      }
-      return 0;
-    }
-  }
-
-  const int method = p->comparingPdfMethod;
-  const int type = p->probabilityConstraintThresholdType;
-  if (method < 0 || method > 5) {
-    *error = noteValue(-kErrProbabilityConstraintInvalidIntegerComparing, "comparingPdfMethod", method);
-    return 0;
-  }
-  if (method == 4 || method == 5) {
-    if (type != 0) {
-      *error = noteRefusal(-kErrProbabilityConstraintInvalidTypeThresholdSelected, "probabilityConstraintThresholdType",
-                           "is %d, with comparingPdfMethod %d", type, method);
-      return 0;
-    }
-    if (!(p->constantThreshold >= 0.0)) {
-      *error = noteValue(-kErrProbabilityConstraintInvalidConstantThresholdSmall, "constantThreshold",
-                         p->constantThreshold);
-      return 0;
-    }
-  } else if (type == 0) {
-    if (!(p->constantThreshold >= ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD)) {
-      *error = noteBound(-kErrProbabilityConstraintInvalidConstantThresholdSmall, "constantThreshold",
-                         p->constantThreshold, "below", ZARN_MIN_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD);
-      return 0;
-    }
-    if (p->constantThreshold > ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD) {
-      *error = noteBound(-kErrProbabilityConstraintInvalidConstantThresholdLarge, "constantThreshold",
-                         p->constantThreshold, "above", ZARN_MAX_PROBABILITY_CONSTRAINT_CONSTANT_THRESHOLD);
-      return 0;
-    }
-  } else if (type == 1) {
-    if ((*error = dynamicThresholdRefusal(p->dynamicThresholdParameters)) != 0) return 0;
-  } else {
-    *error = noteValue(-kErrProbabilityConstraintInvalidTypeThreshold, "probabilityConstraintThresholdType", type);
-    return 0;
-  }
-
-  if (!(p->deactivationDistance >= 0.0)) {
-    *error = noteValue(-kErrProbabilityConstraintInvalidDeactivationDistance, "deactivationDistance",
-                       p->deactivationDistance);
-    return 0;
-  }
-  if (usage == 2 && p->deactivationDistance >= p->localPdfSupportRadius[0]) {
-    int ret = issueWarning(progressMonitor, callback, kWarnUseLocalProbabilityConstraintDeactivation);
-    if (ret) return ret;
-  }
+  int failure = 0;
+  *error = softProbabilityRefusal(*p, progressMonitor, &failure);
+  if (failure != 0 || *error != 0) return failure;
+  if (p->probabilityConstraintUsage == 2 && p->deactivationDistance >= p->localPdfSupportRadius[0])
+    return issueWarning(progressMonitor, callback, kWarnUseLocalProbabilityConstraintDeactivation);
   return 0;
 }
 

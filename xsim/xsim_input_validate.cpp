@@ -252,12 +252,12 @@ class Validator : public InputChecks {
     // suffix in a buffer of the same size.
     if (in_->outputSectionTypeFlag && in_->outputSectionTypeFileName != NULL &&
         strlen(in_->outputSectionTypeFileName) + kRealizationSuffixLength > maxName)
-      return failRealizationName(-kErrInvalidOutputSectionTypeFile, "outputSectionTypeFileName", -1,
-                                 in_->outputSectionTypeFileName);
+      return refuseRealizationName(-kErrInvalidOutputSectionTypeFile, "outputSectionTypeFileName",
+                                   in_->outputSectionTypeFileName);
     if (in_->outputSectionStepFlag && in_->outputSectionStepFileName != NULL &&
         strlen(in_->outputSectionStepFileName) + kRealizationSuffixLength > maxName)
-      return failRealizationName(-kErrInvalidOutputSectionStepFile, "outputSectionStepFileName", -1,
-                                 in_->outputSectionStepFileName);
+      return refuseRealizationName(-kErrInvalidOutputSectionStepFile, "outputSectionStepFileName",
+                                   in_->outputSectionStepFileName);
     if (in_->outputReportFlag && in_->outputReportFileName != NULL && strlen(in_->outputReportFileName) > maxName)
       return fail(-kErrInvalidOutputReportFileNameTooLong_653, "outputReportFileName",
                   "is %zu characters long, above %zu", strlen(in_->outputReportFileName), maxName);

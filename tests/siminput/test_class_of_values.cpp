@@ -155,6 +155,8 @@ TEST(ClassOfValues, ValidationNamesTheFieldItRefuses) {
        "intervalSup is not set (NULL)"},
       {"no interval in a class", "2 1 0 1 1 1 2", [](ZARN_CLASSOFVALUES *c) { c->ninterval[1] = 0; }, -4043,
        "ninterval[1] is 0"},
+      {"too many intervals in a class", "2 1 0 1 1 1 2", [](ZARN_CLASSOFVALUES *c) { c->ninterval[1] = 1001; }, -4044,
+       "ninterval[1] is 1001, above 1000"},
       {"a class without its lower row", "2 1 0 1 1 1 2",
        [](ZARN_CLASSOFVALUES *c) { ZARNFree(c->intervalInf[1]); c->intervalInf[1] = NULL; }, -4048,
        "intervalInf[1] is not set (NULL)"},

@@ -88,6 +88,75 @@ TEST(ValidateSimInput, ArgumentsMissing) {
   EXPECT_EQ(error, 0);
 }
 
+// A probability constraint of variable 0 by a local pdf image of one class, img.
+void setLocalPdf(SimInputFixture &f, ZARN_IMAGE *img) {
+  ZARN_SOFTPROBABILITY *sp = &f.in.softProbability[0];
+  sp->probabilityConstraintUsage = 3;
+  ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                            arrayOf<real *>({arrayOf<real>({3.0})})};
+  sp->classOfValues = filledArray(1, cls);
+  sp->localPdfImage = img;
+}
+
+// A connectivity constraint of variable 0 on the training image, its labels named `label`.
+void setConnectivity(SimInputFixture &f, const char *label) {
+  ZARN_CONNECTIVITY *c = &f.in.connectivity[0];
+  c->connectivityConstraintUsage = 1;
+  ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
+                            arrayOf<real *>({arrayOf<real>({1.0})})};
+  c->classOfValues = filledArray(1, cls);
+  c->varName = textOf(label);
+  c->tiAsRefFlag = TRUE;
+}
+
+// Block data of variable 0, made continuous: one block of node (1, 1, 0) holding value.
+void setBlock(SimInputFixture &f, real value) {
+  f.in.distanceType[0] = 1;
+  ZARN_BLOCKDATA *b = &f.in.blockData[0];
+  b->blockDataUsage = 1;
+  b->nblock = 1;
+  b->nnode = arrayOf<int>({1});
+  b->ix = arrayOf<int *>({arrayOf<int>({1})});
+  b->iy = arrayOf<int *>({arrayOf<int>({1})});
+  b->iz = arrayOf<int *>({arrayOf<int>({0})});
+  b->value = arrayOf<real>({value});
+  b->tolerance = arrayOf<real>({0.0});
+  b->activatePropMin = arrayOf<real>({0.0});
+  b->activatePropMax = arrayOf<real>({1.0});
+}
+
+// Post-processing of one path, its neighbourhood that of the simulation, with the given tolerance.
+void postProcessing(SimInputFixture &f, real tolerance) {
+  f.in.npostProcessingPathMax = 1;
+  f.in.postProcessingNneighboringNode = filledArray(1, 12);
+  f.in.postProcessingNeighboringNodeDensity = filledArray(1, 1.0);
+  f.in.postProcessingDistanceThreshold = filledArray(1, 0.05);
+  f.in.postProcessingMaxScanFraction = filledArray(1, 0.5);
+  f.in.postProcessingTolerance = tolerance;
+}
+
+// One level of pyramid of the given type over variable 0.
+void oneLevelPyramid(SimInputFixture &f, ZARN_PYRAMIDTYPE type) {
+  ZARN_PYRAMIDGENERALPARAMETERS *g = f.in.pyramidGeneralParameters;
+  g->npyramidLevel = 1;
+  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+  g->kx = arrayOf<int>({2});
+  g->ky = arrayOf<int>({2});
+  g->kz = arrayOf<int>({0});
+  g->factorNneighboringNode = filledArray(5, 1.0);
+  g->factorDistanceThreshold = filledArray(5, 1.0);
+  g->factorMaxScanFraction = filledArray(2, 1.0);
+  f.in.pyramidParameters[0].nlevel = 1;
+  f.in.pyramidParameters[0].pyramidType = type;
+}
+
+// One level of pyramid over variable 0, whose reduction steps along x are left out.
+void pyramidWithoutKx(SimInputFixture &f) {
+  oneLevelPyramid(f, PYRAMID_CATEGORICAL_AUTO);
+  ZARNFree(f.in.pyramidGeneralParameters->kx);
+  f.in.pyramidGeneralParameters->kx = NULL;
+}
+
 struct InvalidCase {
   const char *what;
   std::function<void(SimInputFixture &)> mutate;
@@ -127,10 +196,20 @@ const std::vector<InvalidCase> &invalidCases() {
        "formatStringVar[0] is \"%s\", not a single numeric conversion"},
       {"format list", [](SimInputFixture &f) { f.in.formatStringVar = nameTable({"%g;%s"}, 32); }, 0, -648,
        "formatStringVar[0] is \"%g;%s\", not a single numeric conversion"},
+      {"format table with an empty entry",
+       [](SimInputFixture &f) { f.in.formatStringVar = filledArray<char *>(1, nullptr); }, 0, -648,
+       "formatStringVar[0] is not set (NULL)"},
       {"outputSimJob 4", [](SimInputFixture &f) { f.in.outputSimJob = (ZARN_OUTPUTSIMJOB)4; }, 0, -651,
        "outputSimJob is 4"},
       {"job file names NULL", [](SimInputFixture &f) { f.in.outputSimJob = OUTPUT_SIM_ALL_IN_ONE_FILE; }, 0, -20,
        "outputSimImageFileName is not set (NULL)"},
+      {"per-variable name of 508 characters",
+       [](SimInputFixture &f) {
+         f.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_VARIABLE;
+         f.in.outputSimImageFileName = nameTable({std::string(508, 'n')}, ZARN_FILENAME_LENGTH);
+       },
+       0, -652,
+       "outputSimImageFileName[0] is 508 characters long: with the name of simImage variable 0 it exceeds 511"},
       {"per-realization name of 496 characters",
        [](SimInputFixture &f) {
          f.in.outputSimJob = OUTPUT_SIM_ONE_FILE_PER_REALIZATION;
@@ -150,6 +229,8 @@ const std::vector<InvalidCase> &invalidCases() {
        [](SimInputFixture &f) { f.in.maskImageFlag = TRUE, f.in.maskImage = newImage({5, 4, 2}, {"m"}, 1.0); }, 0, -1901,
        "maskImage.grid.nz is 2, not 1 as in the simulation grid"},
       {"no training image", [](SimInputFixture &f) { f.setTrainImages({}); }, 0, -656, "ntrainImage is 0, below 1"},
+      {"101 training images", [](SimInputFixture &f) { f.setTrainImages(std::vector<ZARN_IMAGE *>(101, nullptr)); }, 0,
+       -657, "ntrainImage is 101, above 100"},
       {"training image with two variables",
        [](SimInputFixture &f) { f.setTrainImages({newImage({8, 6, 1}, {"a", "b"}, 0.0)}); }, 0, -655,
        "trainImage[0].nvar is 2, not nvar (1)"},
@@ -165,7 +246,15 @@ const std::vector<InvalidCase> &invalidCases() {
          f.in.pdfTrainImage->var[20 + 7] = 0.5001;
        },
        0, -1654, "pdfTrainImage.var sums to 1.0001 over the training images at node 7, not 1"},
+      {"pdf of one variable for two training images",
+       [](SimInputFixture &f) {
+         f.setTrainImages({newImage({8, 6, 1}, {"v0"}, 1.0), nullptr});
+         f.in.pdfTrainImage = newImage({5, 4, 1}, {"p0"}, 1.0);
+       },
+       0, -1651, "pdfTrainImage.nvar is 1, not ntrainImage (2)"},
       {"data image NULL", [](SimInputFixture &f) { f.in.ndataImage = 1; }, 0, -20, "dataImage is not set (NULL)"},
+      {"data point set NULL", [](SimInputFixture &f) { f.in.ndataPointSet = 1; }, 0, -20,
+       "dataPointSet is not set (NULL)"},
       {"homothety usage 3", [](SimInputFixture &f) { f.in.homothetyUsage = 3; }, 0, -1701, "homothetyUsage is 3"},
       {"homothety lower bound 0.05", [](SimInputFixture &f) { setHomothetyValues(&f.in, 2, 0.05, 2.0); }, 0, -1709,
        "homothetyXRatioValue[0] is 0.05, below 0.1"},
@@ -190,6 +279,14 @@ const std::vector<InvalidCase> &invalidCases() {
          f.in.homothetyZRatioImage = newImage({5, 4, 1}, {"lo", "hi"}, 2.0);
        },
        0, -1708, "homothetyZRatioImage.nvar is 2, not homothetyUsage (1)"},
+      {"homothety image bounds inverted at a cell",
+       [](SimInputFixture &f) {
+         setHomothetyValues(&f.in, 2, 1.0, 1.0);
+         f.in.homothetyXRatioImageFlag = TRUE;
+         f.in.homothetyXRatioImage = newImage({5, 4, 1}, {"lo", "hi"}, 2.0);
+         f.in.homothetyXRatioImage->var[20 + 7] = 1.5;
+       },
+       0, -1715, "homothetyXRatioImage.var[27] is 1.5, below the lower bound 2 of var[7]"},
       {"rotation usage 3", [](SimInputFixture &f) { f.in.rotationUsage = 3; }, 0, -1801, "rotationUsage is 3"},
       {"rotation azimuth missing",
        [](SimInputFixture &f) {
@@ -238,38 +335,45 @@ const std::vector<InvalidCase> &invalidCases() {
          sp->localPdfImage = newImage({5, 4, 2}, {"c0"}, 1.0);
        },
        0, -1945, "softProbability[0].localPdfImage.grid.nz is 2, not 1 as in the simulation grid"},
-      {"connectivity label variable named as a simulated one",
+      {"probability constraint of a variable with a relative distance",
        [](SimInputFixture &f) {
-         ZARN_CONNECTIVITY *c = &f.in.connectivity[0];
-         c->connectivityConstraintUsage = 1;
-         ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
-                                   arrayOf<real *>({arrayOf<real>({1.0})})};
-         c->classOfValues = filledArray(1, cls);
-         c->varName = textOf("v0");
-         c->tiAsRefFlag = TRUE;
+         setLocalPdf(f, newImage({5, 4, 1}, {"c0"}, 1.0));
+         f.in.distanceType[0] = 1, f.in.relativeDistanceFlag[0] = TRUE;
        },
-       0, -2105, "connectivity[0].varName is \"v0\", the name of a simulated variable"},
+       0, -1943,
+       "softProbability[0].probabilityConstraintUsage is 3, for a variable simulated with a relative distance"},
+      {"probability constraint with a node density of 0.5",
+       [](SimInputFixture &f) {
+         setLocalPdf(f, newImage({5, 4, 1}, {"c0"}, 1.0));
+         f.in.neighboringNodeDensity[0] = 0.5;
+       },
+       0, -1944, "softProbability[0].probabilityConstraintUsage is 3, with neighboringNodeDensity[0] 0.5, not 1"},
+      {"connectivity label variable named as a simulated one", [](SimInputFixture &f) { setConnectivity(f, "v0"); }, 0,
+       -2105, "connectivity[0].varName is \"v0\", the name of a simulated variable"},
+      {"connectivity of a variable with a relative distance",
+       [](SimInputFixture &f) {
+         setConnectivity(f, "label");
+         f.in.distanceType[0] = 1, f.in.relativeDistanceFlag[0] = TRUE;
+       },
+       0, -2107, "connectivity[0].connectivityConstraintUsage is 1, for a variable simulated with a relative distance"},
+      {"connectivity with two training images",
+       [](SimInputFixture &f) { addSimGridAsTi(f), setConnectivity(f, "label"); }, 0, -2108,
+       "ntrainImage is 2, with the connectivity constraint of variable 0"},
       {"probability constraints NULL", [](SimInputFixture &f) { ZARNFree(f.in.softProbability), f.in.softProbability = NULL; }, 0, -20,
        "softProbability is not set (NULL)"},
+      {"block data of a normal-score variable",
+       [](SimInputFixture &f) { setBlock(f, 0.5), f.in.normalizingType = NORMALIZING_NORMAL; }, 0, -3055,
+       "blockData[0].blockDataUsage is 1, with normalizingType 2, not linear"},
       {"block data on a masked node",
        [](SimInputFixture &f) {
          f.in.maskImageFlag = TRUE;
          f.in.maskImage = newImage({5, 4, 1}, {"m"}, 1.0);
          f.in.maskImage->var[6] = 0.0;
-         f.in.distanceType[0] = 1;
-         ZARN_BLOCKDATA *b = &f.in.blockData[0];
-         b->blockDataUsage = 1;
-         b->nblock = 1;
-         b->nnode = arrayOf<int>({1});
-         b->ix = arrayOf<int *>({arrayOf<int>({1})});
-         b->iy = arrayOf<int *>({arrayOf<int>({1})});
-         b->iz = arrayOf<int *>({arrayOf<int>({0})});
-         b->value = arrayOf<real>({0.5});
-         b->tolerance = arrayOf<real>({0.0});
-         b->activatePropMin = arrayOf<real>({0.0});
-         b->activatePropMax = arrayOf<real>({1.0});
+         setBlock(f, 0.5);
        },
        0, -3067, "blockData[0].ix[0][0] is 1, with iy 1 and iz 0 a node that the mask leaves out"},
+      {"block value missing", [](SimInputFixture &f) { setBlock(f, ZARN_MISSING_VALUE); }, 0, -3071,
+       "blockData[0].value[0] is -9999999, the missing value"},
       {"scan fraction 5 without per-node transform",
        [](SimInputFixture &f) { setHomothetyValues(&f.in, 1, 1.0, 1.0), f.in.maxScanFraction[0] = 5.0; }, 0, -675,
        "maxScanFraction[0] is 5, above 1"},
@@ -278,11 +382,27 @@ const std::vector<InvalidCase> &invalidCases() {
        "npostProcessingPathMax is 101, above 100"},
       {"post-processing arrays NULL", [](SimInputFixture &f) { f.in.npostProcessingPathMax = 1; }, 0, -20,
        "postProcessingNneighboringNode is not set (NULL)"},
+      {"post-processing tolerance -1", [](SimInputFixture &f) { postProcessing(f, -1.0); }, 0, -1676,
+       "postProcessingTolerance is -1, below 0"},
+      {"post-processing tolerance 101", [](SimInputFixture &f) { postProcessing(f, 101.0); }, 0, -1677,
+       "postProcessingTolerance is 101, above 100"},
       {"pyramid levels of the variables and the run differ",
        [](SimInputFixture &f) { f.in.pyramidParameters[0].nlevel = 1, f.in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO; },
        0, -3655, "pyramidGeneralParameters.npyramidLevel is 0, not the largest nlevel of pyramidParameters (1)"},
+      {"continuous pyramid of a categorical variable",
+       [](SimInputFixture &f) { oneLevelPyramid(f, PYRAMID_CONTINUOUS); }, 0, -3658,
+       "pyramidParameters[0].pyramidType is 1 (continuous), for a categorical variable (distanceType 0)"},
+      {"categorical pyramid of a continuous variable",
+       [](SimInputFixture &f) { oneLevelPyramid(f, PYRAMID_CATEGORICAL_AUTO), f.in.distanceType[0] = 1; }, 0, -3657,
+       "pyramidParameters[0].pyramidType is 2 (categorical), for a continuous variable (distanceType 1)"},
       {"data in the pyramid without pyramid", [](SimInputFixture &f) { f.in.ndataImageInPyramid = 1; }, 0, -3668,
        "ndataImageInPyramid is 1, without pyramid levels"},
+      {"pyramid data images NULL",
+       [](SimInputFixture &f) { oneLevelPyramid(f, PYRAMID_CATEGORICAL_AUTO), f.in.ndataImageInPyramid = 1; }, 0, -20,
+       "dataImageInPyramid is not set (NULL)"},
+      {"pyramid data point sets NULL",
+       [](SimInputFixture &f) { oneLevelPyramid(f, PYRAMID_CATEGORICAL_AUTO), f.in.ndataPointSetInPyramid = 1; }, 0,
+       -20, "dataPointSetInPyramid is not set (NULL)"},
       {"1000001 realizations", [](SimInputFixture &f) { f.in.nrealization = 1000001; }, 0, -678,
        "nrealization is 1000001, above 1000000"},
   };
@@ -433,34 +553,10 @@ TEST(ValidateSimInput, NonFiniteSettingsAndNegativeCounts) {
     }
 }
 
-// A probability constraint of variable 0 by a local pdf image of one class, img.
-void setLocalPdf(SimInputFixture &f, ZARN_IMAGE *img) {
-  ZARN_SOFTPROBABILITY *sp = &f.in.softProbability[0];
-  sp->probabilityConstraintUsage = 3;
-  ZARN_CLASSOFVALUES cls = {1, arrayOf<int>({1}), arrayOf<real *>({arrayOf<real>({0.0})}),
-                            arrayOf<real *>({arrayOf<real>({3.0})})};
-  sp->classOfValues = filledArray(1, cls);
-  sp->localPdfImage = img;
-}
-
 // Takes the values of an image away, as a caller that releases them would.
 void dropValues(ZARN_IMAGE *img) {
   ZARNFree(img->var);
   img->var = NULL;
-}
-
-// One level of pyramid over variable 0, whose reduction steps along x are left out.
-void pyramidWithoutKx(SimInputFixture &f) {
-  ZARN_PYRAMIDGENERALPARAMETERS *g = f.in.pyramidGeneralParameters;
-  g->npyramidLevel = 1;
-  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
-  g->ky = arrayOf<int>({2});
-  g->kz = arrayOf<int>({0});
-  g->factorNneighboringNode = filledArray(5, 1.0);
-  g->factorDistanceThreshold = filledArray(5, 1.0);
-  g->factorMaxScanFraction = filledArray(2, 1.0);
-  f.in.pyramidParameters[0].nlevel = 1;
-  f.in.pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
 }
 
 // Two faults in one input: the refusal is the first fault the validation meets, and it names
@@ -678,14 +774,24 @@ TEST(ValidateSimInput, CompletesMaskedTransformCellsAndLocalPdfs) {
   EXPECT_EQ(pdf[1], 0.5);
 
   // Far from 1, or partly missing, or negative: refused and left as it was.
-  const std::vector<std::pair<std::pair<real, real>, int>> cells = {
-      {{0.5, 0.52}, -1948}, {{ZARN_MISSING_VALUE, 0.3}, -1942}, {{0.5, -0.1}, -1946}, {{0.5, ZARN_MISSING_VALUE}, -1942}};
+  const struct {
+    real p0, p1;
+    int error;
+    const char *field;
+  } cells[] = {
+      {0.5, 0.52, -1948, "softProbability[0].localPdfImage.var sums to 1.02 over the classes at node 4, not 1"},
+      {ZARN_MISSING_VALUE, 0.3, -1942,
+       "softProbability[0].localPdfImage.var[24] is 0.3, at node 4 where class 0 is missing"},
+      {0.5, -0.1, -1946, "softProbability[0].localPdfImage.var[24] is -0.1, below 0"},
+      {0.5, ZARN_MISSING_VALUE, -1942,
+       "softProbability[0].localPdfImage.var[24] is -9999999, the missing value, at node 4 where class 0 is not"}};
   for (const auto &c : cells) {
-    pdf[4] = c.first.first;
-    pdf[20 + 4] = c.first.second;
+    pdf[4] = c.p0;
+    pdf[20 + 4] = c.p1;
     o = validate(&fx.in);
-    EXPECT_EQ(o.error, c.second);
-    EXPECT_EQ(pdf[4], c.first.first);
+    EXPECT_EQ(o.error, c.error);
+    EXPECT_TRUE(ztest::namesField(c.error, c.field));
+    EXPECT_EQ(pdf[4], c.p0);
   }
 }
 
