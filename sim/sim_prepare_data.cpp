@@ -360,6 +360,7 @@ template int prepareSimData(const OmpValueTransforms &, const simdrv::PrepareDat
 extern "C" {
 
 int ZARNSimPrepareData(ZARN_PARAMS(ZARN_SIM_PREPARE_DATA)) {
+  zarn::detail::RefusalCall call;
   using zarn::detail::simdrv::PrepareDataArgs;
   return zarn::detail::prepareSimData(zarn::detail::SerialValueTransforms{},
                                       PrepareDataArgs::of(ZARN_ARGS(ZARN_SIM_PREPARE_DATA)));

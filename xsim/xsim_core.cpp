@@ -106,10 +106,19 @@ ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT *in, int t) {
   return t >= 0 && t < kNSectionType ? s[t] : nullptr;
 }
 
+// Whether the rescaling means are there where the rescaling reads them: for the variables of
+// the mean-length rescaling only.
+bool rescalingMeansPresent(const ZARN_XSIMINPUT *in) {
+  if (in->rescalingTargetMean != nullptr) return true;
+  for (int v = 0; v < in->nvar; v++)
+    if (enumValue(in->rescalingMode[v]) == RESCALING_MEAN_LENGTH) return false;
+  return true;
+}
+
 // Whether the per-variable settings the engines read of the cross-section input are there.
 bool runMembersPresent(const ZARN_XSIMINPUT *in) {
   return in->outputVarFlag != nullptr && in->rescalingMode != nullptr && in->rescalingTargetMin != nullptr &&
-         in->rescalingTargetMax != nullptr && in->rescalingTargetMean != nullptr &&
+         in->rescalingTargetMax != nullptr && rescalingMeansPresent(in) &&
          in->rescalingTargetLength != nullptr && in->relativeDistanceFlag != nullptr && in->distanceType != nullptr &&
          in->powerLpDistance != nullptr && in->powerLpDistanceInv != nullptr &&
          in->conditioningWeightFactor != nullptr &&
