@@ -81,7 +81,8 @@ int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 // field: the simulation and path types, the power and strength of the distance paths, the
 // unilateral order.
 int parametersRefusal(const ZARN_SIMANDPATHPARAMETERS &spp) {
-  if ((unsigned)spp.simType > 1) return refuse(-kErrInvalidSimulationPathParametersSim, "simType", "is %d", spp.simType);
+  if ((unsigned)spp.simType > 1)
+    return refuse(-kErrInvalidSimulationPathParametersSim, "simType", "is %d", spp.simType);
   if ((unsigned)spp.pathType > 5)
     return refuse(-kErrInvalidSimulationPathParametersPath, "pathType", "is %d", spp.pathType);
   if (spp.pathType == PATH_RANDOM) return 0;

@@ -73,8 +73,8 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
       if (m == 0) continue;
       if (m == n)
         return refuse(-kErrInvalidTrainingImageNoInformed, {"trainImage", t},
-                      "holds no informed value of variable %d (\"%.200s\")%s", iv, zarn::detail::varNameOf(simInput->simImage, iv),
-                      gridNote(simInput, t));
+                      "holds no informed value of variable %d (\"%.200s\")%s", iv,
+                      zarn::detail::varNameOf(simInput->simImage, iv), gridNote(simInput, t));
       anyMissing = true;
       someUninformed = true;
       largeVar = largeVar || largeProportion(m, n);

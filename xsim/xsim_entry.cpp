@@ -85,7 +85,8 @@ int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm
   if (int e = form.parallel ? threadCountCode(form.nth) : 0) return e;
   FILE *report = nullptr;
   if (in->outputReportFlag) {
-    if (in->outputReportFileName == nullptr) return refuse(-kErrFileOutputCanNotOpened, "outputReportFileName", kNotSet);
+    if (in->outputReportFileName == nullptr)
+      return refuse(-kErrFileOutputCanNotOpened, "outputReportFileName", kNotSet);
     report = fopen(in->outputReportFileName, "w");
     if (report == nullptr)
       return refuse(-kErrFileOutputCanNotOpened, "outputReportFileName",

@@ -55,7 +55,8 @@ class SubValidator : public InputChecks {
     }
     FieldScope scope(self_);
     if (int e = checkXSubSimInputCounts(*sub_, Nulls::kept)) return fail(e);
-    if ((unsigned)sub_->sectionType > 5) return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d", sub_->sectionType);
+    if ((unsigned)sub_->sectionType > 5)
+      return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d", sub_->sectionType);
     if (sub_->nvar != parent_->nvar)
       return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)", sub_->nvar,
                     parent_->nvar);

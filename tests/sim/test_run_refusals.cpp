@@ -35,7 +35,8 @@ const Case kCases[] = {
      "blockData[0].value[0] is 2, a mean that no block of its shape in trainImage[0] comes near"},
     {"a block target beyond the training values",
      [](DriverRun &d) { blockData(d.in(), 0, {{box(0, 2, 0, 2), 0.5, 0.1}, {box(3, 5, 3, 5), 2.5, 0.1}}); }, -3073,
-     -3073, "blockData[0].value[1] is 2.5, beyond the range [0, 2] of the training images' values of variable \"facies\""},
+     -3073,
+     "blockData[0].value[1] is 2.5, beyond the range [0, 2] of the training images' values of variable \"facies\""},
     {"a block holding a node twice",
      [](DriverRun &d) {
        std::vector<std::array<int, 3>> nodes = box(0, 2, 0, 2);
@@ -80,7 +81,8 @@ const Case kCases[] = {
        in.dataImage[0].var[120 + 14] = 1.0;
      },
      -181, -181,
-     "connectivity[0].varName is \"label\", whose label 1 at node (2, 1, 0) comes with no datum of variable \"facies\""},
+     "connectivity[0].varName is \"label\", whose label 1 at node (2, 1, 0) comes with no datum of variable "
+     "\"facies\""},
 };
 
 }  // namespace

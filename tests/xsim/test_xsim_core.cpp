@@ -660,6 +660,30 @@ TEST(XSimCore, SectionSettingsOnlyValidationWouldRefuse) {
   }
 }
 
+// The entries of a manual path that the validation would refuse, given to the cores: the step
+// that meets one names its entry.
+TEST(XSimCore, APathEntryTheStepCannotRunIsNamed) {
+  const struct {
+    const char *name;
+    std::vector<int> types, locs;
+    int code;
+    const char *field;
+  } cases[] = {
+      {"a section type outside the six", {0, 9}, {0, 0}, -15014, "XSectionParameters.sectionType[1] is 9"},
+      {"an xy plane past the grid", {3, 0}, {0, 6}, -15020,
+       "XSectionParameters.sectionLoc[1] is 6, outside the 6 xy sections of the grid"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    XSimInputFixture f;
+    f.setManualPath(c.types, c.locs);
+    for (int nth : {0, 2}) {
+      EXPECT_EQ(runCore(&f.in, nth).code, c.code);
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    }
+  }
+}
+
 // The small run of the pyramid sections: 20 x 16 x 10, x-z and y-z planes, two wells; the x-z
 // sub-input asks for one pyramid level (x and z halved) in the given mode.
 struct PyramidSectionRun : XSimInputFixture {
