@@ -75,7 +75,8 @@ int runSim(ZARN_SIMINPUT *in) {
   return code;
 }
 
-// A 3 x 2 image of one variable, and a one-node neighbourhood.
+// A 3 x 2 image of one variable, a one-node neighbourhood, and the output image that each call
+// makes anew.
 struct Average {
   ZARN_IMAGE in, out;
   int zero = 0;
@@ -85,7 +86,6 @@ struct Average {
     ZARNInitImage(&in);
     ZARNInitImage(&out);
     ztest::allocImage(&in, {3, 2, 1}, {"v"});
-    ztest::allocImage(&out, {3, 2, 1}, {"v"});
     for (int i = 0; i < 6; i++) in.var[i] = i;
     memset(&sn, 0, sizeof sn);
     sn.size = 1;
@@ -96,7 +96,11 @@ struct Average {
     ZARNFreeImage(&in);
     ZARNFreeImage(&out);
   }
-  int run(ZARN_SEARCHNEIGHBORHOOD *n) { return ZARNMovingSearchNeighborhoodAverageImage(n, &in, &out, FALSE, 0.0, FALSE); }
+  int run(ZARN_SEARCHNEIGHBORHOOD *n) {
+    ZARNFreeImage(&out);
+    ZARNInitImage(&out);
+    return ZARNMovingSearchNeighborhoodAverageImage(n, &in, &out, FALSE, 0.0, FALSE);
+  }
 };
 
 // One family of entries: a call refused with a field, one that passes, and one refused
