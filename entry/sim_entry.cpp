@@ -110,7 +110,6 @@ namespace {
 // Both entry points: the special input, the progress name, the thread count, the report file.
 int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
              int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
-  zarn::detail::clearRefusal();
   if (simInput == nullptr || simOutput == nullptr || progressMonitor == nullptr) return -kErrSimInputNull;
   if (specialInput(simInput)) return storedPicture(simOutput);
 
@@ -119,12 +118,12 @@ int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMO
   FILE *report = nullptr;
   if (simInput->outputReportFlag) {
     if (simInput->outputReportFileName == nullptr)
-      return zarn::detail::noteAbsent(-kErrFileOutputCanNotOpened, "outputReportFileName");
+      return zarn::detail::refuse(-kErrFileOutputCanNotOpened, "outputReportFileName", zarn::detail::kNotSet);
     report = fopen(simInput->outputReportFileName, "w");
     if (report == nullptr)
-      return zarn::detail::noteRefusal(-kErrFileOutputCanNotOpened, "outputReportFileName",
-                                       "is \"%.300s\", a file that cannot be opened for writing",
-                                       simInput->outputReportFileName);
+      return zarn::detail::refuse(-kErrFileOutputCanNotOpened, "outputReportFileName",
+                                  "is \"%.300s\", a file that cannot be opened for writing",
+                                  simInput->outputReportFileName);
   }
   int err = validateAndSimulate(simInput, simOutput, report, progressMonitor, callback, form);
   if (report != nullptr) {
@@ -139,10 +138,12 @@ int simulate(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMO
 
 extern "C" int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                        int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   return simulate(simInput, simOutput, progressMonitor, callback, SimForm::serial(false));
 }
 
 extern "C" int ZARNOMPSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  zarn::detail::RefusalCall call;
   return simulate(simInput, simOutput, progressMonitor, callback, SimForm::omp(false, nth));
 }

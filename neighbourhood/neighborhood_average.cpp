@@ -9,6 +9,7 @@
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -125,6 +126,7 @@ extern "C" {
 int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                              ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                              real indicatorValue, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, SerialSplit{});
 }
@@ -132,6 +134,7 @@ int ZARNMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_I
 int ZARNOMPMovingSearchNeighborhoodAverageImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *in,
                                                 ZARN_IMAGE *out, BOOLEAN indicatorFlag,
                                                 real indicatorValue, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return snAverageImage(sn, in, out, indicatorFlag, indicatorValue, verbose, OmpSplit{nth});

@@ -13,8 +13,9 @@
 #include "neighbourhood/search_neighborhood.h"
 
 using namespace zarn::codes;
-using zarn::detail::noteBound;
-using zarn::detail::noteValue;
+using zarn::detail::BoundText;
+using zarn::detail::RealText;
+using zarn::detail::refuse;
 
 namespace {
 
@@ -76,28 +77,28 @@ int parametersRefusal(const ZARN_SEARCHNEIGHBORHOODPARAMETERS &snp) {
   // Comparisons are written so that a NaN radius or ratio is refused like an out-of-range one.
   if ((unsigned)snp.radiusMode > 6) {
     if (snp.radiusMode != SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
-      return noteValue(-kErrInvalidSearchNeighborhoodParametersRadius, "radiusMode", (int)snp.radiusMode);
+      return refuse(-kErrInvalidSearchNeighborhoodParametersRadius, "radiusMode", "is %d", (int)snp.radiusMode);
     const real radius[3] = {snp.rx, snp.ry, snp.rz};
     const char *const radiusName[3] = {"rx", "ry", "rz"};
     const int radiusCode[3] = {-kErrInvalidSearchNeighborhoodParametersRx, -kErrInvalidSearchNeighborhoodParametersRy,
                                -kErrInvalidSearchNeighborhoodParametersRz};
     for (int a = 0; a < 3; a++)
-      if (!(radius[a] >= 0.0)) return noteValue(radiusCode[a], radiusName[a], radius[a]);
+      if (!(radius[a] >= 0.0)) return refuse(radiusCode[a], radiusName[a], "is %s", RealText(radius[a]).s);
   }
   if ((unsigned)snp.anisotropyRatioMode > 5) {
     if (snp.anisotropyRatioMode != SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL)
-      return noteValue(-kErrInvalidSearchNeighborhoodParametersAnisotropy, "anisotropyRatioMode",
-                       (int)snp.anisotropyRatioMode);
+      return refuse(-kErrInvalidSearchNeighborhoodParametersAnisotropy, "anisotropyRatioMode", "is %d",
+                    (int)snp.anisotropyRatioMode);
     const real ratio[3] = {snp.ax, snp.ay, snp.az};
     const char *const ratioName[3] = {"ax", "ay", "az"};
     const int ratioCode[3] = {-kErrInvalidSearchNeighborhoodParametersAx, -kErrInvalidSearchNeighborhoodParametersAy,
                               -kErrInvalidSearchNeighborhoodParametersAz};
     for (int a = 0; a < 3; a++)
       if (!(ratio[a] >= ZARN_MIN_ANISOTROPY_RATIO))
-        return noteBound(ratioCode[a], ratioName[a], ratio[a], "below", ZARN_MIN_ANISOTROPY_RATIO);
+        return refuse(ratioCode[a], ratioName[a], "%s", BoundText(ratio[a], "below", ZARN_MIN_ANISOTROPY_RATIO).s);
     // An infinite ratio would make every distance 0.
     for (int a = 0; a < 3; a++)
-      if (!std::isfinite(ratio[a])) return noteValue(ratioCode[a], ratioName[a], ratio[a]);
+      if (!std::isfinite(ratio[a])) return refuse(ratioCode[a], ratioName[a], "is %s", RealText(ratio[a]).s);
   }
   // The angles build the rotation and the power the weights of every neighbour: a NaN or an
   // infinity would reach both as NaN.
@@ -105,8 +106,9 @@ int parametersRefusal(const ZARN_SEARCHNEIGHBORHOODPARAMETERS &snp) {
   const char *const angleName[3] = {"angle1", "angle2", "angle3"};
   for (int a = 0; a < 3; a++)
     if (!std::isfinite(angle[a]))
-      return noteValue(-kErrInvalidSearchNeighborhoodParametersAngle, angleName[a], angle[a]);
-  if (!std::isfinite(snp.power)) return noteValue(-kErrInvalidSearchNeighborhoodParametersPower, "power", snp.power);
+      return refuse(-kErrInvalidSearchNeighborhoodParametersAngle, angleName[a], "is %s", RealText(angle[a]).s);
+  if (!std::isfinite(snp.power))
+    return refuse(-kErrInvalidSearchNeighborhoodParametersPower, "power", "is %s", RealText(snp.power).s);
   return 0;
 }
 
@@ -206,6 +208,7 @@ int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
 }
 
 int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err) {
+  zarn::detail::RefusalCall call;
   if (snp == NULL || err == NULL) return -kErrMemoryNotAllocated;
   *err = parametersRefusal(*snp);
   if (*err == 0) snp->rotationFlag = (snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0) ? TRUE : FALSE;

@@ -13,11 +13,10 @@ using namespace zarn::codes;
 
 namespace {
 
-using zarn::detail::FieldScope;
-using zarn::detail::noteAbsent;
-using zarn::detail::noteBound;
-using zarn::detail::noteRefusal;
-using zarn::detail::noteValue;
+using zarn::detail::BoundText;
+using zarn::detail::kNotSet;
+using zarn::detail::RealText;
+using zarn::detail::refuse;
 using zarn::detail::WorkArray;
 
 bool readWord(FILE *f, char *word) {
@@ -78,6 +77,62 @@ int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
   return 0;
 }
 
+// 0, or the code of the first setting of the parameters that is invalid, recorded with its
+// field: the simulation and path types, the power and strength of the distance paths, the
+// unilateral order.
+int parametersRefusal(const ZARN_SIMANDPATHPARAMETERS &spp) {
+  if ((unsigned)spp.simType > 1)
+    return refuse(-kErrInvalidSimulationPathParametersSim, "simType", "is %d", spp.simType);
+  if ((unsigned)spp.pathType > 5)
+    return refuse(-kErrInvalidSimulationPathParametersPath, "pathType", "is %d", spp.pathType);
+  if (spp.pathType == PATH_RANDOM) return 0;
+  // Written so that NaN is refused like an out-of-range value.
+  if ((spp.pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF || spp.pathType == PATH_RANDOM_HD_DISTANCE_SUM_SORT) &&
+      !(spp.pow > 0.0 && spp.pow <= ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM))
+    return spp.pow > ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM
+               ? refuse(-kErrInvalidSimulationPathParametersPow, "pow", "%s",
+                        BoundText(spp.pow, "above", ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM).s)
+               : refuse(-kErrInvalidSimulationPathParametersPow, "pow", "is %s", RealText(spp.pow).s);
+  if (spp.pathType != PATH_UNILATERAL) {
+    if (spp.strength >= 0.0 && spp.strength <= 1.0) return 0;
+    return spp.strength > 1.0
+               ? refuse(-kErrInvalidSimulationPathParametersStrength, "strength", "%s",
+                        BoundText(spp.strength, "above", 1.0).s)
+               : refuse(-kErrInvalidSimulationPathParametersStrength, "strength", "is %s", RealText(spp.strength).s);
+  }
+  // The path builders read exactly 3 or 4 entries: an order that does not fit the simulation
+  // type, or a missing one, is refused here.
+  const int code = -kErrInvalidSimulationPathParametersUnilateral;
+  const int n = spp.unilateralOrderLength;
+  if (n != orderLengthFor(spp.simType))
+    return refuse(code, "unilateralOrderLength", "is %d, not %d (simType %d)", n, orderLengthFor(spp.simType),
+                  spp.simType);
+  if (spp.unilateralOrder == NULL) return refuse(code, "unilateralOrder", kNotSet);
+  if (int e = zarn::detail::recordCounts(spp, zarn::detail::Nulls::kept)) return e;
+  const int *order = spp.unilateralOrder;
+  long long seen[4];  // n is 3 or 4 here
+  int j = 0;
+  for (int k = 0; k < n; k++)
+    if (order[k] != 0) seen[j++] = magnitude(order[k]);
+  // Where the k-th non-zero entry stands in the order, for the refusal's field.
+  auto position = [&](int k) {
+    int i = 0;
+    for (int nonZero = -1; i < n; i++)
+      if (order[i] != 0 && ++nonZero == k) break;
+    return i;
+  };
+  for (int k = 0; k < j; k++) {
+    if (seen[k] > j)
+      return refuse(code, {"unilateralOrder", position(k)},
+                    "is %d, whose magnitude is above %d, the count of non-zero entries", order[position(k)], j);
+    for (int q = 0; q < k; q++)
+      if (seen[q] == seen[k])
+        return refuse(code, {"unilateralOrder", position(k)}, "is %d, whose magnitude is that of unilateralOrder[%d]",
+                      order[position(k)], position(q));
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -101,6 +156,7 @@ void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp) {
 }
 
 int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src) {
+  zarn::detail::RefusalCall call;
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   if (int e = zarn::detail::recordCounts(*src, zarn::detail::Nulls::kept)) return e;
   dst->simType = src->simType;
@@ -123,6 +179,7 @@ int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATH
 }
 
 int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (int e = zarn::detail::recordCounts(*spp, zarn::detail::Nulls::kept)) return e;
   if (prefix == NULL) prefix = (char *)"";
@@ -217,77 +274,9 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 }
 
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
+  zarn::detail::RefusalCall call;
   if (spp == NULL || err == NULL) return -kErrMemoryNotAllocated;
-  *err = 0;
-  if ((unsigned)spp->simType > 1) {
-    *err = noteValue(-kErrInvalidSimulationPathParametersSim, "simType", spp->simType);
-    return 0;
-  }
-  if ((unsigned)spp->pathType > 5) {
-    *err = noteValue(-kErrInvalidSimulationPathParametersPath, "pathType", spp->pathType);
-    return 0;
-  }
-  if (spp->pathType == PATH_RANDOM) return 0;
-  // Written so that NaN is refused like an out-of-range value.
-  if ((spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_PDF || spp->pathType == PATH_RANDOM_HD_DISTANCE_SUM_SORT) &&
-      !(spp->pow > 0.0 && spp->pow <= ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM)) {
-    *err = spp->pow > ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM
-               ? noteBound(-kErrInvalidSimulationPathParametersPow, "pow", spp->pow, "above",
-                           ZARN_MAX_POWER_PATH_RANDOM_HD_DISTANCE_SUM)
-               : noteValue(-kErrInvalidSimulationPathParametersPow, "pow", spp->pow);
-    return 0;
-  }
-  if (spp->pathType != PATH_UNILATERAL) {
-    if (!(spp->strength >= 0.0 && spp->strength <= 1.0))
-      *err = spp->strength > 1.0
-                 ? noteBound(-kErrInvalidSimulationPathParametersStrength, "strength", spp->strength, "above", 1.0)
-                 : noteValue(-kErrInvalidSimulationPathParametersStrength, "strength", spp->strength);
-    return 0;
-  }
-  // The path builders read exactly 3 or 4 entries: an order that does not fit the simulation
-  // type, or a missing one, is refused here.
-  const int code = -kErrInvalidSimulationPathParametersUnilateral;
-  const int n = spp->unilateralOrderLength;
-  if (n != orderLengthFor(spp->simType)) {
-    *err = noteRefusal(code, "unilateralOrderLength", "is %d, not %d (simType %d)", n, orderLengthFor(spp->simType),
-                       spp->simType);
-    return 0;
-  }
-  if (spp->unilateralOrder == NULL) {
-    *err = noteAbsent(code, "unilateralOrder");
-    return 0;
-  }
-  if ((*err = zarn::detail::recordCounts(*spp, zarn::detail::Nulls::kept)) != 0) return 0;
-  WorkArray<long long> seen;
-  int rc = seen.alloc((size_t)n);
-  if (rc) return rc;
-  int j = 0;
-  for (int k = 0; k < n; k++)
-    if (spp->unilateralOrder[k] != 0) seen[j++] = magnitude(spp->unilateralOrder[k]);
-  // Where the k-th non-zero entry stands in the order, for the refusal's field.
-  auto position = [&](int k) {
-    int i = 0;
-    for (int nonZero = -1; i < n; i++)
-      if (spp->unilateralOrder[i] != 0 && ++nonZero == k) break;
-    return i;
-  };
-  for (int k = 0; k < j; k++) {
-    if (seen[k] > j) {
-      const int i = position(k);
-      FieldScope entry("unilateralOrder", i);
-      *err = noteRefusal(code, "", "is %d, whose magnitude is above %d, the count of non-zero entries",
-                         spp->unilateralOrder[i], j);
-      return 0;
-    }
-    for (int q = 0; q < k; q++)
-      if (seen[q] == seen[k]) {
-        const int i = position(k);
-        FieldScope entry("unilateralOrder", i);
-        *err = noteRefusal(code, "", "is %d, whose magnitude is that of unilateralOrder[%d]", spp->unilateralOrder[i],
-                           position(q));
-        return 0;
-      }
-  }
+  *err = parametersRefusal(*spp);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
 #include "siminput/siminput_io.hpp"
@@ -836,10 +837,12 @@ int zarn::detail::constructPyramid(const ConstructionArgs &a, SimForm form) {
 }
 
 extern "C" int ZARNSimComputePyramid(ZARN_PARAMS(ZARN_PYRAMID_CONSTRUCTION)) {
+  zarn::detail::RefusalCall call;
   return computePyramid(PyramidArgs{ConstructionArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION))}, SerialSplit{});
 }
 
 extern "C" int ZARNOMPSimComputePyramid(ZARN_PARAMS(ZARN_PYRAMID_CONSTRUCTION), int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return computePyramid(PyramidArgs{ConstructionArgs::of(ZARN_ARGS(ZARN_PYRAMID_CONSTRUCTION))}, OmpSplit{nth});
 }

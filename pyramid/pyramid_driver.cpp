@@ -10,6 +10,7 @@
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/image_stats.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_driver.h"
@@ -79,11 +80,10 @@ bool levelVariableName(const PyramidRun &run, const char *name) {
 int checkPyramidDataNames(PyramidRun &run) {
   const ZARN_SIMINPUT *in = run.in;
   for (int iv = 0; iv < run.nvar; iv++)
-    if (run.npyramidVar[iv] > 0 && strlen(run.sim->varName[iv]) > kMaxBaseNameLength) {
-      FieldScope scope("simImage.varName", iv);
-      return noteRefusal(-kErrInvalidImageVariableNameToo, "", "is %zu characters long, above %d for its level names",
-                         strlen(run.sim->varName[iv]), (int)kMaxBaseNameLength);
-    }
+    if (run.npyramidVar[iv] > 0 && strlen(run.sim->varName[iv]) > kMaxBaseNameLength)
+      return refuse(-kErrInvalidImageVariableNameToo, {"simImage.varName", iv},
+                    "is %zu characters long, above %d for its level names", strlen(run.sim->varName[iv]),
+                    (int)kMaxBaseNameLength);
   int err;
   bool bad = false;
   for (int d = 0; d < in->ndataImageInPyramid && !bad; d++)
@@ -495,15 +495,15 @@ int pyramidInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOut
                      const ZARN_PROGRESSMONITOR *progressMonitor) {
   if (int e = zarn::detail::checkDriverInputCounts(simInput)) return e;
   if (simInput == nullptr) return -kErrSimInputNull;
-  if (simInput->pyramidGeneralParameters == nullptr || progressMonitor == nullptr)
-    return simInput->pyramidGeneralParameters == nullptr ? noteAbsent(-kErrMemoryNotAllocated, "pyramidGeneralParameters")
-                                                         : -kErrMemoryNotAllocated;
+  if (simInput->pyramidGeneralParameters == nullptr)
+    return refuse(-kErrMemoryNotAllocated, "pyramidGeneralParameters", kNotSet);
+  if (progressMonitor == nullptr) return -kErrMemoryNotAllocated;
   const ZARN_PYRAMIDGENERALPARAMETERS *g = simInput->pyramidGeneralParameters;
   if (g->npyramidLevel < 1)
-    return noteRefusal(-kErrPyramidInvalidNumberPyramidLevels, "pyramidGeneralParameters.npyramidLevel",
-                       "is %d, below 1", g->npyramidLevel);
+    return refuse(-kErrPyramidInvalidNumberPyramidLevels, "pyramidGeneralParameters.npyramidLevel", "is %d, below 1",
+                  g->npyramidLevel);
   if (int e = zarn::detail::simdrv::absentRunMember(simInput, false)) return e;
-  if (simInput->pyramidParameters == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "pyramidParameters");
+  if (simInput->pyramidParameters == nullptr) return refuse(-kErrMemoryNotAllocated, "pyramidParameters", kNotSet);
   if (!simInput->consoleAppFlag && simOutput == nullptr) return -kErrMemoryNotAllocated;
   if (!pyramidArraysPresent(g)) {
     FieldScope scope("pyramidGeneralParameters");
@@ -517,12 +517,12 @@ int pyramidInputCode(const ZARN_SIMINPUT *simInput, const ZARN_SIMOUTPUT *simOut
                    {g->factorDistanceThreshold, "factorDistanceThreshold"},
                    {g->factorMaxScanFraction, "factorMaxScanFraction"}};
     for (const auto &a : arrays)
-      if (a.array == nullptr) return noteAbsent(-kErrMemoryNotAllocated, a.name);
+      if (a.array == nullptr) return refuse(-kErrMemoryNotAllocated, a.name, kNotSet);
     return -kErrMemoryNotAllocated;
   }
   if (int e = zarn::detail::simdrv::absentOutputFileName(simInput)) return e;
   // the files of the levels and realizations are named after the simulation
-  if (simInput->simName == nullptr) return noteAbsent(-kErrSimulationNameNotGivenSim, "simName");
+  if (simInput->simName == nullptr) return refuse(-kErrSimulationNameNotGivenSim, "simName", kNotSet);
   return 0;
 }
 
@@ -545,8 +545,8 @@ int runPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
     memcpy(&run.mode, &simInput->pyramidGeneralParameters->pyramidSimulationMode, sizeof run.mode);
     // a mode whose level simulators are missing is refused before anything is prepared
     if (!simulatorsPresent(sims, run.mode, simInput->homothetyUsage == 2 || simInput->rotationUsage == 2))
-      return noteValue(-kErrPyramidGeneralParametersInvalidSimulation, "pyramidGeneralParameters.pyramidSimulationMode",
-                       run.mode);
+      return refuse(-kErrPyramidGeneralParametersInvalidSimulation, "pyramidGeneralParameters.pyramidSimulationMode",
+                    "is %d", run.mode);
     int err;
     if ((err = zarn::detail::simdrv::startRun(run))) return err;
     if ((err = work.make(simInput, run.mode == PYRAMID_SIM_HIERARCHICAL_USING_EXPANSION))) return err;
@@ -571,6 +571,7 @@ int runValidatedPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE
 
 extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                               ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::pyrdrv::pyramidInputCode(simInput, simOutput, progressMonitor)) return e;
   return zarn::detail::pyrdrv::runPyramid(simInput, simOutput, report, progressMonitor, callback,
                                           zarn::detail::pyrdrv::levelSimulators(),
@@ -580,6 +581,7 @@ extern "C" int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput
 extern "C" int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                  ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                  int nth) {
+  zarn::detail::RefusalCall call;
   // a missing input is named before a wrong thread count, as the entry points do
   if (int e = simInput != nullptr ? zarn::detail::threadCountCode(nth) : 0) return e;
   if (int e = zarn::detail::pyrdrv::pyramidInputCode(simInput, simOutput, progressMonitor)) return e;

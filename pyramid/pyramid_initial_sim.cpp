@@ -5,6 +5,7 @@
 #include "core/image_stats.h"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "pyramid/pyramid_build.h"
 #include "pyramid/pyramid_internal.hpp"
 #include "siminput/siminput_io.hpp"
@@ -153,10 +154,12 @@ int zarn::detail::initialContent(const InitialContentArgs &a, SimForm form) {
 }
 
 extern "C" int ZARNSimComputePyramidInitialSim(ZARN_PARAMS(ZARN_PYRAMID_INITIAL_SIM)) {
+  zarn::detail::RefusalCall call;
   return initialSim(InitialArgs{InitialContentArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM))}, SerialSplit{});
 }
 
 extern "C" int ZARNOMPSimComputePyramidInitialSim(ZARN_PARAMS(ZARN_PYRAMID_INITIAL_SIM), int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return initialSim(InitialArgs{InitialContentArgs::of(ZARN_ARGS(ZARN_PYRAMID_INITIAL_SIM))}, OmpSplit{nth});
 }

@@ -3,6 +3,7 @@
 // threads.
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "sim/omp_sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 
@@ -11,6 +12,7 @@ using namespace zarn::codes;
 extern "C" {
 
 int ZARNOMPSimPrepareSoftProbability(ZARN_PARAMS(ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY)) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   using namespace zarn::detail::simdrv;
   const SoftProbabilityArgs a = ompSoftProbabilityArgs(ZARN_ARGS(ZARN_OMP_SIM_PREPARE_SOFT_PROBABILITY));

@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "core/memory.h"
 #include "core/random.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "nodecore/node_core.hpp"
@@ -16,6 +17,7 @@
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
+#include "sim/sim_work_input.hpp"
 #include "siminput/siminput_io.hpp"
 
 namespace {
@@ -92,7 +94,7 @@ int allocVariableArrays(const BlockRun &r, int v, int nblock, int64_t npair) {
 
 // The blocks of every node of variable v, grouped by node in ascending order: a counting sort
 // that keeps the block order within a node; -kErrBlockDataBlockContainsNode for a node twice
-// in one block.
+// in one block, its second entry named.
 int blocksOfNodes(const BlockRun &r, int v, const ZARN_BLOCKDATA &bd) {
   const ZARN_GRID *g = r.simImage->grid;
   const int nx = g->nx, nxy = g->nxy;
@@ -110,7 +112,14 @@ int blocksOfNodes(const BlockRun &r, int v, const ZARN_BLOCKDATA &bd) {
     for (int k = 0; k < bd.nnode[b]; k++) {
       const int i = bd.ix[b][k] + nx * bd.iy[b][k] + nxy * bd.iz[b][k];
       const int q = next[i]++;
-      if (q > start[i] && list[q - 1] == b) return -kErrBlockDataBlockContainsNode;
+      if (q > start[i] && list[q - 1] == b) {
+        FieldScope block("blockData", v);
+        FieldScope ix("ix", b);
+        return refuse(-kErrBlockDataBlockContainsNode, {"", k},
+                      "is %d, with iy[%d][%d] %d and iz[%d][%d] %d: node (%d, %d, %d), which block %d holds more "
+                      "than once",
+                      bd.ix[b][k], b, k, bd.iy[b][k], b, k, bd.iz[b][k], bd.ix[b][k], bd.iy[b][k], bd.iz[b][k], b);
+      }
       list[q] = b;
     }
   return 0;
@@ -136,7 +145,13 @@ int targetsInWorkingUnits(const BlockRun &r, int v, const ZARN_BLOCKDATA &bd, bo
   if (r.nTiValue[v] < 1 || r.tiValue[v] == nullptr) return -kErrMemoryNotAllocated;
   const real smallest = r.tiValue[v][0], largest = r.tiValue[v][r.nTiValue[v] - 1];
   for (int b = 0; b < nblock; b++)
-    if (!(bd.value[b] >= smallest - 1e-5 && bd.value[b] <= largest + 1e-5)) return -kErrInvalidBlockDataValueToo;
+    if (!(bd.value[b] >= smallest - 1e-5 && bd.value[b] <= largest + 1e-5)) {
+      FieldScope block("blockData", v);
+      return refuse(-kErrInvalidBlockDataValueToo, {"value", b},
+                    "is %s%s, beyond the range [%s, %s] of the training images' values of variable \"%.200s\"",
+                    RealText(bd.value[b]).s, rescaledVariable(in, v) ? " after rescaling" : "", RealText(smallest).s,
+                    RealText(largest).s, varNameOf(r.simImage, v));
+    }
   if (dtype == 0) {
     for (int b = 0; b < nblock; b++) {
       target[b] = bd.value[b];
@@ -320,7 +335,13 @@ int prepareVariable(const Form &form, const BlockRun &r, int v) {
   auto spread = [&](int t, int b, BlockSpreadWork &work, ZARN_RANDCONTEXT *rc) -> int {
     return blockSpread(form, r, v, t, b, work, rc);
   };
-  return form.spreads(nti, nblock, maxNode, allocSpread, spread);
+  SpreadAt at;
+  err = form.spreads(nti, nblock, maxNode, allocSpread, spread, &at);
+  if (err != -kErrBlockDataComputationLocalStandard || at.b < 0) return err;
+  // recorded here, on the calling thread, for the block the threads met first
+  FieldScope block("blockData", v);
+  return refuse(err, {"value", at.b}, "is %s%s, a mean that no block of its shape in trainImage[%d] comes near",
+                RealText(bd.value[at.b]).s, rescaledVariable(r.in, v) ? " after rescaling" : "", at.t);
 }
 
 // The block-data preparation over the arguments of the list, the spreads in the given form.
@@ -377,6 +398,7 @@ template int prepareBlockData(const OmpBlockSpreads &, const simdrv::BlockDataAr
 extern "C" {
 
 int ZARNSimPrepareBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA)) {
+  zarn::detail::RefusalCall call;
   ZARN_RANDCONTEXT rc;
   ZARNInitRandContext(&rc);
   zarn::detail::BlockSpreadWork work;

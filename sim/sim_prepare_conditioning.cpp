@@ -9,6 +9,7 @@
 #include "core/data_integration.h"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "sim/sim_prepare.h"
@@ -20,10 +21,15 @@ namespace {
 
 using zarn::detail::aborted;
 using zarn::detail::checked;
+using zarn::detail::FieldScope;
 using zarn::detail::informed;
 using zarn::detail::issueWarning;
 using zarn::detail::maskedOut;
+using zarn::detail::NodeText;
 using zarn::detail::ProgressCallback;
+using zarn::detail::RealText;
+using zarn::detail::refuse;
+using zarn::detail::varNameOf;
 using zarn::detail::WorkArray;
 
 // Issues the warning when its condition holds.
@@ -175,7 +181,12 @@ struct LabelGroups {
   BOOLEAN **classGroupFlag;
 };
 
-// Gathers the labelled data nodes of variable iv into label groups (see the header).
+// The label variable of the connectivity constraint c, for a refusal's text.
+const char *labelName(const ZARN_CONNECTIVITY &c) { return c.varName != NULL ? c.varName : ""; }
+
+// Gathers the labelled data nodes of variable iv into label groups (see the header); a label
+// on a node without datum, a datum outside the classes and a label over two classes are
+// refused with the constraint's field.
 int buildGroups(int iv, ZARN_SIMINPUT *in, ZARN_IMAGE *img, const int *status, LabelNode *pairs,
                 const LabelGroups &groups, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb) {
   int *ngroup = groups.ngroup;
@@ -184,10 +195,16 @@ int buildGroups(int iv, ZARN_SIMINPUT *in, ZARN_IMAGE *img, const int *status, L
   BOOLEAN **classGroupFlag = groups.classGroupFlag;
   const int64_t nxyz = img->grid->nxyz;
   const int *label = groupNode[iv];
+  const ZARN_CONNECTIVITY &conn = in->connectivity[iv];
   int npair = 0;
   for (int64_t i = 0; i < nxyz; i++) {
     if (label[i] <= 0) continue;
-    if (status[iv * nxyz + i] == 1) return -kErrConnectivityConstraintNodeSimulationGrid;
+    if (status[iv * nxyz + i] == 1) {
+      FieldScope constraint("connectivity", iv);
+      return refuse(-kErrConnectivityConstraintNodeSimulationGrid, "varName",
+                    "is \"%.200s\", whose label %d at node %s comes with no datum of variable \"%.200s\"",
+                    labelName(conn), label[i], NodeText(img->grid, i).s, varNameOf(img, iv));
+    }
     pairs[npair].info = label[i];
     pairs[npair].value = (int)i;
     npair++;
@@ -230,12 +247,21 @@ int buildGroups(int iv, ZARN_SIMINPUT *in, ZARN_IMAGE *img, const int *status, L
   for (int g = 0; g < ng; g++)
     for (int j = start[g]; j < start[g + 1]; j++) {
       const int c = classOf(cv, v[nodes[j]]);
-      if (c < 0) return -kErrConnectivityConstraintClassesInconsistentConditioning;
+      if (c < 0) {
+        FieldScope constraint("connectivity", iv);
+        return refuse(-kErrConnectivityConstraintClassesInconsistentConditioning, "classOfValues",
+                      "holds no class of the datum %s of variable \"%.200s\" at node %s, of label %d",
+                      RealText(v[nodes[j]]).s, varNameOf(img, iv), NodeText(img->grid, nodes[j]).s, lab[g]);
+      }
       if (j == start[g]) {
         groupClass[iv][g] = c;
         classGroupFlag[iv][c] = TRUE;
       } else if (c != groupClass[iv][g]) {
-        return -kErrConnectivityConstraintClassesInconsistentLabel;
+        FieldScope constraint("connectivity", iv);
+        return refuse(-kErrConnectivityConstraintClassesInconsistentLabel, "varName",
+                      "is \"%.200s\", whose label %d joins class %d at node %s and class %d at node %s",
+                      labelName(conn), lab[g], groupClass[iv][g], NodeText(img->grid, nodes[start[g]]).s, c,
+                      NodeText(img->grid, nodes[j]).s);
       }
     }
   return 0;
@@ -253,6 +279,7 @@ int ZARNSimIntegrateConditioningData(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simIma
                                      real **ineqMin, real **ineqMax, int *nodeStatus, int *ndata,
                                      ZARN_PROGRESSMONITOR *monitor,
                                      int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (simInput == NULL || nodeStatus == NULL || ndata == NULL || !checkImage(simImage))
     return -kErrMemoryNotAllocated;
   *ndata = 0;
@@ -311,6 +338,7 @@ int ZARNSimIntegrateConditioningDataWithConnectivity(
     int **groupNode, int **groupLabel, int **groupClass, BOOLEAN **classGroupFlag,
     int *nodeStatus, int *ndata, ZARN_PROGRESSMONITOR *monitor,
     int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (simInput == NULL || ngroup == NULL || groupStart == NULL || groupNode == NULL ||
       groupLabel == NULL || groupClass == NULL || classGroupFlag == NULL || nodeStatus == NULL ||
       ndata == NULL || !checkImage(simImage) || simInput->connectivity == NULL)

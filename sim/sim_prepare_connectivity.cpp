@@ -5,6 +5,7 @@
 #include "analysis/geobody.h"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "sim/sim_connectivity.h"
 #include "sim/sim_connectivity_internal.hpp"
@@ -109,6 +110,7 @@ int ZARNSimPrepareConnectivityRefImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
                                        int **refLabel, int **refClassLabelStart, int ***tiRefLabel,
                                        int ***tiRefClassLabelStart, ZARN_PROGRESSMONITOR *monitor,
                                        int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   (void)monitor;
   (void)callback;
   if (simInput == nullptr || simInput->connectivity == nullptr || classGroupFlag == nullptr)

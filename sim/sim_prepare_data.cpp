@@ -31,6 +31,7 @@ using zarn::detail::informed;
 using zarn::detail::issueWarning;
 using zarn::detail::RealText;
 using zarn::detail::ProgressCallback;
+using zarn::detail::refuse;
 
 // Distinct informed values of each variable of the simulation image, with their proportions.
 struct DataPdf {
@@ -83,6 +84,7 @@ struct Context {
       return NULL;
     return in->connectivity[iv].refConnectivityImage;
   }
+  const char *name(int iv) const { return sim->varName[iv]; }
   real tMin(int iv) const { return tiValue[iv][0]; }
   real tMax(int iv) const { return tiValue[iv][nTiValue[iv] - 1]; }
 };
@@ -95,27 +97,21 @@ int64_t boundBeyond(const real *b, int64_t n, real limit, bool below) {
   return -1;
 }
 
-// Records the refusal `code` of the training images' values of variable iv; `what` (printf)
-// says how they fail. Returns code.
-template <class... Args>
-int refuseTrainValues(const Context &c, int code, int iv, const char *what, Args... args) {
-  char said[400];
-  snprintf(said, sizeof said, what, args...);
-  return zarn::detail::noteRefusal(code, "trainImage", "values of variable \"%.200s\" %s", c.sim->varName[iv], said);
-}
-
 // The bound checks of variable iv: no lower bound above the largest training value, no upper
 // bound below the smallest; the codes of the categorical or the continuous case.
 int checkBounds(const Context &c, int iv, int lowCode, int highCode) {
   const int64_t low = boundBeyond(c.bound(c.ineqMin, iv), c.nxyz, c.tMax(iv), false);
   if (low >= 0)
-    return refuseTrainValues(c, lowCode, iv, "end at %s, below the lower bound %s of the inequality data at node %lld",
-                             RealText(c.tMax(iv)).s, RealText(c.ineqMin[iv][low]).s, (long long)low);
+    return refuse(lowCode, "trainImage",
+                  "values of variable \"%.200s\" end at %s, below the lower bound %s of the inequality data at node "
+                  "%lld",
+                  c.name(iv), RealText(c.tMax(iv)).s, RealText(c.ineqMin[iv][low]).s, (long long)low);
   const int64_t high = boundBeyond(c.bound(c.ineqMax, iv), c.nxyz, c.tMin(iv), true);
   if (high >= 0)
-    return refuseTrainValues(c, highCode, iv,
-                             "start at %s, above the upper bound %s of the inequality data at node %lld",
-                             RealText(c.tMin(iv)).s, RealText(c.ineqMax[iv][high]).s, (long long)high);
+    return refuse(highCode, "trainImage",
+                  "values of variable \"%.200s\" start at %s, above the upper bound %s of the inequality data at "
+                  "node %lld",
+                  c.name(iv), RealText(c.tMin(iv)).s, RealText(c.ineqMax[iv][high]).s, (long long)high);
   return 0;
 }
 
@@ -138,12 +134,15 @@ int rangeCheck(const Context &c, int iv) {
   if (c.categorical(iv)) return 0;
   const int code = -kErrInvalidSetTrainingImageRange;
   if (c.relative(iv))
-    return c.tiValueRange[iv] < 1e-10
-               ? refuseTrainValues(c, code, iv, "span at most %s, below 1e-10", RealText(c.tiValueRange[iv]).s)
-               : 0;
-  if (c.nTiValue[iv] < 1) return refuseTrainValues(c, code, iv, "are all missing");
+    return c.tiValueRange[iv] < 1e-10 ? refuse(code, "trainImage",
+                                               "values of variable \"%.200s\" span at most %s, below 1e-10",
+                                               c.name(iv), RealText(c.tiValueRange[iv]).s)
+                                      : 0;
+  if (c.nTiValue[iv] < 1)
+    return refuse(code, "trainImage", "values of variable \"%.200s\" are all missing", c.name(iv));
   if (c.tMax(iv) - c.tMin(iv) < 1e-10)
-    return refuseTrainValues(c, code, iv, "span %s, below 1e-10", RealText(c.tMax(iv) - c.tMin(iv)).s);
+    return refuse(code, "trainImage", "values of variable \"%.200s\" span %s, below 1e-10", c.name(iv),
+                  RealText(c.tMax(iv) - c.tMin(iv)).s);
   return 0;
 }
 
@@ -155,17 +154,17 @@ int checkCategorical(const Context &c, int iv, const DataPdf &d) {
   for (int k = 0; k < d.n[iv] && missing < 0; k++)
     if (nt < 1 || !holds(c.tiValue[iv], nt, d.value[iv][k])) missing = k;
   if (missing >= 0) {
-    // Names the training images and the category they lack.
-    auto refuse = [&](int code) {
-      return zarn::detail::noteRefusal(code, "trainImage",
-                                       "holds no category %s of variable \"%.200s\" of the conditioning data",
-                                       RealText(d.value[iv][missing]).s, c.sim->varName[iv]);
-    };
-    if (c.in->trainValueRangeExtensionMax >= 0.0) return refuse(-kErrInvalidDataValueSimulationGrid);
+    // The training images are refused with the category they lack: outright when the range may
+    // extend, and in a pyramid whose levels make the variable continuous.
     const ZARN_PYRAMIDPARAMETERS *pp =
         c.in->pyramidParameters != NULL ? &c.in->pyramidParameters[iv] : NULL;
-    if (pp != NULL && pp->nlevel > 0 && enumValue(pp->pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS)
-      return refuse(-kErrInvalidDataValueSimulationGridPyramid);
+    const int code = c.in->trainValueRangeExtensionMax >= 0.0 ? -kErrInvalidDataValueSimulationGrid
+                     : pp != NULL && pp->nlevel > 0 && enumValue(pp->pyramidType) == PYRAMID_CATEGORICAL_TO_CONTINUOUS
+                         ? -kErrInvalidDataValueSimulationGridPyramid
+                         : 0;
+    if (code != 0)
+      return refuse(code, "trainImage", "holds no category %s of variable \"%.200s\" of the conditioning data",
+                    RealText(d.value[iv][missing]).s, c.name(iv));
     if ((err = issueWarning(c.pm, c.cb, kWarnConditioningDataValueCategoricalVariable))) return err;
   }
   if (nt < 1) return 0;  // no training value to hold the bounds against
@@ -187,11 +186,11 @@ int checkContinuous(const Context &c, const T &tr, int iv, const DataPdf &d) {
         const real m = dmin < tmin ? dmin : tmin, M = dmax > tmax ? dmax : tmax;
         const real a = (M - m) * (1.0 / (tmax - tmin));
         if (a > extMax + 1.0)
-          return refuseTrainValues(c, -kErrInvalidDataSimulationGridToo, iv,
-                                   "span [%s, %s], the conditioning data [%s, %s]: %s times as wide, beyond 1 + "
-                                   "trainValueRangeExtensionMax (%s)",
-                                   RealText(tmin).s, RealText(tmax).s, RealText(dmin).s, RealText(dmax).s,
-                                   RealText(a).s, RealText(extMax).s);
+          return refuse(-kErrInvalidDataSimulationGridToo, "trainImage",
+                        "values of variable \"%.200s\" span [%s, %s], the conditioning data [%s, %s]: %s times as "
+                        "wide, beyond 1 + trainValueRangeExtensionMax (%s)",
+                        c.name(iv), RealText(tmin).s, RealText(tmax).s, RealText(dmin).s, RealText(dmax).s,
+                        RealText(a).s, RealText(extMax).s);
         if ((err = issueWarning(c.pm, c.cb, kWarnTrainingImageValuesVariableRescaled))) return err;
         const real b = m - tmin * a;
         for (int t = 0; t < c.nti; t++)
@@ -361,6 +360,7 @@ template int prepareSimData(const OmpValueTransforms &, const simdrv::PrepareDat
 extern "C" {
 
 int ZARNSimPrepareData(ZARN_PARAMS(ZARN_SIM_PREPARE_DATA)) {
+  zarn::detail::RefusalCall call;
   using zarn::detail::simdrv::PrepareDataArgs;
   return zarn::detail::prepareSimData(zarn::detail::SerialValueTransforms{},
                                       PrepareDataArgs::of(ZARN_ARGS(ZARN_SIM_PREPARE_DATA)));

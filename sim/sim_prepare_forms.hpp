@@ -117,6 +117,11 @@ class BlockSpreadWork {
 // even split of the tolerance (vanishing weights in the serial form, or equal window means).
 constexpr int kSpreadFellBack = 1;
 
+// The training image t and the block b whose spread failed (-1 while none did).
+struct SpreadAt {
+  int t = -1, b = -1;
+};
+
 // Serial spreads of the block data: training image after training image, block after block,
 // on one random context; a fall-back (weight sum below 1e-20, or equal window means) issues
 // warning 160 once per variable.
@@ -130,8 +135,9 @@ struct SerialBlockSpreads {
 
   int abortedInside(const ZARN_PROGRESSMONITOR *m) const { return aborted(m); }
   // alloc(t) prepares the outputs of training image t; spread(t, b, work, rc) treats block b.
+  // A failed spread is returned with its place in *at.
   template <class Alloc, class Spread>
-  int spreads(int nti, int nblock, int maxNode, Alloc alloc, Spread spread) const {
+  int spreads(int nti, int nblock, int maxNode, Alloc alloc, Spread spread, SpreadAt *at) const {
     int err;
     if ((err = work->prepare(maxNode))) return err;  // every block of the variable fits
     if ((err = aborted(pm))) return err;
@@ -139,7 +145,10 @@ struct SerialBlockSpreads {
     for (int t = 0; t < nti; t++) {
       if ((err = alloc(t))) return err;
       for (int b = 0; b < nblock; b++) {
-        if ((err = spread(t, b, *work, rc)) < 0) return err;
+        if ((err = spread(t, b, *work, rc)) < 0) {
+          *at = SpreadAt{t, b};
+          return err;
+        }
         if (err == kSpreadFellBack && !warned) {
           warned = true;
           if ((err = issueWarning(pm, cb, kWarnTargetValueBlockDataCould))) return err;
@@ -154,18 +163,19 @@ struct SerialBlockSpreads {
 // of nth threads, each taking a contiguous run of blocks (of the team it was granted) and every
 // training image for each, with its own random context and work space. A vanishing weight sum
 // (below 1e-10) is error -3075 and equal window means fall back silently; a thread that meets
-// an error keeps it in its slot and takes no further block, and the call returns the smallest
-// slot.
+// an error keeps it in its slot, with its place, and takes no further block, and the call
+// returns the smallest slot (the first thread's of equal ones) with its place.
 struct OmpBlockSpreads {
   static constexpr real kMinWeightSum = 1e-10;
   static constexpr bool kFallBack = false;
   int nth;
   ZARN_RANDCONTEXT *rc;  // nth contexts
   int *slot;             // nth results, cleared by the caller
+  SpreadAt *place;       // nth places of the results, cleared by the caller
 
   int abortedInside(const ZARN_PROGRESSMONITOR *) const { return 0; }
   template <class Alloc, class Spread>
-  int spreads(int nti, int nblock, int maxNode, Alloc alloc, Spread spread) const {
+  int spreads(int nti, int nblock, int maxNode, Alloc alloc, Spread spread, SpreadAt *at) const {
     int err;
     for (int t = 0; t < nti; t++)
       if ((err = alloc(t))) return err;
@@ -175,13 +185,18 @@ struct OmpBlockSpreads {
       for (int64_t b = lo; b < hi && e == 0; b++)
         for (int t = 0; t < nti && e == 0; t++) {
           const int r = spread(t, (int)b, work, &rc[f]);
-          if (r < 0) e = r;  // a fall-back is no failure, and the twin issues no warning
+          // a fall-back is no failure, and the twin issues no warning
+          if (r < 0) {
+            e = r;
+            place[f] = SpreadAt{t, (int)b};
+          }
         }
       if (e != 0) slot[f] = e;
       work.release();
     });
     int worst = 0;
-    for (int f = 0; f < nth; f++) worst = slot[f] < worst ? slot[f] : worst;
+    for (int f = 0; f < nth; f++)
+      if (slot[f] < worst) worst = slot[f], *at = place[f];
     return worst;
   }
 };

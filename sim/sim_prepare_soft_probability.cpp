@@ -6,6 +6,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "sim/optimal_interval.hpp"
 #include "sim/sim_export_args.hpp"
@@ -21,7 +22,11 @@ using zarn::detail::aborted;
 using zarn::detail::allocInto;
 using zarn::detail::fill;
 using zarn::detail::informed;
+using zarn::detail::FieldScope;
 using zarn::detail::maskedOut;
+using zarn::detail::NodeText;
+using zarn::detail::RealText;
+using zarn::detail::refuse;
 using zarn::detail::WorkArray;
 
 constexpr int kNoClass = ZARN_MISSING_VALUE;
@@ -40,7 +45,7 @@ const real *maskOf(const ZARN_SIMINPUT *in) {
 }
 
 // Classes of the informed, unmasked nodes of variable v into the map and the counts that exist.
-// Returns 0 or errorCode for a value outside every class.
+// Returns 0 or errorCode for a value outside every class, recorded with the classes.
 int scanSimGrid(const ZARN_SIMINPUT *in, const ZARN_IMAGE *sim, int v, int *map, int *count, int *total,
                 int errorCode) {
   const ZARN_CLASSOFVALUES *c = in->softProbability[v].classOfValues;
@@ -50,7 +55,12 @@ int scanSimGrid(const ZARN_SIMINPUT *in, const ZARN_IMAGE *sim, int v, int *map,
   for (int64_t i = 0; i < nxyz; i++) {
     if (!informed(val[i]) || maskedOut(mask, i)) continue;
     const int k = classOfValue(c, val[i]);
-    if (k < 0) return errorCode;
+    if (k < 0) {
+      FieldScope constraint("softProbability", v);
+      return refuse(errorCode, "classOfValues",
+                    "holds no class of the value %s of variable \"%.200s\" informed in the simulation grid, at node %s",
+                    RealText(val[i]).s, zarn::detail::varNameOf(sim, v), NodeText(sim->grid, i).s);
+    }
     if (map != nullptr) map[i] = k;
     if (count != nullptr) {
       count[k]++;
@@ -107,7 +117,12 @@ int tiClasses(const SoftProbRun &r, int v, int t, const ZARN_CLASSOFVALUES *cls)
     for (int64_t i = 0; i < n; i++) {
       if (!informed(val[i])) continue;
       const int k = classOfValue(cls, val[i]);
-      if (k < 0) return -kErrProbabilityConstraintClassesInconsistentTraining;
+      if (k < 0) {
+        FieldScope constraint("softProbability", v);
+        return refuse(-kErrProbabilityConstraintClassesInconsistentTraining, "classOfValues",
+                      "holds no class of the value %s of variable \"%.200s\" in trainImage[%d], at node %s",
+                      RealText(val[i]).s, zarn::detail::varNameOf(r.simImage, v), t, NodeText(T.grid, i).s);
+      }
       map[i] = k;
       pdf[k] += 1.0;
       count++;
@@ -301,6 +316,7 @@ template int prepareSoftProbability(const OmpSplit &, const simdrv::SoftProbabil
 extern "C" {
 
 int ZARNSimPrepareSoftProbability(ZARN_PARAMS(ZARN_SIM_PREPARE_SOFT_PROBABILITY)) {
+  zarn::detail::RefusalCall call;
   using zarn::detail::simdrv::SoftProbabilityArgs;
   return zarn::detail::prepareSoftProbability(zarn::detail::SerialSplit{},
                                               SoftProbabilityArgs::of(ZARN_ARGS(ZARN_SIM_PREPARE_SOFT_PROBABILITY)));
@@ -310,6 +326,7 @@ int ZARNSimPrepareSoftProbabilityInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE 
                                             int **softProbSimClassMap, int **softProbSimClassCount,
                                             int *softProbSimCount, ZARN_PROGRESSMONITOR *monitor,
                                             int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (simInput == nullptr || simImage == nullptr || simImage->grid == nullptr || simImage->var == nullptr ||
       softProbSimClassMap == nullptr || softProbSimClassCount == nullptr || softProbSimCount == nullptr ||
       simInput->softProbability == nullptr)

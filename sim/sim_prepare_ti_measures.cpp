@@ -5,6 +5,7 @@
 #include "core/error_codes.hpp"
 #include "core/image_stats.h"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
@@ -18,6 +19,12 @@ namespace {
 using zarn::detail::aborted;
 using zarn::detail::checked;
 using zarn::detail::issueWarning;
+using zarn::detail::refuse;
+
+// " (the simulation grid)" for a training image that is the simulation grid, else "".
+const char *gridNote(const ZARN_SIMINPUT *in, int t) {
+  return in->simGridAsTiFlag != NULL && in->simGridAsTiFlag[t] ? " (the simulation grid)" : "";
+}
 
 // A proportion of uninformed nodes above which a warning is issued.
 inline bool largeProportion(int64_t count, int64_t n) {
@@ -33,6 +40,7 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
                          real *tiValueRange, real *tiValueMean, int *nTiValue, real **tiValue,
                          real **tiValueProp, ZARN_PROGRESSMONITOR *monitor,
                          int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (simInput == NULL || trainImage == NULL || tiMissingCount == NULL ||
       tiValueRange == NULL || tiValueMean == NULL || nTiValue == NULL || tiValue == NULL ||
       tiValueProp == NULL || simInput->simImage == NULL ||
@@ -63,7 +71,10 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
     for (int iv = 0; iv < nvar; iv++) {
       const int m = tiMissingCount[t][iv];
       if (m == 0) continue;
-      if (m == n) return -kErrInvalidTrainingImageNoInformed;
+      if (m == n)
+        return refuse(-kErrInvalidTrainingImageNoInformed, {"trainImage", t},
+                      "holds no informed value of variable %d (\"%.200s\")%s", iv,
+                      zarn::detail::varNameOf(simInput->simImage, iv), gridNote(simInput, t));
       anyMissing = true;
       someUninformed = true;
       largeVar = largeVar || largeProportion(m, n);
@@ -73,7 +84,10 @@ int ZARNSimGetTIMeasures(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trainImage, int **
       if ((err = checked(err, pm))) return err;
       err = ZARNGetImageVarVectorMissing(ti, tiNodeMissingFlag[t], &tiNodeMissingCount[t]);
       if ((err = checked(err, pm))) return err;
-      if (tiNodeMissingCount[t] == n) return -kErrInvalidTrainingImageNoNode;
+      if (tiNodeMissingCount[t] == n)
+        return refuse(-kErrInvalidTrainingImageNoNode, {"trainImage", t},
+                      "holds no node where every variable is informed, which simType %d reads%s",
+                      simInput->simAndPathParameters->simType, gridNote(simInput, t));
       largeVector = largeVector || largeProportion(tiNodeMissingCount[t], n);
     }
   }

@@ -44,19 +44,19 @@ std::string realizationFileName(const char *base, int r) {
 
 int absentRunMember(const ZARN_SIMINPUT *in, bool withValues) {
   const int code = -kErrMemoryNotAllocated;
-  if (in->simImage == nullptr) return noteAbsent(code, "simImage");
-  if (in->simImage->grid == nullptr) return noteAbsent(code, "simImage.grid");
-  if (withValues && in->simImage->var == nullptr) return noteAbsent(code, "simImage.var");
-  if (in->trainImage == nullptr) return noteAbsent(code, "trainImage");
-  if (in->simGridAsTiFlag == nullptr) return noteAbsent(code, "simGridAsTiFlag");
-  if (in->simAndPathParameters == nullptr) return noteAbsent(code, "simAndPathParameters");
+  if (in->simImage == nullptr) return refuse(code, "simImage", kNotSet);
+  if (in->simImage->grid == nullptr) return refuse(code, "simImage.grid", kNotSet);
+  if (withValues && in->simImage->var == nullptr) return refuse(code, "simImage.var", kNotSet);
+  if (in->trainImage == nullptr) return refuse(code, "trainImage", kNotSet);
+  if (in->simGridAsTiFlag == nullptr) return refuse(code, "simGridAsTiFlag", kNotSet);
+  if (in->simAndPathParameters == nullptr) return refuse(code, "simAndPathParameters", kNotSet);
   return 0;
 }
 
 int absentOutputFileName(const ZARN_SIMINPUT *in) {
   if (outputFileNamesPresent(in)) return 0;
-  return noteRefusal(-kErrMemoryNotAllocated, "outputSimImageFileName", "lacks a file name that outputSimJob %d needs",
-                     enumValue(in->outputSimJob));
+  return refuse(-kErrMemoryNotAllocated, "outputSimImageFileName", "lacks a file name that outputSimJob %d needs",
+                enumValue(in->outputSimJob));
 }
 
 bool outputFileNamesPresent(const ZARN_SIMINPUT *in) {

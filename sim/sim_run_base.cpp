@@ -54,13 +54,13 @@ int rescalingCoefficients(RunBase &run) {
     // the rescaling maps the training range onto the target interval: it needs one
     const char *const name = in->simImage->varName[v];
     if (run.nTiValue[v] < 1)
-      return noteRefusal(-kErrInvalidSetTrainingImageRange, "trainImage",
-                         "values of variable \"%.200s\" are all missing, with rescalingMode[%d] %d", name, v, mode);
+      return refuse(-kErrInvalidSetTrainingImageRange, "trainImage",
+                    "values of variable \"%.200s\" are all missing, with rescalingMode[%d] %d", name, v, mode);
     const real vmin = run.tiValue[v][0], vmax = run.tiValue[v][run.nTiValue[v] - 1];
     if (vmax - vmin < 1e-10) {
-      return noteRefusal(-kErrInvalidSetTrainingImageRange, "trainImage",
-                         "values of variable \"%.200s\" span %s, below 1e-10, with rescalingMode[%d] %d", name,
-                         RealText(vmax - vmin).s, v, mode);
+      return refuse(-kErrInvalidSetTrainingImageRange, "trainImage",
+                    "values of variable \"%.200s\" span %s, below 1e-10, with rescalingMode[%d] %d", name,
+                    RealText(vmax - vmin).s, v, mode);
     }
     if (mode == RESCALING_MIN_MAX) {
       run.rescaleA[v] = (vmax - vmin) / (in->rescalingTargetMax[v] - in->rescalingTargetMin[v]);

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "sim/omp_sim_prepare.h"
 #include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
@@ -60,7 +61,13 @@ int prepareProbability(StandardRun &run) {
     if (sp.probabilityConstraintUsage != 3 || sp.rejectionMode != 0) continue;
     for (int t = 0; t < nti; t++)
       for (int k = 0; k < sp.classOfValues->nclass; k++)
-        if (p.tiPdf[t][v][k] < 1e-10) return -kErrProbabilityConstraintClassNotRepresented;
+        if (p.tiPdf[t][v][k] < 1e-10) {
+          FieldScope constraint("softProbability", v);
+          return refuse(-kErrProbabilityConstraintClassNotRepresented, "classOfValues",
+                        "holds class %d, of proportion %s in trainImage[%d], below 1e-10, by which rejectionMode 0 "
+                        "divides",
+                        k, RealText(p.tiPdf[t][v][k]).s, t);
+        }
   }
 
   // the counts every realization starts from (joining paths recount them instead)

@@ -14,6 +14,7 @@
 #include "core/image_io.h"
 #include "core/image_stats.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "neighbourhood/paths.h"
 #include "sim/sim_driver.h"
@@ -367,6 +368,7 @@ int zarn::detail::simdrv::runStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *s
 
 extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (int e = standardInputCode(simInput, simOutput, report, progressMonitor)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::serial(false));
 }
@@ -374,6 +376,7 @@ extern "C" int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutpu
 extern "C" int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                   ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                   int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int e = standardInputCode(simInput, simOutput, report, progressMonitor)) return e;
   return runStandard(simInput, simOutput, report, progressMonitor, callback, zarn::detail::SimForm::omp(false, nth));

@@ -74,13 +74,13 @@ int classCopy(ZARN_CLASSOFVALUES *src, ZARN_CLASSOFVALUES **out) {
   return ZARNCopyClassOfValues(c, src);
 }
 
-bool rescaled(const ZARN_SIMINPUT *in, int iv) {
+}  // namespace
+
+bool rescaledVariable(const ZARN_SIMINPUT *in, int iv) {
   return in->rescalingMode != nullptr &&
          (enumValue(in->rescalingMode[iv]) == RESCALING_MIN_MAX ||
           enumValue(in->rescalingMode[iv]) == RESCALING_MEAN_LENGTH);
 }
-
-}  // namespace
 
 int WorkInput::make(const ZARN_SIMINPUT *src, bool copyTrainImages) {
   release();
@@ -190,7 +190,7 @@ int WorkInput::make(const ZARN_SIMINPUT *src, bool copyTrainImages) {
       if ((err = imageCopy(src->connectivity[iv].refConnectivityImage, &refCopy_[iv]))) return err;
       connect_[iv].refConnectivityImage = refCopy_[iv];
     }
-    if (!rescaled(src, iv)) continue;
+    if (!rescaledVariable(src, iv)) continue;
     if (soft_ != nullptr && soft_[iv].probabilityConstraintUsage != 0 && soft_[iv].classOfValues != nullptr) {
       if ((err = classCopy(src->softProbability[iv].classOfValues, &classCopy_[2 * iv + 1]))) return err;
       soft_[iv].classOfValues = classCopy_[2 * iv + 1];

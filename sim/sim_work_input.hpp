@@ -9,6 +9,9 @@
 
 namespace zarn::detail {
 
+// Whether a run rescales variable iv (its rescaling mode is the min-max or the mean-length one).
+bool rescaledVariable(const ZARN_SIMINPUT *in, int iv);
+
 // A run changes: the simulation image (the work image), the training images it normalises
 // (continuous variables) or widens (pyramid expansion), the data sets it releases once merged,
 // the homothety and rotation images and values it transforms, the connectivity usage it drops

@@ -73,6 +73,53 @@ int readManualPath(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
   return 0;
 }
 
+// 0, or the code of the first setting of the section parameters that is invalid on an nx x ny
+// x nz grid, recorded with its field: the modes, the lists a computed path starts without, the
+// spacings of a subdivision, then each entry of a manual path.
+int parametersRefusal(const ZARN_XSECTIONPARAMETERS &p, int nx, int ny, int nz) {
+  const int mode = enumValue(p.XSectionMode);
+  const int pathMode = enumValue(p.XSectionPathMode);
+  if (mode < 0 || mode >= kNSectionMode)
+    return refuse(-kErrXSimSectionParametersInvalidXMode, "XSectionMode", "is %d", mode);
+  if (pathMode == SECTION_PATH_RANDOM || pathMode == SECTION_PATH_POW_2 || pathMode == SECTION_PATH_SUBDIV) {
+    // A path the builder computes starts from empty lists.
+    const char *const computed = "a computed path mode";
+    if (p.nsection != 0)
+      return refuse(-kErrXSimSectionParametersStructure, "nsection", "is %d, with %s (XSectionPathMode %d)",
+                    p.nsection, computed, pathMode);
+    if (p.sectionType != NULL)
+      return refuse(-kErrXSimSectionParametersStructure, "sectionType", "is set, with %s (XSectionPathMode %d)",
+                    computed, pathMode);
+    if (p.sectionLoc != NULL)
+      return refuse(-kErrXSimSectionParametersStructure, "sectionLoc", "is set, with %s (XSectionPathMode %d)",
+                    computed, pathMode);
+    // a NaN or huge spacing has no count of cells to subdivide by
+    return pathMode == SECTION_PATH_SUBDIV ? spacingRefusal(&p) : 0;
+  }
+  if (pathMode != SECTION_PATH_MANUAL)
+    return refuse(-kErrXSimSectionParametersInvalidXPath, "XSectionPathMode", "is %d", pathMode);
+  if (p.nsection <= 0) return 0;
+  // A manual path that announces entries must hold them.
+  if (p.sectionType == NULL) return refuse(-kErrXSimSectionParametersStructure, "sectionType", kNotSet);
+  if (p.sectionLoc == NULL) return refuse(-kErrXSimSectionParametersStructure, "sectionLoc", kNotSet);
+  if (int e = recordCounts(p, Nulls::kept)) return e;
+  for (int k = 0; k < p.nsection; k++) {
+    const int t = p.sectionType[k];
+    if (t < 0 || t >= kNSectionType)
+      return refuse(-kErrXSimSectionParametersInvalidSectionType, {"sectionType", k}, "is %d", t);
+    if (!sectionModeHasType(mode, t))
+      return refuse(-kErrXSimSectionParametersInvalidSectionType0 - t, {"sectionType", k},
+                    "is %d (%s), a type that XSectionMode %d (%s) does not alternate", t, kSectionTypeName[t], mode,
+                    kSectionModeName[mode]);
+    const int64_t n = sectionExtent(t, nx, ny, nz).n;
+    if (p.sectionLoc[k] < 0 || p.sectionLoc[k] >= n)
+      return refuse(-kErrXSimSectionParametersInvalidSectionLocationXy - t, {"sectionLoc", k},
+                    "is %d, outside the %lld %s sections of the grid", p.sectionLoc[k], (long long)n,
+                    kSectionTypeName[t]);
+  }
+  return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -102,6 +149,7 @@ void ZARNFreeXSectionParameters(ZARN_XSECTIONPARAMETERS *p) {
 }
 
 int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAMETERS *src) {
+  RefusalCall call;
   if (dst == NULL || src == NULL) return kNoSectionParameters;
   if (int e = recordCounts(*src, Nulls::kept)) return e;
   setEnumValue(&dst->XSectionMode, enumValue(src->XSectionMode));
@@ -125,6 +173,7 @@ int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAME
 }
 
 int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char *prefix, FILE *f) {
+  RefusalCall call;
   if (p == NULL) return kNoSectionParameters;
   if (f == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*p, Nulls::kept)) return e;
@@ -195,66 +244,9 @@ int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
 }
 
 int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, int nz, int *inputError) {
+  RefusalCall call;
   if (inputError == NULL) return -kErrMemoryNotAllocated;
-  *inputError = 0;
-  clearRefusal();
-  if (p == NULL) {
-    *inputError = kNoSectionParameters;
-    return 0;
-  }
-  // A refusal, recorded with its field, becomes the input error.
-  auto refuse = [&](int code) {
-    *inputError = code;
-    return 0;
-  };
-  const int mode = enumValue(p->XSectionMode);
-  const int pathMode = enumValue(p->XSectionPathMode);
-  if (mode < 0 || mode >= kNSectionMode)
-    return refuse(noteValue(-kErrXSimSectionParametersInvalidXMode, "XSectionMode", mode));
-  if (pathMode == SECTION_PATH_RANDOM || pathMode == SECTION_PATH_POW_2 || pathMode == SECTION_PATH_SUBDIV) {
-    // A path the builder computes starts from empty lists.
-    const char *const computed = "a computed path mode";
-    if (p->nsection != 0)
-      return refuse(noteRefusal(-kErrXSimSectionParametersStructure, "nsection", "is %d, with %s (XSectionPathMode %d)",
-                                p->nsection, computed, pathMode));
-    if (p->sectionType != NULL)
-      return refuse(noteRefusal(-kErrXSimSectionParametersStructure, "sectionType",
-                                "is set, with %s (XSectionPathMode %d)", computed, pathMode));
-    if (p->sectionLoc != NULL)
-      return refuse(noteRefusal(-kErrXSimSectionParametersStructure, "sectionLoc",
-                                "is set, with %s (XSectionPathMode %d)", computed, pathMode));
-    // a NaN or huge spacing has no count of cells to subdivide by
-    if (pathMode == SECTION_PATH_SUBDIV)
-      if (int e = spacingRefusal(p)) return refuse(e);
-    return 0;
-  }
-  if (pathMode != SECTION_PATH_MANUAL)
-    return refuse(noteValue(-kErrXSimSectionParametersInvalidXPath, "XSectionPathMode", pathMode));
-  if (p->nsection <= 0) return 0;
-  // A manual path that announces entries must hold them.
-  if (p->sectionType == NULL) return refuse(noteAbsent(-kErrXSimSectionParametersStructure, "sectionType"));
-  if (p->sectionLoc == NULL) return refuse(noteAbsent(-kErrXSimSectionParametersStructure, "sectionLoc"));
-  if ((*inputError = recordCounts(*p, Nulls::kept)) != 0) return 0;
-  for (int k = 0; k < p->nsection; k++) {
-    const int t = p->sectionType[k];
-    // Entry k of the list `name`, for the text of a refusal.
-    char field[32];
-    auto entry = [&](const char *name) {
-      snprintf(field, sizeof field, "%s[%d]", name, k);
-      return field;
-    };
-    if (t < 0 || t >= kNSectionType)
-      return refuse(noteValue(-kErrXSimSectionParametersInvalidSectionType, entry("sectionType"), t));
-    if (!sectionModeHasType(mode, t))
-      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionType0 - t, entry("sectionType"),
-                                "is %d (%s), a type that XSectionMode %d (%s) does not alternate", t,
-                                kSectionTypeName[t], mode, kSectionModeName[mode]));
-    const int64_t n = sectionExtent(t, nx, ny, nz).n;
-    if (p->sectionLoc[k] < 0 || p->sectionLoc[k] >= n)
-      return refuse(noteRefusal(-kErrXSimSectionParametersInvalidSectionLocationXy - t, entry("sectionLoc"),
-                                "is %d, outside the %lld %s sections of the grid", p->sectionLoc[k], (long long)n,
-                                kSectionTypeName[t]));
-  }
+  *inputError = p == NULL ? kNoSectionParameters : parametersRefusal(*p, nx, ny, nz);
   return 0;
 }
 

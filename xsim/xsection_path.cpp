@@ -503,6 +503,7 @@ extern "C" {
 
 int ZARNXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT *rand,
                                 ZARN_PROGRESSMONITOR *monitor, int (*progressMonitorUpdate)(ZARN_PROGRESSMONITOR *)) {
+  RefusalCall call;
   if (p == NULL) return -kErrXSimSectionParametersNull;
   if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return 0;
   return computePath(p, in, rand, monitor, progressMonitorUpdate, SerialRangeApprox());
@@ -511,6 +512,7 @@ int ZARNXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, 
 int ZARNOMPXSimComputeXSectionPath(ZARN_XSECTIONPARAMETERS *p, ZARN_XSIMINPUT *in, ZARN_RANDCONTEXT *rand,
                                    ZARN_PROGRESSMONITOR *monitor, int (*progressMonitorUpdate)(ZARN_PROGRESSMONITOR *),
                                    int nth) {
+  RefusalCall call;
   if (p == NULL) return -kErrXSimSectionParametersNull;
   if (enumValue(p->XSectionPathMode) == SECTION_PATH_MANUAL) return 0;
   if (int e = zarn::detail::threadCountCode(nth)) return e;

@@ -80,7 +80,8 @@ int spacingRefusal(const ZARN_XSECTIONPARAMETERS *p) {
     double value;
   } spacing[3] = {{"minSpaceX", p->minSpaceX}, {"minSpaceY", p->minSpaceY}, {"minSpaceZ", p->minSpaceZ}};
   for (const auto &m : spacing)
-    if (!usableSpacing(m.value)) return noteValue(-codes::kErrXSimSectionParametersInvalidMinimal, m.name, m.value);
+    if (!usableSpacing(m.value))
+      return refuse(-codes::kErrXSimSectionParametersInvalidMinimal, m.name, "is %s", RealText(m.value).s);
   return 0;
 }
 

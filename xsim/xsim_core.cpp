@@ -106,10 +106,19 @@ ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT *in, int t) {
   return t >= 0 && t < kNSectionType ? s[t] : nullptr;
 }
 
+// Whether the rescaling means are there where the rescaling reads them: for the variables of
+// the mean-length rescaling only.
+bool rescalingMeansPresent(const ZARN_XSIMINPUT *in) {
+  if (in->rescalingTargetMean != nullptr) return true;
+  for (int v = 0; v < in->nvar; v++)
+    if (enumValue(in->rescalingMode[v]) == RESCALING_MEAN_LENGTH) return false;
+  return true;
+}
+
 // Whether the per-variable settings the engines read of the cross-section input are there.
 bool runMembersPresent(const ZARN_XSIMINPUT *in) {
   return in->outputVarFlag != nullptr && in->rescalingMode != nullptr && in->rescalingTargetMin != nullptr &&
-         in->rescalingTargetMax != nullptr && in->rescalingTargetMean != nullptr &&
+         in->rescalingTargetMax != nullptr && rescalingMeansPresent(in) &&
          in->rescalingTargetLength != nullptr && in->relativeDistanceFlag != nullptr && in->distanceType != nullptr &&
          in->powerLpDistance != nullptr && in->powerLpDistanceInv != nullptr &&
          in->conditioningWeightFactor != nullptr &&
@@ -587,19 +596,16 @@ int buildPath(CoreRun &run, int r, int seedReal) {
 int checkStep(const CoreRun &run, int t, int j, int e) {
   const ZARN_XSECTIONPARAMETERS *p = run.in->XSectionParameters;
   if (t < 0 || t >= kNSectionType) {
-    FieldScope entry("XSectionParameters.sectionType", j);
-    return noteValue(-kErrXSimInvalidSectionType, "", t);
+    return refuse(-kErrXSimInvalidSectionType, {"XSectionParameters.sectionType", j}, "is %d", t);
   }
   const ZARN_XSUBSIMINPUT *sub = subInputOf(run.in, t);
-  if (sub == nullptr) return noteAbsent(-(kErrXSimParametersXySection + t), kSubInputField[t]);
+  if (sub == nullptr) return refuse(-(kErrXSimParametersXySection + t), kSubInputField[t], kNotSet);
   if (!subMembersPresent(sub)) return -kErrMemoryNotAllocated;
   for (int k = j; k < e; k++)
-    if (!Section{t, p->sectionLoc[k], run.d}.valid()) {
-      FieldScope entry("XSectionParameters.sectionLoc", k);
-      return noteRefusal(-(kErrXSimSectionParametersInvalidSectionLocationXy + t), "",
-                         "is %d, outside the %lld %s sections of the grid", p->sectionLoc[k],
-                         (long long)Section{t, 0, run.d}.locations(), kSectionTypeName[t]);
-    }
+    if (!Section{t, p->sectionLoc[k], run.d}.valid())
+      return refuse(-(kErrXSimSectionParametersInvalidSectionLocationXy + t), {"XSectionParameters.sectionLoc", k},
+                    "is %d, outside the %lld %s sections of the grid", p->sectionLoc[k],
+                    (long long)Section{t, 0, run.d}.locations(), kSectionTypeName[t]);
   return 0;
 }
 
@@ -659,8 +665,8 @@ void noteMissingCategory(const CoreRun &run, int t, int j, int e) {
       else
         snprintf(origin, sizeof origin, "that an earlier section holds");
     }
-    noteRefusal(code, "trainImage", "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)",
-                RealText(w[node]).s, name, origin, (long long)ix, (long long)iy, (long long)iz);
+    refuse(code, "trainImage", "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)",
+           RealText(w[node]).s, name, origin, (long long)ix, (long long)iy, (long long)iz);
     return;
   }
 }
@@ -867,30 +873,30 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
   if (pm == nullptr || (!in->consoleAppFlag && out == nullptr)) return -kErrMemoryNotAllocated;
   const int absent = -kErrMemoryNotAllocated;
   ZARN_IMAGE *sim = in->simImage;
-  if (sim == nullptr) return noteAbsent(absent, "simImage");
-  if (sim->grid == nullptr) return noteAbsent(absent, "simImage.grid");
-  if (sim->var == nullptr) return noteAbsent(absent, "simImage.var");
-  if (sim->nvar < 1) return noteValue(absent, "simImage.nvar", sim->nvar);
-  if (sim->nvar != in->nvar) return noteRefusal(absent, "nvar", "is %d, not simImage.nvar (%d)", in->nvar, sim->nvar);
-  if (in->XSectionParameters == nullptr) return noteAbsent(-kErrXSimSectionParametersNull, "XSectionParameters");
+  if (sim == nullptr) return refuse(absent, "simImage", kNotSet);
+  if (sim->grid == nullptr) return refuse(absent, "simImage.grid", kNotSet);
+  if (sim->var == nullptr) return refuse(absent, "simImage.var", kNotSet);
+  if (sim->nvar < 1) return refuse(absent, "simImage.nvar", "is %d", sim->nvar);
+  if (sim->nvar != in->nvar) return refuse(absent, "nvar", "is %d, not simImage.nvar (%d)", in->nvar, sim->nvar);
+  if (in->XSectionParameters == nullptr) return refuse(-kErrXSimSectionParametersNull, "XSectionParameters", kNotSet);
   // the modes are read as ints: a caller may have stored any value in the enumerations
   const int mode = enumValue(in->XSectionParameters->XSectionMode);
   const int pathMode = enumValue(in->XSectionParameters->XSectionPathMode);
   if (mode < 0 || mode >= kNSectionMode)
-    return noteValue(-kErrXSimSectionParametersInvalidXMode, "XSectionParameters.XSectionMode", mode);
+    return refuse(-kErrXSimSectionParametersInvalidXMode, "XSectionParameters.XSectionMode", "is %d", mode);
   if (pathMode < SECTION_PATH_RANDOM || pathMode > SECTION_PATH_MANUAL)
-    return noteValue(-kErrXSimSectionParametersInvalidXPath, "XSectionParameters.XSectionPathMode", pathMode);
+    return refuse(-kErrXSimSectionParametersInvalidXPath, "XSectionParameters.XSectionPathMode", "is %d", pathMode);
   int types[3];
   const int ntype = sectionModeTypes(mode, types);
   for (int k = 0; k < ntype; k++) {
     const ZARN_XSUBSIMINPUT *sub = subInputOf(in, types[k]);
-    if (sub == nullptr) return noteAbsent(-(kErrXSimParametersXySection + types[k]), kSubInputField[types[k]]);
+    if (sub == nullptr) return refuse(-(kErrXSimParametersXySection + types[k]), kSubInputField[types[k]], kNotSet);
     if (int e = pyramidLevelCountCode(sub->pyramidGeneralParameters)) return e;
   }
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
   if (in->nrealization < 1)
-    return noteRefusal(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below 1",
-                       in->nrealization);
+    return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below 1",
+                  in->nrealization);
   return checkXSimInputCounts(*in, Nulls::kept);
 }
 
@@ -905,7 +911,6 @@ int runCore(CoreRun &run, const Split &split) {
 
 int zarn::detail::xsimCore(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, ZARN_PROGRESSMONITOR *pm,
                            int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form, XSimStepClock *clock) {
-  clearRefusal();
   int err = checkRequest(in, out, pm);
   if (err) return err;
   const ComputedPathClear clear{in->XSectionParameters};
@@ -920,11 +925,13 @@ extern "C" {
 
 int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                  ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  RefusalCall call;
   return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, SimForm::serial(false), nullptr);
 }
 
 int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                     ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  RefusalCall call;
   if (xSimInput == nullptr) return -kErrXSimInputNull;
   if (int e = threadCountCode(nth)) return e;
   return xsimCore(xSimInput, xSimOutput, report, progressMonitor, callback, SimForm::omp(false, nth),

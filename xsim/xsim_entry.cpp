@@ -75,7 +75,6 @@ int validateAndSimulate(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, FILE *report, 
 // Both entry points: the special input, the progress name, the thread count, the report file.
 int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm,
               int (*callback)(ZARN_PROGRESSMONITOR *), SimForm form) {
-  clearRefusal();
   if (in == nullptr) return -kErrXSimInputNull;
   if (specialInput(in)) {
     if (out == nullptr) return -kErrMemoryNotAllocated;
@@ -86,11 +85,12 @@ int simulateX(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR *pm
   if (int e = form.parallel ? threadCountCode(form.nth) : 0) return e;
   FILE *report = nullptr;
   if (in->outputReportFlag) {
-    if (in->outputReportFileName == nullptr) return noteAbsent(-kErrFileOutputCanNotOpened, "outputReportFileName");
+    if (in->outputReportFileName == nullptr)
+      return refuse(-kErrFileOutputCanNotOpened, "outputReportFileName", kNotSet);
     report = fopen(in->outputReportFileName, "w");
     if (report == nullptr)
-      return noteRefusal(-kErrFileOutputCanNotOpened, "outputReportFileName",
-                         "is \"%.300s\", a file that cannot be opened for writing", in->outputReportFileName);
+      return refuse(-kErrFileOutputCanNotOpened, "outputReportFileName",
+                    "is \"%.300s\", a file that cannot be opened for writing", in->outputReportFileName);
   }
   int err = validateAndSimulate(in, out, report, pm, callback, form);
   if (report != nullptr) {
@@ -107,11 +107,13 @@ extern "C" {
 
 int ZARNXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PROGRESSMONITOR *progressMonitor,
              int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  RefusalCall call;
   return simulateX(xSimInput, xSimOutput, progressMonitor, callback, SimForm::serial(false));
 }
 
 int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PROGRESSMONITOR *progressMonitor,
                 int (*callback)(ZARN_PROGRESSMONITOR *), int nth) {
+  RefusalCall call;
   return simulateX(xSimInput, xSimOutput, progressMonitor, callback, SimForm::omp(false, nth));
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsim_input_counts.hpp"
@@ -157,6 +158,7 @@ int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
 }
 
 int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f) {
+  RefusalCall call;
   if (xSimInput != NULL)
     if (int e = checkXSimInputCounts(*xSimInput, Nulls::kept); e != 0 || (e = printedRows(*xSimInput)) != 0)
       return e;
@@ -175,6 +177,7 @@ int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *in) {
 }
 
 int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f) {
+  RefusalCall call;
   if (xSubSimInput != NULL)
     if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::kept); e != 0 || (e = printedRows(*xSubSimInput)) != 0)
       return e;
@@ -198,6 +201,7 @@ int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *out) {
 }
 
 int ZARNPrintXSimOutput(ZARN_XSIMOUTPUT *xSimOutput, char *prefix, FILE *f) {
+  RefusalCall call;
   if (xSimOutput != NULL)
     if (int e = recordCounts(*xSimOutput, Nulls::kept)) return e;
   return withSubPrefix(xSimOutput, prefix, f, printOutput);

@@ -7,6 +7,7 @@
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/sim_input_load.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
@@ -301,6 +302,7 @@ int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
 }
 
 int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
+  RefusalCall call;
   if (text != NULL)
     if (int e = recordCounts(*text, Nulls::kept); e != 0 || (e = printedRows(*text)) != 0) return e;
   return withSubPrefix(text, prefix, f, printText);
@@ -318,12 +320,14 @@ int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
 }
 
 int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FILE *f) {
+  RefusalCall call;
   if (textSub != NULL)
     if (int e = recordCounts(*textSub, Nulls::kept); e != 0 || (e = printedRows(*textSub)) != 0) return e;
   return withSubPrefix(textSub, prefix, f, printSub);
 }
 
 int ZARNXSimInputASCIIToXSimInput(ZARN_XSIMINPUTASCII *text, ZARN_XSIMINPUT *input) {
+  RefusalCall call;
   if (text == NULL || input == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*text, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return convert(text, input); });
@@ -331,6 +335,7 @@ int ZARNXSimInputASCIIToXSimInput(ZARN_XSIMINPUTASCII *text, ZARN_XSIMINPUT *inp
 
 int ZARNXSubSimInputASCIIToXSubSimInput(ZARN_XSUBSIMINPUTASCII *textSub, ZARN_XSIMINPUTASCII *text,
                                         ZARN_XSUBSIMINPUT *sub, int dimension) {
+  RefusalCall call;
   if (textSub == NULL || text == NULL || sub == NULL) return -kErrMemoryNotAllocated;
   if (int e = recordCounts(*text, Nulls::kept)) return e;
   if (int e = recordCounts(*textSub, Nulls::kept)) return e;

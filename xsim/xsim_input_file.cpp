@@ -7,6 +7,7 @@
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/input_checks.hpp"
 #include "siminput/sim_input_load.hpp"
 #include "siminput/sim_input_read.hpp"
@@ -141,6 +142,7 @@ int ZARNReadXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *xSubSimInputASCII, FILE *f
 }
 
 int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInput) {
+  RefusalCall call;
   if (fileName == NULL || xSimInput == NULL) return -kErrMemoryNotAllocated;
   return importInputFile<OwnedRecord<ZARN_XSIMINPUTASCII, ZARNInitXSimInputASCII, ZARNFreeXSimInputASCII>,
                          OwnedRecord<ZARN_XSIMINPUT, ZARNInitXSimInput, ZARNFreeXSimInput>>(

@@ -6,8 +6,6 @@
 
 #include <string.h>
 
-#include <initializer_list>
-
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/grid.h"
@@ -37,26 +35,6 @@ ZARN_XSUBSIMINPUT *const *slots(const ZARN_XSIMINPUT *in, ZARN_XSUBSIMINPUT *out
   return out;
 }
 
-// Which section types (slot order xy, xz, yz, z, y, x) a section mode alternates.
-void neededSlots(int mode, bool need[kNslot]) {
-  enum { XY, XZ, YZ, Z, Y, X };
-  for (int k = 0; k < kNslot; k++) need[k] = false;
-  auto set = [&](std::initializer_list<int> types) {
-    for (int t : types) need[t] = true;
-  };
-  if (mode >= 0 && mode <= 5) set({XY, XZ, YZ});
-  else if (mode <= 7) set({XY, XZ});
-  else if (mode <= 9) set({XY, YZ});
-  else if (mode <= 11) set({XZ, YZ});
-  else if (mode <= 13) set({XY, Z});
-  else if (mode <= 15) set({XZ, Y});
-  else if (mode <= 17) set({YZ, X});
-  else if (mode <= 23) set({Z, Y, X});
-  else if (mode <= 25) set({Y, X});
-  else if (mode <= 27) set({Z, X});
-  else if (mode <= 29) set({Z, Y});
-}
-
 // Checks and completes one sub-input against its parent. Its fields are named under scope
 // `self` (the slot of the parent that holds it; none for a sub-input validated alone), those of
 // the parent under scope `parentName` (none when the parent's validation runs this one; the
@@ -77,10 +55,11 @@ class SubValidator : public InputChecks {
     }
     FieldScope scope(self_);
     if (int e = checkXSubSimInputCounts(*sub_, Nulls::kept)) return fail(e);
-    if ((unsigned)sub_->sectionType > 5) return failValue(-kErrXSimSubSimInvalid, "sectionType", sub_->sectionType);
+    if ((unsigned)sub_->sectionType > 5)
+      return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d", sub_->sectionType);
     if (sub_->nvar != parent_->nvar)
-      return fail(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)", sub_->nvar,
-                  parent_->nvar);
+      return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)", sub_->nvar,
+                    parent_->nvar);
     if ((r = checkTrainImages()) || *error_) return r;
     if ((r = checkTrainImagePdf(sub_->pdfTrainImage, nti())) || *error_) return r;
     real rotMin[3] = {0.0, 0.0, 0.0}, rotMax[3] = {0.0, 0.0, 0.0};
@@ -106,8 +85,8 @@ class SubValidator : public InputChecks {
       for (int v = 0; v < nvar(); v++)
         if (sub_->softProbability[v].probabilityConstraintUsage != 0) {
           FieldScope constraint("softProbability", v);
-          return fail(-kErrPyramidUseProbabilityConstraintNot, "probabilityConstraintUsage",
-                      "is %d, with pyramid levels", sub_->softProbability[v].probabilityConstraintUsage);
+          return refuse(-kErrPyramidUseProbabilityConstraintNot, "probabilityConstraintUsage",
+                        "is %d, with pyramid levels", sub_->softProbability[v].probabilityConstraintUsage);
         }
     return 0;
   }
@@ -126,46 +105,49 @@ class SubValidator : public InputChecks {
   // distances. A parent validated first has them all; a direct call may not.
   int checkParent() {
     ZARN_IMAGE *sim = parent_->simImage;
-    if (sim == NULL) return failAbsent(kAbsentMember, "simImage");
-    if (sim->grid == NULL) return failAbsent(kAbsentMember, "simImage.grid");
-    if (parent_->distanceType == NULL) return failAbsent(kAbsentMember, "distanceType");
-    if (parent_->relativeDistanceFlag == NULL) return failAbsent(kAbsentMember, "relativeDistanceFlag");
+    if (sim == NULL) return refuse(kAbsentMember, "simImage", kNotSet);
+    if (sim->grid == NULL) return refuse(kAbsentMember, "simImage.grid", kNotSet);
+    if (parent_->distanceType == NULL) return refuse(kAbsentMember, "distanceType", kNotSet);
+    if (parent_->relativeDistanceFlag == NULL) return refuse(kAbsentMember, "relativeDistanceFlag", kNotSet);
     grid_ = sim->grid;
     if (parent_->maskImageFlag) {
       ZARN_IMAGE *mask = parent_->maskImage;
-      if (mask == NULL) return failAbsent(kAbsentMember, "maskImage");
-      if (mask->grid == NULL) return failAbsent(kAbsentMember, "maskImage.grid");
-      if (mask->var == NULL) return failAbsent(kAbsentMember, "maskImage.var");
+      if (mask == NULL) return refuse(kAbsentMember, "maskImage", kNotSet);
+      if (mask->grid == NULL) return refuse(kAbsentMember, "maskImage.grid", kNotSet);
+      if (mask->var == NULL) return refuse(kAbsentMember, "maskImage.var", kNotSet);
       if (mask->grid->nxyz != grid_->nxyz)
-        return fail(kAbsentMember, "maskImage.grid.nxyz", "is %d, not simImage.grid.nxyz (%d)", mask->grid->nxyz,
-                    grid_->nxyz);
+        return refuse(kAbsentMember, "maskImage.grid.nxyz", "is %d, not simImage.grid.nxyz (%d)", mask->grid->nxyz,
+                      grid_->nxyz);
       mask_ = mask;
     }
     return 0;
   }
 
   int checkTrainImages() {
-    if (nti() < 1) return failBelow(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", -1, nti(), 1);
+    if (nti() < 1)
+      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "%s", BoundText(nti(), "below", 1).s);
     if (nti() > ZARN_MAX_NTRAINIMAGE)
-      return failAbove(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", -1, nti(), ZARN_MAX_NTRAINIMAGE);
-    if (sub_->trainImage == NULL) return failAbsent(kAbsentMember, "trainImage");
+      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "%s",
+                    BoundText(nti(), "above", ZARN_MAX_NTRAINIMAGE).s);
+    if (sub_->trainImage == NULL) return refuse(kAbsentMember, "trainImage", kNotSet);
     for (int t = 0; t < nti(); t++) {
       // A section is simulated from other images only: the grid being filled is no pattern source.
       if (sub_->simGridAsTiFlag != NULL && sub_->simGridAsTiFlag[t])
-        return failAt(-kErrXSimSubSimSimulation, "simGridAsTiFlag", t, "is set");
+        return refuse(-kErrXSimSubSimSimulation, {"simGridAsTiFlag", t}, "is set");
       FieldScope scope("trainImage", t);
       int r = validateImage(&sub_->trainImage[t], 0);
       if (r || *error_) return r;
       if (sub_->trainImage[t].nvar != nvar())
-        return fail(-kErrNumberVariableSimulationGridTraining, "nvar", "is %d, not nvar (%d)", sub_->trainImage[t].nvar,
-                    nvar());
+        return refuse(-kErrNumberVariableSimulationGridTraining, "nvar", "is %d, not nvar (%d)",
+                      sub_->trainImage[t].nvar, nvar());
     }
     return 0;
   }
 
   // Radii and anisotropy ratios on the grid of the section type.
   int completeRadii() {
-    if (sub_->searchNeighborhoodParameters == NULL) return failAbsent(kAbsentMember, "searchNeighborhoodParameters");
+    if (sub_->searchNeighborhoodParameters == NULL)
+      return refuse(kAbsentMember, "searchNeighborhoodParameters", kNotSet);
     const int t = sub_->sectionType;
     const int nx = grid_->nx, ny = grid_->ny, nz = grid_->nz;
     const bool alongX = t == 0 || t == 1 || t == 5, alongY = t == 0 || t == 2 || t == 4,
@@ -197,13 +179,12 @@ int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMON
                 int *error, SimForm form) {
   if (error == NULL) return -kErrMemoryNotAllocated;
   *error = 0;
-  clearRefusal();
   if (parent == NULL) {
     *error = -kErrXSimInputNull;
     return 0;
   }
   if (sub == NULL) {
-    *error = noteAbsent(-kErrMemoryNotAllocated, "zarn_XSubSimInput");
+    *error = refuse(-kErrMemoryNotAllocated, "zarn_XSubSimInput", kNotSet);
     return 0;
   }
   return guarded(-kErrMemoryAllocationMalloc, [&] {
@@ -229,11 +210,12 @@ class Validator : public InputChecks {
     if ((r = checkWeights(nvar(), in_->conditioningWeightFactor)) || *error_) return r;
     if ((r = checkSections()) || *error_) return r;
     if (in_->nrealization > ZARN_MAX_NREALIZATION)
-      return failAbove(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", -1, in_->nrealization,
-                       ZARN_MAX_NREALIZATION);
+      return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "%s",
+                    BoundText(in_->nrealization, "above", ZARN_MAX_NREALIZATION).s);
     // A run without realization would report success having simulated nothing.
     if (in_->nrealization < 1)
-      return failBelow(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", -1, in_->nrealization, 1);
+      return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "%s",
+                    BoundText(in_->nrealization, "below", 1).s);
     return 0;
   }
 
@@ -259,8 +241,8 @@ class Validator : public InputChecks {
       return refuseRealizationName(-kErrInvalidOutputSectionStepFile, "outputSectionStepFileName",
                                    in_->outputSectionStepFileName);
     if (in_->outputReportFlag && in_->outputReportFileName != NULL && strlen(in_->outputReportFileName) > maxName)
-      return fail(-kErrInvalidOutputReportFileNameTooLong_653, "outputReportFileName",
-                  "is %zu characters long, above %zu", strlen(in_->outputReportFileName), maxName);
+      return refuse(-kErrInvalidOutputReportFileNameTooLong_653, "outputReportFileName",
+                    "is %zu characters long, above %zu", strlen(in_->outputReportFileName), maxName);
     return 0;
   }
 
@@ -276,7 +258,7 @@ class Validator : public InputChecks {
   }
 
   int checkSections() {
-    if (in_->XSectionParameters == NULL) return failAbsent(-kErrXSimSectionParametersNull, "XSectionParameters");
+    if (in_->XSectionParameters == NULL) return refuse(-kErrXSimSectionParametersNull, "XSectionParameters", kNotSet);
     int r;
     {
       FieldScope scope("XSectionParameters");
@@ -284,11 +266,11 @@ class Validator : public InputChecks {
       if (r || *error_) return r;
     }
     bool need[kNslot];
-    neededSlots(enumValue(in_->XSectionParameters->XSectionMode), need);
+    for (int k = 0; k < kNslot; k++) need[k] = sectionModeHasType(enumValue(in_->XSectionParameters->XSectionMode), k);
     ZARN_XSUBSIMINPUT *subs[kNslot];
     slots(in_, subs);
     for (int k = 0; k < kNslot; k++)
-      if (need[k] && subs[k] == NULL) return failAbsent(-kErrXSimParametersXySection - k, kSubInputField[k]);
+      if (need[k] && subs[k] == NULL) return refuse(-kErrXSimParametersXySection - k, kSubInputField[k], kNotSet);
     for (int k = 0; k < kNslot; k++) {
       if (subs[k] == NULL) continue;
       // The slot chooses the steps a sub-input serves and its section type the grid it is checked
@@ -298,8 +280,8 @@ class Validator : public InputChecks {
       const int type = subs[k]->sectionType;
       if (need[k] && (unsigned)type <= 5 && type != k) {
         FieldScope scope(kSubInputField[k]);
-        return fail(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
-                    kSectionTypeName[type], k, kSectionTypeName[k]);
+        return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
+                      kSectionTypeName[type], k, kSectionTypeName[k]);
       }
       r = afterSub(validateSlot(subs[k], in_, pm_, cb_, error_, form_, k));
       if (r || *error_) return r;
@@ -325,11 +307,13 @@ extern "C" {
 
 int ZARNValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError) {
+  RefusalCall call;
   return validate(xSimInput, progressMonitor, callback, inputError, SimForm::serial(false));
 }
 
 int ZARNOMPValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
                              int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(inputError, e);
   return validate(xSimInput, progressMonitor, callback, inputError, SimForm::omp(false, nth));
 }
@@ -337,12 +321,14 @@ int ZARNOMPValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *pr
 int ZARNValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                              int *inputError) {
+  RefusalCall call;
   return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, SimForm::serial(false));
 }
 
 int ZARNOMPValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
                                 ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                 int *inputError, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return refuseThreads(inputError, e);
   return validateSub(xSubSimInput, xSimInput, progressMonitor, callback, inputError, SimForm::omp(false, nth));
 }

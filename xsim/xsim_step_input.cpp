@@ -7,6 +7,7 @@
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "siminput/class_of_values.h"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
@@ -264,6 +265,7 @@ int ZARNXSimPrepareStartSimInput(ZARN_XSIMINPUT *x, ZARN_SIMINPUT *s) {
 
 int ZARNXSimPrepareSectionSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_XSUBSIMINPUT *xSubSimInput,
                                    ZARN_SIMINPUT **simInput) {
+  zarn::detail::RefusalCall call;
   if (xSubSimInput == nullptr) return 0;
   if (xSimInput == nullptr) return -kErrXSimInputNull;
   if (simInput == nullptr || xSimInput->simImage == nullptr || xSimInput->simImage->grid == nullptr ||

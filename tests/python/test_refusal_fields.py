@@ -473,3 +473,36 @@ def test_a_warning_made_an_error_raises_and_keeps_the_input(sim_input):
             t.delete_int_array(err)
             t.delete_zarn_progressMonitor(pm)
     assert verdict(t.ZARNValidateSimInput, sim_input)[:2] == (0, 0)
+
+
+def test_a_run_names_the_block_target_no_training_block_comes_near():
+    # a training image of facies 0 with one node of facies 1: every 4 x 4 block mean is near 0,
+    # and a block aiming at 1 finds no weight
+    ex, si = small_sim_input()
+    try:
+        ti = t.zarn_simInput_trainImage_get(si)
+        t.zarn_set_real_vector_from_array(t.zarn_image_var_get(ti), 0, [0.0] * 210 + [1.0] + [0.0] * 189)
+        b = t.zarn_simInput_blockData_get(si)
+        xs, ys = [x for y in range(4) for x in range(4)], [y for y in range(4) for x in range(4)]
+        rows = {}
+        for axis, coords in (("ix", xs), ("iy", ys), ("iz", [0] * 16)):
+            rows[axis] = t.new_intp_array(1)
+            t.intp_array_setitem(rows[axis], 0, typed_array("int", coords))
+            getattr(t, "zarn_blockData_%s_set" % axis)(b, rows[axis])
+        t.zarn_blockData_blockDataUsage_set(b, 1)
+        t.zarn_blockData_nblock_set(b, 1)
+        t.zarn_blockData_nnode_set(b, typed_array("int", [16]))
+        for field, value in (("value", 1.0), ("tolerance", 0.05), ("activatePropMin", 0.0), ("activatePropMax", 1.0)):
+            getattr(t, "zarn_blockData_%s_set" % field)(b, typed_array("real", [value]))
+        assert verdict(t.ZARNValidateSimInput, si)[:2] == (0, 0)
+        assert run(t.ZARNOMPSim, si, "SimOutput") == (-3075, [
+            "ZARNOMPSim: code -3075: zarn_simInput.blockData[0].value[0] is 1, a mean that no block of its shape in "
+            "trainImage[0] comes near"])
+    finally:
+        free_sim_input(si)
+
+
+def test_a_validated_cross_section_input_runs_without_the_means_it_does_not_read(x_input):
+    with Unset("zarn_XSimInput", x_input, "rescalingTargetMean"):
+        assert verdict(t.ZARNValidateXSimInput, x_input) == (0, 0, [])
+        assert run(t.ZARNOMPXSim, x_input, "XSimOutput") == (0, [])

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "omp_prepare_util.hpp"
+#include "refusal_field.hpp"
 #include "sim/omp_sim_prepare.h"
 
 using namespace ztest;
@@ -142,6 +143,7 @@ typedef Inputs (*Builder)();
 
 struct Outcome {
   int err = 0;
+  std::string field;  // what the refusal names
   std::vector<int> warnings;
   std::vector<uint64_t> bits;
 };
@@ -218,6 +220,7 @@ Outcome prepare(Builder build, const ThreadForm *form) {
   }
   const std::vector<int> w = m.warnings();
   o.warnings.assign(w.begin() + (long)nwarn, w.end());
+  o.field = refusalField(o.err);
   if (o.err != 0) return o;  // a failure leaves tables half filled
   for (int v = 0; v < nvar; v++) {
     const ZARN_BLOCKDATA &bd = s.in.blockData[v];
@@ -247,20 +250,25 @@ TEST(OmpPrepareBlockData, EqualsTheSerialPreparationForEveryThreadCount) {
     Builder build;
     int err;
     std::vector<int> serialWarnings;  // the OpenMP form issues none
+    const char *field;                // what the refusal names
   };
   const Case cases[] = {
-      {"continuous and categorical blocks, every placement", twoVariables, 0, {}},
-      {"the same, sampled placements", sampled, 0, {}},
-      {"relative distance", relative, 0, {}},
-      {"block means without spread", equalMeans, 0, {160}},
-      {"a block naming a node twice", nodeTwice, -3068, {}},
-      {"a target beyond the training values", targetBeyond, -3073, {}},
-      {"a continuous variable normalised uniformly", uniform, -3055, {}},
+      {"continuous and categorical blocks, every placement", twoVariables, 0, {}, "<none>"},
+      {"the same, sampled placements", sampled, 0, {}, "<none>"},
+      {"relative distance", relative, 0, {}, "<none>"},
+      {"block means without spread", equalMeans, 0, {160}, "<none>"},
+      {"a block naming a node twice", nodeTwice, -3068, {},
+       "blockData[0].ix[1][6] is 3, with iy[1][6] 3 and iz[1][6] 0: node (3, 3, 0), which block 1 holds more than "
+       "once"},
+      {"a target beyond the training values", targetBeyond, -3073, {},
+       "blockData[0].value[1] is 4.00002, beyond the range [0, 4] of the training images' values of variable \"V\""},
+      {"a continuous variable normalised uniformly", uniform, -3055, {}, "<none>"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     const Outcome serial = prepare(c.build, nullptr);
     ASSERT_EQ(serial.err, c.err);
+    EXPECT_EQ(serial.field, c.field);
     EXPECT_EQ(serial.warnings, c.serialWarnings);
     if (c.err == 0) {
       ASSERT_GT(serial.bits.size(), 20u);
@@ -269,6 +277,7 @@ TEST(OmpPrepareBlockData, EqualsTheSerialPreparationForEveryThreadCount) {
       SCOPED_TRACE(form.name);
       const Outcome omp = prepare(c.build, &form);
       EXPECT_EQ(omp.err, serial.err);
+      EXPECT_EQ(omp.field, serial.field);
       EXPECT_TRUE(omp.warnings.empty());
       EXPECT_TRUE(omp.bits == serial.bits);
     }
@@ -276,7 +285,8 @@ TEST(OmpPrepareBlockData, EqualsTheSerialPreparationForEveryThreadCount) {
 }
 
 // Where the kernel weights of a block vanish, the serial form warns (160) and falls back on
-// the training image's deviation; the OpenMP form fails with -3075.
+// the training image's deviation; the OpenMP form fails with -3075, naming the target of the
+// block, whichever thread met it.
 TEST(OmpPrepareBlockData, VanishingWeightsFailWhereTheSerialFormWarns) {
   const Outcome serial = prepare(farTarget, nullptr);
   EXPECT_EQ(serial.err, 0);
@@ -285,6 +295,7 @@ TEST(OmpPrepareBlockData, VanishingWeightsFailWhereTheSerialFormWarns) {
     SCOPED_TRACE(form.name);
     const Outcome omp = prepare(farTarget, &form);
     EXPECT_EQ(omp.err, -3075);
+    EXPECT_EQ(omp.field, "blockData[0].value[1] is 1, a mean that no block of its shape in trainImage[0] comes near");
     EXPECT_TRUE(omp.warnings.empty());
   }
 }

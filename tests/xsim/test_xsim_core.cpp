@@ -580,6 +580,32 @@ TEST(XSimCore, RefusesWhatItCannotRun) {
   ZARNFreeXSimOutput(&out);
 }
 
+// The rescaling means are read by the mean-length rescaling only: an input without them under
+// another mode passes the validation and runs, serial and OpenMP, to the realization of the same
+// input with them; under the mean-length rescaling the core still refuses it.
+TEST(XSimCore, RunsWithoutTheMeansItDoesNotRead) {
+  XSimInputFixture given;
+  const Result withMeans = runX(&given.in, 0);
+  ASSERT_EQ(withMeans.code, 0);
+  XSimInputFixture f;
+  ZARNFree(f.in.rescalingTargetMean);
+  f.in.rescalingTargetMean = nullptr;
+  ZARN_PROGRESSMONITOR pm;
+  ZARNInitProgressMonitor(&pm);
+  int inputError = -1;
+  ASSERT_EQ(ZARNValidateXSimInput(&f.in, &pm, ZARNUpdateProgressMonitor0, &inputError), 0);
+  EXPECT_EQ(inputError, 0);
+  for (int nth : {0, 1, 3}) {
+    SCOPED_TRACE(nth);
+    const Result r = runX(&f.in, nth);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.sim, withMeans.sim);
+    EXPECT_EQ(runCore(&f.in, nth).sim, withMeans.sim);
+  }
+  f.in.rescalingMode[0] = RESCALING_MEAN_LENGTH;
+  EXPECT_EQ(runCore(&f.in, 0).code, -20);
+}
+
 // Section settings that validation refuses, given to the entries (which validate) and to the
 // cores (which do not): unknown modes stored in the enumerations, and subdivision spacings that
 // give no count of cells. Entries and cores answer with the same code; the cores never reach
@@ -631,6 +657,30 @@ TEST(XSimCore, SectionSettingsOnlyValidationWouldRefuse) {
     XSimInputFixture f;
     subdivision(sx, 2.0, 2.0)(f.in.XSectionParameters);
     EXPECT_EQ(runCore(&f.in, 0).code, 0) << sx;
+  }
+}
+
+// The entries of a manual path that the validation would refuse, given to the cores: the step
+// that meets one names its entry.
+TEST(XSimCore, APathEntryTheStepCannotRunIsNamed) {
+  const struct {
+    const char *name;
+    std::vector<int> types, locs;
+    int code;
+    const char *field;
+  } cases[] = {
+      {"a section type outside the six", {0, 9}, {0, 0}, -15014, "XSectionParameters.sectionType[1] is 9"},
+      {"an xy plane past the grid", {3, 0}, {0, 6}, -15020,
+       "XSectionParameters.sectionLoc[1] is 6, outside the 6 xy sections of the grid"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    XSimInputFixture f;
+    f.setManualPath(c.types, c.locs);
+    for (int nth : {0, 2}) {
+      EXPECT_EQ(runCore(&f.in, nth).code, c.code);
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    }
   }
 }
 

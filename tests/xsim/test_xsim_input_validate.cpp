@@ -484,6 +484,8 @@ TEST(ValidateXSubSimInput, RefusesInTheOrderOfTheChecks) {
        "sectionType is 6"},
       // Named by the check of the counts where it knows the arrays' sizes.
       {"one variable more", [](XSimInputFixture &f) { f.in.XSubSimInput_xy->nvar = 2; }, 0, -15002},
+      {"no training image", [](XSimInputFixture &f) { f.in.XSubSimInput_xy->ntrainImage = 0; }, 0, -656,
+       "ntrainImage is 0, below 1"},
       {"grid flagged as training image, before the image is looked at",
        [](XSimInputFixture &f) {
          ZARN_XSUBSIMINPUT *s = f.in.XSubSimInput_xy;
