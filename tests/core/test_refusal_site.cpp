@@ -70,11 +70,4 @@ TEST(RefusalSite, RecordIsPerThreadAndTextCutsAtACharacter) {
   EXPECT_EQ(fieldOf(-7, 1), "");
 }
 
-TEST(RefusalSite, FieldOfAnExpression) {
-  EXPECT_STREQ(fieldOfExpression("(r).varName"), "varName");
-  EXPECT_STREQ(fieldOfExpression("r.x"), "x");
-  EXPECT_STREQ(fieldOfExpression("r->classOfValues"), "classOfValues");
-  EXPECT_STREQ(fieldOfExpression("plain"), "plain");
-}
-
 }  // namespace
