@@ -133,10 +133,10 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    of its type (ZARNModuleRecordCounts_<tag>, which records the field as any other check does):
    the code of the first count its array does not hold becomes the function's result, and the
    function is not called. The records of a call are checked in turn, and none after the first
-   that refuses: its check would forget that refusal. A function that checks the counts of the
-   record it is given itself, before it reads an array of it (zarn_checks_own_counts), is not
-   preceded by a check of that record, so that it refuses what it refuses from C, in its own
-   order. The Init functions, which write the record without reading it, and the Free
+   that refuses: its check would forget that refusal. A function that holds the counts of every
+   record it reads against their arrays itself, before it reads one (zarn_checks_own_counts),
+   is preceded by no check, so that it refuses what it refuses from C, in its own order. The
+   Init functions, which write the record without reading it, and the Free
    functions, which the library stops at the arrays the counts pass, are called all the same.
    The record of an accessor, a helper or a pointer cell is only checked as a block, so that a
    record whose counts are wrong can still be mended. The library's record of refusals needs no
@@ -163,11 +163,9 @@ static int zarn_checks_records(const char *name) {
   return strncmp(name, "ZARNInit", 8) != 0 && strncmp(name, "ZARNFree", 8) != 0;
 }
 
-/* 1 for a function that holds every count of the record it is given (argument 1) against its
-   array before it reads one: the validations, the exporters, the writer of block data and the
-   runs, whose refusals the module names (ZARN_NAMED_REFUSAL, ZARN_RUN). Their other records
-   are checked first all the same, as their functions do not check them (the parent of a
-   sub-input validated alone). */
+/* 1 for a function that holds every count of the records it reads against their arrays before
+   it reads one: the validations, the exporters, the writer of block data and the runs, whose
+   refusals the module names (ZARN_NAMED_REFUSAL, ZARN_RUN). */
 static int zarn_checks_own_counts(const char *name) {
   static const char *const others[] = {"ZARNWriteBlockData", "ZARNOMPSim",  "ZARNOMPSimStandard",
                                        "ZARNOMPSimPyramid",  "ZARNOMPXSim", "ZARNOMPXSimCore"};
@@ -178,12 +176,12 @@ static int zarn_checks_own_counts(const char *name) {
   return 0;
 }
 
-/* 1 when argument argnum of the call of name about to be made has its counts checked: a
-   function whose records are checked, no earlier record of the call refused (the code noted is
-   this call's: its first record argument cleared it), and no record the function checks itself. */
-static int zarn_checks_counts_of(const char *name, int argnum) {
-  if (!zarn_checks_records(name) || zarn_record_code != 0) return 0;
-  return !(argnum == 1 && zarn_checks_own_counts(name));
+/* 1 when the next record argument of the call of name about to be made has its counts
+   checked: a function whose records are checked and that does not check them itself, no earlier
+   record of the call having refused (the code noted is this call's: its record arguments
+   cleared it when the call began). */
+static int zarn_checks_counts_of(const char *name) {
+  return zarn_checks_records(name) && !zarn_checks_own_counts(name) && zarn_record_code == 0;
 }
 
 /* The code noted for the call of name about to be made, cleared for the next one. */
@@ -199,7 +197,7 @@ static int zarn_take_record_code(const char *name) {
 %typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
 %typemap(check) TYPE *, struct TAG * %{
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
-  if (zarn_checks_counts_of("$symname", $argnum)) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
+  if (zarn_checks_counts_of("$symname")) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
 %}
 %typemap(check) TYPE *self = SWIGTYPE *self;
 %typemap(check) struct TAG *self = SWIGTYPE *self;
@@ -1024,9 +1022,9 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
    is released: the record then holds no realization that could pass for a result. */
 %define ZARN_RUN(NAME, MONITOR, PREPARE, INPUT, OUTPUT, KIND)
 %exception NAME %{
-  int zarnRefused = zarn_take_record_code("$symname");
+  int zarnRefused = 0;
   zarn_held_back = 0;
-  if (!zarnRefused) {
+  {
     zarn_interrupt_guard zarnGuard;
     int zarnHit;
     const BOOLEAN zarnConsole = INPUT ? INPUT->consoleAppFlag : 0;
@@ -1055,8 +1053,6 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
        run. */
     if (zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused ? zarnRefused : result) < 0) SWIG_fail;
     if (!zarnRefused && result == 0 && INPUT && zarn_warn_lost_realizations("$symname", zarnConsole, zarnJob, zarnReals) < 0) SWIG_fail;
-  } else if (zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused) < 0) {
-    SWIG_fail;
   }
   zarn_held_back = zarnRefused;
 %}
@@ -1064,16 +1060,14 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
 
 /* The validations offered to Python, and the exporters: a refusal is said as the runs say it
    (zarn_warn_refusal), for RECORD, the type of the record validated or exported; CODE gives the
-   refusal, a validation's own result being 0 and its input error in its last argument. A record
-   whose counts fail holds the call back with its code, named as the library's count check named
-   it. */
+   refusal, a validation's own result being 0 and its input error in its last argument. They
+   check the counts of their records themselves (zarn_checks_own_counts): a count above its
+   array is their own refusal, named as their count check names it. */
 %define ZARN_NAMED_REFUSAL(NAME, RECORD, CODE)
 %exception NAME %{
-  zarn_held_back = zarn_take_record_code("$symname");
-  if (!zarn_held_back) {
-    $action
-  }
-  if (zarn_warn_refusal("$symname", RECORD, zarn_held_back ? zarn_held_back : (CODE)) < 0) SWIG_fail;
+  zarn_held_back = 0;
+  $action
+  if (zarn_warn_refusal("$symname", RECORD, (CODE)) < 0) SWIG_fail;
 %}
 %enddef
 %define ZARN_VALIDATION(NAME, RECORD, ERROR)

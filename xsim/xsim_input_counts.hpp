@@ -89,10 +89,17 @@ int eachSubInput(const ZARN_XSIMINPUTASCII &text, Check check) {
   return 0;
 }
 
+// The same for the run-wide fields of the cross-section input and the records they hold: what a
+// sub-input validated on its own reads of its parent.
+inline int checkXSimRunCounts(const ZARN_XSIMINPUT &in, Nulls nulls) {
+  if (int e = ZARN_CHECK_COUNTS(ZARN_RUN_COUNTS, in, nulls)) return e;
+  return checkRunRecordCounts(in, nulls);
+}
+
 // The same for the whole cross-section input, its section parameters and sub-inputs included.
 inline int checkXSimInputCounts(const ZARN_XSIMINPUT &in, Nulls nulls) {
   int e;
-  if ((e = ZARN_CHECK_COUNTS(ZARN_RUN_COUNTS, in, nulls)) != 0 || (e = checkRunRecordCounts(in, nulls)) != 0) return e;
+  if ((e = checkXSimRunCounts(in, nulls)) != 0) return e;
   if ((e = fieldCounts("XSectionParameters", in.XSectionParameters, nulls)) != 0) return e;
   return eachSubInput(in, [&](const ZARN_XSUBSIMINPUT &sub) { return checkXSubSimInputCounts(sub, nulls); });
 }

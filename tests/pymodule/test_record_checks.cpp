@@ -65,6 +65,13 @@ const Case kCases[] = {
      },
      -626,
      "zarn_image.var holds 4 entries, fewer than nxyzv (5)"},
+    {"progress monitor",
+     [](bool) {
+       ZARN_PROGRESSMONITOR pm;
+       ZARNInitProgressMonitor(&pm);
+       return nullCheck<ZARN_PROGRESSMONITOR>() + checkRecord(&pm);
+     },
+     0, ""},
     {"point set",
      [](bool spoil) {
        return checkMade(ZARNInitPointSet, ZARNFreePointSet, [&](ZARN_POINTSET &ps) {
@@ -294,7 +301,9 @@ TEST(RecordChecks, EveryTypePassesNullAndItsRecordAsMadeAndNamesACountAboveItsAr
     EXPECT_EQ(c.check(false), 0);
     EXPECT_EQ(ztest::refusalField(c.code), "<none>") << "a check that passes leaves nothing to read";
     EXPECT_EQ(c.check(true), c.code);
-    if (c.code != 0) EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    if (c.code != 0) {
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    }
   }
 }
 
