@@ -22,28 +22,23 @@ IDENT = re.compile(r"[A-Za-z_]\w*")
 ALLOWED = re.compile(r"^(\.gomp_critical_user_\w+|__odr_asan\..*|__odr_asan_gen_\w+|___asan_globals_registered|__asan_\w+|__ubsan_\w+|__sancov\w*)$")
 
 
-def library_folders(root):
-    out = []
+def library_headers(root):
+    """(path, text) of every header of the library's folders."""
     for folder in sorted(os.listdir(root)):
         path = os.path.join(root, folder)
         if folder.startswith(".") or folder.startswith("build") or folder in ("tests", "bench", "examples", "pymodule", "tools", "scripts"):
             continue
-        if os.path.isdir(path):
-            out.append(path)
-    return out
-
-
-def public_headers(root):
-    out = []
-    for path in library_folders(root):
+        if not os.path.isdir(path):
+            continue
         for name in sorted(os.listdir(path)):
             if name.endswith(".h"):
                 f = os.path.join(path, name)
                 with open(f) as fh:
-                    text = fh.read()
-                if re.search(r"^\s*ZARN_EXTERN_C_BEGIN\b", text, re.M):
-                    out.append(f)
-    return out
+                    yield f, fh.read()
+
+
+def public_headers(root):
+    return [f for f, text in library_headers(root) if re.search(r"^\s*ZARN_EXTERN_C_BEGIN\b", text, re.M)]
 
 
 def module_entries(root):
@@ -51,16 +46,13 @@ def module_entries(root):
     function ZARN_API int <prefix>##TAG that the header declares for every X(tag, TYPE) of its
     list."""
     out = {}
-    for path in library_folders(root):
-        for name in sorted(os.listdir(path)):
-            if name.endswith("_module_checks.h"):
-                f = os.path.join(path, name)
-                with open(f) as fh:
-                    text = fh.read()
-                tags = re.findall(r"^\s*X\((\w+), \w+\)", text, re.M)
-                for prefix in re.findall(r"ZARN_API int (\w+)##TAG\(", text):
-                    for tag in tags:
-                        out[prefix + tag] = os.path.relpath(f, root)
+    for f, text in library_headers(root):
+        if not f.endswith("_module_checks.h"):
+            continue
+        tags = re.findall(r"^\s*X\((\w+), \w+\)", text, re.M)
+        for prefix in re.findall(r"ZARN_API int (\w+)##TAG\(", text):
+            for tag in tags:
+                out[prefix + tag] = os.path.relpath(f, root)
     return out
 
 

@@ -61,19 +61,25 @@ inline constexpr const char *kSubBlockField[kNSectionType] = {"XSubSimInputASCII
                                                                "XSubSimInputASCII_yz", "XSubSimInputASCII_z",
                                                                "XSubSimInputASCII_y",  "XSubSimInputASCII_x"};
 
-// The first code of check over the sub-inputs of in (the section blocks of its text form), by
-// section type, each in the scope of the field that holds it ("XSubSimInput_xz.nvar"); absent
-// ones are skipped.
+// The first code of check over the records subs of the fields of the cross-section input named
+// fields, by section type, each in the scope of its field ("XSubSimInput_xz.nvar"); absent ones
+// are skipped.
+template <class Sub, class Check>
+int eachSlot(const Sub *const (&subs)[kNSectionType], const char *const (&fields)[kNSectionType], Check check) {
+  for (int t = 0; t < kNSectionType; t++) {
+    if (subs[t] == nullptr) continue;
+    FieldScope slot(fields[t]);
+    if (int e = check(*subs[t])) return e;
+  }
+  return 0;
+}
+
+// The same over the sub-inputs of in, and over the section blocks of its text form.
 template <class Check>
 int eachSubInput(const ZARN_XSIMINPUT &in, Check check) {
   const ZARN_XSUBSIMINPUT *const subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
                                                         in.XSubSimInput_z,  in.XSubSimInput_y,  in.XSubSimInput_x};
-  for (int t = 0; t < kNSectionType; t++) {
-    if (subs[t] == nullptr) continue;
-    FieldScope slot(kSubInputField[t]);
-    if (int e = check(*subs[t])) return e;
-  }
-  return 0;
+  return eachSlot(subs, kSubInputField, check);
 }
 
 template <class Check>
@@ -81,12 +87,7 @@ int eachSubInput(const ZARN_XSIMINPUTASCII &text, Check check) {
   const ZARN_XSUBSIMINPUTASCII *const subs[kNSectionType] = {
       text.XSubSimInputASCII_xy, text.XSubSimInputASCII_xz, text.XSubSimInputASCII_yz,
       text.XSubSimInputASCII_z,  text.XSubSimInputASCII_y,  text.XSubSimInputASCII_x};
-  for (int t = 0; t < kNSectionType; t++) {
-    if (subs[t] == nullptr) continue;
-    FieldScope slot(kSubBlockField[t]);
-    if (int e = check(*subs[t])) return e;
-  }
-  return 0;
+  return eachSlot(subs, kSubBlockField, check);
 }
 
 // The same for the run-wide fields of the cross-section input and the records they hold: what a

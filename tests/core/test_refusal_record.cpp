@@ -27,17 +27,6 @@ int inputError(const std::function<int(int *)> &validate) {
   return r != 0 ? r : error;
 }
 
-// A family of entries: three calls on records that stay valid for the whole table, the first
-// refused with code `code` and its field recorded as `field`, the second passing, the third
-// refused with code `bareCode` and no field.
-struct Family {
-  const char *name;
-  std::function<int()> refused, passes, bare;
-  int code;
-  const char *field;
-  int bareCode;
-};
-
 // The records the families use: a valid image of one variable and its grid, the same image
 // without grid (its grid pointer cleared), a grid of a negative nx, a valid point set and one of
 // a negative nvar; and the families over them.
@@ -47,7 +36,7 @@ struct Records {
   ZARN_GRID flat;
   ZARN_POINTSET points, badPoints;
   int dx[1] = {1}, dy[1] = {0}, dz[1] = {0};
-  std::vector<Family> families;
+  std::vector<ztest::RefusalFamily> families;
 
   Records() {
     ztest::allocImage(&image.img, {3, 2, 1}, {"v"});
@@ -113,34 +102,20 @@ struct Records {
 TEST(RefusalRecord, APassingCallOrOneRefusedWithoutAFieldLeavesNothingOfAnEarlierRefusal) {
   ZARNKeepBlockSizes();
   Records r;
-  for (const Family &f : r.families) {
-    SCOPED_TRACE(f.name);
-    ASSERT_EQ(f.refused(), f.code);
-    EXPECT_EQ(refusalField(f.code), f.field);
-    EXPECT_EQ(f.passes(), 0);
-    EXPECT_EQ(refusalField(f.code), "<none>") << "passing after a refusal";
-
-    ASSERT_EQ(f.refused(), f.code);
-    EXPECT_EQ(f.bare(), f.bareCode);
-    EXPECT_EQ(refusalField(f.code), "<none>") << "refused without a field after a refusal";
-    EXPECT_EQ(refusalField(f.bareCode), "<none>");
-    char text[8] = "x";
-    EXPECT_EQ(ZARNRefusalField(f.code, text, (int)sizeof text), 0);
-    EXPECT_STREQ(text, "");
-  }
+  for (const ztest::RefusalFamily &f : r.families) ztest::expectEachCallForgetsTheLast(f);
 }
 
 TEST(RefusalRecord, AnEntryCalledInsideAnotherKeepsItsCallersRecord) {
   ZARNKeepBlockSizes();
   Records r;
-  for (const Family &f : r.families) {
+  for (const ztest::RefusalFamily &f : r.families) {
     SCOPED_TRACE(f.name);
     {
       // the body of an entry under way, whose check refused
       zarn::detail::RefusalCall outer;
       zarn::detail::refuse(-7, "simImage.grid", zarn::detail::kNotSet);
       EXPECT_EQ(f.passes(), 0);
-        EXPECT_EQ(f.bare(), f.bareCode);
+      EXPECT_EQ(f.bare(), f.bareCode);
       EXPECT_EQ(refusalField(-7), "simImage.grid is not set (NULL)") << "a nested call forgot its caller's refusal";
       // a nested refusal is the caller's to give: it is what the record then holds
       EXPECT_EQ(f.refused(), f.code);

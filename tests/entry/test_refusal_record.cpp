@@ -42,15 +42,6 @@ int runOf(ZARN_SIMINPUT *in) {
   return e;
 }
 
-// A family of entries: a call refused with code `code` and its field recorded as `field`, one
-// passing, and one refused without naming a field.
-struct Family {
-  const char *name;
-  std::function<int()> refused, passes, bare;
-  int code;
-  const char *field;
-};
-
 TEST(RefusalRecordOfEntries, APassingCallOrOneRefusedWithoutAFieldLeavesNothingOfAnEarlierRefusal) {
   ZARNKeepBlockSizes();
   ztest::SimInputFixture good, unnamed, longer;
@@ -61,36 +52,25 @@ TEST(RefusalRecordOfEntries, APassingCallOrOneRefusedWithoutAFieldLeavesNothingO
   wider.in.XSubSimInput_z->nvar = 2;
   ztest::TempFolder folder("zarn_refusal_record");
   const char *dir = folder.path.c_str();
-  const std::vector<Family> families = {
+  const std::vector<ztest::RefusalFamily> families = {
       {"simulation-input validation",
        [&] { return inputError([&](auto *pm, int *e) { return ZARNValidateSimInput(&unnamed.in, pm, silent, e); }); },
        [&] { return inputError([&](auto *pm, int *e) { return ZARNValidateSimInput(&good.in, pm, silent, e); }); },
        [] { return inputError([](auto *pm, int *e) { return ZARNValidateSimInput(nullptr, pm, silent, e); }); },
-       -1839, "simName is not set (NULL)"},
+       -1839, "simName is not set (NULL)", -40},
       {"run", [&] { return runOf(&unnamed.in); }, [&] { return runOf(&good.in); }, [] { return runOf(nullptr); },
-       -1839, "simName is not set (NULL)"},
+       -1839, "simName is not set (NULL)", -40},
       {"export", [&] { return ZARNExportSimInput(&longer.in, dir, "longer", "\n", 1); },
        [&] { return ZARNExportSimInput(&good.in, dir, "good", "\n", 1); },
        [&] { return ZARNExportSimInput(&good.in, dir, "a/b", "\n", 1); }, -626,
-       "trainImage[0].var holds 48 entries, fewer than nxyzv (49)"},
+       "trainImage[0].var holds 48 entries, fewer than nxyzv (49)", -7101},
       {"cross-section validation",
        [&] { return inputError([&](auto *pm, int *e) { return ZARNValidateXSimInput(&wider.in, pm, silent, e); }); },
        [&] { return inputError([&](auto *pm, int *e) { return ZARNValidateXSimInput(&parent.in, pm, silent, e); }); },
        [] { return inputError([](auto *pm, int *e) { return ZARNValidateXSimInput(nullptr, pm, silent, e); }); },
-       -15002, "XSubSimInput_z.searchNeighborhoodParameters holds 1 entry, fewer than nvar (2)"},
+       -15002, "XSubSimInput_z.searchNeighborhoodParameters holds 1 entry, fewer than nvar (2)", -41},
   };
-  for (const Family &f : families) {
-    SCOPED_TRACE(f.name);
-    ASSERT_EQ(f.refused(), f.code);
-    EXPECT_EQ(refusalField(f.code), f.field);
-    EXPECT_EQ(f.passes(), 0);
-    EXPECT_EQ(refusalField(f.code), "<none>") << "passing after a refusal";
-    ASSERT_EQ(f.refused(), f.code);
-    const int bare = f.bare();
-    EXPECT_LT(bare, 0);
-    EXPECT_EQ(refusalField(f.code), "<none>") << "refused without a field after a refusal";
-    EXPECT_EQ(refusalField(bare), "<none>");
-  }
+  for (const ztest::RefusalFamily &f : families) ztest::expectEachCallForgetsTheLast(f);
 }
 
 TEST(RefusalRecordOfEntries, ASubInputValidatedAloneIsRefusedInTheOrderOfItsChecks) {
