@@ -130,18 +130,17 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    (ZARN_MODULE_RECORDS, xsim/record_counts_module_checks.h). A record argument or a record stored
    into a field must lie in a block of the library's allocators, as a typed array must. The counts
    of a record a library function reads are checked before the call, by the library's count check
-   of its type (ZARNModuleRecordCounts_<tag>, which records the field as any other check does):
-   the code of the first count its array does not hold becomes the function's result, and the
-   function is not called. The records of a call are checked in turn, and none after the first
-   that refuses: its check would forget that refusal. A function that holds the counts of every
-   record it reads against their arrays itself, before it reads one (zarn_checks_own_counts),
-   is preceded by no check, so that it refuses what it refuses from C, in its own order. The
-   Init functions, which write the record without reading it, and the Free
-   functions, which the library stops at the arrays the counts pass, are called all the same.
-   The record of an accessor, a helper or a pointer cell is only checked as a block, so that a
-   record whose counts are wrong can still be mended. The library's record of refusals needs no
-   clearing here: every function that names a refused field, a count check included, forgets the
-   last call's when it starts. */
+   of its type (ZARNModuleRecordCounts_<tag>, which records the field as any other check does): the
+   code of the first count its array does not hold becomes the function's result, and the function
+   is not called. The records of a call are checked in turn, and none after the first that refuses:
+   its check would forget that refusal. A function that holds the counts of every record it reads
+   against their arrays itself, before it reads one (zarn_checks_own_counts), is preceded by no
+   check, so that it refuses what it refuses from C, in its own order. The Init functions, which
+   write the record without reading it, and the Free functions, which the library stops at the
+   arrays the counts pass, are called all the same. The record of an accessor, a helper or a
+   pointer cell is only checked as a block, so that a record whose counts are wrong can still be
+   mended. The library's record of refusals needs no clearing here: every function that names a
+   refused field, a count check included, forgets the last call's when it starts. */
 %{
 #include "xsim/record_counts_module_checks.h"
 
