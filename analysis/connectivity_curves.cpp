@@ -299,6 +299,7 @@ extern "C" {
 int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                real *threshold, real *gammaClass,
                                                real *gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 6, SimForm::serial(false));
@@ -307,6 +308,7 @@ int ZARNImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, r
 int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 18, SimForm::serial(false));
@@ -315,6 +317,7 @@ int ZARNImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, 
 int ZARNImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                                 real *threshold, real *gammaClass,
                                                 real *gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
                 Family::Gamma, 26, SimForm::serial(false));
@@ -324,6 +327,7 @@ int ZARNOMPImageConnectivity6GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t0
                                                   real *threshold, real *gammaClass,
                                                   real *gammaComplement, BOOLEAN verbose,
                                                   int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
@@ -334,6 +338,7 @@ int ZARNOMPImageConnectivity18GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
@@ -344,6 +349,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
                                                    real *threshold, real *gammaClass,
                                                    real *gammaComplement, BOOLEAN verbose,
                                                    int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, gammaOutputs(threshold, gammaClass, gammaComplement), verbose,
@@ -353,6 +359,7 @@ int ZARNOMPImageConnectivity26GlobalIndicatorCurve(ZARN_IMAGE *in, int n, real t
 int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                            real *threshold, int *eulerClass,
                                            int *eulerComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
                 Family::Euler, 6, SimForm::serial(false));
@@ -361,6 +368,7 @@ int ZARNImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real 
 int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                               real *threshold, int *eulerClass,
                                               int *eulerComplement, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step, eulerOutputs(threshold, eulerClass, eulerComplement), verbose,
@@ -370,6 +378,7 @@ int ZARNOMPImageConnectivity6EulerNumberCurve(ZARN_IMAGE *in, int n, real t0, re
 int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                   int *maxSize, int *maxExtentX, int *maxExtentY,
                                   int *maxExtentZ, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
@@ -379,6 +388,7 @@ int ZARNImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, rea
 int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
@@ -388,6 +398,7 @@ int ZARNImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, re
 int ZARNImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step, real *threshold,
                                    int *maxSize, int *maxExtentX, int *maxExtentY,
                                    int *maxExtentZ, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
                 sizeOutputs(threshold, maxSize, maxExtentX, maxExtentY, maxExtentZ), verbose,
@@ -398,6 +409,7 @@ int ZARNOMPImageMaxGeobody6SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                      real *threshold, int *maxSize, int *maxExtentX,
                                      int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                      int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
@@ -409,6 +421,7 @@ int ZARNOMPImageMaxGeobody18SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,
@@ -420,6 +433,7 @@ int ZARNOMPImageMaxGeobody26SizeCurve(ZARN_IMAGE *in, int n, real t0, real step,
                                       real *threshold, int *maxSize, int *maxExtentX,
                                       int *maxExtentY, int *maxExtentZ, BOOLEAN verbose,
                                       int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return curves(in, n, t0, step,

@@ -228,23 +228,27 @@ extern "C" {
 
 int ZARNImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                          int **geobodySize, double *gamma) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, SerialSplit());
 }
 
 int ZARNOMPImageConnectivityGlobalIndicator(ZARN_IMAGE *in, int iv, int *ncell, int *ngeobody,
                                             int **geobodySize, double *gamma, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return globalIndicator(in, iv, ncell, ngeobody, geobodySize, gamma, OmpSplit{nth});
 }
 
 int ZARNImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return eulerNumber(in, iv, euler, SerialSplit());
 }
 
 int ZARNOMPImageConnectivityEulerNumber(ZARN_IMAGE *in, int iv, int *euler, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return eulerNumber(in, iv, euler, OmpSplit{nth});

@@ -163,6 +163,7 @@ extern "C" {
 int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody6Vector, SimForm::serial(false));
@@ -171,6 +172,7 @@ int ZARNImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
 int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody18Vector, SimForm::serial(false));
@@ -179,6 +181,7 @@ int ZARNImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
 int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
                        ZARNImageGeobody26Vector, SimForm::serial(false));
@@ -187,6 +190,7 @@ int ZARNImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody6Vector, SimForm::serial(false));
@@ -195,6 +199,7 @@ int ZARNImageDistanceL1Connectivity6GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody18Vector, SimForm::serial(false));
@@ -203,6 +208,7 @@ int ZARNImageDistanceL1Connectivity18GlobalIndicatorCurve(
 int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
                        ZARNImageGeobody26Vector, SimForm::serial(false));
@@ -211,6 +217,7 @@ int ZARNImageDistanceL1Connectivity26GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
@@ -220,6 +227,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity6GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
@@ -229,6 +237,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity18GlobalIndicatorCurve(
 int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL2,
@@ -238,6 +247,7 @@ int ZARNOMPImageDistanceEuclideanConnectivity26GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
@@ -247,6 +257,7 @@ int ZARNOMPImageDistanceL1Connectivity6GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,
@@ -256,6 +267,7 @@ int ZARNOMPImageDistanceL1Connectivity18GlobalIndicatorCurve(
 int ZARNOMPImageDistanceL1Connectivity26GlobalIndicatorCurve(
     ZARN_IMAGE *in, real step, int *nthreshold, real **threshold, real **gamma,
     real **gammaComplement, BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return distanceCurve(in, step, nthreshold, threshold, gamma, gammaComplement, verbose, kL1,

@@ -289,50 +289,59 @@ const char kBruteL1Line[] = "Computing L1 distance map (brute force): %3d %%\n";
 extern "C" {
 
 int ZARNImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return serialEuclidean(in, out);
 }
 
 int ZARNOMPImageDistanceEuclidean(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return ompEuclidean(in, out, nth);
 }
 
 int ZARNImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return exactL1(in, out, 1, SerialSplit());
 }
 
 int ZARNOMPImageDistanceL1(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return exactL1(in, out, nth, OmpSplit{nth});
 }
 
 int ZARNImageDistanceEuclideanBruteForce(ZARN_IMAGE *in, ZARN_IMAGE *out, BOOLEAN verbose) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return bruteForce<L2Metric>(in, out, verbose, ZARN_SUFFIX_FOR_DISTANCE_L2, kBruteL2Line);
 }
 
 int ZARNImageDistanceL1BruteForce(ZARN_IMAGE *in, ZARN_IMAGE *out, BOOLEAN verbose) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return bruteForce<L1Metric>(in, out, verbose, ZARN_SUFFIX_FOR_DISTANCE_L1, kBruteL1Line);
 }
 
 int ZARNImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return signedMap(in, out, ZARN_SUFFIX_FOR_DISTANCE_L2_SIGN, serialEuclidean, ZARNImageErode,
                    SerialSplit());
 }
 
 int ZARNImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return signedMap(in, out, ZARN_SUFFIX_FOR_DISTANCE_L1_SIGN, ZARNImageDistanceL1,
                    ZARNImageErode, SerialSplit());
 }
 
 int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return signedMap(
@@ -344,6 +353,7 @@ int ZARNOMPImageDistanceEuclideanSign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) 
 }
 
 int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return signedMap(
@@ -356,6 +366,7 @@ int ZARNOMPImageDistanceL1Sign(ZARN_IMAGE *in, ZARN_IMAGE *out, int nth) {
 
 int ZARNImageDistanceByDilation(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy,
                                 int *dz) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   if (n > 0 && (dx == nullptr || dy == nullptr || dz == nullptr)) return -kErrMemoryNotAllocated;
   int err = mallocNamedOutput(in, out, ZARN_SUFFIX_FOR_DISTANCE_DILATING);

@@ -118,6 +118,7 @@ extern "C" {
 
 int ZARNImageExtract1D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z0, real dx,
                        real dy, real dz, real step) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   const real ref[3] = {x0, y0, z0};
   const real dir[3][3] = {{dx, dy, dz}, {0, 0, 0}, {0, 0, 0}};
@@ -127,6 +128,7 @@ int ZARNImageExtract1D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z
 
 int ZARNImageExtract2D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z0, real dx1,
                        real dy1, real dz1, real dx2, real dy2, real dz2, real step1, real step2) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   const real ref[3] = {x0, y0, z0};
   const real dir[3][3] = {{dx1, dy1, dz1}, {dx2, dy2, dz2}, {0, 0, 0}};
@@ -137,6 +139,7 @@ int ZARNImageExtract2D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z
 int ZARNImageExtract3D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z0, real dx1,
                        real dy1, real dz1, real dx2, real dy2, real dz2, real dx3, real dy3,
                        real dz3, real step1, real step2, real step3) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   const real ref[3] = {x0, y0, z0};
   const real dir[3][3] = {{dx1, dy1, dz1}, {dx2, dy2, dz2}, {dx3, dy3, dz3}};
@@ -146,6 +149,7 @@ int ZARNImageExtract3D(ZARN_IMAGE *in, ZARN_IMAGE *out, real x0, real y0, real z
 
 int ZARNResizeImage(ZARN_IMAGE *in, ZARN_IMAGE *out, int ix0, int ix1, int iy0, int iy1, int iz0,
                     int iz1, int iv0, int iv1) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   const int64_t n[4] = {(int64_t)ix1 - ix0 + 1, (int64_t)iy1 - iy0 + 1, (int64_t)iz1 - iz0 + 1,

@@ -246,6 +246,7 @@ extern "C" {
 int ZARNImageGeobody6(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                       int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                       int *ngeobody) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 6,
                     ngeobody);
@@ -254,6 +255,7 @@ int ZARNImageGeobody6(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complemen
 int ZARNImageGeobody18(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ngeobody) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 18,
                     ngeobody);
@@ -262,6 +264,7 @@ int ZARNImageGeobody18(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageGeobody26(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ngeobody) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 26,
                     ngeobody);
@@ -270,6 +273,7 @@ int ZARNImageGeobody26(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageGeobody6Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                             int nint, real *inf, real *sup, BOOLEAN strictInf,
                             BOOLEAN strictSup, int *ngeobody) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 6,
                      ngeobody);
@@ -278,6 +282,7 @@ int ZARNImageGeobody6Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN compleme
 int ZARNImageGeobody18Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ngeobody) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 18,
                      ngeobody);
@@ -286,6 +291,7 @@ int ZARNImageGeobody18Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complem
 int ZARNImageGeobody26Vector(ZARN_IMAGE *in, int *label, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ngeobody) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return labelVector(in, label, iv, complementFlag, nint, inf, sup, strictInf, strictSup, 26,
                      ngeobody);
@@ -295,6 +301,7 @@ int ZARNFindLink(int label, int *link) { return link == nullptr ? label : findRo
 
 int ZARNImageGeobodySize(ZARN_IMAGE *in, int *ngeobody, int **size, int **extentX,
                          int **extentY, int **extentZ) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   if (zarn::detail::geobody::unreadable(in) || ngeobody == nullptr || size == nullptr ||
       extentX == nullptr || extentY == nullptr || extentZ == nullptr)

@@ -129,6 +129,7 @@ extern "C" {
 
 int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
                       ReduceCall{SimForm::serial(false)});
@@ -136,6 +137,7 @@ int ZARNImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int 
 
 int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                            real ax, real ay, real az, real minWeight) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
                       ExpandCall{SimForm::serial(false)});
@@ -143,6 +145,7 @@ int ZARNImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int 
 
 int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                               real ax, real ay, real az, real minWeight, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Reduce, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,
@@ -151,6 +154,7 @@ int ZARNOMPImagePyramidReduce(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, i
 
 int ZARNOMPImagePyramidExpand(ZARN_IMAGE *in, ZARN_IMAGE *out, int kx, int ky, int kz,
                               real ax, real ay, real az, real minWeight, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return imagePyramid(Mode::Expand, in, out, {kx, ky, kz}, {ax, ay, az}, minWeight,

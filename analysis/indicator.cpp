@@ -129,6 +129,7 @@ extern "C" {
 int ZARNImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                        int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                        int *ncell) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return indicatorImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, ncell,
                         SerialSplit{});
@@ -137,6 +138,7 @@ int ZARNImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN compleme
 int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN complementFlag,
                              int nint, real *inf, real *sup, BOOLEAN strictInf,
                              BOOLEAN strictSup, int *ncell) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   int err = missingArgument(in, nint, inf, sup, ncell);
   if (err) return err;
@@ -149,6 +151,7 @@ int ZARNImageIndicatorVector(ZARN_IMAGE *in, int *indicator, int iv, BOOLEAN com
 int ZARNOMPImageIndicator(ZARN_IMAGE *in, ZARN_IMAGE *out, int iv, BOOLEAN complementFlag,
                           int nint, real *inf, real *sup, BOOLEAN strictInf, BOOLEAN strictSup,
                           int *ncell, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return indicatorImage(in, out, iv, complementFlag, nint, inf, sup, strictInf, strictSup, ncell,

@@ -374,59 +374,75 @@ int runLagGrid(LagRequest r, const char *suffix, SimForm form) {
 extern "C" {
 
 int ZARNImageVariogram(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Variogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_VARIOGRAM, SimForm::serial(false));
 }
 int ZARNImageCovariance(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Covariance>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_COVARIANCE, SimForm::serial(false));
 }
 int ZARNImageCovarianceNotCentred(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<CovarianceNotCentred>(ZARN_LAG_REQUEST,
                                           ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED, SimForm::serial(false));
 }
 int ZARNImageCorrelogram(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Correlogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_CORRELOGRAM, SimForm::serial(false));
 }
 int ZARNImageTransiogram(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Transiogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_TRANSIOGRAM, SimForm::serial(false));
 }
 int ZARNImageConnectivityFunction0(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<ConnectivityFunction0>(ZARN_LAG_REQUEST,
                                            ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::serial(false));
 }
 int ZARNImageConnectivityFunction1(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<ConnectivityFunction1>(ZARN_LAG_REQUEST,
                                            ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::serial(false));
 }
 int ZARNImageConnectivityFunction2(ZARN_LAG_ARGS) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<ConnectivityFunction2>(ZARN_LAG_REQUEST,
                                            ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::serial(false));
 }
 
 int ZARNOMPImageVariogram(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Variogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_VARIOGRAM, SimForm::omp(false, nth));
 }
 int ZARNOMPImageCovariance(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Covariance>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_COVARIANCE, SimForm::omp(false, nth));
 }
 int ZARNOMPImageCovarianceNotCentred(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<CovarianceNotCentred>(ZARN_LAG_REQUEST,
                                           ZARN_SUFFIX_FOR_COVARIANCE_NOT_CENTRED, SimForm::omp(false, nth));
 }
 int ZARNOMPImageCorrelogram(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Correlogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_CORRELOGRAM, SimForm::omp(false, nth));
 }
 int ZARNOMPImageTransiogram(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<Transiogram>(ZARN_LAG_REQUEST, ZARN_SUFFIX_FOR_TRANSIOGRAM, SimForm::omp(false, nth));
 }
 int ZARNOMPImageConnectivityFunction0(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<ConnectivityFunction0>(ZARN_LAG_REQUEST,
                                            ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::omp(false, nth));
 }
 int ZARNOMPImageConnectivityFunction1(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<ConnectivityFunction1>(ZARN_LAG_REQUEST,
                                            ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::omp(false, nth));
 }
 int ZARNOMPImageConnectivityFunction2(ZARN_LAG_ARGS, int nth) {
+  zarn::detail::RefusalCall call;
   return runLagGrid<ConnectivityFunction2>(ZARN_LAG_REQUEST,
                                            ZARN_SUFFIX_FOR_CONNECTIVITY_FUNCTION, SimForm::omp(false, nth));
 }

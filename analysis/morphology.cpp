@@ -90,6 +90,7 @@ extern "C" {
 
 int ZARNImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                     int niter, BOOLEAN verbose) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_DILATING,
                     kDilateLine, DilateRule{1.0}, SerialSplit());
@@ -97,6 +98,7 @@ int ZARNImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, in
 
 int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                    int niter, BOOLEAN verbose) {
+  RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_ERODING,
                     kErodeLine, ErodeRule(), SerialSplit());
@@ -104,6 +106,7 @@ int ZARNImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int
 
 int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                        int niter, BOOLEAN verbose, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_DILATING,
@@ -112,6 +115,7 @@ int ZARNOMPImageDilate(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy,
 
 int ZARNOMPImageErode(ZARN_IMAGE *in, ZARN_IMAGE *out, int n, int *dx, int *dy, int *dz,
                       int niter, BOOLEAN verbose, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return morphImage(in, out, n, dx, dy, dz, niter, verbose, ZARN_SUFFIX_FOR_ERODING,

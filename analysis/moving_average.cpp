@@ -402,6 +402,7 @@ int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz
 int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                               ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                               BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,
                          verbose, SerialSplit{});
@@ -410,6 +411,7 @@ int ZARNMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_
 int ZARNOMPMovingBoxAverageImage(real boxSizeX, real boxSizeY, real boxSizeZ, ZARN_IMAGE *in,
                                  ZARN_IMAGE *out, BOOLEAN indicatorFlag, real indicatorValue,
                                  BOOLEAN verbose, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   return boxAverageImage(boxSizeX, boxSizeY, boxSizeZ, in, out, indicatorFlag, indicatorValue,

@@ -28,29 +28,28 @@ bool anyNull(const P *...p) {
 // Records that the name in row i of names is too long for a row of ZARN_VARNAME_LENGTH bytes
 // or for at most maxLength characters ("varName[1] is 250 characters long, above 245");
 // returns code.
-inline int noteNameLength(int code, char *const *names, int i, int maxLength) {
-  FieldScope name("varName", i);
+inline int refuseNameLength(int code, char *const *names, int i, int maxLength) {
   const size_t len = strnlen(names[i], ZARN_VARNAME_LENGTH);
-  if (len == ZARN_VARNAME_LENGTH) return noteRefusal(code, "", "is not ended within %d bytes", ZARN_VARNAME_LENGTH);
-  return noteRefusal(code, "", "is %zu characters long, above %d", len, maxLength);
+  if (len == ZARN_VARNAME_LENGTH)
+    return refuse(code, {"varName", i}, "is not ended within %d bytes", ZARN_VARNAME_LENGTH);
+  return refuse(code, {"varName", i}, "is %zu characters long, above %d", len, maxLength);
 }
 
 // Records that the name in row j of names is that of row i < j; returns code.
-inline int noteSameName(int code, char *const *names, int i, int j) {
-  FieldScope name("varName", j);
-  return noteRefusal(code, "", "is \"%.*s\", the name of varName[%d]", ZARN_VARNAME_LENGTH - 1, names[j], i);
+inline int refuseSameName(int code, char *const *names, int i, int j) {
+  return refuse(code, {"varName", j}, "is \"%.*s\", the name of varName[%d]", ZARN_VARNAME_LENGTH - 1, names[j], i);
 }
 
 // The size checks of a grid that the image and grid checks below share: 0, or the code of a
 // negative size or of an nxy or nxyz that is not the product of the sizes (nxCode for nx, the
 // next codes down for ny and nz), recorded with the field.
 inline int gridCountsCode(const ZARN_GRID &g, int nxCode) {
-  if (g.nx < 0) return noteValue(nxCode, "nx", g.nx);
+  if (g.nx < 0) return refuse(nxCode, "nx", "is %d", g.nx);
   const int64_t nxy = (int64_t)g.nx * g.ny, nxyz = (int64_t)g.nxy * g.nz;
-  if (g.ny < 0) return noteValue(nxCode - 1, "ny", g.ny);
-  if (nxy != g.nxy) return noteRefusal(nxCode - 1, "nxy", "is %d, not nx*ny (%" PRId64 ")", g.nxy, nxy);
-  if (g.nz < 0) return noteValue(nxCode - 2, "nz", g.nz);
-  if (nxyz != g.nxyz) return noteRefusal(nxCode - 2, "nxyz", "is %d, not nxy*nz (%" PRId64 ")", g.nxyz, nxyz);
+  if (g.ny < 0) return refuse(nxCode - 1, "ny", "is %d", g.ny);
+  if (nxy != g.nxy) return refuse(nxCode - 1, "nxy", "is %d, not nx*ny (%" PRId64 ")", g.nxy, nxy);
+  if (g.nz < 0) return refuse(nxCode - 2, "nz", "is %d", g.nz);
+  if (nxyz != g.nxyz) return refuse(nxCode - 2, "nxyz", "is %d, not nxy*nz (%" PRId64 ")", g.nxyz, nxyz);
   return 0;
 }
 
@@ -61,19 +60,19 @@ inline int gridCountsCode(const ZARN_GRID &g, int nxCode) {
 // their known block does not hold. Products are formed in 64 bits. A refusal is recorded with
 // the field it names.
 inline int checkImage(const ZARN_IMAGE *img) {
-  if (img == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "");
-  if (img->grid == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "grid");
+  if (img == nullptr) return refuse(-kErrMemoryNotAllocated, "", kNotSet);
+  if (img->grid == nullptr) return refuse(-kErrMemoryNotAllocated, "grid", kNotSet);
   const ZARN_GRID *g = img->grid;
   {
     FieldScope grid("grid");
     if (int e = gridCountsCode(*g, -kErrInvalidImageGridNx)) return e;
   }
-  if (img->nvar < 0) return noteValue(-kErrInvalidImageNvar0, "nvar", img->nvar);
+  if (img->nvar < 0) return refuse(-kErrInvalidImageNvar0, "nvar", "is %d", img->nvar);
   const int64_t nxyzv = (int64_t)g->nxyz * img->nvar;
   if (nxyzv != img->nxyzv)
-    return noteRefusal(-kErrInvalidImageNxyzv0, "nxyzv", "is %d, not nxyz*nvar (%" PRId64 ")", img->nxyzv, nxyzv);
-  if (img->nvar > 0 && img->varName == nullptr) return noteAbsent(-kErrInvalidImageNxyzv0, "varName");
-  if (img->nxyzv > 0 && img->var == nullptr) return noteAbsent(-kErrInvalidImageNxyzv0, "var");
+    return refuse(-kErrInvalidImageNxyzv0, "nxyzv", "is %d, not nxyz*nvar (%" PRId64 ")", img->nxyzv, nxyzv);
+  if (img->nvar > 0 && img->varName == nullptr) return refuse(-kErrInvalidImageNxyzv0, "varName", kNotSet);
+  if (img->nxyzv > 0 && img->var == nullptr) return refuse(-kErrInvalidImageNxyzv0, "var", kNotSet);
   return ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, *img, Nulls::kept);
 }
 
@@ -90,23 +89,28 @@ int checkImages(const I *...img) {
 // their known block does not hold, -641 for a negative nvar, -642 for names or values their
 // known block does not hold. A refusal is recorded with the field it names.
 inline int checkPointSet(const ZARN_POINTSET *ps) {
-  if (ps == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "");
-  if (ps->npoint < 0) return noteValue(-kErrInvalidPointSetCoordinates, "npoint", ps->npoint);
-  if (ps->nvar < 0) return noteValue(-kErrInvalidPointSetNvar0, "nvar", ps->nvar);
+  if (ps == nullptr) return refuse(-kErrMemoryNotAllocated, "", kNotSet);
+  if (ps->npoint < 0) return refuse(-kErrInvalidPointSetCoordinates, "npoint", "is %d", ps->npoint);
+  if (ps->nvar < 0) return refuse(-kErrInvalidPointSetNvar0, "nvar", "is %d", ps->nvar);
   if (ps->npoint > 0) {
-    if (ps->x == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "x");
-    if (ps->y == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "y");
-    if (ps->z == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "z");
+    if (ps->x == nullptr) return refuse(-kErrMemoryNotAllocated, "x", kNotSet);
+    if (ps->y == nullptr) return refuse(-kErrMemoryNotAllocated, "y", kNotSet);
+    if (ps->z == nullptr) return refuse(-kErrMemoryNotAllocated, "z", kNotSet);
   }
-  if (ps->nvar > 0 && ps->varName == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "varName");
-  if (ps->npoint > 0 && ps->nvar > 0 && ps->var == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "var");
+  if (ps->nvar > 0 && ps->varName == nullptr) return refuse(-kErrMemoryNotAllocated, "varName", kNotSet);
+  if (ps->npoint > 0 && ps->nvar > 0 && ps->var == nullptr) return refuse(-kErrMemoryNotAllocated, "var", kNotSet);
   return ZARN_CHECK_COUNTS(ZARN_POINTSET_COUNTS, *ps, Nulls::kept);
 }
+
+// 0, or the code of the first field of grid g that is invalid, recorded with its name: its sizes
+// and their products, its cell sizes, its extent and origin finite. The codes are the grid's
+// own (-601 for nx to -609 for oz) less shift (10 for the grid of an image: -611 to -619).
+int gridRefusal(const ZARN_GRID &g, int shift);
 
 // 0 when the grid is present and its nxy and nxyz are the products of its sizes, else -20 or
 // the grid codes -601 to -603, recorded with the field.
 inline int checkGrid(const ZARN_GRID *g) {
-  if (g == nullptr) return noteAbsent(-kErrMemoryNotAllocated, "");
+  if (g == nullptr) return refuse(-kErrMemoryNotAllocated, "", kNotSet);
   return gridCountsCode(*g, -kErrInvalidGridNx);
 }
 

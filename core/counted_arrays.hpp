@@ -1,17 +1,17 @@
 // Counts held against the arrays they count. Each record describes its arrays once, in a table
-// of (count, array, count code, NULL code) entries beside the record (an X-macro TABLE(X, r) applying X to every
-// entry of record r); the validation, the printers, the exporters and the unvalidated drivers
-// walk that table with checkCounted before they read an array. The size of an array is known
-// only for a block of the library's allocators while they keep sizes (ZARNKeepBlockSizes); an
-// array of unknown size passes, so that a caller who keeps no sizes sees no change.
+// of entries beside the record (an X-macro TABLE(X, r) applying X to every entry of record r),
+// X(count, "count", array, "array", count code, NULL code): the count and the array with the
+// names of the fields they are, which the refusal names. The validation, the printers, the
+// exporters and the unvalidated drivers walk that table with checkCounted before they read an
+// array. The size of an array is known only for a block of the library's allocators while they
+// keep sizes (ZARNKeepBlockSizes); an array of unknown size passes, so that a caller who keeps no
+// sizes sees no change.
 #ifndef ZARN_COUNTED_ARRAYS_HPP
 #define ZARN_COUNTED_ARRAYS_HPP
 
 #include <inttypes.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
-#include <string.h>
 
 #include <initializer_list>
 
@@ -27,142 +27,41 @@ enum class Nulls { kept, refused };
 // One array of a record: the number of entries its count gives (in 64 bits), the array, the
 // bytes of one entry, the code (negative) of a count the array does not hold, and the code of
 // the array missing while the count is positive (0 when a NULL array is a valid setting); then
-// the expressions of the array and of the count in the table ("(r).var", "(r).nxyzv"), which
-// name them in the refusal.
+// the names of the array and of the count as the refusal writes them ("var", "nxyzv", "npoint *
+// nvar"; "" for a count that is no field of the record, which the refusal gives by its value).
 struct CountedArray {
   int64_t count;
   const void *array;
   size_t entryBytes;
   int countCode;
   int nullCode;
-  const char *arrayName = nullptr;
-  const char *countName = nullptr;
+  const char *arrayName = "";
+  const char *countName = "";
 };
-
-// The refusals of the checks below are recorded through the C entries of the record of
-// refusals (FieldScope, ZARNRecordRefusalField): the Python module builds the checks into itself
-// to check the records it hands over, and its refusals reach the library's record that way too.
-
-// The name a count or array expression of a table stands for: "(r).nxyzv" gives "nxyzv",
-// "(int64_t)(r).npoint * (r).nvar" "npoint * nvar", "(r).classOfValues->nclass"
-// "classOfValues.nclass", and so does "(r).classOfValues != nullptr ? (r).classOfValues->nclass
-// : 0"; a count of another form (a call, a constant) gives "". False when the name does not fit
-// in size bytes.
-inline bool countExpressionName(const char *e, char *name, size_t size) noexcept {
-  if (name == nullptr || size == 0) return false;
-  name[0] = '\0';
-  if (e == nullptr) return false;
-  // A count read through a record the table's record may lack, "c ? x : 0", is the count x.
-  const char *question = strstr(e, " ? "), *otherwise = strstr(e, " : 0");
-  if (question != nullptr && otherwise != nullptr && otherwise > question && otherwise[4] == '\0') {
-    const size_t n = (size_t)(otherwise - (question + 3));
-    char branch[128];
-    if (n >= sizeof branch) return false;
-    memcpy(branch, question + 3, n);
-    branch[n] = '\0';
-    return countExpressionName(branch, name, size);
-  }
-  auto isNameCharacter = [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  };
-  size_t used = 0;
-  auto put = [&](const char *s, size_t n) {
-    if (used + n >= size) return false;
-    memcpy(name + used, s, n);
-    used += n;
-    return true;
-  };
-  auto fail = [&] {
-    name[0] = '\0';
-    return false;
-  };
-  bool named = false;
-  const char *s = e;
-  while (*s != '\0') {
-    // A widening for the product is no part of the name.
-    if (strncmp(s, "(int64_t)", 9) == 0) {
-      s += 9;
-      continue;
-    }
-    if (*s == ' ' || *s == '*' || *s == '+') {
-      if (!put(s, 1)) return fail();
-      s++;
-      continue;
-    }
-    // Anything but a field of the record, "(r).a" or "(r)->a", is no name.
-    if (*s != '(') break;
-    const char *close = strchr(s, ')');
-    if (close == nullptr) break;
-    s = close + 1;
-    if (*s == '.') {
-      s++;
-    } else if (s[0] == '-' && s[1] == '>') {
-      s += 2;
-    } else {
-      break;
-    }
-    // The field, and the fields of its record: "classOfValues->nclass" reads "classOfValues.nclass".
-    for (;;) {
-      const char *start = s;
-      while (isNameCharacter(*s)) s++;
-      if (s == start || !put(start, (size_t)(s - start))) return fail();
-      size_t step = s[0] == '.' ? 1 : (s[0] == '-' && s[1] == '>') ? 2 : 0;
-      if (step == 0 || !isNameCharacter(s[step])) break;
-      if (!put(".", 1)) return fail();
-      s += step;
-    }
-    named = true;
-  }
-  if (*s != '\0' || !named) return fail();
-  name[used] = '\0';
-  return true;
-}
 
 // "entries", or "entry" for one.
 inline const char *entriesWord(int64_t n) { return n == 1 ? "entry" : "entries"; }
 
-// Records that the array of the table entry named by expression is absent while its count is
-// positive ("intervalInf is not set (NULL)"); returns code.
-inline int noteAbsentArray(int code, const char *expression) noexcept {
-  char field[128];
-  countExpressionName(expression, field, sizeof field);
-  return ZARNRecordRefusalField(code, field, "is not set (NULL)");
-}
-
 // Records the refusal of entry e, whose known block holds fewer entries than its count
 // ("var holds 6 entries, fewer than nxyzv (8)"); returns its count code.
-inline int noteShortArray(const CountedArray &e) noexcept {
+inline int refuseShortArray(const CountedArray &e) noexcept {
   const int64_t held = (int64_t)(ZARNBlockBytes(e.array) / e.entryBytes);
-  char field[128], count[128], what[256];
-  countExpressionName(e.arrayName, field, sizeof field);
-  if (countExpressionName(e.countName, count, sizeof count))
-    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %s (%" PRId64 ")", held, entriesWord(held), count,
-             e.count);
-  else
-    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %" PRId64, held, entriesWord(held), e.count);
-  return ZARNRecordRefusalField(e.countCode, field, what);
+  if (e.countName[0] != '\0')
+    return refuse(e.countCode, e.arrayName, "holds %" PRId64 " %s, fewer than %s (%" PRId64 ")", held,
+                  entriesWord(held), e.countName, e.count);
+  return refuse(e.countCode, e.arrayName, "holds %" PRId64 " %s, fewer than %" PRId64, held, entriesWord(held),
+                e.count);
 }
 
-// The same for row i of a two-level table, in scope rowsName[i]: "intervalInf[1] holds 1 entry,
-// fewer than ninterval[1] (2)".
-inline int noteShortRow(int code, const char *rowsName, const char *countsName, int64_t i, const void *row,
-                        int64_t count, size_t entryBytes) noexcept {
+// The same for row i of the two-level table rows, which holds fewer entries than counts[i]:
+// "intervalInf[1] holds 1 entry, fewer than ninterval[1] (2)".
+inline int refuseShortRow(int code, const char *rows, const char *counts, int64_t i, const void *row, int64_t count,
+                          size_t entryBytes) noexcept {
   const int64_t held = (int64_t)(ZARNBlockBytes(row) / entryBytes);
-  char what[256];
-  if (countsName != nullptr && countsName[0] != '\0')
-    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %s[%" PRId64 "] (%" PRId64 ")", held,
-             entriesWord(held), countsName, i, count);
-  else
-    snprintf(what, sizeof what, "holds %" PRId64 " %s, fewer than %" PRId64, held, entriesWord(held), count);
-  FieldScope scope(rowsName, i);
-  return ZARNRecordRefusalField(code, "", what);
-}
-
-// Records that row i of the table rowsName is absent while its count is positive; returns
-// code.
-inline int noteAbsentRow(int code, const char *rowsName, int64_t i) noexcept {
-  FieldScope scope(rowsName, i);
-  return ZARNRecordRefusalField(code, "", "is not set (NULL)");
+  if (counts[0] != '\0')
+    return refuse(code, {rows, i}, "holds %" PRId64 " %s, fewer than %s[%" PRId64 "] (%" PRId64 ")", held,
+                  entriesWord(held), counts, i, count);
+  return refuse(code, {rows, i}, "holds %" PRId64 " %s, fewer than %" PRId64, held, entriesWord(held), count);
 }
 
 // True unless the block of the library's allocators that holds a is known and holds fewer than
@@ -180,10 +79,10 @@ inline int checkCounted(std::initializer_list<CountedArray> table, Nulls nulls) 
   for (const CountedArray &e : table) {
     if (e.count <= 0) continue;
     if (e.array == nullptr) {
-      if (nulls == Nulls::refused && e.nullCode != 0) return noteAbsentArray(e.nullCode, e.arrayName);
+      if (nulls == Nulls::refused && e.nullCode != 0) return refuse(e.nullCode, e.arrayName, kNotSet);
       continue;
     }
-    if (!blockHolds(e.array, e.count, e.entryBytes)) return noteShortArray(e);
+    if (!blockHolds(e.array, e.count, e.entryBytes)) return refuseShortArray(e);
   }
   return 0;
 }
@@ -234,7 +133,7 @@ int checkRows(const int *counts, T *const *rows, int64_t n, int code, const char
   if (n <= 0 || !knownBlockHolds(counts, n, sizeof(int)) || !knownBlockHolds(rows, n, sizeof(T *))) return 0;
   for (int64_t i = 0; i < n; i++)
     if (!blockHolds(rows[i], counts[i], sizeof(T)))
-      return noteShortRow(code, rowsName, countsName, i, rows[i], counts[i], sizeof(T));
+      return refuseShortRow(code, rowsName, countsName, i, rows[i], counts[i], sizeof(T));
   return 0;
 }
 
@@ -273,7 +172,7 @@ template <class T>
 int rowsPresent(const int *counts, T *const *rows, int64_t n, int nullCode, const char *rowsName = "") {
   if (!walkable(counts, n, sizeof(int)) || !walkable(rows, n, sizeof(T *))) return 0;
   for (int64_t i = 0; i < n; i++)
-    if (counts[i] > 0 && rows[i] == nullptr) return noteAbsentRow(nullCode, rowsName, i);
+    if (counts[i] > 0 && rows[i] == nullptr) return refuse(nullCode, {rowsName, i}, kNotSet);
   return 0;
 }
 
@@ -289,10 +188,10 @@ inline int64_t heldEntries(const void *a, int64_t n, size_t entryBytes) {
 }  // namespace zarn::detail
 
 // One entry of a table, as checkCounted takes it; the codes are the positive ones of the
-// catalogue (0: no NULL code). The array and the count are named by their expressions.
-#define ZARN_COUNTED_ENTRY_(count, array, countCode, nullCode)                                                      \
-  zarn::detail::CountedArray{(int64_t)(count), (const void *)(array), sizeof(*(array)), -(countCode), -(nullCode), \
-                             #array, #count},
+// catalogue (0: no NULL code).
+#define ZARN_COUNTED_ENTRY_(count, countName, array, arrayName, countCode, nullCode)                  \
+  zarn::detail::CountedArray{(int64_t)(count), (const void *)(array), sizeof(*(array)), -(countCode), \
+                             -(nullCode), (arrayName), (countName)},
 
 // Walks table TABLE of record r (an lvalue): 0 or the code of the first array that fails.
 #define ZARN_CHECK_COUNTS(TABLE, r, nulls) zarn::detail::checkCounted({TABLE(ZARN_COUNTED_ENTRY_, r)}, (nulls))

@@ -119,6 +119,7 @@ extern "C" {
 int ZARNImageToImage(ZARN_IMAGE *source, ZARN_IMAGE *target, real **lowerBound,
                      real **upperBound, int allowUnmatched, int conflictMode, int *nunmatched,
                      int *nconflict, BOOLEAN mergeFlag) {
+  zarn::detail::RefusalCall call;
   if (source == NULL || target == NULL || nunmatched == NULL || nconflict == NULL ||
       source->grid == NULL || target->grid == NULL)
     return -kErrMemoryNotAllocated;
@@ -166,6 +167,7 @@ int ZARNImageToImage(ZARN_IMAGE *source, ZARN_IMAGE *target, real **lowerBound,
 int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerBound,
                         real **upperBound, int allowUnmatched, int locationMode, int conflictMode,
                         int *nunmatched, int *nskipped, int *nconflict) {
+  zarn::detail::RefusalCall call;
   if (source == NULL || target == NULL || nunmatched == NULL || nskipped == NULL ||
       nconflict == NULL || target->grid == NULL)
     return -kErrMemoryNotAllocated;
@@ -216,6 +218,7 @@ int ZARNPointSetToImage(ZARN_POINTSET *source, ZARN_IMAGE *target, real **lowerB
 }
 
 int ZARNImageToPointSet(ZARN_IMAGE *img, ZARN_POINTSET *ps) {
+  zarn::detail::RefusalCall call;
   if (img == NULL || ps == NULL || img->grid == NULL) return -kErrMemoryNotAllocated;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   const ZARN_GRID *g = img->grid;

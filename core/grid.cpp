@@ -8,16 +8,16 @@
 
 #include <cmath>
 
+#include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/refusal_site.hpp"
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
-using zarn::detail::formatReal;
-using zarn::detail::noteBound;
-using zarn::detail::noteRefusal;
-using zarn::detail::noteValue;
+using zarn::detail::BoundText;
+using zarn::detail::RealText;
+using zarn::detail::refuse;
 
 namespace {
 
@@ -34,52 +34,53 @@ bool fitsInt(int64_t v) { return v >= INT_MIN && v <= INT_MAX; }
 // the field: the size when it is not positive or the product would not fit an int, else the
 // count (nxy, nxyz) that is not the product.
 int sizeRefusal(int code, const char *size, int n, const char *count, int held, int64_t product, const char *factors) {
-  if (n <= 0) return noteValue(code, size, n);
+  if (n <= 0) return refuse(code, size, "is %d", n);
   if (product > INT_MAX)
-    return noteRefusal(code, size, "is %d, and %s (%" PRId64 ") is above %d", n, factors, product, INT_MAX);
-  return noteRefusal(code, count, "is %d, not %s (%" PRId64 ")", held, factors, product);
+    return refuse(code, size, "is %d, and %s (%" PRId64 ") is above %d", n, factors, product, INT_MAX);
+  return refuse(code, count, "is %d, not %s (%" PRId64 ")", held, factors, product);
 }
 
-// 0, or the code of the first field of the grid that is invalid, recorded with its name.
-int gridRefusal(const ZARN_GRID &g) {
-  if (g.nx <= 0) return noteValue(-kErrInvalidGridNx, "nx", g.nx);
+}  // namespace
+
+namespace zarn::detail {
+
+int gridRefusal(const ZARN_GRID &g, int shift) {
+  // The code of grid code c (positive) for this grid.
+  const auto code = [shift](int c) { return -(c + shift); };
+  if (g.nx <= 0) return refuse(code(kErrInvalidGridNx), "nx", "is %d", g.nx);
   // nxy and nxyz must be the products of the sizes that every index rule relies on.
   const int64_t nxy = (int64_t)g.nx * g.ny, nxyz = nxy * g.nz;
   if (g.ny <= 0 || nxy > INT_MAX || nxy != g.nxy)
-    return sizeRefusal(-kErrInvalidGridNy, "ny", g.ny, "nxy", g.nxy, nxy, "nx*ny");
+    return sizeRefusal(code(kErrInvalidGridNy), "ny", g.ny, "nxy", g.nxy, nxy, "nx*ny");
   if (g.nz <= 0 || nxyz > INT_MAX || nxyz != g.nxyz)
-    return sizeRefusal(-kErrInvalidGridNz, "nz", g.nz, "nxyz", g.nxyz, nxyz, "nx*ny*nz");
+    return sizeRefusal(code(kErrInvalidGridNz), "nz", g.nz, "nxyz", g.nxyz, nxyz, "nx*ny*nz");
   // Written so that a NaN cell size fails too.
   const real size[3] = {g.sx, g.sy, g.sz};
   const char *const sizeName[3] = {"sx", "sy", "sz"};
-  const int sizeCode[3] = {-kErrInvalidGridSx, -kErrInvalidGridSy, -kErrInvalidGridSz};
+  const int sizeCode[3] = {code(kErrInvalidGridSx), code(kErrInvalidGridSy), code(kErrInvalidGridSz)};
   for (int a = 0; a < 3; a++)
-    if (!(size[a] >= ZARN_MIN_SPACING)) return noteBound(sizeCode[a], sizeName[a], size[a], "below", ZARN_MIN_SPACING);
+    if (!(size[a] >= ZARN_MIN_SPACING))
+      return refuse(sizeCode[a], sizeName[a], "%s", BoundText(size[a], "below", ZARN_MIN_SPACING).s);
   // Every coordinate of the grid must be a number: the extent along an axis and its far end
   // finite, so that locating a datum never compares with an infinity or a NaN.
   const real extent[3] = {g.nx * g.sx, g.ny * g.sy, g.nz * g.sz};
   const char *const extentName[3] = {"nx*sx", "ny*sy", "nz*sz"};
   const real origin[3] = {g.ox, g.oy, g.oz};
   const char *const originName[3] = {"ox", "oy", "oz"};
-  const int originCode[3] = {-kErrInvalidGridOx, -kErrInvalidGridOy, -kErrInvalidGridOz};
-  char text[40];
+  const int originCode[3] = {code(kErrInvalidGridOx), code(kErrInvalidGridOy), code(kErrInvalidGridOz)};
   for (int a = 0; a < 3; a++)
-    if (!std::isfinite(extent[a])) {
-      formatReal(size[a], text, sizeof text);
-      return noteRefusal(sizeCode[a], sizeName[a], "is %s, and %s is not finite", text, extentName[a]);
-    }
+    if (!std::isfinite(extent[a]))
+      return refuse(sizeCode[a], sizeName[a], "is %s, and %s is not finite", RealText(size[a]).s, extentName[a]);
   for (int a = 0; a < 3; a++) {
-    if (!std::isfinite(origin[a])) return noteValue(originCode[a], originName[a], origin[a]);
-    if (!std::isfinite(origin[a] + extent[a])) {
-      formatReal(origin[a], text, sizeof text);
-      return noteRefusal(originCode[a], originName[a], "is %s, and %s + %s is not finite", text, originName[a],
-                         extentName[a]);
-    }
+    if (!std::isfinite(origin[a])) return refuse(originCode[a], originName[a], "is %s", RealText(origin[a]).s);
+    if (!std::isfinite(origin[a] + extent[a]))
+      return refuse(originCode[a], originName[a], "is %s, and %s + %s is not finite", RealText(origin[a]).s,
+                    originName[a], extentName[a]);
   }
   return 0;
 }
 
-}  // namespace
+}  // namespace zarn::detail
 
 extern "C" {
 
@@ -162,10 +163,11 @@ int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
 }
 
 int ZARNValidateGrid(ZARN_GRID *g, int *err) {
+  zarn::detail::RefusalCall call;
   if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   if (g == NULL) return -kErrMemoryNotAllocated;
-  *err = gridRefusal(*g);
+  *err = zarn::detail::gridRefusal(*g, 0);
   return 0;
 }
 

@@ -19,13 +19,12 @@
 
 using namespace zarn::codes;
 using zarn::detail::FieldScope;
-using zarn::detail::noteAbsent;
-using zarn::detail::noteBound;
-using zarn::detail::noteNameLength;
-using zarn::detail::noteRefusal;
-using zarn::detail::noteSameName;
-using zarn::detail::noteValue;
-using zarn::detail::recodeRefusal;
+using zarn::detail::kNotSet;
+using zarn::detail::RealText;
+using zarn::detail::RefusalCall;
+using zarn::detail::refuse;
+using zarn::detail::refuseNameLength;
+using zarn::detail::refuseSameName;
 
 namespace {
 
@@ -35,40 +34,37 @@ bool badVarIndex(const ZARN_IMAGE *img, int iv) { return iv < 0 || iv >= img->nv
 // grid (a grid code moved into the image's range), the variable count, the values against the
 // grid, the names (extraNameLength characters will be appended to each), then every value.
 int imageRefusal(const ZARN_IMAGE &img, int extraNameLength) {
-  if (img.grid == NULL) return noteAbsent(-kErrInvalidImageGridNx, "grid");
-  int gerr;
+  if (img.grid == NULL) return refuse(-kErrInvalidImageGridNx, "grid", kNotSet);
   {
     FieldScope grid("grid");
-    ZARNValidateGrid(img.grid, &gerr);
+    if (int e = zarn::detail::gridRefusal(*img.grid, kErrInvalidImageGridNx - kErrInvalidGridNx)) return e;
   }
-  if (gerr) return recodeRefusal(gerr, gerr - 10);
-  if (img.nvar < 1) return noteValue(-kErrInvalidImageNvar0, "nvar", img.nvar);
+  if (img.nvar < 1) return refuse(-kErrInvalidImageNvar0, "nvar", "is %d", img.nvar);
   if (img.nvar > ZARN_MAX_NVAR)
-    return noteBound(-kErrInvalidImageNvarTooLarge, "nvar", img.nvar, "above", ZARN_MAX_NVAR);
+    return refuse(-kErrInvalidImageNvarTooLarge, "nvar", "is %d, above %d", img.nvar, ZARN_MAX_NVAR);
   // The values must be exactly nxyz per variable and present.
   const int64_t nxyzv = (int64_t)img.grid->nxyz * img.nvar;
-  if (img.nxyzv <= 0) return noteValue(-kErrInvalidImageNxyzv0, "nxyzv", img.nxyzv);
+  if (img.nxyzv <= 0) return refuse(-kErrInvalidImageNxyzv0, "nxyzv", "is %d", img.nxyzv);
   if ((int64_t)img.nxyzv != nxyzv)
-    return noteRefusal(-kErrInvalidImageNxyzv0, "nxyzv", "is %d, not nx*ny*nz*nvar (%" PRId64 ")", img.nxyzv, nxyzv);
-  if (img.var == NULL) return noteAbsent(-kErrInvalidImageNxyzv0, "var");
-  if (img.varName == NULL) return noteAbsent(-kErrInvalidImageNxyzv0, "varName");
+    return refuse(-kErrInvalidImageNxyzv0, "nxyzv", "is %d, not nx*ny*nz*nvar (%" PRId64 ")", img.nxyzv, nxyzv);
+  if (img.var == NULL) return refuse(-kErrInvalidImageNxyzv0, "var", kNotSet);
+  if (img.varName == NULL) return refuse(-kErrInvalidImageNxyzv0, "varName", kNotSet);
   if (int e = ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, img, zarn::detail::Nulls::kept)) return e;
   for (int iv = 0; iv < img.nvar; iv++) {
     size_t len = strnlen(img.varName[iv], ZARN_VARNAME_LENGTH);
     if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1)
-      return noteNameLength(-kErrInvalidImageVariableNameToo, img.varName, iv,
-                            ZARN_VARNAME_LENGTH - 1 - extraNameLength);
+      return refuseNameLength(-kErrInvalidImageVariableNameToo, img.varName, iv,
+                              ZARN_VARNAME_LENGTH - 1 - extraNameLength);
   }
   for (int i = 0; i < img.nvar; i++)
     for (int j = i + 1; j < img.nvar; j++)
       if (strncmp(img.varName[i], img.varName[j], ZARN_VARNAME_LENGTH) == 0)
-        return noteSameName(-kErrInvalidImageVariableNamesNot, img.varName, i, j);
+        return refuseSameName(-kErrInvalidImageVariableNamesNot, img.varName, i, j);
   for (int64_t i = 0; i < img.nxyzv; i++) {
     const real v = img.var[i];
-    if (!isfinite(v)) {
-      FieldScope value("var", i);
-      return noteValue(isnan(v) ? -kErrInvalidImageNaNEncountered : -kErrInvalidImageInfEncountered, "", v);
-    }
+    if (!isfinite(v))
+      return refuse(isnan(v) ? -kErrInvalidImageNaNEncountered : -kErrInvalidImageInfEncountered, {"var", i}, "is %s",
+                    RealText(v).s);
   }
   return 0;
 }
@@ -116,6 +112,7 @@ void ZARNFreeImage(ZARN_IMAGE *img) {
 }
 
 int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
+  RefusalCall call;
   if (dst == NULL || src == NULL || dst == src) return -kErrMemoryNotAllocated;
   int err = zarn::detail::checkImage(src);
   if (err) return err;
@@ -131,6 +128,7 @@ int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src) {
 }
 
 int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
+  RefusalCall call;
   if (f == NULL) return -kErrMemoryNotAllocated;
   int err = zarn::detail::checkImage(img);
   if (err) return err;
@@ -149,6 +147,7 @@ int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f) {
 }
 
 int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
+  RefusalCall call;
   if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   if (img == NULL) return -kErrMemoryNotAllocated;
@@ -160,18 +159,21 @@ int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err) {
 static real *varValues(ZARN_IMAGE *img, int iv) { return img->var + (int64_t)iv * img->grid->nxyz; }
 
 int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b) {
+  RefusalCall call;
   if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNTransformLinearVector(varValues(img, iv), img->grid->nxyz, a, b);
 }
 
 int ZARNTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y) {
+  RefusalCall call;
   if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
   return ZARNTransformExplicitVector(varValues(img, iv), img->grid->nxyz, n, x, y);
 }
 
 int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
@@ -179,6 +181,7 @@ int ZARNOMPTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b, int 
 }
 
 int ZARNOMPTransformExplicitImageVar(ZARN_IMAGE *img, int iv, int n, real *x, real *y, int nth) {
+  RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int err = zarn::detail::checkImage(img)) return err;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;

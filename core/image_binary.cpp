@@ -121,7 +121,10 @@ int readBinary(ZARN_IMAGE *img, FILE *f) {
 
 extern "C" {
 
-int ZARNWriteImageGslibBinary(ZARN_IMAGE *img, FILE *f) { return writeBinary(img, f); }
+int ZARNWriteImageGslibBinary(ZARN_IMAGE *img, FILE *f) {
+  zarn::detail::RefusalCall call;
+  return writeBinary(img, f);
+}
 
 int ZARNReadImageGslibBinary(ZARN_IMAGE *img, FILE *f) { return readBinary(img, f); }
 

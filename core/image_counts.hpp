@@ -6,9 +6,9 @@
 #include "core/error_codes.hpp"
 #include "core/image.h"
 
-#define ZARN_IMAGE_COUNTS(X, r)                                          \
-  X((r).nvar, (r).varName, zarn::codes::kErrInvalidImageNvarTooLarge, 0) \
-  X((r).nxyzv, (r).var, zarn::codes::kErrInvalidImageNxyzvTooLarge, 0)
+#define ZARN_IMAGE_COUNTS(X, r)                                                             \
+  X((r).nvar, "nvar", (r).varName, "varName", zarn::codes::kErrInvalidImageNvarTooLarge, 0) \
+  X((r).nxyzv, "nxyzv", (r).var, "var", zarn::codes::kErrInvalidImageNxyzvTooLarge, 0)
 
 namespace zarn::detail {
 

@@ -335,6 +335,7 @@ void printPairwiseStats(FILE *f, const char *prefix, const char *where, int nvar
 extern "C" {
 
 int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL) return -kErrMemoryNotAllocated;
   const int64_t nxyz = nodeCount(img);
@@ -349,6 +350,7 @@ int ZARNGetImageNumberVarValueMissing(ZARN_IMAGE *img, int *n) {
 }
 
 int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || flag == NULL || count == NULL) return -kErrMemoryNotAllocated;
   const int64_t nxyz = nodeCount(img);
@@ -367,6 +369,7 @@ int ZARNGetImageVarVectorMissing(ZARN_IMAGE *img, BOOLEAN *flag, int *count) {
 }
 
 int ZARNGetImageOneVarValueMean(ZARN_IMAGE *img, int iv, real *m) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
@@ -376,6 +379,7 @@ int ZARNGetImageOneVarValueMean(ZARN_IMAGE *img, int iv, real *m) {
 }
 
 int ZARNGetImageVarValueMean(ZARN_IMAGE *img, real *m) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || m == NULL) return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++) m[iv] = mean(varValues(img, iv), nodeCount(img));
@@ -383,6 +387,7 @@ int ZARNGetImageVarValueMean(ZARN_IMAGE *img, real *m) {
 }
 
 int ZARNGetImageOneVarValueSD(ZARN_IMAGE *img, int iv, real *m, real *sd) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
@@ -392,6 +397,7 @@ int ZARNGetImageOneVarValueSD(ZARN_IMAGE *img, int iv, real *m, real *sd) {
 }
 
 int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || m == NULL || sd == NULL) return -kErrMemoryNotAllocated;
   for (int iv = 0; iv < img->nvar; iv++)
@@ -401,6 +407,7 @@ int ZARNGetImageVarValueSD(ZARN_IMAGE *img, real *m, real *sd) {
 
 int ZARNGetImageOneVarValueRange(ZARN_IMAGE *img, int iv, int *n, real *vmin, real *vmax,
                                  real *vrange) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
@@ -410,6 +417,7 @@ int ZARNGetImageOneVarValueRange(ZARN_IMAGE *img, int iv, int *n, real *vmin, re
 }
 
 int ZARNGetImageVarValueRange(ZARN_IMAGE *img, int *n, real *vmin, real *vmax, real *vrange) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vrange == NULL)
     return -kErrMemoryNotAllocated;
@@ -420,18 +428,21 @@ int ZARNGetImageVarValueRange(ZARN_IMAGE *img, int *n, real *vmin, real *vmax, r
 
 int ZARNGetImageOneVarValuePdf(ZARN_IMAGE *img, int iv, int *nvalue, real **value, double **prop,
                                int *nmissing) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   return ZARNGetNImageOneVarValuePdf(1, img, iv, nvalue, value, prop, nmissing);
 }
 
 int ZARNGetImageVarValuePdf(ZARN_IMAGE *img, int *nvalue, real **value, double **prop,
                             int *nmissing) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   return ZARNGetNImageVarValuePdf(1, img, nvalue, value, prop, nmissing);
 }
 
 int ZARNGetNImageOneVarValuePdf(int nimage, ZARN_IMAGE *img, int iv, int *nvalue, real **value,
                                 double **prop, int *nmissing) {
+  zarn::detail::RefusalCall call;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (nimage < 1) return -3;  // the pooled work array would have no element
   for (int k = 0; k < nimage; k++)
@@ -449,6 +460,7 @@ int ZARNGetNImageOneVarValuePdf(int nimage, ZARN_IMAGE *img, int iv, int *nvalue
 
 int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **value,
                              double **prop, int *nmissing) {
+  zarn::detail::RefusalCall call;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (nimage < 1) return -3;
   for (int k = 0; k < nimage; k++)
@@ -474,6 +486,7 @@ int ZARNGetNImageVarValuePdf(int nimage, ZARN_IMAGE *img, int *nvalue, real **va
 }
 
 int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
   if (badVarIndex(img, iv)) return -kErrIndexVariableOutRange;
@@ -484,6 +497,7 @@ int ZARNGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedVal
 
 int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sortedValue, int *index,
                                     int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL) return -kErrMemoryNotAllocated;
@@ -498,6 +512,7 @@ int ZARNOMPGetImageOneVarValueIndex(ZARN_IMAGE *img, int iv, int n, real *sorted
 
 int ZARNGetImageVarStats(ZARN_IMAGE *img, int **n, double *vmin, double *vmax, double *vmean,
                          double **cov) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || n == NULL || vmin == NULL || vmax == NULL || vmean == NULL || cov == NULL)
     return -kErrMemoryNotAllocated;
@@ -506,6 +521,7 @@ int ZARNGetImageVarStats(ZARN_IMAGE *img, int **n, double *vmin, double *vmax, d
 }
 
 int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real *value) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(in)) return bad;
   if (in == NULL || out == NULL || in->grid == NULL) return -kErrMemoryNotAllocated;
   if (nvalue >= 1 && value == NULL) return -kErrMemoryNotAllocated;
@@ -568,6 +584,7 @@ int ZARNGetImageVarStatsLocal(ZARN_IMAGE *in, ZARN_IMAGE *out, int nvalue, real 
 }
 
 int ZARNPrintImageInfo(ZARN_IMAGE *img, char *prefix, FILE *f, int maxValue) {
+  zarn::detail::RefusalCall call;
   if (int bad = zarn::detail::checkImage(img)) return bad;
   if (img == NULL || prefix == NULL || f == NULL || img->grid == NULL) return -kErrMemoryNotAllocated;
   const int nvar = img->nvar;

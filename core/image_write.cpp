@@ -101,6 +101,7 @@ int writeImage(ZARN_IMAGE *img, const char *formatList, int fileType, FILE *f) {
 extern "C" {
 
 int ZARNWriteImage(ZARN_IMAGE *img, char *formatList, int fileType, FILE *f) {
+  zarn::detail::RefusalCall call;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return writeImage(img, formatList, fileType, f); });
 }
 

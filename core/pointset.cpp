@@ -24,10 +24,10 @@ using zarn::detail::allocZeroed;
 using zarn::detail::anyNull;
 using zarn::detail::checkGrid;
 using zarn::detail::checkPointSet;
-using zarn::detail::noteBound;
-using zarn::detail::noteNameLength;
-using zarn::detail::noteSameName;
-using zarn::detail::noteValue;
+using zarn::detail::RefusalCall;
+using zarn::detail::refuse;
+using zarn::detail::refuseNameLength;
+using zarn::detail::refuseSameName;
 using zarn::detail::WorkArray;
 using zarn::detail::WorkArray2D;
 
@@ -90,17 +90,18 @@ void coordinateStats(const real *c, int npoint, double *min, double *max, double
 // 0, or the code of the first field of the point set that is invalid, recorded with its name:
 // the variable count, the counts against the arrays, then the names.
 int pointSetRefusal(const ZARN_POINTSET &ps) {
-  if (ps.nvar < 1) return noteValue(-kErrInvalidPointSetNvar0, "nvar", ps.nvar);
-  if (ps.nvar > ZARN_MAX_NVAR) return noteBound(-kErrInvalidPointSetNvarToo, "nvar", ps.nvar, "above", ZARN_MAX_NVAR);
+  if (ps.nvar < 1) return refuse(-kErrInvalidPointSetNvar0, "nvar", "is %d", ps.nvar);
+  if (ps.nvar > ZARN_MAX_NVAR)
+    return refuse(-kErrInvalidPointSetNvarToo, "nvar", "is %d, above %d", ps.nvar, ZARN_MAX_NVAR);
   // The counts must be held by arrays that are there before any of them is read.
   if (int e = checkPointSet(&ps)) return e;
   for (int iv = 0; iv < ps.nvar; ++iv)
     if (strnlen(ps.varName[iv], ZARN_VARNAME_LENGTH) > ZARN_VARNAME_LENGTH - 1)
-      return noteNameLength(-kErrInvalidPointSetVariableName, ps.varName, iv, ZARN_VARNAME_LENGTH - 1);
+      return refuseNameLength(-kErrInvalidPointSetVariableName, ps.varName, iv, ZARN_VARNAME_LENGTH - 1);
   for (int i = 0; i < ps.nvar; ++i)
     for (int j = i + 1; j < ps.nvar; ++j)
       if (strncmp(ps.varName[i], ps.varName[j], ZARN_VARNAME_LENGTH) == 0)
-        return noteSameName(-kErrInvalidPointSetVariableNames, ps.varName, i, j);
+        return refuseSameName(-kErrInvalidPointSetVariableNames, ps.varName, i, j);
   return 0;
 }
 
@@ -150,6 +151,7 @@ void ZARNFreePointSet(ZARN_POINTSET *ps) {
 }
 
 int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
+  RefusalCall call;
   if (dst == NULL || dst == src) return -kErrMemoryNotAllocated;
   int err = checkPointSet(src);
   if (err) return err;
@@ -172,6 +174,7 @@ int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src) {
 }
 
 int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
+  RefusalCall call;
   if (f == NULL) return -kErrMemoryNotAllocated;
   int err = checkPointSet(ps);
   if (err) return err;
@@ -187,6 +190,7 @@ int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f) {
 }
 
 int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
+  RefusalCall call;
   if (err == NULL) return -kErrMemoryNotAllocated;
   *err = 0;
   if (ps == NULL) return -kErrMemoryNotAllocated;
@@ -195,6 +199,7 @@ int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err) {
 }
 
 int ZARNGetIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *index, int locationMode) {
+  RefusalCall call;
   if (int err = checkPointSet(ps)) return err;
   if (int err = checkGrid(grid)) return err;
   if (ps->npoint > 0 && index == NULL) return -kErrMemoryNotAllocated;
@@ -205,6 +210,7 @@ int ZARNGetIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *index
 
 int ZARNGetXYZIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *ix, int *iy, int *iz,
                                      int locationMode) {
+  RefusalCall call;
   if (int err = checkPointSet(ps)) return err;
   if (int err = checkGrid(grid)) return err;
   if (ps->npoint > 0 && anyNull(ix, iy, iz)) return -kErrMemoryNotAllocated;
@@ -218,6 +224,7 @@ int ZARNGetXYZIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *ix
 int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *zmin, double *xmax, double *ymax,
                         double *zmax, double *xmean, double *ymean, double *zmean, double *xvar, double *yvar,
                         double *zvar, int **n, double *min, double *max, double *mean, double **cov) {
+  RefusalCall call;
   if (!xmin || !ymin || !zmin || !xmax || !ymax || !zmax || !xmean || !ymean || !zmean || !xvar || !yvar || !zvar ||
       !n || !min || !max || !mean || !cov)
     return -kErrMemoryNotAllocated;
@@ -232,6 +239,7 @@ int ZARNGetPointSetInfo(ZARN_POINTSET *ps, double *xmin, double *ymin, double *z
 }
 
 int ZARNPrintPointSetInfo(ZARN_POINTSET *ps, char *prefix, FILE *f) {
+  RefusalCall call;
   if (f == NULL) return -kErrMemoryNotAllocated;
   if (int err = checkPointSet(ps)) return err;
   if (prefix == NULL) prefix = (char *)"";

@@ -7,12 +7,12 @@
 #include "core/error_codes.hpp"
 #include "core/pointset.h"
 
-#define ZARN_POINTSET_COUNTS(X, r)                                     \
-  X((r).npoint, (r).x, zarn::codes::kErrInvalidPointSetCoordinates, 0) \
-  X((r).npoint, (r).y, zarn::codes::kErrInvalidPointSetCoordinates, 0) \
-  X((r).npoint, (r).z, zarn::codes::kErrInvalidPointSetCoordinates, 0) \
-  X((r).nvar, (r).varName, zarn::codes::kErrInvalidPointSetNvarToo, 0) \
-  X((int64_t)(r).npoint * (r).nvar, (r).var, zarn::codes::kErrInvalidPointSetNvarToo, 0)
+#define ZARN_POINTSET_COUNTS(X, r)                                                        \
+  X((r).npoint, "npoint", (r).x, "x", zarn::codes::kErrInvalidPointSetCoordinates, 0)     \
+  X((r).npoint, "npoint", (r).y, "y", zarn::codes::kErrInvalidPointSetCoordinates, 0)     \
+  X((r).npoint, "npoint", (r).z, "z", zarn::codes::kErrInvalidPointSetCoordinates, 0)     \
+  X((r).nvar, "nvar", (r).varName, "varName", zarn::codes::kErrInvalidPointSetNvarToo, 0) \
+  X((int64_t)(r).npoint * (r).nvar, "npoint * nvar", (r).var, "var", zarn::codes::kErrInvalidPointSetNvarToo, 0)
 
 namespace zarn::detail {
 

@@ -105,6 +105,7 @@ int ZARNReadPointSet(ZARN_POINTSET *ps, FILE *f) {
 }
 
 int ZARNWritePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList, FILE *f) {
+  zarn::detail::RefusalCall call;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     return writePointSet(ps, coordFormatList, varFormatList, f);
   });

@@ -8,11 +8,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/character_cut.hpp"
+
 namespace zarn::detail {
 
 namespace {
 
-constexpr int kMaxDepth = 16;
 constexpr size_t kTextBytes = 512;
 
 struct Segment {
@@ -21,8 +22,8 @@ struct Segment {
 };
 
 struct Site {
-  Segment scopes[kMaxDepth];
-  int depth = 0;   // scopes open, some beyond kMaxDepth left unrecorded
+  Segment scopes[kRecordedScopes];
+  int depth = 0;   // scopes open, those beyond kRecordedScopes counted only
   int code = 0;    // 0: nothing recorded
   int calls = 0;   // RefusalCall guards open
   char text[kTextBytes] = {0};
@@ -47,19 +48,13 @@ void appendName(char *text, size_t *used, const char *name) {
   append(text, used, name);
 }
 
-// The length of the longest prefix of s, at most n bytes, that ends at a UTF-8 character boundary.
-size_t characterPrefix(const char *s, size_t n) {
-  while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) n--;
-  return n;
-}
-
 }  // namespace
 
 int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
   char path[kTextBytes];
   size_t used = 0;
   path[0] = '\0';
-  const int depth = site.depth < kMaxDepth ? site.depth : kMaxDepth;
+  const int depth = site.depth < kRecordedScopes ? site.depth : kRecordedScopes;
   for (int i = 0; i < depth; i++) {
     appendName(path, &used, site.scopes[i].name);
     if (site.scopes[i].index >= 0) {
@@ -67,6 +62,12 @@ int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
       snprintf(index, sizeof index, "[%" PRId64 "]", site.scopes[i].index);
       append(path, &used, index);
     }
+  }
+  if (site.depth > kRecordedScopes) {
+    char more[48];
+    snprintf(more, sizeof more, "(%d scope%s more)", site.depth - kRecordedScopes,
+             site.depth - kRecordedScopes == 1 ? "" : "s");
+    appendName(path, &used, more);
   }
   appendName(path, &used, field);
   char said[kTextBytes];
@@ -103,6 +104,13 @@ BoundText::BoundText(double v, const char *side, double b) noexcept {
   formatReal(b, bound, sizeof bound);
   snprintf(s, sizeof s, "is %s, %s %s", value, side, bound);
 }
+
+FieldScope::FieldScope(const char *name, int64_t index) noexcept {
+  if (site.depth < kRecordedScopes) site.scopes[site.depth] = Segment{name, index};
+  site.depth++;
+}
+
+FieldScope::~FieldScope() { site.depth--; }
 
 RefusalCall::RefusalCall() noexcept {
   if (site.calls++ == 0) clearRefusal();
@@ -155,20 +163,6 @@ void formatReal(double v, char *text, size_t size) noexcept {
   }
 }
 
-const char *fieldOfExpression(const char *e) noexcept {
-  if (e == nullptr) return "";
-  const char *s = e;
-  if (*s == '(') {
-    const char *close = strchr(s, ')');
-    if (close != nullptr) s = close + 1;
-  } else {
-    while ((*s >= 'a' && *s <= 'z') || (*s >= 'A' && *s <= 'Z') || (*s >= '0' && *s <= '9') || *s == '_') s++;
-  }
-  if (*s == '.') return s + 1;
-  if (s[0] == '-' && s[1] == '>') return s + 2;
-  return e;
-}
-
 void clearRefusal() noexcept {
   site.code = 0;
   site.text[0] = '\0';
@@ -183,27 +177,12 @@ int ZARNRefusalField(int code, char *text, int size) {
   if (text == nullptr || size < 1) return 0;
   text[0] = '\0';
   if (code == 0 || site.code != code) return 0;
-  size_t n = strlen(site.text);
-  if (n > (size_t)size - 1) n = zarn::detail::characterPrefix(site.text, (size_t)size - 1);
+  const size_t n = zarn::detail::characterCut(site.text, (size_t)size - 1);
   memcpy(text, site.text, n);
   text[n] = '\0';
   return 1;
 }
 
 void ZARNClearRefusalField(void) { zarn::detail::clearRefusal(); }
-
-void ZARNOpenRefusalScope(const char *name, long long index) {
-  using zarn::detail::site;
-  if (site.depth < zarn::detail::kMaxDepth) site.scopes[site.depth] = zarn::detail::Segment{name, index};
-  site.depth++;
-}
-
-void ZARNCloseRefusalScope(void) {
-  if (zarn::detail::site.depth > 0) zarn::detail::site.depth--;
-}
-
-int ZARNRecordRefusalField(int code, const char *field, const char *what) {
-  return zarn::detail::noteRefusal(code, field, "%s", what != nullptr ? what : "");
-}
 
 }  // extern "C"

@@ -4,6 +4,7 @@
 #ifndef ZARN_REFUSAL_SITE_HPP
 #define ZARN_REFUSAL_SITE_HPP
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "core/refusal_site.h"
@@ -14,14 +15,20 @@ namespace zarn::detail {
 void formatReal(double v, char *text, size_t size) noexcept;
 
 // Opens scope `name` (a field of the scope around it, such as "trainImage" or "grid"), element
-// `index` of it when index >= 0, for the lifetime of the object. name must outlive the scope.
+// `index` of it when index >= 0, for the lifetime of the object: the only way a scope opens and
+// closes, so that the scopes open on a thread are always those of the checks under way. name
+// must outlive the scope.
 class FieldScope {
  public:
-  explicit FieldScope(const char *name, int64_t index = -1) noexcept { ZARNOpenRefusalScope(name, index); }
-  ~FieldScope() { ZARNCloseRefusalScope(); }
+  explicit FieldScope(const char *name, int64_t index = -1) noexcept;
+  ~FieldScope();
   FieldScope(const FieldScope &) = delete;
   FieldScope &operator=(const FieldScope &) = delete;
 };
+
+// Scopes the path of a refusal names one by one; the scopes open beyond them are said in the
+// path as one segment, "(3 scopes more)", so that no scope is left out without a trace.
+constexpr int kRecordedScopes = 16;
 
 // A field a check names, under the scopes open on the thread: "nx", "grid.nx", "" for the
 // scope itself, or element index of array name ({"varName", 2} reads "varName[2]").
@@ -89,10 +96,8 @@ inline int noteBound(int code, const char *field, int value, const char *side, i
 // of a check it ran a code of its own; returns to.
 int recodeRefusal(int from, int to) noexcept;
 
-// The name an expression of a record's field stands for: "(r).var" and "r.var" give "var".
-const char *fieldOfExpression(const char *expression) noexcept;
-
-// Forgets the refusal recorded on this thread (the start of a validation or an export).
+// Forgets the refusal recorded on this thread. RefusalCall is the one clearing of the library's
+// entries: this stays for the callers not yet holding one.
 void clearRefusal() noexcept;
 
 }  // namespace zarn::detail

@@ -10,15 +10,16 @@
 #include "neighbourhood/search_neighborhood.h"
 #include "neighbourhood/sim_and_path_parameters.h"
 
-#define ZARN_SIM_AND_PATH_COUNTS(X, r) \
-  X((r).unilateralOrderLength, (r).unilateralOrder, zarn::codes::kErrInvalidSimulationPathParametersUnilateral, 0)
+#define ZARN_SIM_AND_PATH_COUNTS(X, r)                                                          \
+  X((r).unilateralOrderLength, "unilateralOrderLength", (r).unilateralOrder, "unilateralOrder", \
+    zarn::codes::kErrInvalidSimulationPathParametersUnilateral, 0)
 
-#define ZARN_SEARCH_NEIGHBORHOOD_COUNTS(X, r)                       \
-  X((r).size, (r).ix, zarn::codes::kErrMemoryNotAllocated, 0)       \
-  X((r).size, (r).iy, zarn::codes::kErrMemoryNotAllocated, 0)       \
-  X((r).size, (r).iz, zarn::codes::kErrMemoryNotAllocated, 0)       \
-  X((r).size, (r).distance, zarn::codes::kErrMemoryNotAllocated, 0) \
-  X((r).size, (r).weight, zarn::codes::kErrMemoryNotAllocated, 0)
+#define ZARN_SEARCH_NEIGHBORHOOD_COUNTS(X, r)                                           \
+  X((r).size, "size", (r).ix, "ix", zarn::codes::kErrMemoryNotAllocated, 0)             \
+  X((r).size, "size", (r).iy, "iy", zarn::codes::kErrMemoryNotAllocated, 0)             \
+  X((r).size, "size", (r).iz, "iz", zarn::codes::kErrMemoryNotAllocated, 0)             \
+  X((r).size, "size", (r).distance, "distance", zarn::codes::kErrMemoryNotAllocated, 0) \
+  X((r).size, "size", (r).weight, "weight", zarn::codes::kErrMemoryNotAllocated, 0)
 
 namespace zarn::detail {
 

@@ -126,17 +126,24 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
 /* The NumPy arrays of the helpers are not blocks of the library. */
 %typemap(check) int *arrayIn, int *arrayOut, double *arrayIn, double *arrayOut, real *arrayIn, real *arrayOut, int *flagsIn "";
 
-/* The records a function reads, one set of checks per record type of module_records.h. A record
-   argument or a record stored into a field must lie in a block of the library's allocators, as
-   a typed array must. The counts of a record a library function reads are checked before the
-   call (zarn_record_code_<tag>): the code of the first count its array does not hold becomes the
-   function's result, and the function is not called. The Init functions, which write the record
-   without reading it, and the Free functions, which the library stops at the arrays the counts
-   pass, are called all the same. The record of an accessor, a helper or a pointer cell is only
-   checked as a block, so that a record whose counts are wrong can still be mended. Every call
-   that takes a record starts with the library's record of refusals cleared, before the checks,
-   so that the field a refusal warning names is one this call recorded. */
+/* The records a function reads, one set of checks per record type of the library's list
+   (ZARN_MODULE_RECORDS, xsim/record_counts_module_checks.h). A record argument or a record stored
+   into a field must lie in a block of the library's allocators, as a typed array must. The counts
+   of a record a library function reads are checked before the call, by the library's count check
+   of its type (ZARNModuleRecordCounts_<tag>, which records the field as any other check does): the
+   code of the first count its array does not hold becomes the function's result, and the function
+   is not called. The records of a call are checked in turn, and none after the first that refuses:
+   its check would forget that refusal. A function that holds the counts of every record it reads
+   against their arrays itself, before it reads one (zarn_checks_own_counts), is preceded by no
+   check, so that it refuses what it refuses from C, in its own order. The Init functions, which
+   write the record without reading it, and the Free functions, which the library stops at the
+   arrays the counts pass, are called all the same. The record of an accessor, a helper or a
+   pointer cell is only checked as a block, so that a record whose counts are wrong can still be
+   mended. The library's record of refusals needs no clearing here: every function that names a
+   refused field, a count check included, forgets the last call's when it starts. */
 %{
+#include "xsim/record_counts_module_checks.h"
+
 /* The code of the first record of the current call whose counts fail, 0 when none has, and the
    function it was noted for: a call refused after its records were checked leaves a code that
    no other function takes, and the next call of that function starts by clearing it. */
@@ -144,7 +151,6 @@ static int zarn_record_code = 0;
 static const char *zarn_record_owner = NULL;
 
 static void zarn_note_record_code(const char *name, int code) {
-  if (zarn_record_code != 0 && zarn_record_owner && strcmp(zarn_record_owner, name) == 0) return;
   zarn_record_code = code;
   zarn_record_owner = name;
 }
@@ -154,6 +160,27 @@ static void zarn_note_record_code(const char *name, int code) {
 static int zarn_checks_records(const char *name) {
   if (strncmp(name, "ZARN", 4) != 0 || name[4] == '_') return 0;
   return strncmp(name, "ZARNInit", 8) != 0 && strncmp(name, "ZARNFree", 8) != 0;
+}
+
+/* 1 for a function that holds every count of the records it reads against their arrays before
+   it reads one: the validations, the exporters, the writer of block data and the runs, whose
+   refusals the module names (ZARN_NAMED_REFUSAL, ZARN_RUN). */
+static int zarn_checks_own_counts(const char *name) {
+  static const char *const others[] = {"ZARNWriteBlockData", "ZARNOMPSim",  "ZARNOMPSimStandard",
+                                       "ZARNOMPSimPyramid",  "ZARNOMPXSim", "ZARNOMPXSimCore"};
+  size_t k;
+  if (strncmp(name, "ZARNValidate", 12) == 0 || strncmp(name, "ZARNExport", 10) == 0) return 1;
+  for (k = 0; k < sizeof others / sizeof *others; k++)
+    if (strcmp(name, others[k]) == 0) return 1;
+  return 0;
+}
+
+/* 1 when the next record argument of the call of name about to be made has its counts
+   checked: a function whose records are checked and that does not check them itself, no earlier
+   record of the call having refused (the code noted is this call's: its record arguments
+   cleared it when the call began). */
+static int zarn_checks_counts_of(const char *name) {
+  return zarn_checks_records(name) && !zarn_checks_own_counts(name) && zarn_record_code == 0;
 }
 
 /* The code noted for the call of name about to be made, cleared for the next one. */
@@ -166,10 +193,10 @@ static int zarn_take_record_code(const char *name) {
 %}
 
 %define ZARN_MODULE_RECORD(TAG, TYPE)
-%typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n  ZARNClearRefusalField();\n"
+%typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
 %typemap(check) TYPE *, struct TAG * %{
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
-  if (zarn_checks_records("$symname")) zarn_note_record_code("$symname", zarn_record_code_##TAG($1));
+  if (zarn_checks_counts_of("$symname")) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
 %}
 %typemap(check) TYPE *self = SWIGTYPE *self;
 %typemap(check) struct TAG *self = SWIGTYPE *self;
@@ -188,7 +215,8 @@ static int zarn_take_record_code(const char *name) {
 %}
 %typemap(check) TYPE *movedRecord "";
 %enddef
-%include "pymodule/module_records.h"
+%include "xsim/record_counts_module_checks.h"
+ZARN_MODULE_RECORDS(ZARN_MODULE_RECORD)
 
 /* Every call: the code of a record whose counts fail stands for the call (see above). A call
    held back leaves its code for its int result; the functions held back all give an int, and a
@@ -993,9 +1021,9 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
    is released: the record then holds no realization that could pass for a result. */
 %define ZARN_RUN(NAME, MONITOR, PREPARE, INPUT, OUTPUT, KIND)
 %exception NAME %{
-  int zarnRefused = zarn_take_record_code("$symname");
+  int zarnRefused = 0;
   zarn_held_back = 0;
-  if (!zarnRefused) {
+  {
     zarn_interrupt_guard zarnGuard;
     int zarnHit;
     const BOOLEAN zarnConsole = INPUT ? INPUT->consoleAppFlag : 0;
@@ -1024,8 +1052,6 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
        run. */
     if (zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused ? zarnRefused : result) < 0) SWIG_fail;
     if (!zarnRefused && result == 0 && INPUT && zarn_warn_lost_realizations("$symname", zarnConsole, zarnJob, zarnReals) < 0) SWIG_fail;
-  } else if (zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused) < 0) {
-    SWIG_fail;
   }
   zarn_held_back = zarnRefused;
 %}
@@ -1033,16 +1059,14 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
 
 /* The validations offered to Python, and the exporters: a refusal is said as the runs say it
    (zarn_warn_refusal), for RECORD, the type of the record validated or exported; CODE gives the
-   refusal, a validation's own result being 0 and its input error in its last argument. A record
-   whose counts fail holds the call back with its code, named as the library's count check named
-   it. */
+   refusal, a validation's own result being 0 and its input error in its last argument. They
+   check the counts of their records themselves (zarn_checks_own_counts): a count above its
+   array is their own refusal, named as their count check names it. */
 %define ZARN_NAMED_REFUSAL(NAME, RECORD, CODE)
 %exception NAME %{
-  zarn_held_back = zarn_take_record_code("$symname");
-  if (!zarn_held_back) {
-    $action
-  }
-  if (zarn_warn_refusal("$symname", RECORD, zarn_held_back ? zarn_held_back : (CODE)) < 0) SWIG_fail;
+  zarn_held_back = 0;
+  $action
+  if (zarn_warn_refusal("$symname", RECORD, (CODE)) < 0) SWIG_fail;
 %}
 %enddef
 %define ZARN_VALIDATION(NAME, RECORD, ERROR)

@@ -10,10 +10,10 @@
 #include <mutex>
 #include <utility>
 
+#include "core/character_cut.hpp"
 #include "core/memory.h"
 #include "core/messages.h"
 #include "core/zarn_constants.h"
-#include "pymodule/record_checks.hpp"
 
 namespace {
 
@@ -59,29 +59,12 @@ bool validStretch(const void *v, int offset, const void *a, int n, size_t elemSi
          zarn_stretch_refusal(v, elemSize, offset, n, 0) == NULL;
 }
 
-// The bytes of name kept in a buffer of max bytes and a zero: all of them when they fit, else at
-// most max, cut before a UTF-8 character that would not fit whole, so that the name kept is a
-// prefix of whole characters (a byte that continues no character is cut as a byte).
-size_t nameCutLength(const char *name, size_t max) {
-  const size_t len = strnlen(name, max);
-  if (len < max || name[len] == '\0') return len;
-  const auto continues = [name](size_t i) { return ((unsigned char)name[i] & 0xC0) == 0x80; };
-  if (!continues(len)) return len;
-  // The first byte left out continues a character: its lead byte is one of the 3 before it.
-  size_t lead = len;
-  while (lead > 0 && len - lead < 3 && continues(lead - 1)) lead--;
-  if (lead == 0) return len;
-  const unsigned char first = (unsigned char)name[lead - 1];
-  const size_t bytes = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-  return len - (lead - 1) < bytes ? lead - 1 : len;
-}
-
 // A new buffer of size bytes for a name field: the name cut to size - 1 bytes and a zero.
 char *newNameBuffer(const char *name, size_t size) {
   int err;
   char *buf = (char *)ZARNMalloc(size, 1, &err);
   if (buf == NULL) return NULL;
-  size_t len = nameCutLength(name, size - 1);
+  size_t len = zarn::detail::characterCut(name, size - 1);
   memcpy(buf, name, len);
   memset(buf + len, 0, size - len);
   return buf;
@@ -185,7 +168,7 @@ const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int
   const size_t rowBytes = ZARNBlockBytes(row);
   if (rowBytes == 0) return strict ? refuse("row %d of argument 1 is not an array whose size the module knows", i) : NULL;
   if (name != NULL) {
-    const size_t len = nameCutLength(name, ZARN_VARNAME_LENGTH - 1);
+    const size_t len = zarn::detail::characterCut(name, ZARN_VARNAME_LENGTH - 1);
     if (len + 1 > rowBytes)
       return refuse("a name of %zu bytes and its zero pass the end of row %d of argument 1, which holds %zu bytes",
                     len, i, rowBytes);
@@ -211,11 +194,6 @@ const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnu
   return refuse("argument %d is not %s the module knows (one released, or one the library did not allocate)",
                 argnum, what);
 }
-
-#define ZARN_MODULE_RECORD(TAG, TYPE) \
-  int zarn_record_code_##TAG(const TYPE *r) { return zarn::detail::checkRecord(r); }
-#include "pymodule/module_records.h"
-#undef ZARN_MODULE_RECORD
 
 void zarn_note_copy(const void *copy, const void *ary, size_t index) {
   CopyTable &t = copyTable();
@@ -361,7 +339,7 @@ void zarn_allocate_and_set_connectivity_varname(ZARN_CONNECTIVITY *record, char 
 void zarn_set_varname(char **nameTable, int i, char *s) {
   if (nameTable == NULL || s == NULL || zarn_name_row_refusal(nameTable, i, s, 0) != NULL) return;
   if (nameTable[i] == NULL) return;
-  size_t len = nameCutLength(s, ZARN_VARNAME_LENGTH - 1);
+  size_t len = zarn::detail::characterCut(s, ZARN_VARNAME_LENGTH - 1);
   memcpy(nameTable[i], s, len);
   nameTable[i][len] = '\0';
 }

@@ -106,12 +106,6 @@ ZARN_API const char *zarn_index_refusal(const void *ary, size_t elemSize, size_t
    the start of its block, of any size (a block to release). */
 ZARN_API const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnum, const char *what);
 
-/* The code of the first count of a record that its array does not hold (0 when they all hold,
-   or for NULL), one function per record type of module_records.h. */
-#define ZARN_MODULE_RECORD(TAG, TYPE) ZARN_API int zarn_record_code_##TAG(const TYPE *r);
-#include "pymodule/module_records.h"
-#undef ZARN_MODULE_RECORD
-
 /* The copies of record-array elements that getitem gives: zarn_note_copy keeps that copy (a
    block of the library's allocator) stands for element index of ary; zarn_copy_origin gives 1 and
    the array and index of a copy it keeps, else 0; zarn_forget_block drops the copy p, and every

@@ -6,23 +6,23 @@
 #include "core/error_codes.hpp"
 #include "siminput/block_data.h"
 
-#define ZARN_BLOCK_DATA_COUNTS(X, r)                                               \
-  X((r).nblock, (r).nnode, zarn::codes::kErrBlockDataInvalidNumberBlock,           \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
-  X((r).nblock, (r).ix, zarn::codes::kErrBlockDataInvalidNumberBlock,              \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
-  X((r).nblock, (r).iy, zarn::codes::kErrBlockDataInvalidNumberBlock,              \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
-  X((r).nblock, (r).iz, zarn::codes::kErrBlockDataInvalidNumberBlock,              \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
-  X((r).nblock, (r).value, zarn::codes::kErrBlockDataInvalidNumberBlock,           \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
-  X((r).nblock, (r).tolerance, zarn::codes::kErrBlockDataInvalidNumberBlock,       \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
-  X((r).nblock, (r).activatePropMin, zarn::codes::kErrBlockDataInvalidNumberBlock, \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)                                  \
-  X((r).nblock, (r).activatePropMax, zarn::codes::kErrBlockDataInvalidNumberBlock, \
-    zarn::codes::kErrBlockDataInvalidNumberBlock)
+#define ZARN_BLOCK_DATA_COUNTS(X, r)                                                            \
+  X((r).nblock, "nblock", (r).nnode, "nnode",                                                   \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock) \
+  X((r).nblock, "nblock", (r).ix, "ix",                                                         \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock) \
+  X((r).nblock, "nblock", (r).iy, "iy",                                                         \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock) \
+  X((r).nblock, "nblock", (r).iz, "iz",                                                         \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock) \
+  X((r).nblock, "nblock", (r).value, "value",                                                   \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock) \
+  X((r).nblock, "nblock", (r).tolerance, "tolerance",                                           \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock) \
+  X((r).nblock, "nblock", (r).activatePropMin, "activatePropMin",                               \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock) \
+  X((r).nblock, "nblock", (r).activatePropMax, "activatePropMax",                               \
+    zarn::codes::kErrBlockDataInvalidNumberBlock, zarn::codes::kErrBlockDataInvalidNumberBlock)
 
 namespace zarn::detail {
 

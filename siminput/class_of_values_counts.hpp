@@ -7,13 +7,13 @@
 #include "core/refusal_site.hpp"
 #include "siminput/class_of_values.h"
 
-#define ZARN_CLASS_OF_VALUES_COUNTS(X, r)                                             \
-  X((r).nclass, (r).ninterval, zarn::codes::kErrClassValuesInvalidNumberClassLarge,   \
-    zarn::codes::kErrClassValuesNullPointerNinterval)                                 \
-  X((r).nclass, (r).intervalInf, zarn::codes::kErrClassValuesInvalidNumberClassLarge, \
-    zarn::codes::kErrClassValuesNullPointerIntervalInf)                               \
-  X((r).nclass, (r).intervalSup, zarn::codes::kErrClassValuesInvalidNumberClassLarge, \
-    zarn::codes::kErrClassValuesNullPointerIntervalSup)
+#define ZARN_CLASS_OF_VALUES_COUNTS(X, r)                                                                    \
+  X((r).nclass, "nclass", (r).ninterval, "ninterval",                                                        \
+    zarn::codes::kErrClassValuesInvalidNumberClassLarge, zarn::codes::kErrClassValuesNullPointerNinterval)   \
+  X((r).nclass, "nclass", (r).intervalInf, "intervalInf",                                                    \
+    zarn::codes::kErrClassValuesInvalidNumberClassLarge, zarn::codes::kErrClassValuesNullPointerIntervalInf) \
+  X((r).nclass, "nclass", (r).intervalSup, "intervalSup",                                                    \
+    zarn::codes::kErrClassValuesInvalidNumberClassLarge, zarn::codes::kErrClassValuesNullPointerIntervalSup)
 
 namespace zarn::detail {
 
@@ -41,9 +41,9 @@ inline int classRows(const ZARN_CLASSOFVALUES &c, Nulls tables) {
   for (int64_t i = 0; i < n; i++) {
     if (c.ninterval[i] <= 0) continue;
     if (c.intervalInf[i] == nullptr)
-      return noteAbsentRow(-codes::kErrClassValuesNullPointerIntervalInf, "intervalInf", i);
+      return refuse(-codes::kErrClassValuesNullPointerIntervalInf, {"intervalInf", i}, kNotSet);
     if (c.intervalSup[i] == nullptr)
-      return noteAbsentRow(-codes::kErrClassValuesNullPointerIntervalSup, "intervalSup", i);
+      return refuse(-codes::kErrClassValuesNullPointerIntervalSup, {"intervalSup", i}, kNotSet);
   }
   return 0;
 }
@@ -52,7 +52,7 @@ inline int classRows(const ZARN_CLASSOFVALUES &c, Nulls tables) {
 // passes, unless tables is Nulls::refused, which gives nullCode (the code the validation of the
 // record that holds them gives their absence), noted on the field.
 inline int classRows(const ZARN_CLASSOFVALUES *c, Nulls tables, int nullCode = 0) {
-  if (c == nullptr) return tables == Nulls::refused && nullCode != 0 ? noteAbsent(nullCode, "classOfValues") : 0;
+  if (c == nullptr) return tables == Nulls::refused && nullCode != 0 ? refuse(nullCode, "classOfValues", kNotSet) : 0;
   FieldScope scope("classOfValues");
   return classRows(*c, tables);
 }

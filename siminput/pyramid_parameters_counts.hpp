@@ -40,38 +40,42 @@ inline int64_t givenFactors(int settingMode, int64_t entries) { return settingMo
 }  // namespace zarn::detail
 
 // The reduction steps of each level.
-#define ZARN_PYRAMID_STEP_COUNTS(X, r)                                                         \
-  X((r).npyramidLevel, (r).kx, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero)                        \
-  X((r).npyramidLevel, (r).ky, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
-    zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero)                        \
-  X((r).npyramidLevel, (r).kz, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, \
+#define ZARN_PYRAMID_STEP_COUNTS(X, r)                                  \
+  X((r).npyramidLevel, "npyramidLevel", (r).kx, "kx",                   \
+    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,     \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionXLessZero) \
+  X((r).npyramidLevel, "npyramidLevel", (r).ky, "ky",                   \
+    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,     \
+    zarn::codes::kErrPyramidGeneralParametersInvalidReductionYLessZero) \
+  X((r).npyramidLevel, "npyramidLevel", (r).kz, "kz",                   \
+    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,     \
     zarn::codes::kErrPyramidGeneralParametersInvalidReductionZLessZero)
 
-#define ZARN_PYRAMID_GENERAL_COUNTS(X, r)                                                      \
-  ZARN_PYRAMID_STEP_COUNTS(X, r)                                                               \
-  X(zarn::detail::pyramidFactorCount(r), (r).factorNneighboringNode,                           \
-    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                \
-    0)                                                                                         \
-  X(zarn::detail::pyramidFactorCount(r), (r).factorDistanceThreshold,                          \
-    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation,                                \
-    0)                                                                                         \
-  X(zarn::detail::pyramidScanFactorCount(r), (r).factorMaxScanFraction,                        \
-    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,                            \
-    0)
+#define ZARN_PYRAMID_GENERAL_COUNTS(X, r)                                                            \
+  ZARN_PYRAMID_STEP_COUNTS(X, r)                                                                     \
+  X(zarn::detail::pyramidFactorCount(r), "", (r).factorNneighboringNode, "factorNneighboringNode",   \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                                   \
+  X(zarn::detail::pyramidFactorCount(r), "", (r).factorDistanceThreshold, "factorDistanceThreshold", \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                                   \
+  X(zarn::detail::pyramidScanFactorCount(r), "", (r).factorMaxScanFraction, "factorMaxScanFraction", \
+    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, 0)
 
 // The text form: the same steps, the factors given by hand.
-#define ZARN_PYRAMID_GENERAL_ASCII_COUNTS(X, r)                                                                  \
-  ZARN_PYRAMID_STEP_COUNTS(X, r)                                                                                 \
-  X(zarn::detail::givenFactors((r).factorNneighboringNodeSettingMode, zarn::detail::pyramidFactorCount(r)),      \
-    (r).factorNneighboringNode, zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                   \
-  X(zarn::detail::givenFactors((r).factorDistanceThresholdSettingMode, zarn::detail::pyramidFactorCount(r)),     \
-    (r).factorDistanceThreshold, zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                  \
-  X(zarn::detail::givenFactors((r).factorMaxScanFractionSettingMode, zarn::detail::pyramidScanFactorCount(r)),   \
-    (r).factorMaxScanFraction, zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, 0)
+#define ZARN_PYRAMID_GENERAL_ASCII_COUNTS(X, r)                                                                    \
+  ZARN_PYRAMID_STEP_COUNTS(X, r)                                                                                   \
+  X(zarn::detail::givenFactors((r).factorNneighboringNodeSettingMode, zarn::detail::pyramidFactorCount(r)), "",    \
+    (r).factorNneighboringNode, "factorNneighboringNode",                                                          \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                                                 \
+  X(zarn::detail::givenFactors((r).factorDistanceThresholdSettingMode, zarn::detail::pyramidFactorCount(r)), "",   \
+    (r).factorDistanceThreshold, "factorDistanceThreshold",                                                        \
+    zarn::codes::kErrPyramidGeneralParametersInvalidSimulation, 0)                                                 \
+  X(zarn::detail::givenFactors((r).factorMaxScanFractionSettingMode, zarn::detail::pyramidScanFactorCount(r)), "", \
+    (r).factorMaxScanFraction, "factorMaxScanFraction",                                                            \
+    zarn::codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, 0)
 
-#define ZARN_PYRAMID_PARAMETERS_COUNTS(X, r) \
-  X((r).nlevel, (r).outputLevelFlag, zarn::codes::kErrPyramidParametersOneVariableInvalidNumberTooLarge, 0)
+#define ZARN_PYRAMID_PARAMETERS_COUNTS(X, r)                      \
+  X((r).nlevel, "nlevel", (r).outputLevelFlag, "outputLevelFlag", \
+    zarn::codes::kErrPyramidParametersOneVariableInvalidNumberTooLarge, 0)
 
 namespace zarn::detail {
 

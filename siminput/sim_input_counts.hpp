@@ -70,117 +70,142 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
 }  // namespace zarn::detail
 
 // The per-variable rescaling settings of a run of n variables.
-#define ZARN_RESCALING_COUNTS(X, r, n)                             \
-  X(n, (r).rescalingMode, zarn::detail::nvarCountCode(r), 0)       \
-  X(n, (r).rescalingTargetMin, zarn::detail::nvarCountCode(r), 0)  \
-  X(n, (r).rescalingTargetMax, zarn::detail::nvarCountCode(r), 0)  \
-  X(n, (r).rescalingTargetMean, zarn::detail::nvarCountCode(r), 0) \
-  X(n, (r).rescalingTargetLength, zarn::detail::nvarCountCode(r), 0)
+#define ZARN_RESCALING_COUNTS(X, r, n, nName)                                                    \
+  X(n, nName, (r).rescalingMode, "rescalingMode", zarn::detail::nvarCountCode(r), 0)             \
+  X(n, nName, (r).rescalingTargetMin, "rescalingTargetMin", zarn::detail::nvarCountCode(r), 0)   \
+  X(n, nName, (r).rescalingTargetMax, "rescalingTargetMax", zarn::detail::nvarCountCode(r), 0)   \
+  X(n, nName, (r).rescalingTargetMean, "rescalingTargetMean", zarn::detail::nvarCountCode(r), 0) \
+  X(n, nName, (r).rescalingTargetLength, "rescalingTargetLength", zarn::detail::nvarCountCode(r), 0)
 
 // The values of the homothety and rotation transforms not given by images.
-#define ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                  \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag), \
-    (r).homothetyXRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)   \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag), \
-    (r).homothetyYRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)   \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag), \
-    (r).homothetyZRatioValue, zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)   \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag),  \
-    (r).rotationAzimuthValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)     \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag),      \
-    (r).rotationDipValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)         \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag),   \
-    (r).rotationPlungeValue, zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)
+#define ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                      \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag), "", \
+    (r).homothetyXRatioValue, "homothetyXRatioValue",                                          \
+    zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                                 \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag), "", \
+    (r).homothetyYRatioValue, "homothetyYRatioValue",                                          \
+    zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                                 \
+  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag), "", \
+    (r).homothetyZRatioValue, "homothetyZRatioValue",                                          \
+    zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                                 \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag), "",  \
+    (r).rotationAzimuthValue, "rotationAzimuthValue",                                          \
+    zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                                   \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag), "",      \
+    (r).rotationDipValue, "rotationDipValue",                                                  \
+    zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                                   \
+  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag), "",   \
+    (r).rotationPlungeValue, "rotationPlungeValue",                                            \
+    zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)
 
 // The per-variable neighbourhood settings of a run of n variables.
-#define ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, n)                          \
-  X(n, (r).searchNeighborhoodParameters, zarn::detail::nvarCountCode(r), 0) \
-  X(n, (r).nneighboringNode, zarn::detail::nvarCountCode(r), 0)             \
-  X(n, (r).maxPropInequalityNode, zarn::detail::nvarCountCode(r), 0)        \
-  X(n, (r).neighboringNodeDensity, zarn::detail::nvarCountCode(r), 0)       \
-  X(n, (r).distanceThreshold, zarn::detail::nvarCountCode(r), 0)
+#define ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, n, nName)                                                          \
+  X(n, nName, (r).searchNeighborhoodParameters, "searchNeighborhoodParameters", zarn::detail::nvarCountCode(r), 0) \
+  X(n, nName, (r).nneighboringNode, "nneighboringNode", zarn::detail::nvarCountCode(r), 0)                         \
+  X(n, nName, (r).maxPropInequalityNode, "maxPropInequalityNode", zarn::detail::nvarCountCode(r), 0)               \
+  X(n, nName, (r).neighboringNodeDensity, "neighboringNodeDensity", zarn::detail::nvarCountCode(r), 0)             \
+  X(n, nName, (r).distanceThreshold, "distanceThreshold", zarn::detail::nvarCountCode(r), 0)
 
 // The post-processing settings of a run of n variables.
-#define ZARN_POST_PROCESSING_COUNTS(X, r, n)                                                              \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n),                                   \
-    (r).postProcessingNneighboringNode, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)       \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n),                                   \
-    (r).postProcessingNeighboringNodeDensity, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0) \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n),                                   \
-    (r).postProcessingDistanceThreshold, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)      \
-  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage),                     \
-    (r).postProcessingMaxScanFraction, zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)
+#define ZARN_POST_PROCESSING_COUNTS(X, r, n)                                              \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n), "",               \
+    (r).postProcessingNneighboringNode, "postProcessingNneighboringNode",                 \
+    zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)                           \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n), "",               \
+    (r).postProcessingNeighboringNodeDensity, "postProcessingNeighboringNodeDensity",     \
+    zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)                           \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, n), "",               \
+    (r).postProcessingDistanceThreshold, "postProcessingDistanceThreshold",               \
+    zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)                           \
+  X(zarn::detail::postProcessingEntries((r).npostProcessingPathMax, (r).ntrainImage), "", \
+    (r).postProcessingMaxScanFraction, "postProcessingMaxScanFraction",                   \
+    zarn::codes::kErrInvalidNumberMaximalNumberPostTooLarge, 0)
 
 // nvar and the data counts of a whole run.
-#define ZARN_RUN_COUNTS(X, r)                                                                \
-  X((r).nvar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                          \
-  X((r).nvar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                        \
-  X(zarn::detail::outputNameEntries((r).outputSimJob, (r).outputVarFlag, (r).nvar), (r).outputSimImageFileName,  \
-    zarn::codes::kErrInvalidOutputSimJob, 0)                                                 \
-  X((r).ndataImage, (r).dataImage, zarn::codes::kErrInvalidNumberDataImageNdata, 0)          \
-  X((r).ndataPointSet, (r).dataPointSet, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0) \
-  ZARN_RESCALING_COUNTS(X, r, (r).nvar)                                                      \
-  X((r).nvar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)                   \
-  X((r).nvar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                           \
-  X((r).nvar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                        \
-  X((r).nvar, (r).powerLpDistanceInv, zarn::detail::nvarCountCode(r), 0)                     \
-  X((r).nvar, (r).conditioningWeightFactor, zarn::detail::nvarCountCode(r), 0)
+#define ZARN_RUN_COUNTS(X, r)                                                                                  \
+  X((r).nvar, "nvar", (r).outputVarFlag, "outputVarFlag", zarn::detail::nvarCountCode(r), 0)                   \
+  X((r).nvar, "nvar", (r).formatStringVar, "formatStringVar", zarn::detail::nvarCountCode(r), 0)               \
+  X(zarn::detail::outputNameEntries((r).outputSimJob, (r).outputVarFlag, (r).nvar), "",                        \
+    (r).outputSimImageFileName, "outputSimImageFileName",                                                      \
+    zarn::codes::kErrInvalidOutputSimJob, 0)                                                                   \
+  X((r).ndataImage, "ndataImage", (r).dataImage, "dataImage", zarn::codes::kErrInvalidNumberDataImageNdata, 0) \
+  X((r).ndataPointSet, "ndataPointSet", (r).dataPointSet, "dataPointSet",                                      \
+    zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)                                                        \
+  ZARN_RESCALING_COUNTS(X, r, (r).nvar, "nvar")                                                                \
+  X((r).nvar, "nvar", (r).relativeDistanceFlag, "relativeDistanceFlag", zarn::detail::nvarCountCode(r), 0)     \
+  X((r).nvar, "nvar", (r).distanceType, "distanceType", zarn::detail::nvarCountCode(r), 0)                     \
+  X((r).nvar, "nvar", (r).powerLpDistance, "powerLpDistance", zarn::detail::nvarCountCode(r), 0)               \
+  X((r).nvar, "nvar", (r).powerLpDistanceInv, "powerLpDistanceInv", zarn::detail::nvarCountCode(r), 0)         \
+  X((r).nvar, "nvar", (r).conditioningWeightFactor, "conditioningWeightFactor", zarn::detail::nvarCountCode(r), 0)
 
 // Training images, transforms given by values, the per-variable settings and post-processing.
-#define ZARN_SIMULATION_COUNTS(X, r)                                                                      \
-  X((r).ntrainImage, (r).simGridAsTiFlag, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)   \
-  X((r).ntrainImage, (r).trainImage, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)        \
-  X((r).ntrainImage, (r).maxScanFraction, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)   \
-  ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                                       \
-  ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, (r).nvar)                                                       \
-  X((r).nvar, (r).softProbability, zarn::detail::nvarCountCode(r), 0)                                     \
-  X((r).nvar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)                                   \
+#define ZARN_SIMULATION_COUNTS(X, r)                                                                 \
+  X((r).ntrainImage, "ntrainImage", (r).simGridAsTiFlag, "simGridAsTiFlag",                          \
+    zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)                                    \
+  X((r).ntrainImage, "ntrainImage", (r).trainImage, "trainImage",                                    \
+    zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)                                    \
+  X((r).ntrainImage, "ntrainImage", (r).maxScanFraction, "maxScanFraction",                          \
+    zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)                                    \
+  ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                                  \
+  ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, (r).nvar, "nvar")                                          \
+  X((r).nvar, "nvar", (r).softProbability, "softProbability", zarn::detail::nvarCountCode(r), 0)     \
+  X((r).nvar, "nvar", (r).pyramidParameters, "pyramidParameters", zarn::detail::nvarCountCode(r), 0) \
   ZARN_POST_PROCESSING_COUNTS(X, r, (r).nvar)
 
 // The whole simulation input: both groups, the constraints of each variable and the data of the
 // pyramid.
-#define ZARN_SIMINPUT_COUNTS(X, r)                                                                      \
-  ZARN_RUN_COUNTS(X, r)                                                                                 \
-  ZARN_SIMULATION_COUNTS(X, r)                                                                          \
-  X((r).nvar, (r).connectivity, zarn::detail::nvarCountCode(r), 0)                                      \
-  X((r).nvar, (r).blockData, zarn::detail::nvarCountCode(r), 0)                                         \
-  X((r).ndataImageInPyramid, (r).dataImageInPyramid, zarn::codes::kErrInvalidNumberDataImagePyramid, 0) \
-  X((r).ndataPointSetInPyramid, (r).dataPointSetInPyramid,                                              \
+#define ZARN_SIMINPUT_COUNTS(X, r)                                                                            \
+  ZARN_RUN_COUNTS(X, r)                                                                                       \
+  ZARN_SIMULATION_COUNTS(X, r)                                                                                \
+  X((r).nvar, "nvar", (r).connectivity, "connectivity", zarn::detail::nvarCountCode(r), 0)                    \
+  X((r).nvar, "nvar", (r).blockData, "blockData", zarn::detail::nvarCountCode(r), 0)                          \
+  X((r).ndataImageInPyramid, "ndataImageInPyramid", (r).dataImageInPyramid, "dataImageInPyramid",             \
+    zarn::codes::kErrInvalidNumberDataImagePyramid, 0)                                                        \
+  X((r).ndataPointSetInPyramid, "ndataPointSetInPyramid", (r).dataPointSetInPyramid, "dataPointSetInPyramid", \
     zarn::codes::kErrInvalidNumberDataPointSetPyramid, 0)
 
 // The text forms, field by field as the loader reads them: nvar and the file names of the data
 // of a whole run; the training-image names, transforms given by values, the per-variable
 // settings and post-processing; and the rest of the simulation input.
 #define ZARN_RUN_ASCII_COUNTS(X, r)                                                                              \
-  X((r).nsimVar, (r).simVarName, zarn::detail::nvarCountCode(r), 0)                                              \
-  X((r).nsimVar, (r).outputVarFlag, zarn::detail::nvarCountCode(r), 0)                                           \
-  X((r).nsimVar, (r).formatStringVar, zarn::detail::nvarCountCode(r), 0)                                         \
-  X(zarn::detail::outputNameEntries((r).outputSimJob, (r).outputVarFlag, (r).nsimVar), (r).outputSimImageFileName, \
+  X((r).nsimVar, "nsimVar", (r).simVarName, "simVarName", zarn::detail::nvarCountCode(r), 0)                     \
+  X((r).nsimVar, "nsimVar", (r).outputVarFlag, "outputVarFlag", zarn::detail::nvarCountCode(r), 0)               \
+  X((r).nsimVar, "nsimVar", (r).formatStringVar, "formatStringVar", zarn::detail::nvarCountCode(r), 0)           \
+  X(zarn::detail::outputNameEntries((r).outputSimJob, (r).outputVarFlag, (r).nsimVar), "",                       \
+    (r).outputSimImageFileName, "outputSimImageFileName",                                                        \
     zarn::codes::kErrInvalidOutputSimJob, 0)                                                                     \
-  X((r).ndataImageFile, (r).dataImageFileName, zarn::codes::kErrInvalidNumberDataImageNdata, 0)                  \
-  X((r).ndataPointSetFile, (r).dataPointSetFileName, zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)         \
-  X((r).nsimVar, (r).relativeDistanceFlag, zarn::detail::nvarCountCode(r), 0)                                    \
-  ZARN_RESCALING_COUNTS(X, r, (r).nsimVar)                                                                       \
-  X((r).nsimVar, (r).distanceType, zarn::detail::nvarCountCode(r), 0)                                            \
-  X((r).nsimVar, (r).powerLpDistance, zarn::detail::nvarCountCode(r), 0)                                         \
-  X((r).nsimVar, (r).conditioningWeightFactor, zarn::detail::nvarCountCode(r), 0)
+  X((r).ndataImageFile, "ndataImageFile", (r).dataImageFileName, "dataImageFileName",                            \
+    zarn::codes::kErrInvalidNumberDataImageNdata, 0)                                                             \
+  X((r).ndataPointSetFile, "ndataPointSetFile", (r).dataPointSetFileName, "dataPointSetFileName",                \
+    zarn::codes::kErrInvalidNumberDataPointSetNdata, 0)                                                          \
+  X((r).nsimVar, "nsimVar", (r).relativeDistanceFlag, "relativeDistanceFlag", zarn::detail::nvarCountCode(r), 0) \
+  ZARN_RESCALING_COUNTS(X, r, (r).nsimVar, "nsimVar")                                                            \
+  X((r).nsimVar, "nsimVar", (r).distanceType, "distanceType", zarn::detail::nvarCountCode(r), 0)                 \
+  X((r).nsimVar, "nsimVar", (r).powerLpDistance, "powerLpDistance", zarn::detail::nvarCountCode(r), 0)           \
+  X((r).nsimVar, "nsimVar", (r).conditioningWeightFactor, "conditioningWeightFactor",                            \
+    zarn::detail::nvarCountCode(r), 0)
 
-#define ZARN_SIMULATION_ASCII_COUNTS(X, r)                                                                \
-  X((r).ntrainImage, (r).trainImageFileName, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0) \
-  X((r).ntrainImage, (r).maxScanFraction, zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)    \
-  ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                                       \
-  ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, (r).nsimVar)                                                    \
-  X((r).nsimVar, (r).softProbabilityASCII, zarn::detail::nvarCountCode(r), 0)                             \
-  X((r).nsimVar, (r).pyramidParameters, zarn::detail::nvarCountCode(r), 0)                                \
+#define ZARN_SIMULATION_ASCII_COUNTS(X, r)                                                                       \
+  X((r).ntrainImage, "ntrainImage", (r).trainImageFileName, "trainImageFileName",                                \
+    zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)                                                \
+  X((r).ntrainImage, "ntrainImage", (r).maxScanFraction, "maxScanFraction",                                      \
+    zarn::codes::kErrInvalidNumberTrainingImageNtrainTooLarge, 0)                                                \
+  ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                                              \
+  ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, (r).nsimVar, "nsimVar")                                                \
+  X((r).nsimVar, "nsimVar", (r).softProbabilityASCII, "softProbabilityASCII", zarn::detail::nvarCountCode(r), 0) \
+  X((r).nsimVar, "nsimVar", (r).pyramidParameters, "pyramidParameters", zarn::detail::nvarCountCode(r), 0)       \
   ZARN_POST_PROCESSING_COUNTS(X, r, (r).nsimVar)
 
-#define ZARN_SIMINPUT_ASCII_COUNTS(X, r)                                                                          \
-  ZARN_RUN_ASCII_COUNTS(X, r)                                                                                     \
-  ZARN_SIMULATION_ASCII_COUNTS(X, r)                                                                              \
-  X((r).nsimVar, (r).connectivityASCII, zarn::detail::nvarCountCode(r), 0)                                        \
-  X((r).nsimVar, (r).blockDataASCII, zarn::detail::nvarCountCode(r), 0)                                           \
-  X((r).ndataImageInPyramidFile, (r).dataImageInPyramidFileName, zarn::codes::kErrInvalidNumberDataImagePyramid, 0) \
-  X((r).ndataPointSetInPyramidFile, (r).dataPointSetInPyramidFileName,                                            \
+#define ZARN_SIMINPUT_ASCII_COUNTS(X, r)                                                                   \
+  ZARN_RUN_ASCII_COUNTS(X, r)                                                                              \
+  ZARN_SIMULATION_ASCII_COUNTS(X, r)                                                                       \
+  X((r).nsimVar, "nsimVar", (r).connectivityASCII, "connectivityASCII", zarn::detail::nvarCountCode(r), 0) \
+  X((r).nsimVar, "nsimVar", (r).blockDataASCII, "blockDataASCII", zarn::detail::nvarCountCode(r), 0)       \
+  X((r).ndataImageInPyramidFile, "ndataImageInPyramidFile",                                                \
+    (r).dataImageInPyramidFileName, "dataImageInPyramidFileName",                                          \
+    zarn::codes::kErrInvalidNumberDataImagePyramid, 0)                                                     \
+  X((r).ndataPointSetInPyramidFile, "ndataPointSetInPyramidFile",                                          \
+    (r).dataPointSetInPyramidFileName, "dataPointSetInPyramidFileName",                                    \
     zarn::codes::kErrInvalidNumberDataPointSetPyramid, 0)
 
 namespace zarn::detail {
@@ -297,10 +322,8 @@ inline int printedRows(const ZARN_SIMINPUTASCII &a) {
 // from the count before any array is read; else 0.
 inline int pyramidLevelCountCode(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
   if (g == nullptr || g->npyramidLevel <= ZARN_PYRAMID_NLEVEL_MAX) return 0;
-  char what[64];
-  snprintf(what, sizeof what, "is %d, above %d", g->npyramidLevel, ZARN_PYRAMID_NLEVEL_MAX);
-  return ZARNRecordRefusalField(-codes::kErrPyramidGeneralParametersInvalidNumberTooLarge,
-                                "pyramidGeneralParameters.npyramidLevel", what);
+  return refuse(-codes::kErrPyramidGeneralParametersInvalidNumberTooLarge, "pyramidGeneralParameters.npyramidLevel",
+                "is %d, above %d", g->npyramidLevel, ZARN_PYRAMID_NLEVEL_MAX);
 }
 
 // The first checks of a driver that may be sent an unvalidated input, before it sizes anything

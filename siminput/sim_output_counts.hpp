@@ -10,12 +10,18 @@
 #include "core/image_counts.hpp"
 #include "siminput/sim_output.h"
 
-#define ZARN_SIM_OUTPUT_COUNTS(X, r)                                                                 \
-  X((r).nvarSimPerReal, (r).originalVarIndex, zarn::codes::kErrMemoryNotAllocated, 0)               \
-  X((r).npyramidLevel, (r).nvarSimPerRealPyramidLevel, zarn::codes::kErrMemoryNotAllocated, 0)      \
-  X((r).npyramidLevel, (r).originalVarIndexPyramidLevel, zarn::codes::kErrMemoryNotAllocated, 0)    \
-  X((r).npyramidLevel, (r).pyramidIndexOfOriginalVarPyramidLevel, zarn::codes::kErrMemoryNotAllocated, 0) \
-  X((r).npyramidLevel, (r).outputSimImagePyramidLevel, zarn::codes::kErrMemoryNotAllocated, 0)
+#define ZARN_SIM_OUTPUT_COUNTS(X, r)                                                                      \
+  X((r).nvarSimPerReal, "nvarSimPerReal", (r).originalVarIndex, "originalVarIndex",                       \
+    zarn::codes::kErrMemoryNotAllocated, 0)                                                               \
+  X((r).npyramidLevel, "npyramidLevel", (r).nvarSimPerRealPyramidLevel, "nvarSimPerRealPyramidLevel",     \
+    zarn::codes::kErrMemoryNotAllocated, 0)                                                               \
+  X((r).npyramidLevel, "npyramidLevel", (r).originalVarIndexPyramidLevel, "originalVarIndexPyramidLevel", \
+    zarn::codes::kErrMemoryNotAllocated, 0)                                                               \
+  X((r).npyramidLevel, "npyramidLevel",                                                                   \
+    (r).pyramidIndexOfOriginalVarPyramidLevel, "pyramidIndexOfOriginalVarPyramidLevel",                   \
+    zarn::codes::kErrMemoryNotAllocated, 0)                                                               \
+  X((r).npyramidLevel, "npyramidLevel", (r).outputSimImagePyramidLevel, "outputSimImagePyramidLevel",     \
+    zarn::codes::kErrMemoryNotAllocated, 0)
 
 namespace zarn::detail {
 

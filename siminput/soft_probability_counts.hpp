@@ -11,11 +11,12 @@
 #include "siminput/soft_probability.h"
 
 // The support radius is one value and the dynamic threshold a fixed set, read whole when present.
-#define ZARN_SOFT_PROBABILITY_COUNTS(X, r)                                                          \
-  X((r).classOfValues != nullptr ? (r).classOfValues->nclass : 0, (r).globalPdf,                    \
-    zarn::codes::kErrProbabilityConstraintInvalidNumberClassLarge, 0)                               \
-  X(1, (r).localPdfSupportRadius, zarn::codes::kErrProbabilityConstraintInvalidSupportRadius, 0)    \
-  X(ZARN_NDYNAMICTHRESHOLDPARAMETERS, (r).dynamicThresholdParameters,                               \
+#define ZARN_SOFT_PROBABILITY_COUNTS(X, r)                                                                            \
+  X((r).classOfValues != nullptr ? (r).classOfValues->nclass : 0, "classOfValues.nclass", (r).globalPdf, "globalPdf", \
+    zarn::codes::kErrProbabilityConstraintInvalidNumberClassLarge, 0)                                                 \
+  X(1, "", (r).localPdfSupportRadius, "localPdfSupportRadius",                                                        \
+    zarn::codes::kErrProbabilityConstraintInvalidSupportRadius, 0)                                                    \
+  X(ZARN_NDYNAMICTHRESHOLDPARAMETERS, "", (r).dynamicThresholdParameters, "dynamicThresholdParameters",               \
     zarn::codes::kErrProbabilityConstraintInvalidParametersDynamic, 0)
 
 namespace zarn::detail {

@@ -5,9 +5,11 @@ Usage: check_exports.py PROJECT_ROOT SHARED_LIBRARY [--mark]
 
 The public headers are the headers that open a ZARN_EXTERN_C_BEGIN block. Every function
 declared there must carry ZARN_API (with --mark, the missing macros are written in first).
-`nm -D --defined-only` of the library may list only functions so declared, the data symbols
-of OpenMP named critical sections (shared by every object that names them), and the symbols a
-sanitizer build adds. Every declared function that the library defines must be exported.
+`nm -D --defined-only` of the library may list only functions so declared, the entries of the
+Python module (declared in a library header named *_module_checks.h, one per record type of its
+list X(tag, TYPE), no part of the C interface), the data symbols of OpenMP named critical
+sections (shared by every object that names them), and the symbols a sanitizer build adds.
+Every declared function that the library defines must be exported.
 """
 import os
 import re
@@ -20,8 +22,8 @@ IDENT = re.compile(r"[A-Za-z_]\w*")
 ALLOWED = re.compile(r"^(\.gomp_critical_user_\w+|__odr_asan\..*|__odr_asan_gen_\w+|___asan_globals_registered|__asan_\w+|__ubsan_\w+|__sancov\w*)$")
 
 
-def public_headers(root):
-    out = []
+def library_headers(root):
+    """(path, text) of every header of the library's folders."""
     for folder in sorted(os.listdir(root)):
         path = os.path.join(root, folder)
         if folder.startswith(".") or folder.startswith("build") or folder in ("tests", "bench", "examples", "pymodule", "tools", "scripts"):
@@ -32,9 +34,25 @@ def public_headers(root):
             if name.endswith(".h"):
                 f = os.path.join(path, name)
                 with open(f) as fh:
-                    text = fh.read()
-                if re.search(r"^\s*ZARN_EXTERN_C_BEGIN\b", text, re.M):
-                    out.append(f)
+                    yield f, fh.read()
+
+
+def public_headers(root):
+    return [f for f, text in library_headers(root) if re.search(r"^\s*ZARN_EXTERN_C_BEGIN\b", text, re.M)]
+
+
+def module_entries(root):
+    """{name: header} of the entries of the Python module: in each *_module_checks.h, the
+    function ZARN_API int <prefix>##TAG that the header declares for every X(tag, TYPE) of its
+    list."""
+    out = {}
+    for f, text in library_headers(root):
+        if not f.endswith("_module_checks.h"):
+            continue
+        tags = re.findall(r"^\s*X\((\w+), \w+\)", text, re.M)
+        for prefix in re.findall(r"ZARN_API int (\w+)##TAG\(", text):
+            for tag in tags:
+                out[prefix + tag] = os.path.relpath(f, root)
     return out
 
 
@@ -138,8 +156,12 @@ def main(argv):
             if not has_api:
                 problems.append("%s: %s is declared without ZARN_API" % (os.path.relpath(h, root), name))
     exported = symbols(lib)
+    module = module_entries(root)
+    for name in sorted(module):
+        if name not in exported:
+            problems.append("%s: %s is not exported" % (module[name], name))
     for s in sorted(exported):
-        if s not in declared and not ALLOWED.match(s):
+        if s not in declared and s not in module and not ALLOWED.match(s):
             problems.append("exported but not a declared function of the C interface: %s" % s)
     # A declared function that the library defines must be exported: look for hidden ones.
     out = subprocess.run(["nm", "--defined-only", lib], check=True, capture_output=True, text=True).stdout
@@ -150,8 +172,9 @@ def main(argv):
     for p in problems:
         print(p)
     c_names = sum(1 for s in exported if s in declared)
-    print("exports: %d functions of the C interface, %d other symbols, %d problems"
-          % (c_names, len(exported) - c_names, len(problems)))
+    module_names = sum(1 for s in exported if s in module)
+    print("exports: %d functions of the C interface, %d entries of the module, %d other symbols, %d problems"
+          % (c_names, module_names, len(exported) - c_names - module_names, len(problems)))
     return 1 if problems else 0
 
 

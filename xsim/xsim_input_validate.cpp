@@ -51,6 +51,9 @@ class SubValidator : public InputChecks {
     int r;
     {
       FieldScope scope(parentName_);
+      // A parent no validation of its own has checked: the counts of what is read of it first.
+      if (parentName_ != nullptr)
+        if (int e = checkXSimRunCounts(*parent_, Nulls::kept)) return fail(e);
       if ((r = checkParent()) || *error_) return r;
     }
     FieldScope scope(self_);

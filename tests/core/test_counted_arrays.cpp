@@ -15,7 +15,6 @@ namespace {
 
 using zarn::detail::checkCounted;
 using zarn::detail::checkRows;
-using zarn::detail::countExpressionName;
 using zarn::detail::eachCounted;
 using zarn::detail::heldEntries;
 using zarn::detail::Nulls;
@@ -122,16 +121,15 @@ TEST(CountedArrays, ARefusalNamesTheArrayAndItsCount) {
     Nulls nulls;
     const char *field;
   } cases[] = {
-      {"a field count", {5, four.p, sizeof(int), -7, -8, "(r).var", "(r).nxyzv"}, Nulls::kept,
+      {"a field count", {5, four.p, sizeof(int), -7, -8, "var", "nxyzv"}, Nulls::kept,
        "var holds 4 entries, fewer than nxyzv (5)"},
-      {"one entry", {2, one.p, sizeof(int), -7, -8, "(*img).varName", "(*img).nvar"}, Nulls::kept,
+      {"one entry", {2, one.p, sizeof(int), -7, -8, "varName", "nvar"}, Nulls::kept,
        "varName holds 1 entry, fewer than nvar (2)"},
-      {"a product of fields", {6, four.p, sizeof(int), -7, -8, "(ps).var", "(int64_t)(ps).npoint * (ps).nvar"},
+      {"a product of fields", {6, four.p, sizeof(int), -7, -8, "var", "npoint * nvar"},
        Nulls::kept, "var holds 4 entries, fewer than npoint * nvar (6)"},
-      {"a count of another form", {7, four.p, sizeof(int), -7, -8, "(p).factorMaxScanFraction",
-                                   "zarn::detail::pyramidScanFactorCount(p)"},
-       Nulls::kept, "factorMaxScanFraction holds 4 entries, fewer than 7"},
-      {"an absent array", {3, nullptr, sizeof(int), -7, -8, "(c).intervalInf", "(c).nclass"}, Nulls::refused,
+      {"a count that is no field", {7, four.p, sizeof(int), -7, -8, "factorMaxScanFraction", ""}, Nulls::kept,
+       "factorMaxScanFraction holds 4 entries, fewer than 7"},
+      {"an absent array", {3, nullptr, sizeof(int), -7, -8, "intervalInf", "nclass"}, Nulls::refused,
        "intervalInf is not set (NULL)"},
       {"an entry without names", {5, four.p, sizeof(int), -7, -8}, Nulls::kept, "holds 4 entries, fewer than 5"},
   };
@@ -141,35 +139,6 @@ TEST(CountedArrays, ARefusalNamesTheArrayAndItsCount) {
     const int code = checkCounted({c.entry}, c.nulls);
     EXPECT_EQ(refusalField(code), c.field);
   }
-}
-
-TEST(CountedArrays, TheNameACountExpressionStandsFor) {
-  const struct {
-    const char *expression, *name;
-  } cases[] = {
-      {"(r).nxyzv", "nxyzv"},
-      {"(*in_).nvar", "nvar"},
-      {"(int64_t)(r).npoint * (r).nvar", "npoint * nvar"},
-      {"(r).classOfValues->nclass", "classOfValues.nclass"},
-      {"(r)->nclass", "nclass"},
-      // a field read through a record that may be absent
-      {"(r).classOfValues != nullptr ? (r).classOfValues->nclass : 0", "classOfValues.nclass"},
-      // a call or a constant is no field of the record
-      {"zarn::detail::pyramidFactorCount(*p)", ""},
-      {"(r).a != nullptr ? zarn::detail::countOf(r) : 0", ""},
-      {"1", ""},
-      {"ZARN_NDYNAMICTHRESHOLDPARAMETERS", ""},
-      {"(r)", ""},
-      {"", ""},
-  };
-  for (const auto &c : cases) {
-    char name[64];
-    EXPECT_EQ(countExpressionName(c.expression, name, sizeof name), c.name[0] != '\0') << c.expression;
-    EXPECT_STREQ(name, c.name) << c.expression;
-  }
-  char small[4];
-  EXPECT_FALSE(countExpressionName("(r).nxyzv", small, sizeof small)) << "a name that does not fit";
-  EXPECT_STREQ(small, "");
 }
 
 TEST(CountedArrays, RowsAndRecordsOfAWalkAreNamedByTheirIndex) {

@@ -4,8 +4,10 @@
 
 #include <math.h>
 
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/refusal_site.hpp"
 
@@ -46,6 +48,24 @@ TEST(RefusalSite, PathsJoinTheOpenScopesAndTheField) {
   EXPECT_EQ(fieldOf(-5), "<none>");
 }
 
+TEST(RefusalSite, ScopesBeyondThoseRecordedAreCountedInThePath) {
+  std::string recorded;
+  for (int i = 0; i < kRecordedScopes; i++) recorded += (i ? ".s[" : "s[") + std::to_string(i) + "]";
+  std::vector<std::unique_ptr<FieldScope>> scopes;
+  for (int i = 0; i < kRecordedScopes + 2; i++) scopes.push_back(std::make_unique<FieldScope>("s", i));
+  refuse(-5, "nx", "is 0");
+  EXPECT_EQ(fieldOf(-5), recorded + ".(2 scopes more).nx is 0");
+  scopes.pop_back();
+  refuse(-5, "nx", "is 0");
+  EXPECT_EQ(fieldOf(-5), recorded + ".(1 scope more).nx is 0");
+  scopes.pop_back();
+  refuse(-5, "nx", "is 0");
+  EXPECT_EQ(fieldOf(-5), recorded + ".nx is 0");
+  scopes.clear();
+  refuse(-5, "nx", "is 0");
+  EXPECT_EQ(fieldOf(-5), "nx is 0") << "every scope closed with its object";
+}
+
 TEST(RefusalSite, RealsInTheirShortestExactForm) {
   const struct {
     double v;
@@ -68,13 +88,6 @@ TEST(RefusalSite, RecordIsPerThreadAndTextCutsAtACharacter) {
   // "varName[0] is "é" cut into 17 bytes would split the second é.
   EXPECT_EQ(fieldOf(-7, 18), "varName[0] is \"\xc3\xa9");
   EXPECT_EQ(fieldOf(-7, 1), "");
-}
-
-TEST(RefusalSite, FieldOfAnExpression) {
-  EXPECT_STREQ(fieldOfExpression("(r).varName"), "varName");
-  EXPECT_STREQ(fieldOfExpression("r.x"), "x");
-  EXPECT_STREQ(fieldOfExpression("r->classOfValues"), "classOfValues");
-  EXPECT_STREQ(fieldOfExpression("plain"), "plain");
 }
 
 }  // namespace

@@ -1,29 +1,38 @@
-// The module's check of every record type, with the block sizes kept as the module keeps them:
-// NULL and a record as made pass, a count raised above its array gives the code of its field,
-// also deep inside the records a record holds.
+// The library's count check of every record type that the module runs before a call, with the
+// block sizes kept as the module keeps them: NULL and a record as made pass, a count raised
+// above its array gives the code of its field and names the field under the record's type, also
+// deep inside the records a record holds.
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
-#include "pymodule/record_checks.hpp"
+#include "refusal_field.hpp"
 #include "siminput/sim_input_fixture.hpp"
+#include "xsim/record_counts_module_checks.h"
 #include "xsim/xsim_fixture.hpp"
 
 namespace {
 
-using zarn::detail::checkRecord;
 using ztest::filledArray;
+
+// The module's check of a record of any type.
+#define ZARN_TEST_RECORD_CHECK_(TAG, TYPE) \
+  int checkRecord(const TYPE *r) { return ZARNModuleRecordCounts_##TAG(r); }
+ZARN_MODULE_RECORDS(ZARN_TEST_RECORD_CHECK_)
+#undef ZARN_TEST_RECORD_CHECK_
 
 struct KeepSizes {
   KeepSizes() { ZARNKeepBlockSizes(); }
 };
 
-// One record of each type: NULL passes, as made passes, spoiled gives code. The record is
-// spoiled and checked in check, which releases it.
+// One record of each type: NULL passes, as made passes, spoiled gives code and names field (the
+// last record checked). The record is spoiled and checked in check, which releases it.
 struct Case {
   const char *type;
   std::function<int(bool spoil)> check;
   int code;
+  const char *field;
 };
 
 template <class R>
@@ -44,7 +53,7 @@ int checkMade(I (*init)(R *), F (*release)(R *), Shape shape) {
 }
 
 const Case kCases[] = {
-    {"grid", [](bool) { ZARN_GRID g = {}; return nullCheck<ZARN_GRID>() + checkRecord(&g); }, 0},
+    {"grid", [](bool) { ZARN_GRID g = {}; return nullCheck<ZARN_GRID>() + checkRecord(&g); }, 0, ""},
     {"image",
      [](bool spoil) {
        ZARN_IMAGE *img = ztest::newImage({2, 2, 1}, {"v"}, 0.0);
@@ -54,7 +63,15 @@ const Case kCases[] = {
        ZARNFree(img);
        return e;
      },
-     -626},
+     -626,
+     "zarn_image.var holds 4 entries, fewer than nxyzv (5)"},
+    {"progress monitor",
+     [](bool) {
+       ZARN_PROGRESSMONITOR pm;
+       ZARNInitProgressMonitor(&pm);
+       return nullCheck<ZARN_PROGRESSMONITOR>() + checkRecord(&pm);
+     },
+     0, ""},
     {"point set",
      [](bool spoil) {
        return checkMade(ZARNInitPointSet, ZARNFreePointSet, [&](ZARN_POINTSET &ps) {
@@ -63,13 +80,14 @@ const Case kCases[] = {
          ps.nvar = 1;
        });
      },
-     -630},
+     -630,
+     "zarn_pointSet.x holds 2 entries, fewer than npoint (3)"},
     {"search-neighbourhood parameters",
      [](bool) {
        ZARN_SEARCHNEIGHBORHOODPARAMETERS p = {};
        return nullCheck<ZARN_SEARCHNEIGHBORHOODPARAMETERS>() + checkRecord(&p);
      },
-     0},
+     0, ""},
     {"search neighbourhood",
      [](bool spoil) {
        ZARN_SEARCHNEIGHBORHOOD sn = {};
@@ -79,7 +97,8 @@ const Case kCases[] = {
        ZARNFree(sn.ix);
        return e;
      },
-     -20},
+     -20,
+     "zarn_searchNeighborhood.ix holds 2 entries, fewer than size (3)"},
     {"simulation and path parameters",
      [](bool spoil) {
        return checkMade(ZARNInitSimAndPathParameters, ZARNFreeSimAndPathParameters, [&](ZARN_SIMANDPATHPARAMETERS &p) {
@@ -87,7 +106,8 @@ const Case kCases[] = {
          p.unilateralOrder = filledArray(3, 1);
        });
      },
-     -707},
+     -707,
+     "zarn_simAndPathParameters.unilateralOrder holds 3 entries, fewer than unilateralOrderLength (4)"},
     {"classes of values, a row",
      [](bool spoil) {
        ZARN_CLASSOFVALUES *c = ztest::unitClasses();
@@ -97,7 +117,8 @@ const Case kCases[] = {
        ZARNFree(c);
        return e;
      },
-     -4044},
+     -4044,
+     "zarn_classOfValues.intervalInf[1] holds 1 entry, fewer than ninterval[1] (2)"},
     {"block data, a row",
      [](bool spoil) {
        return checkMade(ZARNInitBlockData, ZARNFreeBlockData, [&](ZARN_BLOCKDATA &b) {
@@ -106,13 +127,14 @@ const Case kCases[] = {
          b.ix = filledArray<int *>(1, filledArray(1, 0));
        });
      },
-     -2942},
+     -2942,
+     "zarn_blockData.ix[0] holds 1 entry, fewer than nnode[0] (2)"},
     {"block data, text form",
      [](bool) {
        ZARN_BLOCKDATAASCII b = {};
        return nullCheck<ZARN_BLOCKDATAASCII>() + checkRecord(&b);
      },
-     0},
+     0, ""},
     {"connectivity, its reference image",
      [](bool spoil) {
        return checkMade(ZARNInitConnectivity, ZARNFreeConnectivity, [&](ZARN_CONNECTIVITY &c) {
@@ -120,7 +142,8 @@ const Case kCases[] = {
          c.refConnectivityImage->nvar += spoil ? 1 : 0;
        });
      },
-     -622},
+     -622,
+     "zarn_connectivity.refConnectivityImage.varName holds 1 entry, fewer than nvar (2)"},
     {"connectivity, text form, its classes",
      [](bool spoil) {
        return checkMade(ZARNInitConnectivityASCII, ZARNFreeConnectivityASCII, [&](ZARN_CONNECTIVITYASCII &c) {
@@ -128,7 +151,8 @@ const Case kCases[] = {
          c.classOfValues->nclass += spoil ? 1 : 0;
        });
      },
-     -4042},
+     -4042,
+     "zarn_connectivityASCII.classOfValues.ninterval holds 2 entries, fewer than nclass (3)"},
     {"probability constraint, its local pdf image",
      [](bool spoil) {
        return checkMade(ZARNInitSoftProbability, ZARNFreeSoftProbability, [&](ZARN_SOFTPROBABILITY &p) {
@@ -136,7 +160,8 @@ const Case kCases[] = {
          p.localPdfImage->nxyzv += spoil ? 5 : 0;
        });
      },
-     -626},
+     -626,
+     "zarn_softProbability.localPdfImage.var holds 2 entries, fewer than nxyzv (7)"},
     {"probability constraint, text form, its global pdf",
      [](bool spoil) {
        return checkMade(ZARNInitSoftProbabilityASCII, ZARNFreeSoftProbabilityASCII, [&](ZARN_SOFTPROBABILITYASCII &p) {
@@ -144,7 +169,8 @@ const Case kCases[] = {
          p.globalPdf = filledArray(spoil ? 1 : 2, 0.5);
        });
      },
-     -1922},
+     -1922,
+     "zarn_softProbabilityASCII.globalPdf holds 1 entry, fewer than classOfValues.nclass (2)"},
     {"pyramid general parameters",
      [](bool spoil) {
        return checkMade(ZARNInitPyramidGeneralParameters, ZARNFreePyramidGeneralParameters,
@@ -153,7 +179,8 @@ const Case kCases[] = {
          p.kx = filledArray(1, 2);
        });
      },
-     -3622},
+     -3622,
+     "zarn_pyramidGeneralParameters.kx holds 1 entry, fewer than npyramidLevel (2)"},
     {"pyramid general parameters, text form, factors by hand",
      [](bool spoil) {
        return checkMade(ZARNInitPyramidGeneralParametersASCII, ZARNFreePyramidGeneralParametersASCII,
@@ -164,7 +191,8 @@ const Case kCases[] = {
          p.factorNneighboringNode = filledArray(spoil ? 4 : 5, 1.0);
        });
      },
-     -3623},
+     -3623,
+     "zarn_pyramidGeneralParametersASCII.factorNneighboringNode holds 4 entries, fewer than 5"},
     {"pyramid parameters, its classes",
      [](bool spoil) {
        return checkMade(ZARNInitPyramidParameters, ZARNFreePyramidParameters, [&](ZARN_PYRAMIDPARAMETERS &p) {
@@ -172,7 +200,8 @@ const Case kCases[] = {
          p.classOfValues->ninterval[0] = spoil ? 3 : 1;
        });
      },
-     -4044},
+     -4044,
+     "zarn_pyramidParameters.classOfValues.intervalInf[0] holds 1 entry, fewer than ninterval[0] (3)"},
     {"simulation input, a block-data row",
      [](bool spoil) {
        ztest::SimInputFixture f;
@@ -182,7 +211,8 @@ const Case kCases[] = {
        b.iy = filledArray<int *>(1, filledArray(1, 0));
        return nullCheck<ZARN_SIMINPUT>() + checkRecord(&f.in);
      },
-     -2942},
+     -2942,
+     "zarn_simInput.blockData[0].iy[0] holds 1 entry, fewer than nnode[0] (2)"},
     {"simulation input, text form, a name table",
      [](bool spoil) {
        return checkMade(ZARNInitSimInputASCII, ZARNFreeSimInputASCII, [&](ZARN_SIMINPUTASCII &a) {
@@ -191,7 +221,8 @@ const Case kCases[] = {
          a.trainImageFileName = (char **)ZARNMallocArray2D(1, ZARN_FILENAME_LENGTH, 1, &err);
        });
      },
-     -657},
+     -657,
+     "zarn_simInputASCII.trainImageFileName holds 1 entry, fewer than ntrainImage (2)"},
     {"simulation output, a level row",
      [](bool spoil) {
        return checkMade(ZARNInitSimOutput, ZARNFreeSimOutput, [&](ZARN_SIMOUTPUT &out) {
@@ -200,7 +231,8 @@ const Case kCases[] = {
          out.originalVarIndexPyramidLevel = filledArray<int *>(1, filledArray(1, 0));
        });
      },
-     -20},
+     -20,
+     "zarn_simOutput.originalVarIndexPyramidLevel[0] holds 1 entry, fewer than nvarSimPerRealPyramidLevel[0] (2)"},
     {"section parameters",
      [](bool spoil) {
        return checkMade(ZARNInitXSectionParameters, ZARNFreeXSectionParameters, [&](ZARN_XSECTIONPARAMETERS &p) {
@@ -208,7 +240,8 @@ const Case kCases[] = {
          p.sectionType = filledArray(1, 0);
        });
      },
-     -15012},
+     -15012,
+     "zarn_XSectionParameters.sectionType holds 1 entry, fewer than nsection (2)"},
     {"section sub-input, its path parameters",
      [](bool spoil) {
        ztest::XSimInputFixture f;
@@ -216,9 +249,12 @@ const Case kCases[] = {
        ZARNFree(p->unilateralOrder);
        p->unilateralOrderLength = spoil ? 4 : 3;
        p->unilateralOrder = filledArray(3, 1);
-       return nullCheck<ZARN_XSUBSIMINPUT>() + checkRecord(f.in.XSubSimInput_z) + checkRecord(&f.in);
+       EXPECT_EQ(nullCheck<ZARN_XSUBSIMINPUT>() + checkRecord(f.in.XSubSimInput_z), spoil ? -707 : 0);
+       return checkRecord(&f.in);
      },
-     2 * -707},
+     -707,
+     "zarn_XSimInput.XSubSimInput_z.simAndPathParameters.unilateralOrder holds 3 entries, fewer than "
+     "unilateralOrderLength (4)"},
     {"section sub-input, text form",
      [](bool spoil) {
        return checkMade(ZARNInitXSubSimInputASCII, ZARNFreeXSubSimInputASCII, [&](ZARN_XSUBSIMINPUTASCII &s) {
@@ -226,14 +262,16 @@ const Case kCases[] = {
          s.nneighboringNode = filledArray(1, 1);
        });
      },
-     -15002},
+     -15002,
+     "zarn_XSubSimInputASCII.nneighboringNode holds 1 entry, fewer than nsimVar (2)"},
     {"cross-section input, a sub-input's training image",
      [](bool spoil) {
        ztest::XSimInputFixture f;
        f.in.XSubSimInput_xy->trainImage->nxyzv += spoil ? 1 : 0;
        return nullCheck<ZARN_XSIMINPUT>() + checkRecord(&f.in);
      },
-     -626},
+     -626,
+     "zarn_XSimInput.XSubSimInput_xy.trainImage[0].var holds 8000 entries, fewer than nxyzv (8001)"},
     {"cross-section input, text form, a block inside",
      [](bool spoil) {
        return checkMade(ZARNInitXSimInputASCII, ZARNFreeXSimInputASCII, [&](ZARN_XSIMINPUTASCII &t) {
@@ -243,7 +281,8 @@ const Case kCases[] = {
          t.XSubSimInputASCII_yz->distanceThreshold = filledArray(1, 0.1);
        });
      },
-     -15002},
+     -15002,
+     "zarn_XSimInputASCII.XSubSimInputASCII_yz.distanceThreshold holds 1 entry, fewer than nsimVar (3)"},
     {"cross-section output",
      [](bool spoil) {
        return checkMade(ZARNInitXSimOutput, ZARNFreeXSimOutput, [&](ZARN_XSIMOUTPUT &out) {
@@ -251,7 +290,8 @@ const Case kCases[] = {
          out.originalVarIndex = filledArray(1, 0);
        });
      },
-     -20},
+     -20,
+     "zarn_XSimOutput.originalVarIndex holds 1 entry, fewer than nvarSimPerReal (2)"},
 };
 
 TEST(RecordChecks, EveryTypePassesNullAndItsRecordAsMadeAndNamesACountAboveItsArray) {
@@ -259,7 +299,11 @@ TEST(RecordChecks, EveryTypePassesNullAndItsRecordAsMadeAndNamesACountAboveItsAr
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.type);
     EXPECT_EQ(c.check(false), 0);
+    EXPECT_EQ(ztest::refusalField(c.code), "<none>") << "a check that passes leaves nothing to read";
     EXPECT_EQ(c.check(true), c.code);
+    if (c.code != 0) {
+      EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    }
   }
 }
 

@@ -188,11 +188,12 @@ CASES = [
      damaged("t.zarn_XSimInput_ndataPointSet_set(xin, 2)", XSIM_RUN), -635),
     ("validated cross-section run: x-z nvar 2", "xsection",
      damaged("t.zarn_XSubSimInput_nvar_set(xz, 2)", XSIM_RUN), -15002),
+    # the validation gives its input error as from C: its result 0, the code in its error slot
     ("validation alone: npoint 29", "sim",
      damaged(NPOINT_29, "(lambda e: (t.ZARNValidateSimInput(si, pm, cb, e), t.int_array_getitem(e, 0),"
                         " t.delete_int_array(e))[:2])"
                         "(t.new_int_array(1))"),
-     (-630, 0)),
+     (0, -630)),
     # the printers
     ("print: npoint 29", "sim", damaged(NPOINT_29, SIM_PRINT), -630),
     ("print: ndataImage 4", "sim", damaged("t.zarn_simInput_ndataImage_set(si, 4)", SIM_PRINT), -634),

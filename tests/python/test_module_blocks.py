@@ -321,14 +321,14 @@ release()
 
 
 def test_every_record_type_of_the_module_is_checked():
-    listed = set(re.findall(r"^ZARN_MODULE_RECORD\((\w+),", open(os.path.join(
-        HERE, "..", "..", "pymodule", "module_records.h")).read(), re.M))
+    listed = set(re.findall(r"^\s*X\((zarn_\w+),", open(os.path.join(
+        HERE, "..", "..", "xsim", "record_counts_module_checks.h")).read(), re.M))
     wrapper = open(os.path.join(MODULE_DIR, "tovrikPYTHON_wrap.c")).read()
     wrapped = set(re.findall(r'"_p_(zarn_\w+)"', wrapper))
     # the random context is an opaque type the module never allocates
     assert wrapped - {"zarn_randContext"} == listed
     for tag in listed:
-        assert "zarn_record_code_%s(" % tag in wrapper, tag
+        assert "ZARNModuleRecordCounts_%s(" % tag in wrapper, tag
 
 
 def pointer_getters(record, tag):

@@ -2,6 +2,7 @@
 naming the field whose check failed and what it held, as the library recorded it at the check;
 the code stays the library's. Two faults in one record name the one the validation meets
 first."""
+import os
 import warnings
 
 import numpy as np
@@ -419,6 +420,49 @@ def test_a_sub_input_validated_alone_names_what_its_parent_lacks(x_input):
         ret, err, said = verdict(t.ZARNValidateXSubSimInput, sub, x_input)
         assert (ret, err) == (0, -20)
         assert said == ["ZARNValidateXSubSimInput: code -20: zarn_XSimInput.distanceType is not set (NULL)"]
+
+
+def test_a_sub_input_of_more_variables_than_its_arrays_names_its_slot_and_its_parent_comes_first(x_input):
+    xz = t.zarn_XSimInput_XSubSimInput_xz_get(x_input)
+    t.zarn_XSubSimInput_nvar_set(xz, 2)  # under a parent of one variable, its arrays of one entry
+    held = "searchNeighborhoodParameters holds 1 entry, fewer than nvar (2)"
+    try:
+        assert verdict(t.ZARNValidateXSimInput, x_input) == (0, -15002, [
+            "ZARNValidateXSimInput: code -15002: zarn_XSimInput.XSubSimInput_xz." + held])
+        assert run(t.ZARNOMPXSim, x_input, "XSimOutput") == (-15002, [
+            "ZARNOMPXSim: code -15002: zarn_XSimInput.XSubSimInput_xz." + held])
+        assert verdict(t.ZARNValidateXSubSimInput, xz, x_input) == (0, -15002, [
+            "ZARNValidateXSubSimInput: code -15002: zarn_XSubSimInput." + held])
+        # validated alone, the sub-input is refused for what its parent lacks first, as from C
+        with Unset("zarn_XSimInput", x_input, "simImage"):
+            assert verdict(t.ZARNValidateXSubSimInput, xz, x_input) == (0, -20, [
+                "ZARNValidateXSubSimInput: code -20: zarn_XSimInput.simImage is not set (NULL)"])
+    finally:
+        t.zarn_XSubSimInput_nvar_set(xz, 1)
+    assert verdict(t.ZARNValidateXSubSimInput, xz, x_input) == (0, 0, [])
+
+
+def test_counts_above_their_arrays_are_named_by_the_check_of_the_record_read(x_input):
+    # the parent of a sub-input validated alone: the counts of what the sub-input reads of it
+    xz = t.zarn_XSimInput_XSubSimInput_xz_get(x_input)
+    t.zarn_XSimInput_nvar_set(x_input, 2)
+    try:
+        ret, err, said = verdict(t.ZARNValidateXSubSimInput, xz, x_input)
+    finally:
+        t.zarn_XSimInput_nvar_set(x_input, 1)
+    assert (ret, err, said) == (0, -645, [
+        "ZARNValidateXSubSimInput: code -645: zarn_XSimInput.outputVarFlag holds 1 entry, fewer than nvar (2)"])
+    # a printer is preceded by the module's count check, which gives the code of the field
+    f = t.fopen(os.devnull, "w")
+    try:
+        t.zarn_XSubSimInput_ntrainImage_set(xz, 3)
+        try:
+            assert t.ZARNPrintXSubSimInput(xz, "", f) == -657
+        finally:
+            t.zarn_XSubSimInput_ntrainImage_set(xz, 1)
+        assert t.ZARNPrintXSubSimInput(xz, "", f) == 0
+    finally:
+        t.fclose(f)
 
 
 def test_a_sub_input_in_the_slot_of_another_section_type_is_refused(x_input):
