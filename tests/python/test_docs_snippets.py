@@ -92,7 +92,7 @@ PRINTED = {
                        "facies_max (0, 0, 0, [])\n", "facies_low (0, 0, 0, [143, 43])\n",
                        "two images (0, 0, 0, []) [-9999999.        0.] [-9.999999e+06  1.000000e+00]\n",
                        "['ti_index.gslib_real00000.gslib']\n", "homothety 2 [0.8, 1.5] (0, 0, 0, [])\n",
-                       "homothety 2 [1.5] (-1701, 0, -1701, [])\n", "simulation grid as training image (0, 0, 0) True\n",
+                       "homothety 2 [1.5] (0, -1701, -1701, [])\n", "simulation grid as training image (0, 0, 0) True\n",
                        "connectivity conn _TI_ (0, 0, 0, [143])\n", "connectivity other _TI_ (0, 0, 0, [143, 43, 55])\n",
                        "connectivity conn reference image (0, 0, 0, [143])\n", "True False True False\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "stable True\n",
