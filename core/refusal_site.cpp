@@ -26,6 +26,7 @@ struct Site {
   int depth = 0;   // scopes open, those beyond kRecordedScopes counted only
   int code = 0;    // 0: nothing recorded
   int calls = 0;   // RefusalCall guards open
+  CodeScope *codes = nullptr;  // innermost code scope open
   char text[kTextBytes] = {0};
 };
 
@@ -48,9 +49,16 @@ void appendName(char *text, size_t *used, const char *name) {
   append(text, used, name);
 }
 
+// Forgets the refusal recorded on this thread.
+void clearRefusal() noexcept {
+  site.code = 0;
+  site.text[0] = '\0';
+}
+
 }  // namespace
 
-int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
+// Records the refusal of field (under the open scopes) with code, the field holding said.
+static void record(int code, const Field &field, const char *said) noexcept {
   char path[kTextBytes];
   size_t used = 0;
   path[0] = '\0';
@@ -69,30 +77,32 @@ int noteRefusal(int code, const char *field, const char *what, ...) noexcept {
              site.depth - kRecordedScopes == 1 ? "" : "s");
     appendName(path, &used, more);
   }
-  appendName(path, &used, field);
-  char said[kTextBytes];
-  va_list args;
-  va_start(args, what);
-  vsnprintf(said, sizeof said, what, args);
-  va_end(args);
+  appendName(path, &used, field.name);
+  if (field.index >= 0) {
+    char index[32];
+    snprintf(index, sizeof index, "[%" PRId64 "]", field.index);
+    append(path, &used, index);
+  }
   if (used > 0 && said[0] != '\0') append(path, &used, " ");
   append(path, &used, said);
   memcpy(site.text, path, used + 1);
   site.code = code;
-  return code;
 }
 
 int refuse(int code, Field field, const char *what, ...) noexcept {
+  for (const CodeScope *s = site.codes; s != nullptr; s = s->outer_) code = s->codeOf_(code);
   char said[kTextBytes];
   va_list args;
   va_start(args, what);
   vsnprintf(said, sizeof said, what, args);
   va_end(args);
-  if (field.index < 0) return noteRefusal(code, field.name, "%s", said);
-  char name[kTextBytes];
-  snprintf(name, sizeof name, "%s[%" PRId64 "]", field.name != nullptr ? field.name : "", field.index);
-  return noteRefusal(code, name, "%s", said);
+  record(code, field, said);
+  return code;
 }
+
+CodeScope::CodeScope(int (*codeOf)(int)) noexcept : codeOf_(codeOf), outer_(site.codes) { site.codes = this; }
+
+CodeScope::~CodeScope() { site.codes = outer_; }
 
 BoundText::BoundText(double v, const char *side, double b) noexcept {
   char value[40], bound[40];
@@ -118,35 +128,6 @@ RefusalCall::RefusalCall() noexcept {
 
 RefusalCall::~RefusalCall() { site.calls--; }
 
-int noteAbsent(int code, const char *field) noexcept { return noteRefusal(code, field, "is not set (NULL)"); }
-
-int noteValue(int code, const char *field, int64_t value) noexcept {
-  return noteRefusal(code, field, "is %" PRId64, value);
-}
-
-int noteValue(int code, const char *field, double value) noexcept {
-  char text[40];
-  formatReal(value, text, sizeof text);
-  return noteRefusal(code, field, "is %s", text);
-}
-
-int noteBound(int code, const char *field, int64_t value, const char *side, int64_t bound) noexcept {
-  return noteRefusal(code, field, "is %" PRId64 ", %s %" PRId64, value, side, bound);
-}
-
-int noteBound(int code, const char *field, double value, const char *side, double bound) noexcept {
-  if (isnan(value)) return noteValue(code, field, value);
-  char v[40], b[40];
-  formatReal(value, v, sizeof v);
-  formatReal(bound, b, sizeof b);
-  return noteRefusal(code, field, "is %s, %s %s", v, side, b);
-}
-
-int recodeRefusal(int from, int to) noexcept {
-  if (from != 0 && site.code == from) site.code = to;
-  return to;
-}
-
 void formatReal(double v, char *text, size_t size) noexcept {
   if (isnan(v)) {
     snprintf(text, size, "nan");
@@ -161,11 +142,6 @@ void formatReal(double v, char *text, size_t size) noexcept {
     if (e != nullptr && exponent >= 0 && exponent < 16) snprintf(text, size, "%.0f", v);
     return;
   }
-}
-
-void clearRefusal() noexcept {
-  site.code = 0;
-  site.text[0] = '\0';
 }
 
 }  // namespace zarn::detail

@@ -72,33 +72,22 @@ class RefusalCall {
   RefusalCall &operator=(const RefusalCall &) = delete;
 };
 
-// Records that the check of `field` (under the open scopes; "" for the scope itself, "[3]" for
-// an element of it, "x.y" for a field of a field) refused with code; what is printf-formatted
-// and says what the field held ("is 0", "is not set (NULL)"). Returns code.
-int noteRefusal(int code, const char *field, const char *what, ...) noexcept __attribute__((format(printf, 3, 4)));
-// The same with "is not set (NULL)".
-int noteAbsent(int code, const char *field) noexcept;
-// The same with "is <value>", an integer or a real (written in its shortest exact form).
-int noteValue(int code, const char *field, int64_t value) noexcept;
-int noteValue(int code, const char *field, double value) noexcept;
-inline int noteValue(int code, const char *field, int value) noexcept {
-  return noteValue(code, field, (int64_t)value);
-}
-// The same with the bound the value passes: "is 12, above 10", "is 0.25, below 0.5"; side is
-// "above" or "below". A NaN reads "is nan", which passes no bound.
-int noteBound(int code, const char *field, int64_t value, const char *side, int64_t bound) noexcept;
-int noteBound(int code, const char *field, double value, const char *side, double bound) noexcept;
-inline int noteBound(int code, const char *field, int value, const char *side, int bound) noexcept {
-  return noteBound(code, field, (int64_t)value, side, (int64_t)bound);
-}
+// The codes of the record that holds the fields checked under it, for its lifetime: a refusal
+// recorded inside takes the code codeOf gives its own, and refuse returns that code (the classes
+// of a pyramid record refuse with the pyramid's codes, so that the field the classes name keeps
+// its name under the code of the record that holds them). Scopes nest, the inner applied first.
+class CodeScope {
+ public:
+  explicit CodeScope(int (*codeOf)(int)) noexcept;
+  ~CodeScope();
+  CodeScope(const CodeScope &) = delete;
+  CodeScope &operator=(const CodeScope &) = delete;
 
-// The refusal recorded with code `from` now has code `to`, for a caller that gives the refusal
-// of a check it ran a code of its own; returns to.
-int recodeRefusal(int from, int to) noexcept;
-
-// Forgets the refusal recorded on this thread. RefusalCall is the one clearing of the library's
-// entries: this stays for the callers not yet holding one.
-void clearRefusal() noexcept;
+ private:
+  int (*codeOf_)(int);
+  CodeScope *outer_;
+  friend int refuse(int, Field, const char *, ...) noexcept;
+};
 
 }  // namespace zarn::detail
 

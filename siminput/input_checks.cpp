@@ -58,16 +58,6 @@ bool validFormat(const char *fmt) {
   return parseFormatList(fmt, 1, &formats) == 0;
 }
 
-int InputChecks::failBelow(int code, const char *name, int64_t index, double v, double min) {
-  if (v < min) return failAt(code, name, index, "is %s, below %s", RealText(v).s, RealText(min).s);
-  return failAt(code, name, index, "is %s", RealText(v).s);
-}
-
-int InputChecks::failAbove(int code, const char *name, int64_t index, double v, double max) {
-  if (v > max) return failAt(code, name, index, "is %s, above %s", RealText(v).s, RealText(max).s);
-  return failAt(code, name, index, "is %s", RealText(v).s);
-}
-
 int InputChecks::refuseGrid(int code, const ZARN_GRID *g) {
   if (g == NULL) return refuse(code, "grid", kNotSet);
   const int k = abs(ZARNCmpGrid((ZARN_GRID *)g, grid_)) - 1;

@@ -65,6 +65,7 @@ class InputChecks {
   ZARN_GRID *grid_ = nullptr;        // simulation grid, set once the simulation image is valid
   const ZARN_IMAGE *mask_ = nullptr; // mask of the simulated cells, NULL without mask
 
+  // Keeps code, recorded by a sub-check, as the pass's input error; returns 0.
   int fail(int code) {
     *error_ = code;
     return 0;
@@ -76,34 +77,6 @@ class InputChecks {
     zarn::detail::refuse(code, field, what, args...);
     return fail(code);
   }
-  // A refusal with the field it names, under the scopes open (FieldScope), and what it held.
-  template <class... Args>
-  int fail(int code, const char *field, const char *what, Args... args) {
-    noteRefusal(code, field, what, args...);
-    return fail(code);
-  }
-  int failAbsent(int code, const char *field) {
-    noteAbsent(code, field);
-    return fail(code);
-  }
-  template <class T>
-  int failValue(int code, const char *field, T value) {
-    noteValue(code, field, value);
-    return fail(code);
-  }
-  // A refusal of element index of array `name` (of the field `name` itself when index < 0).
-  template <class... Args>
-  int failAt(int code, const char *name, int64_t index, const char *what, Args... args) {
-    FieldScope at(name, index);
-    return fail(code, "", what, args...);
-  }
-  int failAbsentAt(int code, const char *name, int64_t index) {
-    FieldScope at(name, index);
-    return failAbsent(code, "");
-  }
-  // "is v", followed by ", below min" or ", above max" when v lies on that side of the bound.
-  int failBelow(int code, const char *name, int64_t index, double v, double min);
-  int failAbove(int code, const char *name, int64_t index, double v, double max);
   // Refuses a grid g (field "grid" of the image in scope) that differs from the simulation
   // grid, naming the first member that differs.
   int refuseGrid(int code, const ZARN_GRID *g);

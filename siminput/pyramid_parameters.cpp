@@ -313,10 +313,11 @@ int pyramidRefusal(const ZARN_PYRAMIDPARAMETERS &p, const ZARN_PROGRESSMONITOR *
   int classError = 0;
   {
     FieldScope classes("classOfValues");
+    CodeScope pyramidCodes(pyramidClassCode);
     ZARNValidateClassOfValues(p.classOfValues, &classError);
   }
   if ((*failure = aborted(pm)) != 0) return 0;
-  if (classError) return pyramidClassCode(classError);
+  if (classError) return classError;
   if (p.classOfValues->nclass > ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX)
     return refuse(-kErrPyramidParametersOneVariableToo, "classOfValues.nclass", "is %d, above %d",
                   p.classOfValues->nclass, ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX);

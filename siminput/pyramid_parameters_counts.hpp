@@ -94,20 +94,22 @@ inline int recordCounts(const ZARN_PYRAMIDPARAMETERS &p, Nulls nulls) {
 }
 
 // The code the validation of a pyramid record gives a code of its classes: the classes' own
-// codes moved into the pyramid's range, any other as classes invalid. The field the classes
-// recorded keeps its name under the new code.
+// codes moved into the pyramid's range, any other as classes invalid. The checks of the classes
+// run under CodeScope(pyramidClassCode), so that the field they name keeps its name under the
+// pyramid's code.
 inline int pyramidClassCode(int classError) {
   if (classError == 0) return 0;
-  return recodeRefusal(classError, classError <= -codes::kErrClassValuesInvalidNumberClassSmall &&
-                                           classError >= -codes::kErrClassValuesNullPointerIntervalSup
-                                       ? classError + 400
-                                       : -codes::kErrPyramidParametersOneVariableClassInvalid);
+  return classError <= -codes::kErrClassValuesInvalidNumberClassSmall &&
+                 classError >= -codes::kErrClassValuesNullPointerIntervalSup
+             ? classError + 400
+             : -codes::kErrPyramidParametersOneVariableClassInvalid;
 }
 
 // 0, or the code of the first bound row of its classes, printed whenever present, that is
 // missing.
 inline int printedRows(const ZARN_PYRAMIDPARAMETERS &p) {
-  return pyramidClassCode(classRows(p.classOfValues, Nulls::kept));
+  CodeScope pyramidCodes(pyramidClassCode);
+  return classRows(p.classOfValues, Nulls::kept);
 }
 
 }  // namespace zarn::detail

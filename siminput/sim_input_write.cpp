@@ -164,15 +164,18 @@ int TextWriter::word(const char *name, size_t size, const WordCodes &codes, cons
 
 int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*codeOf)(int)) {
   if (c == nullptr) return refuse(absentCode, "classOfValues", kNotSet);
-  // The tables the lines read, with the codes of the validation of the classes.
-  if (int e = codeOf(classRows(c, Nulls::refused))) return e;
-  FieldScope scope("classOfValues");
+  {
+    // The tables the lines read, with the codes the validation of the owner gives the classes'.
+    CodeScope owner(codeOf);
+    if (int e = classRows(c, Nulls::refused)) return e;
+    FieldScope scope("classOfValues");
+    if (c->nclass < 1)
+      return refuse(-codes::kErrClassValuesInvalidNumberClassSmall, "nclass", "is %d", c->nclass);
+    for (int k = 0; k < c->nclass; k++)
+      if (c->ninterval[k] < 1)
+        return refuse(-codes::kErrClassValuesInvalidNumberIntervalSmall, {"ninterval", k}, "is %d", c->ninterval[k]);
+  }
   const int nclass = c->nclass;
-  if (nclass < 1) return refuse(codeOf(-codes::kErrClassValuesInvalidNumberClassSmall), "nclass", "is %d", nclass);
-  for (int k = 0; k < nclass; k++)
-    if (c->ninterval[k] < 1)
-      return refuse(codeOf(-codes::kErrClassValuesInvalidNumberIntervalSmall), {"ninterval", k}, "is %d",
-                    c->ninterval[k]);
   put("%d", nclass);
   note(" // nclass");
   for (int k = 0; k < nclass; k++) {

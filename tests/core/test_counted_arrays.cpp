@@ -157,7 +157,7 @@ TEST(CountedArrays, RowsAndRecordsOfAWalkAreNamedByTheirIndex) {
   // a walk over an array of records checks record i in its scope
   counts.p[0] = 0;
   counts.p[1] = 7;
-  auto nonZero = [](const int &v) { return v != 0 ? zarn::detail::noteValue(-5, "nvar", v) : 0; };
+  auto nonZero = [](const int &v) { return v != 0 ? zarn::detail::refuse(-5, "nvar", "is %d", v) : 0; };
   EXPECT_EQ(eachCounted("trainImage", counts.p, 2, nonZero), -5);
   EXPECT_EQ(refusalField(-5), "trainImage[1].nvar is 7");
   EXPECT_EQ(zarn::detail::eachWalked("dataImage", counts.p, 2, nonZero), -5);

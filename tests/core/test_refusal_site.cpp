@@ -26,23 +26,23 @@ TEST(RefusalSite, PathsJoinTheOpenScopesAndTheField) {
   {
     FieldScope ti("trainImage", 0);
     FieldScope grid("grid");
-    EXPECT_EQ(noteValue(-601, "nx", 0), -601);
+    EXPECT_EQ(refuse(-601, "nx", "is %d", 0), -601);
   }
   EXPECT_EQ(fieldOf(-601), "trainImage[0].grid.nx is 0");
   EXPECT_EQ(fieldOf(-602), "<none>") << "a refusal of another code is not named";
   {
     FieldScope sp("softProbability", 2);
-    noteAbsent(-20, "localPdfImage.var");
+    refuse(-20, "localPdfImage.var", kNotSet);
   }
   EXPECT_EQ(fieldOf(-20), "softProbability[2].localPdfImage.var is not set (NULL)");
   {
     FieldScope x("x");
-    noteRefusal(-630, "[4]", "is %s", "nan");
+    refuse(-630, {"", 4}, "is %s", RealText(NAN).s);
   }
   EXPECT_EQ(fieldOf(-630), "x[4] is nan");
-  noteValue(-3, "distanceThreshold[1]", 0.1);
+  refuse(-3, {"distanceThreshold", 1}, "is %s", RealText(0.1).s);
   EXPECT_EQ(fieldOf(-3), "distanceThreshold[1] is 0.1");
-  noteAbsent(-5, "");
+  refuse(-5, "", kNotSet);
   EXPECT_EQ(fieldOf(-5), "is not set (NULL)");
   ZARNClearRefusalField();
   EXPECT_EQ(fieldOf(-5), "<none>");
@@ -80,7 +80,7 @@ TEST(RefusalSite, RealsInTheirShortestExactForm) {
 }
 
 TEST(RefusalSite, RecordIsPerThreadAndTextCutsAtACharacter) {
-  noteRefusal(-7, "varName[0]", "is \"%s\"", "\xc3\xa9\xc3\xa9");
+  refuse(-7, {"varName", 0}, "is \"%s\"", "\xc3\xa9\xc3\xa9");
   std::string seen = "x";
   std::thread other([&] { seen = fieldOf(-7); });
   other.join();
@@ -88,6 +88,26 @@ TEST(RefusalSite, RecordIsPerThreadAndTextCutsAtACharacter) {
   // "varName[0] is "é" cut into 17 bytes would split the second é.
   EXPECT_EQ(fieldOf(-7, 18), "varName[0] is \"\xc3\xa9");
   EXPECT_EQ(fieldOf(-7, 1), "");
+}
+
+TEST(RefusalSite, BoundsAndCodeScopes) {
+  refuse(-8, "tolerance", "%s", BoundText(1.5, "above", 1.0).s);
+  EXPECT_EQ(fieldOf(-8), "tolerance is 1.5, above 1");
+  refuse(-8, "tolerance", "%s", BoundText(NAN, "below", 0.0).s);
+  EXPECT_EQ(fieldOf(-8), "tolerance is nan") << "a NaN passes no bound";
+  // A code scope gives a refusal inside it the code of the record that holds the field, and
+  // the inner scope applies first; outside, codes are their own again.
+  auto plus400 = [](int code) { return code + 400; };
+  auto negate = [](int code) { return -code; };
+  {
+    FieldScope classes("classOfValues");
+    CodeScope outer(+negate);
+    EXPECT_EQ(refuse(-1991, "nclass", "is %d", 0), 1991);
+    CodeScope inner(+plus400);
+    EXPECT_EQ(refuse(-1991, "nclass", "is %d", 0), 1591);
+  }
+  EXPECT_EQ(fieldOf(1591), "classOfValues.nclass is 0");
+  EXPECT_EQ(refuse(-1991, "nclass", "is %d", 0), -1991);
 }
 
 }  // namespace
