@@ -174,6 +174,18 @@ struct SimInputFixture {
   }
 };
 
+// One pyramid level reduced by 2 along x and y, hierarchical, with factors 1 (g cleared).
+inline void oneLevelGeneral(ZARN_PYRAMIDGENERALPARAMETERS *g) {
+  g->npyramidLevel = 1;
+  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
+  g->kx = arrayOf<int>({2});
+  g->ky = arrayOf<int>({2});
+  g->kz = arrayOf<int>({0});
+  g->factorNneighboringNode = filledArray(5, 1.0);
+  g->factorDistanceThreshold = filledArray(5, 1.0);
+  g->factorMaxScanFraction = filledArray(2, 1.0);
+}
+
 }  // namespace ztest
 
 #endif

@@ -137,15 +137,7 @@ void postProcessing(SimInputFixture &f, real tolerance) {
 
 // One level of pyramid of the given type over variable 0.
 void oneLevelPyramid(SimInputFixture &f, ZARN_PYRAMIDTYPE type) {
-  ZARN_PYRAMIDGENERALPARAMETERS *g = f.in.pyramidGeneralParameters;
-  g->npyramidLevel = 1;
-  g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
-  g->kx = arrayOf<int>({2});
-  g->ky = arrayOf<int>({2});
-  g->kz = arrayOf<int>({0});
-  g->factorNneighboringNode = filledArray(5, 1.0);
-  g->factorDistanceThreshold = filledArray(5, 1.0);
-  g->factorMaxScanFraction = filledArray(2, 1.0);
+  ztest::oneLevelGeneral(f.in.pyramidGeneralParameters);
   f.in.pyramidParameters[0].nlevel = 1;
   f.in.pyramidParameters[0].pyramidType = type;
 }

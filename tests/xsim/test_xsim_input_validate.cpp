@@ -14,6 +14,7 @@
 
 using ztest::arrayOf;
 using ztest::filledArray;
+using ztest::oneLevelGeneral;
 using ztest::GridShape;
 using ztest::nameTable;
 using ztest::newImage;
@@ -367,13 +368,9 @@ TEST(ValidateXSimInput, TwoFaultsNameTheFirstTheValidationMeets) {
   // One pyramid level in the xy sub-input, whose reduction steps along x are left out.
   auto pyramidWithoutKx = [](XSimInputFixture &f) {
     ZARN_PYRAMIDGENERALPARAMETERS *g = f.in.XSubSimInput_xy->pyramidGeneralParameters;
-    g->npyramidLevel = 1;
-    g->pyramidSimulationMode = PYRAMID_SIM_HIERARCHICAL;
-    g->ky = arrayOf<int>({2});
-    g->kz = arrayOf<int>({0});
-    g->factorNneighboringNode = filledArray(5, 1.0);
-    g->factorDistanceThreshold = filledArray(5, 1.0);
-    g->factorMaxScanFraction = filledArray(2, 1.0);
+    oneLevelGeneral(g);
+    ZARNFree(g->kx);
+    g->kx = NULL;
     f.in.XSubSimInput_xy->pyramidParameters[0].nlevel = 1;
     f.in.XSubSimInput_xy->pyramidParameters[0].pyramidType = PYRAMID_CATEGORICAL_AUTO;
   };
@@ -564,15 +561,7 @@ TEST(ValidateXSubSimInput, RefusesInTheOrderOfTheChecks) {
        0, -1665, "postProcessingNeighboringNodeDensity[0] is 0, below 1e-06"},
       {"pyramid levels that no variable has",
        [](XSimInputFixture &f) {
-         ZARN_PYRAMIDGENERALPARAMETERS *g = f.in.XSubSimInput_xy->pyramidGeneralParameters;
-         g->npyramidLevel = 1;
-         g->pyramidSimulationMode = (ZARN_PYRAMIDSIMULATIONMODE)1;
-         g->kx = arrayOf<int>({2});
-         g->ky = arrayOf<int>({2});
-         g->kz = arrayOf<int>({0});
-         g->factorNneighboringNode = filledArray(5, 1.0);
-         g->factorDistanceThreshold = filledArray(5, 1.0);
-         g->factorMaxScanFraction = filledArray(2, 1.0);
+         oneLevelGeneral(f.in.XSubSimInput_xy->pyramidGeneralParameters);
        },
        0, -3655,
        "pyramidGeneralParameters.npyramidLevel is 1, not the largest nlevel of pyramidParameters (0)"},
