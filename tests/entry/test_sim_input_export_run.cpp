@@ -104,7 +104,9 @@ TEST(SimInputExportRun, DataOfTheSimulationImageComeBackAndTheRunIsTheSame) {
     if (c.pyramid) {
       ASSERT_EQ(ztest::defaultLevelFactors(in), 0);
     }
-    for (int nth : {0, 3}) {
+    // With the simulation grid as training image, threads share the image they fill (warning
+    // 100): a run of several threads is not reproducible, so the OpenMP form runs on one.
+    for (int nth : {0, c.simGridAsTi ? 1 : 3}) {
       SCOPED_TRACE(nth);
       const std::vector<real> original = realizations(&in, nth);
       std::vector<real> imported;

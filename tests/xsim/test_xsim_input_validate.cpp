@@ -584,6 +584,7 @@ TEST(ValidateXSubSimInput, RefusesInTheOrderOfTheChecks) {
     EXPECT_EQ(error, c.error);
     EXPECT_TRUE(ztest::namesField(c.error, c.field));
     fx.in.XSubSimInput_xy->nvar = 1;  // the per-variable arrays hold one entry
+    if (fx.in.XSubSimInput_xy->ntrainImage < 1) fx.in.XSubSimInput_xy->ntrainImage = 1;  // its image is released
   }
 }
 
