@@ -177,6 +177,7 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
     return err;
   end();
   end();
+  // the training images and their flags are read by their count: bounded first, as validated
   if ((err = checkTrainImageCount(*s)) != 0) return err;
   if ((err = writeTrainImages(s, kTrainImageBlock)) != 0) return err;
   if ((err = writeTransforms(s)) != 0) return err;
@@ -208,9 +209,9 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
   if ((err = writeSectionParameters(in)) != 0) return err;
 
   // Only the blocks the section mode reads: a block for another type would stop the reading. A
-  // slot the mode reads is refused by the validation's checks left None, holding another section
-  // type than its field's (the reader puts a block in the field of its type) or another number
-  // of variables than the input's (the reader reads the input's).
+  // slot the mode reads is refused, by the validation's checks, left None, holding another
+  // section type than its field's (the reader puts a block in the field of its type) or another
+  // number of variables than the input's (the reader reads the input's).
   const int mode = enumValue(in->XSectionParameters->XSectionMode);
   if ((err = checkSlotsOfMode(*in)) != 0) return err;
   for (int t = 0; t < kNSectionType; t++) {
