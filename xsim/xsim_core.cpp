@@ -39,6 +39,7 @@
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
 #include "xsim/xsim_input_counts.hpp"
+#include "xsim/xsim_input_validate.hpp"
 #include "xsim/xsim_step_input.h"
 
 using namespace zarn::detail;
@@ -905,6 +906,9 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
     const ZARN_XSUBSIMINPUT *sub = subInputOf(*in, types[k]);
     if (sub == nullptr) return refuse(-(kErrXSimParametersXySection + types[k]), kSubInputField[types[k]], kNotSet);
     if (int e = pyramidLevelCountCode(sub->pyramidGeneralParameters)) return e;
+    // the step inputs and the path read the training images and their flags by their count
+    FieldScope scope(kSubInputField[types[k]]);
+    if (int e = checkTrainImageCount(*sub)) return e;
   }
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
   if (in->nrealization < 1)

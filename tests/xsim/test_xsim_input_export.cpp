@@ -200,9 +200,9 @@ struct Verdict {
 
 Verdict verdictOf(int code) { return {code, ztest::refusalField(code)}; }
 
-// The validation, the runs and the exporter of the whole input on one table of sub-input
-// faults, two faults among them: one code and one named field for all, the validation's. The
-// sub-input validated and written alone names the same field from itself.
+// The validation, the runs, the cores and the exporter of the whole input on one table of
+// sub-input faults, two faults among them: one code and one named field for all, the
+// validation's. The sub-input validated and written alone names the same field from itself.
 TEST(XSimInputExport, ValidationRunsAndExportersGiveOneVerdict) {
   struct Row {
     const char *what;
@@ -247,13 +247,17 @@ TEST(XSimInputExport, ValidationRunsAndExportersGiveOneVerdict) {
     EXPECT_EQ(validated.code, expected.code);
     EXPECT_EQ(validated.field, expected.field);
 
-    for (int nth : {0, 2}) {
-      SCOPED_TRACE(nth);
+    // the entry points, which validate, and the cores, which check what they read
+    for (int k = 0; k < 4; k++) {
+      SCOPED_TRACE(k);
       ZARN_XSIMOUTPUT out;
       ZARNInitXSimOutput(&out);
       ZARNInitProgressMonitor(&pm);
-      const int code = nth == 0 ? ZARNXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0)
-                                : ZARNOMPXSim(&f.in, &out, &pm, ZARNUpdateProgressMonitor0, nth);
+      int (*cb)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
+      const int code = k == 0   ? ZARNXSim(&f.in, &out, &pm, cb)
+                       : k == 1 ? ZARNOMPXSim(&f.in, &out, &pm, cb, 2)
+                       : k == 2 ? ZARNXSimCore(&f.in, &out, nullptr, &pm, cb)
+                                : ZARNOMPXSimCore(&f.in, &out, nullptr, &pm, cb, 2);
       ZARNFreeXSimOutput(&out);
       const Verdict ran = verdictOf(code);
       EXPECT_EQ(ran.code, expected.code);
