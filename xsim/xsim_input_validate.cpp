@@ -22,36 +22,17 @@ using namespace zarn::codes;
 
 namespace {
 
-// The training-image count of a sub-input held to its bounds, then the flags it counts, in the
-// order of the single grid's validation; each refusal is handed to refuse, which records it (the
-// check) or only gives its code (a reader that needs to know whether the flags may be read).
-template <class Refuse>
-int trainImageCount(const ZARN_XSUBSIMINPUT &sub, Refuse refuse) {
-  const int nti = sub.ntrainImage;
-  if (nti < 1)
-    return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "%s", BoundText(nti, "below", 1).s);
-  if (nti > ZARN_MAX_NTRAINIMAGE)
-    return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "%s",
-                  BoundText(nti, "above", ZARN_MAX_NTRAINIMAGE).s);
-  if (sub.simGridAsTiFlag == NULL) return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
-  return 0;
+// The first fault of a sub-input's training-image count against its bounds and of the flags it
+// counts, in the order of the single grid's validation: the rule that the check words and that
+// a reader of the flags asks before it reads them.
+enum class CountFault { none, belowOne, aboveMax, noFlags };
+
+CountFault trainImageCountFault(const ZARN_XSUBSIMINPUT &sub) {
+  if (sub.ntrainImage < 1) return CountFault::belowOne;
+  if (sub.ntrainImage > ZARN_MAX_NTRAINIMAGE) return CountFault::aboveMax;
+  if (sub.simGridAsTiFlag == NULL) return CountFault::noFlags;
+  return CountFault::none;
 }
-
-// The code of a refusal, not recorded.
-struct CodeOnly {
-  template <class... Args>
-  int operator()(int code, Field, const char *, Args...) const {
-    return code;
-  }
-};
-
-// A refusal recorded.
-struct Recorded {
-  template <class... Args>
-  int operator()(int code, Field field, const char *what, Args... args) const {
-    return refuse(code, field, what, args...);
-  }
-};
 
 // Checks and completes one sub-input against its parent. Its fields are named under scope
 // `self` (the slot of the parent that holds it; none for a sub-input validated alone), those of
@@ -261,7 +242,7 @@ class Validator : public InputChecks {
   bool anySimGridAsTi() const {
     for (int k = 0; k < kNSectionType; k++) {
       const ZARN_XSUBSIMINPUT *s = subInputOf(*in_, k);
-      if (s == NULL || trainImageCount(*s, CodeOnly()) != 0) continue;
+      if (s == NULL || trainImageCountFault(*s) != CountFault::none) continue;
       for (int t = 0; t < s->ntrainImage; t++)
         if (s->simGridAsTiFlag[t]) return true;
     }
@@ -334,7 +315,19 @@ int zarn::detail::checkSubInputHead(const ZARN_XSUBSIMINPUT &sub, const ZARN_XSI
   return 0;
 }
 
-int zarn::detail::checkTrainImageCount(const ZARN_XSUBSIMINPUT &sub) { return trainImageCount(sub, Recorded()); }
+int zarn::detail::checkTrainImageCount(const ZARN_XSUBSIMINPUT &sub) {
+  const int nti = sub.ntrainImage;
+  switch (trainImageCountFault(sub)) {
+    case CountFault::belowOne:
+      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "%s", BoundText(nti, "below", 1).s);
+    case CountFault::aboveMax:
+      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "%s",
+                    BoundText(nti, "above", ZARN_MAX_NTRAINIMAGE).s);
+    case CountFault::noFlags: return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
+    case CountFault::none: break;
+  }
+  return 0;
+}
 
 int zarn::detail::validateXSimInput(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, int (*cb)(ZARN_PROGRESSMONITOR *),
                                     int *error, SimForm form) {
