@@ -9,6 +9,7 @@
 #include "core/image_io.h"
 #include "core/memory.h"
 #include "siminput/block_data_write.hpp"
+#include "siminput/export_prefix.hpp"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/sim_input_counts.hpp"
 #include "siminput/sim_input_shared.hpp"
@@ -284,7 +285,7 @@ int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *pre
                        int commentLevel) {
   RefusalCall call;
   if (simInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
-  if (strchr(prefix, '/') != NULL || strchr(prefix, '\\') != NULL) return -kErrInvalidPrefixFileNameCharacter;
+  if (int e = exportPrefixCode(prefix)) return e;
   // Every count is held against its array before any array is read, as the validation holds them.
   if (int e = checkSimInputCounts(*simInput, Nulls::kept)) return e;
   FILE *f = NULL;

@@ -1,11 +1,13 @@
 // Internal C++ helpers of the cross-section simulation: section types, section modes and their
-// keywords, and the extents of the sections of each type on a grid.
+// keywords, the sub-inputs of a cross-section input by section type, and the extents of the
+// sections of each type on a grid.
 #ifndef ZARN_XSECTION_INTERNAL_HPP
 #define ZARN_XSECTION_INTERNAL_HPP
 
 #include <limits.h>
 #include <stdint.h>
 #include "xsim/xsection_parameters.h"
+#include "xsim/xsim_input.h"
 
 namespace zarn::detail {
 
@@ -24,6 +26,23 @@ extern const char *const kSectionPathModeName[kNSectionPathMode];
 // ("XSubSimInput_xz"), and its short name ("xz").
 extern const char *const kSubInputField[kNSectionType];
 extern const char *const kSectionTypeName[kNSectionType];
+// By section type, the keyword that opens its block in the text input file
+// ("PARAMETERS_SECTION_XZ").
+extern const char *const kBlockKeyword[kNSectionType];
+
+// The fields of a cross-section input that hold its sub-inputs, by section type: the one list
+// every walk over the sub-inputs reads.
+inline constexpr ZARN_XSUBSIMINPUT *ZARN_XSIMINPUT::*kSubInputMember[kNSectionType] = {
+    &ZARN_XSIMINPUT::XSubSimInput_xy, &ZARN_XSIMINPUT::XSubSimInput_xz, &ZARN_XSIMINPUT::XSubSimInput_yz,
+    &ZARN_XSIMINPUT::XSubSimInput_z,  &ZARN_XSIMINPUT::XSubSimInput_y,  &ZARN_XSIMINPUT::XSubSimInput_x};
+
+// The field that holds the sub-input of section type t (0 to 5), for who fills or releases it.
+inline ZARN_XSUBSIMINPUT *&subInputSlot(ZARN_XSIMINPUT &in, int t) { return in.*kSubInputMember[t]; }
+
+// The sub-input of section type t of in, NULL for a type outside the six.
+inline ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT &in, int t) {
+  return t >= 0 && t < kNSectionType ? in.*kSubInputMember[t] : nullptr;
+}
 
 // Whether a minimal spacing of the subdivision path gives a cell count: not NaN and not above
 // what an int holds (a negative one, however large, asks for the training-image ranges).

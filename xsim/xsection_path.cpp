@@ -113,12 +113,6 @@ int64_t spacingCells(real m) {
   return (int64_t)t + (m > t ? 1 : 0);
 }
 
-ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT *in, int t) {
-  ZARN_XSUBSIMINPUT *const sub[kNSectionType] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
-                                                 in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
-  return sub[t];
-}
-
 // Every section of every type, type by type, shuffled from the end.
 int randomOrder(SectionList &list, int npos, const Position *pos, ZARN_RANDCONTEXT *rand) {
   if (rand == nullptr) return -kErrMemoryNotAllocated;
@@ -172,7 +166,7 @@ int spacingsFromRanges(ZARN_XSECTIONPARAMETERS *p, const ZARN_XSIMINPUT *in, int
     bool marked = false;
     for (int a = 0; a < 3; a++) marked = marked || (negativeNeeded[a] && sectionSpansAxis(pos[k].type, a));
     if (!marked) continue;
-    const ZARN_XSUBSIMINPUT *sub = subInputOf(in, pos[k].type);
+    const ZARN_XSUBSIMINPUT *sub = subInputOf(*in, pos[k].type);
     if (sub == nullptr) return -15040 - pos[k].type;
     if (in->nvar > 0 && in->distanceType == nullptr) return -kErrMemoryNotAllocated;
     for (int v = 0; v < in->nvar; v++) {

@@ -20,6 +20,9 @@ const char *const kSectionPathModeName[kNSectionPathMode] = {"SECTION_PATH_RANDO
 const char *const kSubInputField[kNSectionType] = {"XSubSimInput_xy", "XSubSimInput_xz", "XSubSimInput_yz",
                                                    "XSubSimInput_z",  "XSubSimInput_y",  "XSubSimInput_x"};
 const char *const kSectionTypeName[kNSectionType] = {"xy", "xz", "yz", "z", "y", "x"};
+const char *const kBlockKeyword[kNSectionType] = {"PARAMETERS_SECTION_XY", "PARAMETERS_SECTION_XZ",
+                                                  "PARAMETERS_SECTION_YZ", "PARAMETERS_SECTION_Z",
+                                                  "PARAMETERS_SECTION_Y",  "PARAMETERS_SECTION_X"};
 
 namespace {
 

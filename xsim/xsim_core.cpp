@@ -39,6 +39,7 @@
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
 #include "xsim/xsim_input_counts.hpp"
+#include "xsim/xsim_input_validate.hpp"
 #include "xsim/xsim_step_input.h"
 
 using namespace zarn::detail;
@@ -98,13 +99,6 @@ struct ImageArray {
     ZARNFree(p);
   }
 };
-
-// The sub-input of section type t (0 xy, 1 xz, 2 yz, 3 z, 4 y, 5 x).
-ZARN_XSUBSIMINPUT *subInputOf(const ZARN_XSIMINPUT *in, int t) {
-  ZARN_XSUBSIMINPUT *const s[kNSectionType] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
-                                               in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
-  return t >= 0 && t < kNSectionType ? s[t] : nullptr;
-}
 
 // Whether the rescaling means are there where the rescaling reads them: for the variables of
 // the mean-length rescaling only.
@@ -475,6 +469,8 @@ struct CoreRun {
   std::string formatList;
   // one step input per section type, kept from step to step while the standard engine runs
   StepInput stepInput[kNSectionType];
+  // the categories the training images of each section type's sub-input hold, by variable
+  std::vector<std::vector<real>> heldCategories[kNSectionType];
   ZARN_RANDCONTEXT rc{};
   ZARN_PROGRESSMONITOR priv{};
 
@@ -598,7 +594,7 @@ int checkStep(const CoreRun &run, int t, int j, int e) {
   if (t < 0 || t >= kNSectionType) {
     return refuse(-kErrXSimInvalidSectionType, {"XSectionParameters.sectionType", j}, "is %d", t);
   }
-  const ZARN_XSUBSIMINPUT *sub = subInputOf(run.in, t);
+  const ZARN_XSUBSIMINPUT *sub = subInputOf(*run.in, t);
   if (sub == nullptr) return refuse(-(kErrXSimParametersXySection + t), kSubInputField[t], kNotSet);
   if (!subMembersPresent(sub)) return -kErrMemoryNotAllocated;
   for (int k = j; k < e; k++)
@@ -620,36 +616,52 @@ int stepType(const ZARN_XSECTIONPARAMETERS *p, int s) {
   return -1;
 }
 
-// Names the category behind the refusal -555 of the step of entries j to e - 1 (type t): the
-// smallest value of a categorical variable on the step's sections that no training image of the
-// sub-input holds, the value the engine's check meets first, with where it comes from, the
-// run's conditioning data or a section an earlier step simulated from another sub-input.
-void noteMissingCategory(const CoreRun &run, int t, int j, int e) {
-  const ZARN_XSIMINPUT *in = run.in;
-  const ZARN_XSECTIONPARAMETERS *p = in->XSectionParameters;
-  const ZARN_XSUBSIMINPUT *sub = subInputOf(in, t);
-  const int code = -kErrInvalidDataValueSimulationGrid;
-  FieldScope scope(kSubInputField[t]);
-  const int64_t nxyz = run.d.nxyz;
-  const real *inMask = in->maskImageFlag && in->maskImage != nullptr ? in->maskImage->var : nullptr;
-  const real *stepMap = run.po.stepMap.p->var;
-  for (int v = 0; v < run.nvar; v++) {
+// The values of every categorical variable that the training images of sub-input sub hold, in
+// ascending order, by variable (none for a continuous one).
+std::vector<std::vector<real>> heldCategories(const ZARN_XSIMINPUT *in, const ZARN_XSUBSIMINPUT *sub, int nvar) {
+  std::vector<std::vector<real>> held((size_t)nvar);
+  for (int v = 0; v < nvar; v++) {
     if (in->distanceType[v] != 0) continue;
-    std::set<real> held;
+    std::set<real> values;
     for (int i = 0; i < sub->ntrainImage; i++) {
       const ZARN_IMAGE &ti = sub->trainImage[i];
       if (v >= ti.nvar) continue;
       const real *x = ti.var + (int64_t)v * ti.grid->nxyz;
       for (int64_t l = 0; l < ti.grid->nxyz; l++)
-        if (x[l] != ZARN_MISSING_VALUE) held.insert(x[l]);
+        if (x[l] != ZARN_MISSING_VALUE) values.insert(x[l]);
     }
+    held[(size_t)v].assign(values.begin(), values.end());
+  }
+  return held;
+}
+
+// The categories of the step of entries j to e - 1 (type t) against the training images of its
+// sub-input, checked where the engine's data check would refuse them (the range of the
+// training values may extend): the smallest value of a categorical variable on the step's
+// sections that no training image holds, the one that check meets first, is refused with its
+// node and where it comes from, the run's conditioning data or a section an earlier step
+// simulated from another sub-input. held gives the sub-input's categories (made at the type's
+// first step).
+int checkStepCategories(const CoreRun &run, int t, int j, int e, std::vector<std::vector<real>> &held) {
+  const ZARN_XSIMINPUT *in = run.in;
+  if (!(in->trainValueRangeExtensionMax >= 0.0)) return 0;
+  const ZARN_XSECTIONPARAMETERS *p = in->XSectionParameters;
+  if (held.empty()) held = heldCategories(in, subInputOf(*in, t), run.nvar);
+  const int64_t nxyz = run.d.nxyz;
+  const real *inMask = in->maskImageFlag && in->maskImage != nullptr ? in->maskImage->var : nullptr;
+  const real *stepMap = run.po.stepMap.p->var;
+  for (int v = 0; v < run.nvar; v++) {
+    if (in->distanceType[v] != 0) continue;
+    const std::vector<real> &values = held[(size_t)v];
     const real *w = run.work.p->var + v * nxyz;
     int64_t node = -1;
     for (int k = j; k < e; k++) {
       const Section sec{p->sectionType[k], p->sectionLoc[k], run.d};
       for (int64_t i = 0; i < sec.count(); i++) {
         const int64_t l = sec.node(i);
-        if ((inMask != nullptr && inMask[l] == 0.0) || w[l] == ZARN_MISSING_VALUE || held.count(w[l]) != 0) continue;
+        if ((inMask != nullptr && inMask[l] == 0.0) || w[l] == ZARN_MISSING_VALUE ||
+            std::binary_search(values.begin(), values.end(), w[l]))
+          continue;
         if (node < 0 || w[l] < w[node]) node = l;
       }
     }
@@ -665,10 +677,12 @@ void noteMissingCategory(const CoreRun &run, int t, int j, int e) {
       else
         snprintf(origin, sizeof origin, "that an earlier section holds");
     }
-    refuse(code, "trainImage", "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)",
-           RealText(w[node]).s, name, origin, (long long)ix, (long long)iy, (long long)iz);
-    return;
+    FieldScope scope(kSubInputField[t]);
+    return refuse(-kErrInvalidDataValueSimulationGrid, "trainImage",
+                  "holds no category %s of variable \"%.200s\" %s, at node (%lld, %lld, %lld)", RealText(w[node]).s,
+                  name, origin, (long long)ix, (long long)iy, (long long)iz);
   }
+  return 0;
 }
 
 // Seconds of wall-clock time since t0.
@@ -687,7 +701,7 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
   double engineSeconds = 0.0;
   int err;
   if ((err = checkStep(run, t, j, e))) return err;
-  ZARN_XSUBSIMINPUT *sub = subInputOf(in, t);
+  ZARN_XSUBSIMINPUT *sub = subInputOf(*in, t);
   // the pyramid engine reshapes its input: its steps get a new step input each
   const bool pyramid = sub->pyramidGeneralParameters->npyramidLevel != 0;
   StepInput &step = run.stepInput[t];
@@ -697,6 +711,7 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
   }
   fillStepInput(split, run.d, step.p, in, sub, p, j, e, run.names.get(), run.work.p);
   step.p->seed = wrappedSum(seedReal, s);
+  if ((err = checkStepCategories(run, t, j, e, run.heldCategories[t]))) return err;
 
   const auto te = std::chrono::steady_clock::now();
   {
@@ -705,7 +720,6 @@ int runStep(CoreRun &run, const Split &split, int r, int s, int j, int e, int se
     err = runEngine(step.p, &run.engine.out, &run.priv, run.form);
   }
   engineSeconds = since(te);
-  if (err == -kErrInvalidDataValueSimulationGrid) noteMissingCategory(run, t, j, e);
   if ((err = checked(err, run.pm))) return err;
 
   const int64_t nxyz = run.d.nxyz;
@@ -889,9 +903,12 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
   int types[3];
   const int ntype = sectionModeTypes(mode, types);
   for (int k = 0; k < ntype; k++) {
-    const ZARN_XSUBSIMINPUT *sub = subInputOf(in, types[k]);
+    const ZARN_XSUBSIMINPUT *sub = subInputOf(*in, types[k]);
     if (sub == nullptr) return refuse(-(kErrXSimParametersXySection + types[k]), kSubInputField[types[k]], kNotSet);
     if (int e = pyramidLevelCountCode(sub->pyramidGeneralParameters)) return e;
+    // the step inputs and the path read the training images and their flags by their count
+    FieldScope scope(kSubInputField[types[k]]);
+    if (int e = checkTrainImageCount(*sub)) return e;
   }
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
   if (in->nrealization < 1)

@@ -11,6 +11,7 @@
 #include "core/zarn_constants.h"
 #include "sim/sim_entry_shared.hpp"
 #include "siminput/version.hpp"
+#include "xsim/xsection_internal.hpp"
 #include "xsim/xsim_core_internal.hpp"
 #include "xsim/xsim_driver.h"
 #include "xsim/xsim_input_validate.hpp"
@@ -34,9 +35,8 @@ const char kPreambleX[] =
 
 // Whether a present sub-input has a variable with a global probability constraint.
 bool anyGlobalProbability(const ZARN_XSIMINPUT *in) {
-  const ZARN_XSUBSIMINPUT *subs[6] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
-                                      in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
-  for (const ZARN_XSUBSIMINPUT *s : subs) {
+  for (int t = 0; t < kNSectionType; t++) {
+    const ZARN_XSUBSIMINPUT *s = subInputOf(*in, t);
     if (s == nullptr || s->softProbability == nullptr) continue;
     for (int v = 0; v < s->nvar; v++)
       if (s->softProbability[v].probabilityConstraintUsage == 1) return true;

@@ -8,6 +8,7 @@
 #include "core/refusal_site.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
+#include "xsim/xsection_internal.hpp"
 #include "xsim/xsim_input_counts.hpp"
 #include "xsim/xsim_records.hpp"
 
@@ -99,12 +100,10 @@ int printInput(ZARN_XSIMINPUT *in, const char *p, char *s, FILE *f) {
     if ((err = ZARNPrintXSectionParameters(in->XSectionParameters, nx, ny, s, f)) != 0) return err;
   }
   fputc('\n', f);
-  ZARN_XSUBSIMINPUT *subs[6] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
-                                in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
-  static const char *const slot[6] = {"xy", "xz", "yz", "z", "y", "x"};
-  for (int k = 0; k < 6; k++) {
-    fprintf(f, "%sXSubSimInput_%s:\n", p, slot[k]);
-    if (subs[k] != NULL && (err = ZARNPrintXSubSimInput(subs[k], s, f)) != 0) return err;
+  for (int k = 0; k < kNSectionType; k++) {
+    fprintf(f, "%s%s:\n", p, kSubInputField[k]);
+    ZARN_XSUBSIMINPUT *sub = subInputOf(*in, k);
+    if (sub != NULL && (err = ZARNPrintXSubSimInput(sub, s, f)) != 0) return err;
     fputc('\n', f);
   }
   printSharedSeeds(*in, p, f);
@@ -147,12 +146,7 @@ int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
   ZARNFree(in->outputSectionTypeFileName);
   ZARNFree(in->outputSectionStepFileName);
   deleteRecord(in->XSectionParameters, ZARNFreeXSectionParameters);
-  freeSubInput(in->XSubSimInput_xy);
-  freeSubInput(in->XSubSimInput_xz);
-  freeSubInput(in->XSubSimInput_yz);
-  freeSubInput(in->XSubSimInput_z);
-  freeSubInput(in->XSubSimInput_y);
-  freeSubInput(in->XSubSimInput_x);
+  for (int t = 0; t < kNSectionType; t++) freeSubInput(subInputOf(*in, t));
   // A freed record is an empty one: a second Free finds nothing to release.
   return clearRecord(in);
 }

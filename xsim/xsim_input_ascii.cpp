@@ -257,12 +257,12 @@ int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
     ZARN_XSUBSIMINPUT **slot;
     int dimension;
   };
-  const Block blocks[6] = {{a->XSubSimInputASCII_xy, &in->XSubSimInput_xy, 2},
-                           {a->XSubSimInputASCII_xz, &in->XSubSimInput_xz, 2},
-                           {a->XSubSimInputASCII_yz, &in->XSubSimInput_yz, 2},
-                           {a->XSubSimInputASCII_x, &in->XSubSimInput_x, 1},
-                           {a->XSubSimInputASCII_y, &in->XSubSimInput_y, 1},
-                           {a->XSubSimInputASCII_z, &in->XSubSimInput_z, 1}};
+  const Block blocks[6] = {{a->XSubSimInputASCII_xy, &subInputSlot(*in, 0), 2},
+                           {a->XSubSimInputASCII_xz, &subInputSlot(*in, 1), 2},
+                           {a->XSubSimInputASCII_yz, &subInputSlot(*in, 2), 2},
+                           {a->XSubSimInputASCII_x, &subInputSlot(*in, 5), 1},
+                           {a->XSubSimInputASCII_y, &subInputSlot(*in, 4), 1},
+                           {a->XSubSimInputASCII_z, &subInputSlot(*in, 3), 1}};
   for (const Block &b : blocks) {
     if (b.text == nullptr) continue;
     ZARN_XSUBSIMINPUT *sub = (ZARN_XSUBSIMINPUT *)ZARNMalloc(1, sizeof(ZARN_XSUBSIMINPUT), &err);

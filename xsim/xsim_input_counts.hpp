@@ -77,8 +77,8 @@ int eachSlot(const Sub *const (&subs)[kNSectionType], const char *const (&fields
 // The same over the sub-inputs of in, and over the section blocks of its text form.
 template <class Check>
 int eachSubInput(const ZARN_XSIMINPUT &in, Check check) {
-  const ZARN_XSUBSIMINPUT *const subs[kNSectionType] = {in.XSubSimInput_xy, in.XSubSimInput_xz, in.XSubSimInput_yz,
-                                                        in.XSubSimInput_z,  in.XSubSimInput_y,  in.XSubSimInput_x};
+  const ZARN_XSUBSIMINPUT *subs[kNSectionType];
+  for (int t = 0; t < kNSectionType; t++) subs[t] = subInputOf(in, t);
   return eachSlot(subs, kSubInputField, check);
 }
 

@@ -8,25 +8,21 @@
 #include "core/c_guard.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "siminput/export_prefix.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/sim_input_write.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
 #include "xsim/xsim_input_ascii.h"
 #include "xsim/xsim_input_counts.hpp"
+#include "xsim/xsim_input_validate.hpp"
 
 using namespace zarn::detail;
 using namespace zarn::codes;
 
 namespace {
 
-const char *const kBlockKeyword[kNSectionType] = {"PARAMETERS_SECTION_XY", "PARAMETERS_SECTION_XZ",
-                                                  "PARAMETERS_SECTION_YZ", "PARAMETERS_SECTION_Z",
-                                                  "PARAMETERS_SECTION_Y",  "PARAMETERS_SECTION_X"};
 const char *const kBlockSuffix[kNSectionType] = {"_xy", "_xz", "_yz", "_z", "_y", "_x"};
-// The fields of the cross-section input that hold the sub-inputs, in the order of the types.
-const char *const kSlotName[kNSectionType] = {"XSubSimInput_xy", "XSubSimInput_xz", "XSubSimInput_yz",
-                                              "XSubSimInput_z",  "XSubSimInput_y",  "XSubSimInput_x"};
 
 // Explanatory blocks of this file's own groups, written at comment level 2 only.
 const Lines kSectionMapsBlock = {
@@ -99,8 +95,6 @@ const Lines kSimTypeBlock = {
 // The end of the pyramid block.
 const Lines kPyramidBlockEnd = {"   index on 3 digits. */"};
 
-bool validPrefix(const char *prefix) { return strchr(prefix, '/') == nullptr && strchr(prefix, '\\') == nullptr; }
-
 // The text input file of a cross-section input, or one of its section blocks, being written.
 class XExporter : public TextWriter {
  public:
@@ -111,7 +105,7 @@ class XExporter : public TextWriter {
 
  private:
   int writeHeadAndOutputs(ZARN_XSIMINPUT *in);
-  int writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p);
+  int writeSectionParameters(const ZARN_XSIMINPUT *in);
 };
 
 int XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
@@ -130,8 +124,9 @@ int XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
   return 0;
 }
 
-int XExporter::writeSectionParameters(const ZARN_XSECTIONPARAMETERS *p) {
-  if (p == nullptr) return refuse(-kErrXSimSectionParametersNull, "XSectionParameters", kNotSet);
+int XExporter::writeSectionParameters(const ZARN_XSIMINPUT *in) {
+  if (int e = checkSectionParametersSet(*in)) return e;
+  const ZARN_XSECTIONPARAMETERS *p = in->XSectionParameters;
   section("/* X-SECTION PARAMETERS */", kSectionParametersBlock);
   const int pathMode = enumValue(p->XSectionPathMode);
   {
@@ -182,6 +177,8 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
     return err;
   end();
   end();
+  // the training images and their flags are read by their count: bounded first, as validated
+  if ((err = checkTrainImageCount(*s)) != 0) return err;
   if ((err = writeTrainImages(s, kTrainImageBlock)) != 0) return err;
   if ((err = writeTransforms(s)) != 0) return err;
   if ((err = writeSearchNeighborhoods(s)) != 0) return err;
@@ -209,32 +206,22 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
       in, "/* RESCALING MODE FOR EACH VARIABLE (as many rescaling mode(s) as number of variable(s)) */",
       kDistanceTypeBlock, kWeightBlock);
   if (err) return err;
-  if ((err = writeSectionParameters(in->XSectionParameters)) != 0) return err;
+  if ((err = writeSectionParameters(in)) != 0) return err;
 
-  // Only the blocks the section mode reads: a block for another type would stop the reading.
-  const int mode = enumValue(in->XSectionParameters->XSectionMode);
-  ZARN_XSUBSIMINPUT *subs[kNSectionType] = {in->XSubSimInput_xy, in->XSubSimInput_xz, in->XSubSimInput_yz,
-                                            in->XSubSimInput_z,  in->XSubSimInput_y,  in->XSubSimInput_x};
-  // A slot the mode reads is refused, with the validation's codes, left None, holding another
+  // Only the blocks the section mode reads: a block for another type would stop the reading. A
+  // slot the mode reads is refused, by the validation's checks, left None, holding another
   // section type than its field's (the reader puts a block in the field of its type) or another
   // number of variables than the input's (the reader reads the input's).
-  for (int t = 0; t < kNSectionType; t++)
-    if (subs[t] == nullptr && sectionModeHasType(mode, t))
-      return refuse(-kErrXSimParametersXySection - t, kSlotName[t], kNotSet);
+  const int mode = enumValue(in->XSectionParameters->XSectionMode);
+  if ((err = checkSlotsOfMode(*in)) != 0) return err;
   for (int t = 0; t < kNSectionType; t++) {
     if (!sectionModeHasType(mode, t)) continue;
-    FieldScope scope(kSlotName[t]);
-    const int type = subs[t]->sectionType;
-    if ((unsigned)type > 5) return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d", type);
-    if (type != t)
-      return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
-                    kSectionTypeName[type], t, kSectionTypeName[t]);
-    if (subs[t]->nvar != in->nvar)
-      return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)",
-                    subs[t]->nvar, in->nvar);
+    ZARN_XSUBSIMINPUT *sub = subInputOf(*in, t);
+    FieldScope scope(kSubInputField[t]);
+    if ((err = checkSlotType(*sub, t)) != 0 || (err = checkSubInputHead(*sub, *in)) != 0) return err;
     const std::string blockPrefix = std::string(prefix_) + kBlockSuffix[t];
     XExporter block(f_, dir_, blockPrefix.c_str(), eol_, conditioningLevel_);
-    if ((err = block.runBlock(subs[t])) != 0) return err;
+    if ((err = block.runBlock(sub)) != 0) return err;
   }
 
   writeSeedsAndEnd(in);
@@ -249,7 +236,7 @@ int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *
                         int commentLevel) {
   RefusalCall call;
   if (xSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL) return -kErrMemoryNotAllocated;
-  if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
+  if (int e = exportPrefixCode(prefix)) return e;
   // Every count is held against its array before any array is read, as the validation holds them.
   if (int e = checkXSimInputCounts(*xSimInput, Nulls::kept)) return e;
   FILE *f = NULL;
@@ -273,7 +260,7 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
   RefusalCall call;
   if (xSubSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL || f == NULL)
     return -kErrMemoryNotAllocated;
-  if (!validPrefix(prefix)) return -kErrInvalidPrefixFileNameCharacter;
+  if (int e = exportPrefixCode(prefix)) return e;
   if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter check(NULL, dir, prefix, eol, commentLevel);

@@ -23,9 +23,6 @@ namespace {
 // A realization prefix or map prefix leaves room in its buffer for "_real#####.gslib".
 constexpr size_t kPrefixLimit = ZARN_FILENAME_LENGTH - 1 - kRealizationSuffixLength;
 
-const char *const kBlockKeyword[kNSectionType] = {"PARAMETERS_SECTION_XY", "PARAMETERS_SECTION_XZ",
-                                                  "PARAMETERS_SECTION_YZ", "PARAMETERS_SECTION_Z",
-                                                  "PARAMETERS_SECTION_Y",  "PARAMETERS_SECTION_X"};
 const int kAlreadyReadCode[kNSectionType] = {
     -kErrReadingInputAsciiParametersSectionXy, -kErrReadingInputAsciiParametersSectionXz,
     -kErrReadingInputAsciiParametersSectionYz, -kErrReadingInputAsciiParametersSectionZ,

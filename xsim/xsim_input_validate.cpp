@@ -22,17 +22,16 @@ using namespace zarn::codes;
 
 namespace {
 
-// Sub-inputs in the order every step visits them, with their section types.
-constexpr int kNslot = 6;
+// The first fault of a sub-input's training-image count against its bounds and of the flags it
+// counts, in the order of the single grid's validation: the rule that the check words and that
+// a reader of the flags asks before it reads them.
+enum class CountFault { none, belowOne, aboveMax, noFlags };
 
-ZARN_XSUBSIMINPUT *const *slots(const ZARN_XSIMINPUT *in, ZARN_XSUBSIMINPUT *out[kNslot]) {
-  out[0] = in->XSubSimInput_xy;
-  out[1] = in->XSubSimInput_xz;
-  out[2] = in->XSubSimInput_yz;
-  out[3] = in->XSubSimInput_z;
-  out[4] = in->XSubSimInput_y;
-  out[5] = in->XSubSimInput_x;
-  return out;
+CountFault trainImageCountFault(const ZARN_XSUBSIMINPUT &sub) {
+  if (sub.ntrainImage < 1) return CountFault::belowOne;
+  if (sub.ntrainImage > ZARN_MAX_NTRAINIMAGE) return CountFault::aboveMax;
+  if (sub.simGridAsTiFlag == NULL) return CountFault::noFlags;
+  return CountFault::none;
 }
 
 // Checks and completes one sub-input against its parent. Its fields are named under scope
@@ -48,6 +47,7 @@ class SubValidator : public InputChecks {
   }
 
   int run() {
+    if (sub_ == nullptr) return refuse(-kErrMemoryNotAllocated, "zarn_XSubSimInput", kNotSet);
     int r;
     {
       FieldScope scope(parentName_);
@@ -58,11 +58,7 @@ class SubValidator : public InputChecks {
     }
     FieldScope scope(self_);
     if (int e = checkXSubSimInputCounts(*sub_, Nulls::kept)) return fail(e);
-    if ((unsigned)sub_->sectionType > 5)
-      return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d", sub_->sectionType);
-    if (sub_->nvar != parent_->nvar)
-      return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)", sub_->nvar,
-                    parent_->nvar);
+    if (int e = checkSubInputHead(*sub_, *parent_)) return fail(e);
     if ((r = checkTrainImages()) || *error_) return r;
     if ((r = checkTrainImagePdf(sub_->pdfTrainImage, nti())) || *error_) return r;
     real rotMin[3] = {0.0, 0.0, 0.0}, rotMax[3] = {0.0, 0.0, 0.0};
@@ -127,15 +123,11 @@ class SubValidator : public InputChecks {
   }
 
   int checkTrainImages() {
-    if (nti() < 1)
-      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "%s", BoundText(nti(), "below", 1).s);
-    if (nti() > ZARN_MAX_NTRAINIMAGE)
-      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "%s",
-                    BoundText(nti(), "above", ZARN_MAX_NTRAINIMAGE).s);
+    if (int e = checkTrainImageCount(*sub_)) return fail(e);
     if (sub_->trainImage == NULL) return refuse(kAbsentMember, "trainImage", kNotSet);
     for (int t = 0; t < nti(); t++) {
       // A section is simulated from other images only: the grid being filled is no pattern source.
-      if (sub_->simGridAsTiFlag != NULL && sub_->simGridAsTiFlag[t])
+      if (sub_->simGridAsTiFlag[t])
         return refuse(-kErrXSimSubSimSimulation, {"simGridAsTiFlag", t}, "is set");
       FieldScope scope("trainImage", t);
       int r = validateImage(&sub_->trainImage[t], 0);
@@ -184,10 +176,6 @@ int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *parent, ZARN_PROGRESSMON
   *error = 0;
   if (parent == NULL) {
     *error = -kErrXSimInputNull;
-    return 0;
-  }
-  if (sub == NULL) {
-    *error = refuse(-kErrMemoryNotAllocated, "zarn_XSubSimInput", kNotSet);
     return 0;
   }
   return guarded(-kErrMemoryAllocationMalloc, [&] {
@@ -249,11 +237,12 @@ class Validator : public InputChecks {
     return 0;
   }
 
+  // Whether a training image of a sub-input is the simulation grid. Only flags whose count their
+  // sub-input's check would pass are read: that check refuses the others in its turn.
   bool anySimGridAsTi() const {
-    ZARN_XSUBSIMINPUT *subs[kNslot];
-    slots(in_, subs);
-    for (ZARN_XSUBSIMINPUT *s : subs) {
-      if (s == NULL || s->simGridAsTiFlag == NULL) continue;
+    for (int k = 0; k < kNSectionType; k++) {
+      const ZARN_XSUBSIMINPUT *s = subInputOf(*in_, k);
+      if (s == NULL || trainImageCountFault(*s) != CountFault::none) continue;
       for (int t = 0; t < s->ntrainImage; t++)
         if (s->simGridAsTiFlag[t]) return true;
     }
@@ -261,34 +250,26 @@ class Validator : public InputChecks {
   }
 
   int checkSections() {
-    if (in_->XSectionParameters == NULL) return refuse(-kErrXSimSectionParametersNull, "XSectionParameters", kNotSet);
+    if (int e = checkSectionParametersSet(*in_)) return fail(e);
     int r;
     {
       FieldScope scope("XSectionParameters");
       r = afterSub(ZARNValidateXSectionParameters(in_->XSectionParameters, grid_->nx, grid_->ny, grid_->nz, error_));
       if (r || *error_) return r;
     }
-    bool need[kNslot];
-    for (int k = 0; k < kNslot; k++) need[k] = sectionModeHasType(enumValue(in_->XSectionParameters->XSectionMode), k);
-    ZARN_XSUBSIMINPUT *subs[kNslot];
-    slots(in_, subs);
-    for (int k = 0; k < kNslot; k++)
-      if (need[k] && subs[k] == NULL) return refuse(-kErrXSimParametersXySection - k, kSubInputField[k], kNotSet);
-    for (int k = 0; k < kNslot; k++) {
-      if (subs[k] == NULL) continue;
-      // The slot chooses the steps a sub-input serves and its section type the grid it is checked
-      // on: in a slot the mode reads the two must agree. A slot the mode ignores serves no step,
-      // and its sub-input is checked on its own type. A type outside the six is the sub-input's
-      // own refusal.
-      const int type = subs[k]->sectionType;
-      if (need[k] && (unsigned)type <= 5 && type != k) {
+    if (int e = checkSlotsOfMode(*in_)) return fail(e);
+    const int mode = enumValue(in_->XSectionParameters->XSectionMode);
+    for (int k = 0; k < kNSectionType; k++) {
+      ZARN_XSUBSIMINPUT *sub = subInputOf(*in_, k);
+      if (sub == NULL) continue;
+      const bool needed = sectionModeHasType(mode, k);
+      if (needed) {
         FieldScope scope(kSubInputField[k]);
-        return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
-                      kSectionTypeName[type], k, kSectionTypeName[k]);
+        if (int e = checkSlotType(*sub, k)) return fail(e);
       }
-      r = afterSub(validateSlot(subs[k], in_, pm_, cb_, error_, form_, k));
+      r = afterSub(validateSlot(sub, in_, pm_, cb_, error_, form_, k));
       if (r || *error_) return r;
-      if (!need[k] && (r = warn(1010 + k)) != 0) return r;
+      if (!needed && (r = warn(1010 + k)) != 0) return r;
     }
     return 0;
   }
@@ -300,6 +281,53 @@ int validate(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, ProgressCallback cb, 
 }
 
 }  // namespace
+
+int zarn::detail::checkSectionParametersSet(const ZARN_XSIMINPUT &in) {
+  if (in.XSectionParameters == NULL) return refuse(-kErrXSimSectionParametersNull, "XSectionParameters", kNotSet);
+  return 0;
+}
+
+int zarn::detail::checkSlotsOfMode(const ZARN_XSIMINPUT &in) {
+  const int mode = enumValue(in.XSectionParameters->XSectionMode);
+  for (int k = 0; k < kNSectionType; k++)
+    if (sectionModeHasType(mode, k) && subInputOf(in, k) == NULL)
+      return refuse(-kErrXSimParametersXySection - k, kSubInputField[k], kNotSet);
+  return 0;
+}
+
+int zarn::detail::checkSlotType(const ZARN_XSUBSIMINPUT &sub, int slot) {
+  // The slot chooses the steps a sub-input serves and its section type the grid it is checked
+  // on: in a slot the mode reads the two must agree. A slot the mode ignores serves no step, and
+  // its sub-input is checked on its own type. A type outside the six is the sub-input's own
+  // refusal.
+  const int type = sub.sectionType;
+  if ((unsigned)type <= 5 && type != slot)
+    return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d (%s), not the type of its slot (%d, %s)", type,
+                  kSectionTypeName[type], slot, kSectionTypeName[slot]);
+  return 0;
+}
+
+int zarn::detail::checkSubInputHead(const ZARN_XSUBSIMINPUT &sub, const ZARN_XSIMINPUT &parent) {
+  if ((unsigned)sub.sectionType > 5) return refuse(-kErrXSimSubSimInvalid, "sectionType", "is %d", sub.sectionType);
+  if (sub.nvar != parent.nvar)
+    return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, not the nvar of the cross-section input (%d)", sub.nvar,
+                  parent.nvar);
+  return 0;
+}
+
+int zarn::detail::checkTrainImageCount(const ZARN_XSUBSIMINPUT &sub) {
+  const int nti = sub.ntrainImage;
+  switch (trainImageCountFault(sub)) {
+    case CountFault::belowOne:
+      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "%s", BoundText(nti, "below", 1).s);
+    case CountFault::aboveMax:
+      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "%s",
+                    BoundText(nti, "above", ZARN_MAX_NTRAINIMAGE).s);
+    case CountFault::noFlags: return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
+    case CountFault::none: break;
+  }
+  return 0;
+}
 
 int zarn::detail::validateXSimInput(ZARN_XSIMINPUT *in, ZARN_PROGRESSMONITOR *pm, int (*cb)(ZARN_PROGRESSMONITOR *),
                                     int *error, SimForm form) {

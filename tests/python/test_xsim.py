@@ -1,5 +1,10 @@
 """Section parameters, the OpenMP section path builder and the OpenMP cross-section entry point
-are reachable from Python."""
+are reachable from Python, and a sub-input's fault has one verdict from the validation, the run
+and the exporter."""
+import warnings
+
+import pytest
+
 import _tovrik as t
 
 from tovrik_helpers import free_image, ints, make_image, reals, section_xsim_input
@@ -156,3 +161,59 @@ def test_cross_section_version_line_and_banner(tmp_path):
     assert lines[1] == "X-TOVRIK VERSION 1.0 / BUILD NUMBER 20230914 / OpenMP 4 thread(s)"
     assert all(len(line) == 80 for line in lines[4:] if line)
     assert not hasattr(t, "ZARNXSim") and not hasattr(t, "ZARNXSimCore")
+
+
+def _said(fn, *args):
+    """The result of fn(*args) and the texts of the UserWarnings it gave."""
+    with warnings.catch_warnings(record=True) as seen:
+        warnings.simplefilter("always")
+        ret = fn(*args)
+    return ret, [str(w.message) for w in seen if issubclass(w.category, UserWarning)]
+
+
+def _validate(xin):
+    err = t.new_int_array(1)
+    pm = t.new_zarn_progressMonitor()
+    t.ZARNInitProgressMonitor(pm)
+    try:
+        ret, said = _said(t.ZARNValidateXSimInput, xin, pm, t.ZARNUpdateProgressMonitor0_ptr, err)
+        assert ret == 0
+        return t.int_array_getitem(err, 0), said
+    finally:
+        t.delete_int_array(err)
+        t.delete_zarn_progressMonitor(pm)
+
+
+def _simulate(xin):
+    out = t.malloc_ZARN_XSIMOUTPUT()
+    t.ZARNInitXSimOutput(out)
+    pm = t.new_zarn_progressMonitor()
+    t.ZARNInitProgressMonitor(pm)
+    try:
+        return _said(t.ZARNOMPXSim, xin, out, pm, t.ZARNUpdateProgressMonitor0_ptr, 2)
+    finally:
+        t.ZARNFreeXSimOutput(out)
+        t.free_ZARN_XSIMOUTPUT(out)
+        t.delete_zarn_progressMonitor(pm)
+
+
+# A sub-input whose flags of the training images are None: the validation, the run and the
+# exporter refuse it alike, the field named.
+@pytest.mark.parametrize("entry, call", [
+    ("ZARNValidateXSimInput", lambda xin, folder: _validate(xin)),
+    ("ZARNOMPXSim", lambda xin, folder: _simulate(xin)),
+    ("ZARNExportXSimInput", lambda xin, folder: _said(t.ZARNExportXSimInput, xin, folder, "run", "\n", 1)),
+])
+def test_a_sub_input_without_its_flags_has_one_verdict(tmp_path, entry, call):
+    xin = section_xsim_input(6, 5, 4, 1)
+    yz = t.zarn_XSimInput_XSubSimInput_yz_get(xin)
+    kept = t.zarn_XSubSimInput_simGridAsTiFlag_get(yz)
+    t.zarn_XSubSimInput_simGridAsTiFlag_set(yz, None)
+    try:
+        assert call(xin, str(tmp_path)) == (-20, [
+            "%s: code -20: zarn_XSimInput.XSubSimInput_yz.simGridAsTiFlag is not set (NULL)" % entry])
+        assert list(tmp_path.iterdir()) == []
+    finally:
+        t.zarn_XSubSimInput_simGridAsTiFlag_set(yz, kept)
+        t.ZARNFreeXSimInput(xin)
+        t.free_ZARN_XSIMINPUT(xin)

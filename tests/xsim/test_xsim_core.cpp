@@ -300,12 +300,16 @@ TEST(XSimEntry, AnIgnoredSlotServesNoStep) {
 
 // A category that a section type's training images lack ends the run with -555 at the step of
 // that type, named with its sub-input, the category and where it comes from: a datum of the run,
-// or a crossing section that an earlier step simulated from another sub-input.
+// or a crossing section that an earlier step simulated from another sub-input. Where the range of
+// the training values may not extend (a negative extension), the engine warns of the category and
+// the run goes on.
 TEST(XSimEntry, ACategoryASectionTypesImagesLackIsNamed) {
   struct Case {
     const char *what;
     bool datum;
     const char *field;
+    real extension = 0.0;
+    int code = -555;
   };
   const Case cases[] = {
       {"a datum of facies 2 on the first y-z plane", true,
@@ -313,6 +317,8 @@ TEST(XSimEntry, ACategoryASectionTypesImagesLackIsNamed) {
       {"an x-z plane of facies 2 simulated before the y-z plane that crosses it", false,
        "XSubSimInput_yz.trainImage holds no category 2 of variable \"v0\" that a section simulated from "
        "XSubSimInput_xz.trainImage holds, at node (0, 0, 0)"},
+      {"the datum, the range of the training values not extended", true, "<none>", -1.0, 0},
+      {"the crossing plane, the range of the training values not extended", false, "<none>", -1.0, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,6 +329,7 @@ TEST(XSimEntry, ACategoryASectionTypesImagesLackIsNamed) {
       f.setSlot(1, sectionSub(1, 12, 4, 0));
       f.setSlot(2, sectionSub(2, 10, 4, 1));
       f.in.XSectionParameters->XSectionMode = SECTION_XZ_YZ;
+      f.in.trainValueRangeExtensionMax = c.extension;
       // the y-z image holds facies 0 and 1 only
       ZARN_IMAGE &yz = f.in.XSubSimInput_yz->trainImage[0];
       for (int i = 0; i < yz.nxyzv; i++)
@@ -342,8 +349,12 @@ TEST(XSimEntry, ACategoryASectionTypesImagesLackIsNamed) {
         f.setManualPath({1, 2}, {0, 0});
       }
       const Result r = runX(&f.in, nth);
-      EXPECT_EQ(r.code, -555);
+      EXPECT_EQ(r.code, c.code);
       EXPECT_EQ(ztest::refusalField(-555), c.field);
+      if (c.code == 0) {
+        const std::vector<int> warned(r.pm.warningNumberList, r.pm.warningNumberList + r.pm.nwarningNumber);
+        EXPECT_NE(std::find(warned.begin(), warned.end(), 1), warned.end()) << "warning 1 of the category";
+      }
     }
   }
 }

@@ -8,10 +8,14 @@
 #include <stdio.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/refusal_site.h"
+#include "refusal_field.hpp"
 #include "siminput/input_file_util.hpp"
 #include "test_folders.hpp"
+#include "xsim/xsim_driver.h"
 #include "xsim/xsim_input_validate.h"
 #include "xsim_fixture.hpp"
 
@@ -149,6 +153,135 @@ TEST(XSimInputExport, ASubInputTheModeDoesNotReadIsLeftOut) {
   EXPECT_EQ(back->XSubSimInput_z->sectionType, 3);
   ZARNFreeXSimInput(back);
   ZARNFree(back);
+}
+
+}  // namespace
+
+namespace {
+
+// The arrays that the training-image count of a sub-input sizes, replaced by arrays of the
+// caller's own of one entry each: the library knows no size of them, as when it keeps no sizes,
+// so that only the bound of the count keeps a reader within them. The sub-input gets its own
+// arrays and count back for its release.
+struct CallerArrays {
+  ZARN_XSUBSIMINPUT *sub = nullptr;
+  BOOLEAN *flag = nullptr;
+  ZARN_IMAGE *image = nullptr;
+  double *scan = nullptr;
+  int count = 0;
+  std::vector<BOOLEAN> flags = std::vector<BOOLEAN>(1, FALSE);
+  std::vector<ZARN_IMAGE> images = std::vector<ZARN_IMAGE>(1);
+  std::vector<double> scans = std::vector<double>(1, 0.5);
+
+  // Gives s the caller's arrays and the training-image count n.
+  void give(ZARN_XSUBSIMINPUT *s, int n) {
+    sub = s, flag = s->simGridAsTiFlag, image = s->trainImage, scan = s->maxScanFraction, count = s->ntrainImage;
+    images[0] = image[0];  // the same image, still released with the sub-input's own array
+    s->simGridAsTiFlag = flags.data(), s->trainImage = images.data(), s->maxScanFraction = scans.data();
+    s->ntrainImage = n;
+  }
+  ~CallerArrays() {
+    if (sub == nullptr) return;
+    sub->simGridAsTiFlag = flag, sub->trainImage = image, sub->maxScanFraction = scan, sub->ntrainImage = count;
+  }
+};
+
+// Releases the flags of a sub-input, as a caller that sets them to None would.
+void dropFlags(ZARN_XSUBSIMINPUT *s) {
+  ZARNFree(s->simGridAsTiFlag);
+  s->simGridAsTiFlag = nullptr;
+}
+
+// What one entry gave: its code and the field its refusal names.
+struct Verdict {
+  int code;
+  std::string field;
+};
+
+Verdict verdictOf(int code) { return {code, ztest::refusalField(code)}; }
+
+// The validation, the runs, the cores and the exporter of the whole input on one table of
+// sub-input faults, two faults among them: one code and one named field for all, the
+// validation's. The sub-input validated and written alone names the same field from itself.
+TEST(XSimInputExport, ValidationRunsAndExportersGiveOneVerdict) {
+  struct Row {
+    const char *what;
+    std::function<void(ztest::XSimInputFixture &, CallerArrays &)> damage;
+    int code;
+    const char *field;  // from the xy sub-input
+  };
+  const Row rows[] = {
+      {"ntrainImage 1000000 over arrays of one entry of unknown size",
+       [](ztest::XSimInputFixture &f, CallerArrays &a) { a.give(f.in.XSubSimInput_xy, 1000000); }, -657,
+       "ntrainImage is 1000000, above 100"},
+      {"ntrainImage 0", [](ztest::XSimInputFixture &f, CallerArrays &a) { a.give(f.in.XSubSimInput_xy, 0); }, -656,
+       "ntrainImage is 0, below 1"},
+      {"simGridAsTiFlag None",
+       [](ztest::XSimInputFixture &f, CallerArrays &) { dropFlags(f.in.XSubSimInput_xy); }, -20,
+       "simGridAsTiFlag is not set (NULL)"},
+      {"simGridAsTiFlag None, then ntrainImage 1000000 in the z sub-input",
+       [](ztest::XSimInputFixture &f, CallerArrays &a) {
+         dropFlags(f.in.XSubSimInput_xy);
+         a.give(f.in.XSubSimInput_z, 1000000);
+       },
+       -20, "simGridAsTiFlag is not set (NULL)"},
+      {"ntrainImage 1000000, then simGridAsTiFlag None in the z sub-input",
+       [](ztest::XSimInputFixture &f, CallerArrays &a) {
+         a.give(f.in.XSubSimInput_xy, 1000000);
+         dropFlags(f.in.XSubSimInput_z);
+       },
+       -657, "ntrainImage is 1000000, above 100"},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.what);
+    ztest::XSimInputFixture f;
+    CallerArrays caller;
+    row.damage(f, caller);
+    const Verdict expected = {row.code, std::string("XSubSimInput_xy.") + row.field};
+
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    int error = 1;
+    EXPECT_EQ(ZARNValidateXSimInput(&f.in, &pm, nullptr, &error), 0);
+    const Verdict validated = verdictOf(error);
+    EXPECT_EQ(validated.code, expected.code);
+    EXPECT_EQ(validated.field, expected.field);
+
+    // the entry points, which validate, and the cores, which check what they read
+    for (int k = 0; k < 4; k++) {
+      SCOPED_TRACE(k);
+      ZARN_XSIMOUTPUT out;
+      ZARNInitXSimOutput(&out);
+      ZARNInitProgressMonitor(&pm);
+      int (*cb)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0;
+      const int code = k == 0   ? ZARNXSim(&f.in, &out, &pm, cb)
+                       : k == 1 ? ZARNOMPXSim(&f.in, &out, &pm, cb, 2)
+                       : k == 2 ? ZARNXSimCore(&f.in, &out, nullptr, &pm, cb)
+                                : ZARNOMPXSimCore(&f.in, &out, nullptr, &pm, cb, 2);
+      ZARNFreeXSimOutput(&out);
+      const Verdict ran = verdictOf(code);
+      EXPECT_EQ(ran.code, expected.code);
+      EXPECT_EQ(ran.field, expected.field);
+    }
+
+    ztest::TempFolder dir("xexport_verdict");
+    const Verdict exported = verdictOf(ZARNExportXSimInput(&f.in, dir.path.c_str(), "run", "\n", 1));
+    EXPECT_EQ(exported.code, expected.code);
+    EXPECT_EQ(exported.field, expected.field);
+    EXPECT_TRUE(dir.files().empty());
+
+    // alone, the first fault of the xy sub-input, named from it
+    EXPECT_EQ(ZARNValidateXSubSimInput(f.in.XSubSimInput_xy, &f.in, &pm, nullptr, &error), 0);
+    EXPECT_EQ(error, row.code);
+    EXPECT_EQ(ztest::refusalField(error), row.field);
+    FILE *file = tmpfile();
+    ASSERT_NE(file, nullptr);
+    const int blockCode = ZARNExportXSubSimInput(f.in.XSubSimInput_xy, dir.path.c_str(), "run", "\n", 1, file);
+    EXPECT_EQ(blockCode, row.code);
+    EXPECT_EQ(ztest::refusalField(blockCode), row.field);
+    EXPECT_EQ(ftell(file), 0) << "nothing written";
+    fclose(file);
+  }
 }
 
 }  // namespace

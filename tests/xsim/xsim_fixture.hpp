@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "siminput/sim_input_fixture.hpp"
+#include "xsim/xsection_internal.hpp"
 #include "xsim/zarn_xsim.h"
 
 namespace ztest {
@@ -136,11 +137,7 @@ struct XSimInputFixture {
   }
 
   // The sub-input slot of section type k (0 xy, 1 xz, 2 yz, 3 z, 4 y, 5 x).
-  ZARN_XSUBSIMINPUT *&slot(int k) {
-    ZARN_XSUBSIMINPUT **s[6] = {&in.XSubSimInput_xy, &in.XSubSimInput_xz, &in.XSubSimInput_yz,
-                                &in.XSubSimInput_z,  &in.XSubSimInput_y,  &in.XSubSimInput_x};
-    return *s[k];
-  }
+  ZARN_XSUBSIMINPUT *&slot(int k) { return zarn::detail::subInputSlot(in, k); }
   void setSlot(int k, ZARN_XSUBSIMINPUT *s) {
     deleteSubInput(slot(k));
     slot(k) = s;
