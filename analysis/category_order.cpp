@@ -11,6 +11,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 
 using namespace zarn::codes;
@@ -220,6 +221,7 @@ extern "C" {
 
 int ZARNUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int **transitionMatrix,
                                BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ) {
+  zarn::detail::RefusalCall call;
   const Flags fl = flags(checkX, checkY, checkZ);
   int err = checkFlags(nx, ny, nz, fl);
   if (err) return err;
@@ -230,6 +232,7 @@ int ZARNUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int **tran
 
 int ZARNOMPUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int ***transitionMatrix,
                                   BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   const Flags fl = flags(checkX, checkY, checkZ);
   int err = checkFlags(nx, ny, nz, fl);
@@ -242,6 +245,7 @@ int ZARNOMPUpdateTransitionMatrix(int nx, int ny, int nz, int *catIndex, int ***
 int ZARNGetImageOneVarNewValueIndexOrder(int nx, int ny, int nz, int nvalue, int *catIndex,
                                          int *newIndex, int *order,
                                          BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ) {
+  zarn::detail::RefusalCall call;
   const GridList g{1, &nx, &ny, &nz, &catIndex};
   return orderSerial(g, nvalue, newIndex, order, flags(checkX, checkY, checkZ));
 }
@@ -249,6 +253,7 @@ int ZARNGetImageOneVarNewValueIndexOrder(int nx, int ny, int nz, int nvalue, int
 int ZARNGetNImageOneVarNewValueIndexOrder(int nimage, int *nx, int *ny, int *nz, int nvalue,
                                           int **catIndex, int *newIndex, int *order,
                                           BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ) {
+  zarn::detail::RefusalCall call;
   if (nimage < 1) return 0;
   if (nx == NULL || ny == NULL || nz == NULL || catIndex == NULL) return -kErrMemoryNotAllocated;
   const GridList g{nimage, nx, ny, nz, catIndex};
@@ -259,6 +264,7 @@ int ZARNOMPGetImageOneVarNewValueIndexOrder(int nx, int ny, int nz, int nvalue, 
                                             int *newIndex, int *order,
                                             BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ,
                                             int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -9)) return e;
   const GridList g{1, &nx, &ny, &nz, &catIndex};
   return orderParallel(g, nvalue, newIndex, order, flags(checkX, checkY, checkZ), nth);
@@ -268,6 +274,7 @@ int ZARNOMPGetNImageOneVarNewValueIndexOrder(int nimage, int *nx, int *ny, int *
                                              int **catIndex, int *newIndex, int *order,
                                              BOOLEAN checkX, BOOLEAN checkY, BOOLEAN checkZ,
                                              int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -9)) return e;
   if (nimage < 1) return 0;
   if (nx == NULL || ny == NULL || nz == NULL || catIndex == NULL) return -kErrMemoryNotAllocated;

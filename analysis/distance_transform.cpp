@@ -9,6 +9,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 
 using namespace zarn::codes;
@@ -144,11 +145,13 @@ extern "C" {
 
 int ZARNDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
                           int *mask, real *dist) {
+  zarn::detail::RefusalCall call;
   return distanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, 1, SerialSplit());
 }
 
 int ZARNOMPDistanceEuclidean(int nx, int ny, int nz, real sx, real sy, real sz, BOOLEAN flag,
                              int *mask, real *dist, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return distanceEuclidean(nx, ny, nz, sx, sy, sz, flag, mask, dist, nth, OmpSplit{nth});
 }

@@ -11,6 +11,7 @@
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 
 using namespace zarn::codes;
@@ -193,49 +194,58 @@ extern "C" {
 
 int ZARNComputeDistanceConnectivity6InGeobody(int nx, int ny, int nz, int *inGeobody, int ncell,
                                               int nsrc, int *srcIndex, int *dist) {
+  zarn::detail::RefusalCall call;
   return distanceInGeobody(nx, ny, nz, inGeobody, ncell, nsrc, srcIndex, dist, 6);
 }
 
 int ZARNComputeDistanceConnectivity18InGeobody(int nx, int ny, int nz, int *inGeobody, int ncell,
                                                int nsrc, int *srcIndex, int *dist) {
+  zarn::detail::RefusalCall call;
   return distanceInGeobody(nx, ny, nz, inGeobody, ncell, nsrc, srcIndex, dist, 18);
 }
 
 int ZARNComputeDistanceConnectivity26InGeobody(int nx, int ny, int nz, int *inGeobody, int ncell,
                                                int nsrc, int *srcIndex, int *dist) {
+  zarn::detail::RefusalCall call;
   return distanceInGeobody(nx, ny, nz, inGeobody, ncell, nsrc, srcIndex, dist, 26);
 }
 
 int ZARNComputePathInDistanceMapGeobody6(int nx, int ny, int nz, int *dist, int target,
                                          int *path, int *pathLength,
                                          ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathInDistanceMap(nx, ny, nz, dist, target, path, pathLength, randContext, 6);
 }
 
 int ZARNComputePathInDistanceMapGeobody18(int nx, int ny, int nz, int *dist, int target,
                                           int *path, int *pathLength,
                                           ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathInDistanceMap(nx, ny, nz, dist, target, path, pathLength, randContext, 18);
 }
 
 int ZARNComputePathInDistanceMapGeobody26(int nx, int ny, int nz, int *dist, int target,
                                           int *path, int *pathLength,
                                           ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathInDistanceMap(nx, ny, nz, dist, target, path, pathLength, randContext, 26);
 }
 
 int ZARNJoinTwoPathInGeobody6(int nx, int ny, int nz, int *path1, int *path2, int len1,
                               int len2, int *i1, int *i2) {
+  zarn::detail::RefusalCall call;
   return joinTwoPath(nx, ny, path1, path2, len1, len2, i1, i2, 6);
 }
 
 int ZARNJoinTwoPathInGeobody18(int nx, int ny, int nz, int *path1, int *path2, int len1,
                                int len2, int *i1, int *i2) {
+  zarn::detail::RefusalCall call;
   return joinTwoPath(nx, ny, path1, path2, len1, len2, i1, i2, 18);
 }
 
 int ZARNJoinTwoPathInGeobody26(int nx, int ny, int nz, int *path1, int *path2, int len1,
                                int len2, int *i1, int *i2) {
+  zarn::detail::RefusalCall call;
   return joinTwoPath(nx, ny, path1, path2, len1, len2, i1, i2, 26);
 }
 

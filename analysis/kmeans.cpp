@@ -12,6 +12,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 
 using namespace zarn::codes;
@@ -454,10 +455,12 @@ int kmeans(ZARN_PARAMS(ZARN_KMEANS), Split split) {
 extern "C" {
 
 int ZARNKMeans(ZARN_PARAMS(ZARN_KMEANS)) {
+  zarn::detail::RefusalCall call;
   return KMeansArgs::of(ZARN_ARGS(ZARN_KMEANS)).pass(kmeans<SerialSplit>, SerialSplit());
 }
 
 int ZARNOMPKMeans(ZARN_PARAMS(ZARN_KMEANS), int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::checkThreads(nth, -3)) return e;
   return KMeansArgs::of(ZARN_ARGS(ZARN_KMEANS)).pass(kmeans<OmpSplit>, OmpSplit{nth});
 }

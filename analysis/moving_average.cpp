@@ -11,6 +11,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/vector_forms.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
@@ -389,12 +390,14 @@ extern "C" {
 
 int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
                      real *wy, real *wz, real *in, real *out, real minWeightFraction) {
+  zarn::detail::RefusalCall call;
   return BoxSumArgs::of(ZARN_ARGS(ZARN_BOX_SUM)).pass(boxSum<SerialSplit>, SerialSplit{});
 }
 
 int ZARNOMPMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz, real *wx,
                         real *wy, real *wz, real *in, real *out, real minWeightFraction,
                         int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return BoxSumArgs::of(ZARN_ARGS(ZARN_BOX_SUM)).pass(boxSum<OmpSplit>, OmpSplit{nth});
 }

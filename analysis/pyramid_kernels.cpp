@@ -11,6 +11,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -328,6 +329,7 @@ using zarn::detail::pyramidReduce;
 extern "C" {
 
 int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
+  zarn::detail::RefusalCall call;
   if (nOut == NULL || off == NULL) return -kErrMemoryNotAllocated;
   if (k < 0) return -kErrGaussianPyramidReductionInvalidStep;
   if (k == 0) {
@@ -342,6 +344,7 @@ int ZARNPyramidReduceDimension(int n, int k, int *nOut, int *off) {
 }
 
 int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
+  zarn::detail::RefusalCall call;
   if (nOut == NULL) return -kErrMemoryNotAllocated;
   if (k < 0) return -kErrGaussianPyramidExpansionInvalidStep;
   if (k == 0) {
@@ -356,6 +359,7 @@ int ZARNPyramidExpandDimension(int n, int k, int *nOut) {
 }
 
 int ZARNPyramidWeight(int k, real *w, real a) {
+  zarn::detail::RefusalCall call;
   if (k > 0 && w == NULL) return -kErrMemoryNotAllocated;
   if (k <= 0) return 0;
   real c = 1.0;
@@ -388,6 +392,7 @@ int ZARNPyramidWeight(int k, real *w, real a) {
 int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz, int offx, int offy, int offz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
+  zarn::detail::RefusalCall call;
   const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
   return pyramidReduce(nullptr, SimForm::serial(false), in, ax, out, weight, minWeight);
 }
@@ -395,6 +400,7 @@ int ZARNPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
 int ZARNPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int kz,
                       real *wx, real *wy, real *wz,
                       int nxo, int nyo, int nzo, real *out, real *weight, real minWeight) {
+  zarn::detail::RefusalCall call;
   const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
   return pyramidExpand(nullptr, SimForm::serial(false), in, ax, out, weight, minWeight);
 }
@@ -403,6 +409,7 @@ int ZARNOMPPyramidReduce(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz, int offx, int offy, int offz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
+  zarn::detail::RefusalCall call;
   // a count below 1 is refused here, not taken for the serial form
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, offx, nxo}, {ny, ky, wy, offy, nyo}, {nz, kz, wz, offz, nzo}};
@@ -413,6 +420,7 @@ int ZARNOMPPyramidExpand(real *in, int nx, int ny, int nz, int kx, int ky, int k
                          real *wx, real *wy, real *wz,
                          int nxo, int nyo, int nzo, real *out, real *weight, real minWeight,
                          int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   const zarn::detail::PyramidAxis ax[3] = {{nx, kx, wx, 0, nxo}, {ny, ky, wy, 0, nyo}, {nz, kz, wz, 0, nzo}};
   return pyramidExpand(nullptr, SimForm::omp(false, nth), in, ax, out, weight, minWeight);

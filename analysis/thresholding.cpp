@@ -14,6 +14,7 @@
 #include "core/numeric.h"
 #include "core/compare.h"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -103,6 +104,7 @@ extern "C" {
 
 int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *classIndex, int nit,
                          real T0, int coolingType, ZARN_RANDCONTEXT *randContext, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   const int k = nclass;
   if (coolingType != 0 && coolingType != 1 && coolingType != 2)
     return -kErrInvalidCoolingSchemeSimulatedAnnealing;
@@ -230,6 +232,7 @@ int ZARNOtsuThresholding(int n, real *x, int nclass, real *threshold, real *clas
 
 int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real *threshold,
                                  real *classIndex, BOOLEAN verbose) {
+  zarn::detail::RefusalCall call;
   const int k = nclass, m = ncategory;
   if ((n > 0 && (x == NULL || classIndex == NULL)) || (k > 1 && threshold == NULL))
     return -kErrMemoryNotAllocated;
@@ -367,6 +370,7 @@ int ZARNOtsuThresholdingPreCateg(int n, real *x, int ncategory, int nclass, real
 }
 
 int ZARNPdfThresholding(int n, real *x, int nclass, real *pdf, real *threshold, real *classIndex) {
+  zarn::detail::RefusalCall call;
   const int k = nclass;
   if (n <= 0) return 0;
   if (x == NULL || classIndex == NULL || (k > 1 && (pdf == NULL || threshold == NULL)))

@@ -7,6 +7,7 @@
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
@@ -147,6 +148,7 @@ extern "C" {
 
 int ZARNComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx, real *ry,
                                     real *rz) {
+  zarn::detail::RefusalCall call;
   if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;
@@ -157,6 +159,7 @@ int ZARNComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, r
 
 int ZARNOMPComputeVariogramRangeApprox(int nx, int ny, int nz, real *v, real tol, real *rx,
                                        real *ry, real *rz, int nth) {
+  zarn::detail::RefusalCall call;
   if (rx == NULL || ry == NULL || rz == NULL) return -kErrMemoryNotAllocated;
   *rx = *ry = *rz = 0.0;
   if (nx < 1 || ny < 1 || nz < 1) return -kErrComputationTiVariogramRangesNot;

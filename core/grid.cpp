@@ -93,12 +93,14 @@ void ZARNInitGrid(ZARN_GRID *g) {
 }
 
 int ZARNCopyGrid(ZARN_GRID *dst, ZARN_GRID *src) {
+  zarn::detail::RefusalCall call;
   if (dst == NULL || src == NULL) return -kErrMemoryNotAllocated;
   *dst = *src;
   return 0;
 }
 
 int ZARNCmpGrid(ZARN_GRID *g1, ZARN_GRID *g2) {
+  zarn::detail::RefusalCall call;
   if (g1 == g2) return 0;
   if (g1 == NULL || g2 == NULL) return -kErrMemoryNotAllocated;
   const int c[11] = {order(g1->nx, g2->nx), order(g1->ny, g2->ny), order(g1->nz, g2->nz),
@@ -127,6 +129,7 @@ void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *
 }
 
 int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (g == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%sSize   : %7d %14d %14d\n", prefix, g->nx, g->ny, g->nz);
@@ -138,6 +141,7 @@ int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f) {
 }
 
 int ZARNReadGrid(ZARN_GRID *g, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (g == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int *ints[3] = {&g->nx, &g->ny, &g->nz};
   real *reals[6] = {&g->sx, &g->sy, &g->sz, &g->ox, &g->oy, &g->oz};

@@ -83,6 +83,7 @@ void ZARNInitImage(ZARN_IMAGE *img) {
 }
 
 int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar) {
+  RefusalCall call;
   if (img == NULL) return -kErrMemoryNotAllocated;
   int err;
   img->grid = (ZARN_GRID *)ZARNMalloc(1, sizeof(ZARN_GRID), &err);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/arguments.hpp"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -126,6 +127,9 @@ int ZARNWriteImageGslibBinary(ZARN_IMAGE *img, FILE *f) {
   return writeBinary(img, f);
 }
 
-int ZARNReadImageGslibBinary(ZARN_IMAGE *img, FILE *f) { return readBinary(img, f); }
+int ZARNReadImageGslibBinary(ZARN_IMAGE *img, FILE *f) {
+  zarn::detail::RefusalCall call;
+  return readBinary(img, f);
+}
 
 }  // extern "C"

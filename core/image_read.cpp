@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/c_guard.hpp"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -281,6 +282,7 @@ int readNetpbm(ZARN_IMAGE *img, FILE *f, const NetpbmKind &kind) {
 extern "C" {
 
 int ZARNReadImage(ZARN_IMAGE *img, int fileType, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (img == nullptr) return -kErrMemoryNotAllocated;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     switch (fileType) {

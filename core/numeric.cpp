@@ -10,6 +10,7 @@
 #include "core/normal_table.hpp"
 #include "core/compare.h"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 
@@ -69,6 +70,7 @@ void transformRange(real *x, int64_t lo, int64_t hi, F f) {
 extern "C" {
 
 int ZARNComputeIQRofReal(int n, real *x, real *iqr) {
+  zarn::detail::RefusalCall call;
   if (iqr == NULL || (n > 0 && x == NULL)) return -kErrMemoryNotAllocated;
   if (n <= 0) {
     *iqr = 0.0;
@@ -86,6 +88,7 @@ int ZARNComputeIQRofReal(int n, real *x, real *iqr) {
 }
 
 int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) {
+  zarn::detail::RefusalCall call;
   if (n > 0 && (pdf == NULL || newValue == NULL))
     return -kErrMemoryNotAllocated;  // the values themselves are not read
   if (n <= 0) return 0;
@@ -133,6 +136,7 @@ int ZARNComputeNewVarValueNormal(int n, real *value, real *pdf, real *newValue) 
 }
 
 int ZARNComputeNewVarValueUniform(int n, real *value, real *pdf, real *newValue) {
+  zarn::detail::RefusalCall call;
   if (n > 0 && (pdf == NULL || newValue == NULL))
     return -kErrMemoryNotAllocated;  // the values themselves are not read
   if (n <= 0) return 0;
@@ -148,6 +152,7 @@ int ZARNComputeNewVarValueUniform(int n, real *value, real *pdf, real *newValue)
 }
 
 int ZARNConfidenceNormal(int n, real *level, real *factor) {
+  zarn::detail::RefusalCall call;
   if (n > 0 && (level == NULL || factor == NULL)) return -kErrMemoryNotAllocated;
   const real *T = kNormalTable;
   for (int i = 0; i < n; i++) {
@@ -174,6 +179,7 @@ int ZARNConfidenceNormal(int n, real *level, real *factor) {
 }
 
 int ZARNComputeRotationMatrix(real **R, real angle1, real angle2, real angle3) {
+  zarn::detail::RefusalCall call;
   if (R == NULL || R[0] == NULL || R[1] == NULL || R[2] == NULL) return -kErrMemoryNotAllocated;
   const real d = 0.017453292519943295;
   const real a = angle1 * d, b = angle2 * d, c = angle3 * d;
@@ -191,6 +197,7 @@ int ZARNComputeRotationMatrix(real **R, real angle1, real angle2, real angle3) {
 }
 
 int ZARNPdfToCdf(int n, real *pdf, real *cdf) {
+  zarn::detail::RefusalCall call;
   if (n > 0 && (pdf == NULL || cdf == NULL)) return -kErrMemoryNotAllocated;
   real S = 0.0;
   for (int i = 0; i < n; i++) {
@@ -204,6 +211,7 @@ int ZARNPdfToCdf(int n, real *pdf, real *cdf) {
 }
 
 int ZARNQuantileFromCdf(int n, real *value, real *cdf, int m, real *prob, real *quantile) {
+  zarn::detail::RefusalCall call;
   if ((m > 0 && (prob == NULL || quantile == NULL)) || (n > 0 && m > 0 && (value == NULL || cdf == NULL)))
     return -kErrMemoryNotAllocated;
   if (n < 1) {  // no table to read from
@@ -229,12 +237,14 @@ int ZARNQuantileFromCdf(int n, real *value, real *cdf, int m, real *prob, real *
 }
 
 int ZARNTransformLinearVector(real *x, int n, real a, real b) {
+  zarn::detail::RefusalCall call;
   if (n > 0 && x == NULL) return -kErrMemoryNotAllocated;
   transformRange(x, 0, n, [=](real v) { return v * a + b; });
   return 0;
 }
 
 int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
+  zarn::detail::RefusalCall call;
   if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -kErrMemoryNotAllocated;
   if (m < 1) return 0;  // no point to map through: the vector is left as it is
   transformRange(x, 0, n, [=](real v) { return explicitTransform(v, m, from, to); });
@@ -242,6 +252,7 @@ int ZARNTransformExplicitVector(real *x, int n, int m, real *from, real *to) {
 }
 
 int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (n > 0 && x == NULL) return -kErrMemoryNotAllocated;
   zarn::detail::parallelBlocks(n > 0 ? n : 0, nth, [=](int64_t lo, int64_t hi, int) {
@@ -251,6 +262,7 @@ int ZARNOMPTransformLinearVector(real *x, int n, real a, real b, int nth) {
 }
 
 int ZARNOMPTransformExplicitVector(real *x, int n, int m, real *from, real *to, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (n > 0 && m > 0 && (x == NULL || from == NULL || to == NULL)) return -kErrMemoryNotAllocated;
   if (m < 1) return 0;

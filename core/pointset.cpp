@@ -12,6 +12,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/pairwise_stats.hpp"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "core/zarn_constants.h"
 #include "core/zeroed_alloc.hpp"
@@ -121,6 +122,7 @@ void ZARNInitPointSet(ZARN_POINTSET *ps) {
 }
 
 int ZARNMallocPointSet(ZARN_POINTSET *ps, int npoint, int nvar) {
+  RefusalCall call;
   if (ps == NULL) return -kErrMemoryNotAllocated;
   int err = 0;
   // Zeroed blocks: a reader that stops early leaves zeros, and rows not yet read take no memory.

@@ -10,6 +10,7 @@
 
 #include "core/arguments.hpp"
 #include "core/c_guard.hpp"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "core/zarn_constants.h"
 
@@ -101,6 +102,7 @@ int writePointSet(ZARN_POINTSET *ps, char *coordFormatList, char *varFormatList,
 extern "C" {
 
 int ZARNReadPointSet(ZARN_POINTSET *ps, FILE *f) {
+  zarn::detail::RefusalCall call;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return readPointSet(ps, f); });
 }
 

@@ -7,6 +7,7 @@
 #include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
 #include "core/messages.h"
+#include "core/refusal_site.hpp"
 
 using namespace zarn::codes;
 
@@ -93,14 +94,41 @@ void ZARNInitProgressMonitor(ZARN_PROGRESSMONITOR *pm) {
   pm->nwarning = 0;
 }
 
-int ZARNUpdateProgressMonitor0(ZARN_PROGRESSMONITOR *pm) { return update(pm, false, Line::None); }
-int ZARNUpdateProgressMonitor1(ZARN_PROGRESSMONITOR *pm) { return update(pm, true, Line::None); }
-int ZARNUpdateProgressMonitor2(ZARN_PROGRESSMONITOR *pm) { return update(pm, true, Line::Realization); }
-int ZARNUpdateProgressMonitor3(ZARN_PROGRESSMONITOR *pm) { return update(pm, true, Line::Done); }
-int ZARNUpdateProgressMonitor4(ZARN_PROGRESSMONITOR *pm) { return update(pm, true, Line::Percent); }
-int ZARNUpdateProgressMonitor1GI(ZARN_PROGRESSMONITOR *pm) { return ZARNUpdateProgressMonitor1(pm); }
-int ZARNUpdateProgressMonitor2GI(ZARN_PROGRESSMONITOR *pm) { return ZARNUpdateProgressMonitor2(pm); }
-int ZARNUpdateProgressMonitor3GI(ZARN_PROGRESSMONITOR *pm) { return ZARNUpdateProgressMonitor3(pm); }
-int ZARNUpdateProgressMonitor4GI(ZARN_PROGRESSMONITOR *pm) { return ZARNUpdateProgressMonitor4(pm); }
+int ZARNUpdateProgressMonitor0(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return update(pm, false, Line::None);
+}
+int ZARNUpdateProgressMonitor1(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return update(pm, true, Line::None);
+}
+int ZARNUpdateProgressMonitor2(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return update(pm, true, Line::Realization);
+}
+int ZARNUpdateProgressMonitor3(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return update(pm, true, Line::Done);
+}
+int ZARNUpdateProgressMonitor4(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return update(pm, true, Line::Percent);
+}
+int ZARNUpdateProgressMonitor1GI(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return ZARNUpdateProgressMonitor1(pm);
+}
+int ZARNUpdateProgressMonitor2GI(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return ZARNUpdateProgressMonitor2(pm);
+}
+int ZARNUpdateProgressMonitor3GI(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return ZARNUpdateProgressMonitor3(pm);
+}
+int ZARNUpdateProgressMonitor4GI(ZARN_PROGRESSMONITOR *pm) {
+  zarn::detail::RefusalCall call;
+  return ZARNUpdateProgressMonitor4(pm);
+}
 
 }  // extern "C"

@@ -7,6 +7,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/random_forms.hpp"
+#include "core/refusal_site.hpp"
 #include "core/vector_forms.hpp"
 #include "core/weighted_shuffle.hpp"
 
@@ -229,11 +230,13 @@ real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext) {
 }
 
 int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   if (randContext == NULL) return -kErrMemoryNotAllocated;
   return intDraw(seed, n, randContext);
 }
 
 int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   if (index == NULL || randContext == NULL || (n > 1 && pdf == NULL)) return -kErrMemoryNotAllocated;
   *index = 0;
   real u = ZARNDoubleRand(0, randContext);
@@ -250,6 +253,7 @@ int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randCon
 }
 
 int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   if (n > 1 && (list == NULL || randContext == NULL)) return -kErrMemoryNotAllocated;
   for (int i = n - 1; i >= 1; --i) {
     int j = intDraw(0, i + 1, randContext);
@@ -261,6 +265,7 @@ int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
 }
 
 int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL))
     return -kErrMemoryNotAllocated;
   WeightedShuffle(n, list, cumulativeWeight, randContext).run(SerialSplit());
@@ -269,6 +274,7 @@ int ZARNRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZAR
 
 int ZARNOMPRandomizeWeightedListOfInt(int n, int *list, real *cumulativeWeight, ZARN_RANDCONTEXT *randContext,
                                       int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   if (n > 0 && (list == NULL || cumulativeWeight == NULL || randContext == NULL))
     return -kErrMemoryNotAllocated;

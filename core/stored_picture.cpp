@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/grid.h"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 
 using namespace zarn::codes;
@@ -39,6 +40,7 @@ static_assert(countOf(0) == 44700 && countOf(1) == 43148 && countOf(2) == 45377,
 extern "C" {
 
 int ZARNImageEE(ZARN_IMAGE *img) {
+  zarn::detail::RefusalCall call;
   if (img == NULL) return -kErrMemoryNotAllocated;
   int err = ZARNMallocImage(img, kNodes, 1);
   if (err) return err;

@@ -2,6 +2,7 @@
 #include "core/textio.h"
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 
 using namespace zarn::codes;
 
@@ -9,6 +10,7 @@ using namespace zarn::codes;
 extern "C" {
 
 int ZARNSkipComments(FILE *f) {
+  zarn::detail::RefusalCall call;
   if (f == NULL)
     return -kErrReadingAdditionalEntryExpected;  // no stream: nothing to read, as at the end of a file
   for (;;) {

@@ -6,6 +6,7 @@
 #include "analysis/distance_transform.h"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/paths.h"
@@ -373,52 +374,62 @@ extern "C" {
 
 int ZARNPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                               real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                  real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathDistanceSum(SerialSplit(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                   real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathDistanceSum(SerialSplit(), true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                     real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return vectorPathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                      real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return vectorPathDistanceNearest(SerialSplit(), n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
 
 int ZARNVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                        real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathDistanceSum(SerialSplit(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
 
 int ZARNVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                         real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathDistanceSum(SerialSplit(), false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNOMPPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                  real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx, real sy,
                                   real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
@@ -426,6 +437,7 @@ int ZARNOMPPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny,
 int ZARNOMPPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                     real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                     int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
@@ -433,18 +445,21 @@ int ZARNOMPPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int n
 int ZARNOMPPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                      real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                      int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, true, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }
 
 int ZARNOMPVectorPathDistancePdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                        real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, true, randContext);
 }
 
 int ZARNOMPVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                         real sy, real sz, real strength, ZARN_RANDCONTEXT *randContext, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return vectorPathDistanceNearest(OmpSplit{nth}, n, path, status, ZARN_GRID_ARGS, strength, false, randContext);
 }
@@ -452,6 +467,7 @@ int ZARNOMPVectorPathDistanceSortRandom(int n, int *path, int *status, int nx, i
 int ZARNOMPVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar, real sx,
                                           real sy, real sz, real pow, real strength, ZARN_RANDCONTEXT *randContext,
                                           int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, true, randContext);
 }
@@ -459,6 +475,7 @@ int ZARNOMPVectorPathDistanceSumPdfRandom(int n, int *path, int *status, int nx,
 int ZARNOMPVectorPathDistanceSumSortRandom(int n, int *path, int *status, int nx, int ny, int nz, int nvar,
                                            real sx, real sy, real sz, real pow, real strength,
                                            ZARN_RANDCONTEXT *randContext, int nth) {
+  zarn::detail::RefusalCall call;
   if (int e = zarn::detail::threadCountCode(nth)) return e;
   return pathDistanceSum(OmpSplit{nth}, false, n, path, status, ZARN_GRID_ARGS, pow, strength, false, randContext);
 }

@@ -1,5 +1,6 @@
 // Random and unilateral (raster) simulation paths.
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/paths.h"
 
@@ -59,6 +60,7 @@ int pathUnilateral(int n, int *path, int nx, int ny, int nz, int nvar, int nd, c
 extern "C" {
 
 int ZARNPathRandom(int n, int *path, ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   if (n < 1) return 0;
   if (path == NULL || randContext == NULL) return -kErrMemoryNotAllocated;
   return ZARNRandomizeListOfInt(n, path, randContext);
@@ -66,11 +68,13 @@ int ZARNPathRandom(int n, int *path, ZARN_RANDCONTEXT *randContext) {
 
 int ZARNPathUnilateral3D(int n, int *path, int nx, int ny, int nz, int *unilateralOrder,
                          ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathUnilateral(n, path, nx, ny, nz, 1, 3, unilateralOrder, randContext);
 }
 
 int ZARNPathUnilateral4D(int n, int *path, int nx, int ny, int nz, int nvar, int *unilateralOrder,
                          ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   return pathUnilateral(n, path, nx, ny, nz, nvar, 4, unilateralOrder, randContext);
 }
 

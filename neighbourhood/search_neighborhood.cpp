@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
 #include "neighbourhood/neighborhood_order.hpp"
@@ -207,6 +208,7 @@ void ZARNInitSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 }
 
 int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
+  zarn::detail::RefusalCall call;
   if (sn == NULL) return -kErrMemoryNotAllocated;
   const size_t count = n > 0 ? (size_t)n : 0;
   int err;
@@ -223,6 +225,7 @@ int ZARNMallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
 }
 
 int ZARNReallocSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, int n) {
+  zarn::detail::RefusalCall call;
   if (sn == NULL) return -kErrMemoryNotAllocated;
   const size_t count = n > 0 ? (size_t)n : 0;
   int err = 0;
@@ -252,6 +255,7 @@ void ZARNFreeSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn) {
 
 int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEARCHNEIGHBORHOOD *sn,
                                 ZARN_RANDCONTEXT *randContext) {
+  zarn::detail::RefusalCall call;
   if (snp == NULL || sn == NULL || randContext == NULL) return -kErrMemoryNotAllocated;
   const bool rotated = snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0;
   const long long ncandidate = candidateCount(snp->rx, snp->ry, snp->rz, rotated);
@@ -284,6 +288,7 @@ int ZARNBuildSearchNeighborhood(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, ZARN_SEA
 }
 
 int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (sn == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   fprintf(f, "%ssize : %10d\n", prefix, sn->size);
@@ -297,6 +302,7 @@ int ZARNPrintSearchNeighborhood(ZARN_SEARCHNEIGHBORHOOD *sn, char *prefix, FILE 
 }
 
 int ZARNSearchNeighborhoodToImage(ZARN_SEARCHNEIGHBORHOOD *sn, ZARN_IMAGE *image) {
+  zarn::detail::RefusalCall call;
   if (sn == NULL || image == NULL) return -kErrMemoryNotAllocated;
   if (sn->size > 0 && (sn->ix == NULL || sn->iy == NULL || sn->iz == NULL)) return -kErrMemoryNotAllocated;
   const long long nx = (long long)sn->ixMax - sn->ixMin + 1, ny = (long long)sn->iyMax - sn->iyMin + 1,

@@ -129,6 +129,7 @@ void ZARNInitSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp
 
 int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *a,
                                         ZARN_SEARCHNEIGHBORHOODPARAMETERS *b) {
+  zarn::detail::RefusalCall call;
   if (a == NULL || b == NULL) return -kErrMemoryNotAllocated;
   bool same = a->rx == b->rx && a->ry == b->ry && a->rz == b->rz && a->ax == b->ax && a->ay == b->ay &&
               a->az == b->az && a->angle1 == b->angle1 && a->angle2 == b->angle2 &&
@@ -137,6 +138,7 @@ int ZARNCmpSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *a,
 }
 
 int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, char *prefix, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (snp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (prefix == NULL) prefix = (char *)"";
   unsigned rm = (unsigned)snp->radiusMode, am = (unsigned)snp->anisotropyRatioMode;
@@ -153,6 +155,7 @@ int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp
 }
 
 int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, BOOLEAN keywordForm, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (snp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   char word[ZARN_WORD_LENGTH];
   if (!keywordForm) {
@@ -216,6 +219,7 @@ int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *
 }
 
 int ZARNSearchNeighborhoodApproxBound(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *bx, int *by, int *bz) {
+  zarn::detail::RefusalCall call;
   if (snp == NULL || bx == NULL || by == NULL || bz == NULL) return -kErrMemoryNotAllocated;
   using zarn::detail::truncToInt;
   if (snp->angle1 == 0.0 && snp->angle2 == 0.0 && snp->angle3 == 0.0) {

@@ -223,6 +223,7 @@ int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, 
 }
 
 int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
+  zarn::detail::RefusalCall call;
   if (spp == NULL || f == NULL) return -kErrMemoryNotAllocated;
   char word[ZARN_WORD_LENGTH];
   if (!readWord(f, word)) return -kErrReadingSimulationPathParametersSim;

@@ -1025,7 +1025,7 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
   zarn_held_back = 0;
   {
     zarn_interrupt_guard zarnGuard;
-    int zarnHit;
+    int zarnHit, zarnWarned;
     const BOOLEAN zarnConsole = INPUT ? INPUT->consoleAppFlag : 0;
     const int zarnJob = INPUT ? (int)INPUT->outputSimJob : 0, zarnReals = INPUT ? INPUT->nrealization : 0;
     const int zarnFills = OUTPUT && !zarnConsole;
@@ -1043,14 +1043,15 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
     }
     Py_END_ALLOW_THREADS
     zarnHit = zarn_release_interrupt(&zarnGuard, MONITOR);
+    /* A refusal is told with the field the library's check named, from its validation or its
+       run: read before the output record is released, a call of its own that forgets it. */
+    zarnWarned = zarnHit ? 0 : zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused ? zarnRefused : result);
     if (zarnFills && (zarnHit || zarnRefused || result != 0)) (void)ZARNFree##KIND(OUTPUT);
     if (zarnHit) {
       PyErr_SetNone(PyExc_KeyboardInterrupt);
       SWIG_fail;
     }
-    /* A refusal is told with the field the library's check named, from its validation or its
-       run. */
-    if (zarn_warn_refusal("$symname", ZARN_RECORD_OF_##KIND, zarnRefused ? zarnRefused : result) < 0) SWIG_fail;
+    if (zarnWarned < 0) SWIG_fail;
     if (!zarnRefused && result == 0 && INPUT && zarn_warn_lost_realizations("$symname", zarnConsole, zarnJob, zarnReals) < 0) SWIG_fail;
   }
   zarn_held_back = zarnRefused;

@@ -13,6 +13,7 @@
 #include "core/compare.h"
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "neighbourhood/paths.h"
 #include "nodecore/claimed_walk.hpp"
 #include "nodecore/event_parts.hpp"
@@ -857,6 +858,7 @@ using zarn::detail::pyramid::AllLevelArgs;
 
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
+  zarn::detail::RefusalCall call;
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
     return zarn::detail::pyramid::exportedAllLevels(zarn::detail::SimForm::serial(false),
                                                     AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));
@@ -864,6 +866,7 @@ extern "C" int ZARNSimPyramidAllLevelOneByOne(ZARN_LEVEL_ALL_PARAMS) {
 }
 
 extern "C" int ZARNSimPyramidAllLevelOneByOneWithVariableTransform(ZARN_LEVEL_ALL_PARAMS) {
+  zarn::detail::RefusalCall call;
   return zarn::detail::guarded(-zarn::codes::kErrMemoryAllocationMalloc, [&] {
     return zarn::detail::pyramid::exportedAllLevels(zarn::detail::SimForm::serial(true),
                                                     AllLevelArgs::of(ZARN_LEVEL_ALL_ARGS));

@@ -7,6 +7,7 @@
 
 #include "core/abort_check.hpp"
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "nodecore/event_parts.hpp"
 #include "nodecore/omp_frame.hpp"
 #include "pyramid/level_sim_internal.hpp"
@@ -313,17 +314,21 @@ using zarn::detail::pyramid::exportedCondToCoarse;
 using zarn::detail::pyramid::exportedCondToFine;
 
 extern "C" int ZARNSimPyramidLevelCondToCoarse(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
+  zarn::detail::RefusalCall call;
   return exportedCondToCoarse(SimForm::serial(false), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToCoarseWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_COARSE)) {
+  zarn::detail::RefusalCall call;
   return exportedCondToCoarse(SimForm::serial(true), condToCoarseOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_COARSE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFine(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
+  zarn::detail::RefusalCall call;
   return exportedCondToFine(SimForm::serial(false), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }
 
 extern "C" int ZARNSimPyramidLevelCondToFineWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_COND_TO_FINE)) {
+  zarn::detail::RefusalCall call;
   return exportedCondToFine(SimForm::serial(true), condToFineOf(ZARN_ARGS(ZARN_LEVEL_COND_TO_FINE)));
 }

@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/omp_frame.hpp"
 
@@ -107,11 +108,13 @@ using zarn::detail::pyramid::SingleLevelArgs;
 
 // The exported lists pass their arguments by position to the record of the names below.
 extern "C" int ZARNSimPyramidSingleLevel(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
+  zarn::detail::RefusalCall call;
   return zarn::detail::pyramid::exportedSingleLevel(SimForm::serial(false),
                                                     SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }
 
 extern "C" int ZARNSimPyramidSingleLevelWithVariableTransform(ZARN_PARAMS(ZARN_LEVEL_SINGLE)) {
+  zarn::detail::RefusalCall call;
   return zarn::detail::pyramid::exportedSingleLevel(SimForm::serial(true),
                                                     SingleLevelArgs::of(ZARN_ARGS(ZARN_LEVEL_SINGLE)));
 }

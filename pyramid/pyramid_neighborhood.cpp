@@ -4,6 +4,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "neighbourhood/neighborhood_order.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
@@ -61,6 +62,7 @@ int growFront(T **a, int n, int e) {
 extern "C" {
 
 int ZARNSimPrepareSearchNeighborhoodPyramid(ZARN_PARAMS(ZARN_PYRAMID_NEIGHBORHOOD)) {
+  zarn::detail::RefusalCall call;
   ZARN_SIMINPUT *in = simInput;
   if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nodeStatus == NULL ||
       nvarLevel == NULL || originalVarIndex == NULL || sn == NULL || nentry == NULL ||

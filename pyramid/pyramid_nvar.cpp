@@ -1,6 +1,7 @@
 // Count of the pyramid variables of each original variable and of each level.
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "pyramid/pyramid_build.h"
 #include "siminput/siminput_io.hpp"
 
@@ -11,6 +12,7 @@ extern "C" {
 
 int ZARNSimComputePyramidNvar(ZARN_SIMINPUT *simInput, int *ncategory, int *nvarPyr,
                               int *nvarLevel, int **originalVarIndex) {
+  zarn::detail::RefusalCall call;
   if (simInput == NULL || simInput->pyramidGeneralParameters == NULL) return -kErrMemoryNotAllocated;
   const int n = simInput->pyramidGeneralParameters->npyramidLevel;
   if (n <= 0) return 0;

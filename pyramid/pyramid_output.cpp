@@ -3,6 +3,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
@@ -67,6 +68,7 @@ int ZARNSimPrepareOutputForPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simO
                                    int *nvarLevel, int **originalVarIndex, ZARN_IMAGE **simLevel,
                                    ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   ZARN_SIMINPUT *in = simInput;
   if (in == NULL || in->pyramidGeneralParameters == NULL || in->pyramidParameters == NULL ||
       nOutVar == NULL || outVarIndex == NULL || nvarLevel == NULL || originalVarIndex == NULL ||

@@ -4,6 +4,7 @@
 #include "core/arg_table.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
 #include "siminput/siminput_io.hpp"
@@ -197,6 +198,7 @@ int levelParameters(ZARN_PARAMS(ZARN_PYRAMID_LEVEL_PARAMETERS)) {
 int zarn::detail::prepareLevelParameters(const LevelParameterArgs &a) { return a.pass(levelParameters); }
 
 extern "C" int ZARNSimPrepareSimulationParametersPyramid(ZARN_PARAMS(ZARN_PYRAMID_LEVEL_PARAMETERS)) {
+  zarn::detail::RefusalCall call;
   ZARN_SIMINPUT *in = simInput;
   if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nvarLevel == NULL ||
       originalVarIndex == NULL || valueRange == NULL || valueMin == NULL || valueMax == NULL ||

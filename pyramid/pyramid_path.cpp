@@ -1,6 +1,7 @@
 // Split of the simulation paths of the pyramid levels into not-simulated, step-A and step-B parts.
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "pyramid/pyramid_internal.hpp"
 #include "pyramid/pyramid_prepare.h"
@@ -132,6 +133,7 @@ int splitPaths(ZARN_PARAMS(ZARN_PYRAMID_PATH_SPLIT)) {
 int zarn::detail::splitLevelPaths(const PathSplitArgs &a) { return a.pass(splitPaths); }
 
 extern "C" int ZARNSimPrepareSimulationPathPyramid(ZARN_PARAMS(ZARN_PYRAMID_PATH_SPLIT)) {
+  zarn::detail::RefusalCall call;
   ZARN_SIMINPUT *in = simInput;
   if (in == NULL || in->pyramidGeneralParameters == NULL || simLevel == NULL || nodeStatus == NULL ||
       nvarLevel == NULL || pathLength == NULL || path == NULL || nNotSim == NULL || nStepA == NULL ||

@@ -7,6 +7,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/omp_frame.hpp"
 
@@ -51,6 +52,7 @@ int zarn::detail::sim::ompSimOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_OMP_KE
 }
 
 extern "C" int ZARNOMPSimOneReal(ZARN_PARAMS(ZARN_OMP_KERNEL_ARGS)) {
+  zarn::detail::RefusalCall call;
   return zarn::detail::sim::ompSimOneRealOfList(zarn::detail::SimForm::omp(false, nth),
                                                 ZARN_ARGS(ZARN_OMP_KERNEL_ARGS));
 }

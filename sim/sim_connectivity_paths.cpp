@@ -8,6 +8,7 @@
 #include "analysis/geobody_path.h"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
 #include "nodecore/node_core.hpp"
@@ -350,6 +351,7 @@ extern "C" {
 
 int ZARNSimConnectivitySortGroup(ZARN_SIMINPUT *simInput, int *ngroup, int **groupStart, int **groupNode,
                                  ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   (void)callback;
   if (simInput == nullptr || simInput->connectivity == nullptr || simInput->simImage == nullptr ||
       simInput->simImage->grid == nullptr || ngroup == nullptr || groupStart == nullptr || groupNode == nullptr)
@@ -370,6 +372,7 @@ int ZARNSimConnectivitySortGroup(ZARN_SIMINPUT *simInput, int *ngroup, int **gro
 }
 
 int ZARNSimConnectivityAddConditioningData(ZARN_PARAMS(ZARN_CONNECTIVITY_JOIN)) {
+  zarn::detail::RefusalCall call;
   (void)groupLabel;
   if (simInput == nullptr || simInput->connectivity == nullptr || simImage == nullptr || simImage->grid == nullptr ||
       simImage->var == nullptr || ngroup == nullptr || groupStart == nullptr || groupNode == nullptr ||

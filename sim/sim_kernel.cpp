@@ -4,6 +4,7 @@
 #include "sim/sim_kernel_internal.hpp"
 
 #include "core/error_codes.hpp"
+#include "core/refusal_site.hpp"
 #include "nodecore/kernel_setup.hpp"
 #include "nodecore/omp_frame.hpp"
 
@@ -24,5 +25,6 @@ int zarn::detail::sim::simOneRealOfList(SimForm form, ZARN_PARAMS(ZARN_KERNEL_AR
 }
 
 extern "C" int ZARNSimOneReal(ZARN_PARAMS(ZARN_KERNEL_ARGS)) {
+  zarn::detail::RefusalCall call;
   return simOneRealOfList(zarn::detail::SimForm::serial(false), ZARN_ARGS(ZARN_KERNEL_ARGS));
 }

@@ -410,6 +410,7 @@ int ZARNSimPrepareBlockData(ZARN_PARAMS(ZARN_SIM_PREPARE_BLOCK_DATA)) {
 int ZARNSimPrepareBlockDataInitialSim(ZARN_SIMINPUT *simInput, ZARN_IMAGE *simImage, int *nodeStatus,
                                       int **blockNodeStart, int **blockNodeList, real **blockSum, int **blockCount,
                                       ZARN_PROGRESSMONITOR *monitor, int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (simInput == nullptr || simImage == nullptr || simImage->grid == nullptr || nodeStatus == nullptr ||
       blockNodeStart == nullptr || blockNodeList == nullptr || blockSum == nullptr || blockCount == nullptr ||
       simInput->blockData == nullptr)

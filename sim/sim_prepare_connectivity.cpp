@@ -140,6 +140,7 @@ int ZARNSimPrepareConnectivityRefImage(ZARN_SIMINPUT *simInput, ZARN_IMAGE *trai
 }
 
 int ZARNSimPrepareConnectivitySimImage(ZARN_PARAMS(ZARN_SIM_PREPARE_CONNECTIVITY_IMAGE)) {
+  zarn::detail::RefusalCall call;
   (void)monitor;
   (void)callback;
   if (simInput == nullptr || simInput->connectivity == nullptr || simImage == nullptr || simImage->grid == nullptr ||

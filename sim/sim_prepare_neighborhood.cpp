@@ -5,6 +5,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "sim/sim_export_args.hpp"
 #include "sim/sim_prepare.h"
@@ -36,6 +37,7 @@ void fillOffsets(const ZARN_SEARCHNEIGHBORHOOD *sn, int nsn, int nx, int nxy, in
 extern "C" {
 
 int ZARNSimPrepareSearchNeighborhood(ZARN_PARAMS(ZARN_SIM_PREPARE_NEIGHBORHOOD)) {
+  zarn::detail::RefusalCall call;
   if (simInput == NULL || nodeStatus == NULL || nsn == NULL || sn == NULL || nentry == NULL ||
       neighborStart == NULL || neighborOffset == NULL || neighborOffsetTI == NULL ||
       neighborhoodIndex == NULL || searchNeighborhoodWeightUnifFlag == NULL || rc == NULL ||
@@ -147,6 +149,7 @@ int ZARNSimPrepareSimulationPath(ZARN_SIMINPUT *simInput, int *nodeStatus, int p
                                  int *nNotSimVector, int *nSimVector,
                                  ZARN_PROGRESSMONITOR *progressMonitor,
                                  int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (simInput == NULL || nodeStatus == NULL || path == NULL || nNotSim == NULL ||
       nSim == NULL || nNotSimVector == NULL || nSimVector == NULL ||
       simInput->simAndPathParameters == NULL)

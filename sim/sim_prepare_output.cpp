@@ -6,6 +6,7 @@
 #include "core/error_codes.hpp"
 #include "core/grid.h"
 #include "core/memory.h"
+#include "core/refusal_site.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_internal.hpp"
 #include "siminput/siminput_io.hpp"
@@ -47,6 +48,7 @@ int ZARNSimPrepareOutput(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, int
                          ZARN_IMAGE **tiGridNodeIndexImage, ZARN_IMAGE **tiIndexImage,
                          ZARN_PROGRESSMONITOR *progressMonitor,
                          int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   if (simInput == NULL || nOutVar == NULL || outVarIndex == NULL || nFileImage == NULL ||
       fileImage == NULL || pathIndexImage == NULL || errorImage == NULL ||
       tiGridNodeIndexImage == NULL || tiIndexImage == NULL || simInput->simImage == NULL ||

@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "core/parallel.hpp"
+#include "core/refusal_site.hpp"
 #include "sim/sim_prepare.h"
 #include "sim/sim_prepare_forms.hpp"
 #include "sim/sim_prepare_internal.hpp"
@@ -111,6 +112,7 @@ int ZARNSimTransformHomothetyImage(int homothetyUsage, ZARN_IMAGE *maskImage, ZA
                                    ZARN_IMAGE *yRatio, ZARN_IMAGE *zRatio,
                                    ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   zarn::detail::transformHomothetyImages(zarn::detail::SerialSplit{}, homothetyUsage, maskImage,
                                          xRatio, yRatio, zRatio);
   return 0;
@@ -119,6 +121,7 @@ int ZARNSimTransformHomothetyImage(int homothetyUsage, ZARN_IMAGE *maskImage, ZA
 int ZARNSimTransformHomothetyValue(int homothetyUsage, real *xRatio, real *yRatio, real *zRatio,
                                    ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   transformValue<Homothety>(homothetyUsage, xRatio);
   transformValue<Homothety>(homothetyUsage, yRatio);
   transformValue<Homothety>(homothetyUsage, zRatio);
@@ -129,6 +132,7 @@ int ZARNSimTransformRotationImage(int rotationUsage, ZARN_IMAGE *maskImage, ZARN
                                   ZARN_IMAGE *dip, ZARN_IMAGE *plunge,
                                   ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   zarn::detail::transformRotationImages(zarn::detail::SerialSplit{}, rotationUsage, maskImage,
                                         azimuth, dip, plunge);
   return 0;
@@ -137,6 +141,7 @@ int ZARNSimTransformRotationImage(int rotationUsage, ZARN_IMAGE *maskImage, ZARN
 int ZARNSimTransformRotationValue(int rotationUsage, real *azimuth, real *dip, real *plunge,
                                   ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  zarn::detail::RefusalCall call;
   transformValue<Rotation>(rotationUsage, azimuth);
   transformValue<Rotation>(rotationUsage, dip);
   transformValue<Rotation>(rotationUsage, plunge);

@@ -150,6 +150,7 @@ void ZARNFreeBlockDataASCII(ZARN_BLOCKDATAASCII *b) {
 
 int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,
                             real **tolerance, real **activatePropMin, real **activatePropMax, FILE *f) {
+  RefusalCall call;
   if (nblock == NULL || nnode == NULL || ix == NULL || iy == NULL || iz == NULL || value == NULL ||
       tolerance == NULL || activatePropMin == NULL || activatePropMax == NULL || f == NULL)
     return -kErrMemoryNotAllocated;
@@ -210,6 +211,7 @@ int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f) {
 }
 
 int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
+  RefusalCall call;
   if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (!readIntItem(f, &b->blockDataUsage)) return -kErrReadingBlockDataAsciiBlockUsage;
   if (b->blockDataUsage == 0) return 0;
@@ -223,6 +225,7 @@ int ZARNReadBlockDataASCII(ZARN_BLOCKDATAASCII *b, FILE *f) {
 }
 
 int ZARNBlockDataASCIIToBlockData(ZARN_BLOCKDATAASCII *a, ZARN_BLOCKDATA *b) {
+  RefusalCall call;
   if (a == NULL || b == NULL) return -kErrMemoryNotAllocated;
   b->blockDataUsage = a->blockDataUsage;
   if (a->blockDataFileName == NULL) return 0;
@@ -262,6 +265,7 @@ int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f) {
 }
 
 int ZARNPrintBlockDataASCII(ZARN_BLOCKDATAASCII *b, const char *prefix, FILE *f) {
+  RefusalCall call;
   if (b == NULL || f == NULL) return -kErrMemoryNotAllocated;
   prefix = safePrefix(prefix);
   fprintf(f, "%sblockDataUsage: %d%s\n\n", prefix, b->blockDataUsage, usageText(b->blockDataUsage));

@@ -154,6 +154,7 @@ int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f) {
 }
 
 int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
+  RefusalCall call;
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
   if (!readIntItem(f, &n)) return -kErrReadingDefinitionClassValuesNclass;
@@ -198,6 +199,7 @@ int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f) {
 }
 
 int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
+  RefusalCall call;
   if (c == NULL) return -kErrMemoryNotAllocated;
   if (c->ninterval == NULL) return 0;
   for (real **bounds : {c->intervalInf, c->intervalSup}) {

@@ -235,6 +235,7 @@ int ZARNPrintConnectivityASCII(ZARN_CONNECTIVITYASCII *c, const char *prefix, FI
 }
 
 int ZARNReadConnectivityASCII(ZARN_CONNECTIVITYASCII *c, FILE *f) {
+  RefusalCall call;
   if (c == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int usage;
   if (!readIntItem(f, &usage)) return -kErrReadingConnectivityAsciiConnectivityConstraint;

@@ -470,6 +470,7 @@ int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FI
 }
 
 int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
   if (!readIntItem(f, &n)) return -kErrPyramidGeneralParametersReadingNumber;
@@ -515,6 +516,7 @@ int ZARNReadPyramidGeneralParametersASCII(ZARN_PYRAMIDGENERALPARAMETERSASCII *p,
 }
 
 int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int n;
   if (!readIntItem(f, &n)) return -kErrPyramidParametersOneVariableReadingNumber;

@@ -80,6 +80,7 @@ int printInput(ZARN_SIMINPUT *in, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitSimInput(ZARN_SIMINPUT *in) {
+  RefusalCall call;
   return clearRecord(in);
 }
 

@@ -281,6 +281,7 @@ int printAll(ZARN_SIMINPUTASCII *a, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *a) {
+  RefusalCall call;
   return clearRecord(a);
 }
 
@@ -309,6 +310,7 @@ int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *a, const char *prefix, FILE *f) {
 }
 
 int ZARNReadSimInputASCII(ZARN_SIMINPUTASCII *a, FILE *f) {
+  RefusalCall call;
   if (a == NULL || f == NULL) return -kErrMemoryNotAllocated;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return readAll(a, f); });
 }

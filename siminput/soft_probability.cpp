@@ -396,6 +396,7 @@ int ZARNPrintSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, const char *pref
 }
 
 int ZARNReadSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p, FILE *f) {
+  RefusalCall call;
   if (p == NULL || f == NULL) return -kErrMemoryNotAllocated;
   int usage;
   if (!readIntItem(f, &usage)) return -kErrReadingSoftProbabilityAsciiProbabilityUsage;

@@ -1,6 +1,7 @@
 // Version line of the simulation reports and notice banner of the library.
 #include "siminput/version.h"
 
+#include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/version.hpp"
 
@@ -41,10 +42,12 @@ int printVersionLine(const char *name, const char *version, const char *buildNum
 extern "C" {
 
 int ZARNPrintVersion(char *version, char *buildNumber, BOOLEAN ompFlag, int nth, FILE *f) {
+  zarn::detail::RefusalCall call;
   return zarn::detail::printVersionLine("TOVRIK", version, buildNumber, ompFlag, nth, f);
 }
 
 int ZARNPrintPreambleTovrik(FILE *f) {
+  zarn::detail::RefusalCall call;
   if (f != NULL) fputs(kPreamble, f);
   return 0;
 }

@@ -20,7 +20,8 @@ inline std::string refusalField(int code) {
 }
 
 // A family of entries that name a refused field: a call refused with code `code` and its field
-// recorded as `field`, one passing, and one refused with code `bareCode` naming no field.
+// recorded as `field`, one passing (none when the family has no call that passes cheaply), and
+// one refused with code `bareCode` naming no field.
 struct RefusalFamily {
   const char *name;
   std::function<int()> refused, passes, bare;
@@ -35,9 +36,11 @@ inline void expectEachCallForgetsTheLast(const RefusalFamily &f) {
   SCOPED_TRACE(f.name);
   ASSERT_EQ(f.refused(), f.code);
   EXPECT_EQ(refusalField(f.code), f.field);
-  EXPECT_EQ(f.passes(), 0);
-  EXPECT_EQ(refusalField(f.code), "<none>") << "passing after a refusal";
-  ASSERT_EQ(f.refused(), f.code);
+  if (f.passes) {
+    EXPECT_EQ(f.passes(), 0);
+    EXPECT_EQ(refusalField(f.code), "<none>") << "passing after a refusal";
+    ASSERT_EQ(f.refused(), f.code);
+  }
   EXPECT_EQ(f.bare(), f.bareCode);
   EXPECT_EQ(refusalField(f.code), "<none>") << "refused without a field after a refusal";
   EXPECT_EQ(refusalField(f.bareCode), "<none>");

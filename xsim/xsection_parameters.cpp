@@ -217,6 +217,7 @@ int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char
 }
 
 int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f) {
+  RefusalCall call;
   if (p == NULL) return kNoSectionParameters;
   if (f == NULL) return -kErrMemoryNotAllocated;
   char word[kKeywordBuffer];

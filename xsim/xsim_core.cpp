@@ -959,6 +959,7 @@ int ZARNXSimPrepareOutput(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput
                           int *nfileImage, ZARN_IMAGE **fileImage, ZARN_IMAGE **sectionTypeImage,
                           ZARN_IMAGE **sectionStepImage, ZARN_PROGRESSMONITOR *progressMonitor,
                           int (*callback)(ZARN_PROGRESSMONITOR *)) {
+  RefusalCall call;
   (void)callback;
   if (xSimInput == nullptr) return -kErrXSimInputNull;
   if (progressMonitor == nullptr || (!xSimInput->consoleAppFlag && xSimOutput == nullptr) || nout == nullptr ||

@@ -118,10 +118,12 @@ int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZARN_PRO
 }
 
 int ZARNPrintVersionX(char *version, char *buildNumber, BOOLEAN ompFlag, int nth, FILE *f) {
+  RefusalCall call;
   return printVersionLine("X-TOVRIK", version, buildNumber, ompFlag, nth, f);
 }
 
 int ZARNPrintPreambleTovrikX(FILE *f) {
+  RefusalCall call;
   if (f != nullptr) fputs(kPreambleX, f);
   return 0;
 }

@@ -137,10 +137,12 @@ int printOutput(ZARN_XSIMOUTPUT *out, const char *p, char *s, FILE *f) {
 extern "C" {
 
 int ZARNInitXSimInput(ZARN_XSIMINPUT *xSimInput) {
+  RefusalCall call;
   return clearRecord(xSimInput);
 }
 
 int ZARNFreeXSimInput(ZARN_XSIMINPUT *in) {
+  RefusalCall call;
   if (in == NULL) return -kErrMemoryNotAllocated;
   freeSharedRunFields(*in);
   ZARNFree(in->outputSectionTypeFileName);
@@ -160,10 +162,12 @@ int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f) {
 }
 
 int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput) {
+  RefusalCall call;
   return clearRecord(xSubSimInput);
 }
 
 int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *in) {
+  RefusalCall call;
   if (in == NULL) return -kErrMemoryNotAllocated;
   freeSharedSimulationFields(*in);
   // A freed record is an empty one: a second Free finds nothing to release.
@@ -179,10 +183,12 @@ int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f
 }
 
 int ZARNInitXSimOutput(ZARN_XSIMOUTPUT *xSimOutput) {
+  RefusalCall call;
   return clearRecord(xSimOutput);
 }
 
 int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *out) {
+  RefusalCall call;
   if (out == NULL) return -kErrMemoryNotAllocated;
   ZARNFree(out->originalVarIndex);
   freeOwnedImage(out->outputSimImage);

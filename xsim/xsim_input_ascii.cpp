@@ -282,10 +282,12 @@ int convert(ZARN_XSIMINPUTASCII *a, ZARN_XSIMINPUT *in) {
 extern "C" {
 
 int ZARNInitXSimInputASCII(ZARN_XSIMINPUTASCII *text) {
+  RefusalCall call;
   return clearRecord(text);
 }
 
 int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *a) {
+  RefusalCall call;
   if (a == NULL) return -kErrMemoryNotAllocated;
   freeSharedTextRunFields(*a);
   ZARNFree(a->outputSectionTypeFileName);
@@ -309,10 +311,12 @@ int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f) {
 }
 
 int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub) {
+  RefusalCall call;
   return clearRecord(textSub);
 }
 
 int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *a) {
+  RefusalCall call;
   if (a == NULL) return -kErrMemoryNotAllocated;
   freeSharedTextSimulationFields(*a);
   // A freed record is an empty one: a second Free finds nothing to release.

@@ -128,11 +128,13 @@ int readAll(ZARN_XSIMINPUTASCII *a, FILE *f) {
 extern "C" {
 
 int ZARNReadXSimInputASCII(ZARN_XSIMINPUTASCII *xSimInputASCII, FILE *f) {
+  RefusalCall call;
   if (xSimInputASCII == NULL || f == NULL) return -kErrMemoryNotAllocated;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return readAll(xSimInputASCII, f); });
 }
 
 int ZARNReadXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *xSubSimInputASCII, FILE *f) {
+  RefusalCall call;
   if (xSubSimInputASCII == NULL || f == NULL) return -kErrMemoryNotAllocated;
   if (xSubSimInputASCII->nsimVar < 1) return -kErrInvalidNumberSimulationVariableLess;
   return guarded(-kErrMemoryAllocationMalloc, [&] { return readBlockBody(xSubSimInputASCII, f); });

@@ -221,6 +221,7 @@ int buildStepInput(ZARN_XSIMINPUT *x, ZARN_XSUBSIMINPUT *sub, ZARN_SIMINPUT *s) 
 extern "C" {
 
 int ZARNXSimPrepareStartSimInput(ZARN_XSIMINPUT *x, ZARN_SIMINPUT *s) {
+  zarn::detail::RefusalCall call;
   if (x == nullptr) return -kErrXSimInputNull;
   if (s == nullptr) return -kErrMemoryNotAllocated;
   s->consoleAppFlag = x->consoleAppFlag;

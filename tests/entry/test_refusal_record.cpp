@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/refusal_site.hpp"
 #include "entry/zarn_entry.h"
+#include "pyramid/level_sim_fixture.hpp"
 #include "refusal_field.hpp"
+#include "sim/sim_kernel_fixture.hpp"
 #include "siminput/sim_input_fixture.hpp"
 #include "test_folders.hpp"
 #include "xsim/xsim_fixture.hpp"
@@ -69,6 +72,36 @@ TEST(RefusalRecordOfEntries, APassingCallOrOneRefusedWithoutAFieldLeavesNothingO
        [&] { return inputError([&](auto *pm, int *e) { return ZARNValidateXSimInput(&parent.in, pm, silent, e); }); },
        [] { return inputError([](auto *pm, int *e) { return ZARNValidateXSimInput(nullptr, pm, silent, e); }); },
        -15002, "XSubSimInput_z.searchNeighborhoodParameters holds 1 entry, fewer than nvar (2)", -41},
+  };
+  for (const ztest::RefusalFamily &f : families) ztest::expectEachCallForgetsTheLast(f);
+}
+
+// A kernel and a level simulator refused without a field (a path not given, a thread count of
+// 0), after a refusal that named one under the same code or another, leave nothing of it.
+TEST(RefusalRecordOfEntries, AKernelOrALevelSimulatorRefusedWithoutAFieldLeavesNothingOfAnEarlierRefusal) {
+  ZARNKeepBlockSizes();
+  ztest::SimInputFixture unnamed;
+  ZARNFree(unnamed.in.simName);
+  unnamed.in.simName = nullptr;
+  ztest::LevelCase c;
+  c.f.setGrid({6, 6, 1}, 1, 4, 0.25, 1.0);
+  c.f.addTrainingImage({9, 9, 1}, ztest::noise(81, 3, 2));
+  c.f.finish(2);
+  c.addMaps();
+  int done = 0;
+  auto refused = [&] {
+    return inputError([&](auto *pm, int *e) { return ZARNValidateSimInput(&unnamed.in, pm, silent, e); });
+  };
+  auto kernel = [&](bool withPath) {
+    zarn::detail::sim::KernelArgs a = c.f.args(4);
+    if (!withPath) a.path = nullptr;
+    return a.pass(ZARNSimOneReal);
+  };
+  const std::vector<ztest::RefusalFamily> families = {
+      {"kernel", refused, [&] { return kernel(true); }, [&] { return kernel(false); }, -1839,
+       "simName is not set (NULL)", -20},
+      {"level simulator", refused, [&] { return c.runLevel(3, &done, 30).code; },
+       [&] { return c.runLevel(3, &done, 30, 0, 0, 0).code; }, -1839, "simName is not set (NULL)", -99},
   };
   for (const ztest::RefusalFamily &f : families) ztest::expectEachCallForgetsTheLast(f);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/refusal_site.hpp"
 #include "refusal_field.hpp"
 #include "siminput/sim_input_fixture.hpp"
 #include "xsim/record_counts_module_checks.h"
@@ -298,9 +299,15 @@ TEST(RecordChecks, EveryTypePassesNullAndItsRecordAsMadeAndNamesACountAboveItsAr
   KeepSizes keep;
   for (const Case &c : kCases) {
     SCOPED_TRACE(c.type);
-    EXPECT_EQ(c.check(false), 0);
+    // a case's checks and the release of its records are one call of the test's, so that what
+    // the checks recorded is still read after the release, a call of its own
+    auto check = [&c](bool spoil) {
+      zarn::detail::RefusalCall call;
+      return c.check(spoil);
+    };
+    EXPECT_EQ(check(false), 0);
     EXPECT_EQ(ztest::refusalField(c.code), "<none>") << "a check that passes leaves nothing to read";
-    EXPECT_EQ(c.check(true), c.code);
+    EXPECT_EQ(check(true), c.code);
     if (c.code != 0) {
       EXPECT_EQ(ztest::refusalField(c.code), c.field);
     }

@@ -15,6 +15,7 @@
 
 #include "pyramid/pyramid_driver_internal.hpp"
 #include "pyramid/zarn_pyramid.h"
+#include "core/refusal_site.hpp"
 #include "core/text_stream.hpp"
 #include "sim/connectivity_fixture.hpp"
 #include "sim/driver_fixture.hpp"
@@ -158,7 +159,10 @@ struct PyramidDriverRun {
     const int err = ZARNValidateSimInput(&in(), &d.pm, recordWarning, &error);
     return err ? err : error;
   }
+  // The driver run as its entry runs it, under the entry's guard of the refusal record: the
+  // monitor it calls is an entry of its own.
   int run(FILE *report = nullptr, int (*cb)(ZARN_PROGRESSMONITOR *) = recordWarning) {
+    zarn::detail::RefusalCall entry;
     gWarnings.clear();
     ZARNFreeSimOutput(&d.out);
     ZARNInitSimOutput(&d.out);

@@ -53,17 +53,24 @@ int validateSub(ZARN_XSUBSIMINPUT *sub, ZARN_XSIMINPUT *in) {
   return verdict(ZARNValidateXSubSimInput(sub, in, &pm, ZARNUpdateProgressMonitor0, &err), err);
 }
 
-// A cross-section run, through the entry (validated) or the core.
-int runX(ZARN_XSIMINPUT *in, bool core) {
+// Cross-section runs, through the entry (validated) or the core, into one output record, which
+// each run releases first: the record of a run's refusal is read before its output is released,
+// a call of its own.
+struct XRun {
   ZARN_XSIMOUTPUT out;
-  ZARNInitXSimOutput(&out);
-  ZARN_PROGRESSMONITOR pm;
-  ZARNInitProgressMonitor(&pm);
-  const int code = core ? ZARNXSimCore(in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0)
-                        : ZARNXSim(in, &out, &pm, ZARNUpdateProgressMonitor0);
-  ZARNFreeXSimOutput(&out);
-  return code;
-}
+  XRun() { ZARNInitXSimOutput(&out); }
+  ~XRun() { ZARNFreeXSimOutput(&out); }
+  XRun(const XRun &) = delete;
+  XRun &operator=(const XRun &) = delete;
+  int operator()(ZARN_XSIMINPUT *in, bool core) {
+    ZARNFreeXSimOutput(&out);
+    ZARNInitXSimOutput(&out);
+    ZARN_PROGRESSMONITOR pm;
+    ZARNInitProgressMonitor(&pm);
+    return core ? ZARNXSimCore(in, &out, nullptr, &pm, ZARNUpdateProgressMonitor0)
+                : ZARNXSim(in, &out, &pm, ZARNUpdateProgressMonitor0);
+  }
+};
 
 int runSim(ZARN_SIMINPUT *in) {
   ZARN_SIMOUTPUT out;
@@ -118,6 +125,7 @@ TEST(RefusalRecord, APassingCallOrAnUnnamedRefusalLeavesNothingOfTheLastRefusal)
   ZARN_SIMANDPATHPARAMETERS spp;
   ZARNInitSimAndPathParameters(&spp);
   XSimInputFixture sections, x, sub, core;
+  XRun runX;
   ztest::DriverRun sim(12, 10, 20, 20);
   sim.in().outputReportFileName = ztest::textOf("/nonexistent_folder_zarn/report.txt");
   Average avg;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/refusal_site.hpp"
 #include "sim/constraint_fixture.hpp"
 #include "siminput/refusal_names.hpp"
 #include "xsim/xsim_fixture.hpp"
@@ -79,8 +80,11 @@ std::vector<real> valuesOf(const ZARN_IMAGE *img) {
   return img == nullptr ? std::vector<real>() : std::vector<real>(img->var, img->var + img->nxyzv);
 }
 
-// Runs the serial entry (nth 0) or the OpenMP one and collects the result.
+// Runs the serial entry (nth 0) or the OpenMP one and collects the result. The run and the
+// release of its output are one call of the test's, so that the run's refusal is still read after
+// the release, a call of its own.
 Result runX(ZARN_XSIMINPUT *in, int nth, int (*cb)(ZARN_PROGRESSMONITOR *) = ZARNUpdateProgressMonitor0) {
+  zarn::detail::RefusalCall call;
   Result res;
   ZARN_XSIMOUTPUT out;
   ZARNInitXSimOutput(&out);
@@ -96,8 +100,10 @@ Result runX(ZARN_XSIMINPUT *in, int nth, int (*cb)(ZARN_PROGRESSMONITOR *) = ZAR
   return res;
 }
 
-// Runs the serial core (nth 0) or the OpenMP one on a validated input and collects the result.
+// Runs the serial core (nth 0) or the OpenMP one on a validated input and collects the result,
+// one call of the test's as runX.
 Result runCore(ZARN_XSIMINPUT *in, int nth) {
+  zarn::detail::RefusalCall call;
   Result res;
   ZARN_XSIMOUTPUT out;
   ZARNInitXSimOutput(&out);
