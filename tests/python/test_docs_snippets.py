@@ -118,7 +118,16 @@ PRINTED = {
                          "v_eroded nodes that differ: 0\n", "v_moving_box_avg True True",
                          "v_GPred ((25, 20, 1), (2.0, 2.0, 1.0), (0.0, 0.0, 0.0))", "v_GPexp (99, 1, 1)",
                          "[0, 2, 1] [0 6 6]\n", "True centre difference 0.0e+00",
-                         "[1.0, 1.5, 3.0, -9999999.0, 5.75, 7.0]\n"],
+                         "[1.0, 1.5, 3.0, -9999999.0, 5.75, 7.0]\n",
+                         "square, centre -9999999: 1\n", "square, centre 0.0: 0\n",
+                         "True True missing nodes: gamma difference",
+                         "[0.071429, 0.285714, 0.285714, 0.285714, 0.071429] "
+                         "[0.083333, 0.166667, 0.166667, 0.166667, 0.166667, 0.166667, 0.083333] [0.2, 0.2, 0.2, 0.2, 0.2]\n",
+                         "on the bound 65 kept 65 True\n", "indicator mode: every fitting node has a proportion True\n",
+                         "True reduced with a hole, difference", "expanded with a gap: missing [59, 60, 61] True difference",
+                         "untouched categories [3, 2, 0, 1]\n", "value index [1, 0, 2, -1, 0, -1] [2.0, 5.0, 9.0]\n",
+                         "inactive points [7, 7, 7] 87\n", "ranges with missing values True\n",
+                         "alternating 100.0 100.0\n"],
 }
 # A page that sets a result beside another library prints "difference <value>": rounding only.
 LARGEST_DIFFERENCE = 1e-12
