@@ -1,6 +1,7 @@
 // Moving box sums and averages, each in a serial form and an OpenMP form over one shared body.
 #include "analysis/moving_average.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -88,7 +89,15 @@ int buildBoxList(int nx, int ny, int bx, int by, int bz, const real *wx, const r
       }
   b->size = size;
   b->sum = s;
-  b->threshold = minWeightFraction * s;
+  // A window whose informed share is exactly minWeightFraction keeps its value, though the two
+  // sums that measure it are rounded: S and the informed sum run over at most `size` terms and
+  // each lies within (size - 1) u of its exact value (u = eps / 2), every term (a product of
+  // three axis weights) within 2 u, and the fraction times S adds 2 u, so at such a share the
+  // informed sum can fall below the rounded bound by up to (2 size + 3) u < (size + 2) eps of
+  // it. Two eps more cover the rounding of the axis weights of a box average (1 / q and its end
+  // parts). A share below the bound by more than this is a share below the bound.
+  const real bound = minWeightFraction * s;
+  b->threshold = bound - ((real)size + 4.0) * DBL_EPSILON * fabs(bound);
   return 0;
 }
 

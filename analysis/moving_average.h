@@ -15,8 +15,9 @@ ZARN_EXTERN_C_BEGIN
    (bx-1)/2, (by-1)/2, (bz-1)/2 rounded down) of each of the nvar variables of the raw array in
    (variable-major, nx*ny*nz values each), written to out (same size, not in). A window with
    missing values gets total*S/informed weight when its informed weight reaches
-   minWeightFraction*S (S the sum of the box weights), otherwise the missing value; nodes whose
-   box leaves the grid are missing. */
+   minWeightFraction*S (S the sum of the box weights) within the rounding of the two sums,
+   (bx*by*bz + 4)*eps of that bound, otherwise the missing value; nodes whose box leaves the
+   grid are missing. */
 ZARN_API int ZARNMovingBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz,
                               real *wx, real *wy, real *wz, real *in, real *out, real minWeightFraction);
 

@@ -3,10 +3,12 @@
 // vector form in force), and the OpenMP forms against the serial ones bit for bit.
 #include <gtest/gtest.h>
 
+#include <float.h>
 #include <math.h>
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -149,6 +151,103 @@ TEST(MovingBoxAverage, IndicatorModeCountsMissingAsZero) {
   EXPECT_EQ(miss->var[1], 0.0);
 }
 
+// A window whose informed nodes carry exactly 80 % of its weight keeps its value, whatever the
+// rounding of the two weight sums, in the box average and the box sum, serial and OpenMP; one
+// below keeps none. The weights of each box are whole multiples of one unit (3.5 cells: 1, 4, 4,
+// 4, 1 fourteenths; 2.5 cells: 3, 4, 3 tenths), so the test decides the share in integers. The
+// 3.5 x 2.5 box over a field with 8 % missing meets the bound at many nodes; the 15 x 15 x 5 box
+// of 1125 equal weights, a window with 225 nodes missing (on the bound) and one with 226, in
+// two variables over a grid of the box's size: its sums err by tens of ulps of the bound.
+TEST(MovingBoxAverage, ShareOnTheBoundKeepsItsValue) {
+  SCOPED_TRACE(std::string("box filter form ") + formName(pieceForm(VectorPiece::kBoxFilter)));
+  struct Case {
+    real lx, ly, lz;
+    int nx, ny, nz, nvar;
+    std::vector<int> ux, uy, uz;       // the axis weights in units
+    std::vector<real> wx, wy, wz;      // the axis weights as the box average makes them
+    real missingShare;                 // of the nodes, drawn; or 0: missing counts per variable
+    std::vector<int> nmissing;
+  } cases[] = {
+      {3.5, 2.5, 1.0, 50, 40, 4, 1, {1, 4, 4, 4, 1}, {3, 4, 3}, {1},
+       {0.25 * (1.0 / 3.5), 1.0 / 3.5, 1.0 / 3.5, 1.0 / 3.5, 0.25 * (1.0 / 3.5)},
+       {0.75 * (1.0 / 2.5), 1.0 / 2.5, 0.75 * (1.0 / 2.5)}, {1.0}, 0.08, {}},
+      {15.0, 15.0, 5.0, 15, 15, 5, 2, std::vector<int>(15, 1), std::vector<int>(15, 1), std::vector<int>(5, 1),
+       std::vector<real>(15, 1.0 / 15), std::vector<real>(15, 1.0 / 15), std::vector<real>(5, 1.0 / 5), 0.0,
+       {225, 226}},
+  };
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<real> u(0.0, 1.0);
+  for (const Case &c : cases) {
+    const std::string what = "box " + std::to_string(c.lx) + " x " + std::to_string(c.ly) + " x " + std::to_string(c.lz);
+    const int bx = (int)c.ux.size(), by = (int)c.uy.size(), bz = (int)c.uz.size();
+    const int64_t nxyz = (int64_t)c.nx * c.ny * c.nz;
+    std::vector<real> v((size_t)(nxyz * c.nvar));
+    for (real &x : v) x = u(gen) * 10.0 - 3.0;
+    for (int iv = 0; iv < c.nvar; iv++) {
+      if (c.missingShare > 0.0) {
+        for (int64_t i = 0; i < nxyz; i++)
+          if (u(gen) < c.missingShare) v[(size_t)(iv * nxyz + i)] = MISS;
+        continue;
+      }
+      std::vector<int64_t> order((size_t)nxyz);
+      for (int64_t i = 0; i < nxyz; i++) order[(size_t)i] = i;
+      std::shuffle(order.begin(), order.end(), gen);
+      for (int k = 0; k < c.nmissing[(size_t)iv]; k++) v[(size_t)(iv * nxyz + order[(size_t)k])] = MISS;
+    }
+    // The share of each fitting window in units, and the weighted mean of its informed nodes.
+    const int hx = (bx - 1) / 2, hy = (by - 1) / 2, hz = (bz - 1) / 2;
+    std::vector<real> want(v.size(), MISS);
+    int onBound = 0, below = 0;
+    for (int iv = 0; iv < c.nvar; iv++)
+      for (int iz = hz; iz <= c.nz - bz + hz; iz++)
+        for (int iy = hy; iy <= c.ny - by + hy; iy++)
+          for (int ix = hx; ix <= c.nx - bx + hx; ix++) {
+            int64_t total = 0, informed = 0;
+            real sum = 0.0, weight = 0.0;
+            for (int pz = 0; pz < bz; pz++)
+              for (int py = 0; py < by; py++)
+                for (int px = 0; px < bx; px++) {
+                  const int64_t units = (int64_t)c.ux[px] * c.uy[py] * c.uz[pz];
+                  total += units;
+                  const real x = v[(size_t)(iv * nxyz + (ix + px - hx) + c.nx * ((iy + py - hy) + (int64_t)c.ny * (iz + pz - hz)))];
+                  if (x == MISS) continue;
+                  informed += units;
+                  sum += x * (real)units;
+                  weight += (real)units;
+                }
+            if (5 * informed == 4 * total) onBound++;
+            if (5 * informed < 4 * total) {
+              below++;
+              continue;
+            }
+            want[(size_t)(iv * nxyz + ix + c.nx * (iy + (int64_t)c.ny * iz))] = sum / weight;
+          }
+    ASSERT_GT(onBound, 0) << what;
+    ASSERT_GT(below, 0) << what;
+    Image in, serial;
+    makeImage(&in, c.nx, c.ny, c.nz, v, c.nvar);
+    ASSERT_EQ(ZARNMovingBoxAverageImage(c.lx, c.ly, c.lz, &in, &serial, FALSE, 0.0, FALSE), 0) << what;
+    expectValues(values(&serial), want, what + ", " + std::to_string(onBound) + " windows on the bound");
+    std::vector<real> raw(v.size(), 42.0);
+    ASSERT_EQ(ZARNMovingBoxSum(c.nx, c.ny, c.nz, c.nvar, bx, by, bz, const_cast<real *>(c.wx.data()),
+                               const_cast<real *>(c.wy.data()), const_cast<real *>(c.wz.data()), v.data(),
+                               raw.data(), 0.8),
+              0);
+    expectSameBits(raw, values(&serial), what + ", box sum");
+    for (int nth : {1, 2, 3, 8}) {
+      Image par;
+      ASSERT_EQ(ZARNOMPMovingBoxAverageImage(c.lx, c.ly, c.lz, &in, &par, FALSE, 0.0, FALSE, nth), 0);
+      expectSameBits(values(&par), values(&serial), what + " nth " + std::to_string(nth));
+      std::vector<real> rawPar(v.size(), 42.0);
+      ASSERT_EQ(ZARNOMPMovingBoxSum(c.nx, c.ny, c.nz, c.nvar, bx, by, bz, const_cast<real *>(c.wx.data()),
+                                    const_cast<real *>(c.wy.data()), const_cast<real *>(c.wz.data()), v.data(),
+                                    rawPar.data(), 0.8, nth),
+                0);
+      expectSameBits(rawPar, raw, what + ", box sum nth " + std::to_string(nth));
+    }
+  }
+}
+
 // Box sum written directly from its rule: every node whose box fits runs over the box in
 // z, y, x order, skipping missing entries.
 std::vector<real> naiveBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, int bz,
@@ -182,7 +281,7 @@ std::vector<real> naiveBoxSum(int nx, int ny, int nz, int nvar, int bx, int by, 
           real &o = out[v * nxyz + ix + nx * (iy + (int64_t)ny * iz)];
           if (!missing)
             o = total;
-          else if (frac * S <= informed)
+          else if (frac * S - (bx * by * bz + 4.0) * DBL_EPSILON * fabs(frac * S) <= informed)
             o = total * S / informed;
         }
   return out;

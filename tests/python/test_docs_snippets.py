@@ -94,7 +94,17 @@ PRINTED = {
                        "['ti_index.gslib_real00000.gslib']\n", "homothety 2 [0.8, 1.5] (0, 0, 0, [])\n",
                        "homothety 2 [1.5] (0, -1701, -1701, [])\n", "simulation grid as training image (0, 0, 0) True\n",
                        "connectivity conn _TI_ (0, 0, 0, [143])\n", "connectivity other _TI_ (0, 0, 0, [143, 43, 55])\n",
-                       "connectivity conn reference image (0, 0, 0, [143])\n", "True False True False\n"],
+                       "connectivity conn reference image (0, 0, 0, [143])\n", "True False True False\n",
+                       "in method 'zarn_simInput_outputSimImageFileName_set', argument 2 of type 'char **'\n",
+                       "-3062 ERROR 03062", "-2942 ERROR 02942",
+                       "bounds, connectivity usage 0 (0, 0, 0, []) broken at 0 of 20 nodes\n",
+                       "bounds, connectivity usage 1 (0, 0, 0, [143, 43]) broken at 5 of 20 nodes\n",
+                       "probability 1 [0.7, 0.3] 0.05 (0, 0, 0, [111])", "probability 1 [0.7, 0.3] dynamic (0, 0, 0, [111])",
+                       "probability 1 [0.5, 0.3] 0.05 (0, -1933, -1933, [])", "probability 2 None 0.05 (0, 0, 0, [])",
+                       "probability 3 None None (0, 0, 0, [])", "post-processing, its fields left None (0, -20, -20, [])\n",
+                       "post-processing (0, 0, 0, [])\n", "default post-processing 40 40 1 [6, 1.0, 0.02, 0.2] 0.0\n",
+                       "default post-processing 40 40 3 [8, 1.0, 0.02, 0.2] 0.0\n",
+                       "default post-processing 40 1 1 [4, 1.0, 0.02, 0.2] 0.0\n"],
     "docs/file_formats.md": ["['again.in', 'again_ti0.gslib']", "sim_again\n", "stable True\n",
                              "['sim_again', 'facies 1 DEFAULT_FORMAT', 'OUTPUT_SIM_ONE_FILE_PER_REALIZATION', "
                              "'1 again_report.txt']", "2 2\n",
@@ -108,7 +118,16 @@ PRINTED = {
                          "v_eroded nodes that differ: 0\n", "v_moving_box_avg True True",
                          "v_GPred ((25, 20, 1), (2.0, 2.0, 1.0), (0.0, 0.0, 0.0))", "v_GPexp (99, 1, 1)",
                          "[0, 2, 1] [0 6 6]\n", "True centre difference 0.0e+00",
-                         "[1.0, 1.5, 3.0, -9999999.0, 5.75, 7.0]\n"],
+                         "[1.0, 1.5, 3.0, -9999999.0, 5.75, 7.0]\n",
+                         "square, centre -9999999: 1\n", "square, centre 0.0: 0\n",
+                         "True True missing nodes: gamma difference",
+                         "[0.071429, 0.285714, 0.285714, 0.285714, 0.071429] "
+                         "[0.083333, 0.166667, 0.166667, 0.166667, 0.166667, 0.166667, 0.083333] [0.2, 0.2, 0.2, 0.2, 0.2]\n",
+                         "on the bound 65 kept 65 True\n", "indicator mode: every fitting node has a proportion True\n",
+                         "True reduced with a hole, difference", "expanded with a gap: missing [59, 60, 61] True difference",
+                         "untouched categories [3, 2, 0, 1]\n", "value index [1, 0, 2, -1, 0, -1] [2.0, 5.0, 9.0]\n",
+                         "inactive points [7, 7, 7] 87\n", "ranges with missing values True\n",
+                         "alternating 100.0 100.0\n"],
 }
 # A page that sets a result beside another library prints "difference <value>": rounding only.
 LARGEST_DIFFERENCE = 1e-12
