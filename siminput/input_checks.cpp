@@ -2,6 +2,8 @@
 #include "siminput/input_checks.hpp"
 
 #include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <cmath>
@@ -56,6 +58,17 @@ bool validFormat(const char *fmt) {
   if (fmt == NULL || fmt[0] != '%' || strchr(fmt, ';') != NULL) return false;
   std::vector<ValueFormat> formats;
   return parseFormatList(fmt, 1, &formats) == 0;
+}
+
+int InputChecks::refuse(int code, Field field, const char *what, ...) {
+  // The free refuse writes what it is said into a text of 512 bytes: the same room here.
+  char said[512];
+  va_list ap;
+  va_start(ap, what);
+  vsnprintf(said, sizeof said, what, ap);
+  va_end(ap);
+  zarn::detail::refuse(code, field, "%s", said);
+  return fail(code);
 }
 
 int InputChecks::refuseGrid(int code, const ZARN_GRID *g) {

@@ -72,11 +72,8 @@ class InputChecks {
   }
   // The way a check of the pass records its refusal: as zarn::detail::refuse, the code kept as
   // the pass's input error; returns 0, so that a check reads `return refuse(code, "nvar", ...)`.
-  template <class... Args>
-  int refuse(int code, Field field, const char *what, Args... args) {
-    zarn::detail::refuse(code, field, what, args...);
-    return fail(code);
-  }
+  // Declared with printf's format check, as the free refuse (argument 1 is this).
+  int refuse(int code, Field field, const char *what, ...) __attribute__((format(printf, 4, 5)));
   // Refuses a grid g (field "grid" of the image in scope) that differs from the simulation
   // grid, naming the first member that differs.
   int refuseGrid(int code, const ZARN_GRID *g);
