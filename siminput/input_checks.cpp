@@ -181,8 +181,21 @@ int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
   return 0;
 }
 
+int InputChecks::checkTrainImageCount(int nti) {
+  if (nti < 1) return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below %d", nti, 1);
+  if (nti > ZARN_MAX_NTRAINIMAGE)
+    return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "is %d, above %d", nti,
+                  ZARN_MAX_NTRAINIMAGE);
+  return 0;
+}
+
+int InputChecks::checkDataCount(int n, int code, const char *field) {
+  return n < 0 ? refuse(code, field, "is %d, below %d", n, 0) : 0;
+}
+
 int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPointSet, ZARN_POINTSET *dataPointSet,
                            ZARN_IMAGE *simImage) {
+  if (int r = checkDataCount(ndataImage, -kErrInvalidNumberDataImageNdata, "ndataImage"); r || *error_) return r;
   if (ndataImage > 0 && dataImage == NULL) return refuse(kAbsentMember, "dataImage", kNotSet);
   for (int i = 0; i < ndataImage; i++) {
     FieldScope scope("dataImage", i);
@@ -197,6 +210,8 @@ int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPoint
     int r = warn(144);
     if (r) return r;
   }
+  if (int r = checkDataCount(ndataPointSet, -kErrInvalidNumberDataPointSetNdata, "ndataPointSet"); r || *error_)
+    return r;
   if (ndataPointSet > 0 && dataPointSet == NULL) return refuse(kAbsentMember, "dataPointSet", kNotSet);
   for (int i = 0; i < ndataPointSet; i++) {
     FieldScope scope("dataPointSet", i);
@@ -253,7 +268,7 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
                   where);
   };
   if (!a.imageFlag) {
-    if (a.value == NULL) return refuse(kAbsentMember, a.valueName, kNotSet);
+    if (int r = checkTransformValues(a); r || *error_) return r;
     // An angle has no range to catch a NaN or an infinity: it is refused like a missing value.
     auto noValue = [&](real v) { return isMissing(v) || (!withRange && !std::isfinite(v)); };
     if (usage == 1) {
@@ -313,10 +328,19 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   return 0;
 }
 
-int InputChecks::checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]) {
+int InputChecks::checkTransformUsage(bool homothety, int usage) {
   if ((unsigned)usage > 2)
     return homothety ? refuse(-kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", "is %d", usage)
                      : refuse(-kErrRotationInvalidIntegerUsageRotation, "rotationUsage", "is %d", usage);
+  return 0;
+}
+
+int InputChecks::checkTransformValues(const TransformAxis &a) {
+  return a.value == NULL ? refuse(kAbsentMember, a.valueName, kNotSet) : 0;
+}
+
+int InputChecks::checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]) {
+  if (int r = checkTransformUsage(homothety, usage); r || *error_) return r;
   if (usage == 0) return 0;
   for (int a = 0; a < 3; a++) {
     const int homothetyCodes[7] = {-1725 - a, -1703 - a, -1706 - a, -1720 - a, -1709 - a, -1712 - a, -1715 - a};
@@ -335,9 +359,7 @@ int InputChecks::rotationIndex(int usage, const real lo[3], const real hi[3]) {
   return index;
 }
 
-int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int normalizingType,
-                                const int *distanceType, const BOOLEAN *relativeDistanceFlag,
-                                const double *powerLpDistance, const double *powerLpDistanceInv) {
+int InputChecks::checkRangeAndNormalizing(real trainValueRangeExtensionMax, int normalizingType) {
   const real extension = trainValueRangeExtensionMax;
   if (!(extension <= ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX) || !std::isfinite(extension)) {
     const int code = -kErrInvalidMaximalExtensionTrainingValues;
@@ -348,6 +370,13 @@ int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int 
   }
   if ((unsigned)normalizingType > 2)
     return refuse(-kErrInvalidNormalizingType, "normalizingType", "is %d", normalizingType);
+  return 0;
+}
+
+int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int normalizingType,
+                                const int *distanceType, const BOOLEAN *relativeDistanceFlag,
+                                const double *powerLpDistance, const double *powerLpDistanceInv) {
+  if (int r = checkRangeAndNormalizing(trainValueRangeExtensionMax, normalizingType); r || *error_) return r;
   if (distanceType == NULL) return refuse(kAbsentMember, "distanceType", kNotSet);
   if (relativeDistanceFlag == NULL) return refuse(kAbsentMember, "relativeDistanceFlag", kNotSet);
   if (powerLpDistance == NULL) return refuse(kAbsentMember, "powerLpDistance", kNotSet);
@@ -385,17 +414,29 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
     const int mode = enumValue(rescalingMode[v]);
     const bool categorical = distanceType[v] == 0, relative = relativeDistanceFlag[v] != 0;
     const char *const label = mode == RESCALING_MIN_MAX ? "min-max" : "mean-length";
-    // Why a rescaling mode does not suit the variable or the run.
-    auto unsuited = [&](int code, const char *why) {
-      return refuse(code, {"rescalingMode", v}, "is %d (%s), %s", mode, label, why);
-    };
     const char *const forCategorical = "for a categorical variable (distanceType 0)";
     const char *const forRelative = "for a variable simulated with a relative distance";
     const char *const withGrid = "with the simulation grid as a training image";
+    // Why a rescaling mode does not suit the variable or the run.
+    if (mode == RESCALING_MIN_MAX || mode == RESCALING_MEAN_LENGTH) {
+      const bool minMax = mode == RESCALING_MIN_MAX;
+      int code = 0;
+      const char *why = nullptr;
+      if (categorical) {
+        code = minMax ? -kErrInvalidRescalingModeRescalingMinCompatibleDistance
+                      : -kErrInvalidRescalingModeRescalingMeanCompatibleDistance;
+        why = forCategorical;
+      } else if (relative) {
+        code = minMax ? -kErrInvalidRescalingModeRescalingMinCompatibleRelative
+                      : -kErrInvalidRescalingModeRescalingMeanCompatibleRelative;
+        why = forRelative;
+      } else if (simGridAsTi) {
+        code = minMax ? -kErrInvalidRescalingModeRescalingMinAllowed : -kErrInvalidRescalingModeRescalingMeanAllowed;
+        why = withGrid;
+      }
+      if (code != 0) return refuse(code, {"rescalingMode", v}, "is %d (%s), %s", mode, label, why);
+    }
     if (mode == RESCALING_MIN_MAX) {
-      if (categorical) return unsuited(-kErrInvalidRescalingModeRescalingMinCompatibleDistance, forCategorical);
-      if (relative) return unsuited(-kErrInvalidRescalingModeRescalingMinCompatibleRelative, forRelative);
-      if (simGridAsTi) return unsuited(-kErrInvalidRescalingModeRescalingMinAllowed, withGrid);
       // The interval must be a finite one: its length enters the rescaling coefficients.
       if (!(targetMax[v] - targetMin[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH) || !std::isfinite(targetMin[v]) ||
           !std::isfinite(targetMax[v] - targetMin[v]))
@@ -404,9 +445,6 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
                       RealText(targetMax[v]).s, v, RealText(targetMin[v]).s,
                       RealText(ZARN_MIN_TARGET_INTERVAL_LENGTH).s);
     } else if (mode == RESCALING_MEAN_LENGTH) {
-      if (categorical) return unsuited(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance, forCategorical);
-      if (relative) return unsuited(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative, forRelative);
-      if (simGridAsTi) return unsuited(-kErrInvalidRescalingModeRescalingMeanAllowed, withGrid);
       // The interval around the mean must be a finite one as well.
       if (targetMean == NULL) return refuse(kAbsentMember, "rescalingTargetMean", kNotSet);
       const real mean = targetMean[v], length = targetLength[v];

@@ -120,12 +120,6 @@ int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
 
 int Exporter::writeData(ZARN_SIMINPUT *in) {
   int err;
-  // The mask is checked before the training images, as the validation checks it; it is written
-  // with the conditioning data.
-  if (in->maskImageFlag) {
-    FieldScope scope("maskImage");
-    if ((err = writableImage(in->maskImage)) != 0) return err;
-  }
   if ((err = writeTrainImages(in, kTrainImageBlock)) != 0) return err;
   if ((err = writeConditioningData(in, kMaskBlock)) != 0) return err;
   return writeTransforms(in);
@@ -152,41 +146,30 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
       put("/* CONNECTIVITY CONSTRAINTS FOR VARIABLE #%d */", j);
       end();
     }
+    // The constraint is the item: the validation's check of it.
+    if (int e = connectivityRefusal(c)) return e;
     const int usage = c.connectivityConstraintUsage;
-    if (usage < 0 || usage > 3)
-      return refuse(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", "is %d", usage);
     put("%d", usage);
     note(kConnectivityUsageNote[usage]);
     if (usage == 0) continue;
-    if (int e = keyword(kConnectivityTypeName, 3, enumValue(c.connectivityType),
-                        -kErrConnectivityConstraintInvalidConnectivityType, "connectivityType"))
-      return e;
+    put("%s", kConnectivityTypeName[enumValue(c.connectivityType)]);
     note(" // connectivity type");
     if (int e = classLines(c.classOfValues, -kErrConnectivityConstraintNullPointerClass)) return e;
-    const WordCodes labelCodes = {-kErrConnectivityConstraintInvalidVarNameTooLong,
-                                  -kErrConnectivityConstraintInvalidVarNameTooLong,
-                                  -kErrReadingConnectivityAsciiVarName};
-    if (int e = word(c.varName, ZARN_VARNAME_LENGTH, labelCodes, "varName")) return e;
+    if (int e = word(c.varName, -kErrReadingConnectivityAsciiVarName, "varName")) return e;
     put("%s", c.varName);
     note(" // name for connected component label");
     if (usage == 1 || usage == 2) {
       if (c.tiAsRefFlag) {
         put("%s", ZARN_USE_TRAINING_IMAGE_FOR_CONNECTIVITY);
       } else {
-        // An absent reference image has the validation's code.
-        if (c.refConnectivityImage == nullptr)
-          return refuse(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage", kNotSet);
         const std::string name = fileName("_refConnectivityImage", j);
         int err = writeImage(name, c.refConnectivityImage, "refConnectivityImage");
         if (err) return err;
-        // The line names the image's first variable, which the reader looks for in it.
+        // The line names the image's one variable, which the reader looks for in it.
         const ZARN_IMAGE *r = c.refConnectivityImage;
-        if (r->nvar < 1) return refuse(-kErrInvalidImageNvar0, "refConnectivityImage.nvar", "is %d", r->nvar);
         {
           FieldScope image("refConnectivityImage"), var("varName", 0);
-          const WordCodes nameCodes = {-kErrMemoryNotAllocated, -kErrInvalidImageVariableNameToo,
-                                       -kErrReadingConnectivityAsciiRefVar};
-          if (int e = word(r->varName[0], ZARN_VARNAME_LENGTH, nameCodes, "")) return e;
+          if (int e = word(r->varName[0], -kErrReadingConnectivityAsciiRefVar, "")) return e;
         }
         put("%s %s", name.c_str(), r->varName[0]);
       }
@@ -212,11 +195,10 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
       put("/* BLOCK DATA FOR VARIABLE #%d */", j);
       end();
     }
+    // The block data are the item: the validation's check of them.
+    if (int e = blockDataRefusal(*b)) return e;
     put("%d", b->blockDataUsage);
     if (b->blockDataUsage != 0) {
-      // The usage the line holds, then the blocks its file holds, as the validation checks them.
-      if (int e = blockUsage(*b)) return e;
-      if (int e = writableBlocks(*b)) return e;
       const std::string name = fileName("_blockData", j, ".dat");
       int err = writeFile(name, [&](FILE *out) { return writeBlockDataFile(b, kExportReal, out); });
       if (err) return err;
@@ -231,6 +213,12 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
 int Exporter::writePyramid(ZARN_SIMINPUT *in) {
   bool levels;
   if (int e = writePyramidLevels(in, kPyramidBlockEnd, &levels)) return e;
+  if (int e = SharedChecks().dataCount(in->ndataImageInPyramid, -kErrInvalidNumberDataImagePyramid,
+                                       "ndataImageInPyramid"))
+    return e;
+  if (int e = SharedChecks().dataCount(in->ndataPointSetInPyramid, -kErrInvalidNumberDataPointSetPyramid,
+                                       "ndataPointSetInPyramid"))
+    return e;
   if (levels) {
     header("/* CONDITIONING (HARD) DATA IN PYRAMID */");
     put("%d", in->ndataImageInPyramid);

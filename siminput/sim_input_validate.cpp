@@ -101,11 +101,7 @@ class Validator : public InputChecks {
   }
 
   int checkTrainImages() {
-    if (nti() < 1)
-      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below %d", nti(), 1);
-    if (nti() > ZARN_MAX_NTRAINIMAGE)
-      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "is %d, above %d", nti(),
-                    ZARN_MAX_NTRAINIMAGE);
+    if (int r = checkTrainImageCount(nti()); r || *error_) return r;
     if (in_->simGridAsTiFlag == NULL) return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
     if (in_->trainImage == NULL) return refuse(kAbsentMember, "trainImage", kNotSet);
     int nflagged = 0;
@@ -192,18 +188,23 @@ class Validator : public InputChecks {
       for (int k = 0; k < b->nblock; k++) {
         for (int j = 0; j < b->nnode[k]; j++) {
           const int ix = b->ix[k][j], iy = b->iy[k][j], iz = b->iz[k][j];
-          // Index j of block k of the node table of one axis, against the grid's size along it.
-          auto refuseIndex = [&](int code, const char *axis, int index, const char *size, int n) {
-            FieldScope block(axis, k);
-            if (index < 0) return refuse(code, {"", j}, "is %d", index);
-            return refuse(code, {"", j}, "is %d, not below %s (%d)", index, size, n);
-          };
-          if (ix < 0) return refuseIndex(-kErrBlockDataInvalidXIndexNegative, "ix", ix, "nx", g->nx);
-          if (ix >= g->nx) return refuseIndex(-kErrBlockDataInvalidXIndexGreaterEqual, "ix", ix, "nx", g->nx);
-          if (iy < 0) return refuseIndex(-kErrBlockDataInvalidYIndexNegative, "iy", iy, "ny", g->ny);
-          if (iy >= g->ny) return refuseIndex(-kErrBlockDataInvalidYIndexGreaterEqual, "iy", iy, "ny", g->ny);
-          if (iz < 0) return refuseIndex(-kErrBlockDataInvalidZIndexNegative, "iz", iz, "nz", g->nz);
-          if (iz >= g->nz) return refuseIndex(-kErrBlockDataInvalidZIndexGreaterEqual, "iz", iz, "nz", g->nz);
+          // Index j of block k of the node table of each axis, against the grid's size along it.
+          const struct {
+            int index;
+            const char *table, *size;
+            int n, negative, beyond;
+          } axes[3] = {{ix, "ix", "nx", g->nx, -kErrBlockDataInvalidXIndexNegative,
+                        -kErrBlockDataInvalidXIndexGreaterEqual},
+                       {iy, "iy", "ny", g->ny, -kErrBlockDataInvalidYIndexNegative,
+                        -kErrBlockDataInvalidYIndexGreaterEqual},
+                       {iz, "iz", "nz", g->nz, -kErrBlockDataInvalidZIndexNegative,
+                        -kErrBlockDataInvalidZIndexGreaterEqual}};
+          for (const auto &a : axes) {
+            if (a.index >= 0 && a.index < a.n) continue;
+            FieldScope block(a.table, k);
+            if (a.index < 0) return refuse(a.negative, {"", j}, "is %d", a.index);
+            return refuse(a.beyond, {"", j}, "is %d, not below %s (%d)", a.index, a.size, a.n);
+          }
           if (!simulated((int)(ix + (int64_t)g->nx * (iy + (int64_t)g->ny * iz)))) {
             FieldScope block("ix", k);
             return refuse(-kErrBlockDataInvalidNodeBlock, {"", j},
@@ -255,6 +256,10 @@ class Validator : public InputChecks {
   }
 
   int checkPyramidDataAndRealizations() {
+    int r = checkDataCount(in_->ndataImageInPyramid, -kErrInvalidNumberDataImagePyramid, "ndataImageInPyramid");
+    if (r || *error_) return r;
+    r = checkDataCount(in_->ndataPointSetInPyramid, -kErrInvalidNumberDataPointSetPyramid, "ndataPointSetInPyramid");
+    if (r || *error_) return r;
     if (in_->ndataImageInPyramid > 0 && in_->dataImageInPyramid == NULL)
       return refuse(kAbsentMember, "dataImageInPyramid", kNotSet);
     for (int i = 0; i < in_->ndataImageInPyramid; i++) {
