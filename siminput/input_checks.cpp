@@ -189,6 +189,16 @@ int InputChecks::checkTrainImageCount(int nti) {
   return 0;
 }
 
+int InputChecks::checkRealizationCount(int n) {
+  if (n > ZARN_MAX_NREALIZATION)
+    return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "is %d, above %d", n,
+                  ZARN_MAX_NREALIZATION);
+  // A negative count would give an output record that no reader accepts; zero stays a run
+  // that simulates nothing.
+  if (n < 0) return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below %d", n, 0);
+  return 0;
+}
+
 int InputChecks::checkDataCount(int n, int code, const char *field) {
   return n < 0 ? refuse(code, field, "is %d, below %d", n, 0) : 0;
 }

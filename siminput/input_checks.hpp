@@ -111,6 +111,8 @@ class InputChecks {
   // Output flags (warning 85), formats and the realization file names of the output job.
   int checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
                        const ZARN_IMAGE *simImage);
+  // The number of realizations, 0 .. ZARN_MAX_NREALIZATION.
+  int checkRealizationCount(int n);
   // The number of training images, 1 .. ZARN_MAX_NTRAINIMAGE.
   int checkTrainImageCount(int nti);
   // A count n of data images or point sets (field), not below 0: code, its code above the

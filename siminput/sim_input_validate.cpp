@@ -274,15 +274,7 @@ class Validator : public InputChecks {
       int r = validatePointSet(&in_->dataPointSetInPyramid[i]);
       if (r || *error_) return r;
     }
-    if (in_->nrealization > ZARN_MAX_NREALIZATION)
-      return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "is %d, above %d", in_->nrealization,
-                    ZARN_MAX_NREALIZATION);
-    // A negative count would give an output record that no reader accepts; zero stays a run
-    // that simulates nothing.
-    if (in_->nrealization < 0)
-      return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below %d",
-                    in_->nrealization, 0);
-    return 0;
+    return checkRealizationCount(in_->nrealization);
   }
 };
 

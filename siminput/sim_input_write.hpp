@@ -102,6 +102,7 @@ class SharedChecks : InputChecks {
     return verdict(ps == nullptr ? refuse(kAbsentMember, "", kNotSet) : validatePointSet(ps));
   }
   int simImage(ZARN_IMAGE *sim, int nvar) { return verdict(checkSimImage(sim, nvar)); }
+  int realizationCount(int n) { return verdict(checkRealizationCount(n)); }
   int trainImageCount(int nti) { return verdict(checkTrainImageCount(nti)); }
   int dataCount(int n, int code, const char *field) { return verdict(checkDataCount(n, code, field)); }
   int transformUsage(bool homothety, int usage) { return verdict(checkTransformUsage(homothety, usage)); }
@@ -115,16 +116,13 @@ class SharedChecks : InputChecks {
   int verdict(int r) { return r != 0 ? r : verdict_; }
 };
 
-// 0, or the code of an image (point set) of the field in scope that its writer refuses: the
-// validation's code and field, the validation refusing every image (point set) the writer
-// refuses; the writer's own should it take one.
+// 0, or the code of an image (point set) of the field in scope that the validation or its writer
+// refuses: the validation's check of it first, its code and field, then the writer's own.
 inline int writableImage(ZARN_IMAGE *img) {
-  if (img != nullptr && checkImage(img) == 0) return 0;
   if (int e = SharedChecks().image(img)) return e;
   return checkImage(img);
 }
 inline int writablePointSet(ZARN_POINTSET *ps) {
-  if (ps != nullptr && checkPointSet(ps) == 0) return 0;
   if (int e = SharedChecks().pointSet(ps)) return e;
   return checkPointSet(ps);
 }
@@ -288,7 +286,7 @@ class TextWriter {
   void writeReport(BOOLEAN flag);
   // Seed, seed increment, number of realizations, then the closing keyword.
   template <class R>
-  void writeSeedsAndEnd(R *in);
+  int writeSeedsAndEnd(R *in);
   // The training images ("_DATA_" for the simulation grid) and the pdf image of their choice.
   template <class R>
   int writeTrainImages(R *in, const Lines &help);
@@ -399,18 +397,20 @@ inline void TextWriter::writeReport(BOOLEAN flag) {
 }
 
 template <class R>
-void TextWriter::writeSeedsAndEnd(R *in) {
+int TextWriter::writeSeedsAndEnd(R *in) {
   header("/* SEED NUMBER AND SEED INCREMENT */");
   put("%d", in->seed);
   end();
   put("%d", in->seedIncrement);
   end();
   end();
+  if (int e = SharedChecks().realizationCount(in->nrealization)) return e;
   header("/* NUMBER OF REALIZATION(S) */");
   put("%d", in->nrealization);
   end();
   end();
   line("END");
+  return 0;
 }
 
 template <class R>
