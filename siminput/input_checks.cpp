@@ -189,6 +189,10 @@ int InputChecks::checkTrainImageCount(int nti) {
   return 0;
 }
 
+int InputChecks::checkRecordsPresent(const void *records, const char *field) {
+  return records == NULL ? refuse(kAbsentMember, field, kNotSet) : 0;
+}
+
 int InputChecks::checkRealizationCount(int n) {
   if (n > ZARN_MAX_NREALIZATION)
     return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "is %d, above %d", n,
@@ -199,14 +203,16 @@ int InputChecks::checkRealizationCount(int n) {
   return 0;
 }
 
-int InputChecks::checkDataCount(int n, int code, const char *field) {
-  return n < 0 ? refuse(code, field, "is %d, below %d", n, 0) : 0;
+int InputChecks::checkDataRecords(int n, const void *records, int code, const char *field, const char *recordsField) {
+  if (n < 0) return refuse(code, field, "is %d, below %d", n, 0);
+  if (n > 0 && records == NULL) return refuse(kAbsentMember, recordsField, kNotSet);
+  return 0;
 }
 
 int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPointSet, ZARN_POINTSET *dataPointSet,
                            ZARN_IMAGE *simImage) {
-  if (int r = checkDataCount(ndataImage, -kErrInvalidNumberDataImageNdata, "ndataImage"); r || *error_) return r;
-  if (ndataImage > 0 && dataImage == NULL) return refuse(kAbsentMember, "dataImage", kNotSet);
+  int r = checkDataRecords(ndataImage, dataImage, -kErrInvalidNumberDataImageNdata, "ndataImage", "dataImage");
+  if (r || *error_) return r;
   for (int i = 0; i < ndataImage; i++) {
     FieldScope scope("dataImage", i);
     int r = validateImage(&dataImage[i], 0);
@@ -220,9 +226,9 @@ int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPoint
     int r = warn(144);
     if (r) return r;
   }
-  if (int r = checkDataCount(ndataPointSet, -kErrInvalidNumberDataPointSetNdata, "ndataPointSet"); r || *error_)
-    return r;
-  if (ndataPointSet > 0 && dataPointSet == NULL) return refuse(kAbsentMember, "dataPointSet", kNotSet);
+  r = checkDataRecords(ndataPointSet, dataPointSet, -kErrInvalidNumberDataPointSetNdata, "ndataPointSet",
+                       "dataPointSet");
+  if (r || *error_) return r;
   for (int i = 0; i < ndataPointSet; i++) {
     FieldScope scope("dataPointSet", i);
     int r = validatePointSet(&dataPointSet[i]);
@@ -576,7 +582,7 @@ int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
 
 int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const BOOLEAN *relativeDistanceFlag,
                                       const double *neighboringNodeDensity) {
-  if (sp == NULL) return refuse(kAbsentMember, "softProbability", kNotSet);
+  if (int r = checkRecordsPresent(sp, "softProbability"); r || *error_) return r;
   for (int v = 0; v < nvar; v++) {
     FieldScope scope("softProbability", v);
     int r = afterSub(ZARNValidateSoftProbability(&sp[v], pm_, cb_, error_));

@@ -111,13 +111,16 @@ class InputChecks {
   // Output flags (warning 85), formats and the realization file names of the output job.
   int checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
                        const ZARN_IMAGE *simImage);
+  // The per-variable records of a sub-record (field: softProbability, connectivity, blockData),
+  // present.
+  int checkRecordsPresent(const void *records, const char *field);
   // The number of realizations, 0 .. ZARN_MAX_NREALIZATION.
   int checkRealizationCount(int n);
   // The number of training images, 1 .. ZARN_MAX_NTRAINIMAGE.
   int checkTrainImageCount(int nti);
-  // A count n of data images or point sets (field), not below 0: code, its code above the
-  // records given.
-  int checkDataCount(int n, int code, const char *field);
+  // A count n of data images or point sets (field), not below 0 (code, its code above the records
+  // given), and their array (recordsField) present when n is positive.
+  int checkDataRecords(int n, const void *records, int code, const char *field, const char *recordsField);
   // The range extension of the training values and the normalizing type.
   int checkRangeAndNormalizing(real trainValueRangeExtensionMax, int normalizingType);
   // The mask on the simulation grid; sets the mask of the simulated cells.

@@ -137,7 +137,7 @@ int Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
-  if (int e = present(in->connectivity, "connectivity")) return e;
+  if (int e = SharedChecks().records(in->connectivity, "connectivity")) return e;
   section("/* CONNECTIVITY CONSTRAINTS */", kConnectivityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_CONNECTIVITY &c = in->connectivity[j];
@@ -186,7 +186,7 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
-  if (int e = present(in->blockData, "blockData")) return e;
+  if (int e = SharedChecks().records(in->blockData, "blockData")) return e;
   section("/* BLOCK DATA */", kBlockDataBlock);
   for (int j = 0; j < in->nvar; j++) {
     ZARN_BLOCKDATA *b = &in->blockData[j];
@@ -213,27 +213,27 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
 int Exporter::writePyramid(ZARN_SIMINPUT *in) {
   bool levels;
   if (int e = writePyramidLevels(in, kPyramidBlockEnd, &levels)) return e;
-  if (int e = SharedChecks().dataCount(in->ndataImageInPyramid, -kErrInvalidNumberDataImagePyramid,
-                                       "ndataImageInPyramid"))
+  // The counts of the data at levels and their arrays, checked with or without levels, as the
+  // validation checks them.
+  if (int e = SharedChecks().dataRecords(in->ndataImageInPyramid, in->dataImageInPyramid,
+                                         -kErrInvalidNumberDataImagePyramid, "ndataImageInPyramid",
+                                         "dataImageInPyramid"))
     return e;
-  if (int e = SharedChecks().dataCount(in->ndataPointSetInPyramid, -kErrInvalidNumberDataPointSetPyramid,
-                                       "ndataPointSetInPyramid"))
+  if (int e = SharedChecks().dataRecords(in->ndataPointSetInPyramid, in->dataPointSetInPyramid,
+                                         -kErrInvalidNumberDataPointSetPyramid, "ndataPointSetInPyramid",
+                                         "dataPointSetInPyramid"))
     return e;
   if (levels) {
     header("/* CONDITIONING (HARD) DATA IN PYRAMID */");
     put("%d", in->ndataImageInPyramid);
     note(" // number of data image(s)");
     int err;
-    if (in->ndataImageInPyramid > 0)
-      if (int e = present(in->dataImageInPyramid, "dataImageInPyramid")) return e;
     for (int i = 0; i < in->ndataImageInPyramid; i++)
       if ((err = imageLine(fileName("_dataImageInPyramid", i), &in->dataImageInPyramid[i],
                            {"dataImageInPyramid", i})) != 0)
         return err;
     put("%d", in->ndataPointSetInPyramid);
     note(" // number of data point set(s)");
-    if (in->ndataPointSetInPyramid > 0)
-      if (int e = present(in->dataPointSetInPyramid, "dataPointSetInPyramid")) return e;
     for (int i = 0; i < in->ndataPointSetInPyramid; i++) {
       const std::string name = fileName("_dataPointSetInPyramid", i);
       err = writePointSet(name, &in->dataPointSetInPyramid[i], {"dataPointSetInPyramid", i});

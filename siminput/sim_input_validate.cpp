@@ -147,7 +147,7 @@ class Validator : public InputChecks {
   }
 
   int checkConnectivity() {
-    if (in_->connectivity == NULL) return refuse(kAbsentMember, "connectivity", kNotSet);
+    if (int r = checkRecordsPresent(in_->connectivity, "connectivity"); r || *error_) return r;
     int first = -1;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("connectivity", v);
@@ -171,7 +171,7 @@ class Validator : public InputChecks {
   }
 
   int checkBlockData() {
-    if (in_->blockData == NULL) return refuse(kAbsentMember, "blockData", kNotSet);
+    if (int r = checkRecordsPresent(in_->blockData, "blockData"); r || *error_) return r;
     ZARN_GRID *g = grid_;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("blockData", v);
@@ -256,19 +256,17 @@ class Validator : public InputChecks {
   }
 
   int checkPyramidDataAndRealizations() {
-    int r = checkDataCount(in_->ndataImageInPyramid, -kErrInvalidNumberDataImagePyramid, "ndataImageInPyramid");
+    int r = checkDataRecords(in_->ndataImageInPyramid, in_->dataImageInPyramid, -kErrInvalidNumberDataImagePyramid,
+                             "ndataImageInPyramid", "dataImageInPyramid");
     if (r || *error_) return r;
-    r = checkDataCount(in_->ndataPointSetInPyramid, -kErrInvalidNumberDataPointSetPyramid, "ndataPointSetInPyramid");
-    if (r || *error_) return r;
-    if (in_->ndataImageInPyramid > 0 && in_->dataImageInPyramid == NULL)
-      return refuse(kAbsentMember, "dataImageInPyramid", kNotSet);
     for (int i = 0; i < in_->ndataImageInPyramid; i++) {
       FieldScope scope("dataImageInPyramid", i);
       int r = validateImage(&in_->dataImageInPyramid[i], 0);
       if (r || *error_) return r;
     }
-    if (in_->ndataPointSetInPyramid > 0 && in_->dataPointSetInPyramid == NULL)
-      return refuse(kAbsentMember, "dataPointSetInPyramid", kNotSet);
+    r = checkDataRecords(in_->ndataPointSetInPyramid, in_->dataPointSetInPyramid, -kErrInvalidNumberDataPointSetPyramid,
+                         "ndataPointSetInPyramid", "dataPointSetInPyramid");
+    if (r || *error_) return r;
     for (int i = 0; i < in_->ndataPointSetInPyramid; i++) {
       FieldScope scope("dataPointSetInPyramid", i);
       int r = validatePointSet(&in_->dataPointSetInPyramid[i]);

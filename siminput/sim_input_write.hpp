@@ -102,9 +102,12 @@ class SharedChecks : InputChecks {
     return verdict(ps == nullptr ? refuse(kAbsentMember, "", kNotSet) : validatePointSet(ps));
   }
   int simImage(ZARN_IMAGE *sim, int nvar) { return verdict(checkSimImage(sim, nvar)); }
+  int records(const void *records, const char *field) { return verdict(checkRecordsPresent(records, field)); }
   int realizationCount(int n) { return verdict(checkRealizationCount(n)); }
   int trainImageCount(int nti) { return verdict(checkTrainImageCount(nti)); }
-  int dataCount(int n, int code, const char *field) { return verdict(checkDataCount(n, code, field)); }
+  int dataRecords(int n, const void *records, int code, const char *field, const char *recordsField) {
+    return verdict(checkDataRecords(n, records, code, field, recordsField));
+  }
   int transformUsage(bool homothety, int usage) { return verdict(checkTransformUsage(homothety, usage)); }
   int transformValues(const TransformAxis &a) { return verdict(checkTransformValues(a)); }
   int rangeAndNormalizing(real extension, int normalizingType) {
@@ -455,26 +458,23 @@ int TextWriter::writeConditioningData(R *in, const Lines &maskHelp) {
   // written as its one data image, which the run copies over the simulation image as a whole
   // (an imported simulation image holds no value). A first data image replaces them at the run:
   // then they are not written.
-  if (int e = SharedChecks().dataCount(in->ndataImage, -codes::kErrInvalidNumberDataImageNdata, "ndataImage"))
+  if (int e = SharedChecks().dataRecords(in->ndataImage, in->dataImage, -codes::kErrInvalidNumberDataImageNdata,
+                                         "ndataImage", "dataImage"))
     return e;
   const bool ownData = simImageHoldsData(*in);
   put("%d", ownData ? 1 : in->ndataImage);
   note(" // number of data image(s)");
   if (ownData && (err = imageLine(fileName("_dataImage", 0), in->simImage, "simImage")) != 0) return err;
-  if (in->ndataImage > 0)
-    if (int e = present(in->dataImage, "dataImage")) return e;
   for (int i = 0; i < in->ndataImage; i++)
     if ((err = imageLine(fileName("_dataImage", i), &in->dataImage[i], {"dataImage", i})) != 0) return err;
   end();
 
   section("/* DATA POINT SET FILE FOR SG */", {"/* Number of point set file(s) (n >= 0), followed by n file(s). */"});
-  if (int e = SharedChecks().dataCount(in->ndataPointSet, -codes::kErrInvalidNumberDataPointSetNdata,
-                                       "ndataPointSet"))
+  if (int e = SharedChecks().dataRecords(in->ndataPointSet, in->dataPointSet,
+                                         -codes::kErrInvalidNumberDataPointSetNdata, "ndataPointSet", "dataPointSet"))
     return e;
   put("%d", in->ndataPointSet);
   note(" // number of data point set(s)");
-  if (in->ndataPointSet > 0)
-    if (int e = present(in->dataPointSet, "dataPointSet")) return e;
   for (int i = 0; i < in->ndataPointSet; i++) {
     const std::string name = fileName("_dataPointSet", i);
     if ((err = writePointSet(name, &in->dataPointSet[i], {"dataPointSet", i})) != 0) return err;
@@ -681,7 +681,7 @@ int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
 
 template <class R>
 int TextWriter::writeProbability(R *in) {
-  if (int e = present(in->softProbability, "softProbability")) return e;
+  if (int e = SharedChecks().records(in->softProbability, "softProbability")) return e;
   section("/* PROBABILITY CONSTRAINTS */", kProbabilityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_SOFTPROBABILITY &p = in->softProbability[j];
