@@ -474,6 +474,35 @@ const Case kCases[] = {
      [](ZARN_SIMINPUT &in) { snprintf(in.simImage->varName[0], 256, "%s", std::string(250, 'v').c_str()); },
      -623, "simImage.varName[0] is 250 characters long, above 245"},
     {"nrealization -1", [](ZARN_SIMINPUT &in) { in.nrealization = -1; }, -679, "nrealization is -1, below 0"},
+    {"one data image counted without its array", [](ZARN_SIMINPUT &in) { in.ndataImage = 1; }, -20,
+     "dataImage is not set (NULL)", [](ZARN_SIMINPUT &in) { in.ndataImage = 0; }},
+    {"one data point set counted without its array", [](ZARN_SIMINPUT &in) { in.ndataPointSet = 1; }, -20,
+     "dataPointSet is not set (NULL)", [](ZARN_SIMINPUT &in) { in.ndataPointSet = 0; }},
+    {"one data image in the pyramid counted without its array, with a level",
+     [](ZARN_SIMINPUT &in) {
+       oneLevel(in, PYRAMID_CATEGORICAL_AUTO);
+       in.ndataImageInPyramid = 1;
+     },
+     -20, "dataImageInPyramid is not set (NULL)", [](ZARN_SIMINPUT &in) { in.ndataImageInPyramid = 0; }},
+    // the per-variable sub-records
+    {"no probability constraints",
+     [](ZARN_SIMINPUT &in) {
+       ZARNFree(in.softProbability);
+       in.softProbability = nullptr;
+     },
+     -20, "softProbability is not set (NULL)"},
+    {"no connectivity constraints",
+     [](ZARN_SIMINPUT &in) {
+       ZARNFree(in.connectivity);
+       in.connectivity = nullptr;
+     },
+     -20, "connectivity is not set (NULL)"},
+    {"no block data",
+     [](ZARN_SIMINPUT &in) {
+       ZARNFree(in.blockData);
+       in.blockData = nullptr;
+     },
+     -20, "blockData is not set (NULL)"},
     // keywords of the input
     {"a range extension of 20", [](ZARN_SIMINPUT &in) { in.trainValueRangeExtensionMax = 20.0; }, -1151,
      "trainValueRangeExtensionMax is 20, above 10"},
