@@ -189,8 +189,8 @@ int InputChecks::checkTrainImageCount(int nti) {
   return 0;
 }
 
-int InputChecks::checkRecordsPresent(const void *records, const char *field) {
-  return records == NULL ? refuse(kAbsentMember, field, kNotSet) : 0;
+int InputChecks::checkPresent(const void *array, const char *field) {
+  return array == NULL ? refuse(kAbsentMember, field, kNotSet) : 0;
 }
 
 int InputChecks::checkRealizationCount(int n) {
@@ -479,7 +479,7 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
 }
 
 int InputChecks::checkWeights(int nvar, const real *conditioningWeightFactor) {
-  if (conditioningWeightFactor == NULL) return refuse(kAbsentMember, "conditioningWeightFactor", kNotSet);
+  if (int r = checkPresent(conditioningWeightFactor, "conditioningWeightFactor"); r || *error_) return r;
   for (int v = 0; v < nvar; v++)
     if (!(conditioningWeightFactor[v] > 0.0) || !std::isfinite(conditioningWeightFactor[v]))
       return refuse(-kErrInvalidWeightFactorConditioningData, {"conditioningWeightFactor", v},
@@ -526,7 +526,7 @@ int InputChecks::checkSimAndPath(ZARN_SIMANDPATHPARAMETERS *p) {
 }
 
 int InputChecks::checkDistanceThresholds(int nvar, const real *distanceThreshold) {
-  if (distanceThreshold == NULL) return refuse(kAbsentMember, "distanceThreshold", kNotSet);
+  if (int r = checkPresent(distanceThreshold, "distanceThreshold"); r || *error_) return r;
   for (int v = 0; v < nvar; v++) {
     if (!(distanceThreshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
       return refuse(-kErrInvalidDistanceThresholdDistanceThresholdSmall, {"distanceThreshold", v}, "%s",
@@ -582,7 +582,7 @@ int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
 
 int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const BOOLEAN *relativeDistanceFlag,
                                       const double *neighboringNodeDensity) {
-  if (int r = checkRecordsPresent(sp, "softProbability"); r || *error_) return r;
+  if (int r = checkPresent(sp, "softProbability"); r || *error_) return r;
   for (int v = 0; v < nvar; v++) {
     FieldScope scope("softProbability", v);
     int r = afterSub(ZARNValidateSoftProbability(&sp[v], pm_, cb_, error_));

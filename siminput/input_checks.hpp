@@ -111,9 +111,8 @@ class InputChecks {
   // Output flags (warning 85), formats and the realization file names of the output job.
   int checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
                        const ZARN_IMAGE *simImage);
-  // The per-variable records of a sub-record (field: softProbability, connectivity, blockData),
-  // present.
-  int checkRecordsPresent(const void *records, const char *field);
+  // An array of the input or its per-variable records (field), present.
+  int checkPresent(const void *array, const char *field);
   // The number of realizations, 0 .. ZARN_MAX_NREALIZATION.
   int checkRealizationCount(int n);
   // The number of training images, 1 .. ZARN_MAX_NTRAINIMAGE.

@@ -137,7 +137,7 @@ int Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
-  if (int e = SharedChecks().records(in->connectivity, "connectivity")) return e;
+  if (int e = SharedChecks().present(in->connectivity, "connectivity")) return e;
   section("/* CONNECTIVITY CONSTRAINTS */", kConnectivityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_CONNECTIVITY &c = in->connectivity[j];
@@ -186,7 +186,7 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
-  if (int e = SharedChecks().records(in->blockData, "blockData")) return e;
+  if (int e = SharedChecks().present(in->blockData, "blockData")) return e;
   section("/* BLOCK DATA */", kBlockDataBlock);
   for (int j = 0; j < in->nvar; j++) {
     ZARN_BLOCKDATA *b = &in->blockData[j];

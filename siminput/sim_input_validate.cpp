@@ -138,16 +138,17 @@ class Validator : public InputChecks {
   }
 
   int checkWeightsPathThreshold() {
-    if (in_->conditioningWeightFactor == NULL) return refuse(kAbsentMember, "conditioningWeightFactor", kNotSet);
-    if (in_->distanceThreshold == NULL) return refuse(kAbsentMember, "distanceThreshold", kNotSet);
-    int r = checkWeights(nvar(), in_->conditioningWeightFactor);
+    int r = checkPresent(in_->conditioningWeightFactor, "conditioningWeightFactor");
+    if (r || *error_) return r;
+    if ((r = checkPresent(in_->distanceThreshold, "distanceThreshold")) || *error_) return r;
+    r = checkWeights(nvar(), in_->conditioningWeightFactor);
     if (r || *error_) return r;
     if ((r = checkSimAndPath(in_->simAndPathParameters)) || *error_) return r;
     return checkDistanceThresholds(nvar(), in_->distanceThreshold);
   }
 
   int checkConnectivity() {
-    if (int r = checkRecordsPresent(in_->connectivity, "connectivity"); r || *error_) return r;
+    if (int r = checkPresent(in_->connectivity, "connectivity"); r || *error_) return r;
     int first = -1;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("connectivity", v);
@@ -171,7 +172,7 @@ class Validator : public InputChecks {
   }
 
   int checkBlockData() {
-    if (int r = checkRecordsPresent(in_->blockData, "blockData"); r || *error_) return r;
+    if (int r = checkPresent(in_->blockData, "blockData"); r || *error_) return r;
     ZARN_GRID *g = grid_;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("blockData", v);

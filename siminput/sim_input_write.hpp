@@ -102,7 +102,7 @@ class SharedChecks : InputChecks {
     return verdict(ps == nullptr ? refuse(kAbsentMember, "", kNotSet) : validatePointSet(ps));
   }
   int simImage(ZARN_IMAGE *sim, int nvar) { return verdict(checkSimImage(sim, nvar)); }
-  int records(const void *records, const char *field) { return verdict(checkRecordsPresent(records, field)); }
+  int present(const void *array, const char *field) { return verdict(checkPresent(array, field)); }
   int realizationCount(int n) { return verdict(checkRealizationCount(n)); }
   int trainImageCount(int nti) { return verdict(checkTrainImageCount(nti)); }
   int dataRecords(int n, const void *records, int code, const char *field, const char *recordsField) {
@@ -617,7 +617,7 @@ int TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, 
          if (in->distanceType[j] == 3) spacedReal(in->powerLpDistance[j]);
          return 0;
        });
-  if (int e = present(in->conditioningWeightFactor, "conditioningWeightFactor")) return e;
+  if (int e = SharedChecks().present(in->conditioningWeightFactor, "conditioningWeightFactor")) return e;
   list({"/* WEIGHT FACTOR FOR CONDITIONING DATA, FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"},
        weightHelp, nvar, [&](int j) { return num(in->conditioningWeightFactor[j]), 0; });
   return 0;
@@ -669,7 +669,7 @@ int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
   end();
   end();
 
-  if (int e = present(in->distanceThreshold, "distanceThreshold")) return e;
+  if (int e = SharedChecks().present(in->distanceThreshold, "distanceThreshold")) return e;
   header("/* DISTANCE THRESHOLD FOR EACH VARIABLE (as many number(s) as number of variable(s)) */");
   for (int j = 0; j < in->nvar; j++) {
     num(in->distanceThreshold[j]);
@@ -681,7 +681,7 @@ int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
 
 template <class R>
 int TextWriter::writeProbability(R *in) {
-  if (int e = SharedChecks().records(in->softProbability, "softProbability")) return e;
+  if (int e = SharedChecks().present(in->softProbability, "softProbability")) return e;
   section("/* PROBABILITY CONSTRAINTS */", kProbabilityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_SOFTPROBABILITY &p = in->softProbability[j];
