@@ -28,6 +28,7 @@ int refuseInterval(int code, int i, int j, real a, real b, int k = -1, int l = -
 
 }  // namespace
 
+// The read-only check of classes of values, which their validation gives as its verdict.
 int zarn::detail::classOfValuesRefusal(const ZARN_CLASSOFVALUES &c) {
   if (c.nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS)
     return refuse(-kErrClassValuesInvalidNumberClassSmall, "nclass", "is %d", c.nclass);

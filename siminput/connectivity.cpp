@@ -100,6 +100,7 @@ void initRecord(R *c) {
 
 }  // namespace
 
+// The read-only check of a connectivity constraint, which its validation gives as its verdict.
 int zarn::detail::connectivityRefusal(const ZARN_CONNECTIVITY &c) {
   const int usage = c.connectivityConstraintUsage;
   if (usage == 0) return 0;

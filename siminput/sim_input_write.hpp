@@ -271,8 +271,9 @@ class TextWriter {
   // validation of classes: absentCode for absent classes; codeOf gives the code its owner's
   // validation gives a code of the classes.
   int classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*codeOf)(int) = sameCode);
-  // The homothety (homothety) or rotation lines of the three axes, the file of axis k named
-  // "_" and the stem of its fields, its line ended with note[k].
+  // The homothety lines (homothety true) or the rotation lines of axes[0..2]: the image file of
+  // axis k is named "_" followed by stem[k], the stem of its fields, and its line ends with
+  // notes[k].
   int writeTransform(const char *h, const Lines &b, bool homothety, int usage, const TransformAxis axes[3],
                      const char *const stem[3], const char *const notes[3]);
   void writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g);

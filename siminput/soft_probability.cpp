@@ -175,6 +175,7 @@ int dynamicThresholdRefusal(const real *d) {
 
 }  // namespace
 
+// The read-only check of a probability constraint; its validation completes the global pdf after it.
 int zarn::detail::softProbabilityRefusal(const ZARN_SOFTPROBABILITY &p, const ZARN_PROGRESSMONITOR *pm, int *failure) {
   const int usage = p.probabilityConstraintUsage;
   if (usage == 0) return 0;
