@@ -120,6 +120,9 @@ struct Case {
 
 const auto keep = [](ZARN_SIMINPUT &) {};
 
+// A name a damage takes out of its table, put back by the repair, which the release reads.
+char *takenName = nullptr;
+
 const Case kCases[] = {
     {"probability constraint without classes", [](ZARN_SIMINPUT &in) { globalConstraint(in, nullptr); }, -1991,
      "softProbability[0].classOfValues is not set (NULL)"},
@@ -473,6 +476,12 @@ const Case kCases[] = {
     {"a simulation variable name without room for the suffixes",
      [](ZARN_SIMINPUT &in) { snprintf(in.simImage->varName[0], 256, "%s", std::string(250, 'v').c_str()); },
      -623, "simImage.varName[0] is 250 characters long, above 245"},
+    {"a simulation variable without a name",
+     [](ZARN_SIMINPUT &in) {
+       takenName = in.simImage->varName[0];
+       in.simImage->varName[0] = nullptr;
+     },
+     -625, "simImage.varName[0] is not set (NULL)", [](ZARN_SIMINPUT &in) { in.simImage->varName[0] = takenName; }},
     {"nrealization -1", [](ZARN_SIMINPUT &in) { in.nrealization = -1; }, -679, "nrealization is -1, below 0"},
     {"one data image counted without its array", [](ZARN_SIMINPUT &in) { in.ndataImage = 1; }, -20,
      "dataImage is not set (NULL)", [](ZARN_SIMINPUT &in) { in.ndataImage = 0; }},
