@@ -278,26 +278,24 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   // Written so that a NaN ratio is refused as out of range.
   auto tooLow = [&](real v) { return withRange && !(v >= ZARN_MIN_HOMOTHETY_RATIO); };
   auto tooHigh = [&](real v) { return withRange && !(v <= ZARN_MAX_HOMOTHETY_RATIO); };
-  // A value held in place of a missing one, named with what it is.
-  auto missing = [&](const char *name, int64_t k, real v, const char *where) {
-    return refuse(c[kMissingValue], {name, k}, isMissing(v) ? "is %s, the missing value%s" : "is %s%s", RealText(v).s,
-                  where);
-  };
   if (!a.imageFlag) {
     if (int r = checkTransformValues(a); r || *error_) return r;
     // An angle has no range to catch a NaN or an infinity: it is refused like a missing value.
-    auto noValue = [&](real v) { return isMissing(v) || (!withRange && !std::isfinite(v)); };
+    for (int k = 0; k < usage; k++) {
+      const real v = a.value[k];
+      // A value held in place of a missing one, named with what it is.
+      if (isMissing(v) || (!withRange && !std::isfinite(v)))
+        return refuse(c[kMissingValue], {a.valueName, k}, isMissing(v) ? "is %s, the missing value" : "is %s",
+                      RealText(v).s);
+    }
     if (usage == 1) {
       const real v = a.value[0];
-      if (noValue(v)) return missing(a.valueName, 0, v, "");
       if (tooLow(v)) return refuse(c[kLow], {a.valueName, 0}, "%s", BoundText(v, "below", ZARN_MIN_HOMOTHETY_RATIO).s);
       if (tooHigh(v))
         return refuse(c[kHigh], {a.valueName, 0}, "%s", BoundText(v, "above", ZARN_MAX_HOMOTHETY_RATIO).s);
       *lo = *hi = v;
     } else {
       const real l = a.value[0], h = a.value[1];
-      if (noValue(l)) return missing(a.valueName, 0, l, "");
-      if (noValue(h)) return missing(a.valueName, 1, h, "");
       if (tooLow(l)) return refuse(c[kLow], {a.valueName, 0}, "%s", BoundText(l, "below", ZARN_MIN_HOMOTHETY_RATIO).s);
       if (tooHigh(h))
         return refuse(c[kHigh], {a.valueName, 1}, "%s", BoundText(h, "above", ZARN_MAX_HOMOTHETY_RATIO).s);
