@@ -51,6 +51,8 @@ int imageRefusal(const ZARN_IMAGE &img, int extraNameLength) {
   if (img.varName == NULL) return refuse(-kErrInvalidImageNxyzv0, "varName", kNotSet);
   if (int e = ZARN_CHECK_COUNTS(ZARN_IMAGE_COUNTS, img, zarn::detail::Nulls::kept)) return e;
   for (int iv = 0; iv < img.nvar; iv++) {
+    // An absent name is refused as an absent name table is.
+    if (img.varName[iv] == NULL) return refuse(-kErrInvalidImageNxyzv0, {"varName", iv}, kNotSet);
     size_t len = strnlen(img.varName[iv], ZARN_VARNAME_LENGTH);
     if ((int64_t)len + extraNameLength > ZARN_VARNAME_LENGTH - 1)
       return refuseNameLength(-kErrInvalidImageVariableNameToo, img.varName, iv,

@@ -8,6 +8,7 @@
 #include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/class_of_values_counts.hpp"
+#include "siminput/record_checks.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -25,10 +26,10 @@ int refuseInterval(int code, int i, int j, real a, real b, int k = -1, int l = -
                 RealText(lo).s, RealText(hi).s, l, k);
 }
 
-// 0, or the code of the first field of the classes that is invalid, recorded with its name:
-// the class count, the three tables, the counts against them, then class by class its
-// interval count, its bound rows and each interval against itself and the earlier classes.
-int classRefusal(const ZARN_CLASSOFVALUES &c) {
+}  // namespace
+
+// The read-only check of classes of values, which their validation gives as its verdict.
+int zarn::detail::classOfValuesRefusal(const ZARN_CLASSOFVALUES &c) {
   if (c.nclass < ZARN_MIN_CLASS_OF_VALUES_NCLASS)
     return refuse(-kErrClassValuesInvalidNumberClassSmall, "nclass", "is %d", c.nclass);
   if (c.nclass > ZARN_MAX_CLASS_OF_VALUES_NCLASS)
@@ -65,8 +66,6 @@ int classRefusal(const ZARN_CLASSOFVALUES &c) {
   }
   return 0;
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -215,7 +214,7 @@ int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b) {
 int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error) {
   RefusalCall call;
   if (c == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = classRefusal(*c);
+  *error = classOfValuesRefusal(*c);
   return 0;
 }
 

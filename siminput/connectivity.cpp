@@ -9,6 +9,7 @@
 #include "core/image_io.h"
 #include "core/refusal_site.hpp"
 #include "siminput/connectivity_counts.hpp"
+#include "siminput/record_checks.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::detail;
@@ -97,10 +98,10 @@ void initRecord(R *c) {
   c->threshold = 0.0;
 }
 
-// 0, or the code of the first field of an active constraint that is refused, recorded with its
-// name: usage and type, the classes, the label name, then the reference (the training image,
-// with the pattern check's distance and threshold, or an image of one variable).
-int connectivityRefusal(const ZARN_CONNECTIVITY &c) {
+}  // namespace
+
+// The read-only check of a connectivity constraint, which its validation gives as its verdict.
+int zarn::detail::connectivityRefusal(const ZARN_CONNECTIVITY &c) {
   const int usage = c.connectivityConstraintUsage;
   if (usage == 0) return 0;
   if (usage < 0 || usage > 3)
@@ -111,9 +112,7 @@ int connectivityRefusal(const ZARN_CONNECTIVITY &c) {
   if (c.classOfValues == NULL) return refuse(-kErrConnectivityConstraintNullPointerClass, "classOfValues", kNotSet);
   {
     FieldScope classes("classOfValues");
-    int e = 0;
-    ZARNValidateClassOfValues(c.classOfValues, &e);
-    if (e) return e;
+    if (int e = classOfValuesRefusal(*c.classOfValues)) return e;
   }
   // An active constraint needs the name of its label variable.
   if (c.varName == NULL) return refuse(-kErrConnectivityConstraintInvalidVarNameTooLong, "varName", kNotSet);
@@ -152,8 +151,6 @@ int connectivityRefusal(const ZARN_CONNECTIVITY &c) {
                   c.refConnectivityImage->nvar);
   return 0;
 }
-
-}  // namespace
 
 extern "C" {
 

@@ -2,6 +2,8 @@
 #include "siminput/input_checks.hpp"
 
 #include <math.h>
+#include <stdarg.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <cmath>
@@ -56,6 +58,17 @@ bool validFormat(const char *fmt) {
   if (fmt == NULL || fmt[0] != '%' || strchr(fmt, ';') != NULL) return false;
   std::vector<ValueFormat> formats;
   return parseFormatList(fmt, 1, &formats) == 0;
+}
+
+int InputChecks::refuse(int code, Field field, const char *what, ...) {
+  // The free refuse writes what it is said into a text of 512 bytes: the same room here.
+  char said[512];
+  va_list ap;
+  va_start(ap, what);
+  vsnprintf(said, sizeof said, what, ap);
+  va_end(ap);
+  zarn::detail::refuse(code, field, "%s", said);
+  return fail(code);
 }
 
 int InputChecks::refuseGrid(int code, const ZARN_GRID *g) {
@@ -168,9 +181,38 @@ int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
   return 0;
 }
 
+int InputChecks::checkTrainImageCount(int nti) {
+  if (nti < 1) return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below %d", nti, 1);
+  if (nti > ZARN_MAX_NTRAINIMAGE)
+    return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "is %d, above %d", nti,
+                  ZARN_MAX_NTRAINIMAGE);
+  return 0;
+}
+
+int InputChecks::checkPresent(const void *array, const char *field) {
+  return array == NULL ? refuse(kAbsentMember, field, kNotSet) : 0;
+}
+
+int InputChecks::checkRealizationCount(int n) {
+  if (n > ZARN_MAX_NREALIZATION)
+    return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "is %d, above %d", n,
+                  ZARN_MAX_NREALIZATION);
+  // A negative count would give an output record that no reader accepts; zero stays a run
+  // that simulates nothing.
+  if (n < 0) return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below %d", n, 0);
+  return 0;
+}
+
+int InputChecks::checkDataRecords(int n, const void *records, int code, const char *field, const char *recordsField) {
+  if (n < 0) return refuse(code, field, "is %d, below %d", n, 0);
+  if (n > 0 && records == NULL) return refuse(kAbsentMember, recordsField, kNotSet);
+  return 0;
+}
+
 int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPointSet, ZARN_POINTSET *dataPointSet,
                            ZARN_IMAGE *simImage) {
-  if (ndataImage > 0 && dataImage == NULL) return refuse(kAbsentMember, "dataImage", kNotSet);
+  int r = checkDataRecords(ndataImage, dataImage, -kErrInvalidNumberDataImageNdata, "ndataImage", "dataImage");
+  if (r || *error_) return r;
   for (int i = 0; i < ndataImage; i++) {
     FieldScope scope("dataImage", i);
     int r = validateImage(&dataImage[i], 0);
@@ -184,7 +226,9 @@ int InputChecks::checkData(int ndataImage, ZARN_IMAGE *dataImage, int ndataPoint
     int r = warn(144);
     if (r) return r;
   }
-  if (ndataPointSet > 0 && dataPointSet == NULL) return refuse(kAbsentMember, "dataPointSet", kNotSet);
+  r = checkDataRecords(ndataPointSet, dataPointSet, -kErrInvalidNumberDataPointSetNdata, "ndataPointSet",
+                       "dataPointSet");
+  if (r || *error_) return r;
   for (int i = 0; i < ndataPointSet; i++) {
     FieldScope scope("dataPointSet", i);
     int r = validatePointSet(&dataPointSet[i]);
@@ -234,26 +278,24 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   // Written so that a NaN ratio is refused as out of range.
   auto tooLow = [&](real v) { return withRange && !(v >= ZARN_MIN_HOMOTHETY_RATIO); };
   auto tooHigh = [&](real v) { return withRange && !(v <= ZARN_MAX_HOMOTHETY_RATIO); };
-  // A value held in place of a missing one, named with what it is.
-  auto missing = [&](const char *name, int64_t k, real v, const char *where) {
-    return refuse(c[kMissingValue], {name, k}, isMissing(v) ? "is %s, the missing value%s" : "is %s%s", RealText(v).s,
-                  where);
-  };
   if (!a.imageFlag) {
-    if (a.value == NULL) return refuse(kAbsentMember, a.valueName, kNotSet);
+    if (int r = checkTransformValues(a); r || *error_) return r;
     // An angle has no range to catch a NaN or an infinity: it is refused like a missing value.
-    auto noValue = [&](real v) { return isMissing(v) || (!withRange && !std::isfinite(v)); };
+    for (int k = 0; k < usage; k++) {
+      const real v = a.value[k];
+      // A value held in place of a missing one, named with what it is.
+      if (isMissing(v) || (!withRange && !std::isfinite(v)))
+        return refuse(c[kMissingValue], {a.valueName, k}, isMissing(v) ? "is %s, the missing value" : "is %s",
+                      RealText(v).s);
+    }
     if (usage == 1) {
       const real v = a.value[0];
-      if (noValue(v)) return missing(a.valueName, 0, v, "");
       if (tooLow(v)) return refuse(c[kLow], {a.valueName, 0}, "%s", BoundText(v, "below", ZARN_MIN_HOMOTHETY_RATIO).s);
       if (tooHigh(v))
         return refuse(c[kHigh], {a.valueName, 0}, "%s", BoundText(v, "above", ZARN_MAX_HOMOTHETY_RATIO).s);
       *lo = *hi = v;
     } else {
       const real l = a.value[0], h = a.value[1];
-      if (noValue(l)) return missing(a.valueName, 0, l, "");
-      if (noValue(h)) return missing(a.valueName, 1, h, "");
       if (tooLow(l)) return refuse(c[kLow], {a.valueName, 0}, "%s", BoundText(l, "below", ZARN_MIN_HOMOTHETY_RATIO).s);
       if (tooHigh(h))
         return refuse(c[kHigh], {a.valueName, 1}, "%s", BoundText(h, "above", ZARN_MAX_HOMOTHETY_RATIO).s);
@@ -300,10 +342,19 @@ int InputChecks::checkTransformAxis(int usage, const TransformAxis &a, const int
   return 0;
 }
 
-int InputChecks::checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]) {
+int InputChecks::checkTransformUsage(bool homothety, int usage) {
   if ((unsigned)usage > 2)
     return homothety ? refuse(-kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", "is %d", usage)
                      : refuse(-kErrRotationInvalidIntegerUsageRotation, "rotationUsage", "is %d", usage);
+  return 0;
+}
+
+int InputChecks::checkTransformValues(const TransformAxis &a) {
+  return a.value == NULL ? refuse(kAbsentMember, a.valueName, kNotSet) : 0;
+}
+
+int InputChecks::checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]) {
+  if (int r = checkTransformUsage(homothety, usage); r || *error_) return r;
   if (usage == 0) return 0;
   for (int a = 0; a < 3; a++) {
     const int homothetyCodes[7] = {-1725 - a, -1703 - a, -1706 - a, -1720 - a, -1709 - a, -1712 - a, -1715 - a};
@@ -322,9 +373,7 @@ int InputChecks::rotationIndex(int usage, const real lo[3], const real hi[3]) {
   return index;
 }
 
-int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int normalizingType,
-                                const int *distanceType, const BOOLEAN *relativeDistanceFlag,
-                                const double *powerLpDistance, const double *powerLpDistanceInv) {
+int InputChecks::checkRangeAndNormalizing(real trainValueRangeExtensionMax, int normalizingType) {
   const real extension = trainValueRangeExtensionMax;
   if (!(extension <= ZARN_MAX_TRAINVALUERANGEEXTENSIONMAX) || !std::isfinite(extension)) {
     const int code = -kErrInvalidMaximalExtensionTrainingValues;
@@ -335,6 +384,13 @@ int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int 
   }
   if ((unsigned)normalizingType > 2)
     return refuse(-kErrInvalidNormalizingType, "normalizingType", "is %d", normalizingType);
+  return 0;
+}
+
+int InputChecks::checkDistances(int nvar, real trainValueRangeExtensionMax, int normalizingType,
+                                const int *distanceType, const BOOLEAN *relativeDistanceFlag,
+                                const double *powerLpDistance, const double *powerLpDistanceInv) {
+  if (int r = checkRangeAndNormalizing(trainValueRangeExtensionMax, normalizingType); r || *error_) return r;
   if (distanceType == NULL) return refuse(kAbsentMember, "distanceType", kNotSet);
   if (relativeDistanceFlag == NULL) return refuse(kAbsentMember, "relativeDistanceFlag", kNotSet);
   if (powerLpDistance == NULL) return refuse(kAbsentMember, "powerLpDistance", kNotSet);
@@ -372,17 +428,29 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
     const int mode = enumValue(rescalingMode[v]);
     const bool categorical = distanceType[v] == 0, relative = relativeDistanceFlag[v] != 0;
     const char *const label = mode == RESCALING_MIN_MAX ? "min-max" : "mean-length";
-    // Why a rescaling mode does not suit the variable or the run.
-    auto unsuited = [&](int code, const char *why) {
-      return refuse(code, {"rescalingMode", v}, "is %d (%s), %s", mode, label, why);
-    };
     const char *const forCategorical = "for a categorical variable (distanceType 0)";
     const char *const forRelative = "for a variable simulated with a relative distance";
     const char *const withGrid = "with the simulation grid as a training image";
+    // Why a rescaling mode does not suit the variable or the run.
+    if (mode == RESCALING_MIN_MAX || mode == RESCALING_MEAN_LENGTH) {
+      const bool minMax = mode == RESCALING_MIN_MAX;
+      int code = 0;
+      const char *why = nullptr;
+      if (categorical) {
+        code = minMax ? -kErrInvalidRescalingModeRescalingMinCompatibleDistance
+                      : -kErrInvalidRescalingModeRescalingMeanCompatibleDistance;
+        why = forCategorical;
+      } else if (relative) {
+        code = minMax ? -kErrInvalidRescalingModeRescalingMinCompatibleRelative
+                      : -kErrInvalidRescalingModeRescalingMeanCompatibleRelative;
+        why = forRelative;
+      } else if (simGridAsTi) {
+        code = minMax ? -kErrInvalidRescalingModeRescalingMinAllowed : -kErrInvalidRescalingModeRescalingMeanAllowed;
+        why = withGrid;
+      }
+      if (code != 0) return refuse(code, {"rescalingMode", v}, "is %d (%s), %s", mode, label, why);
+    }
     if (mode == RESCALING_MIN_MAX) {
-      if (categorical) return unsuited(-kErrInvalidRescalingModeRescalingMinCompatibleDistance, forCategorical);
-      if (relative) return unsuited(-kErrInvalidRescalingModeRescalingMinCompatibleRelative, forRelative);
-      if (simGridAsTi) return unsuited(-kErrInvalidRescalingModeRescalingMinAllowed, withGrid);
       // The interval must be a finite one: its length enters the rescaling coefficients.
       if (!(targetMax[v] - targetMin[v] >= ZARN_MIN_TARGET_INTERVAL_LENGTH) || !std::isfinite(targetMin[v]) ||
           !std::isfinite(targetMax[v] - targetMin[v]))
@@ -391,9 +459,6 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
                       RealText(targetMax[v]).s, v, RealText(targetMin[v]).s,
                       RealText(ZARN_MIN_TARGET_INTERVAL_LENGTH).s);
     } else if (mode == RESCALING_MEAN_LENGTH) {
-      if (categorical) return unsuited(-kErrInvalidRescalingModeRescalingMeanCompatibleDistance, forCategorical);
-      if (relative) return unsuited(-kErrInvalidRescalingModeRescalingMeanCompatibleRelative, forRelative);
-      if (simGridAsTi) return unsuited(-kErrInvalidRescalingModeRescalingMeanAllowed, withGrid);
       // The interval around the mean must be a finite one as well.
       if (targetMean == NULL) return refuse(kAbsentMember, "rescalingTargetMean", kNotSet);
       const real mean = targetMean[v], length = targetLength[v];
@@ -412,7 +477,7 @@ int InputChecks::checkRescaling(int nvar, const ZARN_RESCALINGMODE *rescalingMod
 }
 
 int InputChecks::checkWeights(int nvar, const real *conditioningWeightFactor) {
-  if (conditioningWeightFactor == NULL) return refuse(kAbsentMember, "conditioningWeightFactor", kNotSet);
+  if (int r = checkPresent(conditioningWeightFactor, "conditioningWeightFactor"); r || *error_) return r;
   for (int v = 0; v < nvar; v++)
     if (!(conditioningWeightFactor[v] > 0.0) || !std::isfinite(conditioningWeightFactor[v]))
       return refuse(-kErrInvalidWeightFactorConditioningData, {"conditioningWeightFactor", v},
@@ -459,7 +524,7 @@ int InputChecks::checkSimAndPath(ZARN_SIMANDPATHPARAMETERS *p) {
 }
 
 int InputChecks::checkDistanceThresholds(int nvar, const real *distanceThreshold) {
-  if (distanceThreshold == NULL) return refuse(kAbsentMember, "distanceThreshold", kNotSet);
+  if (int r = checkPresent(distanceThreshold, "distanceThreshold"); r || *error_) return r;
   for (int v = 0; v < nvar; v++) {
     if (!(distanceThreshold[v] >= ZARN_MIN_DISTANCETHRESHOLD))
       return refuse(-kErrInvalidDistanceThresholdDistanceThresholdSmall, {"distanceThreshold", v}, "%s",
@@ -515,7 +580,7 @@ int InputChecks::checkLocalPdf(ZARN_IMAGE *img) {
 
 int InputChecks::checkSoftProbability(int nvar, ZARN_SOFTPROBABILITY *sp, const BOOLEAN *relativeDistanceFlag,
                                       const double *neighboringNodeDensity) {
-  if (sp == NULL) return refuse(kAbsentMember, "softProbability", kNotSet);
+  if (int r = checkPresent(sp, "softProbability"); r || *error_) return r;
   for (int v = 0; v < nvar; v++) {
     FieldScope scope("softProbability", v);
     int r = afterSub(ZARNValidateSoftProbability(&sp[v], pm_, cb_, error_));

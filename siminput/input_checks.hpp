@@ -19,6 +19,7 @@
 #include "siminput/siminput_io.hpp"
 #include "siminput/pyramid_parameters.h"
 #include "siminput/soft_probability.h"
+#include "siminput/transform_axes.hpp"
 
 namespace zarn::detail {
 
@@ -51,6 +52,17 @@ struct TransformAxis {
   const char *imageName;
 };
 
+// The six transform axes of a record, homothety along x, y, z then rotation by azimuth, dip and
+// plunge.
+#define ZARN_TRANSFORM_AXIS_OF(usage, axis, usageCode, note, r) \
+  {(r).axis##ImageFlag, (r).axis##Value, (r).axis##Image, #axis "Value", #axis "Image"},
+template <class R>
+void transformAxesOf(R &in, TransformAxis axes[6]) {
+  const TransformAxis all[6] = {ZARN_TRANSFORM_AXES(ZARN_TRANSFORM_AXIS_OF, in)};
+  for (int k = 0; k < 6; k++) axes[k] = all[k];
+}
+#undef ZARN_TRANSFORM_AXIS_OF
+
 // One validation pass: the monitor, its callback and the error slot, and the simulation grid
 // with the mask that tells the simulated cells. A check records the first input error in
 // *error and returns 0; a non-zero return is a system failure that ends the validation.
@@ -72,11 +84,8 @@ class InputChecks {
   }
   // The way a check of the pass records its refusal: as zarn::detail::refuse, the code kept as
   // the pass's input error; returns 0, so that a check reads `return refuse(code, "nvar", ...)`.
-  template <class... Args>
-  int refuse(int code, Field field, const char *what, Args... args) {
-    zarn::detail::refuse(code, field, what, args...);
-    return fail(code);
-  }
+  // Declared with printf's format check, as the free refuse (argument 1 is this).
+  int refuse(int code, Field field, const char *what, ...) __attribute__((format(printf, 4, 5)));
   // Refuses a grid g (field "grid" of the image in scope) that differs from the simulation
   // grid, naming the first member that differs.
   int refuseGrid(int code, const ZARN_GRID *g);
@@ -102,6 +111,17 @@ class InputChecks {
   // Output flags (warning 85), formats and the realization file names of the output job.
   int checkOutputFiles(int nvar, const BOOLEAN *flag, char **format, int job, char **names,
                        const ZARN_IMAGE *simImage);
+  // An array of the input or its per-variable records (field), present.
+  int checkPresent(const void *array, const char *field);
+  // The number of realizations, 0 .. ZARN_MAX_NREALIZATION.
+  int checkRealizationCount(int n);
+  // The number of training images, 1 .. ZARN_MAX_NTRAINIMAGE.
+  int checkTrainImageCount(int nti);
+  // A count n of data images or point sets (field), not below 0 (code, its code above the records
+  // given), and their array (recordsField) present when n is positive.
+  int checkDataRecords(int n, const void *records, int code, const char *field, const char *recordsField);
+  // The range extension of the training values and the normalizing type.
+  int checkRangeAndNormalizing(real trainValueRangeExtensionMax, int normalizingType);
   // The mask on the simulation grid; sets the mask of the simulated cells.
   int checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask);
   // Data images and point sets, with warnings 144 and 143 for ignored variables.
@@ -109,6 +129,10 @@ class InputChecks {
                 ZARN_IMAGE *simImage);
   // The probability maps that choose the training image at every simulated cell.
   int checkTrainImagePdf(ZARN_IMAGE *pdf, int nti);
+  // The usage of homothety (homothety) or rotation.
+  int checkTransformUsage(bool homothety, int usage);
+  // The values of an axis given by values, present.
+  int checkTransformValues(const TransformAxis &a);
   // Homothety (withRange) or rotation: usage, then each axis; lo and hi receive the extremes.
   int checkTransforms(bool homothety, int usage, const TransformAxis axes[3], real lo[3], real hi[3]);
   // A + 2 D + 4 P: which angles may differ from 0 (a NaN counts as not 0).
@@ -161,22 +185,11 @@ class InputChecks {
   // Homothety, then rotation; hlo/hhi and rlo/rhi receive the extremes of each.
   template <class R>
   int checkTransformsOf(R &in, real hlo[3], real hhi[3], real rlo[3], real rhi[3]) {
-    const TransformAxis homothety[3] = {
-        {in.homothetyXRatioImageFlag, in.homothetyXRatioValue, in.homothetyXRatioImage, "homothetyXRatioValue",
-         "homothetyXRatioImage"},
-        {in.homothetyYRatioImageFlag, in.homothetyYRatioValue, in.homothetyYRatioImage, "homothetyYRatioValue",
-         "homothetyYRatioImage"},
-        {in.homothetyZRatioImageFlag, in.homothetyZRatioValue, in.homothetyZRatioImage, "homothetyZRatioValue",
-         "homothetyZRatioImage"}};
-    int r = checkTransforms(true, in.homothetyUsage, homothety, hlo, hhi);
+    TransformAxis axes[6];
+    transformAxesOf(in, axes);
+    int r = checkTransforms(true, in.homothetyUsage, axes, hlo, hhi);
     if (r || *error_) return r;
-    const TransformAxis rotation[3] = {
-        {in.rotationAzimuthImageFlag, in.rotationAzimuthValue, in.rotationAzimuthImage, "rotationAzimuthValue",
-         "rotationAzimuthImage"},
-        {in.rotationDipImageFlag, in.rotationDipValue, in.rotationDipImage, "rotationDipValue", "rotationDipImage"},
-        {in.rotationPlungeImageFlag, in.rotationPlungeValue, in.rotationPlungeImage, "rotationPlungeValue",
-         "rotationPlungeImage"}};
-    return checkTransforms(false, in.rotationUsage, rotation, rlo, rhi);
+    return checkTransforms(false, in.rotationUsage, axes + 3, rlo, rhi);
   }
   template <class R>
   int checkNeighboursOf(R &in) {

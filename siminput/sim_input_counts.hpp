@@ -22,6 +22,7 @@
 #include "siminput/sim_input.h"
 #include "siminput/sim_input_ascii.h"
 #include "siminput/soft_probability_counts.hpp"
+#include "siminput/transform_axes.hpp"
 
 namespace zarn::detail {
 
@@ -78,25 +79,10 @@ inline int64_t outputNameEntries(const ZARN_OUTPUTSIMJOB &outputSimJob, const BO
   X(n, nName, (r).rescalingTargetLength, "rescalingTargetLength", zarn::detail::nvarCountCode(r), 0)
 
 // The values of the homothety and rotation transforms not given by images.
-#define ZARN_TRANSFORM_VALUE_COUNTS(X, r)                                                      \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyXRatioImageFlag), "", \
-    (r).homothetyXRatioValue, "homothetyXRatioValue",                                          \
-    zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                                 \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyYRatioImageFlag), "", \
-    (r).homothetyYRatioValue, "homothetyYRatioValue",                                          \
-    zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                                 \
-  X(zarn::detail::transformValueEntries((r).homothetyUsage, (r).homothetyZRatioImageFlag), "", \
-    (r).homothetyZRatioValue, "homothetyZRatioValue",                                          \
-    zarn::codes::kErrHomothetyInvalidIntegerUsageHomothety, 0)                                 \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationAzimuthImageFlag), "",  \
-    (r).rotationAzimuthValue, "rotationAzimuthValue",                                          \
-    zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                                   \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationDipImageFlag), "",      \
-    (r).rotationDipValue, "rotationDipValue",                                                  \
-    zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)                                   \
-  X(zarn::detail::transformValueEntries((r).rotationUsage, (r).rotationPlungeImageFlag), "",   \
-    (r).rotationPlungeValue, "rotationPlungeValue",                                            \
-    zarn::codes::kErrRotationInvalidIntegerUsageRotation, 0)
+#define ZARN_TRANSFORM_VALUE_COUNT(usage, axis, usageCode, note, X, r)                                    \
+  X(zarn::detail::transformValueEntries((r).usage, (r).axis##ImageFlag), "", (r).axis##Value, #axis "Value", \
+    zarn::codes::usageCode, 0)
+#define ZARN_TRANSFORM_VALUE_COUNTS(X, r) ZARN_TRANSFORM_AXES(ZARN_TRANSFORM_VALUE_COUNT, X, r)
 
 // The per-variable neighbourhood settings of a run of n variables.
 #define ZARN_NEIGHBOURHOOD_SETTING_COUNTS(X, r, n, nName)                                                          \

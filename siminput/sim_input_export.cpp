@@ -94,7 +94,7 @@ class Exporter : public TextWriter {
   int writeConnectivity(ZARN_SIMINPUT *in);
   int writeBlockData(ZARN_SIMINPUT *in);
   int writePyramid(ZARN_SIMINPUT *in);
-  void writeEnd(ZARN_SIMINPUT *in);
+  int writeEnd(ZARN_SIMINPUT *in);
 };
 
 int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
@@ -121,12 +121,6 @@ int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
 
 int Exporter::writeData(ZARN_SIMINPUT *in) {
   int err;
-  // The mask is checked before the training images, as the validation checks it; it is written
-  // with the conditioning data.
-  if (in->maskImageFlag) {
-    FieldScope scope("maskImage");
-    if ((err = writableImage(in->maskImage)) != 0) return err;
-  }
   if ((err = writeTrainImages(in, kTrainImageBlock)) != 0) return err;
   if ((err = writeConditioningData(in, kMaskBlock)) != 0) return err;
   return writeTransforms(in);
@@ -144,7 +138,7 @@ int Exporter::writeNeighbourhoodAndDistances(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
-  if (int e = present(in->connectivity, "connectivity")) return e;
+  if (int e = SharedChecks().present(in->connectivity, "connectivity")) return e;
   section("/* CONNECTIVITY CONSTRAINTS */", kConnectivityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_CONNECTIVITY &c = in->connectivity[j];
@@ -153,41 +147,30 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
       put("/* CONNECTIVITY CONSTRAINTS FOR VARIABLE #%d */", j);
       end();
     }
+    // The constraint is the item: the validation's check of it.
+    if (int e = connectivityRefusal(c)) return e;
     const int usage = c.connectivityConstraintUsage;
-    if (usage < 0 || usage > 3)
-      return refuse(-kErrConnectivityConstraintInvalidIntegerUsage, "connectivityConstraintUsage", "is %d", usage);
     put("%d", usage);
     note(kConnectivityUsageNote[usage]);
     if (usage == 0) continue;
-    if (int e = keyword(kConnectivityTypeName, 3, enumValue(c.connectivityType),
-                        -kErrConnectivityConstraintInvalidConnectivityType, "connectivityType"))
-      return e;
+    put("%s", kConnectivityTypeName[enumValue(c.connectivityType)]);
     note(" // connectivity type");
     if (int e = classLines(c.classOfValues, -kErrConnectivityConstraintNullPointerClass)) return e;
-    const WordCodes labelCodes = {-kErrConnectivityConstraintInvalidVarNameTooLong,
-                                  -kErrConnectivityConstraintInvalidVarNameTooLong,
-                                  -kErrReadingConnectivityAsciiVarName};
-    if (int e = word(c.varName, ZARN_VARNAME_LENGTH, labelCodes, "varName")) return e;
+    if (int e = word(c.varName, -kErrReadingConnectivityAsciiVarName, "varName")) return e;
     put("%s", c.varName);
     note(" // name for connected component label");
     if (usage == 1 || usage == 2) {
       if (c.tiAsRefFlag) {
         put("%s", ZARN_USE_TRAINING_IMAGE_FOR_CONNECTIVITY);
       } else {
-        // An absent reference image has the validation's code.
-        if (c.refConnectivityImage == nullptr)
-          return refuse(-kErrConnectivityConstraintTiRefFlagFalse, "refConnectivityImage", kNotSet);
         const std::string name = fileName("_refConnectivityImage", j);
         int err = writeImage(name, c.refConnectivityImage, "refConnectivityImage");
         if (err) return err;
-        // The line names the image's first variable, which the reader looks for in it.
+        // The line names the image's one variable, which the reader looks for in it.
         const ZARN_IMAGE *r = c.refConnectivityImage;
-        if (r->nvar < 1) return refuse(-kErrInvalidImageNvar0, "refConnectivityImage.nvar", "is %d", r->nvar);
         {
           FieldScope image("refConnectivityImage"), var("varName", 0);
-          const WordCodes nameCodes = {-kErrMemoryNotAllocated, -kErrInvalidImageVariableNameToo,
-                                       -kErrReadingConnectivityAsciiRefVar};
-          if (int e = word(r->varName[0], ZARN_VARNAME_LENGTH, nameCodes, "")) return e;
+          if (int e = word(r->varName[0], -kErrReadingConnectivityAsciiRefVar, "")) return e;
         }
         put("%s %s", name.c_str(), r->varName[0]);
       }
@@ -204,7 +187,7 @@ int Exporter::writeConnectivity(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
-  if (int e = present(in->blockData, "blockData")) return e;
+  if (int e = SharedChecks().present(in->blockData, "blockData")) return e;
   section("/* BLOCK DATA */", kBlockDataBlock);
   for (int j = 0; j < in->nvar; j++) {
     ZARN_BLOCKDATA *b = &in->blockData[j];
@@ -213,11 +196,10 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
       put("/* BLOCK DATA FOR VARIABLE #%d */", j);
       end();
     }
+    // The block data are the item: the validation's check of them.
+    if (int e = blockDataRefusal(*b)) return e;
     put("%d", b->blockDataUsage);
     if (b->blockDataUsage != 0) {
-      // The usage the line holds, then the blocks its file holds, as the validation checks them.
-      if (int e = blockUsage(*b)) return e;
-      if (int e = writableBlocks(*b)) return e;
       const std::string name = fileName("_blockData", j, ".dat");
       int err = writeFile(name, [&](FILE *out) { return writeBlockDataFile(b, kExportReal, out); });
       if (err) return err;
@@ -232,21 +214,27 @@ int Exporter::writeBlockData(ZARN_SIMINPUT *in) {
 int Exporter::writePyramid(ZARN_SIMINPUT *in) {
   bool levels;
   if (int e = writePyramidLevels(in, kPyramidBlockEnd, &levels)) return e;
+  // The counts of the data at levels and their arrays, checked with or without levels, as the
+  // validation checks them.
+  if (int e = SharedChecks().dataRecords(in->ndataImageInPyramid, in->dataImageInPyramid,
+                                         -kErrInvalidNumberDataImagePyramid, "ndataImageInPyramid",
+                                         "dataImageInPyramid"))
+    return e;
+  if (int e = SharedChecks().dataRecords(in->ndataPointSetInPyramid, in->dataPointSetInPyramid,
+                                         -kErrInvalidNumberDataPointSetPyramid, "ndataPointSetInPyramid",
+                                         "dataPointSetInPyramid"))
+    return e;
   if (levels) {
     header("/* CONDITIONING (HARD) DATA IN PYRAMID */");
     put("%d", in->ndataImageInPyramid);
     note(" // number of data image(s)");
     int err;
-    if (in->ndataImageInPyramid > 0)
-      if (int e = present(in->dataImageInPyramid, "dataImageInPyramid")) return e;
     for (int i = 0; i < in->ndataImageInPyramid; i++)
       if ((err = imageLine(fileName("_dataImageInPyramid", i), &in->dataImageInPyramid[i],
                            {"dataImageInPyramid", i})) != 0)
         return err;
     put("%d", in->ndataPointSetInPyramid);
     note(" // number of data point set(s)");
-    if (in->ndataPointSetInPyramid > 0)
-      if (int e = present(in->dataPointSetInPyramid, "dataPointSetInPyramid")) return e;
     for (int i = 0; i < in->ndataPointSetInPyramid; i++) {
       const std::string name = fileName("_dataPointSetInPyramid", i);
       err = writePointSet(name, &in->dataPointSetInPyramid[i], {"dataPointSetInPyramid", i});
@@ -258,10 +246,10 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
   return 0;
 }
 
-void Exporter::writeEnd(ZARN_SIMINPUT *in) {
+int Exporter::writeEnd(ZARN_SIMINPUT *in) {
   writeToleranceAndPostProcessing(in);
 
-  writeSeedsAndEnd(in);
+  return writeSeedsAndEnd(in);
 }
 
 int Exporter::run(ZARN_SIMINPUT *in) {
@@ -273,8 +261,7 @@ int Exporter::run(ZARN_SIMINPUT *in) {
   if ((err = writeConnectivity(in)) != 0) return err;
   if ((err = writeBlockData(in)) != 0) return err;
   if ((err = writePyramid(in)) != 0) return err;
-  writeEnd(in);
-  return 0;
+  return writeEnd(in);
 }
 
 }  // namespace

@@ -101,11 +101,7 @@ class Validator : public InputChecks {
   }
 
   int checkTrainImages() {
-    if (nti() < 1)
-      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below %d", nti(), 1);
-    if (nti() > ZARN_MAX_NTRAINIMAGE)
-      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "is %d, above %d", nti(),
-                    ZARN_MAX_NTRAINIMAGE);
+    if (int r = checkTrainImageCount(nti()); r || *error_) return r;
     if (in_->simGridAsTiFlag == NULL) return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
     if (in_->trainImage == NULL) return refuse(kAbsentMember, "trainImage", kNotSet);
     int nflagged = 0;
@@ -142,16 +138,17 @@ class Validator : public InputChecks {
   }
 
   int checkWeightsPathThreshold() {
-    if (in_->conditioningWeightFactor == NULL) return refuse(kAbsentMember, "conditioningWeightFactor", kNotSet);
-    if (in_->distanceThreshold == NULL) return refuse(kAbsentMember, "distanceThreshold", kNotSet);
-    int r = checkWeights(nvar(), in_->conditioningWeightFactor);
+    int r = checkPresent(in_->conditioningWeightFactor, "conditioningWeightFactor");
+    if (r || *error_) return r;
+    if ((r = checkPresent(in_->distanceThreshold, "distanceThreshold")) || *error_) return r;
+    r = checkWeights(nvar(), in_->conditioningWeightFactor);
     if (r || *error_) return r;
     if ((r = checkSimAndPath(in_->simAndPathParameters)) || *error_) return r;
     return checkDistanceThresholds(nvar(), in_->distanceThreshold);
   }
 
   int checkConnectivity() {
-    if (in_->connectivity == NULL) return refuse(kAbsentMember, "connectivity", kNotSet);
+    if (int r = checkPresent(in_->connectivity, "connectivity"); r || *error_) return r;
     int first = -1;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("connectivity", v);
@@ -175,7 +172,7 @@ class Validator : public InputChecks {
   }
 
   int checkBlockData() {
-    if (in_->blockData == NULL) return refuse(kAbsentMember, "blockData", kNotSet);
+    if (int r = checkPresent(in_->blockData, "blockData"); r || *error_) return r;
     ZARN_GRID *g = grid_;
     for (int v = 0; v < nvar(); v++) {
       FieldScope scope("blockData", v);
@@ -192,18 +189,23 @@ class Validator : public InputChecks {
       for (int k = 0; k < b->nblock; k++) {
         for (int j = 0; j < b->nnode[k]; j++) {
           const int ix = b->ix[k][j], iy = b->iy[k][j], iz = b->iz[k][j];
-          // Index j of block k of the node table of one axis, against the grid's size along it.
-          auto refuseIndex = [&](int code, const char *axis, int index, const char *size, int n) {
-            FieldScope block(axis, k);
-            if (index < 0) return refuse(code, {"", j}, "is %d", index);
-            return refuse(code, {"", j}, "is %d, not below %s (%d)", index, size, n);
-          };
-          if (ix < 0) return refuseIndex(-kErrBlockDataInvalidXIndexNegative, "ix", ix, "nx", g->nx);
-          if (ix >= g->nx) return refuseIndex(-kErrBlockDataInvalidXIndexGreaterEqual, "ix", ix, "nx", g->nx);
-          if (iy < 0) return refuseIndex(-kErrBlockDataInvalidYIndexNegative, "iy", iy, "ny", g->ny);
-          if (iy >= g->ny) return refuseIndex(-kErrBlockDataInvalidYIndexGreaterEqual, "iy", iy, "ny", g->ny);
-          if (iz < 0) return refuseIndex(-kErrBlockDataInvalidZIndexNegative, "iz", iz, "nz", g->nz);
-          if (iz >= g->nz) return refuseIndex(-kErrBlockDataInvalidZIndexGreaterEqual, "iz", iz, "nz", g->nz);
+          // Index j of block k of the node table of each axis, against the grid's size along it.
+          const struct {
+            int index;
+            const char *table, *size;
+            int n, negative, beyond;
+          } axes[3] = {{ix, "ix", "nx", g->nx, -kErrBlockDataInvalidXIndexNegative,
+                        -kErrBlockDataInvalidXIndexGreaterEqual},
+                       {iy, "iy", "ny", g->ny, -kErrBlockDataInvalidYIndexNegative,
+                        -kErrBlockDataInvalidYIndexGreaterEqual},
+                       {iz, "iz", "nz", g->nz, -kErrBlockDataInvalidZIndexNegative,
+                        -kErrBlockDataInvalidZIndexGreaterEqual}};
+          for (const auto &a : axes) {
+            if (a.index >= 0 && a.index < a.n) continue;
+            FieldScope block(a.table, k);
+            if (a.index < 0) return refuse(a.negative, {"", j}, "is %d", a.index);
+            return refuse(a.beyond, {"", j}, "is %d, not below %s (%d)", a.index, a.size, a.n);
+          }
           if (!simulated((int)(ix + (int64_t)g->nx * (iy + (int64_t)g->ny * iz)))) {
             FieldScope block("ix", k);
             return refuse(-kErrBlockDataInvalidNodeBlock, {"", j},
@@ -255,29 +257,23 @@ class Validator : public InputChecks {
   }
 
   int checkPyramidDataAndRealizations() {
-    if (in_->ndataImageInPyramid > 0 && in_->dataImageInPyramid == NULL)
-      return refuse(kAbsentMember, "dataImageInPyramid", kNotSet);
+    int r = checkDataRecords(in_->ndataImageInPyramid, in_->dataImageInPyramid, -kErrInvalidNumberDataImagePyramid,
+                             "ndataImageInPyramid", "dataImageInPyramid");
+    if (r || *error_) return r;
     for (int i = 0; i < in_->ndataImageInPyramid; i++) {
       FieldScope scope("dataImageInPyramid", i);
       int r = validateImage(&in_->dataImageInPyramid[i], 0);
       if (r || *error_) return r;
     }
-    if (in_->ndataPointSetInPyramid > 0 && in_->dataPointSetInPyramid == NULL)
-      return refuse(kAbsentMember, "dataPointSetInPyramid", kNotSet);
+    r = checkDataRecords(in_->ndataPointSetInPyramid, in_->dataPointSetInPyramid, -kErrInvalidNumberDataPointSetPyramid,
+                         "ndataPointSetInPyramid", "dataPointSetInPyramid");
+    if (r || *error_) return r;
     for (int i = 0; i < in_->ndataPointSetInPyramid; i++) {
       FieldScope scope("dataPointSetInPyramid", i);
       int r = validatePointSet(&in_->dataPointSetInPyramid[i]);
       if (r || *error_) return r;
     }
-    if (in_->nrealization > ZARN_MAX_NREALIZATION)
-      return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "is %d, above %d", in_->nrealization,
-                    ZARN_MAX_NREALIZATION);
-    // A negative count would give an output record that no reader accepts; zero stays a run
-    // that simulates nothing.
-    if (in_->nrealization < 0)
-      return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below %d",
-                    in_->nrealization, 0);
-    return 0;
+    return checkRealizationCount(in_->nrealization);
   }
 };
 

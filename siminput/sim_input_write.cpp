@@ -151,29 +151,21 @@ extern const Lines kPostProcessingBlock = {
     "        distance threshold for each variable, the maximal scan fraction for each TI and the",
     "        tolerance. */"};
 
-int TextWriter::word(const char *name, size_t size, const WordCodes &codes, const char *field) {
-  if (name == nullptr) return refuse(codes.absent, field, kNotSet);
-  const size_t n = strnlen(name, size);
-  if (n > size - 1) return refuse(codes.tooLong, field, "is %zu characters or more, above %zu", n, size - 1);
+int TextWriter::word(const char *name, int code, const char *field) {
   bool blank = false;
-  for (size_t k = 0; k < n; k++) blank = blank || isspace((unsigned char)name[k]);
-  if (n == 0 || blank || strncmp(name, "//", 2) == 0 || strncmp(name, "/*", 2) == 0)
-    return refuse(codes.notWord, field, "is \"%s\", not one word", name);
+  for (const char *k = name; *k != '\0'; k++) blank = blank || isspace((unsigned char)*k);
+  if (name[0] == '\0' || blank || strncmp(name, "//", 2) == 0 || strncmp(name, "/*", 2) == 0)
+    return refuse(code, field, "is \"%s\", not one word", name);
   return 0;
 }
 
 int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*codeOf)(int)) {
   if (c == nullptr) return refuse(absentCode, "classOfValues", kNotSet);
   {
-    // The tables the lines read, with the codes the validation of the owner gives the classes'.
-    CodeScope owner(codeOf);
-    if (int e = classRows(c, Nulls::refused)) return e;
+    // The classes' own validation, with the codes the validation of the owner gives theirs.
     FieldScope scope("classOfValues");
-    if (c->nclass < 1)
-      return refuse(-codes::kErrClassValuesInvalidNumberClassSmall, "nclass", "is %d", c->nclass);
-    for (int k = 0; k < c->nclass; k++)
-      if (c->ninterval[k] < 1)
-        return refuse(-codes::kErrClassValuesInvalidNumberIntervalSmall, {"ninterval", k}, "is %d", c->ninterval[k]);
+    CodeScope owner(codeOf);
+    if (int e = classOfValuesRefusal(*c)) return e;
   }
   const int nclass = c->nclass;
   put("%d", nclass);
@@ -192,25 +184,24 @@ int TextWriter::classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*co
   return 0;
 }
 
-int TextWriter::writeTransform(const char *h, const Lines &b, int usage, int usageCode, const char *usageField,
-                               const BOOLEAN flag[3], ZARN_IMAGE *const image[3], const real *const value[3],
-                               const char *const field[3], const char *const suffix[3], const char *const notes[3]) {
-  if (usage < 0 || usage > 2) return refuse(usageCode, usageField, "is %d", usage);
+int TextWriter::writeTransform(const char *h, const Lines &b, bool homothety, int usage, const TransformAxis axes[3],
+                               const char *const stem[3], const char *const notes[3]) {
+  if (int e = SharedChecks().transformUsage(homothety, usage)) return e;
   section(h, b);
   put("%d", usage);
   end();
   if (usage == 1 || usage == 2) {
     for (int k = 0; k < 3; k++) {
-      put("%d", flag[k] ? 1 : 0);
-      if (flag[k]) {
-        const std::string name = fileName(suffix[k]), imageField = std::string(field[k]) + "Image";
-        int err = writeImage(name, image[k], imageField.c_str());
+      const TransformAxis &a = axes[k];
+      put("%d", a.imageFlag ? 1 : 0);
+      if (a.imageFlag) {
+        const std::string name = fileName((std::string("_") + stem[k]).c_str());
+        int err = writeImage(name, a.image, a.imageName);
         if (err) return err;
         put(" %s", name.c_str());
       } else {
-        const std::string valueField = std::string(field[k]) + "Value";
-        if (int e = present(value[k], valueField.c_str())) return e;
-        for (int j = 0; j < usage; j++) spacedReal(value[k][j]);
+        if (int e = SharedChecks().transformValues(a)) return e;
+        for (int j = 0; j < usage; j++) spacedReal(a.value[j]);
       }
       note(notes[k]);
     }

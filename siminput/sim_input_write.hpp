@@ -29,6 +29,7 @@
 #include "siminput/input_checks.hpp"
 #include "siminput/pyramid_parameters.h"
 #include "siminput/pyramid_parameters_counts.hpp"
+#include "siminput/record_checks.hpp"
 #include "siminput/sim_input_shared.hpp"
 #include "siminput/siminput_io.hpp"
 #include "siminput/soft_probability.h"
@@ -101,22 +102,30 @@ class SharedChecks : InputChecks {
     return verdict(ps == nullptr ? refuse(kAbsentMember, "", kNotSet) : validatePointSet(ps));
   }
   int simImage(ZARN_IMAGE *sim, int nvar) { return verdict(checkSimImage(sim, nvar)); }
+  int present(const void *array, const char *field) { return verdict(checkPresent(array, field)); }
+  int realizationCount(int n) { return verdict(checkRealizationCount(n)); }
+  int trainImageCount(int nti) { return verdict(checkTrainImageCount(nti)); }
+  int dataRecords(int n, const void *records, int code, const char *field, const char *recordsField) {
+    return verdict(checkDataRecords(n, records, code, field, recordsField));
+  }
+  int transformUsage(bool homothety, int usage) { return verdict(checkTransformUsage(homothety, usage)); }
+  int transformValues(const TransformAxis &a) { return verdict(checkTransformValues(a)); }
+  int rangeAndNormalizing(real extension, int normalizingType) {
+    return verdict(checkRangeAndNormalizing(extension, normalizingType));
+  }
 
  private:
   int verdict_ = 0;
   int verdict(int r) { return r != 0 ? r : verdict_; }
 };
 
-// 0, or the code of an image (point set) of the field in scope that its writer refuses: the
-// validation's code and field, the validation refusing every image (point set) the writer
-// refuses; the writer's own should it take one.
+// 0, or the code of an image (point set) of the field in scope that the validation or its writer
+// refuses: the validation's check of it first, its code and field, then the writer's own.
 inline int writableImage(ZARN_IMAGE *img) {
-  if (img != nullptr && checkImage(img) == 0) return 0;
   if (int e = SharedChecks().image(img)) return e;
   return checkImage(img);
 }
 inline int writablePointSet(ZARN_POINTSET *ps) {
-  if (ps != nullptr && checkPointSet(ps) == 0) return 0;
   if (int e = SharedChecks().pointSet(ps)) return e;
   return checkPointSet(ps);
 }
@@ -132,12 +141,6 @@ struct Member {
 inline int present(const void *member, const char *field) {
   return member != nullptr ? 0 : refuse(kAbsentMember, field, kNotSet);
 }
-
-// The codes of a name the reader takes as one word: absent, too long for the reader's buffer,
-// and not one word (empty, holding a blank, or opening as a comment, which the reader skips).
-struct WordCodes {
-  int absent, tooLong, notWord;
-};
 
 // The code a validation gives a code of a sub-record it checks, when it passes it on unchanged.
 inline int sameCode(int code) { return code; }
@@ -264,18 +267,20 @@ class TextWriter {
       end();
     return 0;
   }
-  // The count and the classes of a constraint (its field classOfValues): absentCode for absent
-  // classes; codeOf gives the code its owner's validation gives a code of the classes.
+  // The count and the classes of a constraint (its field classOfValues), checked by the
+  // validation of classes: absentCode for absent classes; codeOf gives the code its owner's
+  // validation gives a code of the classes.
   int classLines(const ZARN_CLASSOFVALUES *c, int absentCode, int (*codeOf)(int) = sameCode);
-  // The homothety or rotation lines; field[k] names the value and image fields of axis k
-  // ("homothetyXRatio" for homothetyXRatioValue and homothetyXRatioImage), suffix[k] its file.
-  int writeTransform(const char *h, const Lines &b, int usage, int usageCode, const char *usageField,
-                     const BOOLEAN flag[3], ZARN_IMAGE *const image[3], const real *const value[3],
-                     const char *const field[3], const char *const suffix[3], const char *const notes[3]);
+  // The homothety lines (homothety true) or the rotation lines of axes[0..2]: the image file of
+  // axis k is named "_" followed by stem[k], the stem of its fields, and its line ends with
+  // notes[k].
+  int writeTransform(const char *h, const Lines &b, bool homothety, int usage, const TransformAxis axes[3],
+                     const char *const stem[3], const char *const notes[3]);
   void writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g);
-  // A name the reader takes as one word: present, shorter than the reader's buffer of `size`
-  // bytes, and one word; else the code of what it is, noted on field.
-  static int word(const char *name, size_t size, const WordCodes &codes, const char *field);
+  // A name the reader takes as one word, of a record whose validation has checked it present
+  // and short enough for the reader's buffer: not empty, without a blank, and not opening as a
+  // comment, which the reader skips; else code, noted on field.
+  static int word(const char *name, int code, const char *field);
 
   // The title lines with the version, the name, the grid, the variables and the output job:
   // the head both files open with.
@@ -285,7 +290,7 @@ class TextWriter {
   void writeReport(BOOLEAN flag);
   // Seed, seed increment, number of realizations, then the closing keyword.
   template <class R>
-  void writeSeedsAndEnd(R *in);
+  int writeSeedsAndEnd(R *in);
   // The training images ("_DATA_" for the simulation grid) and the pdf image of their choice.
   template <class R>
   int writeTrainImages(R *in, const Lines &help);
@@ -372,11 +377,7 @@ int TextWriter::writeHead(R *in, const char *title, const char *version, const c
     const int flag = in->outputVarFlag == nullptr || in->outputVarFlag[i] ? 1 : 0;
     {
       FieldScope image("simImage"), name("varName", i);
-      if (int e = word(sim->varName[i], ZARN_VARNAME_LENGTH,
-                       {-codes::kErrMemoryNotAllocated, -codes::kErrInvalidImageVariableNameToo,
-                        -codes::kErrReadingInputAsciiSimVar},
-                       ""))
-        return e;
+      if (int e = word(sim->varName[i], -codes::kErrReadingInputAsciiSimVar, "")) return e;
     }
     put("%s %d%s", sim->varName[i], flag, flag ? " DEFAULT_FORMAT" : "");
     note(" // variable name / in output ? [/ format string]");
@@ -400,25 +401,27 @@ inline void TextWriter::writeReport(BOOLEAN flag) {
 }
 
 template <class R>
-void TextWriter::writeSeedsAndEnd(R *in) {
+int TextWriter::writeSeedsAndEnd(R *in) {
   header("/* SEED NUMBER AND SEED INCREMENT */");
   put("%d", in->seed);
   end();
   put("%d", in->seedIncrement);
   end();
   end();
+  if (int e = SharedChecks().realizationCount(in->nrealization)) return e;
   header("/* NUMBER OF REALIZATION(S) */");
   put("%d", in->nrealization);
   end();
   end();
   line("END");
+  return 0;
 }
 
 template <class R>
 int TextWriter::writeTrainImages(R *in, const Lines &help) {
   int err;
   const int nti = in->ntrainImage;
-  if (nti < 1) return refuse(-codes::kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below 1", nti);
+  if (int e = SharedChecks().trainImageCount(nti)) return e;
   if (int e = present(in->simGridAsTiFlag, "simGridAsTiFlag")) return e;
   if (int e = present(in->trainImage, "trainImage")) return e;
   section("/* TRAINING IMAGE */", help);
@@ -456,21 +459,23 @@ int TextWriter::writeConditioningData(R *in, const Lines &maskHelp) {
   // written as its one data image, which the run copies over the simulation image as a whole
   // (an imported simulation image holds no value). A first data image replaces them at the run:
   // then they are not written.
+  if (int e = SharedChecks().dataRecords(in->ndataImage, in->dataImage, -codes::kErrInvalidNumberDataImageNdata,
+                                         "ndataImage", "dataImage"))
+    return e;
   const bool ownData = simImageHoldsData(*in);
   put("%d", ownData ? 1 : in->ndataImage);
   note(" // number of data image(s)");
   if (ownData && (err = imageLine(fileName("_dataImage", 0), in->simImage, "simImage")) != 0) return err;
-  if (in->ndataImage > 0)
-    if (int e = present(in->dataImage, "dataImage")) return e;
   for (int i = 0; i < in->ndataImage; i++)
     if ((err = imageLine(fileName("_dataImage", i), &in->dataImage[i], {"dataImage", i})) != 0) return err;
   end();
 
   section("/* DATA POINT SET FILE FOR SG */", {"/* Number of point set file(s) (n >= 0), followed by n file(s). */"});
+  if (int e = SharedChecks().dataRecords(in->ndataPointSet, in->dataPointSet,
+                                         -codes::kErrInvalidNumberDataPointSetNdata, "ndataPointSet", "dataPointSet"))
+    return e;
   put("%d", in->ndataPointSet);
   note(" // number of data point set(s)");
-  if (in->ndataPointSet > 0)
-    if (int e = present(in->dataPointSet, "dataPointSet")) return e;
   for (int i = 0; i < in->ndataPointSet; i++) {
     const std::string name = fileName("_dataPointSet", i);
     if ((err = writePointSet(name, &in->dataPointSet[i], {"dataPointSet", i})) != 0) return err;
@@ -490,36 +495,27 @@ int TextWriter::writeConditioningData(R *in, const Lines &maskHelp) {
   return 0;
 }
 
+#define ZARN_TRANSFORM_AXIS_STEM(usage, axis, usageCode, note, unused) #axis,
+#define ZARN_TRANSFORM_AXIS_NOTE(usage, axis, usageCode, note, unused) note,
 template <class R>
 int TextWriter::writeTransforms(R *in) {
-  int err;
-  {
-    const BOOLEAN flag[3] = {in->homothetyXRatioImageFlag, in->homothetyYRatioImageFlag, in->homothetyZRatioImageFlag};
-    ZARN_IMAGE *const image[3] = {in->homothetyXRatioImage, in->homothetyYRatioImage, in->homothetyZRatioImage};
-    const real *const value[3] = {in->homothetyXRatioValue, in->homothetyYRatioValue, in->homothetyZRatioValue};
-    const char *const field[3] = {"homothetyXRatio", "homothetyYRatio", "homothetyZRatio"};
-    const char *const suffix[3] = {"_homothetyXRatio", "_homothetyYRatio", "_homothetyZRatio"};
-    const char *const notes[3] = {" // along x-axis", " // along y-axis", " // along z-axis"};
-    err = writeTransform("/* HOMOTHETY */", kHomothetyBlock, in->homothetyUsage,
-                         -codes::kErrHomothetyInvalidIntegerUsageHomothety, "homothetyUsage", flag, image, value,
-                         field, suffix, notes);
-    if (err) return err;
-  }
-  const BOOLEAN flag[3] = {in->rotationAzimuthImageFlag, in->rotationDipImageFlag, in->rotationPlungeImageFlag};
-  ZARN_IMAGE *const image[3] = {in->rotationAzimuthImage, in->rotationDipImage, in->rotationPlungeImage};
-  const real *const value[3] = {in->rotationAzimuthValue, in->rotationDipValue, in->rotationPlungeValue};
-  const char *const field[3] = {"rotationAzimuth", "rotationDip", "rotationPlunge"};
-  const char *const suffix[3] = {"_rotationAzimuth", "_rotationDip", "_rotationPlunge"};
-  const char *const notes[3] = {" // azimuth angle", " // dip angle", " // plunge angle"};
-  return writeTransform("/* ROTATION */", kRotationBlock, in->rotationUsage,
-                        -codes::kErrRotationInvalidIntegerUsageRotation, "rotationUsage", flag, image, value, field,
-                        suffix, notes);
+  TransformAxis axes[6];
+  transformAxesOf(*in, axes);
+  const char *const stem[6] = {ZARN_TRANSFORM_AXES(ZARN_TRANSFORM_AXIS_STEM, 0)};
+  const char *const notes[6] = {ZARN_TRANSFORM_AXES(ZARN_TRANSFORM_AXIS_NOTE, 0)};
+  if (int e = writeTransform("/* HOMOTHETY */", kHomothetyBlock, true, in->homothetyUsage, axes, stem, notes)) return e;
+  return writeTransform("/* ROTATION */", kRotationBlock, false, in->rotationUsage, axes + 3, stem + 3, notes + 3);
 }
+#undef ZARN_TRANSFORM_AXIS_STEM
+#undef ZARN_TRANSFORM_AXIS_NOTE
 
 template <class R>
 int TextWriter::writeRangeAndNormalization(R *in) {
   section("/* CONSISTENCY OF CONDITIONING DATA (TOLERANCE RELATIVELY TO THE RANGE OF TRAINING VALUES) */",
           kRangeExtensionBlock);
+  // The item the range and the type make is checked as the validation checks it, with the range.
+  if (int e = SharedChecks().rangeAndNormalizing(in->trainValueRangeExtensionMax, enumValue(in->normalizingType)))
+    return e;
   num(in->trainValueRangeExtensionMax);
   end();
   end();
@@ -527,9 +523,7 @@ int TextWriter::writeRangeAndNormalization(R *in) {
   section("/* NORMALIZATION TYPE (FOR VARIABLES FOR WHICH DISTANCE TYPE IS NOT 0 AND DISTANCE IS ABSOLUTE) */",
           {"/* Available types:", "      - NORMALIZING_LINEAR", "      - NORMALIZING_UNIFORM",
            "      - NORMALIZING_NORMAL */"});
-  if (int e = keyword(kNormalizingName, 3, enumValue(in->normalizingType), -codes::kErrInvalidNormalizingType,
-                      "normalizingType"))
-    return e;
+  put("%s", kNormalizingName[enumValue(in->normalizingType)]);
   // The distance arrays, which the lists below read, are checked with the normalizing type.
   for (const Member &m : {Member{in->distanceType, "distanceType"}, Member{in->relativeDistanceFlag, "relativeDistanceFlag"},
                           Member{in->powerLpDistance, "powerLpDistance"}})
@@ -624,7 +618,7 @@ int TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, 
          if (in->distanceType[j] == 3) spacedReal(in->powerLpDistance[j]);
          return 0;
        });
-  if (int e = present(in->conditioningWeightFactor, "conditioningWeightFactor")) return e;
+  if (int e = SharedChecks().present(in->conditioningWeightFactor, "conditioningWeightFactor")) return e;
   list({"/* WEIGHT FACTOR FOR CONDITIONING DATA, FOR EACH VARIABLE (as many number(s) as number of variable(s)) */"},
        weightHelp, nvar, [&](int j) { return num(in->conditioningWeightFactor[j]), 0; });
   return 0;
@@ -640,8 +634,6 @@ inline bool readablePath(const ZARN_SIMANDPATHPARAMETERS &sp) {
 
 template <class R>
 int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
-  // The thresholds are checked present before the path, as the validation checks them.
-  if (int e = present(in->distanceThreshold, "distanceThreshold")) return e;
   if (int e = present(in->simAndPathParameters, "simAndPathParameters")) return e;
   const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
   if (!readablePath(*sp)) {
@@ -678,6 +670,7 @@ int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
   end();
   end();
 
+  if (int e = SharedChecks().present(in->distanceThreshold, "distanceThreshold")) return e;
   header("/* DISTANCE THRESHOLD FOR EACH VARIABLE (as many number(s) as number of variable(s)) */");
   for (int j = 0; j < in->nvar; j++) {
     num(in->distanceThreshold[j]);
@@ -689,7 +682,7 @@ int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
 
 template <class R>
 int TextWriter::writeProbability(R *in) {
-  if (int e = present(in->softProbability, "softProbability")) return e;
+  if (int e = SharedChecks().present(in->softProbability, "softProbability")) return e;
   section("/* PROBABILITY CONSTRAINTS */", kProbabilityBlock);
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_SOFTPROBABILITY &p = in->softProbability[j];
@@ -698,26 +691,23 @@ int TextWriter::writeProbability(R *in) {
       put("/* PROBABILITY CONSTRAINTS FOR VARIABLE #%d */", j);
       end();
     }
+    // The constraint is the item: the validation's check of it, which leaves it unchanged.
+    int failure = 0;
+    if (int e = softProbabilityRefusal(p, nullptr, &failure)) return e;
     const int usage = p.probabilityConstraintUsage;
-    if (usage < 0 || usage > 3)
-      return refuse(-codes::kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", "is %d", usage);
     put("%d", usage);
     note(kProbabilityUsageNote[usage]);
     if (usage == 0) continue;
     if (int e = classLines(p.classOfValues, -codes::kErrProbabilityConstraintNullPointerClass)) return e;
     if (usage == 1) {
-      if (p.globalPdf == nullptr) return refuse(-codes::kErrProbabilityConstraintNullPointerGlobal, "globalPdf", kNotSet);
       for (int k = 0; k < p.classOfValues->nclass; k++) spacedReal(p.globalPdf[k]);
       note(" // global pdf");
     } else {
-      // An absent local pdf has the validation's code.
-      if (p.localPdfImage == nullptr)
-        return refuse(-codes::kErrProbabilityConstraintNullPointerLocalImage, "localPdfImage", kNotSet);
       int err = imageLine(fileName("_localPdf", j), p.localPdfImage, "localPdfImage", " // local pdf");
       if (err) return err;
     }
     if (usage == 2) {
-      num(p.localPdfSupportRadius != nullptr ? p.localPdfSupportRadius[0] : 0.0);
+      num(p.localPdfSupportRadius[0]);
       note(" // support radius");
       put("%d", p.localCurrentPdfComputation);
       note(" // computing local current pdf mode");
@@ -733,14 +723,6 @@ int TextWriter::writeProbability(R *in) {
     note(" // deactivation distance");
     if (usage == 1 || usage == 2) {
       const int type = p.probabilityConstraintThresholdType;
-      // The comparing methods 4 and 5 take a constant threshold only.
-      const int method = p.comparingPdfMethod;
-      if (type != 0 && type != 1)
-        return refuse(method == 4 || method == 5 ? -codes::kErrProbabilityConstraintInvalidTypeThresholdSelected
-                                                 : -codes::kErrProbabilityConstraintInvalidTypeThreshold,
-                      "probabilityConstraintThresholdType", "is %d", type);
-      if (type == 1 && p.dynamicThresholdParameters == nullptr)
-        return refuse(-codes::kErrProbabilityConstraintNullPointerDynamic, "dynamicThresholdParameters", kNotSet);
       put("%d", type);
       note(" // threshold type");
       if (type == 0) {

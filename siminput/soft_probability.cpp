@@ -10,6 +10,7 @@
 #include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/zarn_constants.h"
+#include "siminput/record_checks.hpp"
 #include "siminput/siminput_io.hpp"
 #include "siminput/soft_probability_counts.hpp"
 
@@ -118,9 +119,8 @@ void initRecord(R *p) {
 }
 
 // 0, or the code of the first value of the global pdf of nclass classes that is refused,
-// recorded with its name: each probability within [0, 1], then their sum near enough 1, in
-// which case they are renormalised in place.
-int globalPdfRefusal(real *pdf, int nclass) {
+// recorded with its name: each probability within [0, 1], then their sum near enough 1.
+int globalPdfRefusal(const real *pdf, int nclass) {
   if (pdf == NULL) return refuse(-kErrProbabilityConstraintNullPointerGlobal, "globalPdf", kNotSet);
   // Comparisons written so that a NaN probability is refused.
   for (int k = 0; k < nclass; k++) {
@@ -133,14 +133,20 @@ int globalPdfRefusal(real *pdf, int nclass) {
   }
   real s = 0.0;
   for (int k = 0; k < nclass; k++) s += pdf[k];
-  const real gap = fabs(s - 1.0);
-  if (gap > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY)
+  if (fabs(s - 1.0) > ZARN_TOLEREANCE_ON_SUM_SOFT_PROBABILITY)
     return refuse(-kErrProbabilityConstraintInvalidGlobalPdfSum, "globalPdf", "sums to %s, not 1", RealText(s).s);
-  if (gap > ZARN_EPSILON_SOFT) {
+  return 0;
+}
+
+// The completion of a global pdf that globalPdfRefusal passes: a sum off 1 by more than the
+// rounding is renormalised in place.
+void normaliseGlobalPdf(real *pdf, int nclass) {
+  real s = 0.0;
+  for (int k = 0; k < nclass; k++) s += pdf[k];
+  if (fabs(s - 1.0) > ZARN_EPSILON_SOFT) {
     const real r = 1.0 / s;
     for (int k = 0; k < nclass; k++) pdf[k] *= r;
   }
-  return 0;
 }
 
 // 0, or the code of the dynamic threshold d = (M1, M2, M3, T1, T2, T3, W) when it is refused,
@@ -167,22 +173,19 @@ int dynamicThresholdRefusal(const real *d) {
   return 0;
 }
 
-// 0, or the code of the first field of an active constraint that is refused, recorded with its
-// name: usage, classes, the global pdf or the local pdf image with its support, then the
-// comparison and its threshold; the pdfs are renormalised in place. *failure receives the
-// abort of the monitor, which ends the validation without a verdict.
-int softProbabilityRefusal(ZARN_SOFTPROBABILITY &p, const ZARN_PROGRESSMONITOR *pm, int *failure) {
+}  // namespace
+
+// The read-only check of a probability constraint; its validation completes the global pdf after it.
+int zarn::detail::softProbabilityRefusal(const ZARN_SOFTPROBABILITY &p, const ZARN_PROGRESSMONITOR *pm, int *failure) {
   const int usage = p.probabilityConstraintUsage;
   if (usage == 0) return 0;
   if (usage < 1 || usage > 3)
     return refuse(-kErrProbabilityConstraintInvalidIntegerUsage, "probabilityConstraintUsage", "is %d", usage);
-  ZARN_CLASSOFVALUES *c = p.classOfValues;
+  const ZARN_CLASSOFVALUES *c = p.classOfValues;
   if (c == NULL) return refuse(-kErrProbabilityConstraintNullPointerClass, "classOfValues", kNotSet);
   {
     FieldScope classes("classOfValues");
-    int e = 0;
-    ZARNValidateClassOfValues(c, &e);
-    if (e) return e;
+    if (int e = classOfValuesRefusal(*c)) return e;
   }
   if ((*failure = aborted(pm)) != 0) return 0;
   const int nclass = c->nclass;
@@ -254,8 +257,6 @@ int softProbabilityRefusal(ZARN_SOFTPROBABILITY &p, const ZARN_PROGRESSMONITOR *
                   RealText(p.deactivationDistance).s);
   return 0;
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -502,6 +503,7 @@ int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *p
   int failure = 0;
   *error = softProbabilityRefusal(*p, progressMonitor, &failure);
   if (failure != 0 || *error != 0) return failure;
+  if (p->probabilityConstraintUsage == 1) normaliseGlobalPdf(p->globalPdf, p->classOfValues->nclass);
   if (p->probabilityConstraintUsage == 2 && p->deactivationDistance >= p->localPdfSupportRadius[0])
     return issueWarning(progressMonitor, callback, kWarnUseLocalProbabilityConstraintDeactivation);
   return 0;
