@@ -258,8 +258,8 @@ TEST(XSimInputExport, ValidationRunsAndExportersGiveOneVerdict) {
                        : k == 1 ? ZARNOMPXSim(&f.in, &out, &pm, cb, 2)
                        : k == 2 ? ZARNXSimCore(&f.in, &out, nullptr, &pm, cb)
                                 : ZARNOMPXSimCore(&f.in, &out, nullptr, &pm, cb, 2);
+      const Verdict ran = verdictOf(code);  // read before the release, a call of its own
       ZARNFreeXSimOutput(&out);
-      const Verdict ran = verdictOf(code);
       EXPECT_EQ(ran.code, expected.code);
       EXPECT_EQ(ran.field, expected.field);
     }
