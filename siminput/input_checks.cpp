@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/text_stream.hpp"
+#include "siminput/record_checks.hpp"
 #include "siminput/siminput_io.hpp"
 
 using namespace zarn::codes;
@@ -181,11 +182,17 @@ int InputChecks::checkMask(BOOLEAN maskImageFlag, ZARN_IMAGE *mask) {
   return 0;
 }
 
-int InputChecks::checkTrainImageCount(int nti) {
-  if (nti < 1) return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below %d", nti, 1);
+int trainImageCountRefusal(int nti) {
+  if (nti < 1)
+    return zarn::detail::refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "is %d, below %d", nti, 1);
   if (nti > ZARN_MAX_NTRAINIMAGE)
-    return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "is %d, above %d", nti,
-                  ZARN_MAX_NTRAINIMAGE);
+    return zarn::detail::refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "is %d, above %d", nti,
+                                ZARN_MAX_NTRAINIMAGE);
+  return 0;
+}
+
+int InputChecks::checkTrainImageCount(int nti) {
+  if (int e = trainImageCountRefusal(nti)) return fail(e);
   return 0;
 }
 

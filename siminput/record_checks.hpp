@@ -5,6 +5,7 @@
 #define ZARN_RECORD_CHECKS_HPP
 
 #include "core/progress.h"
+#include "core/zarn_constants.h"
 #include "siminput/class_of_values.h"
 #include "siminput/connectivity.h"
 #include "siminput/soft_probability.h"
@@ -26,6 +27,13 @@ int softProbabilityRefusal(const ZARN_SOFTPROBABILITY &p, const ZARN_PROGRESSMON
 // recorded with its name: usage and type, the classes, the label name, then the reference (the
 // training image, with the pattern check's distance and threshold, or an image of one variable).
 int connectivityRefusal(const ZARN_CONNECTIVITY &c);
+
+// Whether a training-image count lies within its bounds, 1 to ZARN_MAX_NTRAINIMAGE: what a
+// reader asks before it reads an array by the count.
+inline bool trainImageCountFits(int nti) { return nti >= 1 && nti <= ZARN_MAX_NTRAINIMAGE; }
+
+// 0, or the code of a training-image count out of its bounds, recorded as field "ntrainImage".
+int trainImageCountRefusal(int nti);
 
 }  // namespace zarn::detail
 

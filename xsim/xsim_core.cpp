@@ -908,7 +908,7 @@ int checkRequest(ZARN_XSIMINPUT *in, ZARN_XSIMOUTPUT *out, ZARN_PROGRESSMONITOR 
     if (int e = pyramidLevelCountCode(sub->pyramidGeneralParameters)) return e;
     // the step inputs and the path read the training images and their flags by their count
     FieldScope scope(kSubInputField[types[k]]);
-    if (int e = checkTrainImageCount(*sub)) return e;
+    if (int e = checkSubInputTrainImageCount(*sub)) return e;
   }
   if (!runMembersPresent(in)) return -kErrMemoryNotAllocated;
   if (in->nrealization < 1)

@@ -178,7 +178,7 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   end();
   end();
   // the training images and their flags are read by their count: bounded first, as validated
-  if ((err = checkTrainImageCount(*s)) != 0) return err;
+  if ((err = checkSubInputTrainImageCount(*s)) != 0) return err;
   if ((err = writeTrainImages(s, kTrainImageBlock)) != 0) return err;
   if ((err = writeTransforms(s)) != 0) return err;
   if ((err = writeSearchNeighborhoods(s)) != 0) return err;

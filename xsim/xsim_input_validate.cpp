@@ -12,6 +12,7 @@
 #include "core/parallel.hpp"
 #include "core/zarn_constants.h"
 #include "siminput/input_checks.hpp"
+#include "siminput/record_checks.hpp"
 #include "siminput/search_radius.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
@@ -22,17 +23,6 @@ using namespace zarn::codes;
 
 namespace {
 
-// The first fault of a sub-input's training-image count against its bounds and of the flags it
-// counts, in the order of the single grid's validation: the rule that the check words and that
-// a reader of the flags asks before it reads them.
-enum class CountFault { none, belowOne, aboveMax, noFlags };
-
-CountFault trainImageCountFault(const ZARN_XSUBSIMINPUT &sub) {
-  if (sub.ntrainImage < 1) return CountFault::belowOne;
-  if (sub.ntrainImage > ZARN_MAX_NTRAINIMAGE) return CountFault::aboveMax;
-  if (sub.simGridAsTiFlag == NULL) return CountFault::noFlags;
-  return CountFault::none;
-}
 
 // Checks and completes one sub-input against its parent. Its fields are named under scope
 // `self` (the slot of the parent that holds it; none for a sub-input validated alone), those of
@@ -123,7 +113,7 @@ class SubValidator : public InputChecks {
   }
 
   int checkTrainImages() {
-    if (int e = checkTrainImageCount(*sub_)) return fail(e);
+    if (int e = checkSubInputTrainImageCount(*sub_)) return fail(e);
     if (sub_->trainImage == NULL) return refuse(kAbsentMember, "trainImage", kNotSet);
     for (int t = 0; t < nti(); t++) {
       // A section is simulated from other images only: the grid being filled is no pattern source.
@@ -242,7 +232,7 @@ class Validator : public InputChecks {
   bool anySimGridAsTi() const {
     for (int k = 0; k < kNSectionType; k++) {
       const ZARN_XSUBSIMINPUT *s = subInputOf(*in_, k);
-      if (s == NULL || trainImageCountFault(*s) != CountFault::none) continue;
+      if (s == NULL || !trainImageCountFits(s->ntrainImage) || s->simGridAsTiFlag == NULL) continue;
       for (int t = 0; t < s->ntrainImage; t++)
         if (s->simGridAsTiFlag[t]) return true;
     }
@@ -315,17 +305,9 @@ int zarn::detail::checkSubInputHead(const ZARN_XSUBSIMINPUT &sub, const ZARN_XSI
   return 0;
 }
 
-int zarn::detail::checkTrainImageCount(const ZARN_XSUBSIMINPUT &sub) {
-  const int nti = sub.ntrainImage;
-  switch (trainImageCountFault(sub)) {
-    case CountFault::belowOne:
-      return refuse(-kErrInvalidNumberTrainingImageNtrainLess1, "ntrainImage", "%s", BoundText(nti, "below", 1).s);
-    case CountFault::aboveMax:
-      return refuse(-kErrInvalidNumberTrainingImageNtrainTooLarge, "ntrainImage", "%s",
-                    BoundText(nti, "above", ZARN_MAX_NTRAINIMAGE).s);
-    case CountFault::noFlags: return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
-    case CountFault::none: break;
-  }
+int zarn::detail::checkSubInputTrainImageCount(const ZARN_XSUBSIMINPUT &sub) {
+  if (int e = trainImageCountRefusal(sub.ntrainImage)) return e;
+  if (sub.simGridAsTiFlag == NULL) return refuse(kAbsentMember, "simGridAsTiFlag", kNotSet);
   return 0;
 }
 

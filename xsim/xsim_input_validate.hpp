@@ -28,7 +28,7 @@ int checkSlotType(const ZARN_XSUBSIMINPUT &sub, int slot);
 int checkSubInputHead(const ZARN_XSUBSIMINPUT &sub, const ZARN_XSIMINPUT &parent);
 // A sub-input's training-image count lies within its bounds and the flags it counts are there:
 // what is read of the sub-input by its count before its images are checked.
-int checkTrainImageCount(const ZARN_XSUBSIMINPUT &sub);
+int checkSubInputTrainImageCount(const ZARN_XSUBSIMINPUT &sub);
 
 }  // namespace zarn::detail
 
