@@ -93,7 +93,7 @@ class Exporter : public TextWriter {
   int writeConnectivity(ZARN_SIMINPUT *in);
   int writeBlockData(ZARN_SIMINPUT *in);
   int writePyramid(ZARN_SIMINPUT *in);
-  void writeEnd(ZARN_SIMINPUT *in);
+  int writeEnd(ZARN_SIMINPUT *in);
 };
 
 int Exporter::writeHeadAndOutputs(ZARN_SIMINPUT *in) {
@@ -257,10 +257,11 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
   return 0;
 }
 
-void Exporter::writeEnd(ZARN_SIMINPUT *in) {
-  writeToleranceAndPostProcessing(in);
+int Exporter::writeEnd(ZARN_SIMINPUT *in) {
+  if (int e = writeToleranceAndPostProcessing(in)) return e;
 
   writeSeedsAndEnd(in);
+  return 0;
 }
 
 int Exporter::run(ZARN_SIMINPUT *in) {
@@ -272,8 +273,7 @@ int Exporter::run(ZARN_SIMINPUT *in) {
   if ((err = writeConnectivity(in)) != 0) return err;
   if ((err = writeBlockData(in)) != 0) return err;
   if ((err = writePyramid(in)) != 0) return err;
-  writeEnd(in);
-  return 0;
+  return writeEnd(in);
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   bool levels;
   if ((err = writePyramidLevels(s, kPyramidBlockEnd, &levels)) != 0) return err;
   end();
-  writeToleranceAndPostProcessing(s);
+  if ((err = writeToleranceAndPostProcessing(s)) != 0) return err;
   if (level_ == 2) line("/* End of section parameters for the considered section */");
   line("END_PARAMETERS_SECTION");
   header("/* ===== section parameters (END) ===== */");
