@@ -273,7 +273,9 @@ def round_trip(kind, record, output, run):
             finally:
                 os.chdir(here)
             img = realizations[output](o)
-            values.append(None if img is None else np.array(image_values(img), dtype=np.float64).tobytes())
+            # a run of no realization gives an image without values
+            held = img is not None and t.zarn_image_var_get(img) is not None
+            values.append(None if img is None else np.array(image_values(img) if held else [], np.float64).tobytes())
         if codes[0] != 0:
             return "runs %d %d" % tuple(codes)
         if codes[1] != 0:

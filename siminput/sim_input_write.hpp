@@ -823,8 +823,8 @@ int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
     }
     // The count, the type and the classes as the validation checks them, which leaves a count
     // of 0 or more and the type among its keywords.
-    int aborted = 0;
-    if (int e = pyramidParametersCheck(p, nullptr, &aborted)) return e;
+    int failure = 0;  // no monitor, no abort
+    if (int e = pyramidParametersCheck(p, nullptr, &failure)) return e;
     put("%d", p.nlevel);
     note(" // nlevel");
     if (p.nlevel > 0) {
