@@ -9,7 +9,10 @@ and its records on it (printers to the null device, exporters into a folder of t
 refused export must leave empty; the file of an export that gives 0 must import back, and the
 record imported export, import and export again to the same files; an export that refuses an
 input the validation also refuses must give the validation's code and name the same field), then
-makes one call on it.
+makes one call on it. Each case of an input with an exporter runs a second time as a round trip:
+the same damage, then the export of the damaged input, and, when it gives 0, its file imported and
+both inputs run serially (one thread, small grids); where the damaged input runs, the imported one
+must run too, to the same realizations byte for byte.
 The damage is a field of the input or of one of its records (a count, an array set to None, an enumeration, a huge or not-a-number
 value), an element of one of its arrays, an element of a row of one of its two-level tables, a
 row of such a table set to None, or a released block stored into a pointer field (which the
@@ -29,8 +32,10 @@ build of the module as scripts/run_tests.sh runs the module's tables of mistakes
     /usr/bin/python3 fuzz/one_field_probe.py --seconds 300 --jobs 8
 
 Usage: one_field_probe.py [--seconds S | --cases N] [--seed SEED] [--jobs J]
-Prints each finding with the seed that repeats it (--replay SEED runs that case alone) and ends
-with the number of cases run and of findings; the exit status is 1 when there is a finding.
+Prints each finding with the seed that repeats it (--replay SEED runs that case and its round trip
+alone) and ends with the number of cases run and of findings, and the round trips by what they
+met (same realizations, an export refused, the damaged input refused by its run, a finding); the
+exit status is 1 when there is a finding.
 """
 import argparse
 import concurrent.futures
@@ -48,7 +53,7 @@ PRELUDE = """
 import os, random, sys
 import numpy as np
 import _tovrik as t
-from tovrik_helpers import free_input, import_input_file, load_example, moved, point_set, small_pyramid_input
+from tovrik_helpers import free_input, image_values, import_input_file, load_example, moved, point_set, small_pyramid_input
 pm = t.new_zarn_progressMonitor()
 t.ZARNInitProgressMonitor(pm)
 cb = t.ZARNUpdateProgressMonitor0_ptr
@@ -237,6 +242,55 @@ def agreed(kind, record):
             raise SystemExit("the export refused with %d (%s), the validation with %d (%s)" % (
                 code, exported_texts.get("code %d" % code), error, texts.get(key)))
     return code
+def round_trip(kind, record, output, run):
+    # The export of the damaged record, when it gives 0, imported from its folder, and both
+    # records run serially into new output records of type output ("SimOutput", "XSimOutput"):
+    # where the damaged record runs, the imported one runs too, to the same realizations byte for
+    # byte. The output job of the imported record is the record's again, and neither runs as a
+    # console run (as an import sets it), which would not fill the output record.
+    folder = new_folder()
+    code = getattr(t, "ZARNExport" + kind)(record, folder, "probe", "\\n", 1)
+    if code != 0:
+        return "export %d" % code
+    field = {"SimInput": "zarn_simInput_", "XSimInput": "zarn_XSimInput_"}[kind]
+    realizations = {"SimOutput": t.zarn_simOutput_outputSimImage_get, "XSimOutput": t.zarn_XSimOutput_outputSimImage_get}
+    back = imported(kind, folder)
+    outputs = []
+    try:
+        getattr(t, field + "outputSimJob_set")(back, getattr(t, field + "outputSimJob_get")(record))
+        for r in (record, back):
+            getattr(t, field + "consoleAppFlag_set")(r, 0)
+        codes, values = [], []
+        for r, where in ((record, "."), (back, folder)):
+            o = getattr(t, "malloc_ZARN_" + output.upper())()
+            getattr(t, "ZARNInit" + output)(o)
+            outputs.append(o)
+            t.ZARNInitProgressMonitor(pm)
+            here = os.getcwd()
+            os.chdir(where)
+            try:
+                codes.append(run(r, o))
+            finally:
+                os.chdir(here)
+            img = realizations[output](o)
+            # a run of no realization gives an image without values
+            held = img is not None and t.zarn_image_var_get(img) is not None
+            values.append(None if img is None else np.array(image_values(img) if held else [], np.float64).tobytes())
+        if codes[0] != 0:
+            return "runs %d %d" % tuple(codes)
+        if codes[1] != 0:
+            raise SystemExit("round trip: the record runs, the input imported from its export gives %d" % codes[1])
+        if values[0] is None or values[1] != values[0]:
+            n = 0 if values[0] is None else len(values[0]) // 8
+            differ = n if values[1] is None or len(values[1]) != len(values[0]) else int(np.sum(
+                np.frombuffer(values[0], np.uint64) != np.frombuffer(values[1], np.uint64)))
+            raise SystemExit("round trip: %d of %d values differ" % (differ, n))
+        return "same realizations"
+    finally:
+        for o in outputs:
+            getattr(t, "ZARNFree" + output)(o)
+            getattr(t, "free_ZARN_" + output.upper())(o)
+        free_input(kind, back)
 def exported_here(kind, record):
     # the export into the working folder, read back when it gives 0
     code = getattr(t, "ZARNExport" + kind)(record, "", "probe", "\\n", 1)
@@ -286,6 +340,7 @@ CALLS = {
     "export": lambda: exported_here("SimInput", si),
     "free": free,
 }
+ROUND_TRIP = lambda: round_trip("SimInput", si, "SimOutput", lambda r, o: t.ZARNOMPSim(r, o, pm, cb, 1))
 def first(field):
     return getattr(t, "zarn_simInput_%s_get" % field)(si)
 def print_of(printer, record):
@@ -340,6 +395,7 @@ CALLS = {
     "free": free,
 }
 WRITERS = {"print": CALLS["print"]}
+ROUND_TRIP = None  # the text form has no exporter
 # the printers of the records of the text form that the module offers
 for field, printer in (("softProbabilityASCII", "SoftProbabilityASCII"), ("connectivityASCII", "ConnectivityASCII"),
                        ("pyramidParameters", "PyramidParameters"),
@@ -386,6 +442,7 @@ CALLS = {
     "export": lambda: exported_here("XSimInput", xin),
     "free": free,
 }
+ROUND_TRIP = lambda: round_trip("XSimInput", xin, "XSimOutput", lambda r, o: t.ZARNOMPXSim(r, o, pm, cb, 1))
 WRITERS = {
     "print": CALLS["print"],
     "print of the section parameters": lambda: devnull(lambda f: t.ZARNPrintXSectionParameters(
@@ -450,6 +507,8 @@ REALS = [float("nan"), float("inf"), float("-inf"), 1e308, -1e308, 0.0, -1.0, 1e
 ARRAYS = {"int *": "int", "double *": "double", "real *": "real"}
 ROWS = {"int **": ("intp", "int"), "real **": ("realp", "real"), "double **": ("realp", "real")}
 call = rng.choice(sorted(CALLS))
+if TRIP:
+    call = "run"  # the round trip runs the damaged record, as that call does
 how = rng.choice(["field", "field", "field", "element", "row", "row dropped", "released"])
 held = {"element": ARRAYS, "row": ROWS, "row dropped": ROWS, "released": ARRAYS}.get(how)
 if held:
@@ -554,10 +613,16 @@ def write_all():
     # every printer and exporter on the damaged input, before the call (which may release it)
     for writer in sorted(WRITERS):
         print("writer", writer, WRITERS[writer]())
-if how != "field":
-    write_all()
-    print("result", call, CALLS[call]())
+def act():
+    # the writers and the call, or the round trip of the damaged record alone
+    if TRIP:
+        print("round trip", ROUND_TRIP())
+    else:
+        write_all()
+        print("result", call, CALLS[call]())
     end()
+if how != "field":
+    act()
 if (ctype.endswith("*") and ctype != "char *") or ctype.startswith("zarn_"):
     value = None
 elif ctype == "char *":
@@ -579,9 +644,7 @@ undo.append(lambda: setter(record, old))
 hid = (value is None and old is not None and ctype != "char *") or (type(value) is int and type(old) is int
                                                                    and value < old)
 print("change", kind, name, ctype, repr(value))
-write_all()
-print("result", call, CALLS[call]())
-end()
+act()
 """
 
 INPUTS = [("simulation", SIMULATION.replace("LEVELS", "0")), ("pyramid", SIMULATION.replace("LEVELS", "2")),
@@ -592,25 +655,34 @@ REPORT_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime erro
                 "Segmentation fault")
 
 
-def case_code(seed, folder):
-    """The code of the case of seed: the input of seed % 5, then the change and the call."""
+def case_code(seed, folder, trip=False):
+    """The code of the case of seed: the input of seed % 5, then the change and the call, or with
+    trip the change and the round trip of the damaged input (None for an input without one)."""
     name, prelude = INPUTS[seed % len(INPUTS)]
-    return name, "import os\nos.chdir(%r)\nSEED = %d\n%s\n%s" % (folder, seed, prelude, MUTATE)
+    if trip and "\nROUND_TRIP = lambda" not in prelude:
+        return name, None
+    return name, "import os\nos.chdir(%r)\nSEED = %d\nTRIP = %r\n%s\n%s" % (folder, seed, trip, prelude, MUTATE)
 
 
-def run_case(seed, timeout=120):
-    """Runs the case of seed in its own interpreter: (seed, input, change line, finding or None)."""
+def run_case(seed, timeout=120, trip=False):
+    """Runs the case of seed in its own interpreter: (seed, input, change line, finding or None).
+    With trip the case is the round trip of its damaged input: exported, imported, and both run
+    serially to the same realizations (the change line then ends with what the trip met)."""
     env = dict(os.environ)
     module_dirs = [p for p in env.get("PYTHONPATH", "").split(os.pathsep) if p]
     env["PYTHONPATH"] = os.pathsep.join(module_dirs + [TESTS])
     with tempfile.TemporaryDirectory(prefix="zarn_probe_") as folder:
-        name, code = case_code(seed, folder)
+        name, code = case_code(seed, folder, trip)
+        if code is None:
+            return seed, name, "", None
         try:
             p = subprocess.run([sys.executable, "-c", code], env=env, capture_output=True, text=True,
                                timeout=timeout)
         except subprocess.TimeoutExpired:
             return seed, name, "", "no answer within %d s" % timeout
     change = next((line for line in p.stdout.splitlines() if line.startswith("change ")), "")
+    if trip:
+        change += " | " + next((line for line in p.stdout.splitlines() if line.startswith("round trip ")), "")
     report = next((m for m in REPORT_MARKS if m in p.stderr), None)
     if p.returncode != 0 or report is not None:
         tail = "\n".join(p.stderr.splitlines()[-25:])
@@ -620,24 +692,35 @@ def run_case(seed, timeout=120):
     return seed, name, change, None
 
 
-def probe(seeds, jobs, deadline=None, out=sys.stdout):
-    """Runs the cases of the seeds (until the deadline, when given); gives (cases run, findings)."""
+def probe(seeds, jobs, deadline=None, out=sys.stdout, trips=None):
+    """Runs the cases of the seeds (until the deadline, when given), each with its round trip;
+    gives (cases run, findings). trips, when given, counts the round trips by what they met:
+    "same realizations", "export <code>" (nothing to import), "runs <code> <code>" (the damaged
+    record refused by its run), "finding"."""
     findings, ran = [], 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
-        pending = set()
+        pending = {}  # each case and round trip running, and whether it is a round trip
         seeds = iter(seeds)
         while True:
             while len(pending) < jobs and (deadline is None or time.monotonic() < deadline):
                 seed = next(seeds, None)
                 if seed is None:
                     break
-                pending.add(pool.submit(run_case, seed))
+                for trip in (False, True):
+                    pending[pool.submit(run_case, seed, trip=trip)] = trip
             if not pending:
                 break
-            done, pending = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
+            done, _ = concurrent.futures.wait(pending, return_when=concurrent.futures.FIRST_COMPLETED)
             for f in done:
+                trip = pending.pop(f)
                 seed, name, change, finding = f.result()
-                ran += 1
+                if not trip:
+                    ran += 1
+                elif change or finding is not None:  # an input without a round trip has none
+                    met = change.partition(" | round trip ")[2].split(" ")[0] or "none"
+                    if trips is not None:
+                        key = "finding" if finding is not None else met
+                        trips[key] = trips.get(key, 0) + 1
                 if finding is not None:
                     findings.append((seed, name, change, finding))
                     print("FINDING seed %d (%s) %s: %s" % (seed, name, change, finding), file=out, flush=True)
@@ -653,15 +736,20 @@ def main():
     ap.add_argument("--replay", type=int, default=None, help="run the case of this seed alone and show it")
     a = ap.parse_args()
     if a.replay is not None:
-        seed, name, change, finding = run_case(a.replay)
-        print(name, change)
-        print(finding or "no finding")
-        return 1 if finding else 0
+        found = False
+        for trip in (False, True):
+            seed, name, change, finding = run_case(a.replay, trip=trip)
+            print(name, change)
+            print(finding or "no finding")
+            found = found or finding is not None
+        return 1 if found else 0
     count = a.cases if a.cases is not None else (None if a.seconds is not None else 60)
     seeds = range(a.seed, a.seed + count) if count is not None else iter(range(a.seed, 1 << 62))
     deadline = time.monotonic() + a.seconds if a.seconds is not None else None
-    ran, findings = probe(seeds, a.jobs, deadline)
-    print("one-field probe: %d cases, %d findings" % (ran, len(findings)))
+    trips = {}
+    ran, findings = probe(seeds, a.jobs, deadline, trips=trips)
+    print("one-field probe: %d cases, %d findings; round trips: %s" % (
+        ran, len(findings), ", ".join("%s %d" % kv for kv in sorted(trips.items())) or "none"))
     return 1 if findings else 0
 
 

@@ -10,6 +10,7 @@
 #include "core/textio.h"
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_internal.hpp"
+#include "neighbourhood/parameter_checks.hpp"
 #include "neighbourhood/search_neighborhood.h"
 
 using namespace zarn::codes;
@@ -70,10 +71,9 @@ int findName(const char *word, const char *const *names, int n) {
   return -1;
 }
 
-// 0, or the code of the first field of the parameters that is invalid, recorded with its name:
-// the radius mode with the manual radii, the anisotropy mode with the manual ratios, the angles
-// and the power.
-int parametersRefusal(const ZARN_SEARCHNEIGHBORHOODPARAMETERS &snp) {
+}  // namespace
+
+int zarn::detail::searchNeighborhoodParametersCheck(const ZARN_SEARCHNEIGHBORHOODPARAMETERS &snp) {
   // Comparisons are written so that a NaN radius or ratio is refused like an out-of-range one.
   if ((unsigned)snp.radiusMode > 6) {
     if (snp.radiusMode != SEARCHNEIGHBORHOOD_RADIUS_MANUAL)
@@ -112,7 +112,13 @@ int parametersRefusal(const ZARN_SEARCHNEIGHBORHOODPARAMETERS &snp) {
   return 0;
 }
 
-}  // namespace
+BOOLEAN zarn::detail::completedRotationFlag(const ZARN_SEARCHNEIGHBORHOODPARAMETERS &snp) {
+  return (snp.angle1 != 0.0 || snp.angle2 != 0.0 || snp.angle3 != 0.0) ? TRUE : FALSE;
+}
+
+void zarn::detail::completeSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp) {
+  snp->rotationFlag = completedRotationFlag(*snp);
+}
 
 extern "C" {
 
@@ -213,8 +219,8 @@ int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
 int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err) {
   zarn::detail::RefusalCall call;
   if (snp == NULL || err == NULL) return -kErrMemoryNotAllocated;
-  *err = parametersRefusal(*snp);
-  if (*err == 0) snp->rotationFlag = (snp->angle1 != 0.0 || snp->angle2 != 0.0 || snp->angle3 != 0.0) ? TRUE : FALSE;
+  *err = zarn::detail::searchNeighborhoodParametersCheck(*snp);
+  if (*err == 0) zarn::detail::completeSearchNeighborhoodParameters(snp);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "core/zarn_constants.h"
 #include "neighbourhood/neighbourhood_counts.hpp"
 #include "neighbourhood/neighbourhood_internal.hpp"
+#include "neighbourhood/parameter_checks.hpp"
 #include "neighbourhood/sim_and_path_parameters.h"
 
 using namespace zarn::codes;
@@ -77,10 +78,9 @@ int printUnilateralOrder(const ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
   return 0;
 }
 
-// 0, or the code of the first setting of the parameters that is invalid, recorded with its
-// field: the simulation and path types, the power and strength of the distance paths, the
-// unilateral order.
-int parametersRefusal(const ZARN_SIMANDPATHPARAMETERS &spp) {
+}  // namespace
+
+int zarn::detail::simAndPathParametersCheck(const ZARN_SIMANDPATHPARAMETERS &spp) {
   if ((unsigned)spp.simType > 1)
     return refuse(-kErrInvalidSimulationPathParametersSim, "simType", "is %d", spp.simType);
   if ((unsigned)spp.pathType > 5)
@@ -132,8 +132,6 @@ int parametersRefusal(const ZARN_SIMANDPATHPARAMETERS &spp) {
   }
   return 0;
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -277,7 +275,7 @@ int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f) {
 int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err) {
   zarn::detail::RefusalCall call;
   if (spp == NULL || err == NULL) return -kErrMemoryNotAllocated;
-  *err = parametersRefusal(*spp);
+  *err = zarn::detail::simAndPathParametersCheck(*spp);
   return 0;
 }
 

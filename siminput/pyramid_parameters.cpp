@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/refusal_site.hpp"
 #include "siminput/pyramid_default_factors.hpp"
+#include "siminput/pyramid_parameters_checks.hpp"
 #include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/siminput_io.hpp"
 
@@ -226,10 +227,9 @@ void initGeneral(P *p) {
   clearSettingModes(p);
 }
 
-// 0, or the code of the first field of the general record that is invalid, recorded with its
-// name: the level count, the counts against the arrays, the reduction steps level by level,
-// the simulation mode, then the factors of each level.
-int generalRefusal(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+}  // namespace
+
+int zarn::detail::pyramidStepsCheck(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
   const int n = p.npyramidLevel;
   if (n < 0) return refuse(-kErrPyramidGeneralParametersInvalidNumberLessZero, "npyramidLevel", "is %d", n);
   if (n > ZARN_PYRAMID_NLEVEL_MAX)
@@ -256,7 +256,12 @@ int generalRefusal(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
   const int mode = enumValue(p.pyramidSimulationMode);
   if (!isSimMode(mode))
     return refuse(-kErrPyramidGeneralParametersInvalidSimulation, "pyramidSimulationMode", "is %d", mode);
+  return 0;
+}
 
+int zarn::detail::pyramidFactorsCheck(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+  const int n = p.npyramidLevel, mode = enumValue(p.pyramidSimulationMode);
+  if (n == 0) return 0;
   const real *fn = p.factorNneighboringNode, *fd = p.factorDistanceThreshold, *fs = p.factorMaxScanFraction;
   if (fn == NULL)
     return refuse(-kErrPyramidGeneralParametersInvalidFactorMaximalNumberSmall, "factorNneighboringNode", kNotSet);
@@ -291,11 +296,13 @@ int generalRefusal(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
   return 0;
 }
 
-// 0, or the code of the first field of the record of one variable that is invalid, recorded
-// with its name: the level count, the counts against the arrays, the pyramid type, then the
-// classes of a custom categorical pyramid. *failure receives the abort of the monitor, which
-// ends the validation without a verdict.
-int pyramidRefusal(const ZARN_PYRAMIDPARAMETERS &p, const ZARN_PROGRESSMONITOR *pm, int *failure) {
+int zarn::detail::pyramidGeneralParametersCheck(const ZARN_PYRAMIDGENERALPARAMETERS &p) {
+  if (int e = pyramidStepsCheck(p)) return e;
+  return pyramidFactorsCheck(p);
+}
+
+int zarn::detail::pyramidParametersCheck(const ZARN_PYRAMIDPARAMETERS &p, const ZARN_PROGRESSMONITOR *pm,
+                                         int *failure) {
   if (p.nlevel < 0) return refuse(-kErrPyramidParametersOneVariableInvalidNumberLessZero, "nlevel", "is %d", p.nlevel);
   if (p.nlevel > ZARN_PYRAMID_NLEVEL_MAX)
     return refuse(-kErrPyramidParametersOneVariableInvalidNumberTooLarge, "nlevel", "is %d, above %d", p.nlevel,
@@ -323,8 +330,6 @@ int pyramidRefusal(const ZARN_PYRAMIDPARAMETERS &p, const ZARN_PROGRESSMONITOR *
                   p.classOfValues->nclass, ZARN_PYRAMID_CATEGORICAL_NCLASS_MAX);
   return 0;
 }
-
-}  // namespace
 
 extern "C" {
 
@@ -611,7 +616,7 @@ int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error) {
   RefusalCall call;
   if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
-  *error = generalRefusal(*p);
+  *error = pyramidGeneralParametersCheck(*p);
   return 0;
 }
 
@@ -620,7 +625,7 @@ int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITO
   RefusalCall call;
   if (p == NULL || error == NULL) return -kErrMemoryNotAllocated;
   int failure = 0;
-  *error = pyramidRefusal(*p, progressMonitor, &failure);
+  *error = pyramidParametersCheck(*p, progressMonitor, &failure);
   return failure;
 }
 

@@ -247,7 +247,7 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
 }
 
 int Exporter::writeEnd(ZARN_SIMINPUT *in) {
-  writeToleranceAndPostProcessing(in);
+  if (int e = writeToleranceAndPostProcessing(in)) return e;
 
   return writeSeedsAndEnd(in);
 }

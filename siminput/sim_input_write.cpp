@@ -210,19 +210,25 @@ int TextWriter::writeTransform(const char *h, const Lines &b, bool homothety, in
   return 0;
 }
 
+const ZARN_PYRAMIDGENERALPARAMETERS &WrittenPyramidFactors::of(const ZARN_PYRAMIDGENERALPARAMETERS &g) {
+  view = g;
+  const int n = g.npyramidLevel, mode = enumValue(g.pyramidSimulationMode);
+  real **held[3] = {&view.factorNneighboringNode, &view.factorDistanceThreshold, &view.factorMaxScanFraction};
+  const PyramidFactors which[3] = {PyramidFactors::neighbours, PyramidFactors::threshold, PyramidFactors::scan};
+  const int64_t entries[3] = {pyramidFactorCount(g), pyramidFactorCount(g), pyramidScanFactorCount(g)};
+  for (int k = 0; k < 3; k++) {
+    if (*held[k] != nullptr) continue;
+    rule[k].assign((size_t)entries[k], 0.0);
+    defaultPyramidFactors(which[k], n, mode, g.kx, g.ky, g.kz, rule[k].data());
+    *held[k] = rule[k].data();
+  }
+  return view;
+}
+
 void TextWriter::writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
   const int n = g->npyramidLevel;
   const int mode = enumValue(g->pyramidSimulationMode);
   char text[128];
-  // Factors the record leaves to their default rule (never converted or validated) are written
-  // as the rule gives them, which is what the import of the file holds.
-  std::vector<real> rule;
-  auto held = [&](const real *a, PyramidFactors which, int64_t entries) {
-    if (a != nullptr) return a;
-    rule.assign((size_t)entries, 0.0);
-    defaultPyramidFactors(which, n, mode, g->kx, g->ky, g->kz, rule.data());
-    return (const real *)rule.data();
-  };
   auto factors = [&](const char *keyword, const char *noteText, const real *a) {
     put("%s", keyword);
     note(noteText);
@@ -243,21 +249,16 @@ void TextWriter::writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g) {
       }
     }
   };
-  // The mode is one of the four keywords, refused before otherwise: PYRAMID_SIM_NONE has no
-  // such factors.
-  if (mode != PYRAMID_SIM_NONE) {
-    const int64_t m = pyramidFactorCount(*g);
-    factors("PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (max number of neighbors)",
-            held(g->factorNneighboringNode, PyramidFactors::neighbours, m));
-    factors("PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (distance threshold)",
-            held(g->factorDistanceThreshold, PyramidFactors::threshold, m));
-  }
+  // The mode is one of the three simulation modes, checked before.
+  factors("PYRAMID_NNEIGHBOR_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (max number of neighbors)",
+          g->factorNneighboringNode);
+  factors("PYRAMID_THRESHOLD_ADAPTING_FACTOR_MANUAL", " // mode for adapting factors (distance threshold)",
+          g->factorDistanceThreshold);
   // The scan fraction factors are one per level in every mode.
-  const real *scan = held(g->factorMaxScanFraction, PyramidFactors::scan, pyramidScanFactorCount(*g));
   put("PYRAMID_MAX_SCAN_FRACTION_ADAPTING_FACTOR_MANUAL");
   note(" // mode for adapting factors (maximal scan fraction)");
   for (int l = 0; l <= n; l++) {
-    num(scan[l]);
+    num(g->factorMaxScanFraction[l]);
     snprintf(text, sizeof(text), " // f[%d]", l);
     note(text);
   }

@@ -14,6 +14,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
@@ -22,12 +23,14 @@
 #include "core/pointset.h"
 #include "core/refusal_site.hpp"
 #include "core/zarn_constants.h"
+#include "neighbourhood/parameter_checks.hpp"
 #include "neighbourhood/search_neighborhood.h"
 #include "neighbourhood/sim_and_path_parameters.h"
 #include "siminput/class_of_values.h"
 #include "siminput/class_of_values_counts.hpp"
 #include "siminput/input_checks.hpp"
 #include "siminput/pyramid_parameters.h"
+#include "siminput/pyramid_parameters_checks.hpp"
 #include "siminput/pyramid_parameters_counts.hpp"
 #include "siminput/record_checks.hpp"
 #include "siminput/sim_input_shared.hpp"
@@ -79,6 +82,16 @@ extern const Lines kPyramidBlock;
 extern const Lines kToleranceBlock;
 extern const Lines kPostProcessingBlock;
 
+// The general pyramid parameters as an export writes them: the record's own, with the factor
+// arrays it leaves to their default rule (never converted or validated) filled as the rule
+// gives them, which is what the import of the file holds.
+struct WrittenPyramidFactors {
+  ZARN_PYRAMIDGENERALPARAMETERS view;
+  std::vector<real> rule[3];
+  // The view of g, a record that passed pyramidStepsCheck with levels.
+  const ZARN_PYRAMIDGENERALPARAMETERS &of(const ZARN_PYRAMIDGENERALPARAMETERS &g);
+};
+
 // Whether the simulation image of in holds values a run takes as its data: no data image, and
 // a value other than the missing value.
 template <class R>
@@ -112,6 +125,11 @@ class SharedChecks : InputChecks {
   int transformValues(const TransformAxis &a) { return verdict(checkTransformValues(a)); }
   int rangeAndNormalizing(real extension, int normalizingType) {
     return verdict(checkRangeAndNormalizing(extension, normalizingType));
+  }
+  // The post-processing count and, with paths, its values.
+  template <class R>
+  int postProcessing(R &in) {
+    return verdict(checkPostProcessingOf(in));
   }
 
  private:
@@ -276,6 +294,8 @@ class TextWriter {
   // notes[k].
   int writeTransform(const char *h, const Lines &b, bool homothety, int usage, const TransformAxis axes[3],
                      const char *const stem[3], const char *const notes[3]);
+  // The factor lines of general parameters g with levels, a simulation mode and every factor
+  // array (WrittenPyramidFactors).
   void writePyramidFactors(const ZARN_PYRAMIDGENERALPARAMETERS *g);
   // A name the reader takes as one word, of a record whose validation has checked it present
   // and short enough for the reader's buffer: not empty, without a blank, and not opening as a
@@ -326,7 +346,7 @@ class TextWriter {
   int writePyramidLevels(R *in, const Lines &helpEnd, bool *levels);
   // Tolerance, then the post-processing settings.
   template <class R>
-  void writeToleranceAndPostProcessing(R *in);
+  int writeToleranceAndPostProcessing(R *in);
 
   FILE *f_;
   const char *dir_;
@@ -544,18 +564,19 @@ int TextWriter::writeSearchNeighborhoods(R *in) {
       put("/* SEARCH NEIGHBORHOOD PARAMETERS FOR VARIABLE #%d */", j);
       end();
     }
-    if (int e = keyword(kRadiusModeName, 8, p.radiusMode, -codes::kErrInvalidSearchNeighborhoodParametersRadius,
-                        "radiusMode"))
-      return e;
+    // The modes, radii, ratios, angles and power as the validation checks them, which leaves
+    // both modes among their keywords.
+    if (int e = searchNeighborhoodParametersCheck(p)) return e;
+    put("%s", kRadiusModeName[p.radiusMode]);
     if (p.radiusMode == SEARCHNEIGHBORHOOD_RADIUS_MANUAL) spacedReal(p.rx), spacedReal(p.ry), spacedReal(p.rz);
     note(" // search radii");
-    if (int e = keyword(kAnisotropyModeName, 7, p.anisotropyRatioMode,
-                        -codes::kErrInvalidSearchNeighborhoodParametersAnisotropy, "anisotropyRatioMode"))
-      return e;
+    put("%s", kAnisotropyModeName[p.anisotropyRatioMode]);
     if (p.anisotropyRatioMode == SEARCHNEIGHBORHOOD_ANISOTROPY_RATIO_MANUAL)
       spacedReal(p.ax), spacedReal(p.ay), spacedReal(p.az);
     note(" // anisotropy ratios");
-    if (p.rotationFlag) {
+    // The run rotates the neighbourhood by its angles whatever the record's flag: the flag is
+    // written as the validation completes it, and the angles with it.
+    if (completedRotationFlag(p)) {
       put("SEARCHNEIGHBORHOOD_ROTATION_ON");
       spacedReal(p.angle1), spacedReal(p.angle2), spacedReal(p.angle3);
     } else {
@@ -624,24 +645,15 @@ int TextWriter::writeRescalingAndDistances(R *in, const char *rescalingHeading, 
   return 0;
 }
 
-// Whether the reader of the file reads the path back: known simulation and path types, and a
-// unilateral order of one entry per axis and one for the variable with SIM_ONE_BY_ONE.
-inline bool readablePath(const ZARN_SIMANDPATHPARAMETERS &sp) {
-  if ((unsigned)sp.simType > SIM_VARIABLE_VECTOR || (unsigned)sp.pathType > PATH_UNILATERAL) return false;
-  return sp.pathType != PATH_UNILATERAL ||
-         (sp.unilateralOrderLength == (sp.simType == SIM_ONE_BY_ONE ? 4 : 3) && sp.unilateralOrder != nullptr);
-}
-
 template <class R>
 int TextWriter::writeSimTypeAndPath(R *in, const Lines &simTypeHelp) {
   if (int e = present(in->simAndPathParameters, "simAndPathParameters")) return e;
   const ZARN_SIMANDPATHPARAMETERS *sp = in->simAndPathParameters;
-  if (!readablePath(*sp)) {
-    // A path the reader would not read back is one the validation refuses: its code and field.
+  {
+    // The types, power, strength and order as the validation checks them, which leaves a path
+    // the reader reads back.
     FieldScope scope("simAndPathParameters");
-    int verdict = 0;
-    ZARNValidateSimAndPathParameters(in->simAndPathParameters, &verdict);
-    return verdict != 0 ? verdict : refuse(-codes::kErrInvalidSimulationPathParametersPath, "pathType", "is %d", sp->pathType);
+    if (int e = simAndPathParametersCheck(*sp)) return e;
   }
   section("/* SIMULATION TYPE */", simTypeHelp);
   line(kSimTypeName[sp->simType]);
@@ -761,32 +773,28 @@ int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
   put("%d", n >= 1 ? n : 0);
   note(" // number of level(s) additional to initial SG");
   *levels = n >= 1;
-  if (n < 1) return 0;
+  if (g == nullptr) return 0;
+  // The records as the validation checks them: the per-variable records present (read with
+  // levels only), the count of levels, the steps and the mode, then the factors as they are
+  // written.
+  if (n != 0)
+    if (int e = present(in->pyramidParameters, "pyramidParameters")) return e;
+  WrittenPyramidFactors written;
   {
-    // Steps the lines cannot read are refused as the validation refuses the record (a count of
-    // levels above the largest first).
     FieldScope scope("pyramidGeneralParameters");
-    if (int e = ZARN_CHECK_COUNTS(ZARN_PYRAMID_STEP_COUNTS, *g, Nulls::refused)) {
-      int verdict = 0;
-      ZARNValidatePyramidGeneralParameters(in->pyramidGeneralParameters, nullptr, nullptr, &verdict);
-      return verdict != 0 ? verdict : e;
-    }
+    if (int e = pyramidStepsCheck(*g)) return e;
+    if (n < 1) return 0;
+    if (int e = pyramidFactorsCheck(written.of(*g))) return e;
   }
-  if (int e = present(in->pyramidParameters, "pyramidParameters")) return e;
   char text[96];
   for (int l = 0; l < n; l++) {
     put("%d %d %d", g->kx[l], g->ky[l], g->kz[l]);
     snprintf(text, sizeof(text), " // reduction step along x, y, z for level %d", l);
     note(text);
   }
-  {
-    FieldScope scope("pyramidGeneralParameters");
-    if (int e = keyword(kPyramidSimModeName, 4, enumValue(g->pyramidSimulationMode),
-                        -codes::kErrPyramidGeneralParametersInvalidSimulation, "pyramidSimulationMode"))
-      return e;
-  }
+  put("%s", kPyramidSimModeName[enumValue(g->pyramidSimulationMode)]);
   note(" // pyramid simulation mode");
-  writePyramidFactors(g);
+  writePyramidFactors(&written.view);
 
   for (int j = 0; j < in->nvar; j++) {
     const ZARN_PYRAMIDPARAMETERS &p = in->pyramidParameters[j];
@@ -795,14 +803,15 @@ int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
       put("/* PYRAMID PARAMETERS FOR VARIABLE #%d */", j);
       end();
     }
-    // A count below 1 is written as 0, which the reader takes alone.
-    put("%d", p.nlevel >= 1 ? p.nlevel : 0);
+    // The count, the type and the classes as the validation checks them, which leaves a count
+    // of 0 or more and the type among its keywords.
+    int failure = 0;  // no monitor, no abort
+    if (int e = pyramidParametersCheck(p, nullptr, &failure)) return e;
+    put("%d", p.nlevel);
     note(" // nlevel");
     if (p.nlevel > 0) {
       const int type = enumValue(p.pyramidType);
-      if (int e = keyword(kPyramidTypeName, 5, type, -codes::kErrPyramidParametersOneVariableInvalidPyramid,
-                          "pyramidType"))
-        return e;
+      put("%s", kPyramidTypeName[type]);
       note(" // pyramid type");
       if (type == PYRAMID_CATEGORICAL_CUSTOM)
         if (int e = classLines(p.classOfValues, -codes::kErrPyramidParametersOneVariableNull, pyramidClassCode))
@@ -818,7 +827,7 @@ int TextWriter::writePyramidLevels(R *in, const Lines &helpEnd, bool *levels) {
 }
 
 template <class R>
-void TextWriter::writeToleranceAndPostProcessing(R *in) {
+int TextWriter::writeToleranceAndPostProcessing(R *in) {
   section("/* TOLERANCE */", kToleranceBlock);
   num(in->tolerance);
   end();
@@ -826,12 +835,18 @@ void TextWriter::writeToleranceAndPostProcessing(R *in) {
 
   section("/* POST-PROCESSING */", kPostProcessingBlock);
   const int npath = in->npostProcessingPathMax;
+  // A record that holds no post-processing values leaves them to their default rule, which the
+  // file keeps; the values a record holds are checked as the validation checks them.
+  const bool ruled = in->postProcessingNneighboringNode == nullptr &&
+                     in->postProcessingNeighboringNodeDensity == nullptr &&
+                     in->postProcessingDistanceThreshold == nullptr && in->postProcessingMaxScanFraction == nullptr &&
+                     npath >= 1 && npath <= ZARN_MAX_NPOSTPROCESSINGPATHMAX;
+  if (!ruled)
+    if (int e = SharedChecks().postProcessing(*in)) return e;
   put("%d", npath);
   note(" // number of post-processing path(s)");
   if (npath >= 1) {
-    if (in->postProcessingNneighboringNode == nullptr || in->postProcessingNeighboringNodeDensity == nullptr ||
-        in->postProcessingDistanceThreshold == nullptr || in->postProcessingMaxScanFraction == nullptr) {
-      // A record not yet completed holds no post-processing values: their default rule is kept.
+    if (ruled) {
       line("POST_PROCESSING_PARAMETERS_DEFAULT");
     } else {
       line("POST_PROCESSING_PARAMETERS_MANUAL");
@@ -853,6 +868,7 @@ void TextWriter::writeToleranceAndPostProcessing(R *in) {
     }
   }
   end();
+  return 0;
 }
 
 }  // namespace zarn::detail

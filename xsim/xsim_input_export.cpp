@@ -189,7 +189,7 @@ int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   bool levels;
   if ((err = writePyramidLevels(s, kPyramidBlockEnd, &levels)) != 0) return err;
   end();
-  writeToleranceAndPostProcessing(s);
+  if ((err = writeToleranceAndPostProcessing(s)) != 0) return err;
   if (level_ == 2) line("/* End of section parameters for the considered section */");
   line("END_PARAMETERS_SECTION");
   header("/* ===== section parameters (END) ===== */");
@@ -224,8 +224,7 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
     if ((err = block.runBlock(sub)) != 0) return err;
   }
 
-  writeSeedsAndEnd(in);
-  return 0;
+  return writeSeedsAndEnd(in);
 }
 
 }  // namespace
