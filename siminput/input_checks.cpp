@@ -200,13 +200,12 @@ int InputChecks::checkPresent(const void *array, const char *field) {
   return array == NULL ? refuse(kAbsentMember, field, kNotSet) : 0;
 }
 
-int InputChecks::checkRealizationCount(int n) {
+int InputChecks::checkRealizationCount(int n, int least) {
   if (n > ZARN_MAX_NREALIZATION)
     return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "is %d, above %d", n,
                   ZARN_MAX_NREALIZATION);
-  // A negative count would give an output record that no reader accepts; zero stays a run
-  // that simulates nothing.
-  if (n < 0) return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below %d", n, 0);
+  if (n < least)
+    return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "is %d, below %d", n, least);
   return 0;
 }
 

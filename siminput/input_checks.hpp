@@ -113,8 +113,11 @@ class InputChecks {
                        const ZARN_IMAGE *simImage);
   // An array of the input or its per-variable records (field), present.
   int checkPresent(const void *array, const char *field);
-  // The number of realizations, 0 .. ZARN_MAX_NREALIZATION.
-  int checkRealizationCount(int n);
+  // The number of realizations, least .. ZARN_MAX_NREALIZATION: a single-grid run takes 0 (a
+  // negative count would give an output record that no reader accepts; zero stays a run that
+  // simulates nothing), a cross-section run 1 (without realization it would report success
+  // having simulated nothing).
+  int checkRealizationCount(int n, int least);
   // The number of training images, 1 .. ZARN_MAX_NTRAINIMAGE.
   int checkTrainImageCount(int nti);
   // A count n of data images or point sets (field), not below 0 (code, its code above the records

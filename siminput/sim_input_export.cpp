@@ -249,7 +249,7 @@ int Exporter::writePyramid(ZARN_SIMINPUT *in) {
 int Exporter::writeEnd(ZARN_SIMINPUT *in) {
   if (int e = writeToleranceAndPostProcessing(in)) return e;
 
-  return writeSeedsAndEnd(in);
+  return writeSeedsAndEnd(in, 0);
 }
 
 int Exporter::run(ZARN_SIMINPUT *in) {

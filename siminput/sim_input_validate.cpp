@@ -273,7 +273,7 @@ class Validator : public InputChecks {
       int r = validatePointSet(&in_->dataPointSetInPyramid[i]);
       if (r || *error_) return r;
     }
-    return checkRealizationCount(in_->nrealization);
+    return checkRealizationCount(in_->nrealization, 0);
   }
 };
 

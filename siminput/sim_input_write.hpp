@@ -116,7 +116,7 @@ class SharedChecks : InputChecks {
   }
   int simImage(ZARN_IMAGE *sim, int nvar) { return verdict(checkSimImage(sim, nvar)); }
   int present(const void *array, const char *field) { return verdict(checkPresent(array, field)); }
-  int realizationCount(int n) { return verdict(checkRealizationCount(n)); }
+  int realizationCount(int n, int least) { return verdict(checkRealizationCount(n, least)); }
   int trainImageCount(int nti) { return verdict(checkTrainImageCount(nti)); }
   int dataRecords(int n, const void *records, int code, const char *field, const char *recordsField) {
     return verdict(checkDataRecords(n, records, code, field, recordsField));
@@ -308,9 +308,10 @@ class TextWriter {
   int writeHead(R *in, const char *title, const char *version, const char *build);
   // The report flag and file, and the empty line closing the output settings.
   void writeReport(BOOLEAN flag);
-  // Seed, seed increment, number of realizations, then the closing keyword.
+  // Seed, seed increment, number of realizations (at least leastRealizations, as the input's
+  // validation asks), then the closing keyword.
   template <class R>
-  int writeSeedsAndEnd(R *in);
+  int writeSeedsAndEnd(R *in, int leastRealizations);
   // The training images ("_DATA_" for the simulation grid) and the pdf image of their choice.
   template <class R>
   int writeTrainImages(R *in, const Lines &help);
@@ -421,14 +422,14 @@ inline void TextWriter::writeReport(BOOLEAN flag) {
 }
 
 template <class R>
-int TextWriter::writeSeedsAndEnd(R *in) {
+int TextWriter::writeSeedsAndEnd(R *in, int leastRealizations) {
   header("/* SEED NUMBER AND SEED INCREMENT */");
   put("%d", in->seed);
   end();
   put("%d", in->seedIncrement);
   end();
   end();
-  if (int e = SharedChecks().realizationCount(in->nrealization)) return e;
+  if (int e = SharedChecks().realizationCount(in->nrealization, leastRealizations)) return e;
   header("/* NUMBER OF REALIZATION(S) */");
   put("%d", in->nrealization);
   end();

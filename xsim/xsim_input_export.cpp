@@ -224,7 +224,7 @@ int XExporter::run(ZARN_XSIMINPUT *in) {
     if ((err = block.runBlock(sub)) != 0) return err;
   }
 
-  return writeSeedsAndEnd(in);
+  return writeSeedsAndEnd(in, 1);
 }
 
 }  // namespace

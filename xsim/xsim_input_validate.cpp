@@ -190,14 +190,7 @@ class Validator : public InputChecks {
     if ((r = checkRescalingOf(*in_, anySimGridAsTi())) || *error_) return r;
     if ((r = checkWeights(nvar(), in_->conditioningWeightFactor)) || *error_) return r;
     if ((r = checkSections()) || *error_) return r;
-    if (in_->nrealization > ZARN_MAX_NREALIZATION)
-      return refuse(-kErrInvalidNumberRealizationsNrealizationToo, "nrealization", "%s",
-                    BoundText(in_->nrealization, "above", ZARN_MAX_NREALIZATION).s);
-    // A run without realization would report success having simulated nothing.
-    if (in_->nrealization < 1)
-      return refuse(-kErrInvalidNumberRealizationsNrealizationLess, "nrealization", "%s",
-                    BoundText(in_->nrealization, "below", 1).s);
-    return 0;
+    return checkRealizationCount(in_->nrealization, 1);
   }
 
  private:

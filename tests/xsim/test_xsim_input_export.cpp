@@ -77,6 +77,9 @@ const Case kCases[] = {
        f.in.XSubSimInput_z->simAndPathParameters->simType = 5;
      },
      -2130, "rescalingMode[0] is 4"},
+    {"no realization", [](ztest::XSimInputFixture &f) { f.in.nrealization = 0; }, -679, "nrealization is 0, below 1"},
+    {"a negative number of realizations", [](ztest::XSimInputFixture &f) { f.in.nrealization = -1; }, -679,
+     "nrealization is -1, below 1"},
 };
 
 TEST(XSimInputExport, WhatTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAndNamed) {
