@@ -12,6 +12,7 @@
 #include "core/refusal_site.hpp"
 #include "entry/zarn_entry.h"
 #include "pyramid/level_sim_fixture.hpp"
+#include "entry/sim_run.hpp"
 #include "refusal_field.hpp"
 #include "sim/sim_kernel_fixture.hpp"
 #include "siminput/sim_input_fixture.hpp"
@@ -34,17 +35,6 @@ int inputError(const std::function<int(ZARN_PROGRESSMONITOR *, int *)> &validate
   return r != 0 ? r : error;
 }
 
-// A run of in with a monitor and an output of its own, released after.
-int runOf(ZARN_SIMINPUT *in) {
-  ZARN_SIMOUTPUT out;
-  ZARNInitSimOutput(&out);
-  ZARN_PROGRESSMONITOR pm;
-  ZARNInitProgressMonitor(&pm);
-  const int e = ZARNOMPSim(in, &out, &pm, silent, 1);
-  ZARNFreeSimOutput(&out);
-  return e;
-}
-
 TEST(RefusalRecordOfEntries, APassingCallOrOneRefusedWithoutAFieldLeavesNothingOfAnEarlierRefusal) {
   ZARNKeepBlockSizes();
   ztest::SimInputFixture good, unnamed, longer;
@@ -61,7 +51,7 @@ TEST(RefusalRecordOfEntries, APassingCallOrOneRefusedWithoutAFieldLeavesNothingO
        [&] { return inputError([&](auto *pm, int *e) { return ZARNValidateSimInput(&good.in, pm, silent, e); }); },
        [] { return inputError([](auto *pm, int *e) { return ZARNValidateSimInput(nullptr, pm, silent, e); }); },
        -1839, "simName is not set (NULL)", -40},
-      {"run", [&] { return runOf(&unnamed.in); }, [&] { return runOf(&good.in); }, [] { return runOf(nullptr); },
+      {"run", [&] { return ztest::runOnOneThread(&unnamed.in); }, [&] { return ztest::runOnOneThread(&good.in); }, [] { return ztest::runOnOneThread(nullptr); },
        -1839, "simName is not set (NULL)", -40},
       {"export", [&] { return ZARNExportSimInput(&longer.in, dir, "longer", "\n", 1); },
        [&] { return ZARNExportSimInput(&good.in, dir, "good", "\n", 1); },

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "core/refusal_site.h"
+#include "entry/sim_run.hpp"
 #include "entry/zarn_entry.h"
 #include "sim_input_fixture.hpp"
 #include "siminput/input_file_util.hpp"
 #include "siminput/sim_input_validate.h"
 #include "siminput/zarn_siminput.h"
 #include "siminput_test_util.hpp"
+#include "refusal_field.hpp"
 #include "test_folders.hpp"
 
 namespace {
@@ -617,24 +619,6 @@ const Case kCases[] = {
      }},
 };
 
-int silent(ZARN_PROGRESSMONITOR *) { return 0; }
-
-// A run of in with one thread, its output released after.
-int runOf(ZARN_SIMINPUT *in) {
-  ZARN_SIMOUTPUT out;
-  ZARNInitSimOutput(&out);
-  ZARN_PROGRESSMONITOR pm;
-  ZARNInitProgressMonitor(&pm);
-  const int e = ZARNOMPSim(in, &out, &pm, silent, 1);
-  ZARNFreeSimOutput(&out);
-  return e;
-}
-
-std::string refusalText(int code) {
-  char text[512];
-  return ZARNRefusalField(code, text, sizeof text) == 1 ? text : "<none>";
-}
-
 // Each input is refused with the validation's code before a file is opened, the field named, and
 // the run refuses it with the same code and field.
 TEST(SimInputExport, AnItemTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAndNamed) {
@@ -646,15 +630,15 @@ TEST(SimInputExport, AnItemTheReaderWouldRefuseIsRefusedWithTheValidationsCodeAn
     const int exportCode = c.exportCode != 0 ? c.exportCode : c.code;
     EXPECT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), exportCode);
     EXPECT_TRUE(dir.files().empty());
-    EXPECT_EQ(refusalText(exportCode), c.exportField != nullptr ? c.exportField : c.field);
+    EXPECT_EQ(ztest::refusalField(exportCode), c.exportField != nullptr ? c.exportField : c.field);
     ZARN_PROGRESSMONITOR pm;
     ZARNInitProgressMonitor(&pm);
     int error = 1;
     EXPECT_EQ(ZARNValidateSimInput(&f.in, &pm, nullptr, &error), 0);
     EXPECT_EQ(error, c.code) << ZARNGetErrorMessage(-error);
-    EXPECT_EQ(refusalText(c.code), c.field);
-    EXPECT_EQ(runOf(&f.in), c.code);
-    EXPECT_EQ(refusalText(c.code), c.field);
+    EXPECT_EQ(ztest::refusalField(c.code), c.field);
+    EXPECT_EQ(ztest::runOnOneThread(&f.in), c.code);
+    EXPECT_EQ(ztest::refusalField(c.code), c.field);
     c.repair(f.in);
   }
 }
@@ -688,7 +672,7 @@ TEST(SimInputExport, ANameTheReaderCannotTakeIsTheExportersOwnRefusal) {
     ztest::TempFolder dir("export_not_a_word");
     EXPECT_EQ(ZARNExportSimInput(&f.in, dir.path.c_str(), "run", "\n", 1), c.code);
     EXPECT_TRUE(dir.files().empty());
-    EXPECT_EQ(refusalText(c.code), c.field);
+    EXPECT_EQ(ztest::refusalField(c.code), c.field);
     ZARN_PROGRESSMONITOR pm;
     ZARNInitProgressMonitor(&pm);
     int error = 1;
