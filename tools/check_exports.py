@@ -56,8 +56,11 @@ def module_entries(root):
     return out
 
 
-def strip_comments(text):
-    """The text with comments and preprocessor lines blanked, line structure kept."""
+def blank_comments(text, strings=False, directives=True):
+    """The text with comments blanked, offsets and lines kept. With strings, the contents of
+    string and character literals are blanked too (their quotes kept); with directives, the
+    preprocessor lines are blanked, else they are kept (a macro may define a function) with their
+    line continuations blanked."""
     out = []
     i, n = 0, len(text)
     while i < n:
@@ -71,15 +74,27 @@ def strip_comments(text):
             j = n if j < 0 else j
             out.append(" " * (j - i))
             i = j
+        elif strings and text[i] in "\"'":
+            q = text[i]
+            j = i + 1
+            while j < n and text[j] != q and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(q + " " * (min(j, n) - i - 1) + (q if j < n else ""))
+            i = j + 1
         elif text[i] == '"':
             j = i + 1
             while j < n and text[j] != '"':
                 j += 2 if text[j] == "\\" else 1
             out.append(text[i:j + 1])
             i = j + 1
+        elif not directives and text.startswith("\\\n", i):
+            out.append(" \n")
+            i += 2
         else:
             out.append(text[i])
             i += 1
+    if not directives:
+        return "".join(out)
     lines = "".join(out).split("\n")
     cont = False
     for k, line in enumerate(lines):
@@ -94,7 +109,7 @@ def declarations(path):
     at file scope of the header."""
     with open(path) as fh:
         raw = fh.read()
-    text = strip_comments(raw)
+    text = blank_comments(raw)
     text = re.sub(r"\bZARN_EXTERN_C_(BEGIN|END)\b", lambda m: " " * len(m.group(0)), text)
     decls = []
     depth = 0

@@ -41,44 +41,12 @@ SKIP = ("tests", "bench", "examples", "pymodule", "tools", "scripts", "fuzz")
 GUARD = re.compile(r"(?:(?:::)?zarn::detail::)?RefusalCall\s+\w+\s*;")
 
 
-def blank_comments(text):
-    """The text with comments and string contents blanked, offsets and lines kept; preprocessor
-    lines are kept (a macro may define an entry) with their continuations blanked."""
-    out = []
-    i, n = 0, len(text)
-    while i < n:
-        if text.startswith("/*", i):
-            j = text.find("*/", i + 2)
-            j = n if j < 0 else j + 2
-            out.append(re.sub(r"[^\n]", " ", text[i:j]))
-            i = j
-        elif text.startswith("//", i):
-            j = text.find("\n", i)
-            j = n if j < 0 else j
-            out.append(" " * (j - i))
-            i = j
-        elif text[i] in "\"'":
-            q = text[i]
-            j = i + 1
-            while j < n and text[j] != q and text[j] != "\n":
-                j += 2 if text[j] == "\\" else 1
-            out.append(q + " " * (min(j, n) - i - 1) + (q if j < n else ""))
-            i = j + 1
-        elif text.startswith("\\\n", i):
-            out.append(" \n")
-            i += 2
-        else:
-            out.append(text[i])
-            i += 1
-    return "".join(out)
-
-
 def return_types(root):
     """{name: (header, return type)} of the functions of the public headers."""
     out = {}
     for h in check_exports.public_headers(root):
         raw, decls = check_exports.declarations(h)
-        text = check_exports.strip_comments(raw)
+        text = check_exports.blank_comments(raw)
         for name, _, off in decls:
             head = text[off:text.index("(", off)]
             head = re.sub(r"\bZARN_API\b", " ", head)
@@ -157,7 +125,7 @@ def main(root):
                             "guard" % (name, types[name][1]))
     seen = {}
     for path, raw in sources(root):
-        for name, line, guarded in definitions(path, blank_comments(raw), types, prefixes):
+        for name, line, guarded in definitions(path, check_exports.blank_comments(raw, strings=True, directives=False), types, prefixes):
             seen.setdefault(name, []).append((path, line))
             wanted = name in prefixes or (types[name][1] == "int" and name not in EXEMPT)
             if wanted and not guarded:
