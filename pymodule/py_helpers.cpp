@@ -195,6 +195,53 @@ const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnu
                 argnum, what);
 }
 
+const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, int argnum, const char *name) {
+  if (ary == NULL || elemSize == 0 || need == 0) return NULL;
+  const size_t bytes = ZARNBlockBytes(ary);
+  if (bytes == 0) return NULL;  // not a block: the block check refuses it
+  const size_t held = bytes / elemSize;
+  if (held >= need) return NULL;
+  return refuse("argument %d (%s) holds %zu value%s, fewer than the %zu the call needs", argnum, name, held,
+                plural(held), need);
+}
+
+size_t zarn_need_count(long long n) {
+  if (n <= 0) return 0;
+  return (unsigned long long)n > SIZE_MAX ? SIZE_MAX : (size_t)n;
+}
+
+size_t zarn_need_add(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
+
+size_t zarn_need_mul(size_t a, size_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > SIZE_MAX / b ? SIZE_MAX : a * b;
+}
+
+size_t zarn_need_grid_nodes(const ZARN_GRID *grid) {
+  if (grid == NULL || ZARNBlockBytes(grid) < sizeof *grid) return 0;
+  return zarn_need_count(grid->nxyz);
+}
+
+size_t zarn_need_image_nodes(const ZARN_IMAGE *img) {
+  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return 0;
+  return zarn_need_grid_nodes(img->grid);
+}
+
+size_t zarn_need_image_nvar(const ZARN_IMAGE *img) {
+  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return 0;
+  return zarn_need_count(img->nvar);
+}
+
+size_t zarn_need_pointset_npoint(const ZARN_POINTSET *ps) {
+  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return 0;
+  return zarn_need_count(ps->npoint);
+}
+
+size_t zarn_need_pointset_nvar(const ZARN_POINTSET *ps) {
+  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return 0;
+  return zarn_need_count(ps->nvar);
+}
+
 void zarn_note_copy(const void *copy, const void *ary, size_t index) {
   CopyTable &t = copyTable();
   try {

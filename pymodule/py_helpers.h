@@ -106,6 +106,25 @@ ZARN_API const char *zarn_index_refusal(const void *ary, size_t elemSize, size_t
    the start of its block, of any size (a block to release). */
 ZARN_API const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnum, const char *what);
 
+/* The lengths the typed arrays of a call must hold, told before the call (the rules of
+   pymodule/array_lengths.txt): zarn_length_refusal gives NULL when the array ary of elemSize-byte
+   elements is NULL, lies in no block the allocators keep (the block check refuses it) or holds at
+   least need entries from ary to its block's end, else a text naming argument argnum, its name,
+   the entries it holds and the entries the call needs. The counts of a rule are taken by
+   zarn_need_count (a negative count needs nothing), those of a record by zarn_need_image_nodes,
+   zarn_need_image_nvar, zarn_need_grid_nodes, zarn_need_pointset_npoint and zarn_need_pointset_nvar (0 for a record, or
+   its grid, that is not a whole block), and combined by zarn_need_add and zarn_need_mul, which
+   saturate at SIZE_MAX rather than wrap. */
+ZARN_API const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, int argnum, const char *name);
+ZARN_API size_t zarn_need_count(long long n);
+ZARN_API size_t zarn_need_add(size_t a, size_t b);
+ZARN_API size_t zarn_need_mul(size_t a, size_t b);
+ZARN_API size_t zarn_need_image_nodes(const ZARN_IMAGE *img);
+ZARN_API size_t zarn_need_image_nvar(const ZARN_IMAGE *img);
+ZARN_API size_t zarn_need_grid_nodes(const ZARN_GRID *grid);
+ZARN_API size_t zarn_need_pointset_npoint(const ZARN_POINTSET *ps);
+ZARN_API size_t zarn_need_pointset_nvar(const ZARN_POINTSET *ps);
+
 /* The copies of record-array elements that getitem gives: zarn_note_copy keeps that copy (a
    block of the library's allocator) stands for element index of ary; zarn_copy_origin gives 1 and
    the array and index of a copy it keeps, else 0; zarn_forget_block drops the copy p, and every
