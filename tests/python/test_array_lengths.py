@@ -1,0 +1,186 @@
+"""A typed array shorter than its call will touch is refused before the call: one row per typed-array
+argument of every function the module offers with one (found in the wrapper by the same discovery
+as the build's check, tools/gen_array_lengths.py), given 0, 1 and need - 1 entries while every
+other argument holds what it needs. Each row raises the ValueError of the length check, which
+names the function, the argument, the entries it holds and the entries the call needs (an empty
+array, the ValueError of an empty array), and the library is not entered: no array of the call
+changes."""
+import os
+import sys
+
+import numpy as np
+import pytest
+
+import _tovrik as t
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import gen_array_lengths as lengths  # noqa: E402
+
+RULES = lengths.read_rules(os.path.join(ROOT, "pymodule", "array_lengths.txt"))
+WRAPPER = lengths.read_wrapper(os.path.join(os.path.dirname(t.__file__), "swig", "tovrikPYTHON_wrap.c"))
+CHECKED = lengths.checked_functions(WRAPPER)
+
+# Integer arguments other than 3 (the default): a thread count, a variable index, and the counts of
+# the three calls first seen to read or write past their arrays.
+INTS = {"nth": 1, "iv": 0}
+CALL_INTS = {
+    "ZARNOMPImageIndicator": {"nint": 1000},
+    "ZARNOMPImageDilate": {"n": 1000},
+    "ZARNOMPImageConnectivity6GlobalIndicatorCurve": {"n": 50},
+}
+
+# The typed arrays the module makes, by argument type; a sentinel fills each.
+MAKERS = {
+    "int *": ("int_array", 7),
+    "real *": ("real_array", 7.5),
+    "double *": ("double_array", 7.5),
+    "int **": ("intp_array", None),
+    "real **": ("realp_array", None),
+    "double **": ("realp_array", None),
+}
+
+
+def rows():
+    out = []
+    for func, arrays in sorted(CHECKED.items()):
+        if RULES.get(func) is None:
+            out.append(pytest.param(func, None, marks=pytest.mark.skip(reason="lengths not yet stated"), id=func))
+            continue
+        out.extend(pytest.param(func, name, id="%s-%s" % (func, name)) for _, name, _ in arrays)
+    return out
+
+
+def test_discovery_finds_the_calls_first_seen_to_pass_their_arrays():
+    names = {func: {n for _, n, _ in arrays} for func, arrays in CHECKED.items()}
+    assert {"inf", "sup"} <= names["ZARNOMPImageIndicator"]
+    assert {"dx", "dy", "dz"} <= names["ZARNOMPImageDilate"]
+    assert {"threshold", "gammaClass", "gammaComplement"} <= names["ZARNOMPImageConnectivity6GlobalIndicatorCurve"]
+
+
+class Call:
+    """The arguments of a call of func: its records and numbers, and every typed array as long as
+    its rule needs, but the one under test, which holds held entries. release() frees all."""
+
+    def __init__(self, func, tested, held):
+        self.made, self.arrays, self.kinds = [], [], {}
+        args = WRAPPER[func]["args"]
+        rule = RULES[func]
+        values = {}
+        for name, typ in args:
+            if name in rule:
+                continue
+            if typ == "int":
+                values[name] = CALL_INTS.get(func, {}).get(name, INTS.get(name, 3))
+            elif typ in ("real", "double"):
+                values[name] = 0.5
+            elif typ in ("BOOLEAN", "size_t"):
+                values[name] = 0
+            else:
+                values[name] = self.other(typ)
+        self.need = {name: lengths.evaluate(rule[name], values, self.record_count) for name in rule}
+        self.args = []
+        for name, typ in args:
+            if name not in rule:
+                self.args.append(values[name])
+            elif name == tested:
+                self.args.append(self.array(typ, held, True))
+            else:
+                self.args.append(self.array(typ, max(self.need[name], 1), False))
+
+    def record_count(self, count, record):
+        kind = self.kinds[id(record)]
+        path = lengths.RECORD_COUNTS[(count, "zarn_" + kind)][1]
+        v = record
+        for field in path[1:]:
+            v = getattr(t, "zarn_%s_%s_get" % (kind, field))(v)
+            kind = field
+        return v
+
+    def array(self, typ, size, tested):
+        if typ not in MAKERS:
+            if tested:
+                pytest.skip("the module makes no typed array of type %s" % typ)
+            return None  # passes the checks; the call is refused before anything reads it
+        kind, fill = MAKERS[typ]
+        a = getattr(t, "new_%s" % kind)(size)
+        assert a is not None
+        self.made.append(("delete_%s" % kind, a))
+        if fill is not None:
+            for i in range(size):
+                getattr(t, "%s_setitem" % kind)(a, i, fill)
+            self.arrays.append((kind, a, size, fill))
+        return a
+
+    def record(self, kind, r, release):
+        self.made.append((release, r))
+        self.kinds[id(r)] = kind
+        return r
+
+    def other(self, typ):
+        if typ == "zarn_image":
+            img = t.new_zarn_image()
+            assert t.ZARNMallocImage(img, 27, 2) == 0
+            g = t.zarn_image_grid_get(img)
+            for field, value in (("nx", 3), ("ny", 3), ("nz", 3), ("sx", 1.0), ("sy", 1.0), ("sz", 1.0),
+                                 ("nxy", 9), ("nxyz", 27)):
+                getattr(t, "zarn_grid_%s_set" % field)(g, value)
+            t.zarn_image_nvar_set(img, 2)
+            t.zarn_image_nxyzv_set(img, 54)
+            return self.record("image", img, "ZARNFreeImage")
+        if typ == "zarn_pointSet":
+            ps = t.new_zarn_pointSet()
+            assert t.ZARNMallocPointSet(ps, 3, 2) == 0
+            t.zarn_pointSet_npoint_set(ps, 3)
+            t.zarn_pointSet_nvar_set(ps, 2)
+            return self.record("pointSet", ps, "ZARNFreePointSet")
+        if typ == "zarn_grid":
+            g = t.new_zarn_grid()
+            for field, value in (("nx", 3), ("ny", 3), ("nz", 3), ("nxy", 9), ("nxyz", 27)):
+                getattr(t, "zarn_grid_%s_set" % field)(g, value)
+            return self.record("grid", g, None)
+        if typ.startswith("zarn_"):
+            return self.record(typ[5:], getattr(t, "new_%s" % typ)(), None)
+        if typ == "BOOLEAN *":
+            return np.ones(1000, np.uint8)
+        if typ in ("char *", "char const *"):
+            return ""
+        return None  # a file, a callback, a random context: the call is refused before them
+
+    def unchanged(self):
+        for kind, a, size, fill in self.arrays:
+            assert [getattr(t, "%s_getitem" % kind)(a, i) for i in range(size)] == [fill] * size
+
+    def release(self):
+        for what, r in self.made:
+            if what and what.startswith("delete_"):
+                getattr(t, what)(r)
+                continue
+            if what:
+                getattr(t, what)(r)
+            getattr(t, "delete_zarn_%s" % self.kinds[id(r)])(r)
+
+
+@pytest.mark.parametrize("func, name", rows())
+def test_short_array_refused_before_the_call(func, name):
+    """Each length below the need among 0, 1 and need - 1; an argument whose call needs nothing
+    of it (a row stored, not read) has no such length."""
+    need = Call(func, None, 0)
+    need.release()
+    held_rows = sorted({h for h in (0, 1, need.need[name] - 1) if 0 <= h < need.need[name]})
+    if RULES[func][name] != "0":
+        assert held_rows, "the rule of %s gives a need of %d in this table" % (name, need.need[name])
+    argnum = [n for n, _ in WRAPPER[func]["args"]].index(name) + 1
+    for held in held_rows:
+        call = Call(func, name, held)
+        try:
+            with pytest.raises(ValueError) as e:
+                getattr(t, func)(*call.args)
+            if held == 0:
+                assert str(e.value) == "in method '%s', argument %d is an empty array (it holds no value)" % (func, argnum)
+            else:
+                assert str(e.value) == ("in method '%s', argument %d (%s) holds %d value%s, fewer than the %d the call "
+                                        "needs" % (func, argnum, name, held, "" if held == 1 else "s", need.need[name]))
+            call.unchanged()
+        finally:
+            call.release()
