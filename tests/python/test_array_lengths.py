@@ -6,6 +6,7 @@ names the function, the argument, the entries it holds and the entries the call 
 array, the ValueError of an empty array), and the library is not entered: no array of the call
 changes."""
 import os
+import subprocess
 import sys
 
 import numpy as np
@@ -184,3 +185,101 @@ def test_short_array_refused_before_the_call(func, name):
             call.unchanged()
         finally:
             call.release()
+
+
+# The check of the build on a wrapper written by hand: two functions with typed-array arguments
+# (one reading an image's grid) and a field setter, whose argument needs no rule.
+SMALL_WRAPPER = """SWIGINTERN PyObject *_wrap_ZARNTool(PyObject *self, PyObject *args) {
+  ZARN_ARRAY_NEED(ZARNTool, 3)
+  ZARN_ARRAY_NEED(ZARNTool, 4)
+}
+SWIGINTERN PyObject *_wrap_ZARNImageTool(PyObject *self, PyObject *args) {
+  ZARN_ARRAY_NEED(ZARNImageTool, 2)
+}
+SWIGINTERN PyObject *_wrap_zarn_rec_v_set(PyObject *self, PyObject *args) {
+  ZARN_ARRAY_NEED(zarn_rec_v_set, 2)
+  if (arg1) (arg1)->v = arg2;
+}
+SWIGINTERN PyObject *_wrap_ZARNPlain(PyObject *self, PyObject *args) {
+}
+static PyMethodDef SwigMethods[] = {
+	 { "ZARNTool", _wrap_ZARNTool, METH_VARARGS, "ZARNTool(int n, int m, real * a, int * _in) -> int"},
+	 { "ZARNImageTool", _wrap_ZARNImageTool, METH_VARARGS, "ZARNImageTool(zarn_image img, real * out) -> int"},
+	 { "zarn_rec_v_set", _wrap_zarn_rec_v_set, METH_VARARGS, "zarn_rec_v_set(zarn_rec self, real * v)"},
+	 { "ZARNPlain", _wrap_ZARNPlain, METH_VARARGS, "ZARNPlain(int n) -> int"},
+};
+"""
+GOOD = "ZARNTool: a = n * m + 1; in = 2\nZARNImageTool: out = nxyz(img)\n"
+
+# (case, rules, a text of the fault, None when the rules pass)
+CHECK_CASES = [
+    ("every argument stated", GOOD, None),
+    ("one pending", "ZARNTool: a = n; in = 1\npending: ZARNImageTool\n", None),
+    ("a function without a rule", "ZARNTool: a = n; in = 1\n", "ZARNImageTool: no rule for its typed-array argument out"),
+    ("an argument without a rule", GOOD.replace("; in = 2", ""), "ZARNTool: no rule for argument 4 (in)"),
+    ("a rule of no typed array", GOOD.replace("in = 2", "in, m = 2"), "ZARNTool: a rule for m, which is not one of its"),
+    ("a rule of no function", GOOD + "ZARNGone: a = 1\n", "ZARNGone: a rule, but the module has no such function"),
+    ("a rule of a function with no array", GOOD + "ZARNPlain: n = 1\n", "ZARNPlain: a rule, but the module has no typed"),
+    ("an unknown name", GOOD.replace("n * m", "n * k"), "ZARNTool: 'k' in 'n * k + 1' is not an argument"),
+    ("an array as a count", GOOD.replace("n * m", "n * in"), "ZARNTool: 'in' in 'n * in + 1' is not a count"),
+    ("a count the record lacks", GOOD.replace("nxyz(img)", "npoint(img)"), "a zarn_image has no such count"),
+    ("an expression cut short", GOOD.replace("n * m + 1", "n *"), "cannot read 'n *' at its end"),
+]
+
+
+@pytest.mark.parametrize("case, rules, fault", CHECK_CASES, ids=[c[0] for c in CHECK_CASES])
+def test_the_build_check_refuses_a_typed_array_without_its_rule(tmp_path, case, rules, fault):
+    (tmp_path / "rules.txt").write_text(rules)
+    (tmp_path / "wrap.c").write_text(SMALL_WRAPPER)
+    run = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "gen_array_lengths.py"), str(tmp_path / "rules.txt"),
+                          str(tmp_path / "wrap.c"), str(tmp_path / "table.h")], capture_output=True, text=True)
+    if fault is None:
+        assert run.returncode == 0, run.stderr
+        table = (tmp_path / "table.h").read_text()
+        assert "#define ZARN_NEED_zarn_rec_v_set_2 ((size_t)0)" in table
+        if case == "every argument stated":
+            assert ("#define ZARN_NEED_ZARNTool_3 zarn_need_add(zarn_need_mul(zarn_need_count((long long)arg1), "
+                    "zarn_need_count((long long)arg2)), ((size_t)1ULL))") in table
+            assert '#define ZARN_NAME_ZARNTool_4 "in"' in table
+            assert "#define ZARN_NEED_ZARNImageTool_2 zarn_need_image_nodes(arg1)" in table
+    else:
+        assert run.returncode == 1
+        assert fault in run.stderr
+        assert not (tmp_path / "table.h").exists()
+
+
+def test_the_tests_count_as_the_table_does():
+    """evaluate() saturates and refuses negative counts as the C helpers do."""
+    assert lengths.evaluate("n * m + 1", {"n": 4, "m": 5}, None) == 21
+    assert lengths.evaluate("n * m", {"n": -4, "m": 5}, None) == 0
+    assert lengths.evaluate("n * n * n * n * n", {"n": 2**20}, None) == 2**64 - 1
+
+
+# (nx, ny, nz) of a distance map over arrays of 2 entries: counts whose product passes any size
+# are refused, by the saturated need; negative ones need nothing and go to the library, which
+# refuses them or does nothing.
+COUNT_CASES = [
+    ((2**30, 2**30, 2**30), ValueError),
+    ((2**31 - 1, 2**31 - 1, 2), ValueError),
+    ((-1, 2, 1), None),
+    ((2, -1, -1), None),
+    ((-2, -2, 1), None),
+    ((-(2**31), -(2**31), -(2**31)), None),
+]
+
+
+@pytest.mark.parametrize("counts, refused", COUNT_CASES, ids=[str(c[0]) for c in COUNT_CASES])
+def test_counts_past_any_size_or_negative(counts, refused):
+    mask, dist = t.new_int_array(2), t.new_real_array(2)
+    try:
+        args = counts + (1.0, 1.0, 1.0, 0, mask, dist, 1)
+        if refused:
+            need = min(counts[0] * counts[1] * counts[2], 2**64 - 1)
+            with pytest.raises(ValueError, match=r"argument 8 \(mask\) holds 2 values, fewer than the %d the "
+                                                 r"call needs$" % need):
+                t.ZARNOMPDistanceEuclidean(*args)
+        else:
+            assert t.ZARNOMPDistanceEuclidean(*args) <= 0
+    finally:
+        t.delete_int_array(mask)
+        t.delete_real_array(dist)
