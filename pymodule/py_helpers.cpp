@@ -205,40 +205,66 @@ const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, i
                 plural(held), need);
 }
 
-size_t zarn_need_count(long long n) {
-  if (n <= 0) return 0;
-  return (unsigned long long)n > SIZE_MAX ? SIZE_MAX : (size_t)n;
+zarn_need zarn_need_count(long long n) {
+  zarn_need r;
+  r.negative = n < 0;
+  const unsigned long long m = n < 0 ? 0ULL - (unsigned long long)n : (unsigned long long)n;
+  r.magnitude = m > SIZE_MAX ? SIZE_MAX : (size_t)m;
+  return r;
 }
 
-size_t zarn_need_add(size_t a, size_t b) { return a > SIZE_MAX - b ? SIZE_MAX : a + b; }
-
-size_t zarn_need_mul(size_t a, size_t b) {
-  if (a == 0 || b == 0) return 0;
-  return a > SIZE_MAX / b ? SIZE_MAX : a * b;
+zarn_need zarn_need_add(zarn_need a, zarn_need b) {
+  zarn_need r;
+  if (a.negative == b.negative) {
+    r.negative = a.negative;
+    r.magnitude = a.magnitude > SIZE_MAX - b.magnitude ? SIZE_MAX : a.magnitude + b.magnitude;
+  } else if (a.magnitude >= b.magnitude) {
+    r.negative = a.negative;
+    r.magnitude = a.magnitude - b.magnitude;
+  } else {
+    r.negative = b.negative;
+    r.magnitude = b.magnitude - a.magnitude;
+  }
+  if (r.magnitude == 0) r.negative = 0;
+  return r;
 }
 
-size_t zarn_need_grid_nodes(const ZARN_GRID *grid) {
-  if (grid == NULL || ZARNBlockBytes(grid) < sizeof *grid) return 0;
+zarn_need zarn_need_mul(zarn_need a, zarn_need b) {
+  zarn_need r;
+  if (a.magnitude == 0 || b.magnitude == 0) {
+    r.negative = 0;
+    r.magnitude = 0;
+    return r;
+  }
+  r.negative = a.negative != b.negative;
+  r.magnitude = a.magnitude > SIZE_MAX / b.magnitude ? SIZE_MAX : a.magnitude * b.magnitude;
+  return r;
+}
+
+size_t zarn_need_entries(zarn_need a) { return a.negative ? 0 : a.magnitude; }
+
+zarn_need zarn_need_grid_nodes(const ZARN_GRID *grid) {
+  if (grid == NULL || ZARNBlockBytes(grid) < sizeof *grid) return zarn_need_count(0);
   return zarn_need_count(grid->nxyz);
 }
 
-size_t zarn_need_image_nodes(const ZARN_IMAGE *img) {
-  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return 0;
+zarn_need zarn_need_image_nodes(const ZARN_IMAGE *img) {
+  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return zarn_need_count(0);
   return zarn_need_grid_nodes(img->grid);
 }
 
-size_t zarn_need_image_nvar(const ZARN_IMAGE *img) {
-  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return 0;
+zarn_need zarn_need_image_nvar(const ZARN_IMAGE *img) {
+  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return zarn_need_count(0);
   return zarn_need_count(img->nvar);
 }
 
-size_t zarn_need_pointset_npoint(const ZARN_POINTSET *ps) {
-  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return 0;
+zarn_need zarn_need_pointset_npoint(const ZARN_POINTSET *ps) {
+  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return zarn_need_count(0);
   return zarn_need_count(ps->npoint);
 }
 
-size_t zarn_need_pointset_nvar(const ZARN_POINTSET *ps) {
-  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return 0;
+zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps) {
+  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return zarn_need_count(0);
   return zarn_need_count(ps->nvar);
 }
 

@@ -15,8 +15,10 @@ need no rule.
 
 A rule reads `FUNCTION: arg[, arg...] = expression; ...`. An expression is built of the names of
 the function's integer arguments, integer constants, + and *, parentheses, and the counts of a
-record argument: nxyz(image), nvar(image), nxyz(grid), npoint(pointSet), nvar(pointSet). A negative count
-needs nothing; the sums and products saturate instead of wrapping.
+record argument: nxyz(image), nvar(image), nxyz(grid), npoint(pointSet), nvar(pointSet). It is
+worked out in signed arithmetic, as the library works out its counts (two negative counts make a
+positive product), with sums and products that saturate instead of wrapping; a negative result
+needs nothing.
 """
 import re
 import sys
@@ -196,7 +198,7 @@ def to_c(func, expr, args):
 
     def leaf(kind, value):
         if kind == "num":
-            return "((size_t)%sULL)" % value
+            return "zarn_need_count(%sLL)" % value
         if kind == "name":
             k = argnum(value)
             if "*" in args[k - 1][1]:
@@ -215,31 +217,31 @@ def to_c(func, expr, args):
         op, a, b = node
         return "zarn_need_%s(%s, %s)" % (op, emit(a), emit(b))
 
-    return emit(parse(expr, leaf))
+    return "zarn_need_entries(%s)" % emit(parse(expr, leaf))
 
 
 def evaluate(expr, values, records):
-    """The need of expr for argument values (by name), records(count, value) giving a record
-    count (read by its field path, RECORD_COUNTS): the same arithmetic as the C table, for the
-    tests."""
+    """The entries expr needs for argument values (by name), records(count, value) giving a record
+    count (read by its field path, RECORD_COUNTS): the arithmetic of the C table, signed, a
+    negative result needing nothing and a result past SIZE_MAX standing for SIZE_MAX (the C
+    table saturates each step: the two differ only past that), for the tests."""
     big = 2**64 - 1
 
     def leaf(kind, value):
         if kind == "num":
             return int(value)
         if kind == "name":
-            return max(int(values[value]), 0)
+            return int(values[value])
         count, rec = value
-        return max(int(records(count, values[rec])), 0)
+        return int(records(count, values[rec]))
 
     def ev(node):
         if isinstance(node, int):
             return node
         op, a, b = node
-        r = ev(a) + ev(b) if op == "add" else ev(a) * ev(b)
-        return min(r, big)
+        return ev(a) + ev(b) if op == "add" else ev(a) * ev(b)
 
-    return ev(parse(expr, leaf))
+    return min(max(ev(parse(expr, leaf)), 0), big)
 
 
 def check(rules, funcs):

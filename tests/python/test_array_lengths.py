@@ -85,9 +85,9 @@ class Call:
             if name not in rule:
                 self.args.append(values[name])
             elif name == tested:
-                self.args.append(self.array(typ, held, True))
+                self.args.append(self.array(typ, held))
             else:
-                self.args.append(self.array(typ, max(self.need[name], 1), False))
+                self.args.append(self.array(typ, max(self.need[name], 1)))
 
     def record_count(self, count, record):
         kind = self.kinds[id(record)]
@@ -98,10 +98,8 @@ class Call:
             kind = field
         return v
 
-    def array(self, typ, size, tested):
+    def array(self, typ, size):
         if typ not in MAKERS:
-            if tested:
-                pytest.skip("the module makes no typed array of type %s" % typ)
             return None  # passes the checks; the call is refused before anything reads it
         kind, fill = MAKERS[typ]
         a = getattr(t, "new_%s" % kind)(size)
@@ -166,6 +164,9 @@ class Call:
 def test_short_array_refused_before_the_call(func, name):
     """Each length below the need among 0, 1 and need - 1; an argument whose call needs nothing
     of it (a row stored, not read) has no such length."""
+    typ = dict(WRAPPER[func]["args"])[name]
+    if typ not in MAKERS:
+        pytest.skip("the module makes no typed array of type %s" % typ)
     need = Call(func, None, 0)
     need.release()
     held_rows = sorted({h for h in (0, 1, need.need[name] - 1) if 0 <= h < need.need[name]})
@@ -238,10 +239,10 @@ def test_the_build_check_refuses_a_typed_array_without_its_rule(tmp_path, case, 
         table = (tmp_path / "table.h").read_text()
         assert "#define ZARN_NEED_zarn_rec_v_set_2 ((size_t)0)" in table
         if case == "every argument stated":
-            assert ("#define ZARN_NEED_ZARNTool_3 zarn_need_add(zarn_need_mul(zarn_need_count((long long)arg1), "
-                    "zarn_need_count((long long)arg2)), ((size_t)1ULL))") in table
+            assert ("#define ZARN_NEED_ZARNTool_3 zarn_need_entries(zarn_need_add(zarn_need_mul("
+                    "zarn_need_count((long long)arg1), zarn_need_count((long long)arg2)), zarn_need_count(1LL)))") in table
             assert '#define ZARN_NAME_ZARNTool_4 "in"' in table
-            assert "#define ZARN_NEED_ZARNImageTool_2 zarn_need_image_nodes(arg1)" in table
+            assert "#define ZARN_NEED_ZARNImageTool_2 zarn_need_entries(zarn_need_image_nodes(arg1))" in table
     else:
         assert run.returncode == 1
         assert fault in run.stderr
@@ -252,19 +253,23 @@ def test_the_tests_count_as_the_table_does():
     """evaluate() saturates and refuses negative counts as the C helpers do."""
     assert lengths.evaluate("n * m + 1", {"n": 4, "m": 5}, None) == 21
     assert lengths.evaluate("n * m", {"n": -4, "m": 5}, None) == 0
+    assert lengths.evaluate("n * m", {"n": -4, "m": -5}, None) == 20
+    assert lengths.evaluate("n + 1", {"n": -1}, None) == 0
     assert lengths.evaluate("n * n * n * n * n", {"n": 2**20}, None) == 2**64 - 1
 
 
-# (nx, ny, nz) of a distance map over arrays of 2 entries: counts whose product passes any size
-# are refused, by the saturated need; negative ones need nothing and go to the library, which
-# refuses them or does nothing.
+# (nx, ny, nz) of a distance map over arrays of 2 entries, and whether the check refuses them:
+# the need is the product the library works out, signed (two negative counts make a positive
+# one) and saturated past any size; a negative product needs nothing and goes to the library,
+# which refuses it or touches nothing.
 COUNT_CASES = [
-    ((2**30, 2**30, 2**30), ValueError),
-    ((2**31 - 1, 2**31 - 1, 2), ValueError),
-    ((-1, 2, 1), None),
-    ((2, -1, -1), None),
-    ((-2, -2, 1), None),
-    ((-(2**31), -(2**31), -(2**31)), None),
+    ((2**30, 2**30, 2**30), True),
+    ((2**31 - 1, 2**31 - 1, 2), True),
+    ((-2, -2, 1), True),
+    ((-(2**31), -(2**31), 2), True),
+    ((-1, 2, 1), False),
+    ((2, -1, -1), False),
+    ((-(2**31), -(2**31), -(2**31)), False),
 ]
 
 
@@ -274,7 +279,8 @@ def test_counts_past_any_size_or_negative(counts, refused):
     try:
         args = counts + (1.0, 1.0, 1.0, 0, mask, dist, 1)
         if refused:
-            need = min(counts[0] * counts[1] * counts[2], 2**64 - 1)
+            need = lengths.evaluate("nx * ny * nz", dict(zip(("nx", "ny", "nz"), counts)), None)
+            assert need == min(counts[0] * counts[1] * counts[2], 2**64 - 1)
             with pytest.raises(ValueError, match=r"argument 8 \(mask\) holds 2 values, fewer than the %d the "
                                                  r"call needs$" % need):
                 t.ZARNOMPDistanceEuclidean(*args)
