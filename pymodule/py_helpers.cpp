@@ -268,6 +268,11 @@ zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps) {
   return zarn_need_count(ps->nvar);
 }
 
+zarn_need zarn_need_siminput_ntrainImage(const ZARN_SIMINPUT *in) {
+  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
+  return zarn_need_count(in->ntrainImage);
+}
+
 void zarn_note_copy(const void *copy, const void *ary, size_t index) {
   CopyTable &t = copyTable();
   try {

@@ -15,7 +15,8 @@ need no rule.
 
 A rule reads `FUNCTION: arg[, arg...] = expression; ...`. An expression is built of the names of
 the function's integer arguments, integer constants, + and *, parentheses, and the counts of a
-record argument: nxyz(image), nvar(image), nxyz(grid), npoint(pointSet), nvar(pointSet). It is
+record argument: nxyz(image), nvar(image), nxyz(grid), npoint(pointSet), nvar(pointSet),
+ntrainImage(simInput). It is
 worked out in signed arithmetic, as the library works out its counts (two negative counts make a
 positive product), with sums and products that saturate instead of wrapping; a negative result
 needs nothing.
@@ -31,6 +32,7 @@ RECORD_COUNTS = {
     ("nxyz", "zarn_grid"): ("zarn_need_grid_nodes", ("grid", "nxyz")),
     ("npoint", "zarn_pointSet"): ("zarn_need_pointset_npoint", ("pointSet", "npoint")),
     ("nvar", "zarn_pointSet"): ("zarn_need_pointset_nvar", ("pointSet", "nvar")),
+    ("ntrainImage", "zarn_simInput"): ("zarn_need_siminput_ntrainImage", ("simInput", "ntrainImage")),
 }
 
 MARKER = re.compile(r"ZARN_ARRAY_NEED\((\w+), (\d+)\)")

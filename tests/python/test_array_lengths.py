@@ -138,6 +138,10 @@ class Call:
             for field, value in (("nx", 3), ("ny", 3), ("nz", 3), ("nxy", 9), ("nxyz", 27)):
                 getattr(t, "zarn_grid_%s_set" % field)(g, value)
             return self.record("grid", g, None)
+        if typ == "zarn_simInput":
+            si = t.new_zarn_simInput()
+            t.zarn_simInput_ntrainImage_set(si, 2)
+            return self.record("simInput", si, None)
         if typ.startswith("zarn_"):
             return self.record(typ[5:], getattr(t, "new_%s" % typ)(), None)
         if typ == "BOOLEAN *":
