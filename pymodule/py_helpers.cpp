@@ -268,9 +268,21 @@ zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps) {
   return zarn_need_count(ps->nvar);
 }
 
+zarn_need zarn_need_siminput_nvar(const ZARN_SIMINPUT *in) {
+  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
+  return zarn_need_count(in->nvar);
+}
+
 zarn_need zarn_need_siminput_ntrainImage(const ZARN_SIMINPUT *in) {
   if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
   return zarn_need_count(in->ntrainImage);
+}
+
+zarn_need zarn_need_siminput_npyramidLevel(const ZARN_SIMINPUT *in) {
+  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
+  const ZARN_PYRAMIDGENERALPARAMETERS *p = in->pyramidGeneralParameters;
+  if (p == NULL || ZARNBlockBytes(p) < sizeof *p) return zarn_need_count(0);
+  return zarn_need_count(p->npyramidLevel);
 }
 
 void zarn_note_copy(const void *copy, const void *ary, size_t index) {

@@ -115,8 +115,9 @@ ZARN_API const char *zarn_block_refusal(const void *p, size_t bytes, int whole, 
    counts make a positive product), but with no overflow: a zarn_need holds a sign and a
    magnitude that saturates at SIZE_MAX. zarn_need_count takes a count; zarn_need_image_nodes,
    zarn_need_image_nvar, zarn_need_grid_nodes, zarn_need_pointset_npoint,
-   zarn_need_pointset_nvar and zarn_need_siminput_ntrainImage a count of a record (0 for a
-   record, or its grid, that is not a whole block); zarn_need_add and zarn_need_mul combine them,
+   zarn_need_pointset_nvar, zarn_need_siminput_nvar, zarn_need_siminput_ntrainImage and
+   zarn_need_siminput_npyramidLevel (of its pyramid general parameters) a count of a record (0
+   for a record, or the record it is read from, that is not a whole block); zarn_need_add and zarn_need_mul combine them,
    and zarn_need_entries gives the entries needed: 0 for a negative result, which the library
    refuses or touches nothing for. */
 typedef struct {
@@ -133,7 +134,9 @@ ZARN_API zarn_need zarn_need_image_nvar(const ZARN_IMAGE *img);
 ZARN_API zarn_need zarn_need_grid_nodes(const ZARN_GRID *grid);
 ZARN_API zarn_need zarn_need_pointset_npoint(const ZARN_POINTSET *ps);
 ZARN_API zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps);
+ZARN_API zarn_need zarn_need_siminput_nvar(const ZARN_SIMINPUT *in);
 ZARN_API zarn_need zarn_need_siminput_ntrainImage(const ZARN_SIMINPUT *in);
+ZARN_API zarn_need zarn_need_siminput_npyramidLevel(const ZARN_SIMINPUT *in);
 
 /* The copies of record-array elements that getitem gives: zarn_note_copy keeps that copy (a
    block of the library's allocator) stands for element index of ary; zarn_copy_origin gives 1 and

@@ -16,7 +16,8 @@ need no rule.
 A rule reads `FUNCTION: arg[, arg...] = expression; ...`. An expression is built of the names of
 the function's integer arguments, integer constants, + and *, parentheses, and the counts of a
 record argument: nxyz(image), nvar(image), nxyz(grid), npoint(pointSet), nvar(pointSet),
-ntrainImage(simInput). It is
+nvar(simInput), ntrainImage(simInput), npyramidLevel(simInput) (of its pyramid general
+parameters). It is
 worked out in signed arithmetic, as the library works out its counts (two negative counts make a
 positive product), with sums and products that saturate instead of wrapping; a negative result
 needs nothing.
@@ -32,7 +33,10 @@ RECORD_COUNTS = {
     ("nxyz", "zarn_grid"): ("zarn_need_grid_nodes", ("grid", "nxyz")),
     ("npoint", "zarn_pointSet"): ("zarn_need_pointset_npoint", ("pointSet", "npoint")),
     ("nvar", "zarn_pointSet"): ("zarn_need_pointset_nvar", ("pointSet", "nvar")),
+    ("nvar", "zarn_simInput"): ("zarn_need_siminput_nvar", ("simInput", "nvar")),
     ("ntrainImage", "zarn_simInput"): ("zarn_need_siminput_ntrainImage", ("simInput", "ntrainImage")),
+    ("npyramidLevel", "zarn_simInput"):
+        ("zarn_need_siminput_npyramidLevel", ("simInput", "pyramidGeneralParameters", "npyramidLevel")),
 }
 
 MARKER = re.compile(r"ZARN_ARRAY_NEED\((\w+), (\d+)\)")

@@ -39,6 +39,7 @@ MAKERS = {
     "int **": ("intp_array", None),
     "real **": ("realp_array", None),
     "double **": ("realp_array", None),
+    "ZARN_IMAGE **": ("ZARN_IMAGEp_array", None),
 }
 
 
@@ -140,7 +141,11 @@ class Call:
             return self.record("grid", g, None)
         if typ == "zarn_simInput":
             si = t.new_zarn_simInput()
+            t.zarn_simInput_nvar_set(si, 2)
             t.zarn_simInput_ntrainImage_set(si, 2)
+            pgp = self.record("pyramidGeneralParameters", t.new_zarn_pyramidGeneralParameters(), None)
+            t.zarn_pyramidGeneralParameters_npyramidLevel_set(pgp, 2)
+            t.zarn_simInput_pyramidGeneralParameters_set(si, pgp)
             return self.record("simInput", si, None)
         if typ.startswith("zarn_"):
             return self.record(typ[5:], getattr(t, "new_%s" % typ)(), None)
