@@ -9,7 +9,6 @@ import os
 import subprocess
 import sys
 
-import numpy as np
 import pytest
 
 import _tovrik as t
@@ -149,11 +148,9 @@ class Call:
             return self.record("simInput", si, None)
         if typ.startswith("zarn_"):
             return self.record(typ[5:], getattr(t, "new_%s" % typ)(), None)
-        if typ == "BOOLEAN *":
-            return np.ones(1000, np.uint8)
         if typ in ("char *", "char const *"):
             return ""
-        return None  # a file, a callback, a random context: the call is refused before them
+        return None  # flags, a file, a callback, a random context: the call is refused before them
 
     def unchanged(self):
         for kind, a, size, fill in self.arrays:
