@@ -229,6 +229,11 @@ zarn_need zarn_need_add(zarn_need a, zarn_need b) {
   return r;
 }
 
+zarn_need zarn_need_sub(zarn_need a, zarn_need b) {
+  b.negative = b.magnitude != 0 && !b.negative;
+  return zarn_need_add(a, b);
+}
+
 zarn_need zarn_need_mul(zarn_need a, zarn_need b) {
   zarn_need r;
   if (a.magnitude == 0 || b.magnitude == 0) {

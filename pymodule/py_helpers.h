@@ -117,7 +117,7 @@ ZARN_API const char *zarn_block_refusal(const void *p, size_t bytes, int whole, 
    zarn_need_image_nvar, zarn_need_grid_nodes, zarn_need_pointset_npoint,
    zarn_need_pointset_nvar, zarn_need_siminput_nvar, zarn_need_siminput_ntrainImage and
    zarn_need_siminput_npyramidLevel (of its pyramid general parameters) a count of a record (0
-   for a record, or the record it is read from, that is not a whole block); zarn_need_add and zarn_need_mul combine them,
+   for a record, or the record it is read from, that is not a whole block); zarn_need_add, zarn_need_sub and zarn_need_mul combine them,
    and zarn_need_entries gives the entries needed: 0 for a negative result, which the library
    refuses or touches nothing for. */
 typedef struct {
@@ -127,6 +127,7 @@ typedef struct {
 ZARN_API const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, int argnum, const char *name);
 ZARN_API zarn_need zarn_need_count(long long n);
 ZARN_API zarn_need zarn_need_add(zarn_need a, zarn_need b);
+ZARN_API zarn_need zarn_need_sub(zarn_need a, zarn_need b);
 ZARN_API zarn_need zarn_need_mul(zarn_need a, zarn_need b);
 ZARN_API size_t zarn_need_entries(zarn_need a);
 ZARN_API zarn_need zarn_need_image_nodes(const ZARN_IMAGE *img);

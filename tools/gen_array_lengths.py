@@ -14,7 +14,7 @@ need no rule.
   gen_array_lengths.py RULES RAW_WRAPPER              check only
 
 A rule reads `FUNCTION: arg[, arg...] = expression; ...`. An expression is built of the names of
-the function's integer arguments, integer constants, + and *, parentheses, and the counts of a
+the function's integer arguments, integer constants, +, - and *, parentheses, and the counts of a
 record argument: nxyz(image), nvar(image), nxyz(grid), npoint(pointSet), nvar(pointSet),
 nvar(simInput), ntrainImage(simInput), npyramidLevel(simInput) (of its pyramid general
 parameters). It is
@@ -138,7 +138,7 @@ def tokens(expr):
 
 def parse(expr, leaf):
     """The expression built by calling leaf(kind, value) for a count, a constant or a record count
-    and combining with ("add", a, b) and ("mul", a, b) nodes."""
+    and combining with ("add", a, b), ("sub", a, b) and ("mul", a, b) nodes."""
     toks = list(tokens(expr))
     at = [0]
 
@@ -183,9 +183,9 @@ def parse(expr, leaf):
 
     def total():
         v = product()
-        while peek() == ("op", "+"):
-            take()
-            v = ("add", v, product())
+        while peek() in (("op", "+"), ("op", "-")):
+            op = take()[1]
+            v = ("add" if op == "+" else "sub", v, product())
         return v
 
     v = total()
@@ -245,7 +245,7 @@ def evaluate(expr, values, records):
         if isinstance(node, int):
             return node
         op, a, b = node
-        return ev(a) + ev(b) if op == "add" else ev(a) * ev(b)
+        return {"add": lambda x, y: x + y, "sub": lambda x, y: x - y, "mul": lambda x, y: x * y}[op](ev(a), ev(b))
 
     return min(max(ev(parse(expr, leaf)), 0), big)
 

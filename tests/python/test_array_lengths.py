@@ -21,9 +21,10 @@ RULES = lengths.read_rules(os.path.join(ROOT, "pymodule", "array_lengths.txt"))
 WRAPPER = lengths.read_wrapper(os.path.join(os.path.dirname(t.__file__), "swig", "tovrikPYTHON_wrap.c"))
 CHECKED = lengths.checked_functions(WRAPPER)
 
-# Integer arguments other than 3 (the default): a thread count, a variable index, and the counts of
-# the three calls first seen to read or write past their arrays.
-INTS = {"nth": 1, "iv": 0}
+# Integer arguments other than 3 (the default): a thread count, a variable index, the variables a
+# level simulator skips (of the 2 of an image), and the counts of the three calls first seen to
+# read or write past their arrays.
+INTS = {"nth": 1, "iv": 0, "nskipPath": 1, "nskipCheck": 0}
 CALL_INTS = {
     "ZARNOMPImageIndicator": {"nint": 1000},
     "ZARNOMPImageDilate": {"n": 1000},
@@ -261,6 +262,8 @@ def test_the_tests_count_as_the_table_does():
     assert lengths.evaluate("n * m", {"n": -4, "m": 5}, None) == 0
     assert lengths.evaluate("n * m", {"n": -4, "m": -5}, None) == 20
     assert lengths.evaluate("n + 1", {"n": -1}, None) == 0
+    assert lengths.evaluate("(n - m) * 3", {"n": 2, "m": 1}, None) == 3
+    assert lengths.evaluate("(n - m) * 3", {"n": 1, "m": 2}, None) == 0
     assert lengths.evaluate("n * n * n * n * n", {"n": 2**20}, None) == 2**64 - 1
 
 
