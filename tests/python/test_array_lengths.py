@@ -24,7 +24,7 @@ CHECKED = lengths.checked_functions(WRAPPER)
 # Integer arguments other than 3 (the default): a thread count, a variable index, the variables a
 # level simulator skips (of the 2 of an image), and the counts of the three calls first seen to
 # read or write past their arrays.
-INTS = {"nth": 1, "iv": 0, "nskipPath": 1, "nskipCheck": 0}
+INTS = {"nth": 1, "iv": 0, "nskipPath": 1, "nskipCheck": 0, "condNskipPath": 1, "condNskipCheck": 0}
 CALL_INTS = {
     "ZARNOMPImageIndicator": {"nint": 1000},
     "ZARNOMPImageDilate": {"n": 1000},
