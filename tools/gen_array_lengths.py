@@ -102,12 +102,14 @@ def read_wrapper(path):
                     n = n[1:]
                 args.append((n, t.strip()))
         funcs[name] = {"args": args, "checked": [], "setter": False}
-    for m in re.finditer(r"SWIGINTERN PyObject \*_wrap_(\w+)\(PyObject \*self, PyObject \*args\) \{(.*?)\n\}\n", src, re.S):
+    for f, k in MARKER.findall(src):
+        if f not in funcs:
+            raise RuleError("the wrapper checks the arrays of %s, which is not in its method table" % f)
+        funcs[f]["checked"] = sorted(set(funcs[f]["checked"]) | {int(k)})
+    for m in re.finditer(r"SWIGINTERN PyObject \*_wrap_(\w+)\([^)]*\) \{(.*?)\n\}\n", src, re.S):
         name, body = m.groups()
-        if name not in funcs:
-            continue
-        funcs[name]["checked"] = sorted({int(k) for f, k in MARKER.findall(body) if f == name})
-        funcs[name]["setter"] = re.search(r"if \(arg1\) \(arg1\)->\w+ = ", body) is not None
+        if name in funcs:
+            funcs[name]["setter"] = re.search(r"if \(arg1\) \(arg1\)->\w+ = ", body) is not None
     return funcs
 
 
@@ -298,7 +300,12 @@ def main(argv):
     except RuleError as e:
         sys.stderr.write("gen_array_lengths: %s\n" % e)
         return 1
-    faults, lines = check(rules, read_wrapper(argv[2]))
+    try:
+        funcs = read_wrapper(argv[2])
+    except RuleError as e:
+        sys.stderr.write("gen_array_lengths: %s\n" % e)
+        return 1
+    faults, lines = check(rules, funcs)
     if faults:
         for fault in faults:
             sys.stderr.write("gen_array_lengths: %s\n" % fault)

@@ -256,6 +256,15 @@ def test_the_build_check_refuses_a_typed_array_without_its_rule(tmp_path, case, 
         assert not (tmp_path / "table.h").exists()
 
 
+def test_the_build_check_refuses_a_checked_array_of_no_listed_function(tmp_path):
+    (tmp_path / "rules.txt").write_text(GOOD)
+    (tmp_path / "wrap.c").write_text(SMALL_WRAPPER + "  ZARN_ARRAY_NEED(ZARNHidden, 1)\n")
+    run = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "gen_array_lengths.py"), str(tmp_path / "rules.txt"),
+                          str(tmp_path / "wrap.c")], capture_output=True, text=True)
+    assert run.returncode == 1
+    assert "the wrapper checks the arrays of ZARNHidden, which is not in its method table" in run.stderr
+
+
 def test_the_tests_count_as_the_table_does():
     """evaluate() saturates and refuses negative counts as the C helpers do."""
     assert lengths.evaluate("n * m + 1", {"n": 4, "m": 5}, None) == 21
