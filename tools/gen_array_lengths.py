@@ -13,7 +13,8 @@ need no rule.
   gen_array_lengths.py RULES RAW_WRAPPER OUT_HEADER   check and write the table
   gen_array_lengths.py RULES RAW_WRAPPER              check only
 
-A rule reads `FUNCTION: arg[, arg...] = expression; ...`. An expression is built of the names of
+A rule reads `FUNCTION[, FUNCTION...]: arg[, arg...] = expression; ...`, a line that starts with
+blank space going on with the rule above it. An expression is built of the names of
 the function's integer arguments, integer constants, +, - and *, parentheses, and the counts of a
 record argument: nxyz(image), nvar(image), nxyz(grid), npoint(pointSet), nvar(pointSet),
 nvar(simInput), ntrainImage(simInput), npyramidLevel(simInput) (of its pyramid general
@@ -46,37 +47,51 @@ class RuleError(Exception):
     pass
 
 
-def read_rules(path):
-    """{function: {arg: expression}} from the rules file, in file order; None for a function
-    marked pending."""
-    rules = {}
+def logical_lines(path):
+    """(line number, text) of each rule of the file, comments dropped: a line that starts with
+    blank space goes on with the rule above it."""
+    lines = []
     with open(path, encoding="utf-8") as f:
         for lineno, raw in enumerate(f, 1):
-            line = raw.split("#", 1)[0].strip()
-            if not line:
+            text = raw.split("#", 1)[0]
+            if not text.strip():
                 continue
-            m = re.fullmatch(r"pending\s*:\s*(\w+)", line)
-            if m:
-                if m.group(1) in rules:
-                    raise RuleError("%s:%d: a second rule line for %s" % (path, lineno, m.group(1)))
-                rules[m.group(1)] = None
-                continue
-            m = re.match(r"(\w+)\s*:\s*(.*)$", line)
+            if text[0].isspace() and lines:
+                lines[-1] = (lines[-1][0], lines[-1][1] + " " + text.strip())
+            else:
+                lines.append((lineno, text.strip()))
+    return lines
+
+
+def read_rules(path):
+    """{function: {arg: expression}} from the rules file, in file order; None for a function
+    marked pending. A rule line may name several functions, which take it each."""
+    rules = {}
+    for lineno, line in logical_lines(path):
+        m = re.fullmatch(r"pending\s*:\s*(\w+)", line)
+        if m:
+            funcs, body = [m.group(1)], None
+        else:
+            m = re.match(r"(\w+(?:\s*,\s*\w+)*)\s*:\s*(.*)$", line)
             if not m:
                 raise RuleError("%s:%d: not a rule: %s" % (path, lineno, line))
-            func, body = m.groups()
+            funcs, body = [f.strip() for f in m.group(1).split(",")], m.group(2)
+        for func in funcs:
             if func in rules:
                 raise RuleError("%s:%d: a second rule line for %s" % (path, lineno, func))
-            rules[func] = {}
-            for item in filter(None, (p.strip() for p in body.split(";"))):
-                if "=" not in item:
-                    raise RuleError("%s:%d: %s: no '=' in '%s'" % (path, lineno, func, item))
-                names, expr = item.split("=", 1)
-                for name in (n.strip() for n in names.split(",")):
-                    if not re.fullmatch(r"\w+", name):
-                        raise RuleError("%s:%d: %s: '%s' is not an argument name" % (path, lineno, func, name))
-                    if name in rules[func]:
-                        raise RuleError("%s:%d: %s: a second rule for %s" % (path, lineno, func, name))
+            rules[func] = None if body is None else {}
+        if body is None:
+            continue
+        for item in filter(None, (p.strip() for p in body.split(";"))):
+            if "=" not in item:
+                raise RuleError("%s:%d: %s: no '=' in '%s'" % (path, lineno, funcs[0], item))
+            names, expr = item.split("=", 1)
+            for name in (n.strip() for n in names.split(",")):
+                if not re.fullmatch(r"\w+", name):
+                    raise RuleError("%s:%d: %s: '%s' is not an argument name" % (path, lineno, funcs[0], name))
+                if name in rules[funcs[0]]:
+                    raise RuleError("%s:%d: %s: a second rule for %s" % (path, lineno, funcs[0], name))
+                for func in funcs:
                     rules[func][name] = expr.strip()
     return rules
 

@@ -223,6 +223,9 @@ GOOD = "ZARNTool: a = n * m + 1; in = 2\nZARNImageTool: out = nxyz(img)\n"
 CHECK_CASES = [
     ("every argument stated", GOOD, None),
     ("one pending", "ZARNTool: a = n; in = 1\npending: ZARNImageTool\n", None),
+    ("a rule over lines", "ZARNTool:\n    a = n * m + 1;  # the values\n    in = 2\nZARNImageTool: out = nxyz(img)\n", None),
+    ("a rule of two functions", "ZARNTool, ZARNImageTool: a = n; in = 1; out = 1\n",
+     "ZARNImageTool: a rule for a, which is not one of its typed arrays"),
     ("a function without a rule", "ZARNTool: a = n; in = 1\n", "ZARNImageTool: no rule for its typed-array argument out"),
     ("an argument without a rule", GOOD.replace("; in = 2", ""), "ZARNTool: no rule for argument 4 (in)"),
     ("a rule of no typed array", GOOD.replace("in = 2", "in, m = 2"), "ZARNTool: a rule for m, which is not one of its"),
@@ -245,7 +248,7 @@ def test_the_build_check_refuses_a_typed_array_without_its_rule(tmp_path, case, 
         assert run.returncode == 0, run.stderr
         table = (tmp_path / "table.h").read_text()
         assert "#define ZARN_NEED_zarn_rec_v_set_2 ((size_t)0)" in table
-        if case == "every argument stated":
+        if case in ("every argument stated", "a rule over lines"):
             assert ("#define ZARN_NEED_ZARNTool_3 zarn_need_entries(zarn_need_add(zarn_need_mul("
                     "zarn_need_count((long long)arg1), zarn_need_count((long long)arg2)), zarn_need_count(1LL)))") in table
             assert '#define ZARN_NAME_ZARNTool_4 "in"' in table
