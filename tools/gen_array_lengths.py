@@ -64,24 +64,18 @@ def logical_lines(path):
 
 
 def read_rules(path):
-    """{function: {arg: expression}} from the rules file, in file order; None for a function
-    marked pending. A rule line may name several functions, which take it each."""
+    """{function: {arg: expression}} from the rules file, in file order. A rule line may name
+    several functions, which take it each."""
     rules = {}
     for lineno, line in logical_lines(path):
-        m = re.fullmatch(r"pending\s*:\s*(\w+)", line)
-        if m:
-            funcs, body = [m.group(1)], None
-        else:
-            m = re.match(r"(\w+(?:\s*,\s*\w+)*)\s*:\s*(.*)$", line)
-            if not m:
-                raise RuleError("%s:%d: not a rule: %s" % (path, lineno, line))
-            funcs, body = [f.strip() for f in m.group(1).split(",")], m.group(2)
+        m = re.match(r"(\w+(?:\s*,\s*\w+)*)\s*:\s*(.*)$", line)
+        if not m:
+            raise RuleError("%s:%d: not a rule: %s" % (path, lineno, line))
+        funcs, body = [f.strip() for f in m.group(1).split(",")], m.group(2)
         for func in funcs:
             if func in rules:
                 raise RuleError("%s:%d: a second rule line for %s" % (path, lineno, func))
-            rules[func] = None if body is None else {}
-        if body is None:
-            continue
+            rules[func] = {}
         for item in filter(None, (p.strip() for p in body.split(";"))):
             if "=" not in item:
                 raise RuleError("%s:%d: %s: no '=' in '%s'" % (path, lineno, funcs[0], item))
@@ -140,16 +134,15 @@ def checked_functions(funcs):
 
 
 def tokens(expr):
-    pos = 0
-    for m in re.finditer(r"\s*(?:(\d+)|(\w+)|(.))", expr):
+    """The numbers, names and operators of expr, then ("end", None)."""
+    for m in re.finditer(r"\s*(?:(\d+)|(\w+)|(\S))", expr):
         num, word, op = m.groups()
         if num:
             yield ("num", num)
         elif word:
             yield ("name", word)
-        elif op and not op.isspace():
+        elif op:
             yield ("op", op)
-        pos = m.end()
     yield ("end", None)
 
 
@@ -276,13 +269,9 @@ def check(rules, funcs):
         faults.append("%s: a rule, but the module has %s" % (func, why))
     for func, arrays in wanted.items():
         rule = rules.get(func)
-        if func not in rules:
+        if rule is None:
             faults.append("%s: no rule for its typed-array argument%s %s" % (
                 func, "s" if len(arrays) > 1 else "", ", ".join(n for _, n, _ in arrays)))
-            continue
-        if func in rules and rule is None:
-            lines.extend("#define ZARN_NEED_%s_%d ((size_t)0)\n#define ZARN_NAME_%s_%d \"%s\"" % (func, k, func, k, n)
-                         for k, n, _ in arrays)
             continue
         names = {n for _, n, _ in arrays}
         for extra in sorted(set(rule) - names):

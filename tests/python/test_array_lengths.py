@@ -46,9 +46,6 @@ MAKERS = {
 def rows():
     out = []
     for func, arrays in sorted(CHECKED.items()):
-        if RULES.get(func) is None:
-            out.append(pytest.param(func, None, marks=pytest.mark.skip(reason="lengths not yet stated"), id=func))
-            continue
         out.extend(pytest.param(func, name, id="%s-%s" % (func, name)) for _, name, _ in arrays)
     return out
 
@@ -222,7 +219,6 @@ GOOD = "ZARNTool: a = n * m + 1; in = 2\nZARNImageTool: out = nxyz(img)\n"
 # (case, rules, a text of the fault, None when the rules pass)
 CHECK_CASES = [
     ("every argument stated", GOOD, None),
-    ("one pending", "ZARNTool: a = n; in = 1\npending: ZARNImageTool\n", None),
     ("a rule over lines", "ZARNTool:\n    a = n * m + 1;  # the values\n    in = 2\nZARNImageTool: out = nxyz(img)\n", None),
     ("a rule of two functions", "ZARNTool, ZARNImageTool: a = n; in = 1; out = 1\n",
      "ZARNImageTool: a rule for a, which is not one of its typed arrays"),
