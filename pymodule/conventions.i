@@ -109,9 +109,21 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
                               enum SWIGTYPE *ary), 1, "an array")
 
 /* A typed array given as an argument or stored into a pointer field: None passes (the library
-   refuses it with its code), a pointer into no block of the library's allocators is refused. */
+   refuses it with its code), a pointer into no block of the library's allocators is refused, and
+   so is an array that holds fewer entries than the call will read or write (an empty one is
+   refused as the block check refuses it), before the call. What
+   each argument must hold is stated once, by its function's rule in array_lengths.txt, from the
+   counts beside it; the build turns the rules into the table of ZARN_ARRAY_NEED read here
+   (tools/gen_array_lengths.py), and fails when a function has a typed-array argument and no rule.
+   A field setter stores the pointer and touches nothing: the count checks of its record hold the
+   array to the count beside it when a function reads the record. */
+%{
+#include "array_lengths.h"
+%}
 %typemap(check) int *, double *, int **, double **, char **, int ***, double ***, char ***, ZARN_IMAGE **, enum SWIGTYPE * %{
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "an array"))) SWIG_fail;
+  if (zarn_refuse_block("$symname", zarn_length_refusal($1, sizeof *$1, ZARN_ARRAY_NEED($symname, $argnum), $argnum,
+                                                         ZARN_ARRAY_NAME($symname, $argnum)))) SWIG_fail;
 %}
 /* The value of a fixed-size array field (the warning list of a monitor) is read whole: an array
    that holds fewer elements, or lies in no block, is refused before it is read. */

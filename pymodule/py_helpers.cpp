@@ -195,6 +195,101 @@ const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnu
                 argnum, what);
 }
 
+const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, int argnum, const char *name) {
+  if (ary == NULL || elemSize == 0 || need == 0) return NULL;
+  const size_t bytes = ZARNBlockBytes(ary);
+  if (bytes == 0) return NULL;  // not a block: the block check refuses it
+  const size_t held = bytes / elemSize;
+  if (held >= need) return NULL;
+  return refuse("argument %d (%s) holds %zu value%s, fewer than the %zu the call needs", argnum, name, held,
+                plural(held), need);
+}
+
+zarn_need zarn_need_count(long long n) {
+  zarn_need r;
+  r.negative = n < 0;
+  const unsigned long long m = n < 0 ? 0ULL - (unsigned long long)n : (unsigned long long)n;
+  r.magnitude = m > SIZE_MAX ? SIZE_MAX : (size_t)m;
+  return r;
+}
+
+zarn_need zarn_need_add(zarn_need a, zarn_need b) {
+  zarn_need r;
+  if (a.negative == b.negative) {
+    r.negative = a.negative;
+    r.magnitude = a.magnitude > SIZE_MAX - b.magnitude ? SIZE_MAX : a.magnitude + b.magnitude;
+  } else if (a.magnitude >= b.magnitude) {
+    r.negative = a.negative;
+    r.magnitude = a.magnitude - b.magnitude;
+  } else {
+    r.negative = b.negative;
+    r.magnitude = b.magnitude - a.magnitude;
+  }
+  if (r.magnitude == 0) r.negative = 0;
+  return r;
+}
+
+zarn_need zarn_need_sub(zarn_need a, zarn_need b) {
+  b.negative = b.magnitude != 0 && !b.negative;
+  return zarn_need_add(a, b);
+}
+
+zarn_need zarn_need_mul(zarn_need a, zarn_need b) {
+  zarn_need r;
+  if (a.magnitude == 0 || b.magnitude == 0) {
+    r.negative = 0;
+    r.magnitude = 0;
+    return r;
+  }
+  r.negative = a.negative != b.negative;
+  r.magnitude = a.magnitude > SIZE_MAX / b.magnitude ? SIZE_MAX : a.magnitude * b.magnitude;
+  return r;
+}
+
+size_t zarn_need_entries(zarn_need a) { return a.negative ? 0 : a.magnitude; }
+
+zarn_need zarn_need_grid_nodes(const ZARN_GRID *grid) {
+  if (grid == NULL || ZARNBlockBytes(grid) < sizeof *grid) return zarn_need_count(0);
+  return zarn_need_count(grid->nxyz);
+}
+
+zarn_need zarn_need_image_nodes(const ZARN_IMAGE *img) {
+  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return zarn_need_count(0);
+  return zarn_need_grid_nodes(img->grid);
+}
+
+zarn_need zarn_need_image_nvar(const ZARN_IMAGE *img) {
+  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return zarn_need_count(0);
+  return zarn_need_count(img->nvar);
+}
+
+zarn_need zarn_need_pointset_npoint(const ZARN_POINTSET *ps) {
+  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return zarn_need_count(0);
+  return zarn_need_count(ps->npoint);
+}
+
+zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps) {
+  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return zarn_need_count(0);
+  return zarn_need_count(ps->nvar);
+}
+
+zarn_need zarn_need_siminput_nvar(const ZARN_SIMINPUT *in) {
+  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
+  return zarn_need_count(in->nvar);
+}
+
+zarn_need zarn_need_siminput_ntrainImage(const ZARN_SIMINPUT *in) {
+  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
+  return zarn_need_count(in->ntrainImage);
+}
+
+zarn_need zarn_need_siminput_npyramidLevel(const ZARN_SIMINPUT *in) {
+  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
+  const ZARN_PYRAMIDGENERALPARAMETERS *p = in->pyramidGeneralParameters;
+  if (p == NULL || ZARNBlockBytes(p) < sizeof *p) return zarn_need_count(0);
+  return zarn_need_count(p->npyramidLevel);
+}
+
 void zarn_note_copy(const void *copy, const void *ary, size_t index) {
   CopyTable &t = copyTable();
   try {

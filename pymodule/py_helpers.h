@@ -106,6 +106,39 @@ ZARN_API const char *zarn_index_refusal(const void *ary, size_t elemSize, size_t
    the start of its block, of any size (a block to release). */
 ZARN_API const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnum, const char *what);
 
+/* The lengths the typed arrays of a call must hold, told before the call (the rules of
+   pymodule/array_lengths.txt): zarn_length_refusal gives NULL when the array ary of elemSize-byte
+   elements is NULL, lies in no block the allocators keep (the block check refuses it) or holds at
+   least need entries from ary to its block's end, else a text naming argument argnum, its name,
+   the entries it holds and the entries the call needs.
+   A need is worked out as the library works out its counts, in signed arithmetic (two negative
+   counts make a positive product), but with no overflow: a zarn_need holds a sign and a
+   magnitude that saturates at SIZE_MAX. zarn_need_count takes a count; zarn_need_image_nodes,
+   zarn_need_image_nvar, zarn_need_grid_nodes, zarn_need_pointset_npoint,
+   zarn_need_pointset_nvar, zarn_need_siminput_nvar, zarn_need_siminput_ntrainImage and
+   zarn_need_siminput_npyramidLevel (of its pyramid general parameters) a count of a record (0
+   for a record, or the record it is read from, that is not a whole block); zarn_need_add, zarn_need_sub and zarn_need_mul combine them,
+   and zarn_need_entries gives the entries needed: 0 for a negative result, which the library
+   refuses or touches nothing for. */
+typedef struct {
+  int negative;
+  size_t magnitude;
+} zarn_need;
+ZARN_API const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, int argnum, const char *name);
+ZARN_API zarn_need zarn_need_count(long long n);
+ZARN_API zarn_need zarn_need_add(zarn_need a, zarn_need b);
+ZARN_API zarn_need zarn_need_sub(zarn_need a, zarn_need b);
+ZARN_API zarn_need zarn_need_mul(zarn_need a, zarn_need b);
+ZARN_API size_t zarn_need_entries(zarn_need a);
+ZARN_API zarn_need zarn_need_image_nodes(const ZARN_IMAGE *img);
+ZARN_API zarn_need zarn_need_image_nvar(const ZARN_IMAGE *img);
+ZARN_API zarn_need zarn_need_grid_nodes(const ZARN_GRID *grid);
+ZARN_API zarn_need zarn_need_pointset_npoint(const ZARN_POINTSET *ps);
+ZARN_API zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps);
+ZARN_API zarn_need zarn_need_siminput_nvar(const ZARN_SIMINPUT *in);
+ZARN_API zarn_need zarn_need_siminput_ntrainImage(const ZARN_SIMINPUT *in);
+ZARN_API zarn_need zarn_need_siminput_npyramidLevel(const ZARN_SIMINPUT *in);
+
 /* The copies of record-array elements that getitem gives: zarn_note_copy keeps that copy (a
    block of the library's allocator) stands for element index of ary; zarn_copy_origin gives 1 and
    the array and index of a copy it keeps, else 0; zarn_forget_block drops the copy p, and every
