@@ -186,14 +186,54 @@ static int zarn_take_record_code(const char *name) {
 }
 %}
 
+/* A record held by two records would be released by the Free of each, and the second would
+   follow what the first released: a block stored into a pointer field has one holder. The setter
+   of a pointer field (the records, images, typed arrays and tables a Free releases) refuses with
+   ValueError a block another record's field holds, the copy getitem gave of an element of a
+   record array (whose members the element holds) and a pointer inside a block; None, a block of
+   no record, and the value the field holds already pass. Which fields hold a block is noted where
+   the module sees it: each setter notes its field, and each getter of a pointer field, or of a
+   row of a table, notes the fields of its record that hold what it gives (zarn_note_fields), so
+   a record a library function filled is known by its members once Python holds one of them. */
+%{
+/* The record of the accessor being called (its argument 1), for the getter's result. */
+static const void *zarn_accessed = NULL;
+static size_t zarn_accessed_bytes = 0;
+
+/* After a function of the module gave the pointer value: a getter notes which fields of its
+   record hold it. */
+static void zarn_note_result(const char *name, const void *value) {
+  const size_t len = strlen(name);
+  if (zarn_accessed && len > 4 && strcmp(name + len - 4, "_get") == 0)
+    zarn_note_fields(zarn_accessed, zarn_accessed_bytes, value);
+  zarn_accessed = NULL;
+}
+%}
+%typemap(memberin, noblock=1) SWIGTYPE * {
+  if (zarn_refuse_block("$symname", zarn_holder_refusal(arg1, sizeof *arg1, (const void *const *)&$1, $input, 2))) SWIG_fail;
+  $1 = $input;
+  zarn_note_field(arg1, sizeof *arg1, (const void *const *)&$1);
+}
+%typemap(ret) SWIGTYPE * "zarn_note_result(\"$symname\", $1);";
+%typemap(ret) ZARN_IMAGE *ZARN_IMAGEp_array_getitem, int *intp_array_getitem, real *realp_array_getitem
+  "zarn_note_fields(&arg1[arg2], sizeof *arg1, $1);";
+
 %define ZARN_MODULE_RECORD(TAG, TYPE)
 %typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
 %typemap(check) TYPE *, struct TAG * %{
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
   if (zarn_checks_counts_of("$symname", zarn_counts_checked)) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
 %}
-%typemap(check) TYPE *self = SWIGTYPE *self;
-%typemap(check) struct TAG *self = SWIGTYPE *self;
+/* The record of an accessor or a destructor: checked as every record of one is
+   (ZARN_KNOWN_BLOCK_CHECK), and kept for the getter's result. */
+%typemap(check) TYPE *self, struct TAG *self %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, strncmp("$symname", "delete_", 7) == 0, $argnum, "a record"))) SWIG_fail;
+  zarn_accessed = $1;
+  zarn_accessed_bytes = sizeof *$1;
+%}
 %typemap(check) TYPE *ary = SWIGTYPE *ary;
 %typemap(check) TYPE *record %{
   if (!$1) {
