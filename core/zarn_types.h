@@ -32,14 +32,9 @@ typedef char classIdType;
 #define ZARN_API __attribute__((visibility("default")))
 #endif
 
-/* Marks, after ZARN_API, a function that holds every count of the records it reads against the
-   array it counts before it reads one, and refuses with that count's code: the Python module
-   checks no record of such a function before the call. In C it is nothing; the module's
-   interface sees it as a const on the int result, which its typemaps tell apart. */
-#if defined(SWIG)
-#define ZARN_COUNTS_CHECKED const
-#else
-#define ZARN_COUNTS_CHECKED
-#endif
+/* A function that holds every count of the records it reads against the array it counts before
+   it reads one, and refuses with that count's code, says so beside its declaration with an empty
+   macro, #define ZARN_COUNTS_CHECKED_<name>: the Python module checks no record of such a
+   function before the call. */
 
 #endif

@@ -135,9 +135,9 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    is not called. The records of a call are checked in turn, and none after the first that refuses:
    its check would forget that refusal. A function that holds the counts of every record it reads
    against their arrays itself, before it reads one, is preceded by no check, so that it refuses
-   what it refuses from C, in its own order: its header says so (ZARN_COUNTS_CHECKED, which the
-   interface sees as a const on the int result, and whose result typemap below declares
-   zarn_counts_checked 1 for the call). The Init functions, which
+   what it refuses from C, in its own order: its header says so beside its declaration
+   (#define ZARN_COUNTS_CHECKED_<name>, core/zarn_types.h), which the check of each record
+   argument reads when the wrapper is compiled. The Init functions, which
    write the record without reading it, and the Free functions, which the library stops at the
    arrays the counts pass, are called all the same. The record of an accessor, a helper or a
    pointer cell is only checked as a block, so that a record whose counts are wrong can still be
@@ -164,17 +164,12 @@ static int zarn_checks_records(const char *name) {
   return strncmp(name, "ZARNInit", 8) != 0 && strncmp(name, "ZARNFree", 8) != 0;
 }
 
-/* 0: a call checks the counts of its records itself only where the result typemap of a function
-   marked ZARN_COUNTS_CHECKED declares this name again, as 1, for that call. */
-static const int zarn_counts_checked = 0;
-
 /* 1 when the next record argument of the call of name about to be made has its counts
-   checked: a function whose records are checked and that does not check them itself
-   (countsChecked, zarn_counts_checked of the call), no earlier record of the call having
-   refused (the code noted is this call's: its record arguments cleared it when the call
-   began). */
-static int zarn_checks_counts_of(const char *name, int countsChecked) {
-  return zarn_checks_records(name) && !countsChecked && zarn_record_code == 0;
+   checked: a function whose records are checked (and that does not check them itself, which
+   its check tells before it asks), no earlier record of the call having refused (the code
+   noted is this call's: its record arguments cleared it when the call began). */
+static int zarn_checks_counts_of(const char *name) {
+  return zarn_checks_records(name) && zarn_record_code == 0;
 }
 
 /* The code noted for the call of name about to be made, cleared for the next one. */
@@ -220,10 +215,12 @@ static void zarn_note_result(const char *name, const void *value) {
 
 %define ZARN_MODULE_RECORD(TAG, TYPE)
 %typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
-%typemap(check) TYPE *, struct TAG * %{
+%typemap(check, noblock=1) TYPE *, struct TAG * {
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
-  if (zarn_checks_counts_of("$symname", zarn_counts_checked)) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
-%}
+%#if !defined(ZARN_COUNTS_CHECKED_$symname)
+  if (zarn_checks_counts_of("$symname")) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
+%#endif
+}
 /* The record of an accessor or a destructor: checked as every record of one is
    (ZARN_KNOWN_BLOCK_CHECK), and kept for the getter's result. */
 %typemap(check) TYPE *self, struct TAG *self %{
@@ -273,33 +270,6 @@ static int zarn_take_held_back(void) {
 %typemap(out, noblock=1, fragment=SWIG_From_frag(int)) int {
   $result = SWIG_From_int(zarn_held_back ? zarn_take_held_back() : (int)($1));
 }
-/* The result of a function marked ZARN_COUNTS_CHECKED: the same, and the mark for the checks of
-   its record arguments (a local that hides the file's zarn_counts_checked). */
-%typemap(out, noblock=1, fragment=SWIG_From_frag(int)) const int (int zarn_counts_checked = 1) {
-  (void)zarn_counts_checked;
-  $result = SWIG_From_int(zarn_held_back ? zarn_take_held_back() : (int)($1));
-}
-/* The signature in the docstring of such a function names its result as C declares it, int. */
-%{
-static void zarn_plain_int_results(PyMethodDef *methods) {
-  static const char marked[] = " -> int const";
-  PyMethodDef *m;
-  for (m = methods; m->ml_name; m++) {
-    const size_t len = m->ml_doc ? strlen(m->ml_doc) : 0;
-    char *doc;
-    if (len < sizeof marked - 1 || strcmp(m->ml_doc + len - (sizeof marked - 1), marked) != 0) continue;
-    doc = (char *)malloc(len - 5);
-    if (!doc) continue;
-    memcpy(doc, m->ml_doc, len - 6);
-    doc[len - 6] = '\0';
-    m->ml_doc = doc;
-  }
-}
-%}
-%init %{
-  zarn_plain_int_results(SwigMethods);
-  zarn_plain_int_results(SwigMethods_proxydocs);
-%}
 %typemap(out, noblock=1) void {
   zarn_held_back = 0;
   $result = SWIG_Py_Void();
@@ -1121,7 +1091,7 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
 /* The validations offered to Python, and the exporters: a refusal is said as the runs say it
    (zarn_warn_refusal), for RECORD, the type of the record validated or exported; CODE gives the
    refusal, a validation's own result being 0 and its input error in its last argument. They
-   check the counts of their records themselves (ZARN_COUNTS_CHECKED): a count above its
+   check the counts of their records themselves (ZARN_COUNTS_CHECKED_<name>): a count above its
    array is their own refusal, named as their count check names it. */
 %define ZARN_NAMED_REFUSAL(NAME, RECORD, CODE)
 %exception NAME %{

@@ -36,9 +36,12 @@ typedef struct zarn_blockDataASCII ZARN_BLOCKDATAASCII;
 
 ZARN_API void ZARNInitBlockData(ZARN_BLOCKDATA *b);
 ZARN_API void ZARNFreeBlockData(ZARN_BLOCKDATA *b);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
+#define ZARN_COUNTS_CHECKED_ZARNPrintBlockData
+ZARN_API int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNWriteBlockData
+ZARN_API int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateBlockData
+ZARN_API int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 
 ZARN_API int ZARNReadBlockDataIntern(int *nblock, int **nnode, int ***ix, int ***iy, int ***iz, real **value,

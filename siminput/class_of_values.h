@@ -19,11 +19,14 @@ typedef struct zarn_classOfValues ZARN_CLASSOFVALUES;
 
 ZARN_API void ZARNInitClassOfValues(ZARN_CLASSOFVALUES *c);
 ZARN_API void ZARNFreeClassOfValues(ZARN_CLASSOFVALUES *c);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNCopyClassOfValues
+ZARN_API int ZARNCopyClassOfValues(ZARN_CLASSOFVALUES *dst, ZARN_CLASSOFVALUES *src);
+#define ZARN_COUNTS_CHECKED_ZARNPrintClassOfValues
+ZARN_API int ZARNPrintClassOfValues(ZARN_CLASSOFVALUES *c, const char *prefix, FILE *f);
 ZARN_API int ZARNReadClassOfValues(ZARN_CLASSOFVALUES *c, FILE *f);
 ZARN_API int ZARNTransformLinearClassOfValues(ZARN_CLASSOFVALUES *c, real a, real b);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error);
+#define ZARN_COUNTS_CHECKED_ZARNValidateClassOfValues
+ZARN_API int ZARNValidateClassOfValues(ZARN_CLASSOFVALUES *c, int *error);
 
 ZARN_EXTERN_C_END
 

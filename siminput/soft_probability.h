@@ -48,8 +48,10 @@ typedef struct zarn_softProbabilityASCII ZARN_SOFTPROBABILITYASCII;
 
 ZARN_API void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p);
 ZARN_API void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f);
-ZARN_API ZARN_COUNTS_CHECKED int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
+#define ZARN_COUNTS_CHECKED_ZARNPrintSoftProbability
+ZARN_API int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateSoftProbability
+ZARN_API int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 
 ZARN_API void ZARNInitSoftProbabilityASCII(ZARN_SOFTPROBABILITYASCII *p);

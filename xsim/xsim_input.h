@@ -137,21 +137,24 @@ ZARN_API int ZARNInitXSimInput(ZARN_XSIMINPUT *xSimInput);
    gives -20. */
 ZARN_API int ZARNFreeXSimInput(ZARN_XSIMINPUT *xSimInput);
 /* Writes the record as text, each line behind prefix. */
-ZARN_API ZARN_COUNTS_CHECKED int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSimInput
+ZARN_API int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f);
 /* Clears the sub-input: section type 0, counts 0, pointers NULL. NULL gives -20. */
 ZARN_API int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput);
 /* Releases the members of the sub-input (not the training images standing for the simulation
    grid), never the record itself, and leaves the record empty. NULL gives -20. */
 ZARN_API int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput);
 /* Writes the sub-input as text, each line behind prefix. */
-ZARN_API ZARN_COUNTS_CHECKED int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSubSimInput
+ZARN_API int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f);
 /* Clears the output record. NULL gives -20. */
 ZARN_API int ZARNInitXSimOutput(ZARN_XSIMOUTPUT *xSimOutput);
 /* Releases the members of the output record, outputSectionStepFileName included, and leaves the
    record empty. NULL gives -20. */
 ZARN_API int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *xSimOutput);
 /* Writes the output record as text, each line behind prefix. */
-ZARN_API ZARN_COUNTS_CHECKED int ZARNPrintXSimOutput(ZARN_XSIMOUTPUT *xSimOutput, char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSimOutput
+ZARN_API int ZARNPrintXSimOutput(ZARN_XSIMOUTPUT *xSimOutput, char *prefix, FILE *f);
 
 ZARN_EXTERN_C_END
 

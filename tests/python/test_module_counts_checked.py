@@ -1,4 +1,4 @@
-"""The functions whose headers mark them ZARN_COUNTS_CHECKED hold the counts of their records
+"""The functions whose headers mark them (#define ZARN_COUNTS_CHECKED_<name>) hold the counts of their records
 themselves: the module calls them without its own count check, so that they answer from Python
 as from C. Each case gives a record whose counts the module's check refuses (a record the
 function only writes, or one it refuses for another reason first), and calls the function from
@@ -113,19 +113,23 @@ def test_copy_of_classes_into_five_classes_over_one_entry_gives_0():
 
 
 def marked_in_headers():
+    """The names the headers mark, each mark standing just above the declaration it names."""
     names = set()
     for header in ROOT.glob("*/*.h"):
-        names.update(re.findall(r"ZARN_API\s+ZARN_COUNTS_CHECKED\s+int\s+(ZARN\w+)\s*\(", header.read_text()))
+        for name, declared in re.findall(r"^#define ZARN_COUNTS_CHECKED_(\w+)\n(?:ZARN_API int (\w+)\()?",
+                                         header.read_text(), re.M):
+            assert declared == name, "%s: the mark of %s stands above no declaration of it" % (header.name, name)
+            names.add(name)
     return names
 
 
 def test_the_marked_functions_are_those_the_headers_mark():
     """The headers mark the validations, the runs, the exporters, the block data writer and the
     printers, copies and text conversions that check their records' counts first; every mark
-    names a function the module offers, and its docstring gives its result as int."""
+    names a function the module offers."""
     marked = marked_in_headers()
     for name in ("ZARNValidateSimInput", "ZARNOMPSim", "ZARNExportXSimInput", "ZARNWriteBlockData",
                  "ZARNPrintXSimInput", "ZARNCopyClassOfValues", "ZARNSimInputASCIIToSimInput"):
         assert name in marked
-    for name in marked:
-        assert getattr(t, name).__doc__.endswith(") -> int"), name
+    assert all(callable(getattr(t, name, None)) for name in marked)
+    assert not [n for n in dir(t) if n.startswith("ZARN_COUNTS_CHECKED")]  # no constant of the module
