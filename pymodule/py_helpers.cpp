@@ -35,6 +35,8 @@ using Slot = const void *const *;
 struct HolderTable {
   std::mutex lock;
   std::map<const void *, std::set<Slot>> fields;
+  size_t notes = 0;          // the slots noted in fields
+  size_t sweepAbove = 1024;  // the count of notes at which the ones that no longer hold are dropped
 };
 
 HolderTable &holderTable() {
@@ -59,14 +61,36 @@ Slot elementSlot(const void *record, size_t bytes, Slot slot) {
   return (Slot)((const char *)ary + index * bytes + ((const char *)slot - (const char *)record));
 }
 
+// Drops the notes of the slots that no longer hold their block, of one block or of all.
+size_t dropStale(std::set<Slot> &seen, const void *value, Slot kept) {
+  size_t dropped = 0;
+  for (auto it = seen.begin(); it != seen.end();) {
+    if (*it != kept && !holds(*it, value)) {
+      it = seen.erase(it);
+      dropped++;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
+void sweep(HolderTable &t) {
+  for (auto it = t.fields.begin(); it != t.fields.end();) {
+    t.notes -= dropStale(it->second, it->first, NULL);
+    if (it->second.empty()) it = t.fields.erase(it);
+    else ++it;
+  }
+  // The records of a job come and go: the table keeps at most about twice the notes that hold.
+  t.sweepAbove = t.notes * 2 > 1024 ? t.notes * 2 : 1024;
+}
+
 // Notes that slot holds value, and drops the notes of value that no longer hold.
 void noteSlot(HolderTable &t, Slot slot, const void *value) {
   std::set<Slot> &seen = t.fields[value];
-  for (auto it = seen.begin(); it != seen.end();) {
-    if (*it != slot && !holds(*it, value)) it = seen.erase(it);
-    else ++it;
-  }
-  seen.insert(slot);
+  t.notes -= dropStale(seen, value, slot);
+  if (seen.insert(slot).second) t.notes++;
+  if (t.notes > t.sweepAbove) sweep(t);
 }
 
 // Notes slot and the field of the element it stands for.
@@ -326,6 +350,7 @@ const char *zarn_holder_refusal(const void *record, size_t bytes, const void *co
                     argnum);
     } else {
       it = found->second.erase(it);
+      t.notes--;
     }
   }
   if (found->second.empty()) t.fields.erase(found);
