@@ -206,7 +206,7 @@ static void zarn_note_result(const char *name, const void *value) {
 %}
 %typemap(memberin, noblock=1) SWIGTYPE * {
   if (zarn_refuse_block("$symname", zarn_holder_refusal(arg1, sizeof *arg1, (const void *const *)&$1, $input, 2))) SWIG_fail;
-  $1 = $input;
+  if (arg1) (arg1)->$1_name = $input;
   zarn_note_field(arg1, sizeof *arg1, (const void *const *)&$1);
 }
 %typemap(ret) SWIGTYPE * "zarn_note_result(\"$symname\", $1);";
