@@ -23,6 +23,7 @@ ZARN_API void ZARNGridCoordToId(ZARN_GRID *g, int ix, int iy, int iz, int iv, in
 ZARN_API void ZARNGridIdToCoord(ZARN_GRID *g, int index, int *ix, int *iy, int *iz, int *iv);
 ZARN_API int ZARNPrintGrid(ZARN_GRID *g, char *prefix, FILE *f);
 ZARN_API int ZARNReadGrid(ZARN_GRID *g, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateGrid
 ZARN_API int ZARNValidateGrid(ZARN_GRID *g, int *err);
 
 ZARN_EXTERN_C_END

@@ -20,8 +20,11 @@ typedef struct zarn_image ZARN_IMAGE;
 ZARN_API void ZARNInitImage(ZARN_IMAGE *img);
 ZARN_API int ZARNMallocImage(ZARN_IMAGE *img, int nxyz, int nvar);
 ZARN_API void ZARNFreeImage(ZARN_IMAGE *img);
+#define ZARN_COUNTS_CHECKED_ZARNCopyImage
 ZARN_API int ZARNCopyImage(ZARN_IMAGE *dst, ZARN_IMAGE *src);
+#define ZARN_COUNTS_CHECKED_ZARNPrintImage
 ZARN_API int ZARNPrintImage(ZARN_IMAGE *img, char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateImage
 ZARN_API int ZARNValidateImage(ZARN_IMAGE *img, int extraNameLength, int *err);
 
 ZARN_API int ZARNTransformLinearImageVar(ZARN_IMAGE *img, int iv, real a, real b);

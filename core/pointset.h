@@ -22,8 +22,11 @@ typedef struct zarn_pointSet ZARN_POINTSET;
 ZARN_API void ZARNInitPointSet(ZARN_POINTSET *ps);
 ZARN_API int ZARNMallocPointSet(ZARN_POINTSET *ps, int npoint, int nvar);
 ZARN_API void ZARNFreePointSet(ZARN_POINTSET *ps);
+#define ZARN_COUNTS_CHECKED_ZARNCopyPointSet
 ZARN_API int ZARNCopyPointSet(ZARN_POINTSET *dst, ZARN_POINTSET *src);
+#define ZARN_COUNTS_CHECKED_ZARNPrintPointSet
 ZARN_API int ZARNPrintPointSet(ZARN_POINTSET *ps, char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidatePointSet
 ZARN_API int ZARNValidatePointSet(ZARN_POINTSET *ps, int *err);
 
 ZARN_API int ZARNGetIndexInGridForPointSet(ZARN_POINTSET *ps, ZARN_GRID *grid, int *index, int locationMode);

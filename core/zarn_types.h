@@ -32,4 +32,9 @@ typedef char classIdType;
 #define ZARN_API __attribute__((visibility("default")))
 #endif
 
+/* A function that holds every count of the records it reads against the array it counts before
+   it reads one, and refuses with that count's code, says so beside its declaration with an empty
+   macro, #define ZARN_COUNTS_CHECKED_<name>: the Python module checks no record of such a
+   function before the call. */
+
 #endif

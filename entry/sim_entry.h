@@ -26,6 +26,7 @@ ZARN_API int ZARNSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput,
 /* The OpenMP twin of ZARNSim with nth threads: besides its codes, -99 when nth < 1, -98 above 1024, and the
    warnings 100, 111 and 115 (in this order, once each) where the result may differ from the
    serial one; a non-zero callback return on a warning ends the call with that value. */
+#define ZARN_COUNTS_CHECKED_ZARNOMPSim
 ZARN_API int ZARNOMPSim(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput,
                         ZARN_PROGRESSMONITOR *progressMonitor,
                         int (*callback)(ZARN_PROGRESSMONITOR *), int nth);

@@ -159,7 +159,19 @@ def loaded_block(name, folder, nvar):
         if "END_PARAMETERS_SECTION" not in rest:
             raise SystemExit("a section block written with code 0 has no end")
         t.zarn_XSimInputASCII_nsimVar_set(whole, nvar)
-        t.zarn_XSimInputASCII_distanceType_set(whole, t.zarn_XSimInput_distanceType_get(xin))
+        # the text form's own copy of the run's distance types (a field holds a block of its own)
+        kinds = t.zarn_XSimInput_distanceType_get(xin)
+        if kinds is not None:
+            values = []
+            while True:
+                try:
+                    values.append(t.int_array_getitem(kinds, len(values)))
+                except ValueError:
+                    break
+            own = t.new_int_array(len(values))
+            for k, v in enumerate(values):
+                t.int_array_setitem(own, k, v)
+            t.zarn_XSimInputASCII_distanceType_set(whole, own)
         os.chdir(folder)
         code = t.ZARNXSubSimInputASCIIToXSubSimInput(block, whole, loaded, 2 if section < 3 else 1)
         if code != 0:
@@ -171,7 +183,6 @@ def loaded_block(name, folder, nvar):
         raise
     finally:
         os.chdir(here)
-        t.zarn_XSimInputASCII_distanceType_set(whole, None)  # the run's, not the text form's
         t.ZARNFreeXSubSimInputASCII(block)
         t.delete_zarn_XSubSimInputASCII(block)
         t.ZARNFreeXSimInputASCII(whole)

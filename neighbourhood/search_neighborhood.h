@@ -42,6 +42,7 @@ ZARN_API int ZARNPrintSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAME
                                                    FILE *f);
 ZARN_API int ZARNReadSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp,
                                                   BOOLEAN keywordForm, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateSearchNeighborhoodParameters
 ZARN_API int ZARNValidateSearchNeighborhoodParameters(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *err);
 ZARN_API int ZARNSearchNeighborhoodApproxBound(ZARN_SEARCHNEIGHBORHOODPARAMETERS *snp, int *bx, int *by,
                                                int *bz);

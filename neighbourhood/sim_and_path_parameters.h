@@ -22,9 +22,12 @@ typedef struct zarn_simAndPathParameters ZARN_SIMANDPATHPARAMETERS;
 
 ZARN_API void ZARNInitSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp);
 ZARN_API void ZARNFreeSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp);
+#define ZARN_COUNTS_CHECKED_ZARNCopySimAndPathParameters
 ZARN_API int ZARNCopySimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *dst, ZARN_SIMANDPATHPARAMETERS *src);
+#define ZARN_COUNTS_CHECKED_ZARNPrintSimAndPathParameters
 ZARN_API int ZARNPrintSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, char *prefix, FILE *f);
 ZARN_API int ZARNReadSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateSimAndPathParameters
 ZARN_API int ZARNValidateSimAndPathParameters(ZARN_SIMANDPATHPARAMETERS *spp, int *err);
 
 ZARN_EXTERN_C_END

@@ -146,8 +146,10 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    code of the first count its array does not hold becomes the function's result, and the function
    is not called. The records of a call are checked in turn, and none after the first that refuses:
    its check would forget that refusal. A function that holds the counts of every record it reads
-   against their arrays itself, before it reads one (zarn_checks_own_counts), is preceded by no
-   check, so that it refuses what it refuses from C, in its own order. The Init functions, which
+   against their arrays itself, before it reads one, is preceded by no check, so that it refuses
+   what it refuses from C, in its own order: its header says so beside its declaration
+   (#define ZARN_COUNTS_CHECKED_<name>, core/zarn_types.h), which the check of each record
+   argument reads when the wrapper is compiled. The Init functions, which
    write the record without reading it, and the Free functions, which the library stops at the
    arrays the counts pass, are called all the same. The record of an accessor, a helper or a
    pointer cell is only checked as a block, so that a record whose counts are wrong can still be
@@ -174,25 +176,12 @@ static int zarn_checks_records(const char *name) {
   return strncmp(name, "ZARNInit", 8) != 0 && strncmp(name, "ZARNFree", 8) != 0;
 }
 
-/* 1 for a function that holds every count of the records it reads against their arrays before
-   it reads one: the validations, the exporters, the writer of block data and the runs, whose
-   refusals the module names (ZARN_NAMED_REFUSAL, ZARN_RUN). */
-static int zarn_checks_own_counts(const char *name) {
-  static const char *const others[] = {"ZARNWriteBlockData", "ZARNOMPSim",  "ZARNOMPSimStandard",
-                                       "ZARNOMPSimPyramid",  "ZARNOMPXSim", "ZARNOMPXSimCore"};
-  size_t k;
-  if (strncmp(name, "ZARNValidate", 12) == 0 || strncmp(name, "ZARNExport", 10) == 0) return 1;
-  for (k = 0; k < sizeof others / sizeof *others; k++)
-    if (strcmp(name, others[k]) == 0) return 1;
-  return 0;
-}
-
 /* 1 when the next record argument of the call of name about to be made has its counts
-   checked: a function whose records are checked and that does not check them itself, no earlier
-   record of the call having refused (the code noted is this call's: its record arguments
-   cleared it when the call began). */
+   checked: a function whose records are checked (and that does not check them itself, which
+   its check tells before it asks), no earlier record of the call having refused (the code
+   noted is this call's: its record arguments cleared it when the call began). */
 static int zarn_checks_counts_of(const char *name) {
-  return zarn_checks_records(name) && !zarn_checks_own_counts(name) && zarn_record_code == 0;
+  return zarn_checks_records(name) && zarn_record_code == 0;
 }
 
 /* The code noted for the call of name about to be made, cleared for the next one. */
@@ -204,14 +193,56 @@ static int zarn_take_record_code(const char *name) {
 }
 %}
 
+/* A record held by two records would be released by the Free of each, and the second would
+   follow what the first released: a block stored into a pointer field has one holder. The setter
+   of a pointer field (the records, images, typed arrays and tables a Free releases) refuses with
+   ValueError a block another record's field holds, the copy getitem gave of an element of a
+   record array (whose members the element holds) and a pointer inside a block; None, a block of
+   no record, and the value the field holds already pass. Which fields hold a block is noted where
+   the module sees it: each setter notes its field, and each getter of a pointer field, or of a
+   row of a table, notes the fields of its record that hold what it gives (zarn_note_fields), so
+   a record a library function filled is known by its members once Python holds one of them. */
+%{
+/* The record of the accessor being called (its argument 1), for the getter's result. */
+static const void *zarn_accessed = NULL;
+static size_t zarn_accessed_bytes = 0;
+
+/* After a function of the module gave the pointer value: a getter notes which fields of its
+   record hold it. */
+static void zarn_note_result(const char *name, const void *value) {
+  const size_t len = strlen(name);
+  if (zarn_accessed && len > 4 && strcmp(name + len - 4, "_get") == 0)
+    zarn_note_fields(zarn_accessed, zarn_accessed_bytes, value);
+  zarn_accessed = NULL;
+}
+%}
+%typemap(memberin, noblock=1) SWIGTYPE * {
+  if (zarn_refuse_block("$symname", zarn_holder_refusal(arg1, sizeof *arg1, (const void *const *)&$1, $input, 2))) SWIG_fail;
+  if (arg1) (arg1)->$1_name = $input;
+  zarn_note_field(arg1, sizeof *arg1, (const void *const *)&$1);
+}
+%typemap(ret) SWIGTYPE * "zarn_note_result(\"$symname\", $1);";
+%typemap(ret) ZARN_IMAGE *ZARN_IMAGEp_array_getitem, int *intp_array_getitem, real *realp_array_getitem
+  "zarn_note_fields(&arg1[arg2], sizeof *arg1, $1);";
+
 %define ZARN_MODULE_RECORD(TAG, TYPE)
 %typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
-%typemap(check) TYPE *, struct TAG * %{
+%typemap(check, noblock=1) TYPE *, struct TAG * {
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
+%#if !defined(ZARN_COUNTS_CHECKED_$symname)
   if (zarn_checks_counts_of("$symname")) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
+%#endif
+}
+/* The record of an accessor or a destructor: checked as every record of one is
+   (ZARN_KNOWN_BLOCK_CHECK), and kept for the getter's result. */
+%typemap(check) TYPE *self, struct TAG *self %{
+  if (!$1) {
+    SWIG_exception_fail(SWIG_ValueError, "invalid null reference in method '$symname', argument $argnum of type '$1_type'");
+  }
+  if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, strncmp("$symname", "delete_", 7) == 0, $argnum, "a record"))) SWIG_fail;
+  zarn_accessed = $1;
+  zarn_accessed_bytes = sizeof *$1;
 %}
-%typemap(check) TYPE *self = SWIGTYPE *self;
-%typemap(check) struct TAG *self = SWIGTYPE *self;
 %typemap(check) TYPE *ary = SWIGTYPE *ary;
 %typemap(check) TYPE *record %{
   if (!$1) {
@@ -1073,7 +1104,7 @@ static int zarn_warn_refusal(const char *method, const char *record, int code) {
 /* The validations offered to Python, and the exporters: a refusal is said as the runs say it
    (zarn_warn_refusal), for RECORD, the type of the record validated or exported; CODE gives the
    refusal, a validation's own result being 0 and its input error in its last argument. They
-   check the counts of their records themselves (zarn_checks_own_counts): a count above its
+   check the counts of their records themselves (ZARN_COUNTS_CHECKED_<name>): a count above its
    array is their own refusal, named as their count check names it. */
 %define ZARN_NAMED_REFUSAL(NAME, RECORD, CODE)
 %exception NAME %{

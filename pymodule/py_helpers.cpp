@@ -8,6 +8,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 
 #include "core/character_cut.hpp"
@@ -26,6 +27,83 @@ struct CopyTable {
 CopyTable &copyTable() {
   static CopyTable *table = new CopyTable;
   return *table;
+}
+
+// The fields seen holding each block, by the block: a field is the address of a pointer inside
+// a record (or an element of a record array).
+using Slot = const void *const *;
+struct HolderTable {
+  std::mutex lock;
+  std::map<const void *, std::set<Slot>> fields;
+  size_t notes = 0;          // the slots noted in fields
+  size_t sweepAbove = 1024;  // the count of notes at which the ones that no longer hold are dropped
+};
+
+HolderTable &holderTable() {
+  static HolderTable *table = new HolderTable;
+  return *table;
+}
+
+// True when slot still lies in a block of the library's allocators and holds value.
+bool holds(Slot slot, const void *value) {
+  if (ZARNBlockBytes(slot) < sizeof *slot) return false;
+  const void *now;
+  memcpy(&now, slot, sizeof now);
+  return now == value;
+}
+
+// The same field of the element that record stands for, a copy getitem gave; NULL for a record
+// that is no such copy.
+Slot elementSlot(const void *record, size_t bytes, Slot slot) {
+  const void *ary = NULL;
+  size_t index = 0;
+  if (!zarn_copy_origin(record, &ary, &index)) return NULL;
+  return (Slot)((const char *)ary + index * bytes + ((const char *)slot - (const char *)record));
+}
+
+// Drops the notes of the slots that no longer hold their block, of one block or of all.
+size_t dropStale(std::set<Slot> &seen, const void *value, Slot kept) {
+  size_t dropped = 0;
+  for (auto it = seen.begin(); it != seen.end();) {
+    if (*it != kept && !holds(*it, value)) {
+      it = seen.erase(it);
+      dropped++;
+    } else {
+      ++it;
+    }
+  }
+  return dropped;
+}
+
+void sweep(HolderTable &t) {
+  for (auto it = t.fields.begin(); it != t.fields.end();) {
+    t.notes -= dropStale(it->second, it->first, NULL);
+    if (it->second.empty()) it = t.fields.erase(it);
+    else ++it;
+  }
+  // The records of a job come and go: the table keeps at most about twice the notes that hold.
+  t.sweepAbove = t.notes * 2 > 1024 ? t.notes * 2 : 1024;
+}
+
+// Notes that slot holds value, and drops the notes of value that no longer hold.
+void noteSlot(HolderTable &t, Slot slot, const void *value) {
+  std::set<Slot> &seen = t.fields[value];
+  t.notes -= dropStale(seen, value, slot);
+  if (seen.insert(slot).second) t.notes++;
+  if (t.notes > t.sweepAbove) sweep(t);
+}
+
+// Notes slot and the field of the element it stands for.
+void noteField(const void *record, size_t bytes, Slot slot, const void *value) {
+  HolderTable &t = holderTable();
+  const Slot mirror = elementSlot(record, bytes, slot);
+  try {
+    std::lock_guard<std::mutex> hold(t.lock);
+    noteSlot(t, slot, value);
+    if (mirror != NULL) noteSlot(t, mirror, value);
+  } catch (...) {
+    // No room for the note: the field stays unknown, as one a library function filled.
+  }
 }
 
 template <typename T>
@@ -319,6 +397,59 @@ void zarn_forget_block(const void *p) {
     if (it->second.first == p) it = t.origin.erase(it);
     else ++it;
   }
+}
+
+void zarn_note_field(const void *record, size_t bytes, const void *const *slot) {
+  if (record == NULL || slot == NULL || *slot == NULL) return;
+  noteField(record, bytes, slot, *slot);
+}
+
+void zarn_note_fields(const void *record, size_t bytes, const void *value) {
+  if (record == NULL || value == NULL) return;
+  // Only as far as the record's block goes: a record of unknown size is not read.
+  const size_t held = ZARNBlockBytes(record);
+  const size_t scan = held < bytes ? held : bytes;
+  for (size_t off = 0; off + sizeof(void *) <= scan; off += alignof(void *)) {
+    const Slot slot = (Slot)((const char *)record + off);
+    const void *v;
+    memcpy(&v, slot, sizeof v);
+    if (v == value) noteField(record, bytes, slot, value);
+  }
+}
+
+const char *zarn_holder_refusal(const void *record, size_t bytes, const void *const *slot, const void *value,
+                                int argnum) {
+  if (value == NULL || slot == NULL || *slot == value) return NULL;
+  const void *ary = NULL;
+  size_t index = 0;
+  if (zarn_copy_origin(value, &ary, &index))
+    return refuse("argument %d is the copy getitem gave of an element of a record array, whose members the element "
+                  "holds: copy the element into a record of your own first (ZARNCopy...)",
+                  argnum);
+  const size_t held = ZARNBlockBytes(value);
+  if (held != 0 && ZARNBlockBytes((const char *)value - 1) == held + 1)
+    return refuse("argument %d lies inside a block (an element or a field of another record), which the record's Free "
+                  "cannot release",
+                  argnum);
+  const Slot mirror = record != NULL ? elementSlot(record, bytes, slot) : NULL;
+  HolderTable &t = holderTable();
+  std::lock_guard<std::mutex> hold(t.lock);
+  auto found = t.fields.find(value);
+  if (found == t.fields.end()) return NULL;
+  for (auto it = found->second.begin(); it != found->second.end();) {
+    if (*it == slot || *it == mirror) {
+      ++it;
+    } else if (holds(*it, value)) {
+      return refuse("argument %d is held by another record already (a pointer field its Free releases): set that "
+                    "field to None first, or store a copy",
+                    argnum);
+    } else {
+      it = found->second.erase(it);
+      t.notes--;
+    }
+  }
+  if (found->second.empty()) t.fields.erase(found);
+  return NULL;
 }
 
 const char *zarn_get_error_message(int code) { return ZARNGetErrorMessage(code); }

@@ -146,6 +146,22 @@ ZARN_API zarn_need zarn_need_siminput_npyramidLevel(const ZARN_SIMINPUT *in);
 ZARN_API void zarn_note_copy(const void *copy, const void *ary, size_t index);
 ZARN_API int zarn_copy_origin(const void *copy, const void **ary, size_t *index);
 ZARN_API void zarn_forget_block(const void *p);
+
+/* Who holds a block stored in a pointer field of a record, which the record's Free releases. The
+   module notes each field it sees hold a block: zarn_note_field, the field a setter has just
+   given its value (slot, inside record of bytes bytes); zarn_note_fields, every field of record
+   that holds value, a getter having read it there. A field of the copy getitem gave of an
+   element of a record array stands for the same field of that element too, which a store of the
+   copy back fills. zarn_holder_refusal tells, before value is stored at slot, why it may not
+   be: NULL when it may (NULL, the value slot holds already, a block no other noted field holds
+   now), else a text naming argument argnum: the copy getitem gave of an element (whose members
+   the element holds), a pointer inside a block, or a block another field holds. A note is
+   checked when read, against the field as it is then: a field given another value since, or
+   released with its record, no longer holds the block. */
+ZARN_API void zarn_note_field(const void *record, size_t bytes, const void *const *slot);
+ZARN_API void zarn_note_fields(const void *record, size_t bytes, const void *value);
+ZARN_API const char *zarn_holder_refusal(const void *record, size_t bytes, const void *const *slot, const void *value,
+                                         int argnum);
 #endif
 
 ZARN_EXTERN_C_END

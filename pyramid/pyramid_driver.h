@@ -33,6 +33,7 @@ ZARN_API int ZARNSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, 
    256 positions of its path, at most nth. The files, the output record and the report equal
    those of ZARNSimPyramid for every thread count, except in the cases that warnings 100, 111
    and 115 announce. */
+#define ZARN_COUNTS_CHECKED_ZARNOMPSimPyramid
 ZARN_API int ZARNOMPSimPyramid(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                ZARN_PROGRESSMONITOR *progressMonitor,
                                int (*callback)(ZARN_PROGRESSMONITOR *), int nth);

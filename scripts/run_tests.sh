@@ -76,6 +76,7 @@ LD_PRELOAD="$(gcc -print-file-name=libasan.so)" ASAN_OPTIONS=detect_leaks=1 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   PYTHONPATH="$root/build-asan-py/pymodule" /usr/bin/python3 -m pytest -q tests/python/test_bad_arguments.py \
   tests/python/test_mistakes_module.py tests/python/test_mistakes_counts.py tests/python/test_mistakes_unvalidated.py \
+  tests/python/test_module_record_holders.py tests/python/test_module_counts_checked.py \
   tests/python/test_mistakes_probe.py tests/python/test_module_blocks.py tests/python/test_refusal_fields.py \
   tests/python/test_module_helpers.py tests/python/test_module_input_helpers.py tests/python/test_array_lengths.py'
 

@@ -27,6 +27,7 @@ ZARN_API int ZARNSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput,
 /* The OpenMP twin of ZARNSimStandard: the same steps with the OpenMP helpers and kernel on nth
    threads, with the serial driver's result but where the entry point warns (a training image
    that is the simulation grid, a global probability constraint, block data). -99 when nth < 1. */
+#define ZARN_COUNTS_CHECKED_ZARNOMPSimStandard
 ZARN_API int ZARNOMPSimStandard(ZARN_SIMINPUT *simInput, ZARN_SIMOUTPUT *simOutput, FILE *report,
                                 ZARN_PROGRESSMONITOR *progressMonitor,
                                 int (*callback)(ZARN_PROGRESSMONITOR *), int nth);

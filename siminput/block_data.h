@@ -36,8 +36,11 @@ typedef struct zarn_blockDataASCII ZARN_BLOCKDATAASCII;
 
 ZARN_API void ZARNInitBlockData(ZARN_BLOCKDATA *b);
 ZARN_API void ZARNFreeBlockData(ZARN_BLOCKDATA *b);
+#define ZARN_COUNTS_CHECKED_ZARNPrintBlockData
 ZARN_API int ZARNPrintBlockData(ZARN_BLOCKDATA *b, const char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNWriteBlockData
 ZARN_API int ZARNWriteBlockData(ZARN_BLOCKDATA *b, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateBlockData
 ZARN_API int ZARNValidateBlockData(ZARN_BLOCKDATA *b, ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 

@@ -47,7 +47,9 @@ typedef struct zarn_connectivityASCII ZARN_CONNECTIVITYASCII;
 
 ZARN_API void ZARNInitConnectivity(ZARN_CONNECTIVITY *c);
 ZARN_API void ZARNFreeConnectivity(ZARN_CONNECTIVITY *c);
+#define ZARN_COUNTS_CHECKED_ZARNPrintConnectivity
 ZARN_API int ZARNPrintConnectivity(ZARN_CONNECTIVITY *c, const char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateConnectivity
 ZARN_API int ZARNValidateConnectivity(ZARN_CONNECTIVITY *c, int *error);
 
 /* conn holds one record per variable of sim; label[k] (nxyz entries) receives the labels of

@@ -54,16 +54,22 @@ typedef struct zarn_pyramidGeneralParametersASCII ZARN_PYRAMIDGENERALPARAMETERSA
 
 ZARN_API void ZARNInitPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p);
 ZARN_API void ZARNFreePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p);
+#define ZARN_COUNTS_CHECKED_ZARNCopyPyramidGeneralParameters
 ZARN_API int ZARNCopyPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *dst, ZARN_PYRAMIDGENERALPARAMETERS *src);
+#define ZARN_COUNTS_CHECKED_ZARNPrintPyramidGeneralParameters
 ZARN_API int ZARNPrintPyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, const char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidatePyramidGeneralParameters
 ZARN_API int ZARNValidatePyramidGeneralParameters(ZARN_PYRAMIDGENERALPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 
 ZARN_API void ZARNInitPyramidParameters(ZARN_PYRAMIDPARAMETERS *p);
 ZARN_API void ZARNFreePyramidParameters(ZARN_PYRAMIDPARAMETERS *p);
+#define ZARN_COUNTS_CHECKED_ZARNCopyPyramidParameters
 ZARN_API int ZARNCopyPyramidParameters(ZARN_PYRAMIDPARAMETERS *dst, ZARN_PYRAMIDPARAMETERS *src);
+#define ZARN_COUNTS_CHECKED_ZARNPrintPyramidParameters
 ZARN_API int ZARNPrintPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, const char *prefix, FILE *f);
 ZARN_API int ZARNReadPyramidParameters(ZARN_PYRAMIDPARAMETERS *p, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidatePyramidParameters
 ZARN_API int ZARNValidatePyramidParameters(ZARN_PYRAMIDPARAMETERS *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                            int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 

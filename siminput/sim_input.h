@@ -117,6 +117,7 @@ ZARN_API int ZARNInitSimInput(ZARN_SIMINPUT *in);
    second Free does nothing; the record itself stays. NULL does nothing. */
 ZARN_API void ZARNFreeSimInput(ZARN_SIMINPUT *in);
 /* Prints the whole input, each line behind prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintSimInput
 ZARN_API int ZARNPrintSimInput(ZARN_SIMINPUT *in, const char *prefix, FILE *f);
 
 ZARN_EXTERN_C_END

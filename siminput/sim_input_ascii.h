@@ -124,12 +124,14 @@ ZARN_API int ZARNInitSimInputASCII(ZARN_SIMINPUTASCII *ascii);
    the record empty. */
 ZARN_API void ZARNFreeSimInputASCII(ZARN_SIMINPUTASCII *ascii);
 /* Prints the text-form record, each line behind prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintSimInputASCII
 ZARN_API int ZARNPrintSimInputASCII(ZARN_SIMINPUTASCII *ascii, const char *prefix, FILE *f);
 /* Reads a text input file up to "END" into a freshly initialised record. */
 ZARN_API int ZARNReadSimInputASCII(ZARN_SIMINPUTASCII *ascii, FILE *f);
 
 /* Fills a freshly initialised simulation input from the text-form record, reading every
    file it names. */
+#define ZARN_COUNTS_CHECKED_ZARNSimInputASCIIToSimInput
 ZARN_API int ZARNSimInputASCIIToSimInput(ZARN_SIMINPUTASCII *ascii, ZARN_SIMINPUT *simInput);
 /* Reads a text input file and loads it into a new simulation input (*simInput), which the
    caller releases with ZARNFreeSimInput and ZARNFree. */
@@ -137,6 +139,7 @@ ZARN_API int ZARNImportSimInput(const char *fileName, ZARN_SIMINPUT **simInput);
 /* Writes the input as the text input file dir/prefix.in with all its data files beside it,
    at comment level 0 (the file's header alone), 1 (headers and notes) or 2 (explanatory blocks
    too); every line of the input file ends with eol. */
+#define ZARN_COUNTS_CHECKED_ZARNExportSimInput
 ZARN_API int ZARNExportSimInput(ZARN_SIMINPUT *simInput, const char *dir, const char *prefix, const char *eol,
                                 int commentLevel);
 

@@ -13,6 +13,7 @@ ZARN_EXTERN_C_BEGIN
    the first input error; the return value is 0, a system failure (allocation, -1000 on abort,
    a non-zero callback result, a failed range approximation) or -1841 for a simulation name
    holding a path separator. */
+#define ZARN_COUNTS_CHECKED_ZARNValidateSimInput
 ZARN_API int ZARNValidateSimInput(ZARN_SIMINPUT *simInput, ZARN_PROGRESSMONITOR *progressMonitor,
                                   int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 /* The same, the variogram ranges of the training images computed with nth threads. */

@@ -38,6 +38,7 @@ ZARN_API void ZARNInitSimOutput(ZARN_SIMOUTPUT *out);
    stays. NULL does nothing. */
 ZARN_API void ZARNFreeSimOutput(ZARN_SIMOUTPUT *out);
 /* Prints the record, each line behind prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintSimOutput
 ZARN_API int ZARNPrintSimOutput(ZARN_SIMOUTPUT *out, const char *prefix, FILE *f);
 
 ZARN_EXTERN_C_END

@@ -48,7 +48,9 @@ typedef struct zarn_softProbabilityASCII ZARN_SOFTPROBABILITYASCII;
 
 ZARN_API void ZARNInitSoftProbability(ZARN_SOFTPROBABILITY *p);
 ZARN_API void ZARNFreeSoftProbability(ZARN_SOFTPROBABILITY *p);
+#define ZARN_COUNTS_CHECKED_ZARNPrintSoftProbability
 ZARN_API int ZARNPrintSoftProbability(ZARN_SOFTPROBABILITY *p, const char *prefix, FILE *f);
+#define ZARN_COUNTS_CHECKED_ZARNValidateSoftProbability
 ZARN_API int ZARNValidateSoftProbability(ZARN_SOFTPROBABILITY *p, ZARN_PROGRESSMONITOR *progressMonitor,
                                          int (*callback)(ZARN_PROGRESSMONITOR *), int *error);
 

@@ -31,13 +31,16 @@ ZARN_API void ZARNInitXSectionParameters(ZARN_XSECTIONPARAMETERS *p);
    values. NULL does nothing. */
 ZARN_API void ZARNFreeXSectionParameters(ZARN_XSECTIONPARAMETERS *p);
 /* Copies src into the cleared record dst, with new copies of the lists. */
+#define ZARN_COUNTS_CHECKED_ZARNCopyXSectionParameters
 ZARN_API int ZARNCopyXSectionParameters(ZARN_XSECTIONPARAMETERS *dst, ZARN_XSECTIONPARAMETERS *src);
 /* Writes the record as text, each line behind prefix; nx, ny are the simulation grid sizes. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSectionParameters
 ZARN_API int ZARNPrintXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, char *prefix, FILE *f);
 /* Reads the section-parameter block of a cross-section text input into a cleared record. */
 ZARN_API int ZARNReadXSectionParameters(ZARN_XSECTIONPARAMETERS *p, FILE *f);
 /* Checks the record against a simulation grid of nx x ny x nz nodes: the verdict goes to
    *inputError, the result is 0. */
+#define ZARN_COUNTS_CHECKED_ZARNValidateXSectionParameters
 ZARN_API int ZARNValidateXSectionParameters(ZARN_XSECTIONPARAMETERS *p, int nx, int ny, int nz, int *inputError);
 
 ZARN_EXTERN_C_END

@@ -26,6 +26,7 @@ ZARN_API int ZARNXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, ZA
    count outside 1 to 1024, and warning 111 when a section type has a global probability constraint
    (the result then differs from the serial one). A section type with pyramid levels runs its
    steps on the OpenMP pyramid driver with the same realizations as ZARNXSim. */
+#define ZARN_COUNTS_CHECKED_ZARNOMPXSim
 ZARN_API int ZARNOMPXSim(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput,
                          ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 
@@ -46,6 +47,7 @@ ZARN_API int ZARNXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput
 /* The OpenMP twin of ZARNXSimCore: the engines (ZARNOMPSimStandard, or ZARNOMPSimPyramid for a
    section type with pyramid levels), the path builder and the node loops of the core run with
    nth threads; -99 or -98 for a thread count outside 1 to 1024. */
+#define ZARN_COUNTS_CHECKED_ZARNOMPXSimCore
 ZARN_API int ZARNOMPXSimCore(ZARN_XSIMINPUT *xSimInput, ZARN_XSIMOUTPUT *xSimOutput, FILE *report,
                              ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *), int nth);
 

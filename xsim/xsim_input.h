@@ -137,6 +137,7 @@ ZARN_API int ZARNInitXSimInput(ZARN_XSIMINPUT *xSimInput);
    gives -20. */
 ZARN_API int ZARNFreeXSimInput(ZARN_XSIMINPUT *xSimInput);
 /* Writes the record as text, each line behind prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSimInput
 ZARN_API int ZARNPrintXSimInput(ZARN_XSIMINPUT *xSimInput, char *prefix, FILE *f);
 /* Clears the sub-input: section type 0, counts 0, pointers NULL. NULL gives -20. */
 ZARN_API int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput);
@@ -144,6 +145,7 @@ ZARN_API int ZARNInitXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput);
    grid), never the record itself, and leaves the record empty. NULL gives -20. */
 ZARN_API int ZARNFreeXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput);
 /* Writes the sub-input as text, each line behind prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSubSimInput
 ZARN_API int ZARNPrintXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, char *prefix, FILE *f);
 /* Clears the output record. NULL gives -20. */
 ZARN_API int ZARNInitXSimOutput(ZARN_XSIMOUTPUT *xSimOutput);
@@ -151,6 +153,7 @@ ZARN_API int ZARNInitXSimOutput(ZARN_XSIMOUTPUT *xSimOutput);
    record empty. NULL gives -20. */
 ZARN_API int ZARNFreeXSimOutput(ZARN_XSIMOUTPUT *xSimOutput);
 /* Writes the output record as text, each line behind prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSimOutput
 ZARN_API int ZARNPrintXSimOutput(ZARN_XSIMOUTPUT *xSimOutput, char *prefix, FILE *f);
 
 ZARN_EXTERN_C_END

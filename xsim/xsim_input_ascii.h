@@ -125,6 +125,7 @@ ZARN_API int ZARNInitXSimInputASCII(ZARN_XSIMINPUTASCII *text);
    record itself, and leaves the record empty. NULL gives -20. */
 ZARN_API int ZARNFreeXSimInputASCII(ZARN_XSIMINPUTASCII *text);
 /* Writes the record as text, each line behind prefix; missing members say NOT ALLOCATED. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSimInputASCII
 ZARN_API int ZARNPrintXSimInputASCII(ZARN_XSIMINPUTASCII *text, char *prefix, FILE *f);
 /* Clears one section-type block: POST_PROCESSING_PARAMETERS_DEFAULT, pointers NULL. NULL gives -20. */
 ZARN_API int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub);
@@ -132,13 +133,16 @@ ZARN_API int ZARNInitXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub);
    -20. */
 ZARN_API int ZARNFreeXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub);
 /* Writes the block as text, each line behind prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNPrintXSubSimInputASCII
 ZARN_API int ZARNPrintXSubSimInputASCII(ZARN_XSUBSIMINPUTASCII *textSub, char *prefix, FILE *f);
 /* Fills the cleared input from the text record: the simulation image with every value
    missing, every named file read, the console run marked, defaults applied. On failure what
    was built stays in input for ZARNFreeXSimInput. */
+#define ZARN_COUNTS_CHECKED_ZARNXSimInputASCIIToXSimInput
 ZARN_API int ZARNXSimInputASCIIToXSimInput(ZARN_XSIMINPUTASCII *text, ZARN_XSIMINPUT *input);
 /* Fills the cleared sub-input from one block; text is the whole text record, dimension the
    number of dimensions of the section (2 for planes, 1 for lines). */
+#define ZARN_COUNTS_CHECKED_ZARNXSubSimInputASCIIToXSubSimInput
 ZARN_API int ZARNXSubSimInputASCIIToXSubSimInput(ZARN_XSUBSIMINPUTASCII *textSub, ZARN_XSIMINPUTASCII *text,
                                                  ZARN_XSUBSIMINPUT *sub, int dimension);
 
@@ -158,10 +162,12 @@ ZARN_API int ZARNImportXSimInput(const char *fileName, ZARN_XSIMINPUT **xSimInpu
    named after prefix (no '/' or '\\'), at comment level 0 (the file's header alone), 1 (headings
    and notes) or 2 (explanatory blocks too); every line ends with eol. Only the section blocks
    that the section mode uses are written. */
+#define ZARN_COUNTS_CHECKED_ZARNExportXSimInput
 ZARN_API int ZARNExportXSimInput(ZARN_XSIMINPUT *xSimInput, const char *dir, const char *prefix, const char *eol,
                                  int commentLevel);
 /* Writes one section block, from its start to END_PARAMETERS_SECTION and an empty line, into
    f, and its data files into dir, named after the block prefix. */
+#define ZARN_COUNTS_CHECKED_ZARNExportXSubSimInput
 ZARN_API int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, const char *prefix,
                                     const char *eol, int commentLevel, FILE *f);
 

@@ -12,6 +12,7 @@ ZARN_EXTERN_C_BEGIN
 /* Checks the input and completes its sub-inputs. *inputError receives the first input error;
    the result is 0, a system failure (allocation, -1000 on abort, a non-zero callback result, a
    failed range approximation) or -1841 for a simulation name holding a path separator. */
+#define ZARN_COUNTS_CHECKED_ZARNValidateXSimInput
 ZARN_API int ZARNValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMONITOR *progressMonitor,
                                    int (*callback)(ZARN_PROGRESSMONITOR *), int *inputError);
 /* The same, the variogram ranges of the training images computed with nth threads. */
@@ -20,6 +21,7 @@ ZARN_API int ZARNOMPValidateXSimInput(ZARN_XSIMINPUT *xSimInput, ZARN_PROGRESSMO
 /* Checks one sub-input against its parent on the grid of its section type and completes it
    (search radii and anisotropy ratios, missing values at masked cells of the transform images,
    renormalised local pdfs). */
+#define ZARN_COUNTS_CHECKED_ZARNValidateXSubSimInput
 ZARN_API int ZARNValidateXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, ZARN_XSIMINPUT *xSimInput,
                                       ZARN_PROGRESSMONITOR *progressMonitor, int (*callback)(ZARN_PROGRESSMONITOR *),
                                       int *inputError);
