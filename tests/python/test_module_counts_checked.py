@@ -11,18 +11,9 @@ import re
 import pytest
 
 import _tovrik as t
+from tovrik_helpers import zarn_library
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-
-
-def zarn_library():
-    """The C library the module is linked to, as loaded in this process."""
-    with open("/proc/self/maps") as maps:
-        for line in maps:
-            path = line.split()[-1]
-            if pathlib.Path(path).name.startswith("libzarn.so"):
-                return ctypes.CDLL(path)
-    pytest.skip("the module is not linked to a shared libzarn")
 
 
 def classes_over_one_entry():

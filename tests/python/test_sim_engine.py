@@ -1,13 +1,11 @@
 """The parallel simulation engine from Python: ZARNOMPSim on an input filled through the module,
 the same realizations for any thread count, and the argument codes."""
 import ctypes
-import pathlib
 
 import numpy as np
-import pytest
 
 import _tovrik as t
-from tovrik_helpers import load_example
+from tovrik_helpers import load_example, zarn_library
 
 
 def example():
@@ -38,16 +36,6 @@ def test_realizations_equal_for_one_and_four_threads():
         assert np.array_equal(one[r][informed], data[informed])  # the data are honoured
         assert set(np.unique(one[r])) <= {0.0, 1.0, 2.0}
     assert not np.array_equal(one[0], one[1])
-
-
-def zarn_library():
-    """The C library the module is linked to, as loaded in this process."""
-    with open("/proc/self/maps") as maps:
-        for line in maps:
-            path = line.split()[-1]
-            if pathlib.Path(path).name.startswith("libzarn.so"):
-                return ctypes.CDLL(path)
-    pytest.skip("the module is not linked to a shared libzarn")
 
 
 def test_four_threads_from_python_equal_the_serial_c_run():

@@ -2,7 +2,8 @@
 accessors, the module's typed arrays filled from and read into lists (one call each way),
 NumPy arrays whose bytes are not as C reads them (the other byte order, unaligned), release of
 images, import and release of the inputs read from text files, the example scripts loaded as
-modules, and code run in an interpreter of its own."""
+modules, code run in an interpreter of its own, and the C library the module is linked to."""
+import ctypes
 import importlib.util
 import os
 import pathlib
@@ -10,6 +11,7 @@ import subprocess
 import sys
 
 import numpy as np
+import pytest
 
 import _tovrik as t
 
@@ -334,3 +336,13 @@ def isolated_answer(name, folder, prelude, expression, timeout=120, epilogue="",
     answers = [line for line in p.stdout.splitlines() if line.startswith("result ")]
     assert answers, p.stdout + p.stderr
     return eval(answers[0].partition(" ")[2])
+
+
+def zarn_library():
+    """The C library the module is linked to, as loaded in this process."""
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if pathlib.Path(path).name.startswith("libzarn.so"):
+                return ctypes.CDLL(path)
+    pytest.skip("the module is not linked to a shared libzarn")
