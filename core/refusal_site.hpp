@@ -60,7 +60,7 @@ struct BoundText {
   BoundText(double v, const char *side, double b) noexcept;
 };
 
-// The guard of every exported entry that can record a refusal: the outermost guard on the
+// The guard of every exported entry that returns a code: the outermost guard on the
 // thread forgets the last refusal when its call starts, so that what a caller reads after a
 // call is that call's own; a guard nested in another (a validation that a run calls) keeps the
 // record. Hold one for the whole body of the entry.
