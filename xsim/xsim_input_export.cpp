@@ -13,6 +13,7 @@
 #include "siminput/sim_input_write.hpp"
 #include "siminput/siminput_io.hpp"
 #include "xsim/xsection_internal.hpp"
+#include "xsim/xsection_parameters.h"
 #include "xsim/xsim_input_ascii.h"
 #include "xsim/xsim_input_counts.hpp"
 #include "xsim/xsim_input_validate.hpp"
@@ -126,11 +127,16 @@ int XExporter::writeHeadAndOutputs(ZARN_XSIMINPUT *in) {
 
 int XExporter::writeSectionParameters(const ZARN_XSIMINPUT *in) {
   if (int e = checkSectionParametersSet(*in)) return e;
-  const ZARN_XSECTIONPARAMETERS *p = in->XSectionParameters;
-  section("/* X-SECTION PARAMETERS */", kSectionParametersBlock);
+  ZARN_XSECTIONPARAMETERS *p = in->XSectionParameters;
   const int pathMode = enumValue(p->XSectionPathMode);
   {
+    // the validation's own check, against the simulation grid the head has checked
     FieldScope scope("XSectionParameters");
+    const ZARN_GRID *g = in->simImage->grid;
+    int refused = 0;
+    if (int e = ZARNValidateXSectionParameters(p, g->nx, g->ny, g->nz, &refused)) return e;
+    if (refused) return refused;
+    section("/* X-SECTION PARAMETERS */", kSectionParametersBlock);
     if (int e = keyword(kSectionModeName, kNSectionMode, enumValue(p->XSectionMode),
                         -kErrXSimSectionParametersInvalidXMode, "XSectionMode"))
       return e;
@@ -138,11 +144,6 @@ int XExporter::writeSectionParameters(const ZARN_XSIMINPUT *in) {
     if (int e = keyword(kSectionPathModeName, kNSectionPathMode, pathMode, -kErrXSimSectionParametersInvalidXPath,
                         "XSectionPathMode"))
       return e;
-    // A manual path whose count of sections promises lists it does not hold has the validation's
-    // code: the layout would write a path of no section.
-    if (pathMode == SECTION_PATH_MANUAL && p->nsection > 0)
-      for (const Member &m : {Member{p->sectionType, "sectionType"}, Member{p->sectionLoc, "sectionLoc"}})
-        if (m.member == nullptr) return refuse(-kErrXSimSectionParametersStructure, m.field, kNotSet);
   }
   note(" // sectionPathMode");
   if (pathMode == SECTION_PATH_SUBDIV) {

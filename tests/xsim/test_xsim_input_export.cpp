@@ -77,6 +77,8 @@ const Case kCases[] = {
        f.in.XSubSimInput_z->simAndPathParameters->simType = 5;
      },
      -2130, "rescalingMode[0] is 4"},
+    {"a manual section outside the grid", [](ztest::XSimInputFixture &f) { f.setManualPath({0, 3}, {2, 80}); }, -15023,
+     "XSectionParameters.sectionLoc[1] is 80, outside the 80 z sections of the grid"},
     {"no realization", [](ztest::XSimInputFixture &f) { f.in.nrealization = 0; }, -679, "nrealization is 0, below 1"},
     {"a negative number of realizations", [](ztest::XSimInputFixture &f) { f.in.nrealization = -1; }, -679,
      "nrealization is -1, below 1"},
