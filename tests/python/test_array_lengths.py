@@ -265,19 +265,32 @@ SWIGINTERN PyObject *_wrap_zarn_rec_v_set(PyObject *self, PyObject *args) {
 }
 SWIGINTERN PyObject *_wrap_ZARNPlain(PyObject *self, PyObject *args) {
 }
+SWIGINTERN PyObject *_wrap_ZARNKernel(PyObject *self, PyObject *args) {
+  ZARN_RECORDS_HELD(ZARNKernel, 1, arg1)
+  ZARN_RECORDS_HELD(ZARNKernel, 2, arg2)
+  ZARN_RECORDS_HELD(ZARNKernel, 3, arg3)
+  ZARN_RECORDS_HELD(ZARNKernel, 5, arg5)
+  ZARN_RECORDS_HELD(ZARNKernel, 6, arg6)
+}
 static PyMethodDef SwigMethods[] = {
 	 { "ZARNTool", _wrap_ZARNTool, METH_VARARGS, "ZARNTool(int n, int m, real * a, int * _in) -> int"},
 	 { "ZARNImageTool", _wrap_ZARNImageTool, METH_VARARGS, "ZARNImageTool(zarn_image img, real * out) -> int"},
 	 { "zarn_rec_v_set", _wrap_zarn_rec_v_set, METH_VARARGS, "zarn_rec_v_set(zarn_rec self, real * v)"},
 	 { "ZARNPlain", _wrap_ZARNPlain, METH_VARARGS, "ZARNPlain(int n) -> int"},
+	 { "ZARNKernel", _wrap_ZARNKernel, METH_VARARGS, "ZARNKernel(zarn_simInput simInput, zarn_image trainImage, zarn_image simImage, int nsearchNeighborhood, zarn_searchNeighborhood searchNeighborhood, zarn_connectivity conn) -> int"},
+	 { "zarn_simInput_trainImage_get", _wrap_zarn_simInput_trainImage_get, METH_O, "zarn_simInput_trainImage_get(zarn_simInput self) -> zarn_image"},
+	 { "zarn_simInput_ntrainImage_get", _wrap_zarn_simInput_ntrainImage_get, METH_O, "zarn_simInput_ntrainImage_get(zarn_simInput self) -> int"},
+	 { "zarn_simInput_simImage_get", _wrap_zarn_simInput_simImage_get, METH_O, "zarn_simInput_simImage_get(zarn_simInput self) -> zarn_image"},
 };
 """
-GOOD = "ZARNTool: a = n * m + 1; in = 2\nZARNImageTool: out = nxyz(img)\n"
+KERNEL = "ZARNKernel: trainImage = ntrainImage(simInput); searchNeighborhood = nsearchNeighborhood\n"
+GOOD = "ZARNTool: a = n * m + 1; in = 2\nZARNImageTool: out = nxyz(img)\n" + KERNEL
 
 # (case, rules, a text of the fault, None when the rules pass)
 CHECK_CASES = [
     ("every argument stated", GOOD, None),
-    ("a rule over lines", "ZARNTool:\n    a = n * m + 1;  # the values\n    in = 2\nZARNImageTool: out = nxyz(img)\n", None),
+    ("a rule over lines", "ZARNTool:\n    a = n * m + 1;  # the values\n    in = 2\nZARNImageTool: out = nxyz(img)\n" + KERNEL,
+     None),
     ("a rule of two functions", "ZARNTool, ZARNImageTool: a = n; in = 1; out = 1\n",
      "ZARNImageTool: a rule for a, which is not one of its typed arrays"),
     ("a function without a rule", "ZARNTool: a = n; in = 1\n", "ZARNImageTool: no rule for its typed-array argument out"),
@@ -289,6 +302,13 @@ CHECK_CASES = [
     ("an array as a count", GOOD.replace("n * m", "n * in"), "ZARNTool: 'in' in 'n * in + 1' is not a count"),
     ("a count the record lacks", GOOD.replace("nxyz(img)", "npoint(img)"), "a zarn_image has no such count"),
     ("an expression cut short", GOOD.replace("n * m + 1", "n *"), "cannot read 'n *' at its end"),
+    ("a record array by a count field without a rule", GOOD.replace("trainImage = ntrainImage(simInput); ", ""),
+     "ZARNKernel: no rule for argument 2 (trainImage), an array of records by ntrainImage(simInput) (a field)"),
+    ("a record array by a count argument without a rule", GOOD.replace("; searchNeighborhood = nsearchNeighborhood", ""),
+     "ZARNKernel: no rule for argument 5 (searchNeighborhood), an array of records by nsearchNeighborhood"),
+    ("a record array a rule names", GOOD.replace(KERNEL, KERNEL[:-1] + "; conn = 2\n"), None),
+    ("a rule of a record argument the call does not have", GOOD.replace(KERNEL, KERNEL[:-1] + "; pdf = 1\n"),
+     "ZARNKernel: a rule for pdf, which is not one of its typed arrays"),
 ]
 
 
@@ -302,6 +322,14 @@ def test_the_build_check_refuses_a_typed_array_without_its_rule(tmp_path, case, 
         assert run.returncode == 0, run.stderr
         table = (tmp_path / "table.h").read_text()
         assert "#define ZARN_NEED_zarn_rec_v_set_2 ((size_t)0)" in table
+        # the records of the kernel: its arrays held to their rules, a single record to nothing more
+        assert "#define ZARN_NEED_ZARNKernel_2 zarn_need_entries(zarn_need_siminput_ntrainImage(arg1))" in table
+        assert "#define ZARN_NEED_ZARNKernel_5 zarn_need_entries(zarn_need_count((long long)arg4))" in table
+        assert '#define ZARN_NAME_ZARNKernel_5 "searchNeighborhood"' in table
+        assert "#define ZARN_NEED_ZARNKernel_3 ((size_t)0)" in table
+        conn = ("#define ZARN_NEED_ZARNKernel_6 zarn_need_entries(zarn_need_count(2LL))" if "conn = 2" in rules
+                else "#define ZARN_NEED_ZARNKernel_6 ((size_t)0)")
+        assert conn in table
         if case in ("every argument stated", "a rule over lines"):
             assert ("#define ZARN_NEED_ZARNTool_3 zarn_need_entries(zarn_need_add(zarn_need_mul("
                     "zarn_need_count((long long)arg1), zarn_need_count((long long)arg2)), zarn_need_count(1LL)))") in table
