@@ -250,6 +250,21 @@ def test_short_array_refused_before_the_call(func, name):
             call.release()
 
 
+FLAGGED = sorted(set(RECORDS) | {f for f, arrays in CHECKED.items() if any(typ == "BOOLEAN *" for _, _, typ in arrays)})
+
+
+@pytest.mark.parametrize("func", FLAGGED)
+def test_record_arrays_and_flags_that_hold_their_need_reach_the_library(func):
+    """Every argument as long as its rule needs, the record arrays as many records and a flags str
+    one character fewer than its flags (its terminating zero the last): no check refuses the call,
+    and the library gives its code for the cleared records."""
+    call = Call(func, None, 0)
+    try:
+        assert isinstance(getattr(t, func)(*call.args), int)
+    finally:
+        call.release()
+
+
 # The check of the build on a wrapper written by hand: two functions with typed-array arguments
 # (one reading an image's grid) and a field setter, whose argument needs no rule.
 SMALL_WRAPPER = """SWIGINTERN PyObject *_wrap_ZARNTool(PyObject *self, PyObject *args) {
