@@ -116,7 +116,11 @@ ZARN_KNOWN_BLOCK_CHECK(%arg(SWIGTYPE *ary, SWIGTYPE **ary, int *ary, double *ary
    counts beside it; the build turns the rules into the table of ZARN_ARRAY_NEED read here
    (tools/gen_array_lengths.py), and fails when a function has a typed-array argument and no rule.
    A field setter stores the pointer and touches nothing: the count checks of its record hold the
-   array to the count beside it when a function reads the record. */
+   array to the count beside it when a function reads the record. A record argument that is an
+   array of records (the training images of a kernel, its neighbourhoods, the images of a
+   statistic over several) is held by the same rules to the records its call reads
+   (ZARN_RECORDS_HELD, in the record checks below); the build fails as well when an argument
+   that the tool takes for such an array has no rule. */
 %{
 #include "array_lengths.h"
 %}
@@ -229,6 +233,7 @@ static void zarn_note_result(const char *name, const void *value) {
 %typemap(arginit) TYPE *, struct TAG * "zarn_record_code = 0;\n  zarn_record_owner = NULL;\n"
 %typemap(check, noblock=1) TYPE *, struct TAG * {
   if (zarn_refuse_block("$symname", zarn_block_refusal($1, sizeof *$1, 0, $argnum, "a record"))) SWIG_fail;
+  if (zarn_refuse_block("$symname", ZARN_RECORDS_HELD($symname, $argnum, $1))) SWIG_fail;
 %#if !defined(ZARN_COUNTS_CHECKED_$symname)
   if (zarn_checks_counts_of("$symname")) zarn_note_record_code("$symname", ZARNModuleRecordCounts_##TAG($1));
 %#endif
@@ -559,6 +564,37 @@ static int zarn_byte_buffer(PyObject *obj, void **data, npy_intp *length) {
   $1 = ($1_ltype)data;
 }
 %typemap(typecheck) BOOLEAN *ZARN_FLAG_BUFFER = char *;
+
+/* A BOOLEAN * argument the engine reads as flags, one per variable (relativeDistanceFlag,
+   searchNeighborhoodWeightUnifFlag and their cond... forms): a str whose UTF-8 bytes are the
+   flags ('\x01\x00', as a flag-array field's getter gives them), passed as a copy that holds them
+   and a terminating zero; a char * pointer object in a block of the library's allocators, which
+   holds the bytes to the block's end; or None, which the library refuses with its code. It must
+   hold the flags its function's rule states (array_lengths.txt), as a typed array must, or the
+   call is refused with ValueError before it is made. */
+%typemap(in) BOOLEAN *ZARN_FLAG_ARGUMENT (char *flagText = NULL, int flagAlloc = 0, size_t flagHeld = 0) {
+  $1 = NULL;
+  if (PyUnicode_Check($input)) {
+    if (!SWIG_IsOK(SWIG_AsCharPtrAndSize($input, &flagText, &flagHeld, &flagAlloc))) {
+      SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+    }
+    $1 = ($1_ltype)flagText;
+  } else if ($input != Py_None) {
+    void *p = NULL;
+    if (!SWIG_IsOK(SWIG_ConvertPtr($input, &p, $descriptor(char *), 0))) {
+      SWIG_exception_fail(SWIG_TypeError, "in method '$symname', argument $argnum of type '$1_type'");
+    }
+    if (zarn_refuse_block("$symname", zarn_block_refusal(p, 1, 0, $argnum, "an array"))) SWIG_fail;
+    flagHeld = ZARNBlockBytes(p);
+    $1 = ($1_ltype)p;
+  }
+}
+%typemap(freearg) BOOLEAN *ZARN_FLAG_ARGUMENT "if (flagAlloc$argnum == SWIG_NEWOBJ) free(flagText$argnum);";
+%typemap(typecheck) BOOLEAN *ZARN_FLAG_ARGUMENT = char *;
+%typemap(check) BOOLEAN *ZARN_FLAG_ARGUMENT %{
+  if ($1 && zarn_refuse_block("$symname", zarn_count_refusal(flagHeld$argnum, ZARN_ARRAY_NEED($symname, $argnum), $argnum,
+                                                             ZARN_ARRAY_NAME($symname, $argnum), "flag"))) SWIG_fail;
+%}
 
 /* The same buffer holding one flag per grid node of the image that is the first argument
    (ZARNGetImageVarVectorMissing), or one flag per point, the count being the first argument

@@ -273,14 +273,25 @@ const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnu
                 argnum, what);
 }
 
+const char *zarn_count_refusal(size_t held, size_t need, int argnum, const char *name, const char *unit) {
+  if (held >= need) return NULL;
+  return refuse("argument %d (%s) holds %zu %s%s, fewer than the %zu the call needs", argnum, name, held, unit,
+                plural(held), need);
+}
+
+// The entries of elemSize bytes from p to the end of its block: 0 for an address in no block.
+static size_t heldEntries(const void *p, size_t elemSize) { return ZARNBlockBytes(p) / elemSize; }
+
 const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, int argnum, const char *name) {
   if (ary == NULL || elemSize == 0 || need == 0) return NULL;
-  const size_t bytes = ZARNBlockBytes(ary);
-  if (bytes == 0) return NULL;  // not a block: the block check refuses it
-  const size_t held = bytes / elemSize;
-  if (held >= need) return NULL;
-  return refuse("argument %d (%s) holds %zu value%s, fewer than the %zu the call needs", argnum, name, held,
-                plural(held), need);
+  if (ZARNBlockBytes(ary) == 0) return NULL;  // not a block: the block check refuses it
+  return zarn_count_refusal(heldEntries(ary, elemSize), need, argnum, name, "value");
+}
+
+const char *zarn_records_refusal(const void *p, size_t recordSize, size_t need, int argnum, const char *name) {
+  if (p == NULL || recordSize == 0 || need == 0) return NULL;
+  if (ZARNBlockBytes(p) < recordSize) return NULL;  // not a whole record: the block check refuses it
+  return zarn_count_refusal(heldEntries(p, recordSize), need, argnum, name, "record");
 }
 
 zarn_need zarn_need_count(long long n) {

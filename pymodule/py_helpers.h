@@ -125,6 +125,13 @@ typedef struct {
   size_t magnitude;
 } zarn_need;
 ZARN_API const char *zarn_length_refusal(const void *ary, size_t elemSize, size_t need, int argnum, const char *name);
+/* The same for an argument that is an array of records (zarn_records_refusal: the records of
+   recordSize bytes from p to its block's end; a NULL p, or one that holds no whole record, is
+   left to the block check) and for a count of entries held that the caller knows
+   (zarn_count_refusal: held entries, named unit, such as the flags of a str with its
+   terminating zero). */
+ZARN_API const char *zarn_records_refusal(const void *p, size_t recordSize, size_t need, int argnum, const char *name);
+ZARN_API const char *zarn_count_refusal(size_t held, size_t need, int argnum, const char *name, const char *unit);
 ZARN_API zarn_need zarn_need_count(long long n);
 ZARN_API zarn_need zarn_need_add(zarn_need a, zarn_need b);
 ZARN_API zarn_need zarn_need_sub(zarn_need a, zarn_need b);

@@ -18,7 +18,10 @@
 %ignore ZARNSimPyramidLevelCondToFineWithVariableTransform;
 %ignore ZARNSimPyramidAllLevelOneByOne;
 %ignore ZARNSimPyramidAllLevelOneByOneWithVariableTransform;
+/* The flags these functions read through a BOOLEAN * argument are held to their rules. */
+%apply BOOLEAN *ZARN_FLAG_ARGUMENT { BOOLEAN * };
 %include "pyramid/pyramid_level_sim.h"
+%clear BOOLEAN *;
 
 /* The driver takes validated input: the module validates it first. */
 ZARN_RUN(ZARNOMPSimPyramid, arg4, zarn_validated_sim(arg1, arg2, arg4, arg5, arg6), arg1, arg2, SimOutput)

@@ -13,4 +13,7 @@ ZARN_RUN(ZARNOMPSimStandard, arg4, zarn_validated_sim(arg1, arg2, arg4, arg5, ar
 %ignore ZARNSimStandard;
 %include "sim/sim_driver.h"
 %include "sim/omp_sim_prepare.h"
+/* The flags these functions read through a BOOLEAN * argument are held to their rules. */
+%apply BOOLEAN *ZARN_FLAG_ARGUMENT { BOOLEAN * };
 %include "sim/omp_sim_kernel.h"
+%clear BOOLEAN *;

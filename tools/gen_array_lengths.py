@@ -8,7 +8,13 @@ defines from pymodule/array_lengths.txt. Every wrapper that carries that check n
 with a typed-array argument; the tool finds them in SWIG's wrapper and refuses (exit 1, naming
 each) a function or argument without a rule, a rule of no such function or argument, and an
 expression it cannot read. A field setter stores the pointer and touches nothing: its arguments
-need no rule.
+need no rule. A flag argument of the engine (BOOLEAN *) carries the same check, and takes a rule
+as a typed array does.
+
+The record arguments carry ZARN_RECORDS_HELD(<function>, <argnum>, <arg>), which holds an array of
+records to the records of its rule: a record argument a rule names is such an array, and so is
+one whose counts beside it say it is (array_counts), which must have a rule; any other is a
+single record, which the block check holds to one.
 
   gen_array_lengths.py RULES RAW_WRAPPER OUT_HEADER   check and write the table
   gen_array_lengths.py RULES RAW_WRAPPER              check only
@@ -41,6 +47,7 @@ RECORD_COUNTS = {
 }
 
 MARKER = re.compile(r"ZARN_ARRAY_NEED\((\w+), (\d+)\)")
+RECORD_MARKER = re.compile(r"ZARN_RECORDS_HELD\((\w+), (\d+), ")
 
 
 class RuleError(Exception):
@@ -91,14 +98,19 @@ def read_rules(path):
 
 
 def read_wrapper(path):
-    """The wrapped functions: {function: {"args": [(name, type)], "checked": [argnum], "setter": bool}}.
+    """The wrapped functions: {function: {"args": [(name, type)], "checked": [argnum], "records": [argnum],
+    "setter": bool, "fields": {record type: {field}}}}.
 
     The arguments come from the method table's signatures (SWIG gives a name that is a Python
-    keyword a leading underscore, taken off here); the checked arguments from the markers."""
+    keyword a leading underscore, taken off here); the checked arguments (typed arrays, flags)
+    and the record arguments from the markers; the fields of each record type of a function's
+    arguments from the getters of the method table."""
     with open(path, encoding="utf-8") as f:
         src = f.read()
     funcs = {}
-    for name, doc in re.findall(r'\{ "(\w+)", _wrap_\w+, METH_\w+, "([^"]*)"\}', src):
+    table = re.findall(r'\{ "(\w+)", _wrap_\w+, METH_\w+, "([^"]*)"\}', src)
+    getters = {name[:-4] for name, _ in table if name.endswith("_get")}
+    for name, doc in table:
         if name in funcs:
             continue
         m = re.match(r"\w+\((.*?)\)( -> .*)?$", doc)
@@ -110,11 +122,16 @@ def read_wrapper(path):
                 if n.startswith("_") and not n.startswith("__"):
                     n = n[1:]
                 args.append((n, t.strip()))
-        funcs[name] = {"args": args, "checked": [], "setter": False}
-    for f, k in MARKER.findall(src):
-        if f not in funcs:
-            raise RuleError("the wrapper checks the arrays of %s, which is not in its method table" % f)
-        funcs[f]["checked"] = sorted(set(funcs[f]["checked"]) | {int(k)})
+        fields = {}
+        for _, t in args:
+            if t.startswith("zarn_"):
+                fields[t] = {g[len(t) + 1:] for g in getters if g.startswith(t + "_")}
+        funcs[name] = {"args": args, "checked": [], "records": [], "setter": False, "fields": fields}
+    for key, marker in (("checked", MARKER), ("records", RECORD_MARKER)):
+        for f, k in marker.findall(src):
+            if f not in funcs:
+                raise RuleError("the wrapper checks the arrays of %s, which is not in its method table" % f)
+            funcs[f][key] = sorted(set(funcs[f][key]) | {int(k)})
     for m in re.finditer(r"SWIGINTERN PyObject \*_wrap_(\w+)\([^)]*\) \{(.*?)\n\}\n", src, re.S):
         name, body = m.groups()
         if name in funcs:
@@ -130,6 +147,46 @@ def checked_functions(funcs):
         if info["setter"] or not info["checked"]:
             continue
         out[name] = [(k, info["args"][k - 1][0], info["args"][k - 1][1]) for k in info["checked"]]
+    return out
+
+
+def array_counts(name, typ, args, fields):
+    """The counts beside record argument name, of type typ, that say it is an array of records: an
+    integer argument n<name> (nsearchNeighborhood beside searchNeighborhood, condNsearchNeighborhood
+    beside condSearchNeighborhood) or n<its type> (nimage beside a zarn_image, the only argument of
+    its type), and a count field
+    n<name> of another record argument that holds a field <name> (ntrainImage of a simInput
+    beside trainImage, or condTrainImage)."""
+    base = name[4].lower() + name[5:] if name.startswith("cond") and name[4:5].isupper() else name
+    wanted = {"n" + name, "n" + name[0].upper() + name[1:]}
+    if [t for _, t in args].count(typ) == 1:
+        wanted.add("n" + typ[len("zarn_"):])
+    if base != name:
+        wanted |= {"condN" + base, "condn" + base}
+    found = ["%s (an argument)" % a for a, t in args if t == "int" and a in wanted]
+    for a, t in args:
+        if a != name and t in fields and {base, "n" + base} <= fields[t]:
+            found.append("n%s(%s) (a field)" % (base, a))
+    return found
+
+
+def record_arrays(funcs, rules):
+    """The record arguments held to a count of records, with those arguments:
+    {function: [(argnum, name, type, taken)]}, taken "rule" for an argument a rule names and
+    "counts" for one whose counts beside it (array_counts) say it is an array, which must have a
+    rule. A record argument that is neither is a single record: the block check holds it to
+    one."""
+    out = {}
+    for func, info in funcs.items():
+        if info["setter"] or not info["records"]:
+            continue
+        rule = rules.get(func, {})
+        for k in info["records"]:
+            name, typ = info["args"][k - 1]
+            if name in rule:
+                out.setdefault(func, []).append((k, name, typ, "rule"))
+            elif array_counts(name, typ, info["args"], info["fields"]):
+                out.setdefault(func, []).append((k, name, typ, "counts"))
     return out
 
 
@@ -264,21 +321,31 @@ def check(rules, funcs):
     """The faults of the rules against the wrapper, as texts; the table's lines when none."""
     faults, lines = [], []
     wanted = checked_functions(funcs)
-    for func in sorted(set(rules) - set(wanted)):
+    records = record_arrays(funcs, rules)
+    for func in sorted(set(rules) - set(wanted) - set(records)):
         why = "no such function" if func not in funcs else "no typed-array argument"
         faults.append("%s: a rule, but the module has %s" % (func, why))
-    for func, arrays in wanted.items():
+    for func, recs in records.items():
+        for k, name, _, taken in recs:
+            if taken == "counts" and name not in rules.get(func, {}):
+                faults.append("%s: no rule for argument %d (%s), an array of records by %s" % (
+                    func, k, name, ", ".join(array_counts(name, funcs[func]["args"][k - 1][1], funcs[func]["args"],
+                                                          funcs[func]["fields"]))))
+    for func in sorted(set(wanted) | set(records)):
+        arrays = wanted.get(func, []) + [(k, n, t) for k, n, t, _ in records.get(func, [])]
         rule = rules.get(func)
         if rule is None:
-            faults.append("%s: no rule for its typed-array argument%s %s" % (
-                func, "s" if len(arrays) > 1 else "", ", ".join(n for _, n, _ in arrays)))
+            if func in wanted:
+                faults.append("%s: no rule for its typed-array argument%s %s" % (
+                    func, "s" if len(wanted[func]) > 1 else "", ", ".join(n for _, n, _ in wanted[func])))
             continue
         names = {n for _, n, _ in arrays}
         for extra in sorted(set(rule) - names):
             faults.append("%s: a rule for %s, which is not one of its typed arrays" % (func, extra))
         for k, name, _ in arrays:
             if name not in rule:
-                faults.append("%s: no rule for argument %d (%s)" % (func, k, name))
+                if func in wanted and k in {a for a, _, _ in wanted[func]}:
+                    faults.append("%s: no rule for argument %d (%s)" % (func, k, name))
                 continue
             try:
                 c = to_c(func, rule[name], funcs[func]["args"])
@@ -288,10 +355,11 @@ def check(rules, funcs):
             lines.append("#define ZARN_NEED_%s_%d %s" % (func, k, c))
             lines.append('#define ZARN_NAME_%s_%d "%s"' % (func, k, name))
     for func, info in funcs.items():
-        if info["setter"]:
-            for k in info["checked"]:
-                lines.append("#define ZARN_NEED_%s_%d ((size_t)0)" % (func, k))
-                lines.append('#define ZARN_NAME_%s_%d "%s"' % (func, k, info["args"][k - 1][0]))
+        held = {k for k, _, _, _ in records.get(func, [])}
+        single = [k for k in info["records"] if k not in held]
+        for k in (info["checked"] if info["setter"] else []) + single:
+            lines.append("#define ZARN_NEED_%s_%d ((size_t)0)" % (func, k))
+            lines.append('#define ZARN_NAME_%s_%d "%s"' % (func, k, info["args"][k - 1][0]))
     return faults, lines
 
 
@@ -318,10 +386,13 @@ def main(argv):
         return 1
     if len(argv) == 4:
         text = ("/* Generated by tools/gen_array_lengths.py from pymodule/array_lengths.txt: the entries each\n"
-                "   typed-array argument of a call must hold (ZARN_NEED_<function>_<argnum>) and its name. */\n"
+                "   typed-array, flag or record-array argument of a call must hold (ZARN_NEED_<function>_<argnum>)\n"
+                "   and its name. */\n"
                 "#ifndef ZARN_ARRAY_LENGTHS_H\n#define ZARN_ARRAY_LENGTHS_H\n"
                 "#define ZARN_ARRAY_NEED(f, k) ZARN_NEED_##f##_##k\n"
                 "#define ZARN_ARRAY_NAME(f, k) ZARN_NAME_##f##_##k\n"
+                "#define ZARN_RECORDS_HELD(f, k, p) zarn_records_refusal(p, sizeof *(p), ZARN_NEED_##f##_##k, k, "
+                "ZARN_NAME_##f##_##k)\n"
                 + "\n".join(lines) + "\n#endif\n")
         with open(argv[3], "w", encoding="utf-8") as f:
             f.write(text)
