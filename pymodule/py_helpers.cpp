@@ -191,6 +191,9 @@ void replaceName(char **field, const char *name, size_t size) {
   *field = buf;
 }
 
+// A record the module can read whole (NULL or a block too short for it reads as no record).
+template <class Record> bool wholeRecord(const Record *r) { return r != NULL && ZARNBlockBytes(r) >= sizeof *r; }
+
 }  // namespace
 
 extern "C" {
@@ -337,46 +340,29 @@ zarn_need zarn_need_mul(zarn_need a, zarn_need b) {
 
 size_t zarn_need_entries(zarn_need a) { return a.negative ? 0 : a.magnitude; }
 
-zarn_need zarn_need_grid_nodes(const ZARN_GRID *grid) {
-  if (grid == NULL || ZARNBlockBytes(grid) < sizeof *grid) return zarn_need_count(0);
-  return zarn_need_count(grid->nxyz);
-}
+zarn_need zarn_need_grid_nodes(const ZARN_GRID *grid) { return zarn_need_count(wholeRecord(grid) ? grid->nxyz : 0); }
 
 zarn_need zarn_need_image_nodes(const ZARN_IMAGE *img) {
-  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return zarn_need_count(0);
-  return zarn_need_grid_nodes(img->grid);
+  return wholeRecord(img) ? zarn_need_grid_nodes(img->grid) : zarn_need_count(0);
 }
 
-zarn_need zarn_need_image_nvar(const ZARN_IMAGE *img) {
-  if (img == NULL || ZARNBlockBytes(img) < sizeof *img) return zarn_need_count(0);
-  return zarn_need_count(img->nvar);
-}
+zarn_need zarn_need_image_nvar(const ZARN_IMAGE *img) { return zarn_need_count(wholeRecord(img) ? img->nvar : 0); }
 
 zarn_need zarn_need_pointset_npoint(const ZARN_POINTSET *ps) {
-  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return zarn_need_count(0);
-  return zarn_need_count(ps->npoint);
+  return zarn_need_count(wholeRecord(ps) ? ps->npoint : 0);
 }
 
-zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps) {
-  if (ps == NULL || ZARNBlockBytes(ps) < sizeof *ps) return zarn_need_count(0);
-  return zarn_need_count(ps->nvar);
-}
+zarn_need zarn_need_pointset_nvar(const ZARN_POINTSET *ps) { return zarn_need_count(wholeRecord(ps) ? ps->nvar : 0); }
 
-zarn_need zarn_need_siminput_nvar(const ZARN_SIMINPUT *in) {
-  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
-  return zarn_need_count(in->nvar);
-}
+zarn_need zarn_need_siminput_nvar(const ZARN_SIMINPUT *in) { return zarn_need_count(wholeRecord(in) ? in->nvar : 0); }
 
 zarn_need zarn_need_siminput_ntrainImage(const ZARN_SIMINPUT *in) {
-  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
-  return zarn_need_count(in->ntrainImage);
+  return zarn_need_count(wholeRecord(in) ? in->ntrainImage : 0);
 }
 
 zarn_need zarn_need_siminput_npyramidLevel(const ZARN_SIMINPUT *in) {
-  if (in == NULL || ZARNBlockBytes(in) < sizeof *in) return zarn_need_count(0);
-  const ZARN_PYRAMIDGENERALPARAMETERS *p = in->pyramidGeneralParameters;
-  if (p == NULL || ZARNBlockBytes(p) < sizeof *p) return zarn_need_count(0);
-  return zarn_need_count(p->npyramidLevel);
+  const ZARN_PYRAMIDGENERALPARAMETERS *p = wholeRecord(in) ? in->pyramidGeneralParameters : NULL;
+  return zarn_need_count(wholeRecord(p) ? p->npyramidLevel : 0);
 }
 
 void zarn_note_copy(const void *copy, const void *ary, size_t index) {
