@@ -171,8 +171,12 @@ int XExporter::writeSectionParameters(const ZARN_XSIMINPUT *in) {
 
 int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   int err;
-  // The block holds a line per variable, which no block reader takes for fewer than one.
+  // The block holds a line per variable, which no block reader takes for fewer than one; alone,
+  // it has no input whose variables bound its count, so the library's limit does before the
+  // arrays are read by it.
   if (s->nvar < 1) return refuse(-kErrXSimSubSimNumber, "nvar", "is %d", s->nvar);
+  if (s->nvar > ZARN_MAX_NSIMVAR)
+    return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, above %d", s->nvar, ZARN_MAX_NSIMVAR);
   section("/* ===== section parameters (START) ===== */", kBlockStartBlock);
   if ((err = keyword(kBlockKeyword, kNSectionType, s->sectionType, -kErrXSimSubSimInvalid, "sectionType")) != 0)
     return err;

@@ -120,6 +120,8 @@ TEST(XSimInputExport, ABlockWrittenAloneIsRefusedBeforeALine) {
        "simAndPathParameters.pathType is -1"},
       {"no training image", [](ZARN_XSUBSIMINPUT *s) { s->ntrainImage = 0; }, -656, "ntrainImage is 0, below 1"},
       {"no variable", [](ZARN_XSUBSIMINPUT *s) { s->nvar = 0; }, -15002, "nvar is 0"},
+      {"more variables than the library holds", [](ZARN_XSUBSIMINPUT *s) { s->nvar = 1000000; }, -15002,
+       "nvar is 1000000, above 100"},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.what);
