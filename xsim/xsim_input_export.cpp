@@ -169,14 +169,18 @@ int XExporter::writeSectionParameters(const ZARN_XSIMINPUT *in) {
   return 0;
 }
 
+// 0, or -15002 for the variable count of a block written alone: the block holds a line per
+// variable, which no block reader takes for fewer than one, and with no input whose variables
+// bound the count the library's limit does, before anything is read by it.
+int blockVariableCount(const ZARN_XSUBSIMINPUT &s) {
+  if (s.nvar < 1) return refuse(-kErrXSimSubSimNumber, "nvar", "is %d", s.nvar);
+  if (s.nvar > ZARN_MAX_NSIMVAR)
+    return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, above %d", s.nvar, ZARN_MAX_NSIMVAR);
+  return 0;
+}
+
 int XExporter::runBlock(ZARN_XSUBSIMINPUT *s) {
   int err;
-  // The block holds a line per variable, which no block reader takes for fewer than one; alone,
-  // it has no input whose variables bound its count, so the library's limit does before the
-  // arrays are read by it.
-  if (s->nvar < 1) return refuse(-kErrXSimSubSimNumber, "nvar", "is %d", s->nvar);
-  if (s->nvar > ZARN_MAX_NSIMVAR)
-    return refuse(-kErrXSimSubSimNumber, "nvar", "is %d, above %d", s->nvar, ZARN_MAX_NSIMVAR);
   section("/* ===== section parameters (START) ===== */", kBlockStartBlock);
   if ((err = keyword(kBlockKeyword, kNSectionType, s->sectionType, -kErrXSimSubSimInvalid, "sectionType")) != 0)
     return err;
@@ -265,6 +269,7 @@ int ZARNExportXSubSimInput(ZARN_XSUBSIMINPUT *xSubSimInput, const char *dir, con
   if (xSubSimInput == NULL || dir == NULL || prefix == NULL || eol == NULL || f == NULL)
     return -kErrMemoryNotAllocated;
   if (int e = exportPrefixCode(prefix)) return e;
+  if (int e = blockVariableCount(*xSubSimInput)) return e;
   if (int e = checkXSubSimInputCounts(*xSubSimInput, Nulls::kept)) return e;
   return guarded(-kErrMemoryAllocationMalloc, [&] {
     XExporter check(NULL, dir, prefix, eol, commentLevel);
