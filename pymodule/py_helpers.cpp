@@ -191,6 +191,14 @@ void replaceName(char **field, const char *name, size_t size) {
   *field = buf;
 }
 
+// True when p lies inside a block, past its start: the byte before a block's start lies in no
+// block (the allocator keeps its own header there), while the byte before an inner address lies
+// in the same block, one byte longer.
+bool insideBlock(const void *p) {
+  const size_t held = ZARNBlockBytes(p);
+  return held != 0 && ZARNBlockBytes((const char *)p - 1) == held + 1;
+}
+
 // A record the module can read whole (NULL or a block too short for it reads as no record).
 template <class Record> bool wholeRecord(const Record *r) { return r != NULL && ZARNBlockBytes(r) >= sizeof *r; }
 
@@ -260,9 +268,7 @@ const char *zarn_name_row_refusal(char **nameTable, int i, const char *name, int
 const char *zarn_block_refusal(const void *p, size_t bytes, int whole, int argnum, const char *what) {
   if (p == NULL) return NULL;
   const size_t held = ZARNBlockBytes(p);
-  // The byte before a block's start lies in no block (the allocator keeps its own header
-  // there), while the byte before an inner address lies in the same block, one byte longer.
-  const bool inner = held != 0 && ZARNBlockBytes((const char *)p - 1) == held + 1;
+  const bool inner = insideBlock(p);
   // A block to release need only be one: an empty typed array holds less than an element.
   if (whole ? held != 0 && !inner : held >= (bytes ? bytes : 1)) return NULL;
   if (held != 0 && whole && inner)
@@ -423,8 +429,7 @@ const char *zarn_holder_refusal(const void *record, size_t bytes, const void *co
     return refuse("argument %d is the copy getitem gave of an element of a record array, whose members the element "
                   "holds: copy the element into a record of your own first (ZARNCopy...)",
                   argnum);
-  const size_t held = ZARNBlockBytes(value);
-  if (held != 0 && ZARNBlockBytes((const char *)value - 1) == held + 1)
+  if (insideBlock(value))
     return refuse("argument %d lies inside a block (an element or a field of another record), which the record's Free "
                   "cannot release",
                   argnum);
@@ -433,19 +438,12 @@ const char *zarn_holder_refusal(const void *record, size_t bytes, const void *co
   std::lock_guard<std::mutex> hold(t.lock);
   auto found = t.fields.find(value);
   if (found == t.fields.end()) return NULL;
-  for (auto it = found->second.begin(); it != found->second.end();) {
-    if (*it == slot || *it == mirror) {
-      ++it;
-    } else if (holds(*it, value)) {
+  // the notes that no longer hold are dropped when the field is noted
+  for (Slot seen : found->second)
+    if (seen != slot && seen != mirror && holds(seen, value))
       return refuse("argument %d is held by another record already (a pointer field its Free releases): set that "
                     "field to None first, or store a copy",
                     argnum);
-    } else {
-      it = found->second.erase(it);
-      t.notes--;
-    }
-  }
-  if (found->second.empty()) t.fields.erase(found);
   return NULL;
 }
 

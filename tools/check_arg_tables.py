@@ -21,18 +21,8 @@ import os
 import re
 import sys
 
-SKIP = ("tests", "bench", "examples", "pymodule", "tools", "scripts", "fuzz")
-
-
-def sources(root):
-    for folder in sorted(os.listdir(root)):
-        path = os.path.join(root, folder)
-        if folder.startswith(".") or folder.startswith("build") or folder in SKIP or not os.path.isdir(path):
-            continue
-        for name in sorted(os.listdir(path)):
-            if name.endswith((".h", ".hpp", ".cpp")):
-                with open(os.path.join(path, name)) as fh:
-                    yield os.path.join(folder, name), fh.read()
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_exports  # noqa: E402
 
 
 def strip_comments(text):
@@ -65,14 +55,7 @@ def param_name(param):
 
 def enclosed_at(text, start, closing):
     """The text inside the bracket opening at text[start] up to its matching closing one."""
-    opening = text[start]
-    depth = 0
-    for k in range(start, len(text)):
-        depth += text[k] == opening
-        depth -= text[k] == closing
-        if depth == 0:
-            return text[start + 1:k]
-    return text[start + 1:]
+    return text[start + 1:check_exports.closing(text, start, closing)]
 
 
 def check_pairings(files, tables, aliases, expand):
@@ -171,7 +154,7 @@ def check_pairings(files, tables, aliases, expand):
 
 def main(root):
     tables, aliases, definitions, prototypes, files = {}, {}, [], {}, []
-    for path, text in sources(root):
+    for path, text in check_exports.library_sources(root, (".h", ".hpp", ".cpp")):
         text = strip_comments(text)
         joined = text.replace("\\\n", " ")
         files.append((path, joined))

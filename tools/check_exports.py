@@ -104,6 +104,36 @@ def blank_comments(text, strings=False, directives=True):
     return "\n".join(lines)
 
 
+# The folders of the library's own sources: the rest is tests, tools and the module.
+NOT_LIBRARY = ("tests", "bench", "examples", "pymodule", "tools", "scripts", "fuzz")
+
+
+def library_sources(root, extensions):
+    """(path relative to root, text) of each file of the library's source folders whose name
+    ends with one of extensions, in a fixed order."""
+    for folder in sorted(os.listdir(root)):
+        path = os.path.join(root, folder)
+        if folder.startswith(".") or folder.startswith("build") or folder in NOT_LIBRARY or not os.path.isdir(path):
+            continue
+        for name in sorted(os.listdir(path)):
+            if name.endswith(extensions):
+                with open(os.path.join(path, name)) as fh:
+                    yield os.path.join(folder, name), fh.read()
+
+
+def closing(text, start, close):
+    """The offset of the bracket close that closes the one at text[start] (the text's end when
+    none does)."""
+    opening = text[start]
+    depth = 0
+    for k in range(start, len(text)):
+        depth += text[k] == opening
+        depth -= text[k] == close
+        if depth == 0:
+            return k
+    return len(text)
+
+
 def declarations(path):
     """(name, has ZARN_API, offset of the statement's first token) of each function declared
     at file scope of the header."""

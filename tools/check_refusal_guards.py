@@ -37,7 +37,6 @@ EXEMPT = {
     "ZARNFindLink": "a label",
 }
 
-SKIP = ("tests", "bench", "examples", "pymodule", "tools", "scripts", "fuzz")
 GUARD = re.compile(r"(?:(?:::)?zarn::detail::)?RefusalCall\s+\w+\s*;")
 
 
@@ -65,29 +64,6 @@ def module_prefixes(root):
     return out
 
 
-def sources(root):
-    for folder in sorted(os.listdir(root)):
-        path = os.path.join(root, folder)
-        if folder.startswith(".") or folder.startswith("build") or folder in SKIP or not os.path.isdir(path):
-            continue
-        for name in sorted(os.listdir(path)):
-            if name.endswith(".cpp"):
-                with open(os.path.join(path, name)) as fh:
-                    yield os.path.join(folder, name), fh.read()
-
-
-def closing(text, start):
-    """The offset of the bracket closing the one at text[start]."""
-    opening, close = text[start], {"(": ")", "{": "}"}[text[start]]
-    depth = 0
-    for k in range(start, len(text)):
-        depth += text[k] == opening
-        depth -= text[k] == close
-        if depth == 0:
-            return k
-    return len(text)
-
-
 def definitions(path, text, names, prefixes):
     """(name, line, guarded) of each definition in text of a function of names, or of an entry
     <prefix>##TAG of a prefix of prefixes (name given as the prefix)."""
@@ -103,7 +79,7 @@ def definitions(path, text, names, prefixes):
         before = text[:m.start()].rstrip()
         if not before or not (before[-1].isalnum() or before[-1] in "_*&"):
             continue  # a call, not a definition
-        end = closing(text, m.end() - 1)
+        end = check_exports.closing(text, m.end() - 1, ")")
         body = re.match(r"\s*(?:noexcept\s*)?\{", text[end + 1:])
         if body is None:
             continue  # a declaration
@@ -124,7 +100,7 @@ def main(root):
             problems.append("EXEMPT names %s, which returns %s: only functions returning int are held to the "
                             "guard" % (name, types[name][1]))
     seen = {}
-    for path, raw in sources(root):
+    for path, raw in check_exports.library_sources(root, (".cpp",)):
         for name, line, guarded in definitions(path, check_exports.blank_comments(raw, strings=True, directives=False), types, prefixes):
             seen.setdefault(name, []).append((path, line))
             wanted = name in prefixes or (types[name][1] == "int" and name not in EXEMPT)
