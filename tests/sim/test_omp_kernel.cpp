@@ -476,7 +476,9 @@ TEST(OmpSimKernel, GlobalPdfSameForEveryThreadCount) {
 
 // Block data with several threads: the sums are read while others add to them, so only the
 // outcome is checked: a complete realization whose block means keep near their targets, much
-// nearer than without the blocks.
+// nearer than without the blocks. The serial run ends about 0.13 from each target (without the
+// blocks, about 0.9); which sums a thread reads moves that by a few hundredths either way,
+// seen up to 0.21 over thousands of runs on a loaded machine, so the bound is three tolerances.
 TEST(OmpSimKernel, BlockDataOnThreadsKeepsTheMeans) {
   auto deviation = [](TermRun &r, int nth) {
     ztest::DriverRun &d = r.d;
@@ -502,7 +504,7 @@ TEST(OmpSimKernel, BlockDataOnThreadsKeepsTheMeans) {
     twoBlocks(r);
     const std::vector<double> dev = deviation(r, nth);
     for (size_t k = 0; k < kTwoBlocks.size(); k++) {
-      EXPECT_LT(dev[k], 2.0 * kTwoBlocks[k].tolerance) << nth << " block " << k;
+      EXPECT_LT(dev[k], 3.0 * kTwoBlocks[k].tolerance) << nth << " block " << k;
       EXPECT_LT(dev[k], 0.5 * freeDev[k]) << nth << " block " << k;
     }
   }
