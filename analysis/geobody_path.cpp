@@ -11,6 +11,7 @@
 #include "core/arguments.hpp"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/random_draw.hpp"
 #include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 
@@ -147,7 +148,7 @@ int pathInDistanceMap(int nx, int ny, int nz, const int *dist, int target, int *
       if (dist[j] == d) cand[ncand++] = (int)j;
     }
     if (ncand == 0) return pathCode(connectivity);
-    c = cand[ZARNIntRand(0, ncand, randContext)];
+    c = cand[zarn::detail::intRand(0, ncand, randContext)];
     path[m++] = (int)c;
   } while (d > 1);
   *pathLength = m;

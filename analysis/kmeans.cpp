@@ -12,6 +12,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/random_draw.hpp"
 #include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 
@@ -94,7 +95,7 @@ class KMeans {
     int j0 = pb_.kFixed;
     if (j0 == 0) {
       i64 p;
-      do p = ZARNIntRand(0, (int)n, rc);
+      do p = zarn::detail::intRand(0, (int)n, rc);
       while (!pb_.isActive(p));
       copyPoint(c, 0, p);
       j0 = 1;
@@ -160,7 +161,7 @@ class KMeans {
     i64 top = n - 1;
     for (int j = pb_.kFixed; j < pb_.k; j++) {
       for (;;) {
-        i64 r = ZARNIntRand(0, (int)(top + 1), rc);
+        i64 r = zarn::detail::intRand(0, (int)(top + 1), rc);
         i64 p = pool[r];
         if (!pb_.isActive(p)) {
           pool[r] = pool[top];

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "core/error_codes.hpp"
+#include "core/random_draw.hpp"
 #include "core/random_forms.hpp"
 #include "core/refusal_site.hpp"
 #include "core/vector_forms.hpp"
@@ -194,13 +195,21 @@ real draw(ZARN_RANDCONTEXT *rc) {
   return u + 1e-17;
 }
 
-// An integer in [0, n) from the next draw of a context that is given.
-inline int intDraw(int seed, int n, ZARN_RANDCONTEXT *rc) {
+}  // namespace
+
+int intRand(int seed, int n, ZARN_RANDCONTEXT *rc) {
   if (seed != 0 || rc->reseedFlag != 0) reseed(seed, rc);
   return int(double(n) * draw(rc));
 }
 
-}  // namespace
+void shuffleInts(int n, int *list, ZARN_RANDCONTEXT *rc) {
+  for (int i = n - 1; i >= 1; --i) {
+    int j = intRand(0, i + 1, rc);
+    int tmp = list[i];
+    list[i] = list[j];
+    list[j] = tmp;
+  }
+}
 
 bool seedFormAvailable(bool wide) { return !wide || formRuns(VectorPiece::kSeeding, VectorForm::kAvx2); }
 void reseedInForm(int seed, bool wide, ZARN_RANDCONTEXT *rc) { reseedIn(seed, wide, rc); }
@@ -232,7 +241,7 @@ real ZARNDoubleRand(int seed, ZARN_RANDCONTEXT *randContext) {
 int ZARNIntRand(int seed, int n, ZARN_RANDCONTEXT *randContext) {
   zarn::detail::RefusalCall call;
   if (randContext == NULL) return -kErrMemoryNotAllocated;
-  return intDraw(seed, n, randContext);
+  return intRand(seed, n, randContext);
 }
 
 int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randContext) {
@@ -255,12 +264,7 @@ int ZARNDrawIndexFromPdf(int n, real *pdf, int *index, ZARN_RANDCONTEXT *randCon
 int ZARNRandomizeListOfInt(int n, int *list, ZARN_RANDCONTEXT *randContext) {
   zarn::detail::RefusalCall call;
   if (n > 1 && (list == NULL || randContext == NULL)) return -kErrMemoryNotAllocated;
-  for (int i = n - 1; i >= 1; --i) {
-    int j = intDraw(0, i + 1, randContext);
-    int tmp = list[i];
-    list[i] = list[j];
-    list[j] = tmp;
-  }
+  shuffleInts(n, list, randContext);
   return 0;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/error_codes.hpp"
 #include "core/random.h"
+#include "core/random_draw.hpp"
 #include "core/work_array.hpp"
 #include "nodecore/candidate_error.hpp"
 #include "nodecore/core_views.hpp"
@@ -107,11 +108,11 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
   };
   const bool hasMissing = nd.vector ? T.nodeMissingCount > 0 : T.missingCount[nd.v] > 0;
   if (!hasMissing) {
-    m = ZARNIntRand(0, T.nxyz, cx.rc);
+    m = intRand(0, T.nxyz, cx.rc);
     if (bounded) {
       int draws = 1;
       while (!(ok = boundsHold(T, SharedValues{T.val}, b, m)) && draws < kMaxBoundDraws) {
-        m = ZARNIntRand(0, T.nxyz, cx.rc);
+        m = intRand(0, T.nxyz, cx.rc);
         draws++;
       }
     }
@@ -120,7 +121,7 @@ inline int drawRandomNode(const CoreContext &cx, const PassParams &pp, const Nod
     if (nd.vector ? T.nodeMissingCount >= T.nxyz : T.missingCount[nd.v] >= T.nxyz) return empty;
     int draws = 0, misses = 0;
     for (;;) {
-      m = ZARNIntRand(0, T.nxyz, cx.rc);
+      m = intRand(0, T.nxyz, cx.rc);
       draws++;
       if (!informed(m)) {
         // counts that promise an informed node the image lacks would keep the draws going for

@@ -6,6 +6,7 @@
 #include <limits.h>
 
 #include "core/random.h"
+#include "core/random_draw.hpp"
 #include "nodecore/core_views.hpp"
 #include "nodecore/data_event.hpp"
 #include "nodecore/event_gather.hpp"
@@ -90,7 +91,7 @@ int simulateNode(const CoreContext &cx, const PassParams &pp, Node &nd, Event &e
     const int M = tr.scanMax(limit);
     const int stride = drawStride(tr.N, M, tr.Wx, tr.Wy, tr.Wz, cx.rc);
     if (pp.mainPath) terms.prepareNode(nd);
-    const int c0 = ZARNIntRand(0, tr.N, cx.rc);
+    const int c0 = intRand(0, tr.N, cx.rc);
     tr.start(c0, stride);
     real best;
     int bestNode;

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "core/random.h"
+#include "core/random_draw.hpp"
 #include "nodecore/core_views.hpp"
 #include "nodecore/data_event.hpp"
 #include "nodecore/node_policies.hpp"
@@ -56,7 +57,7 @@ inline int drawStride(int N, int M, int Wx, int Wy, int Wz, ZARN_RANDCONTEXT *rc
   }
   int p;
   do {
-    p = kPrimeTable[lo + ZARNIntRand(0, n, rc)];
+    p = kPrimeTable[lo + intRand(0, n, rc)];
   } while (N % p == 0);
   if (p > N) p %= N;
   return p;

@@ -8,6 +8,7 @@
 #include "analysis/geobody_path.h"
 #include "core/error_codes.hpp"
 #include "core/memory.h"
+#include "core/random_draw.hpp"
 #include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
@@ -188,7 +189,7 @@ class GroupJoiner {
     const bool random = conn_.connectivityConstraintUsage == 1;
     if (random) {
       std::sort(node, node + n);
-      ZARNRandomizeListOfInt(n, node, rc_);
+      zarn::detail::shuffleInts(n, node, rc_);
     }
     w_.setSize = 0;
     if ((err = w_.addToSet(node[0]))) return err;
@@ -218,9 +219,9 @@ class GroupJoiner {
     if (N < 1) return 0;  // an empty reference joins nothing
     int p;
     do {
-      p = kPrimeTable[ZARNIntRand(0, w_.K, rc_)];
+      p = kPrimeTable[zarn::detail::intRand(0, w_.K, rc_)];
     } while (N % p == 0);
-    const int start = ZARNIntRand(0, N, rc_);
+    const int start = zarn::detail::intRand(0, N, rc_);
     const Coord cq = coordOf(q, w_.nx, w_.nxy);
     int64_t r = start;
     for (int visit = 0; visit < N; visit++, r = (r + p) % N) {
@@ -289,7 +290,7 @@ class GroupJoiner {
       if (d >= -1 && d <= 1) w_.list[nlist++] = s;
     }
     if (nlist == 0) return 0;
-    const int m = w_.list[ZARNIntRand(0, nlist, rc_)];
+    const int m = w_.list[zarn::detail::intRand(0, nlist, rc_)];
     int len1 = 0, len2 = 0, i1 = -1, i2 = -1;
     if ((err = tools_.descend(w_.nx, w_.ny, w_.nz, w_.distQ.get(), m, w_.path1.get(), &len1, rc_))) return err;
     if ((err = tools_.descend(w_.nx, w_.ny, w_.nz, w_.distS.get(), m, w_.path2.get(), &len2, rc_))) return err;
@@ -318,8 +319,8 @@ class GroupJoiner {
   // After any connection the connected set is shuffled twice.
   int success(bool *joined) {
     *joined = true;
-    ZARNRandomizeListOfInt(w_.setSize, w_.set.get(), rc_);
-    ZARNRandomizeListOfInt(w_.setSize, w_.set.get(), rc_);
+    zarn::detail::shuffleInts(w_.setSize, w_.set.get(), rc_);
+    zarn::detail::shuffleInts(w_.setSize, w_.set.get(), rc_);
     return 0;
   }
 

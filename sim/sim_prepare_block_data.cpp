@@ -8,6 +8,7 @@
 #include "core/numeric.h"
 #include "core/memory.h"
 #include "core/random.h"
+#include "core/random_draw.hpp"
 #include "core/refusal_site.hpp"
 #include "core/warn.hpp"
 #include "core/work_array.hpp"
@@ -256,7 +257,7 @@ int blockSpread(const Form &form, const BlockRun &r, int v, int t, int b, BlockS
     ZARNDoubleRand(t + 1, rc);
     const int Ni = (int)N;
     stride = zarn::detail::sim::drawStride(Ni, nsampleMax, Wx, Wy, Wz, rc);
-    pos = ZARNIntRand(0, Ni, rc);
+    pos = intRand(0, Ni, rc);
   }
   const int64_t K = blockMoments(tval, tnx, tnxy, s, n, Wx, Wy, N, visits, pos, stride, work);
   if (K == 0) {

@@ -7,6 +7,7 @@
 #include "core/error_codes.hpp"
 #include "core/memory.h"
 #include "core/parallel.hpp"
+#include "core/random_draw.hpp"
 #include "core/refusal_site.hpp"
 #include "core/work_array.hpp"
 #include "siminput/siminput_io.hpp"
@@ -119,7 +120,7 @@ int randomOrder(SectionList &list, int npos, const Position *pos, ZARN_RANDCONTE
   for (int k = 0; k < npos; k++)
     for (int64_t l = 0; l < pos[k].ext.n; l++) list.add(k, l);
   for (int64_t i = list.length - 1; i >= 1; i--) {
-    const int64_t j = ZARNIntRand(0, (int)(i + 1), rand);
+    const int64_t j = intRand(0, (int)(i + 1), rand);
     const int t = list.type[i], l = list.loc[i];
     list.type[i] = list.type[j];
     list.loc[i] = list.loc[j];
